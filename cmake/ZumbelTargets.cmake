@@ -1,0 +1,44 @@
+# Shared target settings: warnings for our own code only (third-party headers
+# come in through imported targets, which CMake treats as SYSTEM), warnings as
+# errors in CI, and one precompiled header set for the Qt-heavy targets.
+option(ZUMBEL_WERROR "Treat warnings in our own code as errors" $ENV{CI})
+
+function(zumbel_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(ZUMBEL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+set(ZUMBEL_PCH_HEADERS
+  <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QList>
+  <QtCore/QHash> <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QJsonValue>
+  <QtCore/QJsonDocument> <QtCore/QDateTime> <QtCore/QPointer>
+  <QtCore/QTimer> <QtCore/QVariant>
+  <qcoro/qcorotask.h>
+  <memory> <optional> <functional> <vector> <string> <variant> <stdexcept>)
+
+function(zumbel_pch target)
+  target_precompile_headers(${target} PRIVATE ${ZUMBEL_PCH_HEADERS} ${ARGN})
+endfunction()
+
+# A static library of ours: warnings, PCH, include root at the repository top.
+function(zumbel_library target)
+  add_library(${target} STATIC ${ARGN})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  zumbel_warnings(${target})
+  zumbel_pch(${target})
+endfunction()
+
+# One test executable per library or feature area, discovered by ctest.
+# Extra ctest properties (e.g. FIXTURES_REQUIRED) go after PROPERTIES.
+function(zumbel_test target)
+  cmake_parse_arguments(ZT "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  add_executable(${target} ${ZT_SOURCES})
+  target_link_libraries(${target} PRIVATE zumbel_test_support ${ZT_LIBS})
+  zumbel_warnings(${target})
+  zumbel_pch(${target} <gtest/gtest.h> <gmock/gmock.h>)
+  gtest_discover_tests(${target}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ZT_PROPERTIES})
+endfunction()

@@ -1,0 +1,32 @@
+#include "platform/backend/transient.h"
+
+#include "platform/core/errors.h"
+
+namespace zumbel::platform::backend {
+
+bool isTransientStatus(int status)
+{
+    return status == 0 || status == 401 || status == 408 || status == 429 || (status >= 500 && status <= 599);
+}
+
+bool isTransient(const std::exception &error)
+{
+    if (auto *backend = dynamic_cast<const core::BackendError *>(&error))
+        return isTransientStatus(backend->status());
+    return false;
+}
+
+bool isTransient(std::exception_ptr error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return isTransient(e);
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace zumbel::platform::backend

@@ -1,0 +1,15 @@
+// The one rule for "may succeed later": repositories queue local-first writes
+// and the sync worker spares its retry count only for these failures.
+#pragma once
+
+#include <exception>
+
+namespace zumbel::platform::backend {
+
+// True for a BackendError with no HTTP answer (status 0: refused, unreachable,
+// timed out) or status 401, 408, 429 or 5xx. Every other failure is final.
+bool isTransient(const std::exception &error);
+bool isTransient(std::exception_ptr error);
+bool isTransientStatus(int status);
+
+} // namespace zumbel::platform::backend

@@ -37,7 +37,7 @@ function(zumbel_test target)
   add_executable(${target} ${ZT_SOURCES})
   target_link_libraries(${target} PRIVATE zumbel_test_support ${ZT_LIBS})
   zumbel_warnings(${target})
-  zumbel_pch(${target} <gtest/gtest.h> <gmock/gmock.h>)
+  zumbel_pch(${target} <gtest/gtest.h> <gmock/gmock.h> ${PROJECT_SOURCE_DIR}/tests/support/qt_printers.h)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ZT_PROPERTIES})

@@ -4,7 +4,9 @@ namespace zumbel::platform::backend {
 
 BackendEndpoints BackendEndpoints::forUrl(const QUrl &url)
 {
-    QString base = url.toString(QUrl::StripTrailingSlash);
+    QString base = url.toString();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
     BackendEndpoints e;
     e.rest = base + QStringLiteral("/rest/v1");
     e.auth = base + QStringLiteral("/auth/v1");

@@ -1,0 +1,320 @@
+#include "platform/sqlite/connection.h"
+
+#include "platform/core/errors.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace zumbel::platform::sqlite {
+
+using core::DatabaseError;
+
+namespace {
+
+// Leaves a cached statement ready for its next use, whatever happened.
+struct ResetOnExit {
+    sqlite3_stmt *statement;
+    ~ResetOnExit()
+    {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+};
+
+SqlValue columnValue(sqlite3_stmt *statement, int index)
+{
+    switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_INTEGER: return qint64(sqlite3_column_int64(statement, index));
+    case SQLITE_FLOAT: return sqlite3_column_double(statement, index);
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, index));
+        return QString::fromUtf8(text, sqlite3_column_bytes(statement, index));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, index));
+        return QByteArray(data, sqlite3_column_bytes(statement, index));
+    }
+    default: return {};
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Connection> Connection::open(const QString &path)
+{
+    const QString dir = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(dir))
+        throw DatabaseError(QStringLiteral("cannot create the database directory %1").arg(dir));
+    sqlite3 *handle = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
+        sqlite3_close_v2(handle);
+        throw DatabaseError(QStringLiteral("cannot open %1: %2 (SQLite error %3)").arg(path, message).arg(rc));
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    return std::unique_ptr<Connection>(new Connection(handle));
+}
+
+Connection::Connection(sqlite3 *handle) : db_(handle) {}
+
+Connection::~Connection()
+{
+    for (sqlite3_stmt *statement : std::as_const(statements_))
+        sqlite3_finalize(statement);
+    sqlite3_close_v2(db_);
+}
+
+void Connection::fail(int code, const QString &context) const
+{
+    throw DatabaseError(QStringLiteral("%1 (SQLite error %2) in: %3")
+                            .arg(QString::fromUtf8(sqlite3_errmsg(db_)))
+                            .arg(code)
+                            .arg(context));
+}
+
+sqlite3_stmt *Connection::prepare(const QString &sql)
+{
+    if (sqlite3_stmt *cached = statements_.value(sql))
+        return cached;
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &statement, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        fail(rc, sql);
+    }
+    statements_.insert(sql, statement);
+    return statement;
+}
+
+void Connection::bind(sqlite3_stmt *statement, const std::vector<SqlValue> &params)
+{
+    for (size_t i = 0; i < params.size(); ++i) {
+        const int index = int(i) + 1;
+        int rc = SQLITE_OK;
+        const SqlValue &value = params[i];
+        if (const auto *n = std::get_if<qint64>(&value)) {
+            rc = sqlite3_bind_int64(statement, index, *n);
+        } else if (const auto *d = std::get_if<double>(&value)) {
+            rc = sqlite3_bind_double(statement, index, *d);
+        } else if (const auto *s = std::get_if<QString>(&value)) {
+            const QByteArray utf8 = s->toUtf8();
+            rc = sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+        } else if (const auto *b = std::get_if<QByteArray>(&value)) {
+            rc = sqlite3_bind_blob64(statement, index, b->constData(), sqlite3_uint64(b->size()),
+                                     SQLITE_TRANSIENT);
+        } else {
+            rc = sqlite3_bind_null(statement, index);
+        }
+        if (rc != SQLITE_OK)
+            fail(rc, QString::fromUtf8(sqlite3_sql(statement)));
+    }
+}
+
+void Connection::run(sqlite3_stmt *statement, const QString &sql, std::vector<Row> *out)
+{
+    std::shared_ptr<QStringList> names;
+    for (;;) {
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE)
+            return;
+        if (rc != SQLITE_ROW)
+            fail(rc, sql);
+        if (!out)
+            continue;
+        const int count = sqlite3_column_count(statement);
+        if (!names) {
+            names = std::make_shared<QStringList>();
+            for (int i = 0; i < count; ++i)
+                names->append(QString::fromUtf8(sqlite3_column_name(statement, i)));
+        }
+        std::vector<SqlValue> values;
+        values.reserve(size_t(count));
+        for (int i = 0; i < count; ++i)
+            values.push_back(columnValue(statement, i));
+        out->emplace_back(names, std::move(values));
+    }
+}
+
+void Connection::execute(const QString &sql, const std::vector<SqlValue> &params)
+{
+    sqlite3_stmt *statement = prepare(sql);
+    ResetOnExit reset{statement};
+    bind(statement, params);
+    run(statement, sql, nullptr);
+}
+
+std::vector<Row> Connection::query(const QString &sql, const std::vector<SqlValue> &params)
+{
+    sqlite3_stmt *statement = prepare(sql);
+    ResetOnExit reset{statement};
+    bind(statement, params);
+    std::vector<Row> rows;
+    run(statement, sql, &rows);
+    return rows;
+}
+
+int Connection::userVersion()
+{
+    const auto rows = query(QStringLiteral("PRAGMA user_version;"));
+    return rows.empty() ? 0 : int(rows.front().integer(u"user_version"));
+}
+
+void Connection::setUserVersion(int version)
+{
+    // PRAGMA takes no parameters; the number is the code's own schema version.
+    execute(QStringLiteral("PRAGMA user_version = %1;").arg(version));
+}
+
+qint64 Connection::insert(const TableDef &table, const InsertRecord &record)
+{
+    const InsertRecord checked = table.checkedForInsert(record);
+    QStringList columns;
+    QStringList marks;
+    std::vector<SqlValue> params;
+    params.reserve(checked.values().size());
+    for (const auto &[name, value] : checked.values()) {
+        columns << quoteIdentifier(name);
+        marks << QStringLiteral("?");
+        params.push_back(value);
+    }
+    const QString sql = columns.isEmpty()
+        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table.quotedName())
+        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+              .arg(table.quotedName(), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    execute(sql, params);
+    markWritten(table.name());
+    return sqlite3_last_insert_rowid(db_);
+}
+
+void Connection::insertOnConflictUpdate(const TableDef &table, const InsertRecord &record)
+{
+    const InsertRecord checked = table.checkedForInsert(record);
+    QStringList columns;
+    QStringList marks;
+    std::vector<SqlValue> params;
+    params.reserve(checked.values().size());
+    for (const auto &[name, value] : checked.values()) {
+        columns << quoteIdentifier(name);
+        marks << QStringLiteral("?");
+        params.push_back(value);
+    }
+    // The update part: the columns the caller gave, key columns aside.
+    QStringList assignments;
+    for (const auto &[name, value] : record.values()) {
+        if (table.primaryKey().contains(name))
+            continue;
+        const QString quoted = quoteIdentifier(name);
+        assignments << quoted + QStringLiteral(" = excluded.") + quoted;
+    }
+    QStringList keys;
+    for (const QString &k : table.primaryKey())
+        keys << quoteIdentifier(k);
+    if (keys.isEmpty())
+        throw DatabaseError(QStringLiteral("%1 has no primary key to update on").arg(table.name()));
+    const QString action = assignments.isEmpty()
+        ? QStringLiteral("DO NOTHING")
+        : QStringLiteral("DO UPDATE SET ") + assignments.join(QStringLiteral(", "));
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (%4) %5")
+                            .arg(table.quotedName(), columns.join(QStringLiteral(", ")),
+                                 marks.join(QStringLiteral(", ")), keys.join(QStringLiteral(", ")), action);
+    execute(sql, params);
+    markWritten(table.name());
+}
+
+std::vector<Row> Connection::select(const TableDef &table, const Query &query)
+{
+    QStringList columns;
+    for (const ColumnDef &c : table.columns())
+        columns << quoteIdentifier(c.name);
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), table.quotedName());
+    std::vector<SqlValue> params;
+    if (!query.where.empty()) {
+        sql += QStringLiteral(" WHERE ");
+        query.where.render(table, sql, params);
+    }
+    if (!query.orderBy.empty()) {
+        QStringList terms;
+        for (const OrderTerm &term : query.orderBy)
+            terms << quoteIdentifier(table.requireColumn(term.column).name)
+                    + (term.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+        sql += QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+    }
+    if (query.limit) {
+        sql += QStringLiteral(" LIMIT ?");
+        params.push_back(*query.limit);
+    }
+    return this->query(sql, params);
+}
+
+qint64 Connection::count(const TableDef &table, const Filter &where)
+{
+    QString sql = QStringLiteral("SELECT COUNT(*) AS n FROM ") + table.quotedName();
+    std::vector<SqlValue> params;
+    if (!where.empty()) {
+        sql += QStringLiteral(" WHERE ");
+        where.render(table, sql, params);
+    }
+    const auto rows = query(sql, params);
+    return rows.empty() ? 0 : rows.front().integer(u"n");
+}
+
+qint64 Connection::update(const TableDef &table, const InsertRecord &values, const Filter &where)
+{
+    table.checkForUpdate(values);
+    if (values.empty())
+        return 0;
+    QStringList assignments;
+    std::vector<SqlValue> params;
+    for (const auto &[name, value] : values.values()) {
+        assignments << quoteIdentifier(name) + QStringLiteral(" = ?");
+        params.push_back(value);
+    }
+    QString sql = QStringLiteral("UPDATE %1 SET %2").arg(table.quotedName(), assignments.join(QStringLiteral(", ")));
+    if (!where.empty()) {
+        sql += QStringLiteral(" WHERE ");
+        where.render(table, sql, params);
+    }
+    execute(sql, params);
+    markWritten(table.name());
+    return sqlite3_changes64(db_);
+}
+
+qint64 Connection::remove(const TableDef &table, const Filter &where)
+{
+    QString sql = QStringLiteral("DELETE FROM ") + table.quotedName();
+    std::vector<SqlValue> params;
+    if (!where.empty()) {
+        sql += QStringLiteral(" WHERE ");
+        where.render(table, sql, params);
+    }
+    execute(sql, params);
+    markWritten(table.name());
+    return sqlite3_changes64(db_);
+}
+
+bool Connection::inTransaction() const
+{
+    return sqlite3_get_autocommit(db_) == 0;
+}
+
+void Connection::rollback()
+{
+    // Some errors (a full disk, an I/O error) have rolled back already.
+    if (inTransaction())
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+QSet<QString> Connection::takeWrittenTables()
+{
+    QSet<QString> out;
+    out.swap(written_);
+    return out;
+}
+
+} // namespace zumbel::platform::sqlite

@@ -1,0 +1,90 @@
+// The SQLite connection itself. Lives on the database worker thread and is
+// only ever touched there (through Database::run and the open handler).
+#pragma once
+
+#include "platform/sqlite/filter.h"
+#include "platform/sqlite/insert_record.h"
+#include "platform/sqlite/row.h"
+#include "platform/sqlite/table_def.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zumbel::platform::sqlite {
+
+class Connection {
+public:
+    // Creates the file's directory and the file when missing.
+    static std::unique_ptr<Connection> open(const QString &path);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // sql is text from code; every value goes in params.
+    void execute(const QString &sql, const std::vector<SqlValue> &params = {});
+    std::vector<Row> query(const QString &sql, const std::vector<SqlValue> &params = {});
+
+    int userVersion();
+    void setUserVersion(int version);
+
+    // Returns the new row's rowid.
+    qint64 insert(const TableDef &table, const InsertRecord &record);
+    // On a primary-key conflict updates exactly the columns present in record.
+    void insertOnConflictUpdate(const TableDef &table, const InsertRecord &record);
+    std::vector<Row> select(const TableDef &table, const Query &query = {});
+    qint64 count(const TableDef &table, const Filter &where = {});
+    // Both return the number of rows changed.
+    qint64 update(const TableDef &table, const InsertRecord &values, const Filter &where);
+    qint64 remove(const TableDef &table, const Filter &where);
+
+    // Runs work in one transaction (or inside the one already open): all of
+    // it is written, or nothing.
+    template<typename F>
+    auto transaction(F &&work)
+    {
+        if (inTransaction())
+            return work();
+        execute(QStringLiteral("BEGIN"));
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<F &>>) {
+                work();
+                execute(QStringLiteral("COMMIT"));
+            } else {
+                auto result = work();
+                execute(QStringLiteral("COMMIT"));
+                return result;
+            }
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+    bool inTransaction() const;
+
+    // Tables written since the last take; watched queries re-run on them.
+    void markWritten(const QString &table) { written_.insert(table); }
+    QSet<QString> takeWrittenTables();
+
+private:
+    explicit Connection(sqlite3 *handle);
+    sqlite3_stmt *prepare(const QString &sql);
+    void bind(sqlite3_stmt *statement, const std::vector<SqlValue> &params);
+    // Steps a bound statement to its end; rows are collected when out is given.
+    void run(sqlite3_stmt *statement, const QString &sql, std::vector<Row> *out);
+    void rollback();
+    [[noreturn]] void fail(int code, const QString &context) const;
+
+    sqlite3 *db_;
+    QHash<QString, sqlite3_stmt *> statements_;
+    QSet<QString> written_;
+};
+
+} // namespace zumbel::platform::sqlite

@@ -1,0 +1,176 @@
+// The database as the GUI thread sees it. One worker thread owns the one
+// SQLite connection; statements go to it as messages and run one at a time in
+// the order they arrive, and each caller awaits its own result here. The file
+// is opened by the first statement, under the worker's lock: statements that
+// arrive meanwhile wait, and a failed open fails every statement of the run.
+#pragma once
+
+#include "platform/sqlite/batch.h"
+#include "platform/sqlite/connection.h"
+#include "platform/sqlite/subscription.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+namespace zumbel::platform::sqlite {
+
+namespace detail {
+
+struct WatchEntry {
+    QSet<QString> tables;
+    std::function<void()> rerun;
+    bool running = false;
+    bool dirty = false;
+    bool cancelled = false;
+};
+
+} // namespace detail
+
+class Database : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        // Resolved on the worker when the file is first opened; a throw fails the open.
+        std::function<QString()> path;
+        // Creation and upgrades, run on the worker right after the file opens.
+        std::function<void(Connection &)> onOpen;
+    };
+
+    // Starts the worker at once; the file opens with the first statement.
+    explicit Database(Options options, QObject *parent = nullptr);
+    // Runs what is still queued, closes the file and stops the worker.
+    ~Database() override;
+
+    // Runs work(connection) on the worker; resolves on this object's thread.
+    // work must capture by value: it runs after the caller has moved on.
+    template<typename F>
+    auto run(F work) -> QCoro::Task<std::invoke_result_t<F &, Connection &>>;
+
+    QCoro::Task<void> batch(Batch batch);
+
+    // Runs query now and again after every write to one of tables, and hands
+    // each result to onResult on this object's thread. Writes arriving while
+    // the query runs make it run once more afterwards.
+    template<typename T>
+    Subscription watch(QStringList tables, std::function<T(Connection &)> query,
+                       std::function<void(const T &)> onResult,
+                       std::function<void(std::exception_ptr)> onError = {});
+
+    // Closes the file after what is queued; later statements fail.
+    QCoro::Task<void> close();
+
+    // The primitive: work runs on the worker, done runs here with the error
+    // work (or the open) threw, if any.
+    void submit(std::function<void(Connection &)> work, std::function<void(std::exception_ptr)> done);
+
+private:
+    struct Worker;
+    void tablesWritten(const QSet<QString> &tables);
+
+    std::unique_ptr<Worker> worker_;
+    std::vector<std::weak_ptr<detail::WatchEntry>> watches_;
+};
+
+namespace detail {
+
+// Awaits one piece of work on the worker. The work is sent when the caller
+// suspends, so calls made one after another arrive in that order.
+template<typename T>
+class WorkAwaiter {
+public:
+    WorkAwaiter(Database &db, std::function<T(Connection &)> work) : db_(db), work_(std::move(work)) {}
+
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> caller)
+    {
+        db_.submit(
+            [this](Connection &c) {
+                if constexpr (std::is_void_v<T>)
+                    work_(c);
+                else
+                    result_.emplace(work_(c));
+            },
+            [this, caller](std::exception_ptr error) {
+                error_ = error;
+                caller.resume();
+            });
+    }
+
+    T await_resume()
+    {
+        if (error_)
+            std::rethrow_exception(error_);
+        if constexpr (!std::is_void_v<T>)
+            return std::move(*result_);
+    }
+
+private:
+    using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
+    Database &db_;
+    std::function<T(Connection &)> work_;
+    std::optional<Stored> result_;
+    std::exception_ptr error_;
+};
+
+} // namespace detail
+
+template<typename F>
+auto Database::run(F work) -> QCoro::Task<std::invoke_result_t<F &, Connection &>>
+{
+    using T = std::invoke_result_t<F &, Connection &>;
+    detail::WorkAwaiter<T> awaiter(*this, std::function<T(Connection &)>(std::move(work)));
+    if constexpr (std::is_void_v<T>)
+        co_await awaiter;
+    else
+        co_return co_await awaiter;
+}
+
+template<typename T>
+Subscription Database::watch(QStringList tables, std::function<T(Connection &)> query,
+                             std::function<void(const T &)> onResult,
+                             std::function<void(std::exception_ptr)> onError)
+{
+    auto entry = std::make_shared<detail::WatchEntry>();
+    entry->tables = QSet<QString>(tables.begin(), tables.end());
+    std::weak_ptr<detail::WatchEntry> weak = entry;
+    entry->rerun = [this, weak, query = std::move(query), onResult = std::move(onResult),
+                    onError = std::move(onError)] {
+        auto self = weak.lock();
+        if (!self || self->cancelled)
+            return;
+        self->running = true;
+        self->dirty = false;
+        auto result = std::make_shared<std::optional<T>>();
+        submit([query, result](Connection &c) { result->emplace(query(c)); },
+               [weak, result, onResult, onError](std::exception_ptr error) {
+                   auto self = weak.lock();
+                   if (!self || self->cancelled)
+                       return;
+                   self->running = false;
+                   if (error) {
+                       if (onError)
+                           onError(error);
+                   } else {
+                       onResult(**result);
+                   }
+                   if (self->dirty && !self->cancelled)
+                       self->rerun();
+               });
+    };
+    watches_.push_back(entry);
+    entry->rerun();
+    return Subscription(entry);
+}
+
+} // namespace zumbel::platform::sqlite

@@ -73,6 +73,8 @@ create table auth.users (
     raw_app_meta_data jsonb not null default '{"provider": "email", "providers": ["email"]}'::jsonb,
     email_confirmed_at timestamptz,
     last_sign_in_at timestamptz,
+    recovery_token_hash text,
+    recovery_sent_at timestamptz,
     created_at timestamptz not null default now(),
     updated_at timestamptz not null default now(),
     constraint users_email_lower check (email = lower(email))

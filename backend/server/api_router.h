@@ -1,0 +1,21 @@
+// Routes a request to its service: /auth/v1, /rest/v1, /functions/v1.
+// Bodies above 8 MiB are refused before any service sees them.
+#pragma once
+
+#include "backend/server/auth_service.h"
+#include "backend/server/rest_service.h"
+
+namespace zumbel::backend {
+
+class ApiRouter {
+public:
+    explicit ApiRouter(std::shared_ptr<ServerContext> context);
+    HttpResponse handle(const HttpRequest &request, WorkerContext &worker);
+
+private:
+    std::shared_ptr<ServerContext> context_;
+    AuthService auth_;
+    RestService rest_;
+};
+
+} // namespace zumbel::backend

@@ -1,0 +1,132 @@
+#include "backend/server/backend_app.h"
+
+#include "backend/server/api_router.h"
+#include "backend/server/cluster_manager.h"
+#include "backend/server/data_dir_secrets.h"
+#include "backend/server/demo_seeder.h"
+#include "backend/server/http_server.h"
+#include "backend/server/migrator.h"
+#include "backend/server/pg_connection.h"
+#include "backend/server/schema_reloader.h"
+#include "backend/server/server_context.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QThread>
+#include <QTimeZone>
+#include <cstdio>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zumbel::backend {
+
+namespace {
+
+void prepareDataDir(const QString &dir)
+{
+    if (QDir(dir).exists())
+        return;
+    const QString parent = QFileInfo(QDir(dir).absolutePath()).path();
+    if (!QDir().mkpath(parent))
+        throw std::runtime_error("cannot create " + parent.toStdString());
+    // Under root the cluster inside it runs as another user, which must be able
+    // to pass through (not list) this directory.
+    const mode_t mode = ::geteuid() == 0 ? 0711 : 0700;
+    if (::mkdir(QFile::encodeName(dir).constData(), mode) != 0)
+        throw std::runtime_error("cannot create " + dir.toStdString());
+    ::chmod(QFile::encodeName(dir).constData(), mode);
+}
+
+void print(const QString &line)
+{
+    std::fputs(qPrintable(line + u'\n'), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+BackendApp::BackendApp(ServerOptions options, QObject *parent) : QObject(parent), options_(std::move(options)) {}
+
+BackendApp::~BackendApp() { stop(); }
+
+void BackendApp::start()
+{
+    prepareDataDir(options_.dataDir);
+    const DataDirSecrets secrets = DataDirSecrets::loadOrCreate(options_.dataDir);
+
+    std::unique_ptr<PgConnection> admin;
+    ConnParams base;
+    if (options_.databaseUrl.isEmpty()) {
+        cluster_ = new ClusterManager(options_.dataDir, secrets.adminPassword, this);
+        connect(cluster_, &ClusterManager::crashed, this, [] {
+            qCritical("the database server stopped unexpectedly");
+            QCoreApplication::exit(1);
+        });
+        cluster_->start();
+        admin = PgConnection::open(cluster_->adminParams());
+    } else {
+        admin = PgConnection::openUrl(options_.databaseUrl.toUtf8());
+    }
+    base = {{"host", admin->info("host")}, {"port", admin->info("port")}, {"dbname", admin->info("dbname")}};
+
+    const QStringList applied = Migrator::apply(*admin, options_.sqlDir);
+    for (const QString &name : applied)
+        qInfo("migration applied: %s", qPrintable(name));
+    Migrator::setAuthenticatorPassword(*admin, secrets.authenticatorPassword);
+
+    QStringList demoLines;
+    if (options_.seedDemo)
+        demoLines = DemoSeeder::seed(*admin, options_.seedDir);
+    admin.reset();
+
+    const QString zone = options_.timeZone.isEmpty() ? QString::fromUtf8(QTimeZone::systemTimeZoneId()) : options_.timeZone;
+    ConnParams params = base;
+    params.push_back({"user", "authenticator"});
+    params.push_back({"password", secrets.authenticatorPassword});
+    params.push_back({"application_name", "zumbel_backend"});
+    auto connectAs = [params, zone]() {
+        auto conn = PgConnection::open(params);
+        // The session zone decides how zone-less local times are read and written.
+        conn->exec("select set_config('TimeZone', $1, false)", {PgParam::text(zone)});
+        return conn;
+    };
+
+    context_ = std::make_shared<ServerContext>();
+    context_->publishableKey = options_.publishableKey.toUtf8();
+    context_->jwtSecret = secrets.jwtSecret;
+    context_->jwtExpirySeconds = options_.jwtExpirySeconds;
+    auto reloadConn = connectAs();
+    context_->catalog.set(Catalog::load(*reloadConn));
+    auto context = context_;
+    reloader_ = std::make_unique<SchemaReloader>(std::move(reloadConn), [context](PgConnection &conn) {
+        context->catalog.set(Catalog::load(conn));
+    });
+
+    const int workers = options_.workers > 0 ? options_.workers : std::clamp(QThread::idealThreadCount(), 4, 16);
+    auto router = std::make_shared<ApiRouter>(context_);
+    http_ = std::make_unique<HttpServer>([router](const HttpRequest &r, WorkerContext &w) { return router->handle(r, w); },
+                                         connectAs, workers);
+    const quint16 port = http_->start(options_.port);
+    if (port == 0)
+        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options_.port) + ": "
+                                 + http_->errorString().toStdString());
+    context_->apiUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+
+    print(QStringLiteral("API URL: %1").arg(context_->apiUrl));
+    print(QStringLiteral("Publishable key: %1").arg(options_.publishableKey));
+    for (const QString &line : demoLines)
+        print(line);
+}
+
+void BackendApp::stop()
+{
+    if (http_)
+        http_->shutdown();
+    http_.reset();
+    reloader_.reset();
+    if (cluster_)
+        cluster_->stop();
+}
+
+} // namespace zumbel::backend

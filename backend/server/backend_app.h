@@ -1,0 +1,36 @@
+// Start-up and shutdown of the whole stand-in: data directory, database,
+// migrations, catalog, optional demo seed, HTTP front.
+#pragma once
+
+#include "backend/server/server_options.h"
+
+#include <QObject>
+#include <memory>
+
+namespace zumbel::backend {
+
+class ClusterManager;
+class HttpServer;
+class PgConnection;
+struct ServerContext;
+class SchemaReloader;
+
+class BackendApp : public QObject {
+    Q_OBJECT
+public:
+    explicit BackendApp(ServerOptions options, QObject *parent = nullptr);
+    ~BackendApp() override;
+
+    // Everything up to serving; prints the start-up lines. Throws on failure.
+    void start();
+    void stop();
+
+private:
+    ServerOptions options_;
+    std::shared_ptr<ServerContext> context_;
+    ClusterManager *cluster_ = nullptr;
+    std::unique_ptr<HttpServer> http_;
+    std::unique_ptr<SchemaReloader> reloader_;
+};
+
+} // namespace zumbel::backend

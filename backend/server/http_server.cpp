@@ -1,0 +1,154 @@
+#include "backend/server/http_server.h"
+
+#include "backend/server/pg_connection.h"
+
+#include <QAbstractHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QThread>
+#include <QUrl>
+
+namespace zumbel::backend {
+
+PgConnection &WorkerContext::db()
+{
+    if (conn && conn->isBroken() && !conn->reset())
+        conn.reset();
+    if (!conn)
+        conn = connect();
+    return *conn;
+}
+
+namespace {
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    default: return "OTHER";
+    }
+}
+
+// A non-listening server that takes sockets accepted elsewhere.
+class SocketInbox : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+    void adopt(qintptr handle) { incomingConnection(handle); }
+};
+
+} // namespace
+
+class HttpWorker : public QAbstractHttpServer {
+public:
+    HttpWorker(RequestHandler handler, std::function<std::unique_ptr<PgConnection>()> connect)
+        : handler_(std::move(handler)), inbox_(new SocketInbox)
+    {
+        context_.connect = std::move(connect);
+        bind(inbox_);
+    }
+
+    void adopt(qintptr handle) { inbox_->adopt(handle); }
+    void closeDatabase() { context_.conn.reset(); }
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
+    {
+        HttpRequest req;
+        req.method = methodName(request.method());
+        const QUrl url = request.url();
+        req.path = url.path();
+        req.query = HttpRequest::parseQuery(url.query(QUrl::FullyEncoded).toUtf8());
+        for (const auto &[name, value] : request.headers())
+            req.headers.insert(name.toLower(), value);
+        req.body = request.body();
+
+        HttpResponse response;
+        try {
+            response = handler_(req, context_);
+        } catch (const std::exception &e) {
+            qWarning("request failed: %s", e.what());
+            response = HttpResponse::json(500, QJsonObject{{QStringLiteral("code"), QStringLiteral("XX000")},
+                                                           {QStringLiteral("message"), QStringLiteral("Internal error")},
+                                                           {QStringLiteral("details"), QJsonValue()},
+                                                           {QStringLiteral("hint"), QJsonValue()}});
+        }
+        auto responder = makeResponder(request, socket);
+        responder.writeStatusLine(QHttpServerResponder::StatusCode(response.status));
+        for (const auto &[name, value] : response.headers)
+            responder.writeHeader(name, value);
+        responder.writeHeader("Content-Length", QByteArray::number(response.body.size()));
+        responder.writeBody(response.body);
+        return true;
+    }
+
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override
+    {
+        makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+    }
+
+private:
+    RequestHandler handler_;
+    SocketInbox *inbox_;
+    WorkerContext context_;
+};
+
+HttpServer::HttpServer(RequestHandler handler, std::function<std::unique_ptr<PgConnection>()> connect, int workers,
+                       QObject *parent)
+    : QTcpServer(parent)
+{
+    // The worker servers take sockets from us and never listen themselves.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.httpserver.warning=false"));
+    for (int i = 0; i < workers; ++i) {
+        auto *thread = new QThread;
+        thread->setObjectName(QStringLiteral("http-worker-%1").arg(i));
+        auto *worker = new HttpWorker(handler, connect);
+        worker->moveToThread(thread);
+        threads_.push_back(thread);
+        workers_.push_back(worker);
+    }
+    QLoggingCategory::setFilterRules(QString());
+    for (QThread *thread : threads_)
+        thread->start();
+}
+
+HttpServer::~HttpServer() { shutdown(); }
+
+quint16 HttpServer::start(quint16 port)
+{
+    if (!listen(QHostAddress::LocalHost, port))
+        return 0;
+    return serverPort();
+}
+
+void HttpServer::incomingConnection(qintptr handle)
+{
+    HttpWorker *worker = workers_[next_++ % workers_.size()];
+    QMetaObject::invokeMethod(worker, [worker, handle] { worker->adopt(handle); }, Qt::QueuedConnection);
+}
+
+void HttpServer::shutdown()
+{
+    close();
+    for (size_t i = 0; i < workers_.size(); ++i) {
+        HttpWorker *worker = workers_[i];
+        QMetaObject::invokeMethod(worker, [worker] {
+            worker->closeDatabase();
+            delete worker;
+        }, Qt::BlockingQueuedConnection);
+        threads_[i]->quit();
+        threads_[i]->wait();
+        delete threads_[i];
+    }
+    workers_.clear();
+    threads_.clear();
+}
+
+} // namespace zumbel::backend

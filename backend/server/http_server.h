@@ -1,0 +1,52 @@
+// The HTTP front: one listening socket on 127.0.0.1, connections handed round
+// robin to worker threads. Each worker serves its connections with its own
+// database connection, so requests of different clients run in parallel.
+#pragma once
+
+#include "backend/server/http_types.h"
+
+#include <QObject>
+#include <QTcpServer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QThread;
+
+namespace zumbel::backend {
+
+class PgConnection;
+
+// What a worker owns besides its sockets.
+struct WorkerContext {
+    std::function<std::unique_ptr<PgConnection>()> connect;
+    std::unique_ptr<PgConnection> conn;
+    // The worker's database connection, (re)opened when needed.
+    PgConnection &db();
+};
+
+using RequestHandler = std::function<HttpResponse(const HttpRequest &, WorkerContext &)>;
+
+class HttpWorker;
+
+class HttpServer : public QTcpServer {
+    Q_OBJECT
+public:
+    HttpServer(RequestHandler handler, std::function<std::unique_ptr<PgConnection>()> connect, int workers,
+               QObject *parent = nullptr);
+    ~HttpServer() override;
+
+    // Listens on 127.0.0.1:port (0 picks a free port); returns the port or 0.
+    quint16 start(quint16 port);
+    void shutdown();
+
+protected:
+    void incomingConnection(qintptr handle) override;
+
+private:
+    std::vector<QThread *> threads_;
+    std::vector<HttpWorker *> workers_;
+    size_t next_ = 0;
+};
+
+} // namespace zumbel::backend

@@ -1,0 +1,41 @@
+// Plain request and response values handed between the HTTP layer and the services.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <utility>
+
+namespace zumbel::backend {
+
+inline constexpr qsizetype kMaxBodyBytes = 8 * 1024 * 1024;
+
+struct HttpRequest {
+    QByteArray method;
+    QString path;
+    // Decoded key/value pairs in their order; '+' reads as a space.
+    QList<std::pair<QString, QString>> query;
+    QHash<QByteArray, QByteArray> headers; // names lower-cased
+    QByteArray body;
+
+    QByteArray header(const QByteArray &lowerName) const { return headers.value(lowerName); }
+    bool hasQuery(const QString &key) const;
+    QString queryValue(const QString &key) const;
+
+    // Splits a raw (still percent-encoded) query string.
+    static QList<std::pair<QString, QString>> parseQuery(const QByteArray &raw);
+};
+
+struct HttpResponse {
+    int status = 200;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    static HttpResponse json(int status, const QByteArray &body);
+    static HttpResponse json(int status, const QJsonObject &body);
+    static HttpResponse empty(int status);
+};
+
+} // namespace zumbel::backend

@@ -1,0 +1,144 @@
+#include "backend/server/pg_connection.h"
+
+#include <libpq-fe.h>
+
+namespace zumbel::backend {
+
+PgError::PgError(QString sqlState, QString message, QString detail, QString hint)
+    : std::runtime_error(message.toStdString()), sqlState_(std::move(sqlState)), message_(std::move(message)),
+      detail_(std::move(detail)), hint_(std::move(hint))
+{
+}
+
+PgResult::PgResult(PGresult *result) : result_(result) {}
+PgResult::~PgResult()
+{
+    if (result_)
+        PQclear(result_);
+}
+PgResult::PgResult(PgResult &&other) noexcept : result_(std::exchange(other.result_, nullptr)) {}
+PgResult &PgResult::operator=(PgResult &&other) noexcept
+{
+    if (this != &other) {
+        if (result_)
+            PQclear(result_);
+        result_ = std::exchange(other.result_, nullptr);
+    }
+    return *this;
+}
+int PgResult::rows() const { return result_ ? PQntuples(result_) : 0; }
+int PgResult::columns() const { return result_ ? PQnfields(result_) : 0; }
+bool PgResult::isNull(int row, int column) const { return PQgetisnull(result_, row, column); }
+QByteArray PgResult::bytes(int row, int column) const
+{
+    return QByteArray(PQgetvalue(result_, row, column), PQgetlength(result_, row, column));
+}
+QString PgResult::text(int row, int column) const { return QString::fromUtf8(bytes(row, column)); }
+int PgResult::affected() const
+{
+    const char *n = PQcmdTuples(result_);
+    return n && *n ? atoi(n) : 0;
+}
+
+std::unique_ptr<PgConnection> PgConnection::open(const std::vector<std::pair<QByteArray, QByteArray>> &params)
+{
+    std::vector<const char *> keys;
+    std::vector<const char *> values;
+    for (const auto &[k, v] : params) {
+        keys.push_back(k.constData());
+        values.push_back(v.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn *conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (!conn)
+        throw PgError(QStringLiteral("08000"), QStringLiteral("out of memory"));
+    if (PQstatus(conn) != CONNECTION_OK) {
+        QString message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        PQfinish(conn);
+        throw PgError(QStringLiteral("08001"), message);
+    }
+    // Notices ("already exists, skipping") are not worth a line on stderr.
+    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+    return std::unique_ptr<PgConnection>(new PgConnection(conn));
+}
+
+std::unique_ptr<PgConnection> PgConnection::openUrl(const QByteArray &url)
+{
+    return open({{"dbname", url}});
+}
+
+PgConnection::~PgConnection()
+{
+    if (conn_)
+        PQfinish(conn_);
+}
+
+void PgConnection::throwFrom(PGresult *result)
+{
+    auto field = [&](int code) {
+        const char *v = result ? PQresultErrorField(result, code) : nullptr;
+        return v ? QString::fromUtf8(v) : QString();
+    };
+    QString state = field(PG_DIAG_SQLSTATE);
+    QString message = field(PG_DIAG_MESSAGE_PRIMARY);
+    QString detail = field(PG_DIAG_MESSAGE_DETAIL);
+    QString hint = field(PG_DIAG_MESSAGE_HINT);
+    if (message.isEmpty())
+        message = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+    if (state.isEmpty())
+        state = QStringLiteral("08006");
+    if (result)
+        PQclear(result);
+    throw PgError(state, message, detail, hint);
+}
+
+PgResult PgConnection::exec(const QByteArray &sql, const std::vector<PgParam> &params)
+{
+    std::vector<Oid> types;
+    std::vector<const char *> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    for (const auto &p : params) {
+        types.push_back(p.type);
+        values.push_back(p.value ? p.value->constData() : nullptr);
+        lengths.push_back(p.value ? int(p.value->size()) : 0);
+        formats.push_back(0);
+    }
+    PGresult *result = PQexecParams(conn_, sql.constData(), int(params.size()), types.data(), values.data(),
+                                    lengths.data(), formats.data(), 0);
+    const auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throwFrom(result);
+    return PgResult(result);
+}
+
+void PgConnection::execScript(const QByteArray &sql)
+{
+    PGresult *result = PQexec(conn_, sql.constData());
+    const auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
+        throwFrom(result);
+    PQclear(result);
+}
+
+bool PgConnection::isBroken() const { return PQstatus(conn_) != CONNECTION_OK; }
+
+bool PgConnection::reset()
+{
+    PQreset(conn_);
+    return PQstatus(conn_) == CONNECTION_OK;
+}
+
+QByteArray PgConnection::info(const char *keyword) const
+{
+    if (!strcmp(keyword, "host"))
+        return PQhost(conn_);
+    if (!strcmp(keyword, "port"))
+        return PQport(conn_);
+    if (!strcmp(keyword, "dbname"))
+        return PQdb(conn_);
+    return {};
+}
+
+} // namespace zumbel::backend

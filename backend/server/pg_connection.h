@@ -1,0 +1,109 @@
+// A libpq connection owned by one thread, with parameterised statements only.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
+typedef unsigned int Oid;
+
+namespace zumbel::backend {
+
+// A failed statement, with the fields PostgreSQL reported.
+class PgError : public std::runtime_error {
+public:
+    PgError(QString sqlState, QString message, QString detail = {}, QString hint = {});
+    const QString &sqlState() const { return sqlState_; }
+    const QString &message() const { return message_; }
+    const QString &detail() const { return detail_; }
+    const QString &hint() const { return hint_; }
+
+private:
+    QString sqlState_;
+    QString message_;
+    QString detail_;
+    QString hint_;
+};
+
+// One statement parameter: text form or SQL NULL, with an optional type.
+struct PgParam {
+    std::optional<QByteArray> value;
+    Oid type = 0;
+
+    static PgParam text(const QByteArray &v, Oid t = 0) { return {v, t}; }
+    static PgParam text(const QString &v, Oid t = 0) { return {v.toUtf8(), t}; }
+    static PgParam null(Oid t = 0) { return {std::nullopt, t}; }
+};
+
+class PgResult {
+public:
+    explicit PgResult(PGresult *result);
+    ~PgResult();
+    PgResult(PgResult &&other) noexcept;
+    PgResult &operator=(PgResult &&other) noexcept;
+    PgResult(const PgResult &) = delete;
+    PgResult &operator=(const PgResult &) = delete;
+
+    int rows() const;
+    int columns() const;
+    bool isNull(int row, int column) const;
+    QByteArray bytes(int row, int column) const;
+    QString text(int row, int column) const;
+    // Rows changed by the statement (INSERT/UPDATE/DELETE), 0 otherwise.
+    int affected() const;
+
+private:
+    PGresult *result_;
+};
+
+class PgConnection {
+public:
+    // keywords/values as PQconnectdbParams takes them; no conninfo text is built.
+    static std::unique_ptr<PgConnection> open(const std::vector<std::pair<QByteArray, QByteArray>> &params);
+    static std::unique_ptr<PgConnection> openUrl(const QByteArray &url);
+    ~PgConnection();
+
+    PgResult exec(const QByteArray &sql, const std::vector<PgParam> &params = {});
+    // Several statements without parameters (migration files); simple protocol.
+    void execScript(const QByteArray &sql);
+    bool isBroken() const;
+    bool reset();
+    PGconn *raw() const { return conn_; }
+    // host, port, dbname of the live connection.
+    QByteArray info(const char *keyword) const;
+
+private:
+    explicit PgConnection(PGconn *conn) : conn_(conn) {}
+    [[noreturn]] void throwFrom(PGresult *result);
+    PGconn *conn_;
+};
+
+// Runs fn inside BEGIN/COMMIT; rolls back when it throws.
+template<typename Fn>
+auto inTransaction(PgConnection &conn, Fn &&fn) -> decltype(fn())
+{
+    conn.exec("begin");
+    try {
+        if constexpr (std::is_void_v<decltype(fn())>) {
+            fn();
+            conn.exec("commit");
+        } else {
+            auto result = fn();
+            conn.exec("commit");
+            return result;
+        }
+    } catch (...) {
+        try {
+            conn.exec("rollback");
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+} // namespace zumbel::backend

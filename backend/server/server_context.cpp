@@ -1,0 +1,94 @@
+#include "backend/server/server_context.h"
+
+#include "backend/server/api_error.h"
+#include "backend/server/http_types.h"
+#include "backend/server/jwt.h"
+#include "backend/server/pg_connection.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+
+namespace zumbel::backend {
+
+namespace {
+
+bool sameKey(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+qint64 now() { return QDateTime::currentSecsSinceEpoch(); }
+
+// A service-role token passed as apikey, as the hosted service accepts.
+bool isServiceToken(const QByteArray &key, const ServerContext &context)
+{
+    const JwtCheck check = verifyJwt(key, context.jwtSecret, now());
+    return check.problem == JwtProblem::None && check.claims.value(QStringLiteral("role")).toString() == QLatin1String("service_role");
+}
+
+ApiError jwtError(JwtProblem problem)
+{
+    if (problem == JwtProblem::Expired)
+        return ApiError(401, QStringLiteral("PGRST303"), QStringLiteral("JWT expired"));
+    return ApiError(401, QStringLiteral("PGRST301"), problem == JwtProblem::BadSignature
+                                                         ? QStringLiteral("JWSError JWSInvalidSignature")
+                                                         : QStringLiteral("JWSError (CompactDecodeError Invalid number of parts)"));
+}
+
+} // namespace
+
+void requireApiKey(const HttpRequest &request, const ServerContext &context)
+{
+    const QByteArray key = request.header("apikey");
+    if (key.isEmpty())
+        throw ApiError(401, QString(), QStringLiteral("No API key found in request"), {},
+                       QStringLiteral("No `apikey` request header or url param was found."));
+    if (!sameKey(key, context.publishableKey) && !isServiceToken(key, context))
+        throw ApiError(401, QString(), QStringLiteral("Invalid API key"), {},
+                       QStringLiteral("Double check your `apikey` value."));
+}
+
+Caller resolveCaller(const HttpRequest &request, const ServerContext &context)
+{
+    requireApiKey(request, context);
+    QByteArray token;
+    const QByteArray authorization = request.header("authorization");
+    if (!authorization.isEmpty()) {
+        if (!authorization.startsWith("Bearer ") && !authorization.startsWith("bearer "))
+            throw ApiError(401, QStringLiteral("PGRST301"), QStringLiteral("Authorization header is not a bearer token"));
+        token = authorization.mid(7).trimmed();
+    } else {
+        token = request.header("apikey");
+    }
+    Caller caller;
+    if (sameKey(token, context.publishableKey)) {
+        caller.role = QStringLiteral("anon");
+        caller.claims = QJsonObject{{QStringLiteral("role"), QStringLiteral("anon")}};
+    } else {
+        const JwtCheck check = verifyJwt(token, context.jwtSecret, now());
+        if (check.problem != JwtProblem::None)
+            throw jwtError(check.problem);
+        const QString role = check.claims.value(QStringLiteral("role")).toString();
+        if (role != QLatin1String("anon") && role != QLatin1String("authenticated") && role != QLatin1String("service_role"))
+            throw ApiError(401, QStringLiteral("PGRST301"), QStringLiteral("JWT role is not allowed"));
+        caller.role = role;
+        caller.claims = check.claims;
+    }
+    caller.claimsJson = QJsonDocument(caller.claims).toJson(QJsonDocument::Compact);
+    return caller;
+}
+
+void beginAs(PgConnection &conn, const Caller &caller, bool readOnly)
+{
+    conn.exec(readOnly ? "begin read only" : "begin");
+    conn.exec("select set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
+              "set_config('statement_timeout', '30s', true)",
+              {PgParam::text(caller.role), PgParam::text(caller.claimsJson)});
+}
+
+} // namespace zumbel::backend

@@ -1,0 +1,60 @@
+// Settings and shared state every request handler reads.
+#pragma once
+
+#include "backend/server/catalog.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QMutex>
+#include <QString>
+#include <memory>
+
+namespace zumbel::backend {
+
+struct HttpRequest;
+class PgConnection;
+
+// The catalog, swapped whole when it is reloaded.
+class CatalogHolder {
+public:
+    std::shared_ptr<const Catalog> get() const
+    {
+        QMutexLocker lock(&mutex_);
+        return catalog_;
+    }
+    void set(std::shared_ptr<const Catalog> catalog)
+    {
+        QMutexLocker lock(&mutex_);
+        catalog_ = std::move(catalog);
+    }
+
+private:
+    mutable QMutex mutex_;
+    std::shared_ptr<const Catalog> catalog_;
+};
+
+struct ServerContext {
+    QByteArray publishableKey;
+    QByteArray jwtSecret;
+    int jwtExpirySeconds = 3600;
+    QString apiUrl;
+    CatalogHolder catalog;
+};
+
+// Who a request runs as: the database role and the claims SQL sees.
+struct Caller {
+    QString role; // anon | authenticated | service_role
+    QJsonObject claims;
+    QByteArray claimsJson;
+    bool authenticated() const { return role != QLatin1String("anon"); }
+};
+
+// Checks the apikey header and the bearer token of a /rest or /functions request;
+// throws ApiError 401 when either is missing or invalid.
+Caller resolveCaller(const HttpRequest &request, const ServerContext &context);
+// Only checks that the apikey header is valid (the /auth endpoints).
+void requireApiKey(const HttpRequest &request, const ServerContext &context);
+// Begins a transaction as caller: role switch plus request claims.
+void beginAs(PgConnection &conn, const Caller &caller, bool readOnly);
+
+} // namespace zumbel::backend

@@ -1,0 +1,32 @@
+// The command line of zumbel_backend.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace zumbel::backend {
+
+inline constexpr auto kDefaultPublishableKey = "sb_publishable_zumbelLocalDemoKey0000000000000";
+
+struct ServerOptions {
+    QString dataDir;
+    quint16 port = 54321;
+    QString databaseUrl;
+    bool seedDemo = false;
+    QString publishableKey = QString::fromLatin1(kDefaultPublishableKey);
+    QString timeZone; // empty: the machine's local zone
+    int jwtExpirySeconds = 3600;
+    int workers = 0; // 0: one per core, at least 4
+    QString sqlDir;
+    QString seedDir;
+};
+
+// Parses argv; on a usage error returns nullopt and fills error.
+std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QString *error);
+QString serverUsage();
+
+// 46 characters: "sb_publishable_" and 31 letters, digits or underscores.
+bool isValidPublishableKey(const QString &key);
+
+} // namespace zumbel::backend

@@ -37,7 +37,7 @@ core::BackendError responseError(const HttpResponse &response)
     if (doc.isObject()) {
         const QJsonObject o = doc.object();
         QString message = firstText(o, {"message", "msg", "error_description", "error"});
-        QString code = firstText(o, {"code", "error_code"});
+        QString code = firstText(o, {"error_code", "code"});
         if (code.isEmpty() && o.value(QStringLiteral("error")).isString() && message != o.value(QStringLiteral("error")).toString())
             code = o.value(QStringLiteral("error")).toString();
         if (message.isEmpty())

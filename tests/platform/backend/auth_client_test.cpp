@@ -105,6 +105,17 @@ TEST_F(AuthClientTest, EndpointsAndStorageKeyFollowTheUrl)
     EXPECT_EQ(sessionStorageKey(QUrl("http://localhost:5400")), "sb-localhost-auth-token");
 }
 
+TEST_F(AuthClientTest, SecondInitialisationIsSkipped)
+{
+    BackendOptions first{QUrl("http://first.example.co"), kKey};
+    BackendOptions second{QUrl("http://second.example.co"), kKey};
+    EXPECT_FALSE(BackendClient::isInitialized());
+    EXPECT_THROW(BackendClient::instance(), zumbel::platform::core::ZumbelError);
+    runTask(BackendClient::initialize(first, {prefs, secrets, transport, nullptr}));
+    runTask(BackendClient::initialize(second, {prefs, secrets, transport, nullptr}));
+    EXPECT_EQ(BackendClient::instance().endpoints().rest, "http://first.example.co/rest/v1");
+}
+
 TEST_F(AuthClientTest, SignInCarriesTheUserTokenAndReplaysTheLatestEvent)
 {
     auto client = makeClient();
@@ -231,6 +242,7 @@ TEST_F(AuthClientTest, TransientRefreshKeepsTheSessionAndRefusedRefreshSignsOut)
         FAIL() << "no error";
     } catch (const BackendError &error) {
         EXPECT_EQ(error.message(), "Invalid Refresh Token: Refresh Token Not Found");
+        EXPECT_EQ(error.code(), "refresh_token_not_found");
         EXPECT_FALSE(isTransient(error));
     }
     EXPECT_FALSE(client->auth().session());

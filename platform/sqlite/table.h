@@ -6,12 +6,16 @@
 #include "platform/sqlite/database.h"
 
 #include <QCoroTask>
+#include <concepts>
 #include <optional>
 #include <vector>
 
 namespace zumbel::platform::sqlite {
 
-template<typename Data, typename Companion = void>
+// The companion of a table that is only ever read.
+struct ReadOnly {};
+
+template<typename Data, typename Companion = ReadOnly>
 class Table {
 public:
     Table(Database &db, const TableDef &def) : db_(&db), def_(&def) {}
@@ -20,7 +24,7 @@ public:
 
     // Returns the new row's rowid.
     QCoro::Task<qint64> insert(Companion record) const
-        requires(!std::is_void_v<Companion>)
+        requires(!std::same_as<Companion, ReadOnly>)
     {
         const TableDef *def = def_;
         auto task = db_->run([def, values = record.toRecord()](Connection &c) { return c.insert(*def, values); });
@@ -29,7 +33,7 @@ public:
 
     // On a key conflict updates exactly the fields present in record.
     QCoro::Task<void> insertOnConflictUpdate(Companion record) const
-        requires(!std::is_void_v<Companion>)
+        requires(!std::same_as<Companion, ReadOnly>)
     {
         const TableDef *def = def_;
         auto task = db_->run([def, values = record.toRecord()](Connection &c) { c.insertOnConflictUpdate(*def, values); });
@@ -64,7 +68,7 @@ public:
 
     // Writes the present fields of values into the rows matching where.
     QCoro::Task<qint64> update(Companion values, Filter where) const
-        requires(!std::is_void_v<Companion>)
+        requires(!std::same_as<Companion, ReadOnly>)
     {
         const TableDef *def = def_;
         auto task = db_->run(

@@ -1,0 +1,95 @@
+#include "app/core/db/app_database.h"
+
+#include "platform/core/errors.h"
+#include "platform/sqlite/temp_directory.h"
+
+#include <QDir>
+
+namespace zumbel {
+
+using namespace platform::sqlite;
+
+QString AppDatabase::filePath(const QString &documentsDirectory)
+{
+    if (documentsDirectory.isEmpty())
+        throw platform::core::DatabaseError(QStringLiteral("no documents directory to keep the database in"));
+    return QDir(documentsDirectory).filePath(fileName());
+}
+
+AppDatabase::AppDatabase(QString documentsDirectory)
+    : db_([&] {
+          setTemporaryDirectoryOnce(QDir::tempPath());
+          return std::make_unique<Database>(Database::Options{
+              [dir = std::move(documentsDirectory)] { return filePath(dir); }, &AppDatabase::migrate});
+      }()),
+      dailyLogsCache_(*db_, dailyLogsCacheDef()),
+      pottyEntriesCache_(*db_, pottyEntriesCacheDef()),
+      sleepEntriesCache_(*db_, sleepEntriesCacheDef()),
+      nappyEntriesCache_(*db_, nappyEntriesCacheDef()),
+      milkEntriesCache_(*db_, milkEntriesCacheDef()),
+      incidentsCache_(*db_, incidentsCacheDef()),
+      entityCache_(*db_, entityCacheDef()),
+      pendingOperations_(*db_, pendingOperationsDef())
+{
+}
+
+AppDatabase::~AppDatabase() = default;
+
+const std::vector<const TableDef *> &AppDatabase::allSchemaEntities()
+{
+    static const std::vector<const TableDef *> tables = {
+        &dailyLogsCacheDef(),   &pottyEntriesCacheDef(), &sleepEntriesCacheDef(), &nappyEntriesCacheDef(),
+        &milkEntriesCacheDef(), &incidentsCacheDef(),    &entityCacheDef(),       &pendingOperationsDef(),
+    };
+    return tables;
+}
+
+void AppDatabase::migrate(Connection &connection)
+{
+    const int stored = connection.userVersion();
+    if (stored == kSchemaVersion)
+        return;
+    // One transaction: a failing step leaves the file as it was, and the next
+    // start runs the steps again from the same version.
+    connection.transaction([&] {
+        if (stored == 0)
+            onCreate(connection);
+        else
+            onUpgrade(connection, stored, kSchemaVersion);
+        connection.setUserVersion(kSchemaVersion);
+    });
+}
+
+void AppDatabase::onCreate(Connection &connection)
+{
+    for (const TableDef *table : allSchemaEntities())
+        connection.execute(table->createStatement());
+}
+
+void AppDatabase::onUpgrade(Connection &connection, int from, [[maybe_unused]] int to)
+{
+    // A file of a later schema is left as it is.
+    if (from > kSchemaVersion)
+        return;
+    if (from < 2) {
+        connection.execute(pottyEntriesCacheDef().createStatement());
+        connection.execute(sleepEntriesCacheDef().createStatement());
+        connection.execute(nappyEntriesCacheDef().createStatement());
+        connection.execute(milkEntriesCacheDef().createStatement());
+    }
+    if (from < 3)
+        connection.execute(entityCacheDef().createStatement());
+    if (from < 4)
+        connection.execute(dailyLogsCacheDef().addColumnStatement(u"payload_json"));
+    // From version 1 the bottle table was just created with the column.
+    if (from >= 2 && from <= 4)
+        connection.execute(milkEntriesCacheDef().addColumnStatement(u"milk_source"));
+}
+
+QCoro::Task<void> AppDatabase::close()
+{
+    auto task = db_->close();
+    co_await task;
+}
+
+} // namespace zumbel

@@ -1,0 +1,135 @@
+#include "app/core/sync/entity_cache_service.h"
+
+#include "app/core/db/app_database.h"
+#include "platform/core/debug_log.h"
+#include "platform/core/errors.h"
+#include "platform/core/json_reader.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace zumbel {
+
+using namespace platform::sqlite;
+using platform::core::debugLog;
+
+namespace {
+
+struct Decoded {
+    std::optional<QJsonObject> document;
+    QString error;
+};
+
+Decoded decode(const QString &payload)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(payload.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return {std::nullopt, QStringLiteral("invalid JSON: %1").arg(error.errorString())};
+    if (!doc.isObject())
+        return {std::nullopt, QStringLiteral("not a JSON object")};
+    return {doc.object(), {}};
+}
+
+void logDecodeFailure(const QString &entityType, const QString &rowId, const QString &error)
+{
+    debugLog(QStringLiteral("[EntityCache] decode failed for %1/%2: %3").arg(entityType, rowId, error));
+}
+
+EntityCacheCompanion entry(const QString &entityType, const QString &rowId, const QJsonValue &document,
+                           const std::optional<QString> &scopeKey)
+{
+    EntityCacheCompanion c;
+    c.entityType = entityType;
+    c.rowId = rowId;
+    c.payloadJson = QString::fromUtf8(platform::core::toJsonText(document));
+    if (scopeKey)
+        c.scopeKey = std::optional<QString>(*scopeKey);
+    c.updatedAt = QDateTime::currentDateTime();
+    return c;
+}
+
+struct ListResult {
+    QList<QJsonObject> documents;
+    QList<std::pair<QString, QString>> failures; // row id, error
+};
+
+} // namespace
+
+EntityCacheService::EntityCacheService(AppDatabase &database) : db_(&database) {}
+
+QCoro::Task<std::optional<QJsonObject>> EntityCacheService::get(QString entityType, QString rowId)
+{
+    const Query query(Filter::eq(QStringLiteral("entity_type"), entityType) && Filter::eq(QStringLiteral("row_id"), rowId));
+    auto task = db_->entityCache().selectOne(query);
+    const std::optional<EntityCacheData> row = co_await task;
+    if (!row)
+        co_return std::nullopt;
+    Decoded decoded = decode(row->payloadJson);
+    if (!decoded.document)
+        logDecodeFailure(entityType, rowId, decoded.error);
+    co_return decoded.document;
+}
+
+QCoro::Task<void> EntityCacheService::put(QString entityType, QString rowId, QJsonObject document,
+                                          std::optional<QString> scopeKey)
+{
+    auto task = db_->entityCache().insertOnConflictUpdate(entry(entityType, rowId, document, scopeKey));
+    co_await task;
+}
+
+QCoro::Task<QList<QJsonObject>> EntityCacheService::list(QString entityType, std::optional<QString> scopeKey,
+                                                         std::optional<int> limit)
+{
+    Filter where = Filter::eq(QStringLiteral("entity_type"), entityType);
+    if (scopeKey)
+        where = where && Filter::eq(QStringLiteral("scope_key"), *scopeKey);
+    Query query(where, {desc(QStringLiteral("updated_at"))});
+    if (limit)
+        query.limit = *limit;
+    // Decoded on the worker; only the documents come back.
+    auto task = db_->database().run([query](Connection &c) {
+        ListResult out;
+        for (const Row &row : c.select(entityCacheDef(), query)) {
+            Decoded decoded = decode(row.text(u"payload_json"));
+            if (decoded.document)
+                out.documents.append(std::move(*decoded.document));
+            else
+                out.failures.append({row.text(u"row_id"), decoded.error});
+        }
+        return out;
+    });
+    ListResult result = co_await task;
+    for (const auto &[rowId, error] : std::as_const(result.failures))
+        logDecodeFailure(entityType, rowId, error);
+    co_return std::move(result.documents);
+}
+
+QCoro::Task<void> EntityCacheService::putMany(QString entityType, QJsonArray items,
+                                              std::function<QString(const QJsonValue &)> idOf,
+                                              std::optional<QString> scopeKey)
+{
+    if (items.isEmpty())
+        co_return;
+    Batch batch;
+    for (const QJsonValue &item : std::as_const(items))
+        batch.insertOnConflictUpdate(entityCacheDef(), entry(entityType, idOf(item), item, scopeKey).toRecord());
+    auto task = db_->database().batch(std::move(batch));
+    co_await task;
+}
+
+QCoro::Task<void> EntityCacheService::clear(QString entityType)
+{
+    auto task = db_->entityCache().remove(Filter::eq(QStringLiteral("entity_type"), entityType));
+    co_await task;
+}
+
+QString EntityCacheService::idField(const QJsonValue &item)
+{
+    const QJsonValue id = item.toObject().value(QStringLiteral("id"));
+    if (!id.isString())
+        throw platform::core::DecodeError(QStringLiteral("id"), QStringLiteral("not text"));
+    return id.toString();
+}
+
+} // namespace zumbel

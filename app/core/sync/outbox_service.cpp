@@ -1,0 +1,62 @@
+#include "app/core/sync/outbox_service.h"
+
+#include "app/core/db/app_database.h"
+#include "platform/core/debug_log.h"
+#include "platform/core/json_reader.h"
+
+namespace zumbel {
+
+using namespace platform::sqlite;
+using platform::core::debugLog;
+
+OutboxService::OutboxService(AppDatabase &database) : db_(&database) {}
+
+QCoro::Task<void> OutboxService::enqueue(QString entity, QString operation, QString rowId,
+                                         std::optional<QJsonObject> payload)
+{
+    PendingOperationsCompanion record = PendingOperationsCompanion::insert(entity, operation, rowId);
+    if (payload)
+        record.payloadJson = std::optional<QString>(QString::fromUtf8(platform::core::toJsonText(*payload)));
+    record.createdAt = QDateTime::currentDateTime();
+    auto task = db_->pendingOperations().insert(std::move(record));
+    co_await task;
+    debugLog(QStringLiteral("[Outbox] enqueued %1/%2 rowId=%3").arg(entity, operation, rowId));
+}
+
+QCoro::Task<void> OutboxService::markSuccess(qint64 id)
+{
+    auto task = db_->pendingOperations().remove(Filter::eq(QStringLiteral("id"), id));
+    co_await task;
+}
+
+QCoro::Task<void> OutboxService::markFailed(qint64 id, QString error, int attemptCount)
+{
+    const int attempts = attemptCount + 1;
+    PendingOperationsCompanion values;
+    values.attemptCount = attempts;
+    values.lastError = std::optional<QString>(error);
+    values.lastAttemptAt = std::optional<QDateTime>(QDateTime::currentDateTime());
+    values.deadLettered = attempts >= kMaxAttempts;
+    auto task = db_->pendingOperations().update(std::move(values), Filter::eq(QStringLiteral("id"), id));
+    co_await task;
+}
+
+QCoro::Task<std::optional<PendingOperation>> OutboxService::nextPending()
+{
+    // Ties within one second keep the order of enqueueing through the id.
+    const Query query(Filter::eq(QStringLiteral("dead_lettered"), toSql(false)),
+                      {asc(QStringLiteral("created_at")), asc(QStringLiteral("id"))});
+    auto task = db_->pendingOperations().selectOne(query);
+    co_return co_await task;
+}
+
+Subscription OutboxService::watchPendingCount(std::function<void(qint64)> onCount,
+                                              std::function<void(std::exception_ptr)> onError)
+{
+    return db_->database().watch<qint64>(
+        {pendingOperationsDef().name()},
+        [](Connection &c) { return c.count(pendingOperationsDef(), Filter::eq(QStringLiteral("dead_lettered"), toSql(false))); },
+        [onCount = std::move(onCount)](const qint64 &count) { onCount(count); }, std::move(onError));
+}
+
+} // namespace zumbel

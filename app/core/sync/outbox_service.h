@@ -1,0 +1,48 @@
+// The queue of writes that have not reached the backend yet. Each write is
+// one row of pending_operations; the sync worker sends them oldest first and
+// removes each that the backend accepts. An operation is set aside for good
+// on its fifth recorded failure.
+#pragma once
+
+#include "app/core/db/pending_operations.h"
+#include "platform/sqlite/subscription.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace zumbel {
+
+class AppDatabase;
+
+class OutboxService {
+public:
+    static constexpr int kMaxAttempts = 5;
+
+    explicit OutboxService(AppDatabase &database);
+
+    // Stored once this returns; no payload stores none (not an empty object).
+    QCoro::Task<void> enqueue(QString entity, QString operation, QString rowId,
+                              std::optional<QJsonObject> payload = std::nullopt);
+    // Deletes the operation.
+    QCoro::Task<void> markSuccess(qint64 id);
+    // Records one failed attempt. attemptCount is the count the caller read
+    // with the operation; the row is not read again.
+    QCoro::Task<void> markFailed(qint64 id, QString error, int attemptCount);
+
+    // The next operation to send: not set aside, oldest created_at, then lowest id.
+    QCoro::Task<std::optional<PendingOperation>> nextPending();
+
+    // The number of operations not set aside, delivered at once and again
+    // after every change of the queue, on the caller's thread.
+    platform::sqlite::Subscription watchPendingCount(std::function<void(qint64)> onCount,
+                                                     std::function<void(std::exception_ptr)> onError = {});
+
+private:
+    AppDatabase *db_;
+};
+
+} // namespace zumbel

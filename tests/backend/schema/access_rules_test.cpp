@@ -36,9 +36,14 @@ protected:
     void check(const std::vector<AccessCase> &cases)
     {
         for (const AccessCase &c : cases) {
-            SCOPED_TRACE(std::string(c.account) + ": " + c.sql);
-            const PgResult result = m_fixture->as(c.account, c.sql);
-            const bool isInsert = std::string(c.sql).rfind("insert", 0) == 0;
+            std::string sql = c.sql;
+            const bool isInsert = sql.rfind("insert", 0) == 0;
+            // Written rows are asked back, as the app often does: an allowed
+            // write must also be readable by its writer.
+            if (isInsert && sql.find("returning") == std::string::npos)
+                sql += " returning *";
+            SCOPED_TRACE(std::string(c.account) + ": " + sql);
+            const PgResult result = m_fixture->as(c.account, sql);
             if (c.expect == Allow) {
                 EXPECT_TRUE(result.ok) << result.sqlState << " " << result.message;
                 EXPECT_EQ(result.affected, 1);

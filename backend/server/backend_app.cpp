@@ -12,6 +12,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 #include <QTimeZone>
 #include <cstdio>
@@ -68,7 +72,10 @@ void BackendApp::start()
     } else {
         admin = PgConnection::openUrl(options_.databaseUrl.toUtf8());
     }
-    base = {{"host", admin->info("host")}, {"port", admin->info("port")}, {"dbname", admin->info("dbname")}};
+    adminHost_ = admin->info("host");
+    adminPort_ = admin->info("port");
+    adminDb_ = admin->info("dbname");
+    base = {{"host", adminHost_}, {"port", adminPort_}, {"dbname", adminDb_}};
 
     const QStringList applied = Migrator::apply(*admin, options_.sqlDir);
     for (const QString &name : applied)
@@ -113,14 +120,33 @@ void BackendApp::start()
                                  + http_->errorString().toStdString());
     context_->apiUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
 
+    writeRuntimeInfo();
     print(QStringLiteral("API URL: %1").arg(context_->apiUrl));
     print(QStringLiteral("Publishable key: %1").arg(options_.publishableKey));
     for (const QString &line : demoLines)
         print(line);
 }
 
+QString BackendApp::runtimeInfoFile() const { return QDir(options_.dataDir).filePath(QStringLiteral("server.json")); }
+
+void BackendApp::writeRuntimeInfo()
+{
+    // For local tools (the test fixture): where the server and its database listen.
+    QJsonObject info{{QStringLiteral("api_url"), context_->apiUrl},
+                     {QStringLiteral("pid"), qint64(QCoreApplication::applicationPid())},
+                     {QStringLiteral("database_host"), QString::fromUtf8(adminHost_)},
+                     {QStringLiteral("database_port"), QString::fromUtf8(adminPort_)},
+                     {QStringLiteral("database_name"), QString::fromUtf8(adminDb_)}};
+    QFile::remove(runtimeInfoFile());
+    QFile out(runtimeInfoFile());
+    if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        out.write(QJsonDocument(info).toJson());
+}
+
 void BackendApp::stop()
 {
+    if (context_ && !context_->apiUrl.isEmpty())
+        QFile::remove(runtimeInfoFile());
     if (http_)
         http_->shutdown();
     http_.reset();

@@ -26,7 +26,13 @@ public:
     void stop();
 
 private:
+    QString runtimeInfoFile() const;
+    void writeRuntimeInfo();
+
     ServerOptions options_;
+    QByteArray adminHost_;
+    QByteArray adminPort_;
+    QByteArray adminDb_;
     std::shared_ptr<ServerContext> context_;
     ClusterManager *cluster_ = nullptr;
     std::unique_ptr<HttpServer> http_;

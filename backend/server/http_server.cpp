@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QThread>
 #include <QUrl>
+#include <mutex>
 
 namespace zumbel::backend {
 
@@ -35,6 +36,18 @@ QByteArray methodName(QHttpServerRequest::Method method)
     case QHttpServerRequest::Method::Patch: return "PATCH";
     default: return "OTHER";
     }
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+// The inboxes below never listen, which QTcpServer remarks on for every
+// connection handed over; that one remark is dropped.
+void filterInboxWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QTcpServer::nextPendingConnection() called while not listening")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, message);
 }
 
 // A non-listening server that takes sockets accepted elsewhere.
@@ -115,6 +128,8 @@ HttpServer::HttpServer(RequestHandler handler, std::function<std::unique_ptr<PgC
         workers_.push_back(worker);
     }
     QLoggingCategory::setFilterRules(QString());
+    static std::once_flag installed;
+    std::call_once(installed, [] { previousHandler = qInstallMessageHandler(filterInboxWarning); });
     for (QThread *thread : threads_)
         thread->start();
 }

@@ -1,0 +1,142 @@
+// Malformed or hostile requests: each a clean 4xx, nothing written, server alive.
+#include "tests/backend/support/backend_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace zumbel::test;
+
+namespace {
+
+class RestBadInput : public ::testing::Test {
+protected:
+    void SetUp() override { run = uniqueName(QStringLiteral("bad")); }
+    int countRows()
+    {
+        return serviceRequest("GET", "/rest/v1/zt_counters?select=id&run=eq." + run).json().toArray().size();
+    }
+    QString run;
+};
+
+TEST_F(RestBadInput, MalformedQueriesAreRefusedWith400)
+{
+    struct Case {
+        QString query;
+        int status;
+        QString code;
+    };
+    const QList<Case> cases{
+        {"zt_authors?select=name,(", 400, "PGRST100"},
+        {"zt_authors?select=name)", 400, "PGRST100"},
+        {"zt_authors?select=na%22me", 400, "PGRST100"},
+        {"zt_authors?select=name::text", 400, "PGRST100"},
+        {"zt_authors?select=nope", 400, "42703"},
+        {"zt_authors?name=zz.Ada", 400, "PGRST100"},
+        {"zt_authors?name=eq", 400, "PGRST100"},
+        {"zt_authors?nope=eq.1", 400, "42703"},
+        {"zt_authors?name=in.Ada", 400, "PGRST100"},
+        {"zt_authors?born=is.maybe", 400, "PGRST100"},
+        {"zt_authors?or=(name.eq.Ada", 400, "PGRST100"},
+        {"zt_authors?or=name.eq.Ada", 400, "PGRST100"},
+        {"zt_authors?order=name.sideways", 400, "PGRST100"},
+        {"zt_authors?order=nope.desc", 400, "42703"},
+        {"zt_authors?limit=-1", 400, "PGRST100"},
+        {"zt_authors?limit=ten", 400, "PGRST100"},
+        {"zt_authors?books_count=eq.many", 400, "22P02"},
+        {"zt_authors?born=gt.not-a-date", 400, "22007"},
+        {"zt_authors?select=name,zt_counters(slot)", 400, "PGRST200"},
+        {"zt_authors?select=name,zt_books!no_such_key(title)", 400, "PGRST200"},
+        {"zt_authors?zt_books.title=eq.x", 400, "PGRST100"},
+        {"no_such_table", 404, "PGRST205"},
+        {"zt_authors%22;drop%20table%20zt_authors;--", 404, "PGRST205"},
+        {"zt_authors?select=name%22,(select%201)%20as%20%22x", 400, "PGRST100"},
+        {"zt_authors?order=name;delete%20from%20zt_authors", 400, "PGRST100"},
+    };
+    for (const Case &c : cases) {
+        const HttpReply r = serviceRequest("GET", "/rest/v1/" + c.query);
+        EXPECT_EQ(r.status, c.status) << c.query.toStdString() << " " << r.body.constData();
+        EXPECT_EQ(r.json()["code"].toString(), c.code) << c.query.toStdString() << " " << r.body.constData();
+        const QJsonObject o = r.json().toObject();
+        EXPECT_TRUE(o.contains("message") && o.contains("details") && o.contains("hint")) << c.query.toStdString();
+    }
+}
+
+TEST_F(RestBadInput, BadBodiesWriteNothing)
+{
+    struct Case {
+        QByteArray method;
+        QString path;
+        QByteArray body;
+        int status;
+    };
+    const QString base = "/rest/v1/zt_counters";
+    const QList<Case> cases{
+        {"POST", base, "{not json", 400},
+        {"POST", base, "[1,2]", 400},
+        {"POST", base, QJsonDocument(QJsonObject{{"run", run}, {"slot", "a"}, {"nope", 1}}).toJson(), 400},
+        {"POST", base, QJsonDocument(QJsonObject{{"run", run}, {"slot", "a"}, {"a", "lots"}}).toJson(), 400},
+        {"POST", base, QJsonDocument(QJsonObject{{"run", run}, {"slot", "a"}, {"a", 1.5}}).toJson(), 400},
+        {"POST", base, QJsonDocument(QJsonObject{{"run", run}, {"slot", "a"}, {"a", QJsonObject{{"x", 1}}}}).toJson(), 400},
+        {"POST", base, QJsonDocument(QJsonObject{{"run", run}}).toJson(), 400}, // slot is required
+        {"POST", base + "?on_conflict=nope", QJsonDocument(QJsonObject{{"run", run}, {"slot", "a"}}).toJson(), 400},
+        {"POST", base + "?columns=run,%22slot", QJsonDocument(QJsonObject{{"run", run}, {"slot", "a"}}).toJson(), 400},
+        {"POST", base + "?slot=eq.a", QJsonDocument(QJsonObject{{"run", run}, {"slot", "a"}}).toJson(), 400},
+        {"PATCH", base + "?run=eq." + run, "[{}]", 400},
+        {"PATCH", base + "?run=eq." + run, QJsonDocument(QJsonObject{{"b", "x"}}).toJson(), 400},
+    };
+    for (const Case &c : cases) {
+        const Headers prefer{{"Prefer", "resolution=merge-duplicates"}};
+        const HttpReply r = serviceRequest(c.method, c.path, c.body, c.path.contains("on_conflict") ? prefer : Headers{});
+        EXPECT_EQ(r.status, c.status) << c.path.toStdString() << " " << c.body.constData() << " -> " << r.body.constData();
+    }
+    EXPECT_EQ(countRows(), 0);
+}
+
+TEST_F(RestBadInput, SqlMetacharactersAreData)
+{
+    const QString hostile = "x'); delete from zt_counters; --\"\\";
+    const QByteArray body = QJsonDocument(QJsonObject{{"run", run}, {"slot", hostile}, {"note", "$1 %s ' \" ;"}}).toJson();
+    ASSERT_EQ(serviceRequest("POST", "/rest/v1/zt_counters", body).status, 201);
+    const HttpReply r = serviceRequest("GET", "/rest/v1/zt_counters?select=slot,note&run=eq." + run + "&slot=eq."
+                                                  + QUrl::toPercentEncoding(hostile));
+    ASSERT_EQ(r.status, 200) << r.body.constData();
+    ASSERT_EQ(r.json().toArray().size(), 1);
+    EXPECT_EQ(r.json()[0]["slot"].toString(), hostile);
+    EXPECT_EQ(r.json()[0]["note"].toString(), "$1 %s ' \" ;");
+    const HttpReply in = serviceRequest("GET", "/rest/v1/zt_counters?select=slot&run=eq." + run + "&slot=in.("
+                                                   + QUrl::toPercentEncoding("\"" + QString(hostile).replace("\\", "\\\\").replace("\"", "\\\"") + "\"") + ")");
+    EXPECT_EQ(in.json().toArray().size(), 1) << in.body.constData();
+    // Identifiers are never taken from the request as written.
+    const HttpReply col = serviceRequest("GET", "/rest/v1/zt_counters?select=" + QUrl::toPercentEncoding("slot\"; drop table x; --"));
+    EXPECT_EQ(col.status, 400);
+    EXPECT_EQ(countRows(), 1);
+}
+
+TEST_F(RestBadInput, OversizedBodiesAreRefusedWith413)
+{
+    QByteArray big = "[";
+    const QByteArray row = QJsonDocument(QJsonObject{{"run", run}, {"slot", QString(1000, u'x')}}).toJson(QJsonDocument::Compact);
+    while (big.size() <= 8 * 1024 * 1024)
+        big += row + ",";
+    big += row + "]";
+    const HttpReply r = serviceRequest("POST", "/rest/v1/zt_counters", big);
+    EXPECT_EQ(r.status, 413);
+    EXPECT_EQ(countRows(), 0);
+    // Still serving.
+    EXPECT_EQ(serviceRequest("GET", "/rest/v1/zt_counters?limit=0").status, 200);
+}
+
+TEST_F(RestBadInput, UnsupportedMethodsAndProfiles)
+{
+    EXPECT_EQ(serviceRequest("PUT", "/rest/v1/zt_counters", "{}").status, 405);
+    EXPECT_EQ(serviceRequest("GET", "/rest/v1/rpc/zt_echo?p_text=a").status, 405);
+    EXPECT_EQ(serviceRequest("GET", "/rest/v1/zt_counters?limit=0", {}, {{"Accept-Profile", "public"}}).status, 200);
+    EXPECT_EQ(serviceRequest("GET", "/rest/v1/zt_counters?limit=0", {}, {{"Accept-Profile", "auth"}}).status, 406);
+    EXPECT_EQ(serviceRequest("POST", "/rest/v1/rpc/zt_echo", "[1]").status, 400);
+    EXPECT_EQ(serviceRequest("POST", "/rest/v1/rpc/zt_echo", R"({"p_text":"a","p_other":1})").status, 404);
+}
+
+} // namespace

@@ -219,7 +219,7 @@ QByteArray fileBytes(const QString &path)
     return f.readAll();
 }
 
-class AppDatabaseTest : public ::testing::Test {
+class LocalDatabase : public ::testing::Test {
 protected:
     QString path() const { return AppDatabase::filePath(dir.path()); }
     // Opens the file through the application's database and waits for it.
@@ -234,7 +234,7 @@ protected:
 
 } // namespace
 
-TEST_F(AppDatabaseTest, CreationStatementsAreTheDeclaredOnes)
+TEST_F(LocalDatabase, CreationStatementsAreTheDeclaredOnes)
 {
     const auto &tables = AppDatabase::allSchemaEntities();
     ASSERT_EQ(tables.size(), declared().size());
@@ -246,7 +246,7 @@ TEST_F(AppDatabaseTest, CreationStatementsAreTheDeclaredOnes)
     EXPECT_EQ(QFileInfo(path()).dir().path(), dir.path());
 }
 
-TEST_F(AppDatabaseTest, AMissingFileBecomesANewDatabase)
+TEST_F(LocalDatabase, AMissingFileBecomesANewDatabase)
 {
     const QString documents = dir.filePath(QStringLiteral("not/yet/there"));
     {
@@ -275,7 +275,7 @@ TEST_F(AppDatabaseTest, AMissingFileBecomesANewDatabase)
 
 // Upgrades from every earlier version: each table's stored statement, column
 // order, the rows already there and the version afterwards.
-TEST_F(AppDatabaseTest, UpgradesEveryEarlierVersionToFive)
+TEST_F(LocalDatabase, UpgradesEveryEarlierVersionToFive)
 {
     for (int version : {1, 2, 3, 4}) {
         SCOPED_TRACE(version);
@@ -319,7 +319,7 @@ TEST_F(AppDatabaseTest, UpgradesEveryEarlierVersionToFive)
     }
 }
 
-TEST_F(AppDatabaseTest, OpeningVersionFiveChangesNothing)
+TEST_F(LocalDatabase, OpeningVersionFiveChangesNothing)
 {
     makeFixture(path(), 5);
     const QByteArray before = fileBytes(path());
@@ -331,7 +331,7 @@ TEST_F(AppDatabaseTest, OpeningVersionFiveChangesNothing)
     EXPECT_EQ(fileBytes(path()), before);
 }
 
-TEST_F(AppDatabaseTest, ALaterSchemaIsLeftAloneAndMarkedFive)
+TEST_F(LocalDatabase, ALaterSchemaIsLeftAloneAndMarkedFive)
 {
     makeFixture(path(), 7);
     QStringList schemaBefore;
@@ -348,7 +348,7 @@ TEST_F(AppDatabaseTest, ALaterSchemaIsLeftAloneAndMarkedFive)
     EXPECT_EQ(raw.one(QStringLiteral("SELECT COUNT(*) FROM entity_cache")), QStringLiteral("1"));
 }
 
-TEST_F(AppDatabaseTest, AFailingStepLeavesTheFileAsItWas)
+TEST_F(LocalDatabase, AFailingStepLeavesTheFileAsItWas)
 {
     // A version 2 file that somehow has payload_json already: adding it fails
     // after entity_cache has been created in the same upgrade.
@@ -383,14 +383,14 @@ TEST_F(AppDatabaseTest, AFailingStepLeavesTheFileAsItWas)
     EXPECT_FALSE(userTables(raw).contains(QStringLiteral("entity_cache")));
 }
 
-TEST_F(AppDatabaseTest, NoDocumentsDirectoryFailsEveryStatement)
+TEST_F(LocalDatabase, NoDocumentsDirectoryFailsEveryStatement)
 {
     AppDatabase db(QString{});
     for (int i = 0; i < 2; ++i)
         EXPECT_THROW(runTask(db.pendingOperations().select()), DatabaseError);
 }
 
-TEST_F(AppDatabaseTest, StoredValuesReadBackAsWritten)
+TEST_F(LocalDatabase, StoredValuesReadBackAsWritten)
 {
     AppDatabase db(dir.path());
     const QDateTime withMillis = QDateTime::fromMSecsSinceEpoch(1700000000789);
@@ -425,7 +425,7 @@ TEST_F(AppDatabaseTest, StoredValuesReadBackAsWritten)
                  DatabaseError);
 }
 
-TEST_F(AppDatabaseTest, RequiredFieldsAreRefusedByName)
+TEST_F(LocalDatabase, RequiredFieldsAreRefusedByName)
 {
     AppDatabase db(dir.path());
     IncidentsCacheCompanion incident;
@@ -450,7 +450,7 @@ TEST_F(AppDatabaseTest, RequiredFieldsAreRefusedByName)
     EXPECT_EQ(rows[0].classId, std::nullopt);
 }
 
-TEST_F(AppDatabaseTest, OutboxIdsAreNeverHandedOutTwice)
+TEST_F(LocalDatabase, OutboxIdsAreNeverHandedOutTwice)
 {
     AppDatabase db(dir.path());
     const qint64 before = QDateTime::currentSecsSinceEpoch();

@@ -1,0 +1,60 @@
+// One invoice line of one child (a `fee_assignments` row with the embedded
+// child, its family and class, and the fee it bills).
+#pragma once
+
+#include "app/data/models/billing_enums.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+namespace zumbel {
+
+class FeeAssignmentWithDetails {
+public:
+    struct Fields {
+        QString id{};
+        QString childFirstName{};
+        QString childLastName{};
+        std::optional<QString> familyName{};
+        std::optional<QString> className{};
+        QString feeName{};
+        QDateTime dueDate{};
+        std::optional<QDateTime> billingPeriodStart{};
+        double baseAmount = 0;
+        double discountPct = 0;
+        double finalAmount = 0;
+        FeeAssignmentStatus status = FeeAssignmentStatus::pending;
+    };
+
+    explicit FeeAssignmentWithDetails(Fields fields);
+
+    // A missing or unreadable due date is the moment of reading. Also requires
+    // "fee_id" and "child_id" as text and "created_at" as a date text, and
+    // checks "notes" and the child's "family_id" (text or null).
+    static FeeAssignmentWithDetails fromMap(const QJsonObject &row);
+
+    const QString &id() const { return f_.id; }
+    const QString &childFirstName() const { return f_.childFirstName; }
+    const QString &childLastName() const { return f_.childLastName; }
+    const std::optional<QString> &familyName() const { return f_.familyName; }
+    const std::optional<QString> &className() const { return f_.className; }
+    const QString &feeName() const { return f_.feeName; }
+    const QDateTime &dueDate() const { return f_.dueDate; }
+    const std::optional<QDateTime> &billingPeriodStart() const { return f_.billingPeriodStart; }
+    double baseAmount() const { return f_.baseAmount; }
+    double discountPct() const { return f_.discountPct; }
+    double finalAmount() const { return f_.finalAmount; }
+    FeeAssignmentStatus status() const { return f_.status; }
+
+    QString childFullName() const;
+    // Whole 24-hour periods since the due date; 0 before it.
+    int daysOverdue() const;
+    int daysOverdue(const QDateTime &now) const;
+
+private:
+    Fields f_;
+};
+
+} // namespace zumbel

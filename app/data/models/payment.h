@@ -1,0 +1,35 @@
+// A payment against one invoice line (a `payments` row).
+#pragma once
+
+#include "app/data/models/billing_enums.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+namespace zumbel {
+
+class Payment {
+public:
+    Payment(QString id, double amount, PaymentMethod method, std::optional<QString> reference, QDateTime paidAt);
+
+    // paidAt keeps the zone its text names. Also requires "fee_assignment_id"
+    // as text and "created_at" as a date text, and checks "notes".
+    static Payment fromMap(const QJsonObject &row);
+
+    const QString &id() const { return id_; }
+    double amount() const { return amount_; }
+    PaymentMethod method() const { return method_; }
+    const std::optional<QString> &reference() const { return reference_; }
+    const QDateTime &paidAt() const { return paidAt_; }
+
+private:
+    QString id_;
+    double amount_;
+    PaymentMethod method_;
+    std::optional<QString> reference_;
+    QDateTime paidAt_;
+};
+
+} // namespace zumbel

@@ -1,0 +1,59 @@
+#include "platform/ui/busy_button.h"
+
+#include "platform/ui/spinner.h"
+
+#include <QPointer>
+
+namespace zumbel::platform::ui {
+
+BusyButton::BusyButton(const QString &text, ActionStyle style, QWidget *parent)
+    : QPushButton(text, parent), spinner_(new Spinner(this, 20, 2.5))
+{
+    styleAction(this, style);
+    spinner_->hide();
+}
+
+void BusyButton::setBusy(bool busy)
+{
+    if (busy_ == busy)
+        return;
+    busy_ = busy;
+    setEnabled(!busy);
+    if (busy) {
+        // Keeps its width while the label makes room for the spinner.
+        setMinimumWidth(width());
+        idleText_ = text();
+        setText(QString());
+        spinner_->setColor(palette().color(QPalette::ButtonText));
+        spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
+        spinner_->show();
+    } else {
+        spinner_->hide();
+        setText(idleText_);
+        setMinimumWidth(0);
+    }
+}
+
+QCoro::Task<void> BusyButton::runBusy(QCoro::Task<void> work)
+{
+    QPointer<BusyButton> self(this);
+    setBusy(true);
+    std::exception_ptr failure;
+    try {
+        co_await std::move(work);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        self->setBusy(false);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void BusyButton::resizeEvent(QResizeEvent *event)
+{
+    QPushButton::resizeEvent(event);
+    spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
+}
+
+} // namespace zumbel::platform::ui

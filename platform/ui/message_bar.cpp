@@ -1,0 +1,94 @@
+#include "platform/ui/message_bar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+namespace zumbel::platform::ui {
+
+MessageBar::MessageBar(WindowHost *host, MessageBarRequest request)
+    : QFrame(host), request_(std::move(request)), label_(new QLabel(this))
+{
+    setObjectName(QStringLiteral("messageBar"));
+    setAttribute(Qt::WA_StyledBackground, false);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 12, 8, 12);
+    layout->setSpacing(8);
+    label_->setObjectName(QStringLiteral("messageBarText"));
+    label_->setWordWrap(true);
+    label_->setText(request_.text);
+    layout->addWidget(label_, 1);
+    if (!request_.actionLabel.isEmpty() && request_.onAction) {
+        action_ = new QPushButton(request_.actionLabel, this);
+        action_->setObjectName(QStringLiteral("messageBarAction"));
+        action_->setProperty("variant", QStringLiteral("text"));
+        action_->setCursor(Qt::PointingHandCursor);
+        connect(action_, &QPushButton::clicked, this, [this] {
+            auto onAction = request_.onAction;
+            if (auto *host = qobject_cast<WindowHost *>(parentWidget()))
+                host->hideMessage();
+            onAction();
+        });
+        layout->addWidget(action_);
+    } else {
+        layout->setContentsMargins(16, 12, 16, 12);
+    }
+    restyle();
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        if (auto *host = qobject_cast<WindowHost *>(parentWidget()); host && host->currentMessage() == this)
+            host->hideMessage();
+    });
+    timer_.start(request_.duration);
+}
+
+QString MessageBar::text() const
+{
+    return request_.text;
+}
+
+QColor MessageBar::background() const
+{
+    return request_.background.value_or(KitColors::of(this).messageBarBackground);
+}
+
+void MessageBar::placeIn(const QRect &area)
+{
+    const int width = qMin(area.width() - 32, 560);
+    const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
+    setGeometry(area.x() + (area.width() - width) / 2, area.bottom() - 16 - height + 1, width, height);
+}
+
+void MessageBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 8, 8);
+    p.fillPath(path, background());
+}
+
+void MessageBar::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange)
+        restyle();
+}
+
+void MessageBar::restyle()
+{
+    const KitColors colors = KitColors::of(this);
+    // Explicit backgrounds are light tints (the failure red): dark text reads best on them.
+    const QColor text = request_.foreground ? *request_.foreground
+                        : request_.background ? QColor(0x1A, 0x1A, 0x1A)
+                                              : colors.messageBarText;
+    label_->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 500; background: transparent;")
+                              .arg(text.name(QColor::HexArgb)));
+    if (action_)
+        action_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.brand.name()));
+}
+
+} // namespace zumbel::platform::ui

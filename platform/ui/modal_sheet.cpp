@@ -1,0 +1,165 @@
+#include "platform/ui/modal_sheet.h"
+
+#include <QFrame>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace zumbel::platform::ui {
+
+namespace {
+
+// The 40 x 4 drag handle, centred in a strip at the top of the sheet.
+class SheetHandle : public QWidget {
+public:
+    explicit SheetHandle(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("sheetHandle"));
+        setFixedHeight(22);
+        setCursor(Qt::SizeVerCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(KitColors::of(this).sheetHandle);
+        p.drawRoundedRect(QRectF((width() - 40) / 2.0, 10, 40, 4), 2, 2);
+    }
+};
+
+// Background with rounded top corners in the page colour.
+class SheetPanel : public QFrame {
+public:
+    explicit SheetPanel(QWidget *parent) : QFrame(parent) { setObjectName(QStringLiteral("sheetPanel")); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(KitColors::of(this).background);
+        const QRectF r = rect();
+        p.drawRoundedRect(r.adjusted(0, 0, 0, 28), 28, 28);
+    }
+};
+
+} // namespace
+
+ModalSheet::ModalSheet(WindowHost *host, QWidget *content, SheetOptions options)
+    : ModalEntry(host), panel_(new SheetPanel(this)), content_(content), options_(options)
+{
+    setObjectName(QStringLiteral("modalSheet"));
+    setDismissible(options_.dismissible);
+    options_.minFraction = qBound(0.05, options_.minFraction, 1.0);
+    options_.maxFraction = qBound(options_.minFraction, options_.maxFraction, 1.0);
+    fraction_ = qBound(options_.minFraction, options_.initialFraction, options_.maxFraction);
+
+    auto *layout = new QVBoxLayout(panel_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (options_.showHandle) {
+        handle_ = new SheetHandle(panel_);
+        handle_->installEventFilter(this);
+        layout->addWidget(handle_);
+    } else {
+        layout->addSpacing(8);
+    }
+    content_->setParent(panel_);
+    layout->addWidget(content_, 1);
+}
+
+void ModalSheet::setFraction(double fraction)
+{
+    fraction_ = qBound(options_.minFraction, fraction, options_.maxFraction);
+    layoutPanel();
+}
+
+int ModalSheet::panelHeight() const
+{
+    const int available = height();
+    switch (options_.height) {
+    case SheetOptions::Height::Full:
+        return available;
+    case SheetOptions::Height::Fraction:
+        return qRound(available * fraction_);
+    case SheetOptions::Height::Content:
+        break;
+    }
+    const int width = qMin(this->width(), options_.maxWidth);
+    int wanted = panel_->layout()->hasHeightForWidth() ? panel_->layout()->totalHeightForWidth(width)
+                                                        : panel_->sizeHint().height();
+    // As tall as the content, never taller than the window.
+    return qMin(wanted, available);
+}
+
+QRect ModalSheet::panelGeometry() const
+{
+    const int width = qMin(this->width(), options_.maxWidth);
+    const int h = panelHeight();
+    return QRect((this->width() - width) / 2, height() - h + dragOffset_, width, h);
+}
+
+void ModalSheet::layoutPanel()
+{
+    panel_->setGeometry(panelGeometry());
+}
+
+bool ModalSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != handle_)
+        return ModalEntry::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        dragStartY_ = me->globalPosition().y();
+        dragStartHeight_ = panel_->height();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        if (!dragStartY_)
+            return false;
+        auto *me = static_cast<QMouseEvent *>(event);
+        const double dy = me->globalPosition().y() - *dragStartY_;
+        if (options_.height == SheetOptions::Height::Fraction && height() > 0) {
+            const double wanted = (dragStartHeight_ - dy) / height();
+            if (wanted < options_.minFraction) {
+                fraction_ = options_.minFraction;
+                dragOffset_ = int((options_.minFraction - wanted) * height());
+            } else {
+                fraction_ = qMin(wanted, options_.maxFraction);
+                dragOffset_ = 0;
+            }
+        } else {
+            dragOffset_ = qMax(0, int(dy));
+        }
+        layoutPanel();
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        endDrag();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ModalSheet::endDrag()
+{
+    if (!dragStartY_)
+        return;
+    dragStartY_.reset();
+    // Pulled down by more than a quarter of what shows: a dismissible sheet goes away.
+    const bool away = dragOffset_ > panelHeight() / 4;
+    dragOffset_ = 0;
+    if (away && isDismissible()) {
+        dismiss();
+        return;
+    }
+    layoutPanel();
+}
+
+} // namespace zumbel::platform::ui

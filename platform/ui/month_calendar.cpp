@@ -1,0 +1,113 @@
+#include "platform/ui/month_calendar.h"
+
+#include "platform/ui/kit_colors.h"
+#include "platform/ui/window_host.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QTextCharFormat>
+
+namespace zumbel::platform::ui {
+
+MonthCalendar::MonthCalendar(QWidget *parent) : QCalendarWidget(parent)
+{
+    setObjectName(QStringLiteral("monthCalendar"));
+    setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    setGridVisible(false);
+    setMinimumSize(320, 300);
+    restyle();
+}
+
+void MonthCalendar::setMarkers(const QHash<QDate, QList<QColor>> &markers)
+{
+    markers_ = markers;
+    updateCells();
+}
+
+void MonthCalendar::setDayMarkers(QDate date, const QList<QColor> &colors)
+{
+    if (colors.isEmpty())
+        markers_.remove(date);
+    else
+        markers_.insert(date, colors);
+    updateCell(date);
+}
+
+void MonthCalendar::clearMarkers()
+{
+    markers_.clear();
+    updateCells();
+}
+
+void MonthCalendar::paintCell(QPainter *painter, const QRect &rect, QDate date) const
+{
+    const KitColors c = KitColors::of(this);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const bool selected = date == selectedDate();
+    const bool inMonth = date.month() == monthShown() && date.year() == yearShown();
+    const bool today = date == QDate::currentDate();
+    const int d = qMin(rect.width(), rect.height()) - 6;
+    const QRectF circle(rect.center().x() - d / 2.0 + 0.5, rect.top() + 2, d, d);
+    if (selected) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(c.brand);
+        painter->drawEllipse(circle);
+    } else if (today) {
+        painter->setPen(QPen(c.brand, 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawEllipse(circle);
+    }
+    QFont f = font();
+    f.setPixelSize(13);
+    f.setWeight(selected || today ? QFont::Bold : QFont::Medium);
+    painter->setFont(f);
+    const bool enabled = date >= minimumDate() && date <= maximumDate();
+    painter->setPen(selected ? c.onBrand : !inMonth || !enabled ? c.textHint : c.textPrimary);
+    painter->drawText(circle, Qt::AlignCenter, QString::number(date.day()));
+
+    const QList<QColor> dots = markers_.value(date).mid(0, 3);
+    if (!dots.isEmpty()) {
+        const qreal r = 2.5;
+        const qreal gap = 3;
+        const qreal total = dots.size() * 2 * r + (dots.size() - 1) * gap;
+        qreal x = rect.center().x() + 0.5 - total / 2;
+        const qreal y = qMin(circle.bottom() + 1 + r, qreal(rect.bottom()) - r);
+        painter->setPen(Qt::NoPen);
+        for (const QColor &dot : dots) {
+            painter->setBrush(dot);
+            painter->drawEllipse(QPointF(x + r, y), r, r);
+            x += 2 * r + gap;
+        }
+    }
+    painter->restore();
+}
+
+void MonthCalendar::restyle()
+{
+    const KitColors c = KitColors::of(this);
+    QTextCharFormat header;
+    header.setForeground(c.textSecondary);
+    QFont hf = font();
+    hf.setPixelSize(12);
+    hf.setWeight(QFont::DemiBold);
+    header.setFont(hf);
+    setHeaderTextFormat(header);
+    // Weekends look like weekdays: the markers carry the meaning.
+    QTextCharFormat weekday;
+    weekday.setForeground(c.textPrimary);
+    setWeekdayTextFormat(Qt::Saturday, weekday);
+    setWeekdayTextFormat(Qt::Sunday, weekday);
+    if (auto *host = WindowHost::of(this))
+        setLocale(host->texts().locale);
+}
+
+void MonthCalendar::changeEvent(QEvent *event)
+{
+    QCalendarWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::LanguageChange ||
+        event->type() == QEvent::ParentChange)
+        restyle();
+}
+
+} // namespace zumbel::platform::ui

@@ -1,0 +1,33 @@
+// A month calendar with coloured markers under the days that have something
+// (events, holidays, birthdays). Month and day names follow the kit's locale.
+#pragma once
+
+#include <QCalendarWidget>
+#include <QColor>
+#include <QHash>
+#include <QList>
+
+namespace zumbel::platform::ui {
+
+class MonthCalendar : public QCalendarWidget {
+    Q_OBJECT
+public:
+    explicit MonthCalendar(QWidget *parent = nullptr);
+
+    // Up to three dots are drawn per day, in the order given.
+    void setMarkers(const QHash<QDate, QList<QColor>> &markers);
+    void setDayMarkers(QDate date, const QList<QColor> &colors);
+    QList<QColor> markers(QDate date) const { return markers_.value(date); }
+    void clearMarkers();
+
+protected:
+    void paintCell(QPainter *painter, const QRect &rect, QDate date) const override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void restyle();
+
+    QHash<QDate, QList<QColor>> markers_;
+};
+
+} // namespace zumbel::platform::ui

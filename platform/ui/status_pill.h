@@ -1,0 +1,33 @@
+// A small rounded label in a colour: the text in the colour over a pale tint of it.
+#pragma once
+
+#include <QLabel>
+
+namespace zumbel::platform::ui {
+
+class StatusPill : public QLabel {
+    Q_OBJECT
+public:
+    explicit StatusPill(const QString &text = {}, const QColor &color = QColor(0x9D, 0xC4, 0x9C),
+                        QWidget *parent = nullptr);
+
+    void setColor(const QColor &color);
+    QColor color() const { return color_; }
+    // Fill with the colour itself and text in textColor instead of the tint.
+    void setSolid(bool solid, const QColor &textColor = Qt::white);
+    void setIconName(const QString &name);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor color_;
+    QColor solidText_ = Qt::white;
+    QString iconName_;
+    bool solid_ = false;
+};
+
+} // namespace zumbel::platform::ui

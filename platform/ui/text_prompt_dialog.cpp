@@ -1,0 +1,58 @@
+#include "platform/ui/text_prompt_dialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zumbel::platform::ui {
+
+TextPromptDialog::TextPromptDialog(WindowHost *host, TextPromptRequest request)
+    : ModalDialog(host, request.title), request_(std::move(request)), field_(new QLineEdit(panel()))
+{
+    if (!request_.label.isEmpty()) {
+        auto *label = new QLabel(request_.label, panel());
+        label->setProperty("textRole", QStringLiteral("fieldLabel"));
+        bodyLayout()->addWidget(label);
+    }
+    field_->setObjectName(QStringLiteral("promptField"));
+    field_->setPlaceholderText(request_.hint);
+    field_->setText(request_.initialText);
+    if (request_.maxLength > 0)
+        field_->setMaxLength(request_.maxLength);
+    field_->setMinimumWidth(280);
+    bodyLayout()->addWidget(field_);
+    connect(field_, &QLineEdit::returnPressed, this, &TextPromptDialog::submit);
+
+    QPushButton *cancel = nullptr;
+    if (request_.cancelLabel.isEmpty())
+        cancel = addKitAction([](const KitTexts &t) { return t.cancel; }, ActionStyle::Text, [this] { dismiss(); });
+    else
+        cancel = addAction(request_.cancelLabel, ActionStyle::Text, [this] { dismiss(); });
+    cancel->setObjectName(QStringLiteral("promptCancel"));
+    addAction(request_.confirmLabel, ActionStyle::Filled, [this] { submit(); })
+        ->setObjectName(QStringLiteral("promptConfirm"));
+}
+
+void TextPromptDialog::submit()
+{
+    QString text = field_->text();
+    if (request_.trim)
+        text = text.trimmed();
+    if (request_.rejectEmpty && text.isEmpty())
+        return;
+    if (request_.accept && !request_.accept(text))
+        return;
+    closeWith(text);
+}
+
+QCoro::Task<std::optional<QString>> TextPromptDialog::ask(WindowHost *host, TextPromptRequest request)
+{
+    auto *dialog = new TextPromptDialog(host, std::move(request));
+    dialog->open();
+    dialog->field()->setFocus();
+    auto text = co_await dialog->result<QString>();
+    co_return text;
+}
+
+} // namespace zumbel::platform::ui

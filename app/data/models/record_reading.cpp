@@ -38,11 +38,6 @@ QJsonValue textOrNull(const std::optional<QString> &value)
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
-void checkOptString(const JsonReader &reader, const QString &key)
-{
-    (void)reader.optString(key);
-}
-
 QStringList textListOrEmpty(const JsonReader &reader, const QString &key)
 {
     if (!reader.object().value(key).isArray())

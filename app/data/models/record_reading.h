@@ -31,9 +31,6 @@ QDate calendarDate(const JsonReader &reader, const QString &key);
 // A text or JSON null, for writers that always send the key.
 QJsonValue textOrNull(const std::optional<QString> &value);
 
-// Text or null; anything else fails.
-void checkOptString(const JsonReader &reader, const QString &key);
-
 // Absent or null: an empty list. Otherwise every element must be an object,
 // read by read(row, context) in array order.
 template<typename T, typename Read>

@@ -186,7 +186,8 @@ QCoro::Task<AuthSession> AuthClient::refreshSession()
     }
     if (pending->error)
         std::rethrow_exception(pending->error);
-    co_return *pending->result;
+    // QCoro 0.8 moves from an lvalue handed to co_return: give it a copy.
+    co_return AuthSession(*pending->result);
 }
 
 QCoro::Task<AuthSession> AuthClient::performRefresh(QString refreshToken)
@@ -219,14 +220,15 @@ QCoro::Task<std::optional<QString>> AuthClient::validAccessToken()
         const AuthSession before = *session_;
         try {
             const AuthSession refreshed = co_await refreshSession();
-            co_return refreshed.accessToken;
+            co_return std::optional<QString>(refreshed.accessToken);
         } catch (...) {
             if (clock_() >= before.expiresAtMs())
                 throw;
-            co_return before.accessToken;
+            co_return std::optional<QString>(before.accessToken);
         }
     }
-    co_return session_->accessToken;
+    // A copy: QCoro 0.8 would move from the member.
+    co_return std::optional<QString>(session_->accessToken);
 }
 
 QCoro::Task<AuthResponse> AuthClient::signInWithPassword(QString email, QString password)

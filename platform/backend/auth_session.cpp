@@ -25,8 +25,11 @@ AuthSession AuthSession::fromJson(const QJsonObject &object, qint64 nowMs)
     session.refreshToken = reader.string(QStringLiteral("refresh_token"));
     session.tokenType = reader.optString(QStringLiteral("token_type")).value_or(QStringLiteral("bearer"));
     session.expiresIn = reader.optInteger(QStringLiteral("expires_in")).value_or(0);
-    session.expiresAt = reader.optInteger(QStringLiteral("expires_at"))
-                            .value_or(nowMs / 1000 + session.expiresIn);
+    // Counted on our own clock when the lifetime is given: a machine clock
+    // that runs ahead of the service's must not make every new token look
+    // expired (and refresh in a loop).
+    const std::optional<qint64> stated = reader.optInteger(QStringLiteral("expires_at"));
+    session.expiresAt = session.expiresIn > 0 || !stated ? nowMs / 1000 + session.expiresIn : *stated;
     session.user = AuthUser::fromJson(reader.objectAt(QStringLiteral("user")));
     return session;
 }
@@ -47,7 +50,9 @@ AuthSession AuthSession::fromStored(const QJsonObject &publicPart, const QString
     QJsonObject whole = publicPart;
     whole.insert(QStringLiteral("access_token"), accessToken);
     whole.insert(QStringLiteral("refresh_token"), refreshToken);
-    return fromJson(whole, 0);
+    AuthSession session = fromJson(whole, 0);
+    session.expiresAt = core::JsonReader(publicPart, QStringLiteral("session")).integer(QStringLiteral("expires_at"));
+    return session;
 }
 
 } // namespace zumbel::platform::backend

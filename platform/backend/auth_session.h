@@ -25,8 +25,9 @@ struct AuthSession {
     qint64 expiresAt = 0; // seconds since the epoch
     AuthUser user;
 
-    // Reads a token answer; a missing "expires_at" is computed from
-    // "expires_in" and nowMs. Throws DecodeError on a malformed answer.
+    // Reads a token answer; the expiry is nowMs plus "expires_in" (the
+    // answer's "expires_at" only when no lifetime is given). Throws
+    // DecodeError on a malformed answer.
     static AuthSession fromJson(const QJsonObject &object, qint64 nowMs);
     // Everything but the two tokens: safe to keep in the preferences file.
     QJsonObject publicJson() const;

@@ -7,7 +7,7 @@ QCoro::Task<std::optional<QString>> MemorySecretStore::read(QString key)
     auto it = values_.constFind(key);
     if (it == values_.constEnd())
         co_return std::nullopt;
-    co_return *it;
+    co_return std::optional<QString>(*it);
 }
 
 QCoro::Task<void> MemorySecretStore::write(QString key, QString secret)

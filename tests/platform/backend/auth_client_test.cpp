@@ -134,6 +134,7 @@ TEST_F(AuthClientTest, SignInCarriesTheUserTokenAndReplaysTheLatestEvent)
     EXPECT_EQ(client->auth().user()->email, "ann@example.com");
     EXPECT_EQ(client->auth().user()->userMetadata.value("full_name"), "Ann Lee");
     EXPECT_EQ(authorizationOf(*client), "Bearer access-1");
+    EXPECT_EQ(authorizationOf(*client), "Bearer access-1"); // taking the token leaves it in place
 
     // A listener arriving now hears the sign-in first.
     record(*client);

@@ -41,6 +41,11 @@ public:
 
     bool hasPhotos() const { return !f_.photoKeys.isEmpty(); }
 
+    // The same values under the names the announcement screens use.
+    bool urgent() const { return f_.isUrgent; }
+    const std::optional<QString> &authorName() const { return f_.createdByName; }
+    const QStringList &photoIds() const { return f_.photoKeys; }
+
 private:
     Fields f_;
 };

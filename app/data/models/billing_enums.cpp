@@ -14,7 +14,8 @@ constexpr std::array<Names, 5> statusNames{{{"pending", "pending"},
                                             {"partial", "partial"},
                                             {"overdue", "overdue"},
                                             {"cancelled", "cancelled"}}};
-constexpr std::array<Names, 4> methodNames{{{"cash", "cash"}, {"eft", "eft"}, {"payfast", "payfast"}, {"other", "other"}}};
+constexpr std::array<Names, 4> methodNames{
+    {{"cash", "cash"}, {"eft", "eft"}, {"payfast", "payfast"}, {"other", "other"}}};
 
 } // namespace
 

@@ -36,8 +36,10 @@ CalendarEvent CalendarEvent::fromMap(const QJsonObject &row)
     f.description = r.optString(QStringLiteral("description"));
     f.startDate = firstDate(r, {"start_date", "event_date"});
     f.endDate = firstDate(r, {"end_date", "start_date", "event_date"});
-    f.eventType = calendarEventTypeFromString(r.optString(QStringLiteral("event_type")).value_or(QStringLiteral("other")));
-    f.scope = calendarEventScopeFromString(r.optString(QStringLiteral("scope")).value_or(QStringLiteral("school_wide")));
+    f.eventType =
+        calendarEventTypeFromString(r.optString(QStringLiteral("event_type")).value_or(QStringLiteral("other")));
+    f.scope =
+        calendarEventScopeFromString(r.optString(QStringLiteral("scope")).value_or(QStringLiteral("school_wide")));
     if (!r.isNull(QStringLiteral("target_class_ids")))
         f.targetClassIds = r.stringList(QStringLiteral("target_class_ids"));
     f.color = r.optString(QStringLiteral("color"));

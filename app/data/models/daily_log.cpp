@@ -67,10 +67,11 @@ DailyLog DailyLog::fromMap(const QJsonObject &row)
     f.afternoonSnackNotes = r.optString(QStringLiteral("afternoon_snack_notes"));
     f.teacherNote = r.optString(QStringLiteral("teacher_note"));
     f.aiGeneratedMessage = r.optString(QStringLiteral("ai_generated_message"));
-    f.pottyEntries = record_reading::embeddedList<PottyEntry>(r, QStringLiteral("potty_entries"), table, PottyEntry::fromMap);
-    f.sleepEntries = record_reading::embeddedList<SleepEntry>(r, QStringLiteral("sleep_entries"), table, SleepEntry::fromMap);
-    f.nappyEntries = record_reading::embeddedList<NappyEntry>(r, QStringLiteral("nappy_entries"), table, NappyEntry::fromMap);
-    f.milkEntries = record_reading::embeddedList<MilkEntry>(r, QStringLiteral("milk_entries"), table, MilkEntry::fromMap);
+    using record_reading::embeddedList;
+    f.pottyEntries = embeddedList<PottyEntry>(r, QStringLiteral("potty_entries"), table, PottyEntry::fromMap);
+    f.sleepEntries = embeddedList<SleepEntry>(r, QStringLiteral("sleep_entries"), table, SleepEntry::fromMap);
+    f.nappyEntries = embeddedList<NappyEntry>(r, QStringLiteral("nappy_entries"), table, NappyEntry::fromMap);
+    f.milkEntries = embeddedList<MilkEntry>(r, QStringLiteral("milk_entries"), table, MilkEntry::fromMap);
     f.nappyPees = counter(r, QStringLiteral("nappy_pees"));
     f.nappyPoos = counter(r, QStringLiteral("nappy_poos"));
     f.pottyPees = counter(r, QStringLiteral("potty_pees"));

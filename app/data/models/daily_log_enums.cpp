@@ -10,10 +10,13 @@ using enum_names::lookup;
 using enum_names::text;
 using enum_names::wire;
 
-constexpr std::array<Names, 3> mealNames{{{"ate_well", "ateWell"}, {"ate_some", "ateSome"}, {"ate_none", "ateNone"}}};
-constexpr std::array<Names, 4> moodNames{{{"happy", "happy"}, {"tired", "tired"}, {"upset", "upset"}, {"unwell", "unwell"}}};
+constexpr std::array<Names, 3> mealNames{
+    {{"ate_well", "ateWell"}, {"ate_some", "ateSome"}, {"ate_none", "ateNone"}}};
+constexpr std::array<Names, 4> moodNames{
+    {{"happy", "happy"}, {"tired", "tired"}, {"upset", "upset"}, {"unwell", "unwell"}}};
 constexpr std::array<Names, 4> nappyNames{{{"wet", "wet"}, {"dirty", "dirty"}, {"both", "both"}, {"dry", "dry"}}};
-constexpr std::array<Names, 3> milkNames{{{"breast", "breast"}, {"formula", "formula"}, {"unspecified", "unspecified"}}};
+constexpr std::array<Names, 3> milkNames{
+    {{"breast", "breast"}, {"formula", "formula"}, {"unspecified", "unspecified"}}};
 constexpr std::array<Names, 7> supplyNames{{{"nappies", "nappies"},
                                             {"spare_clothes", "spareClothes"},
                                             {"sunscreen", "sunscreen"},

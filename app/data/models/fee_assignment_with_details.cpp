@@ -45,7 +45,8 @@ FeeAssignmentWithDetails FeeAssignmentWithDetails::fromMap(const QJsonObject &ro
         f.familyName = JsonReader(*family, table + QStringLiteral(".children.families"))
                            .optString(QStringLiteral("display_name"));
     if (const auto classes = child.optObject(QStringLiteral("classes")))
-        f.className = JsonReader(*classes, table + QStringLiteral(".children.classes")).optString(QStringLiteral("name"));
+        f.className =
+            JsonReader(*classes, table + QStringLiteral(".children.classes")).optString(QStringLiteral("name"));
 
     const JsonReader fee(embedded(r, QStringLiteral("fees")), table + QStringLiteral(".fees"));
     f.feeName = fee.optString(QStringLiteral("name")).value_or(QString());

@@ -36,6 +36,10 @@ public:
     const QDateTime &createdAt() const { return f_.createdAt; }
     const std::optional<QString> &senderName() const { return f_.senderName; }
 
+    // The same values under the names the message screens use.
+    const std::optional<QDateTime> &readTime() const { return f_.readAt; }
+    const std::optional<QString> &senderDisplayName() const { return f_.senderName; }
+
     // "HH:mm" today, "d MMM" from seven days back, else weekday and time;
     // in the default locale.
     QString timeFormatted() const;

@@ -22,9 +22,11 @@ MessageThread MessageThread::fromRow(const QJsonObject &row, const QString &read
     f.isClosed = r.optBoolean(QStringLiteral("is_closed")).value_or(false);
     f.childName = std::move(childName);
 
-    const QList<Message> messages = record_reading::embeddedList<Message>(
-        r, QStringLiteral("messages"), table,
-        [&senderNames](const QJsonObject &m, const QString &context) { return Message::fromRow(m, senderNames, context); });
+    const auto readMessage = [&senderNames](const QJsonObject &m, const QString &context) {
+        return Message::fromRow(m, senderNames, context);
+    };
+    const QList<Message> messages =
+        record_reading::embeddedList<Message>(r, QStringLiteral("messages"), table, readMessage);
     for (const Message &m : messages) {
         if (!f.lastMessage || m.createdAt() > f.lastMessage->createdAt())
             f.lastMessage = m;

@@ -38,6 +38,11 @@ public:
     int unreadCount() const { return f_.unreadCount; }
     bool isClosed() const { return f_.isClosed; }
 
+    // The same values under the names the message screens use.
+    const std::optional<QString> &childDisplayName() const { return f_.childName; }
+    const std::optional<Message> &latestMessage() const { return f_.lastMessage; }
+    int unreadMessageCount() const { return f_.unreadCount; }
+
 private:
     Fields f_;
 };

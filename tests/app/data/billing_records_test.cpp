@@ -118,7 +118,8 @@ TEST(BillingRecords, InvoiceLineReadsEmbeddedDetails)
 
     // Without the embedded child and fee: empty names and the moment of reading as due date.
     const QDateTime before = QDateTime::currentDateTime();
-    const FeeAssignmentWithDetails bare = FeeAssignmentWithDetails::fromMap(without(without(lineRow, "children"), "fees"));
+    const FeeAssignmentWithDetails bare =
+        FeeAssignmentWithDetails::fromMap(without(without(lineRow, "children"), "fees"));
     EXPECT_EQ(bare.childFullName(), " ");
     EXPECT_EQ(bare.feeName(), "");
     EXPECT_FALSE(bare.familyName() || bare.className() || bare.billingPeriodStart());

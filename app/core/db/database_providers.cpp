@@ -1,0 +1,51 @@
+#include "app/core/db/database_providers.h"
+
+namespace zumbel {
+
+using namespace platform::state;
+
+namespace {
+
+// Keeps the database alive until its worker has finished closing.
+QCoro::Task<void> closeDatabase(std::shared_ptr<AppDatabase> database)
+{
+    try {
+        co_await database->close();
+    } catch (...) {
+        // Closing at the end of the run: nothing left to report to.
+    }
+}
+
+} // namespace
+
+const Provider<platform::desktop::AppDirectories> appDirectoriesProvider(
+    [](Ref) { return platform::desktop::AppDirectories::standard(); });
+
+const Provider<std::shared_ptr<AppDatabase>> appDatabaseProvider([](Ref ref) {
+    auto database = std::make_shared<AppDatabase>(ref.watch(appDirectoriesProvider).documents);
+    ref.onDispose([database] { closeDatabase(database); });
+    return database;
+});
+
+const Provider<std::shared_ptr<EntityCacheService>> entityCacheServiceProvider([](Ref ref) {
+    auto database = ref.watch(appDatabaseProvider);
+    // The service holds a plain reference; the deleter keeps the database alive.
+    return std::shared_ptr<EntityCacheService>(new EntityCacheService(*database),
+                                               [database](EntityCacheService *s) { delete s; });
+});
+
+const Provider<std::shared_ptr<OutboxService>> outboxServiceProvider([](Ref ref) {
+    auto database = ref.watch(appDatabaseProvider);
+    return std::shared_ptr<OutboxService>(new OutboxService(*database),
+                                          [database](OutboxService *s) { delete s; });
+});
+
+const StreamProvider<qint64> outboxPendingCountProvider([](Ref ref, StreamSink<qint64> sink) {
+    auto outbox = ref.watch(outboxServiceProvider);
+    auto subscription = std::make_shared<platform::sqlite::Subscription>(outbox->watchPendingCount(
+        [sink](qint64 count) { sink.add(count); },
+        [sink](std::exception_ptr error) { sink.addError(error); }));
+    ref.onDispose([subscription, outbox] { subscription->cancel(); });
+});
+
+} // namespace zumbel

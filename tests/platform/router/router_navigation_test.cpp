@@ -334,6 +334,19 @@ TEST_F(RouterNavigation, ShellBuilderGetsTheNavigatorAndTheIndex)
     EXPECT_EQ(router->shell()->currentIndex(), 0);
 }
 
+TEST_F(RouterNavigation, GoBranchClosesPagesAboveTheShell)
+{
+    start();
+    router->go("/classes/c1");
+    auto above = router->pushForResult("/child/k1");
+    ASSERT_EQ(router->depth(), 2);
+    router->goBranch(2);
+    EXPECT_EQ(router->depth(), 1);
+    EXPECT_EQ(router->location(), "/calendar");
+    EXPECT_EQ(runTask(std::move(above)), std::nullopt);
+    EXPECT_EQ(router->shell()->branchLocation(1), "/classes/c1");
+}
+
 TEST_F(RouterNavigation, GoBranchRunsTheRedirect)
 {
     start();

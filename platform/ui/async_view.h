@@ -46,7 +46,7 @@ public:
     // Chooses the page for value: data (or the previous data while loading)
     // goes to render, then to the empty page when isEmpty says so.
     template<typename T>
-    void show(const state::AsyncValue<T> &value, std::function<bool(const T &)> isEmpty,
+    void showValue(const state::AsyncValue<T> &value, std::function<bool(const T &)> isEmpty,
               std::function<void(const T &)> render)
     {
         if (value.hasError()) {

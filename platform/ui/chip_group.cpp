@@ -68,6 +68,7 @@ void ChipGroup::setOptions(const QList<ChipOption> &options)
         for (auto *chip : chips_)
             h = qMax(h, chip->sizeHint().height());
         scroll_->setFixedHeight(h);
+        setFixedHeight(h);
     }
     updateGeometry();
 }

@@ -11,6 +11,10 @@ namespace zumbel::platform::ui {
 class ChipButton;
 
 struct ChipOption {
+    ChipOption(QString key = {}, QString label = {}, QString iconName = {})
+        : key(std::move(key)), label(std::move(label)), iconName(std::move(iconName))
+    {
+    }
     QString key;
     QString label;
     QString iconName; // optional Material symbol

@@ -16,8 +16,12 @@ class ModalEntry;
 class MessageBar;
 
 struct MessageBarRequest {
+    MessageBarRequest(QString text = {}, std::chrono::milliseconds duration = std::chrono::milliseconds(4000))
+        : text(std::move(text)), duration(duration)
+    {
+    }
     QString text;
-    std::chrono::milliseconds duration{4000};
+    std::chrono::milliseconds duration;
     std::optional<QColor> background; // default: the theme's message-bar colour
     std::optional<QColor> foreground;
     QString actionLabel;              // with onAction: a text button at the end

@@ -1,0 +1,347 @@
+// Behaviour of the kit's components under real input events.
+#include "platform/ui/async_view.h"
+#include "platform/ui/auto_grow_text_edit.h"
+#include "platform/ui/bottom_navigation_bar.h"
+#include "platform/ui/busy_button.h"
+#include "platform/ui/chip_button.h"
+#include "platform/ui/choice_chips.h"
+#include "platform/ui/counter_tile.h"
+#include "platform/ui/flow_layout.h"
+#include "platform/ui/month_calendar.h"
+#include "platform/ui/multi_select_chips.h"
+#include "platform/ui/navigation_rail.h"
+#include "platform/ui/network_image_view.h"
+#include "platform/ui/search_field.h"
+#include "platform/ui/window_host.h"
+#include "tests/support/run_task.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
+
+using namespace zumbel::platform::ui;
+using zumbel::platform::state::AsyncValue;
+using zumbel::test::runTask;
+using zumbel::test::waitUntil;
+
+namespace {
+
+QList<ChipOption> moods()
+{
+    return {{QStringLiteral("happy"), QStringLiteral("Happy")},
+            {QStringLiteral("tired"), QStringLiteral("Tired")},
+            {QStringLiteral("upset"), QStringLiteral("Upset")}};
+}
+
+TEST(ChoiceChips, ReTapKeepsOrClearsByMode)
+{
+    struct Case {
+        ChoiceChips::ReTap mode;
+        std::optional<QString> afterReTap;
+        int signals_;
+    };
+    for (const Case &c : {Case{ChoiceChips::ReTap::Keeps, QStringLiteral("tired"), 1},
+                          Case{ChoiceChips::ReTap::Clears, std::nullopt, 2}}) {
+        ChoiceChips chips(c.mode);
+        chips.setOptions(moods());
+        chips.show();
+        int changes = 0;
+        QObject::connect(&chips, &ChipGroup::selectionChanged, [&] { ++changes; });
+        QTest::mouseClick(chips.chip(QStringLiteral("tired")), Qt::LeftButton);
+        EXPECT_EQ(chips.selected(), std::optional<QString>(QStringLiteral("tired")));
+        QTest::mouseClick(chips.chip(QStringLiteral("tired")), Qt::LeftButton);
+        EXPECT_EQ(chips.selected(), c.afterReTap);
+        EXPECT_EQ(chips.chip(QStringLiteral("tired"))->isChecked(), c.afterReTap.has_value());
+        EXPECT_EQ(changes, c.signals_);
+        // Another chip moves the one selection.
+        QTest::mouseClick(chips.chip(QStringLiteral("happy")), Qt::LeftButton);
+        EXPECT_EQ(chips.selected(), std::optional<QString>(QStringLiteral("happy")));
+        EXPECT_FALSE(chips.chip(QStringLiteral("tired"))->isChecked());
+    }
+}
+
+TEST(MultiSelectChips, KeepsTheOrderOfChoosingAndRelabelsWithoutLosingIt)
+{
+    MultiSelectChips chips;
+    chips.setOptions(moods());
+    chips.show();
+    QTest::mouseClick(chips.chip(QStringLiteral("upset")), Qt::LeftButton);
+    QTest::mouseClick(chips.chip(QStringLiteral("happy")), Qt::LeftButton);
+    QTest::mouseClick(chips.chip(QStringLiteral("tired")), Qt::LeftButton);
+    QTest::mouseClick(chips.chip(QStringLiteral("happy")), Qt::LeftButton);
+    EXPECT_EQ(chips.selected(), (QStringList{QStringLiteral("upset"), QStringLiteral("tired")}));
+    chips.setLabels({{QStringLiteral("upset"), QStringLiteral("Ontsteld")}});
+    EXPECT_EQ(chips.chip(QStringLiteral("upset"))->text(), QStringLiteral("Ontsteld"));
+    EXPECT_TRUE(chips.chip(QStringLiteral("upset"))->isChecked());
+}
+
+TEST(ChipGroup, WrapsOntoMoreLinesWhenNarrowAndScrollsInARow)
+{
+    MultiSelectChips wrap;
+    QList<ChipOption> many;
+    for (int i = 0; i < 12; ++i)
+        many.append(ChipOption(QString::number(i), QStringLiteral("Option %1").arg(i)));
+    wrap.setOptions(many);
+    auto *flow = wrap.findChild<QWidget *>(QStringLiteral("chipContainer"))->layout();
+    const int oneLine = wrap.chips().first()->sizeHint().height();
+    EXPECT_EQ(flow->heightForWidth(10000), oneLine);
+    EXPECT_GT(flow->heightForWidth(200), 3 * oneLine);
+
+    ChoiceChips row(ChoiceChips::ReTap::Keeps, ChipGroup::Arrangement::ScrollRow);
+    row.setOptions(many);
+    row.resize(200, 60);
+    row.show();
+    EXPECT_EQ(row.height(), oneLine); // one row, however many chips
+}
+
+QCoro::Task<void> failAfter(std::chrono::milliseconds delay)
+{
+    co_await QCoro::sleepFor(delay);
+    throw std::runtime_error("save failed");
+}
+
+TEST(BusyButton, DisabledWithSpinnerWhileBusyAndUsableAgainAfterAFailure)
+{
+    BusyButton button(QStringLiteral("Save"));
+    button.show();
+    bool threw = false;
+    auto outer = [](BusyButton *b, bool *threw) -> QCoro::Task<void> {
+        try {
+            co_await b->runBusy(failAfter(std::chrono::milliseconds(30)));
+        } catch (const std::runtime_error &) {
+            *threw = true;
+        }
+    };
+    auto running = outer(&button, &threw);
+    EXPECT_TRUE(button.isBusy());
+    EXPECT_FALSE(button.isEnabled());
+    EXPECT_TRUE(button.text().isEmpty());
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 0);
+    ASSERT_TRUE(waitUntil([&] { return threw; }));
+    EXPECT_FALSE(button.isBusy());
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_EQ(button.text(), QStringLiteral("Save"));
+}
+
+TEST(AsyncView, ChoosesItsPageAndKeepsPreviousDataWhileReloading)
+{
+    AsyncView view;
+    auto *list = new QLabel;
+    view.setDataWidget(list);
+    int retries = 0;
+    view.setOnRetry([&] { ++retries; });
+    auto show = [&](const AsyncValue<QStringList> &value) {
+        view.showValue<QStringList>(value, [](const QStringList &v) { return v.isEmpty(); },
+                               [&](const QStringList &v) { list->setText(v.join(QLatin1Char(','))); });
+    };
+    const auto data = AsyncValue<QStringList>::data({QStringLiteral("Ava"), QStringLiteral("Ben")});
+
+    show(AsyncValue<QStringList>::loading());
+    EXPECT_EQ(view.page(), AsyncView::Page::Loading);
+    show(data);
+    EXPECT_EQ(view.page(), AsyncView::Page::Data);
+    EXPECT_FALSE(view.isReloading());
+    // A reload keeps the rows on screen, marked as reloading.
+    show(AsyncValue<QStringList>::loading().withPrevious(data));
+    EXPECT_EQ(view.page(), AsyncView::Page::Data);
+    EXPECT_TRUE(view.isReloading());
+    EXPECT_EQ(list->text(), QStringLiteral("Ava,Ben"));
+    // A failure shows the error with its text and a working retry.
+    show(AsyncValue<QStringList>::error(std::make_exception_ptr(zumbel::platform::core::ZumbelError(QStringLiteral("offline")))));
+    EXPECT_EQ(view.page(), AsyncView::Page::Error);
+    EXPECT_EQ(view.errorText(), QStringLiteral("offline"));
+    view.show();
+    QTest::mouseClick(view.findChild<QPushButton *>(QStringLiteral("asyncRetry")), Qt::LeftButton);
+    EXPECT_EQ(retries, 1);
+    show(AsyncValue<QStringList>::data({}));
+    EXPECT_EQ(view.page(), AsyncView::Page::Empty);
+}
+
+TEST(MonthCalendar, DrawsTheMarkersOfADay)
+{
+    MonthCalendar calendar;
+    calendar.resize(420, 360);
+    calendar.setSelectedDate(QDate(2024, 5, 20));
+    const QColor holiday(0xE5, 0x48, 0x4D);
+    const QColor event(0x3B, 0x82, 0xF6);
+    calendar.setMarkers({{QDate(2024, 5, 10), {holiday, event}}});
+    EXPECT_EQ(calendar.markers(QDate(2024, 5, 10)), (QList<QColor>{holiday, event}));
+    calendar.setDayMarkers(QDate(2024, 5, 11), {});
+    EXPECT_TRUE(calendar.markers(QDate(2024, 5, 11)).isEmpty());
+
+    // Paint the marked day and an unmarked one into images and look for the dot colours.
+    auto cell = [&](QDate date) {
+        QImage image(60, 50, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        struct Exposed : MonthCalendar {
+            using MonthCalendar::paintCell;
+        };
+        static_cast<Exposed &>(calendar).paintCell(&p, QRect(0, 0, 60, 50), date);
+        return image;
+    };
+    auto contains = [](const QImage &image, const QColor &color) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == color)
+                    return true;
+        return false;
+    };
+    const QImage marked = cell(QDate(2024, 5, 10));
+    EXPECT_TRUE(contains(marked, holiday));
+    EXPECT_TRUE(contains(marked, event));
+    const QImage plain = cell(QDate(2024, 5, 12));
+    EXPECT_FALSE(contains(plain, holiday));
+}
+
+TEST(CounterTile, StepsWithinItsRangeAndDisablesMinusAtTheBottom)
+{
+    CounterTile tile(QStringLiteral("Wet"));
+    tile.setRange(0, 2);
+    tile.show();
+    QList<int> seen;
+    QObject::connect(&tile, &CounterTile::valueChanged, [&](int v) { seen.append(v); });
+    auto *minus = tile.findChild<QToolButton *>(QStringLiteral("counterMinus"));
+    auto *plus = tile.findChild<QToolButton *>(QStringLiteral("counterPlus"));
+    EXPECT_FALSE(minus->isEnabled());
+    QTest::mouseClick(plus, Qt::LeftButton);
+    QTest::mouseClick(plus, Qt::LeftButton);
+    QTest::mouseClick(plus, Qt::LeftButton); // at the top: ignored
+    QTest::mouseClick(minus, Qt::LeftButton);
+    EXPECT_EQ(seen, (QList<int>{1, 2, 1}));
+    EXPECT_EQ(tile.findChild<QLabel *>(QStringLiteral("counterValue"))->text(), QStringLiteral("1"));
+}
+
+TEST(SearchField, ClearButtonShowsWithTextAndClears)
+{
+    SearchField field;
+    field.show();
+    EXPECT_FALSE(field.clearAction()->isVisible());
+    QTest::keyClicks(&field, QStringLiteral("ava"));
+    EXPECT_TRUE(field.clearAction()->isVisible());
+    QStringList texts;
+    QObject::connect(&field, &QLineEdit::textChanged, [&](const QString &t) { texts.append(t); });
+    field.clearAction()->trigger();
+    EXPECT_TRUE(field.text().isEmpty());
+    EXPECT_EQ(texts, QStringList{QString()});
+    EXPECT_FALSE(field.clearAction()->isVisible());
+}
+
+TEST(AutoGrowTextEdit, GrowsWithItsLinesUpToTheMost)
+{
+    AutoGrowTextEdit edit(nullptr, 1, 3);
+    edit.resize(300, edit.height());
+    edit.show();
+    const int one = edit.height();
+    edit.setPlainText(QStringLiteral("a\nb"));
+    const int two = edit.height();
+    EXPECT_GT(two, one);
+    edit.setPlainText(QStringLiteral("a\nb\nc\nd\ne\nf"));
+    const int most = edit.height();
+    EXPECT_EQ(edit.visibleLines(), 3);
+    edit.setPlainText(QStringLiteral("a\nb\nc\nd\ne\nf\ng\nh"));
+    EXPECT_EQ(edit.height(), most);
+}
+
+TEST(Navigation, RailAndBarReportTapsAlsoOnTheSelectedDestination)
+{
+    const QList<NavigationDestination> destinations{{QStringLiteral("home"), {}, QStringLiteral("Home")},
+                                                     {QStringLiteral("event"), {}, QStringLiteral("Calendar")},
+                                                     {QStringLiteral("person"), {}, QStringLiteral("Profile")}};
+    NavigationRail rail;
+    rail.setDestinations(destinations);
+    rail.resize(rail.width(), 500);
+    rail.show();
+    EXPECT_EQ(rail.width(), 72);
+    rail.setExtended(true);
+    EXPECT_EQ(rail.width(), 200);
+    QList<int> taps;
+    QObject::connect(&rail, &NavigationRail::destinationSelected, [&](int i) { taps.append(i); });
+    rail.setSelectedIndex(1);
+    QTest::mouseClick(&rail, Qt::LeftButton, {}, rail.destinationRect(1).center());
+    QTest::mouseClick(&rail, Qt::LeftButton, {}, rail.destinationRect(2).center());
+
+    BottomNavigationBar bar;
+    bar.setDestinations(destinations);
+    bar.resize(600, 72);
+    bar.show();
+    EXPECT_EQ(bar.height(), 72);
+    QObject::connect(&bar, &BottomNavigationBar::destinationSelected, [&](int i) { taps.append(10 + i); });
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.destinationRect(0).center());
+    EXPECT_EQ(taps, (QList<int>{1, 2, 10}));
+}
+
+// A loopback HTTP server answering every request with one fixed response, counting requests.
+class OneAnswerServer : public QTcpServer {
+public:
+    OneAnswerServer(QByteArray status, QByteArray body, QByteArray contentType)
+        : status_(std::move(status)), body_(std::move(body)), type_(std::move(contentType))
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    ++requests;
+                    socket->write("HTTP/1.1 " + status_ + "\r\nContent-Type: " + type_ +
+                                  "\r\nCache-Control: max-age=3600\r\nContent-Length: " +
+                                  QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QUrl url(const QString &path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path)); }
+    int requests = 0;
+
+private:
+    QByteArray status_, body_, type_;
+};
+
+TEST(NetworkImageView, LoadsOnceIntoTheDiskCacheAndMarksBrokenPictures)
+{
+    QTemporaryDir cache;
+    NetworkImageView::setCacheDirectory(cache.path());
+    QImage red(8, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    OneAnswerServer server("200 OK", png, "image/png");
+
+    NetworkImageView view;
+    EXPECT_EQ(view.state(), NetworkImageView::State::Empty);
+    view.setUrl(server.url(QStringLiteral("/a.png")));
+    EXPECT_EQ(view.state(), NetworkImageView::State::Loading);
+    ASSERT_TRUE(waitUntil([&] { return view.state() == NetworkImageView::State::Loaded; }));
+    EXPECT_EQ(view.image().size(), QSize(8, 4));
+
+    NetworkImageView again;
+    again.setUrl(server.url(QStringLiteral("/a.png")));
+    ASSERT_TRUE(waitUntil([&] { return again.state() == NetworkImageView::State::Loaded; }));
+    EXPECT_EQ(server.requests, 1); // the second came from the disk cache
+
+    OneAnswerServer broken("200 OK", "not a picture", "image/png");
+    NetworkImageView bad;
+    bad.setUrl(broken.url(QStringLiteral("/b.png")));
+    ASSERT_TRUE(waitUntil([&] { return bad.state() == NetworkImageView::State::Broken; }));
+    bad.setUrl(QUrl());
+    EXPECT_EQ(bad.state(), NetworkImageView::State::Empty);
+}
+
+} // namespace

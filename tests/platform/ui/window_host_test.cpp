@@ -1,0 +1,311 @@
+// The window host's modal stack and message bars, driven with real clicks.
+#include "platform/ui/confirm_dialog.h"
+#include "platform/ui/date_picker.h"
+#include "platform/ui/message_bar.h"
+#include "platform/ui/modal_sheet.h"
+#include "platform/ui/text_prompt_dialog.h"
+#include "platform/ui/time_picker.h"
+#include "platform/ui/window_host.h"
+#include "tests/support/run_task.h"
+
+#include <QCalendarWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zumbel::platform::ui;
+using zumbel::test::waitUntil;
+
+namespace {
+
+class WindowHostTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        host = std::make_unique<WindowHost>();
+        host->resize(800, 600);
+        host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    }
+
+    // Starts task and keeps its outcome once it resolves.
+    template<typename T>
+    struct Pending {
+        std::optional<std::optional<T>> outcome;
+    };
+    template<typename T>
+    static QCoro::Task<void> collect(QCoro::Task<std::optional<T>> task, std::shared_ptr<Pending<T>> into)
+    {
+        auto value = co_await std::move(task);
+        into->outcome = value;
+    }
+    template<typename T>
+    std::shared_ptr<Pending<T>> start(QCoro::Task<std::optional<T>> task)
+    {
+        auto pending = std::make_shared<Pending<T>>();
+        collect<T>(std::move(task), pending);
+        return pending;
+    }
+
+    static QCoro::Task<void> collectBool(QCoro::Task<bool> task, std::shared_ptr<std::optional<bool>> into)
+    {
+        const bool value = co_await std::move(task);
+        *into = value;
+    }
+
+    QPushButton *button(const QString &name) const { return host->findChild<QPushButton *>(name); }
+    void clickScrim() const { QTest::mouseClick(host->topModal(), Qt::LeftButton, {}, QPoint(5, 5)); }
+
+    std::unique_ptr<WindowHost> host;
+};
+
+QWidget *sheetContent(const QString &name)
+{
+    auto *content = new QWidget;
+    content->setObjectName(name);
+    content->setMinimumHeight(120);
+    auto *choose = new QPushButton(QStringLiteral("choose"), content);
+    choose->setObjectName(name + QStringLiteral("Choose"));
+    QObject::connect(choose, &QPushButton::clicked, content, [content] {
+        ModalEntry::enclosing(content)->closeWith(QStringLiteral("picked ") + content->objectName());
+    });
+    return content;
+}
+
+TEST_F(WindowHostTest, SheetResolvesWithItsResultOnCloseAndNothingOnScrimOrEscape)
+{
+    auto closed = start(ModalSheet::show<QString>(host.get(), sheetContent(QStringLiteral("a"))));
+    ASSERT_EQ(host->modalCount(), 1);
+    QTest::mouseClick(button(QStringLiteral("aChoose")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return closed->outcome.has_value(); }));
+    EXPECT_EQ(*closed->outcome, std::optional<QString>(QStringLiteral("picked a")));
+    EXPECT_EQ(host->modalCount(), 0);
+
+    auto scrim = start(ModalSheet::show<QString>(host.get(), sheetContent(QStringLiteral("b"))));
+    clickScrim();
+    ASSERT_TRUE(waitUntil([&] { return scrim->outcome.has_value(); }));
+    EXPECT_EQ(*scrim->outcome, std::nullopt);
+
+    auto escaped = start(ModalSheet::show<QString>(host.get(), sheetContent(QStringLiteral("c"))));
+    QTest::keyClick(host->topModal(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return escaped->outcome.has_value(); }));
+    EXPECT_EQ(*escaped->outcome, std::nullopt);
+}
+
+TEST_F(WindowHostTest, NonDismissibleSheetIgnoresScrimAndEscape)
+{
+    SheetOptions options;
+    options.dismissible = false;
+    auto pending = start(ModalSheet::show<QString>(host.get(), sheetContent(QStringLiteral("a")), options));
+    clickScrim();
+    QTest::keyClick(host->topModal(), Qt::Key_Escape);
+    QTest::qWait(20);
+    EXPECT_FALSE(pending->outcome.has_value());
+    EXPECT_EQ(host->modalCount(), 1);
+    QTest::mouseClick(button(QStringLiteral("aChoose")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return pending->outcome.has_value(); }));
+    EXPECT_EQ(*pending->outcome, std::optional<QString>(QStringLiteral("picked a")));
+}
+
+TEST_F(WindowHostTest, StackedSheetsCloseTopFirstAndTheScrimOnlyReachesTheTopOne)
+{
+    auto lower = start(ModalSheet::show<QString>(host.get(), sheetContent(QStringLiteral("lower"))));
+    auto upper = start(ModalSheet::show<QString>(host.get(), sheetContent(QStringLiteral("upper"))));
+    ASSERT_EQ(host->modalCount(), 2);
+    EXPECT_EQ(host->topModal()->findChild<QWidget *>(QStringLiteral("upper")) != nullptr, true);
+
+    clickScrim(); // dismisses the upper one only
+    ASSERT_TRUE(waitUntil([&] { return upper->outcome.has_value(); }));
+    EXPECT_EQ(*upper->outcome, std::nullopt);
+    EXPECT_FALSE(lower->outcome.has_value());
+    ASSERT_EQ(host->modalCount(), 1);
+
+    QTest::mouseClick(button(QStringLiteral("lowerChoose")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return lower->outcome.has_value(); }));
+    EXPECT_EQ(*lower->outcome, std::optional<QString>(QStringLiteral("picked lower")));
+}
+
+TEST_F(WindowHostTest, FractionSheetDragsBetweenItsLimitsAndAwayWhenPulledDown)
+{
+    SheetOptions options;
+    options.height = SheetOptions::Height::Fraction;
+    options.initialFraction = 0.7;
+    options.minFraction = 0.4;
+    options.maxFraction = 0.95;
+    auto pending = start(ModalSheet::show<QString>(host.get(), sheetContent(QStringLiteral("a")), options));
+    auto *sheet = qobject_cast<ModalSheet *>(host->topModal());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->panel()->height(), qRound(600 * 0.7));
+    QWidget *handle = sheet->findChild<QWidget *>(QStringLiteral("sheetHandle"));
+    ASSERT_NE(handle, nullptr);
+
+    auto drag = [&](int dy) {
+        const QPoint start(handle->width() / 2, 10);
+        QTest::mousePress(handle, Qt::LeftButton, {}, start);
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, dy)), handle->mapToGlobal(QPointF(start + QPoint(0, dy))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &move);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(0, dy));
+    };
+    drag(-300); // up: stops at 95 %
+    EXPECT_DOUBLE_EQ(sheet->fraction(), 0.95);
+    drag(200); // down a little: stays open at 0.95 - 200/600
+    EXPECT_NEAR(sheet->fraction(), 0.95 - 200.0 / 600, 1e-9);
+    EXPECT_FALSE(pending->outcome.has_value());
+    drag(500); // far below the least height: gone
+    ASSERT_TRUE(waitUntil([&] { return pending->outcome.has_value(); }));
+    EXPECT_EQ(*pending->outcome, std::nullopt);
+}
+
+TEST_F(WindowHostTest, MessageBarShownAsASheetClosesSurvivesTheSheet)
+{
+    auto pending = start(ModalSheet::show<QString>(host.get(), sheetContent(QStringLiteral("a"))));
+    auto *sheet = host->topModal();
+    host->showMessage(MessageBarRequest(QStringLiteral("Saved")));
+    sheet->closeWith(QStringLiteral("done"));
+    ASSERT_TRUE(waitUntil([&] { return pending->outcome.has_value(); }));
+    QTest::qWait(20);
+    ASSERT_NE(host->currentMessage(), nullptr);
+    EXPECT_EQ(host->currentMessage()->text(), QStringLiteral("Saved"));
+    EXPECT_TRUE(host->currentMessage()->isVisible());
+    // Shown over a new sheet too: the bar stays the topmost layer.
+    auto another = start(ModalSheet::show<QString>(host.get(), sheetContent(QStringLiteral("b"))));
+    QWidget *hit = host->childAt(host->currentMessage()->geometry().center());
+    EXPECT_TRUE(hit == host->currentMessage() || host->currentMessage()->isAncestorOf(hit));
+    host->dismissAllModals();
+}
+
+TEST_F(WindowHostTest, MessageBarsGoAfterTheirDurationAndANewOneReplacesTheOld)
+{
+    MessageBarRequest shortOne(QStringLiteral("Short"), std::chrono::milliseconds(50));
+    host->showMessage(shortOne);
+    EXPECT_EQ(host->currentMessage()->duration(), std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitUntil([&] { return host->currentMessage() == nullptr; }));
+
+    host->showMessage(MessageBarRequest(QStringLiteral("First")));
+    EXPECT_EQ(host->currentMessage()->duration(), std::chrono::milliseconds(4000));
+    host->showMessage(MessageBarRequest(QStringLiteral("Second")));
+    EXPECT_EQ(host->currentMessage()->text(), QStringLiteral("Second"));
+    EXPECT_EQ(host->findChildren<MessageBar *>().size() - 1, 1); // the first waits for deletion
+    QTest::qWait(10);
+    EXPECT_EQ(host->findChildren<MessageBar *>().size(), 1);
+}
+
+TEST_F(WindowHostTest, ConfirmDialogAnswersTrueFalseAndFalseOnDismissal)
+{
+    struct Case {
+        const char *name;
+        std::function<void(WindowHostTest &)> act;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"confirm", [](WindowHostTest &t) { QTest::mouseClick(t.button(QStringLiteral("confirmAccept")), Qt::LeftButton); }, true},
+        {"cancel", [](WindowHostTest &t) { QTest::mouseClick(t.button(QStringLiteral("confirmCancel")), Qt::LeftButton); }, false},
+        {"scrim", [](WindowHostTest &t) { t.clickScrim(); }, false},
+        {"escape", [](WindowHostTest &t) { QTest::keyClick(t.host->topModal(), Qt::Key_Escape); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto answer = std::make_shared<std::optional<bool>>();
+        ConfirmRequest request;
+        request.title = QStringLiteral("Remove Parent");
+        request.message = QStringLiteral("Sure?");
+        request.confirmLabel = QStringLiteral("Remove");
+        request.confirmStyle = ActionStyle::Destructive;
+        collectBool(ConfirmDialog::ask(host.get(), request), answer);
+        ASSERT_EQ(host->modalCount(), 1);
+        EXPECT_EQ(button(QStringLiteral("confirmAccept"))->property("variant").toString(), QStringLiteral("destructive"));
+        c.act(*this);
+        ASSERT_TRUE(waitUntil([&] { return answer->has_value(); }));
+        EXPECT_EQ(**answer, c.expected);
+        EXPECT_EQ(host->modalCount(), 0);
+    }
+}
+
+TEST_F(WindowHostTest, KitButtonsOfAnOpenDialogFollowTheHostsTexts)
+{
+    auto answer = std::make_shared<std::optional<bool>>();
+    ConfirmRequest request;
+    request.title = QStringLiteral("Sign out");
+    request.confirmLabel = QStringLiteral("Sign out");
+    collectBool(ConfirmDialog::ask(host.get(), request), answer);
+    EXPECT_EQ(button(QStringLiteral("confirmCancel"))->text(), QStringLiteral("Cancel"));
+    KitTexts af;
+    af.cancel = QStringLiteral("Kanselleer");
+    host->setTexts(af);
+    EXPECT_EQ(button(QStringLiteral("confirmCancel"))->text(), QStringLiteral("Kanselleer"));
+    host->dismissAllModals();
+    ASSERT_TRUE(waitUntil([&] { return answer->has_value(); }));
+}
+
+TEST_F(WindowHostTest, TextPromptTrimsRefusesBlankAndAnswersNothingOnCancel)
+{
+    TextPromptRequest request;
+    request.title = QStringLiteral("Debtor code");
+    request.confirmLabel = QStringLiteral("Save");
+    auto saved = start(TextPromptDialog::ask(host.get(), request));
+    auto *field = host->findChild<QLineEdit *>(QStringLiteral("promptField"));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("   "));
+    QTest::mouseClick(button(QStringLiteral("promptConfirm")), Qt::LeftButton);
+    QTest::qWait(10);
+    EXPECT_FALSE(saved->outcome.has_value()); // blank: the dialog stays
+    field->setText(QStringLiteral("  D-42 "));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return saved->outcome.has_value(); }));
+    EXPECT_EQ(*saved->outcome, std::optional<QString>(QStringLiteral("D-42")));
+
+    auto cancelled = start(TextPromptDialog::ask(host.get(), request));
+    QTest::mouseClick(button(QStringLiteral("promptCancel")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return cancelled->outcome.has_value(); }));
+    EXPECT_EQ(*cancelled->outcome, std::nullopt);
+}
+
+TEST_F(WindowHostTest, TimePickerAnswersTwentyFourHourTimeOrNothing)
+{
+    auto picked = start(TimePicker::pick(host.get(), QTime(9, 5)));
+    auto *hour = host->findChild<QSpinBox *>(QStringLiteral("timePickerHour"));
+    ASSERT_NE(hour, nullptr);
+    EXPECT_EQ(hour->text(), QStringLiteral("09"));
+    hour->setValue(17);
+    host->findChild<QSpinBox *>(QStringLiteral("timePickerMinute"))->setValue(45);
+    QTest::mouseClick(button(QStringLiteral("pickerOk")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return picked->outcome.has_value(); }));
+    EXPECT_EQ(*picked->outcome, std::optional<QTime>(QTime(17, 45)));
+
+    auto cancelled = start(TimePicker::pick(host.get(), QTime(9, 5)));
+    QTest::mouseClick(button(QStringLiteral("pickerCancel")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return cancelled->outcome.has_value(); }));
+    EXPECT_EQ(*cancelled->outcome, std::nullopt);
+}
+
+TEST_F(WindowHostTest, DatePickerKeepsWithinItsRangeAndAnswersTheChosenDay)
+{
+    const QDate first(2024, 1, 1), last(2024, 12, 31);
+    auto picked = start(DatePicker::pick(host.get(), QDate(2024, 6, 15), first, last));
+    auto *calendar = host->findChild<QCalendarWidget *>(QStringLiteral("datePickerCalendar"));
+    ASSERT_NE(calendar, nullptr);
+    calendar->setSelectedDate(QDate(2025, 3, 1)); // out of range: clamped by the calendar
+    EXPECT_EQ(calendar->selectedDate(), last);
+    calendar->setSelectedDate(QDate(2024, 2, 29));
+    QTest::mouseClick(button(QStringLiteral("pickerOk")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return picked->outcome.has_value(); }));
+    EXPECT_EQ(*picked->outcome, std::optional<QDate>(QDate(2024, 2, 29)));
+
+    auto dismissed = start(DatePicker::pick(host.get(), QDate(2024, 6, 15), first, last));
+    clickScrim();
+    ASSERT_TRUE(waitUntil([&] { return dismissed->outcome.has_value(); }));
+    EXPECT_EQ(*dismissed->outcome, std::nullopt);
+}
+
+TEST_F(WindowHostTest, ClosingTheWindowResolvesWhatIsStillOpen)
+{
+    auto pending = start(ModalSheet::show<QString>(host.get(), sheetContent(QStringLiteral("a"))));
+    host.reset();
+    ASSERT_TRUE(waitUntil([&] { return pending->outcome.has_value(); }));
+    EXPECT_EQ(*pending->outcome, std::nullopt);
+}
+
+} // namespace

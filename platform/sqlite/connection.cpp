@@ -91,29 +91,29 @@ sqlite3_stmt *Connection::prepare(const QString &sql)
     return statement;
 }
 
+void Connection::bindOne(sqlite3_stmt *statement, int index, const SqlValue &value)
+{
+    int rc = SQLITE_OK;
+    if (const auto *n = std::get_if<qint64>(&value)) {
+        rc = sqlite3_bind_int64(statement, index, *n);
+    } else if (const auto *d = std::get_if<double>(&value)) {
+        rc = sqlite3_bind_double(statement, index, *d);
+    } else if (const auto *s = std::get_if<QString>(&value)) {
+        // The value outlives the step: no copy.
+        rc = sqlite3_bind_text16(statement, index, s->utf16(), int(s->size() * 2), SQLITE_STATIC);
+    } else if (const auto *b = std::get_if<QByteArray>(&value)) {
+        rc = sqlite3_bind_blob64(statement, index, b->constData(), sqlite3_uint64(b->size()), SQLITE_STATIC);
+    } else {
+        rc = sqlite3_bind_null(statement, index);
+    }
+    if (rc != SQLITE_OK)
+        fail(rc, QString::fromUtf8(sqlite3_sql(statement)));
+}
+
 void Connection::bind(sqlite3_stmt *statement, const std::vector<SqlValue> &params)
 {
-    for (size_t i = 0; i < params.size(); ++i) {
-        const int index = int(i) + 1;
-        int rc = SQLITE_OK;
-        const SqlValue &value = params[i];
-        if (const auto *n = std::get_if<qint64>(&value)) {
-            rc = sqlite3_bind_int64(statement, index, *n);
-        } else if (const auto *d = std::get_if<double>(&value)) {
-            rc = sqlite3_bind_double(statement, index, *d);
-        } else if (const auto *s = std::get_if<QString>(&value)) {
-            const QByteArray utf8 = s->toUtf8();
-            rc = sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
-        } else if (const auto *b = std::get_if<QByteArray>(&value)) {
-            rc = sqlite3_bind_blob64(statement, index, b->constData(), sqlite3_uint64(b->size()),
-                                     SQLITE_TRANSIENT);
-        } else {
-            rc = sqlite3_bind_null(statement, index);
-        }
-        if (rc != SQLITE_OK)
-            fail(rc, QString::fromUtf8(sqlite3_sql(statement)));
-    }
+    for (size_t i = 0; i < params.size(); ++i)
+        bindOne(statement, int(i) + 1, params[i]);
 }
 
 void Connection::run(sqlite3_stmt *statement, const QString &sql, std::vector<Row> *out)
@@ -124,7 +124,7 @@ void Connection::run(sqlite3_stmt *statement, const QString &sql, std::vector<Ro
         if (rc == SQLITE_DONE)
             return;
         if (rc != SQLITE_ROW)
-            fail(rc, sql);
+            fail(rc, sql.isEmpty() ? QString::fromUtf8(sqlite3_sql(statement)) : sql);
         if (!out)
             continue;
         const int count = sqlite3_column_count(statement);
@@ -171,69 +171,75 @@ void Connection::setUserVersion(int version)
     execute(QStringLiteral("PRAGMA user_version = %1;").arg(version));
 }
 
-qint64 Connection::insert(const TableDef &table, const InsertRecord &record)
+sqlite3_stmt *Connection::insertStatement(const InsertKey &key)
 {
-    const InsertRecord checked = table.checkedForInsert(record);
+    if (sqlite3_stmt *cached = inserts_.value(key))
+        return cached;
+    const TableDef &table = *key.table;
     QStringList columns;
     QStringList marks;
-    std::vector<SqlValue> params;
-    params.reserve(checked.values().size());
-    for (const auto &[name, value] : checked.values()) {
-        columns << quoteIdentifier(name);
-        marks << QStringLiteral("?");
-        params.push_back(value);
+    QStringList assignments;
+    for (size_t i = 0; i < table.columns().size(); ++i) {
+        const quint64 bit = quint64(1) << i;
+        const QString quoted = quoteIdentifier(table.columns()[i].name);
+        if (key.written & bit) {
+            columns << quoted;
+            marks << QStringLiteral("?");
+        }
+        if (key.update & bit)
+            assignments << quoted + QStringLiteral(" = excluded.") + quoted;
     }
-    const QString sql = columns.isEmpty()
+    QString sql = columns.isEmpty()
         ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table.quotedName())
         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
               .arg(table.quotedName(), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    execute(sql, params);
+    if (key.upsert) {
+        QStringList keys;
+        for (const QString &k : table.primaryKey())
+            keys << quoteIdentifier(k);
+        if (keys.isEmpty())
+            throw DatabaseError(QStringLiteral("%1 has no primary key to update on").arg(table.name()));
+        sql += QStringLiteral(" ON CONFLICT (%1) ").arg(keys.join(QStringLiteral(", ")));
+        sql += assignments.isEmpty() ? QStringLiteral("DO NOTHING")
+                                     : QStringLiteral("DO UPDATE SET ") + assignments.join(QStringLiteral(", "));
+    }
+    sqlite3_stmt *statement = prepare(sql);
+    inserts_.insert(key, statement);
+    return statement;
+}
+
+void Connection::runInsert(const TableDef &table, const InsertRecord &record, bool upsert)
+{
+    const InsertRow row = table.layoutInsert(record);
+    // The update part: the columns the caller gave, key columns aside.
+    const quint64 update = upsert ? row.given & ~table.primaryKeyMask() : 0;
+    sqlite3_stmt *statement = insertStatement({&table, row.written, update, upsert});
+    ResetOnExit reset{statement};
+    int index = 0;
+    for (size_t i = 0; i < row.values.size(); ++i)
+        if (row.written & (quint64(1) << i))
+            bindOne(statement, ++index, row.values[i]);
+    run(statement, QString(), nullptr);
     markWritten(table.name());
+}
+
+qint64 Connection::insert(const TableDef &table, const InsertRecord &record)
+{
+    runInsert(table, record, false);
     return sqlite3_last_insert_rowid(db_);
 }
 
 void Connection::insertOnConflictUpdate(const TableDef &table, const InsertRecord &record)
 {
-    const InsertRecord checked = table.checkedForInsert(record);
-    QStringList columns;
-    QStringList marks;
-    std::vector<SqlValue> params;
-    params.reserve(checked.values().size());
-    for (const auto &[name, value] : checked.values()) {
-        columns << quoteIdentifier(name);
-        marks << QStringLiteral("?");
-        params.push_back(value);
-    }
-    // The update part: the columns the caller gave, key columns aside.
-    QStringList assignments;
-    for (const auto &[name, value] : record.values()) {
-        if (table.primaryKey().contains(name))
-            continue;
-        const QString quoted = quoteIdentifier(name);
-        assignments << quoted + QStringLiteral(" = excluded.") + quoted;
-    }
-    QStringList keys;
-    for (const QString &k : table.primaryKey())
-        keys << quoteIdentifier(k);
-    if (keys.isEmpty())
-        throw DatabaseError(QStringLiteral("%1 has no primary key to update on").arg(table.name()));
-    const QString action = assignments.isEmpty()
-        ? QStringLiteral("DO NOTHING")
-        : QStringLiteral("DO UPDATE SET ") + assignments.join(QStringLiteral(", "));
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (%4) %5")
-                            .arg(table.quotedName(), columns.join(QStringLiteral(", ")),
-                                 marks.join(QStringLiteral(", ")), keys.join(QStringLiteral(", ")), action);
-    execute(sql, params);
-    markWritten(table.name());
+    runInsert(table, record, true);
 }
 
-std::vector<Row> Connection::select(const TableDef &table, const Query &query)
+QString Connection::selectSql(const TableDef &table, const Query &query, std::vector<SqlValue> &params) const
 {
     QStringList columns;
     for (const ColumnDef &c : table.columns())
         columns << quoteIdentifier(c.name);
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), table.quotedName());
-    std::vector<SqlValue> params;
     if (!query.where.empty()) {
         sql += QStringLiteral(" WHERE ");
         query.where.render(table, sql, params);
@@ -249,7 +255,55 @@ std::vector<Row> Connection::select(const TableDef &table, const Query &query)
         sql += QStringLiteral(" LIMIT ?");
         params.push_back(*query.limit);
     }
+    return sql;
+}
+
+std::vector<Row> Connection::select(const TableDef &table, const Query &query)
+{
+    std::vector<SqlValue> params;
+    const QString sql = selectSql(table, query, params);
     return this->query(sql, params);
+}
+
+void Connection::selectEach(const TableDef &table, const Query &query,
+                            const std::function<void(const RowView &)> &onRow)
+{
+    std::vector<SqlValue> params;
+    const QString sql = selectSql(table, query, params);
+    sqlite3_stmt *statement = prepare(sql);
+    ResetOnExit reset{statement};
+    bind(statement, params);
+    const RowView view(statement);
+    for (;;) {
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE)
+            return;
+        if (rc != SQLITE_ROW)
+            fail(rc, sql);
+        onRow(view);
+    }
+}
+
+bool RowView::isNull(int column) const
+{
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+qint64 RowView::integer(int column) const
+{
+    return sqlite3_column_int64(statement_, column);
+}
+
+QString RowView::text(int column) const
+{
+    const QByteArrayView bytes = utf8(column);
+    return QString::fromUtf8(bytes.data(), bytes.size());
+}
+
+QByteArrayView RowView::utf8(int column) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(statement_, column));
+    return QByteArrayView(data, sqlite3_column_bytes(statement_, column));
 }
 
 qint64 Connection::count(const TableDef &table, const Filter &where)

@@ -8,8 +8,10 @@
 #include "platform/sqlite/table_def.h"
 
 #include <QHash>
+#include <QByteArrayView>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -18,6 +20,21 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace zumbel::platform::sqlite {
+
+// The current row of a running select, read in place by column index (the
+// table's column order). Valid only inside the callback that receives it.
+class RowView {
+public:
+    explicit RowView(sqlite3_stmt *statement) : statement_(statement) {}
+    bool isNull(int column) const;
+    qint64 integer(int column) const;
+    QString text(int column) const;
+    // The UTF-8 bytes of a text value, without a copy.
+    QByteArrayView utf8(int column) const;
+
+private:
+    sqlite3_stmt *statement_;
+};
 
 class Connection {
 public:
@@ -39,6 +56,9 @@ public:
     // On a primary-key conflict updates exactly the columns present in record.
     void insertOnConflictUpdate(const TableDef &table, const InsertRecord &record);
     std::vector<Row> select(const TableDef &table, const Query &query = {});
+    // The same rows, each handed to onRow in place; for reads that keep only
+    // part of a row.
+    void selectEach(const TableDef &table, const Query &query, const std::function<void(const RowView &)> &onRow);
     qint64 count(const TableDef &table, const Filter &where = {});
     // Both return the number of rows changed.
     qint64 update(const TableDef &table, const InsertRecord &values, const Filter &where);
@@ -74,16 +94,34 @@ public:
     QSet<QString> takeWrittenTables();
 
 private:
+    // Statements of inserts, kept per table and column set.
+    struct InsertKey {
+        const TableDef *table;
+        quint64 written;
+        quint64 update;
+        bool upsert;
+        bool operator==(const InsertKey &) const = default;
+        friend size_t qHash(const InsertKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, quintptr(key.table), key.written, key.update, key.upsert);
+        }
+    };
+
     explicit Connection(sqlite3 *handle);
+    void runInsert(const TableDef &table, const InsertRecord &record, bool upsert);
+    sqlite3_stmt *insertStatement(const InsertKey &key);
     sqlite3_stmt *prepare(const QString &sql);
     void bind(sqlite3_stmt *statement, const std::vector<SqlValue> &params);
+    void bindOne(sqlite3_stmt *statement, int index, const SqlValue &value);
     // Steps a bound statement to its end; rows are collected when out is given.
     void run(sqlite3_stmt *statement, const QString &sql, std::vector<Row> *out);
     void rollback();
+    QString selectSql(const TableDef &table, const Query &query, std::vector<SqlValue> &params) const;
     [[noreturn]] void fail(int code, const QString &context) const;
 
     sqlite3 *db_;
     QHash<QString, sqlite3_stmt *> statements_;
+    QHash<InsertKey, sqlite3_stmt *> inserts_;
     QSet<QString> written_;
 };
 

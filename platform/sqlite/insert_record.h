@@ -24,6 +24,7 @@ public:
         return *this;
     }
 
+    void reserve(size_t columns) { values_.reserve(columns); }
     const SqlValue *find(QStringView column) const;
     bool has(QStringView column) const { return find(column) != nullptr; }
     bool empty() const { return values_.empty(); }

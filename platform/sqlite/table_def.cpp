@@ -55,6 +55,18 @@ QString ColumnDef::definition() const
 TableDef::TableDef(QString name, std::vector<ColumnDef> columns, QStringList primaryKey)
     : name_(std::move(name)), columns_(std::move(columns)), primaryKey_(std::move(primaryKey))
 {
+    if (columns_.size() > 64)
+        throw DatabaseError(QStringLiteral("%1: too many columns").arg(name_));
+    for (const QString &key : std::as_const(primaryKey_))
+        keyMask_ |= quint64(1) << indexOf(key);
+}
+
+int TableDef::indexOf(QStringView name) const
+{
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i].name == name)
+            return int(i);
+    return -1;
 }
 
 QString TableDef::quotedName() const
@@ -108,18 +120,46 @@ void TableDef::checkValues(const InsertRecord &record) const
     }
 }
 
+InsertRow TableDef::layoutInsert(const InsertRecord &record) const
+{
+    InsertRow row;
+    row.values.resize(columns_.size());
+    for (const auto &[name, value] : record.values()) {
+        const int index = indexOf(name);
+        if (index < 0)
+            requireColumn(name);
+        const ColumnDef &c = columns_[size_t(index)];
+        if (!c.nullable && isNull(value))
+            throw DatabaseError(QStringLiteral("%1: field %2 must not be null").arg(name_, c.field));
+        row.values[size_t(index)] = value;
+        row.given |= quint64(1) << index;
+    }
+    row.written = row.given;
+    std::optional<SqlValue> now;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        const quint64 bit = quint64(1) << i;
+        if (row.given & bit)
+            continue;
+        const ColumnDef &c = columns_[i];
+        if (c.clientDefault == ClientDefault::Now) {
+            if (!now)
+                now = SqlValue(qint64(QDateTime::currentSecsSinceEpoch()));
+            row.values[i] = *now;
+            row.written |= bit;
+        } else if (c.required()) {
+            throw DatabaseError(QStringLiteral("%1: required field %2 is missing").arg(name_, c.field));
+        }
+    }
+    return row;
+}
+
 InsertRecord TableDef::checkedForInsert(const InsertRecord &record) const
 {
-    checkValues(record);
-    InsertRecord out = record;
-    for (const ColumnDef &c : columns_) {
-        if (record.has(c.name))
-            continue;
-        if (c.clientDefault == ClientDefault::Now)
-            out.set(c.name, toSql(QDateTime::currentDateTime()));
-        else if (c.required())
-            throw DatabaseError(QStringLiteral("%1: required field %2 is missing").arg(name_, c.field));
-    }
+    const InsertRow row = layoutInsert(record);
+    InsertRecord out;
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (row.written & (quint64(1) << i))
+            out.set(columns_[i].name, row.values[i]);
     return out;
 }
 

@@ -39,8 +39,18 @@ struct ColumnDef {
     }
 };
 
+// An insert laid out by column, as the connection binds it: values in
+// column order; bit i of written marks the columns the statement writes, bit
+// i of given the columns the caller set (what an upsert updates).
+struct InsertRow {
+    std::vector<SqlValue> values;
+    quint64 written = 0;
+    quint64 given = 0;
+};
+
 class TableDef {
 public:
+    // At most 64 columns (column sets are bit masks).
     TableDef(QString name, std::vector<ColumnDef> columns, QStringList primaryKey = {});
 
     const QString &name() const { return name_; }
@@ -49,6 +59,8 @@ public:
     const QStringList &primaryKey() const { return primaryKey_; }
 
     const ColumnDef *column(QStringView name) const;
+    // -1 when there is no such column.
+    int indexOf(QStringView name) const;
     // Throws DatabaseError for a column this table does not have.
     const ColumnDef &requireColumn(QStringView name) const;
 
@@ -58,8 +70,11 @@ public:
     // The record an insert writes: unknown columns and nulls in NOT NULL
     // columns refused, required columns checked, client defaults filled in.
     InsertRecord checkedForInsert(const InsertRecord &record) const;
+    InsertRow layoutInsert(const InsertRecord &record) const;
     // An update writes only what is present; the same column and null checks.
     void checkForUpdate(const InsertRecord &record) const;
+
+    quint64 primaryKeyMask() const { return keyMask_; }
 
 private:
     void checkValues(const InsertRecord &record) const;
@@ -67,6 +82,7 @@ private:
     QString name_;
     std::vector<ColumnDef> columns_;
     QStringList primaryKey_;
+    quint64 keyMask_ = 0;
 };
 
 // "name" with inner double quotes doubled.

@@ -51,6 +51,7 @@ DailyLogsCacheData DailyLogsCacheData::fromRow(const Row &row)
 InsertRecord DailyLogsCacheCompanion::toRecord() const
 {
     InsertRecord r;
+    r.reserve(14);
     r.setIf(QStringLiteral("id"), id);
     r.setIf(QStringLiteral("child_id"), childId);
     r.setIf(QStringLiteral("school_id"), schoolId);

@@ -33,6 +33,7 @@ EntityCacheData EntityCacheData::fromRow(const Row &row)
 InsertRecord EntityCacheCompanion::toRecord() const
 {
     InsertRecord r;
+    r.reserve(5);
     r.setIf(QStringLiteral("entity_type"), entityType);
     r.setIf(QStringLiteral("row_id"), rowId);
     r.setIf(QStringLiteral("payload_json"), payloadJson);

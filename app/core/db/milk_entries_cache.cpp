@@ -56,6 +56,7 @@ MilkEntriesCacheCompanion MilkEntriesCacheCompanion::insert(QString id, QString 
 InsertRecord MilkEntriesCacheCompanion::toRecord() const
 {
     InsertRecord r;
+    r.reserve(9);
     r.setIf(QStringLiteral("id"), id);
     r.setIf(QStringLiteral("child_id"), childId);
     r.setIf(QStringLiteral("daily_log_id"), dailyLogId);

@@ -50,6 +50,7 @@ NappyEntriesCacheCompanion NappyEntriesCacheCompanion::insert(QString id, QStrin
 InsertRecord NappyEntriesCacheCompanion::toRecord() const
 {
     InsertRecord r;
+    r.reserve(7);
     r.setIf(QStringLiteral("id"), id);
     r.setIf(QStringLiteral("child_id"), childId);
     r.setIf(QStringLiteral("daily_log_id"), dailyLogId);

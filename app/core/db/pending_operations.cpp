@@ -59,6 +59,7 @@ PendingOperationsCompanion PendingOperationsCompanion::insert(QString entity, QS
 InsertRecord PendingOperationsCompanion::toRecord() const
 {
     InsertRecord r;
+    r.reserve(10);
     r.setIf(QStringLiteral("id"), id);
     r.setIf(QStringLiteral("created_at"), createdAt);
     r.setIf(QStringLiteral("entity"), entity);

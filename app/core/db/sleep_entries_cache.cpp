@@ -47,6 +47,7 @@ SleepEntriesCacheCompanion SleepEntriesCacheCompanion::insert(QString id, QStrin
 InsertRecord SleepEntriesCacheCompanion::toRecord() const
 {
     InsertRecord r;
+    r.reserve(6);
     r.setIf(QStringLiteral("id"), id);
     r.setIf(QStringLiteral("child_id"), childId);
     r.setIf(QStringLiteral("daily_log_id"), dailyLogId);

@@ -20,10 +20,10 @@ struct Decoded {
     QString error;
 };
 
-Decoded decode(const QString &payload)
+Decoded decode(const QByteArray &payload)
 {
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(payload.toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(payload, &error);
     if (error.error != QJsonParseError::NoError)
         return {std::nullopt, QStringLiteral("invalid JSON: %1").arg(error.errorString())};
     if (!doc.isObject())
@@ -45,7 +45,7 @@ EntityCacheCompanion entry(const QString &entityType, const QString &rowId, cons
     c.payloadJson = QString::fromUtf8(platform::core::toJsonText(document));
     if (scopeKey)
         c.scopeKey = std::optional<QString>(*scopeKey);
-    c.updatedAt = QDateTime::currentDateTime();
+    c.updatedAt = QDateTime::currentDateTimeUtc();
     return c;
 }
 
@@ -65,7 +65,7 @@ QCoro::Task<std::optional<QJsonObject>> EntityCacheService::get(QString entityTy
     const std::optional<EntityCacheData> row = co_await task;
     if (!row)
         co_return std::nullopt;
-    Decoded decoded = decode(row->payloadJson);
+    Decoded decoded = decode(row->payloadJson.toUtf8());
     if (!decoded.document)
         logDecodeFailure(entityType, rowId, decoded.error);
     co_return decoded.document;
@@ -89,14 +89,17 @@ QCoro::Task<QList<QJsonObject>> EntityCacheService::list(QString entityType, std
         query.limit = *limit;
     // Decoded on the worker; only the documents come back.
     auto task = db_->database().run([query](Connection &c) {
+        const TableDef &table = entityCacheDef();
+        const int rowId = table.indexOf(u"row_id");
+        const int payload = table.indexOf(u"payload_json");
         ListResult out;
-        for (const Row &row : c.select(entityCacheDef(), query)) {
-            Decoded decoded = decode(row.text(u"payload_json"));
+        c.selectEach(table, query, [&](const RowView &row) {
+            Decoded decoded = decode(row.utf8(payload).toByteArray());
             if (decoded.document)
                 out.documents.append(std::move(*decoded.document));
             else
-                out.failures.append({row.text(u"row_id"), decoded.error});
-        }
+                out.failures.append({row.text(rowId), decoded.error});
+        });
         return out;
     });
     ListResult result = co_await task;

@@ -17,7 +17,7 @@ QCoro::Task<void> OutboxService::enqueue(QString entity, QString operation, QStr
     PendingOperationsCompanion record = PendingOperationsCompanion::insert(entity, operation, rowId);
     if (payload)
         record.payloadJson = std::optional<QString>(QString::fromUtf8(platform::core::toJsonText(*payload)));
-    record.createdAt = QDateTime::currentDateTime();
+    record.createdAt = QDateTime::currentDateTimeUtc();
     auto task = db_->pendingOperations().insert(std::move(record));
     co_await task;
     debugLog(QStringLiteral("[Outbox] enqueued %1/%2 rowId=%3").arg(entity, operation, rowId));
@@ -35,7 +35,7 @@ QCoro::Task<void> OutboxService::markFailed(qint64 id, QString error, int attemp
     PendingOperationsCompanion values;
     values.attemptCount = attempts;
     values.lastError = std::optional<QString>(error);
-    values.lastAttemptAt = std::optional<QDateTime>(QDateTime::currentDateTime());
+    values.lastAttemptAt = std::optional<QDateTime>(QDateTime::currentDateTimeUtc());
     values.deadLettered = attempts >= kMaxAttempts;
     auto task = db_->pendingOperations().update(std::move(values), Filter::eq(QStringLiteral("id"), id));
     co_await task;

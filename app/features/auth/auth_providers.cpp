@@ -1,0 +1,176 @@
+#include "app/features/auth/auth_providers.h"
+
+#include "app/core/db/database_providers.h"
+#include "platform/core/errors.h"
+
+#include <QObject>
+
+namespace zumbel {
+
+using namespace platform::state;
+using platform::backend::AuthChangeEvent;
+using platform::backend::AuthState;
+using platform::backend::BackendClient;
+using platform::core::ZumbelError;
+
+const Provider<BackendClient *> backendClientProvider([](Ref) { return &BackendClient::instance(); });
+
+const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider([](Ref ref) {
+    return std::make_shared<AuthRepository>(*ref.watch(backendClientProvider), ref.watch(entityCacheServiceProvider));
+});
+
+const StreamProvider<AuthState> authStateStreamProvider([](Ref ref, StreamSink<AuthState> sink) {
+    auto repo = ref.watch(authRepositoryProvider);
+    // The connection lives as long as this context object.
+    auto context = std::make_shared<QObject>();
+    repo->client().auth().onAuthStateChange(context.get(), [sink](const AuthState &state) { sink.add(state); });
+    ref.onDispose([context]() mutable { context.reset(); });
+});
+
+namespace {
+
+QCoro::Task<std::optional<AppUser>> readCurrentUser(Ref ref)
+{
+    ref.watch(authStateStreamProvider);
+    auto repo = ref.read(authRepositoryProvider);
+    std::optional<AppUser> user = co_await repo->getCurrentUser();
+    co_return user;
+}
+
+} // namespace
+
+const FutureProvider<std::optional<AppUser>> currentUserProvider(&readCurrentUser);
+
+std::optional<AppUser> heldUser(const AsyncValue<std::optional<AppUser>> &state)
+{
+    if (const auto *value = state.valueOrNull())
+        return *value;
+    return std::nullopt;
+}
+
+// ---- AuthNotifier -------------------------------------------------------------
+
+std::shared_ptr<AuthRepository> AuthNotifier::repo() const
+{
+    return ref().read(authRepositoryProvider);
+}
+
+bool AuthNotifier::holdsNoUser() const
+{
+    return !heldUser(state()).has_value();
+}
+
+QCoro::Task<std::optional<AppUser>> AuthNotifier::build()
+{
+    auto repository = repo();
+    std::optional<AppUser> user = co_await repository->getCurrentUser();
+    co_return user;
+}
+
+QCoro::Task<void> AuthNotifier::reload()
+{
+    auto repository = repo();
+    setState(AsyncValue<std::optional<AppUser>>::loading());
+    auto load = guard([repository] { return repository->getCurrentUser(); });
+    setState(co_await std::move(load));
+}
+
+QCoro::Task<void> AuthNotifier::signInWithEmail(QString email, QString password)
+{
+    auto repository = repo();
+    setState(AsyncValue<std::optional<AppUser>>::loading());
+    auto signIn = guard([repository, email, password] { return repository->signInWithEmail(email, password); });
+    setState(co_await std::move(signIn));
+}
+
+QCoro::Task<void> AuthNotifier::sendPasswordReset(QString email)
+{
+    auto repository = repo();
+    co_await repository->sendPasswordResetEmail(email);
+}
+
+QCoro::Task<void> AuthNotifier::signUpWithInvite(SignUp details)
+{
+    auto repository = repo();
+    setState(AsyncValue<std::optional<AppUser>>::loading());
+    auto signUp = guard([repository, details] { return signUpSequence(repository, details); });
+    setState(co_await std::move(signUp));
+}
+
+QCoro::Task<std::optional<AppUser>> AuthNotifier::signUpSequence(std::shared_ptr<AuthRepository> repo, SignUp details)
+{
+    auto &client = repo->client();
+    auto &auth = client.auth();
+    const QString fullName = details.firstName + QLatin1Char(' ') + details.lastName;
+
+    const QJsonObject metadata{{QStringLiteral("full_name"), fullName}};
+    const platform::backend::AuthResponse reply = co_await auth.signUp(details.email, details.password, metadata);
+    if (!reply.user)
+        throw ZumbelError(QStringLiteral("Could not create account"));
+    if (!reply.session)
+        co_await auth.signInWithPassword(details.email, details.password);
+
+    const auto session = auth.session();
+    if (!session || session->user.id != reply.user->id) {
+        co_await auth.signOut();
+        throw ZumbelError(QStringLiteral("This email address is already registered. Please sign in instead."));
+    }
+
+    const QJsonObject profile{{QStringLiteral("id"), reply.user->id},
+                              {QStringLiteral("full_name"), fullName},
+                              {QStringLiteral("preferred_language"), QStringLiteral("en")}};
+    auto upsert = client.from(QStringLiteral("user_profiles")).upsert(profile).execute();
+    co_await std::move(upsert);
+
+    const QJsonObject args{{QStringLiteral("p_code"), details.inviteCode.toUpper().trimmed()}};
+    auto redeem = client.rpc(QStringLiteral("redeem_staff_invite_code"), args);
+    const QJsonValue answer = co_await std::move(redeem);
+    // A reply that is not an object is a refused code too: never leave the
+    // new account signed in without a role.
+    if (answer.isObject() && answer.toObject().value(QStringLiteral("success")).toBool(false)
+        && answer.toObject().value(QStringLiteral("success")).isBool()) {
+        std::optional<AppUser> user = co_await repo->getCurrentUser();
+        co_return user;
+    }
+    co_await auth.signOut();
+    const QJsonValue error = answer.toObject().value(QStringLiteral("error"));
+    throw ZumbelError(error.isString() ? error.toString() : QStringLiteral("Invalid invite code"));
+}
+
+QCoro::Task<void> AuthNotifier::signOut()
+{
+    auto repository = repo();
+    co_await repository->signOut();
+    setState(AsyncValue<std::optional<AppUser>>::data(std::nullopt));
+}
+
+void AuthNotifier::clearUser()
+{
+    setState(AsyncValue<std::optional<AppUser>>::data(std::nullopt));
+}
+
+const AsyncNotifierProvider<AuthNotifier> authNotifierProvider;
+
+const Provider<std::monostate> authStreamSyncProvider([](Ref ref) {
+    auto &container = ref.container();
+    ref.listen(authStateStreamProvider, [&container](const AsyncValue<AuthState> *, const AsyncValue<AuthState> &next) {
+        if (next.isLoading() || next.hasError() || !next.hasValue())
+            return;
+        auto notifier = authNotifierProvider.notifier(container);
+        switch (next.value().event) {
+        case AuthChangeEvent::SignedOut:
+            notifier->clearUser();
+            break;
+        case AuthChangeEvent::SignedIn:
+        case AuthChangeEvent::TokenRefreshed:
+            if (!notifier->state().isLoading() && notifier->holdsNoUser())
+                notifier->reload();
+            break;
+        default:
+            break;
+        }
+    });
+    return std::monostate{};
+});
+
+} // namespace zumbel

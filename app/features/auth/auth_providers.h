@@ -1,0 +1,58 @@
+// Who is signed in: the authentication state notifier and the providers that
+// expose the repository, the event stream and the current user.
+#pragma once
+
+#include "app/features/auth/auth_repository.h"
+#include "platform/state/state.h"
+
+#include <variant>
+
+namespace zumbel {
+
+// The process-wide backend client (tests may point it at their own client).
+extern const platform::state::Provider<platform::backend::BackendClient *> backendClientProvider;
+
+extern const platform::state::Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider;
+// The latest authentication event.
+extern const platform::state::StreamProvider<platform::backend::AuthState> authStateStreamProvider;
+// Read anew on every authentication event.
+extern const platform::state::FutureProvider<std::optional<AppUser>> currentUserProvider;
+
+class AuthNotifier : public platform::state::AsyncNotifier<std::optional<AppUser>> {
+public:
+    QCoro::Task<std::optional<AppUser>> build() override;
+
+    QCoro::Task<void> reload();
+    QCoro::Task<void> signInWithEmail(QString email, QString password);
+    // Failures reach the caller.
+    QCoro::Task<void> sendPasswordReset(QString email);
+
+    struct SignUp {
+        QString email;
+        QString firstName;
+        QString inviteCode;
+        QString lastName;
+        QString password;
+    };
+    QCoro::Task<void> signUpWithInvite(SignUp details);
+    // After the sign-out succeeds the state holds no user; failures reach the caller.
+    QCoro::Task<void> signOut();
+    void clearUser();
+
+    // Data with none, or loading / error without a previous user.
+    bool holdsNoUser() const;
+
+private:
+    std::shared_ptr<AuthRepository> repo() const;
+    static QCoro::Task<std::optional<AppUser>> signUpSequence(std::shared_ptr<AuthRepository> repo, SignUp details);
+};
+
+extern const platform::state::AsyncNotifierProvider<AuthNotifier> authNotifierProvider;
+
+// Keeps the notifier in step with authentication events from anywhere.
+extern const platform::state::Provider<std::monostate> authStreamSyncProvider;
+
+// The user the notifier holds (none while it holds none).
+std::optional<AppUser> heldUser(const platform::state::AsyncValue<std::optional<AppUser>> &state);
+
+} // namespace zumbel

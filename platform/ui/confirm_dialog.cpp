@@ -26,7 +26,8 @@ QCoro::Task<bool> ConfirmDialog::ask(WindowHost *host, ConfirmRequest request)
 {
     auto *dialog = new ConfirmDialog(host, request);
     dialog->open();
-    const std::optional<bool> answer = co_await dialog->result<bool>();
+    auto waiting = dialog->result<bool>();
+    const std::optional<bool> answer = co_await std::move(waiting);
     co_return answer.value_or(false);
 }
 

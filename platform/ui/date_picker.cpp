@@ -54,7 +54,8 @@ QCoro::Task<std::optional<QDate>> DatePicker::pick(WindowHost *host, QDate initi
 {
     auto *picker = new DatePicker(host, initial, first, last);
     picker->open();
-    auto date = co_await picker->result<QDate>();
+    auto waiting = picker->result<QDate>();
+    auto date = co_await std::move(waiting);
     co_return date;
 }
 

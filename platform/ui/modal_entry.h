@@ -37,8 +37,11 @@ public:
     template<typename T>
     QCoro::Task<std::optional<T>> result()
     {
-        auto state = state_;
-        std::any value = co_await Awaiter{state};
+        // The frame keeps the state alive; the awaiter is trivially destructible
+        // (GCC 12 may destroy a co_await operand twice).
+        std::shared_ptr<State> state = state_;
+        Awaiter awaiter{state.get()};
+        std::any value = co_await awaiter;
         if (const T *typed = std::any_cast<T>(&value))
             co_return *typed;
         co_return std::nullopt;
@@ -67,7 +70,7 @@ private:
         std::coroutine_handle<> waiter;
     };
     struct Awaiter {
-        std::shared_ptr<State> state;
+        State *state;
         bool await_ready() const noexcept { return state->done; }
         void await_suspend(std::coroutine_handle<> handle) { state->waiter = handle; }
         std::any await_resume() const { return state->value; }

@@ -40,7 +40,8 @@ public:
     {
         auto *sheet = new ModalSheet(host, content, options);
         sheet->open();
-        auto outcome = co_await sheet->result<T>();
+        auto waiting = sheet->result<T>();
+        auto outcome = co_await std::move(waiting);
         co_return outcome;
     }
 

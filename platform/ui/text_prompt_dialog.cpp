@@ -51,7 +51,8 @@ QCoro::Task<std::optional<QString>> TextPromptDialog::ask(WindowHost *host, Text
     auto *dialog = new TextPromptDialog(host, std::move(request));
     dialog->open();
     dialog->field()->setFocus();
-    auto text = co_await dialog->result<QString>();
+    auto waiting = dialog->result<QString>();
+    auto text = co_await std::move(waiting);
     co_return text;
 }
 

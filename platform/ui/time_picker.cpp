@@ -84,7 +84,8 @@ QCoro::Task<std::optional<QTime>> TimePicker::pick(WindowHost *host, QTime initi
 {
     auto *picker = new TimePicker(host, initial);
     picker->open();
-    auto time = co_await picker->result<QTime>();
+    auto waiting = picker->result<QTime>();
+    auto time = co_await std::move(waiting);
     co_return time;
 }
 

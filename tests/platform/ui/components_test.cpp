@@ -106,7 +106,8 @@ TEST(ChipGroup, WrapsOntoMoreLinesWhenNarrowAndScrollsInARow)
 
 QCoro::Task<void> failAfter(std::chrono::milliseconds delay)
 {
-    co_await QCoro::sleepFor(delay);
+    auto wait = QCoro::sleepFor(delay);
+    co_await std::move(wait);
     throw std::runtime_error("save failed");
 }
 
@@ -117,7 +118,8 @@ TEST(BusyButton, DisabledWithSpinnerWhileBusyAndUsableAgainAfterAFailure)
     bool threw = false;
     auto outer = [](BusyButton *b, bool *threw) -> QCoro::Task<void> {
         try {
-            co_await b->runBusy(failAfter(std::chrono::milliseconds(30)));
+            auto busy = b->runBusy(failAfter(std::chrono::milliseconds(30)));
+            co_await std::move(busy);
         } catch (const std::runtime_error &) {
             *threw = true;
         }

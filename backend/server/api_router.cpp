@@ -1,35 +1,40 @@
 #include "backend/server/api_router.h"
 
 #include "backend/server/api_error.h"
+#include "backend/server/realtime_hub.h"
 
 namespace zumbel::backend {
 
 ApiRouter::ApiRouter(std::shared_ptr<ServerContext> context)
-    : context_(std::move(context)), auth_(*context_), rest_(*context_)
+    : context_(std::move(context)), auth_(*context_), rest_(*context_), functions_(*context_), store_(*context_)
 {
 }
 
 HttpResponse ApiRouter::handle(const HttpRequest &request, WorkerContext &worker)
 {
-    if (request.body.size() > kMaxBodyBytes)
+    const QString &path = request.path;
+    const bool function = path.startsWith(QLatin1String("/functions/v1/"));
+    const qsizetype limit = function ? kMaxFunctionBodyBytes : kMaxBodyBytes;
+    if (request.body.size() > limit)
         return ApiError(413, QStringLiteral("PGRST413"), QStringLiteral("Payload Too Large"),
-                        QStringLiteral("The request body is larger than %1 bytes").arg(kMaxBodyBytes))
+                        QStringLiteral("The request body is larger than %1 bytes").arg(limit))
             .response();
+    if (request.header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+        HttpResponse refusal;
+        if (RealtimeHub::checkUpgrade(path, request.query, request.header("apikey"), *context_, &refusal))
+            return HttpResponse::empty(101);
+        return refusal;
+    }
     if (request.method == "OPTIONS")
         return HttpResponse::empty(204);
-    const QString &path = request.path;
     if (path.startsWith(QLatin1String("/rest/v1/")))
         return rest_.handle(request, path.mid(9), worker);
     if (path.startsWith(QLatin1String("/auth/v1/")))
         return auth_.handle(request, path.mid(9), worker);
-    if (path.startsWith(QLatin1String("/functions/v1/"))) {
-        try {
-            requireApiKey(request, *context_);
-        } catch (const ApiError &e) {
-            return e.response();
-        }
-        return HttpResponse::json(404, QByteArray(R"({"code":"NOT_FOUND","message":"Requested function was not found"})"));
-    }
+    if (function)
+        return functions_.handle(request, path.mid(14), worker);
+    if (path.startsWith(QLatin1String("/storage/v1/object/sign/")))
+        return store_.serve(request, path.mid(24));
     return HttpResponse::json(404, QByteArray(R"({"message":"no Route matched with those values"})"));
 }
 

@@ -6,6 +6,8 @@
 #include "backend/server/demo_seeder.h"
 #include "backend/server/http_server.h"
 #include "backend/server/migrator.h"
+#include "backend/server/object_store.h"
+#include "backend/server/realtime_hub.h"
 #include "backend/server/pg_connection.h"
 #include "backend/server/schema_reloader.h"
 #include "backend/server/server_context.h"
@@ -18,6 +20,7 @@
 #include <QJsonObject>
 #include <QThread>
 #include <QTimeZone>
+#include <QWebSocket>
 #include <cstdio>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -82,9 +85,12 @@ void BackendApp::start()
         qInfo("migration applied: %s", qPrintable(name));
     Migrator::setAuthenticatorPassword(*admin, secrets.authenticatorPassword);
 
+    const QString storageDir = QDir(options_.dataDir).filePath(QStringLiteral("storage"));
+    if (!QDir(storageDir).exists() && ::mkdir(QFile::encodeName(storageDir).constData(), 0700) != 0)
+        throw std::runtime_error("cannot create " + storageDir.toStdString());
     QStringList demoLines;
     if (options_.seedDemo)
-        demoLines = DemoSeeder::seed(*admin, options_.seedDir);
+        demoLines = DemoSeeder::seed(*admin, options_.seedDir, storageDir);
     admin.reset();
 
     const QString zone = options_.timeZone.isEmpty() ? QString::fromUtf8(QTimeZone::systemTimeZoneId()) : options_.timeZone;
@@ -103,17 +109,26 @@ void BackendApp::start()
     context_->publishableKey = options_.publishableKey.toUtf8();
     context_->jwtSecret = secrets.jwtSecret;
     context_->jwtExpirySeconds = options_.jwtExpirySeconds;
+    context_->storageDir = storageDir;
+    context_->urlSigningKey = ObjectStore::signingKeyFor(secrets.jwtSecret);
+    context_->signedUrlSeconds = options_.signedUrlSeconds;
+    context_->realtimeTimeoutSeconds = options_.realtimeTimeoutSeconds;
     auto reloadConn = connectAs();
     context_->catalog.set(Catalog::load(*reloadConn));
+    realtime_ = std::make_unique<RealtimeHub>(*context_, connectAs);
+    realtime_->start();
     auto context = context_;
-    reloader_ = std::make_unique<SchemaReloader>(std::move(reloadConn), [context](PgConnection &conn) {
+    RealtimeHub *hub = realtime_.get();
+    reloader_ = std::make_unique<SchemaReloader>(std::move(reloadConn), [context, hub](PgConnection &conn) {
         context->catalog.set(Catalog::load(conn));
+        hub->reloadTables(conn);
     });
 
     const int workers = options_.workers > 0 ? options_.workers : std::clamp(QThread::idealThreadCount(), 4, 16);
     auto router = std::make_shared<ApiRouter>(context_);
-    http_ = std::make_unique<HttpServer>([router](const HttpRequest &r, WorkerContext &w) { return router->handle(r, w); },
-                                         connectAs, workers);
+    http_ = std::make_unique<HttpServer>(
+        [router](const HttpRequest &r, WorkerContext &w) { return router->handle(r, w); },
+        [hub](std::unique_ptr<QWebSocket> socket, WorkerContext &w) { hub->accept(std::move(socket), w); }, connectAs, workers);
     const quint16 port = http_->start(options_.port);
     if (port == 0)
         throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options_.port) + ": "
@@ -150,6 +165,8 @@ void BackendApp::stop()
     if (http_)
         http_->shutdown();
     http_.reset();
+    // After the workers: their realtime connections detach from the hub.
+    realtime_.reset();
     reloader_.reset();
     if (cluster_)
         cluster_->stop();

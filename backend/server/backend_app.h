@@ -14,6 +14,7 @@ class HttpServer;
 class PgConnection;
 struct ServerContext;
 class SchemaReloader;
+class RealtimeHub;
 
 class BackendApp : public QObject {
     Q_OBJECT
@@ -37,6 +38,7 @@ private:
     ClusterManager *cluster_ = nullptr;
     std::unique_ptr<HttpServer> http_;
     std::unique_ptr<SchemaReloader> reloader_;
+    std::unique_ptr<RealtimeHub> realtime_;
 };
 
 } // namespace zumbel::backend

@@ -1,6 +1,7 @@
 #include "backend/server/demo_seeder.h"
 
 #include "backend/server/auth_service.h"
+#include "backend/server/demo_pictures.h"
 #include "backend/server/migrator.h"
 #include "backend/server/pg_connection.h"
 
@@ -13,7 +14,7 @@
 
 namespace zumbel::backend {
 
-QStringList DemoSeeder::seed(PgConnection &admin, const QString &seedDir)
+QStringList DemoSeeder::seed(PgConnection &admin, const QString &seedDir, const QString &storageDir)
 {
     QStringList lines;
     if (seedDir.isEmpty() || !QDir(seedDir).exists())
@@ -44,6 +45,7 @@ QStringList DemoSeeder::seed(PgConnection &admin, const QString &seedDir)
     const QStringList files = QDir(seedDir).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
     for (const QString &name : files)
         Migrator::runFile(admin, QDir(seedDir).filePath(name));
+    DemoPictures::drawMissing(admin, storageDir);
     return lines;
 }
 

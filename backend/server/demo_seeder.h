@@ -12,7 +12,8 @@ class PgConnection;
 class DemoSeeder {
 public:
     // Returns one "Demo account: <role> <email> <password>" line per account.
-    static QStringList seed(PgConnection &admin, const QString &seedDir);
+    // Pictures the seed rows name but storageDir lacks are drawn afresh.
+    static QStringList seed(PgConnection &admin, const QString &seedDir, const QString &storageDir);
 };
 
 } // namespace zumbel::backend

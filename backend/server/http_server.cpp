@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QThread>
 #include <QUrl>
+#include <QWebSocket>
 #include <mutex>
 
 namespace zumbel::backend {
@@ -61,11 +62,16 @@ public:
 
 class HttpWorker : public QAbstractHttpServer {
 public:
-    HttpWorker(RequestHandler handler, std::function<std::unique_ptr<PgConnection>()> connect)
-        : handler_(std::move(handler)), inbox_(new SocketInbox)
+    HttpWorker(RequestHandler handler, WebSocketHandler sockets, std::function<std::unique_ptr<PgConnection>()> connect)
+        : handler_(std::move(handler)), sockets_(std::move(sockets)), inbox_(new SocketInbox)
     {
         context_.connect = std::move(connect);
+        context_.home = this;
         bind(inbox_);
+        QObject::connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
+            while (hasPendingWebSocketConnections())
+                sockets_(nextPendingWebSocketConnection(), context_);
+        });
     }
 
     void adopt(qintptr handle) { inbox_->adopt(handle); }
@@ -82,6 +88,7 @@ protected:
         for (const auto &[name, value] : request.headers())
             req.headers.insert(name.toLower(), value);
         req.body = request.body();
+        const bool upgrade = req.header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
 
         HttpResponse response;
         try {
@@ -93,28 +100,36 @@ protected:
                                                            {QStringLiteral("details"), QJsonValue()},
                                                            {QStringLiteral("hint"), QJsonValue()}});
         }
+        if (upgrade && response.status == 101)
+            return true; // the websocket server takes the socket over
         auto responder = makeResponder(request, socket);
         responder.writeStatusLine(QHttpServerResponder::StatusCode(response.status));
         for (const auto &[name, value] : response.headers)
             responder.writeHeader(name, value);
         responder.writeHeader("Content-Length", QByteArray::number(response.body.size()));
         responder.writeBody(response.body);
-        return true;
+        // A refused upgrade must not be handed over; the refusal is already written.
+        refusedUpgrade_ = upgrade;
+        return !upgrade;
     }
 
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override
     {
+        if (std::exchange(refusedUpgrade_, false))
+            return;
         makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
     }
 
 private:
     RequestHandler handler_;
+    WebSocketHandler sockets_;
     SocketInbox *inbox_;
+    bool refusedUpgrade_ = false;
     WorkerContext context_;
 };
 
-HttpServer::HttpServer(RequestHandler handler, std::function<std::unique_ptr<PgConnection>()> connect, int workers,
-                       QObject *parent)
+HttpServer::HttpServer(RequestHandler handler, WebSocketHandler sockets, std::function<std::unique_ptr<PgConnection>()> connect,
+                       int workers, QObject *parent)
     : QTcpServer(parent)
 {
     // The worker servers take sockets from us and never listen themselves.
@@ -122,16 +137,20 @@ HttpServer::HttpServer(RequestHandler handler, std::function<std::unique_ptr<PgC
     for (int i = 0; i < workers; ++i) {
         auto *thread = new QThread;
         thread->setObjectName(QStringLiteral("http-worker-%1").arg(i));
-        auto *worker = new HttpWorker(handler, connect);
-        worker->moveToThread(thread);
+        thread->start();
+        // Made on its own thread: the websocket server inside it is no child
+        // and would otherwise stay on this one.
+        QObject anchor;
+        anchor.moveToThread(thread);
+        HttpWorker *worker = nullptr;
+        QMetaObject::invokeMethod(&anchor, [&] { worker = new HttpWorker(handler, sockets, connect); },
+                                  Qt::BlockingQueuedConnection);
         threads_.push_back(thread);
         workers_.push_back(worker);
     }
     QLoggingCategory::setFilterRules(QString());
     static std::once_flag installed;
     std::call_once(installed, [] { previousHandler = qInstallMessageHandler(filterInboxWarning); });
-    for (QThread *thread : threads_)
-        thread->start();
 }
 
 HttpServer::~HttpServer() { shutdown(); }

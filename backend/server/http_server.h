@@ -12,6 +12,7 @@
 #include <vector>
 
 class QThread;
+class QWebSocket;
 
 namespace zumbel::backend {
 
@@ -21,19 +22,23 @@ class PgConnection;
 struct WorkerContext {
     std::function<std::unique_ptr<PgConnection>()> connect;
     std::unique_ptr<PgConnection> conn;
+    QObject *home = nullptr; // the worker; parent of what it keeps beside requests
     // The worker's database connection, (re)opened when needed.
     PgConnection &db();
 };
 
+// A websocket upgrade request is accepted when the handler answers status 101.
 using RequestHandler = std::function<HttpResponse(const HttpRequest &, WorkerContext &)>;
+// Takes an accepted websocket on the worker's thread.
+using WebSocketHandler = std::function<void(std::unique_ptr<QWebSocket>, WorkerContext &)>;
 
 class HttpWorker;
 
 class HttpServer : public QTcpServer {
     Q_OBJECT
 public:
-    HttpServer(RequestHandler handler, std::function<std::unique_ptr<PgConnection>()> connect, int workers,
-               QObject *parent = nullptr);
+    HttpServer(RequestHandler handler, WebSocketHandler sockets, std::function<std::unique_ptr<PgConnection>()> connect,
+               int workers, QObject *parent = nullptr);
     ~HttpServer() override;
 
     // Listens on 127.0.0.1:port (0 picks a free port); returns the port or 0.

@@ -65,12 +65,17 @@ Caller resolveCaller(const HttpRequest &request, const ServerContext &context)
     } else {
         token = request.header("apikey");
     }
+    return callerForToken(token, context);
+}
+
+Caller callerForToken(const QByteArray &token, const ServerContext &context, qint64 graceSeconds)
+{
     Caller caller;
     if (sameKey(token, context.publishableKey)) {
         caller.role = QStringLiteral("anon");
         caller.claims = QJsonObject{{QStringLiteral("role"), QStringLiteral("anon")}};
     } else {
-        const JwtCheck check = verifyJwt(token, context.jwtSecret, now());
+        const JwtCheck check = verifyJwt(token, context.jwtSecret, now() - graceSeconds);
         if (check.problem != JwtProblem::None)
             throw jwtError(check.problem);
         const QString role = check.claims.value(QStringLiteral("role")).toString();
@@ -81,6 +86,13 @@ Caller resolveCaller(const HttpRequest &request, const ServerContext &context)
     }
     caller.claimsJson = QJsonDocument(caller.claims).toJson(QJsonDocument::Compact);
     return caller;
+}
+
+QString Caller::userId() const
+{
+    if (role != QLatin1String("authenticated"))
+        return {};
+    return claims.value(QStringLiteral("sub")).toString();
 }
 
 void beginAs(PgConnection &conn, const Caller &caller, bool readOnly)

@@ -39,6 +39,10 @@ struct ServerContext {
     int jwtExpirySeconds = 3600;
     QString apiUrl;
     CatalogHolder catalog;
+    QString storageDir;           // stored objects, named by their keys
+    QByteArray urlSigningKey;     // signs the storage links
+    int signedUrlSeconds = 900;   // lifetime of a storage link
+    int realtimeTimeoutSeconds = 60; // a socket silent this long is closed
 };
 
 // Who a request runs as: the database role and the claims SQL sees.
@@ -47,11 +51,16 @@ struct Caller {
     QJsonObject claims;
     QByteArray claimsJson;
     bool authenticated() const { return role != QLatin1String("anon"); }
+    // The signed-in account's id (the "sub" claim); empty for anon and service.
+    QString userId() const;
 };
 
 // Checks the apikey header and the bearer token of a /rest or /functions request;
 // throws ApiError 401 when either is missing or invalid.
 Caller resolveCaller(const HttpRequest &request, const ServerContext &context);
+// The caller a token stands for: the publishable key is anon, a valid JWT
+// its role. An expired token still counts for graceSeconds. Throws ApiError 401.
+Caller callerForToken(const QByteArray &token, const ServerContext &context, qint64 graceSeconds = 0);
 // Only checks that the apikey header is valid (the /auth endpoints).
 void requireApiKey(const HttpRequest &request, const ServerContext &context);
 // Begins a transaction as caller: role switch plus request claims.

@@ -22,6 +22,7 @@ QString serverUsage()
     return QStringLiteral(
         "usage: zumbel_backend --data-dir DIR [--port N] [--database-url URL] [--seed-demo]\n"
         "                      [--publishable-key KEY] [--time-zone ZONE] [--jwt-expiry SECONDS]\n"
+        "                      [--realtime-timeout SECONDS] [--signed-url-expiry SECONDS]\n"
         "                      [--workers N] [--sql-dir DIR] [--seed-dir DIR]\n");
 }
 
@@ -75,6 +76,12 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
         } else if (arg == QLatin1String("--jwt-expiry")) {
             if (!number(1, 7 * 24 * 3600, &options.jwtExpirySeconds))
                 return fail(QStringLiteral("--jwt-expiry needs seconds (1 to 604800)"));
+        } else if (arg == QLatin1String("--realtime-timeout")) {
+            if (!number(1, 24 * 3600, &options.realtimeTimeoutSeconds))
+                return fail(QStringLiteral("--realtime-timeout needs seconds (1 to 86400)"));
+        } else if (arg == QLatin1String("--signed-url-expiry")) {
+            if (!number(1, 7 * 24 * 3600, &options.signedUrlSeconds))
+                return fail(QStringLiteral("--signed-url-expiry needs seconds (1 to 604800)"));
         } else if (arg == QLatin1String("--workers")) {
             if (!number(1, 64, &options.workers))
                 return fail(QStringLiteral("--workers needs a number from 1 to 64"));

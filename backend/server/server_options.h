@@ -17,6 +17,8 @@ struct ServerOptions {
     QString publishableKey = QString::fromLatin1(kDefaultPublishableKey);
     QString timeZone; // empty: the machine's local zone
     int jwtExpirySeconds = 3600;
+    int realtimeTimeoutSeconds = 60; // a realtime socket silent this long is closed
+    int signedUrlSeconds = 900;      // lifetime of a signed storage link
     int workers = 0; // 0: one per core, at least 4
     QString sqlDir;
     QString seedDir;

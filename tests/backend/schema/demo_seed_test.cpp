@@ -48,12 +48,9 @@ TEST(DemoSeed, LoadsOnceAndRepeatsAsANoOp)
     SchemaCluster::runSqlFolder(session, "backend/seed");
     EXPECT_EQ(rowCounts(session), first);
 
-    // Every table has rows, except the photo tables, which fill through uploads.
-    for (const auto &[table, count] : first) {
-        if (table != "photos" && table != "photo_child_tags") {
-            EXPECT_NE(count, "0") << table << " is empty";
-        }
-    }
+    // Every table has rows.
+    for (const auto &[table, count] : first)
+        EXPECT_NE(count, "0") << table << " is empty";
 
     // Each account holds the role it is listed with, active, at the demo school.
     for (const QJsonValue &value : accounts) {

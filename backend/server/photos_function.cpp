@@ -1,0 +1,278 @@
+#include "backend/server/photos_function.h"
+
+#include "backend/server/api_error.h"
+#include "backend/server/http_server.h"
+#include "backend/server/pg_connection.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QUuid>
+
+namespace zumbel::backend {
+
+namespace {
+
+// The app sends the token it holds without refreshing it first.
+constexpr qint64 kTokenGraceSeconds = 60;
+
+bool isUuid(const QString &text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+    return pattern.match(text).hasMatch();
+}
+
+[[noreturn]] void refuse(int status, const QString &message) { throw FunctionError(status, message); }
+
+QString uuidField(const QJsonObject &body, const char *name)
+{
+    const QJsonValue v = body.value(QLatin1String(name));
+    if (!v.isString() || !isUuid(v.toString()))
+        refuse(400, QStringLiteral("%1 must be an id").arg(QLatin1String(name)));
+    return v.toString().toLower();
+}
+
+std::optional<QString> optionalUuid(const QJsonObject &body, const char *name)
+{
+    const QJsonValue v = body.value(QLatin1String(name));
+    if (v.isNull() || v.isUndefined())
+        return std::nullopt;
+    return uuidField(body, name);
+}
+
+QByteArray decodeFile(const QJsonObject &body)
+{
+    const QJsonValue v = body.value(QStringLiteral("file_base64"));
+    if (!v.isString() || v.toString().isEmpty())
+        refuse(400, QStringLiteral("file_base64 is required"));
+    auto decoded = QByteArray::fromBase64Encoding(v.toString().toLatin1(),
+                                                  QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty())
+        refuse(400, QStringLiteral("file_base64 is not valid Base64"));
+    return decoded.decoded;
+}
+
+Caller userOf(const QJsonObject &body, const ServerContext &context)
+{
+    const QJsonValue token = body.value(QStringLiteral("user_token"));
+    Caller caller;
+    try {
+        if (token.isString() && !token.toString().isEmpty())
+            caller = callerForToken(token.toString().toUtf8(), context, kTokenGraceSeconds);
+    } catch (const ApiError &) {
+        refuse(401, QStringLiteral("Invalid user token"));
+    }
+    if (caller.userId().isEmpty())
+        refuse(401, QStringLiteral("Sign in first"));
+    return caller;
+}
+
+QByteArray uuidArray(const QStringList &ids) { return "{" + ids.join(u',').toLatin1() + "}"; }
+
+bool truth(const PgResult &r, int col) { return r.rows() == 1 && r.text(0, col) == QLatin1String("t"); }
+
+// Runs fn in one transaction as the caller; fn may switch to service_role for
+// the writes after its checks.
+template<typename Fn>
+HttpResponse inCallerTransaction(PgConnection &conn, const Caller &caller, bool readOnly, Fn &&fn)
+{
+    try {
+        beginAs(conn, caller, readOnly);
+        HttpResponse response = fn();
+        conn.exec("commit");
+        return response;
+    } catch (...) {
+        try {
+            conn.exec("rollback");
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void becomeService(PgConnection &conn) { conn.exec("select set_config('role', 'service_role', true)"); }
+
+} // namespace
+
+HttpResponse FunctionError::response() const
+{
+    return HttpResponse::json(status, QJsonObject{{QStringLiteral("error"), message}});
+}
+
+QJsonObject functionBody(const HttpRequest &request)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        refuse(400, QStringLiteral("The body must be a JSON object"));
+    return doc.object();
+}
+
+HttpResponse PhotosFunction::handle(const HttpRequest &request, WorkerContext &worker)
+{
+    if (request.method != "POST")
+        refuse(405, QStringLiteral("Method not allowed"));
+    const QJsonObject body = functionBody(request);
+    const QString action = body.value(QStringLiteral("action")).toString();
+    if (action != QLatin1String("upload") && action != QLatin1String("url") && action != QLatin1String("avatar_upload")
+        && action != QLatin1String("avatar_url"))
+        refuse(400, QStringLiteral("Unknown action"));
+    const Caller caller = userOf(body, context_);
+    PgConnection &conn = worker.db();
+    try {
+        if (action == QLatin1String("upload"))
+            return upload(body, caller, conn);
+        if (action == QLatin1String("url"))
+            return url(body, caller, conn);
+        if (action == QLatin1String("avatar_upload"))
+            return avatarUpload(body, caller, conn);
+        return avatarUrl(body, caller, conn);
+    } catch (const PgError &e) {
+        qWarning("photos: database error %s: %s", qPrintable(e.sqlState()), qPrintable(e.message()));
+        refuse(500, QStringLiteral("Database error"));
+    }
+}
+
+HttpResponse PhotosFunction::upload(const QJsonObject &body, const Caller &caller, PgConnection &conn)
+{
+    const QByteArray bytes = decodeFile(body);
+    const auto type = sniffImage(bytes);
+    if (!type)
+        refuse(400, QStringLiteral("The file is not an image"));
+    const QString school = uuidField(body, "school_id");
+    const auto classId = optionalUuid(body, "class_id");
+    const QJsonValue caption = body.value(QStringLiteral("caption"));
+    if (!caption.isString() && !caption.isNull() && !caption.isUndefined())
+        refuse(400, QStringLiteral("caption must be a text or null"));
+    const QJsonValue children = body.value(QStringLiteral("child_ids"));
+    if (!children.isArray() && !children.isNull() && !children.isUndefined())
+        refuse(400, QStringLiteral("child_ids must be a list of ids"));
+    QStringList childIds;
+    for (const QJsonValue &c : children.toArray()) {
+        if (!c.isString() || !isUuid(c.toString()))
+            refuse(400, QStringLiteral("child_ids must be a list of ids"));
+        if (!childIds.contains(c.toString().toLower()))
+            childIds << c.toString().toLower();
+    }
+    const QJsonValue classPhoto = body.value(QStringLiteral("is_class_photo"));
+    if (!classPhoto.isBool() && !classPhoto.isNull() && !classPhoto.isUndefined())
+        refuse(400, QStringLiteral("is_class_photo must be true or false"));
+
+    const QString photoId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString key = QStringLiteral("photos/%1/%2.%3").arg(school, photoId, type->extension);
+    bool written = false;
+    try {
+        return inCallerTransaction(conn, caller, false, [&] {
+            const PgResult rights = conn.exec(
+                "select public.is_member($1::uuid),"
+                " $2::uuid is null or public.class_in_school($2::uuid, $1::uuid),"
+                " coalesce((select bool_and(public.child_in_school(c, $1::uuid)) from unnest($3::uuid[]) c), true)",
+                {PgParam::text(school), classId ? PgParam::text(*classId) : PgParam::null(), PgParam::text(uuidArray(childIds))});
+            if (!truth(rights, 0))
+                refuse(403, QStringLiteral("Only staff of this school may upload photos"));
+            if (!truth(rights, 1))
+                refuse(400, QStringLiteral("The class is not of this school"));
+            if (!truth(rights, 2))
+                refuse(400, QStringLiteral("A tagged child is not of this school"));
+            becomeService(conn);
+            conn.exec("insert into public.photos (id, school_id, class_id, r2_key, caption, is_class_photo, uploaded_by)"
+                      " values ($1, $2, $3, $4, $5, $6, $7)",
+                      {PgParam::text(photoId), PgParam::text(school), classId ? PgParam::text(*classId) : PgParam::null(),
+                       PgParam::text(key), caption.isString() ? PgParam::text(caption.toString()) : PgParam::null(),
+                       PgParam::text(QByteArray(classPhoto.toBool() ? "true" : "false")), PgParam::text(caller.userId())});
+            conn.exec("insert into public.photo_child_tags (photo_id, child_id) select $1, c from unnest($2::uuid[]) c",
+                      {PgParam::text(photoId), PgParam::text(uuidArray(childIds))});
+            store_.write(key, bytes);
+            written = true;
+            return HttpResponse::json(200, QJsonObject{{QStringLiteral("success"), true},
+                                                       {QStringLiteral("photo_id"), photoId},
+                                                       {QStringLiteral("r2_key"), key}});
+        });
+    } catch (...) {
+        if (written)
+            store_.remove(key);
+        throw;
+    }
+}
+
+HttpResponse PhotosFunction::url(const QJsonObject &body, const Caller &caller, PgConnection &conn)
+{
+    const QString key = body.value(QStringLiteral("key")).toString();
+    if (!ObjectStore::isPhotoKey(key))
+        refuse(400, QStringLiteral("Invalid key"));
+    return inCallerTransaction(conn, caller, true, [&] {
+        // Readable only when the caller may read the photo's row.
+        if (conn.exec("select 1 from public.photos where r2_key = $1 limit 1", {PgParam::text(key)}).rows() == 0)
+            refuse(404, QStringLiteral("Photo not found"));
+        return HttpResponse::json(200, QJsonObject{{QStringLiteral("url"), store_.exists(key) ? QJsonValue(store_.signedUrl(key))
+                                                                                              : QJsonValue()}});
+    });
+}
+
+HttpResponse PhotosFunction::avatarUpload(const QJsonObject &body, const Caller &caller, PgConnection &conn)
+{
+    const QByteArray bytes = decodeFile(body);
+    if (!sniffImage(bytes))
+        refuse(400, QStringLiteral("The file is not an image"));
+    const QString type = body.value(QStringLiteral("type")).toString();
+    if (type != QLatin1String("user") && type != QLatin1String("child"))
+        refuse(400, QStringLiteral("type must be user or child"));
+    const QString target = uuidField(body, "target_id");
+    const QString key = QStringLiteral("avatars/%1/%2.jpg").arg(type, target);
+    const auto previous = store_.read(key);
+    bool written = false;
+    try {
+        return inCallerTransaction(conn, caller, false, [&] {
+            if (type == QLatin1String("user")) {
+                if (target != caller.userId())
+                    refuse(403, QStringLiteral("Only your own picture can be changed"));
+                becomeService(conn);
+                conn.exec("insert into public.user_profiles (id, avatar_url) values ($1, $2)"
+                          " on conflict (id) do update set avatar_url = excluded.avatar_url",
+                          {PgParam::text(target), PgParam::text(key)});
+            } else {
+                const PgResult r = conn.exec("select public.is_admin_like(c.school_id) from public.children c where c.id = $1",
+                                             {PgParam::text(target)});
+                if (r.rows() == 0)
+                    refuse(404, QStringLiteral("Child not found"));
+                if (!truth(r, 0))
+                    refuse(403, QStringLiteral("Only administrators may change a child's picture"));
+                becomeService(conn);
+                conn.exec("update public.children set photo_url = $2 where id = $1", {PgParam::text(target), PgParam::text(key)});
+            }
+            store_.write(key, bytes);
+            written = true;
+            return HttpResponse::json(200, QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("r2_key"), key}});
+        });
+    } catch (...) {
+        if (written) {
+            if (previous)
+                store_.write(key, *previous);
+            else
+                store_.remove(key);
+        }
+        throw;
+    }
+}
+
+HttpResponse PhotosFunction::avatarUrl(const QJsonObject &body, const Caller &caller, PgConnection &conn)
+{
+    const QString key = body.value(QStringLiteral("key")).toString();
+    if (!ObjectStore::isAvatarKey(key))
+        refuse(400, QStringLiteral("Invalid key"));
+    const QString type = key.section(u'/', 1, 1);
+    const QString target = key.section(u'/', 2, 2).chopped(4);
+    return inCallerTransaction(conn, caller, true, [&] {
+        const PgResult r = type == QLatin1String("user")
+                               ? conn.exec("select public.can_see_profile($1::uuid)", {PgParam::text(target)})
+                               : conn.exec("select exists (select 1 from public.children where id = $1::uuid)",
+                                           {PgParam::text(target)});
+        if (!truth(r, 0))
+            refuse(404, QStringLiteral("Picture not found"));
+        return HttpResponse::json(200, QJsonObject{{QStringLiteral("url"), store_.exists(key) ? QJsonValue(store_.signedUrl(key))
+                                                                                              : QJsonValue()}});
+    });
+}
+
+} // namespace zumbel::backend

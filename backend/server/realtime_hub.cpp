@@ -1,0 +1,208 @@
+#include "backend/server/realtime_hub.h"
+
+#include "backend/server/api_error.h"
+#include "backend/server/http_server.h"
+#include "backend/server/pg_connection.h"
+#include "backend/server/realtime_connection.h"
+#include "backend/server/server_context.h"
+
+#include <QMetaObject>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QWebSocket>
+#include <libpq-fe.h>
+
+namespace zumbel::backend {
+
+namespace {
+
+constexpr int kPruneIntervalMs = 60 * 1000;
+constexpr int kRetryIntervalMs = 1000;
+
+QString queryValue(const QList<std::pair<QString, QString>> &query, const QString &key, bool *present)
+{
+    for (const auto &[k, v] : query) {
+        if (k == key) {
+            *present = true;
+            return v;
+        }
+    }
+    *present = false;
+    return {};
+}
+
+} // namespace
+
+RealtimeHub::RealtimeHub(ServerContext &context, std::function<std::unique_ptr<PgConnection>()> connect, QObject *parent)
+    : QObject(parent), context_(context), connect_(std::move(connect))
+{
+    pruneTimer_ = new QTimer(this);
+    pruneTimer_->setInterval(kPruneIntervalMs);
+    QObject::connect(pruneTimer_, &QTimer::timeout, this, &RealtimeHub::prune);
+    retryTimer_ = new QTimer(this);
+    retryTimer_->setSingleShot(true);
+    retryTimer_->setInterval(kRetryIntervalMs);
+    QObject::connect(retryTimer_, &QTimer::timeout, this, &RealtimeHub::listen);
+}
+
+RealtimeHub::~RealtimeHub() = default;
+
+void RealtimeHub::start()
+{
+    conn_ = connect_();
+    conn_->exec("set role realtime_reader");
+    reloadTables(*conn_);
+    conn_->exec("listen zumbel_realtime");
+    notifier_ = new QSocketNotifier(PQsocket(conn_->raw()), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &RealtimeHub::drain);
+    pruneTimer_->start();
+}
+
+void RealtimeHub::listen()
+{
+    // Reconnects after the listening connection was lost; changes made in
+    // between are not delivered.
+    delete notifier_;
+    notifier_ = nullptr;
+    try {
+        start();
+        qInfo("realtime listener connected again");
+    } catch (const std::exception &) {
+        conn_.reset();
+        retryTimer_->start();
+    }
+}
+
+void RealtimeHub::reloadTables(PgConnection &conn)
+{
+    auto tables = loadRealtimeTables(conn);
+    QMutexLocker lock(&mutex_);
+    tables_ = std::move(tables);
+}
+
+std::shared_ptr<const RealtimeTables> RealtimeHub::tables() const
+{
+    QMutexLocker lock(&mutex_);
+    return tables_;
+}
+
+std::optional<PhoenixVersion> RealtimeHub::checkUpgrade(const QString &path, const QList<std::pair<QString, QString>> &query,
+                                                        const QByteArray &apikeyHeader, const ServerContext &context,
+                                                        HttpResponse *refusal)
+{
+    if (path != QLatin1String(kRealtimePath)) {
+        *refusal = HttpResponse::json(404, QByteArray(R"({"message":"no Route matched with those values"})"));
+        return std::nullopt;
+    }
+    bool present = false;
+    HttpRequest keyed;
+    const QString key = queryValue(query, QStringLiteral("apikey"), &present);
+    keyed.headers.insert("apikey", present ? key.toUtf8() : apikeyHeader);
+    try {
+        requireApiKey(keyed, context);
+    } catch (const ApiError &e) {
+        *refusal = e.response();
+        return std::nullopt;
+    }
+    const QString vsn = queryValue(query, QStringLiteral("vsn"), &present);
+    // Without vsn a Phoenix server speaks 1.0.0.
+    const auto version = present ? phoenixVersion(vsn) : std::optional(PhoenixVersion::V1);
+    if (!version)
+        *refusal = HttpResponse::json(400, QByteArray(R"({"message":"unsupported serializer version"})"));
+    return version;
+}
+
+void RealtimeHub::accept(std::unique_ptr<QWebSocket> socket, WorkerContext &worker)
+{
+    const QUrl url = socket->requestUrl();
+    const auto query = HttpRequest::parseQuery(url.query(QUrl::FullyEncoded).toUtf8());
+    HttpResponse refusal;
+    const auto version = checkUpgrade(url.path(), query, socket->request().rawHeader("apikey"), context_, &refusal);
+    if (!version) {
+        socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QString::fromUtf8(refusal.body.left(120)));
+        QWebSocket *raw = socket.release();
+        raw->deleteLater();
+        return;
+    }
+    QByteArray apikey;
+    bool present = false;
+    apikey = queryValue(query, QStringLiteral("apikey"), &present).toUtf8();
+    if (!present)
+        apikey = socket->request().rawHeader("apikey");
+    new RealtimeConnection(*this, std::move(socket), *version, apikey, worker);
+}
+
+void RealtimeHub::attach(RealtimeConnection *connection)
+{
+    QMutexLocker lock(&mutex_);
+    connections_.insert(connection);
+}
+
+void RealtimeHub::detach(RealtimeConnection *connection)
+{
+    QMutexLocker lock(&mutex_);
+    connections_.remove(connection);
+}
+
+void RealtimeHub::drain()
+{
+    if (!PQconsumeInput(conn_->raw())) {
+        qWarning("realtime listener lost its connection");
+        notifier_->setEnabled(false);
+        retryTimer_->start();
+        return;
+    }
+    QList<qint64> ids;
+    while (PGnotify *n = PQnotifies(conn_->raw())) {
+        bool ok = false;
+        const qint64 id = QByteArray(n->extra).toLongLong(&ok);
+        if (ok)
+            ids << id;
+        PQfreemem(n);
+    }
+    for (qint64 id : ids)
+        dispatch(id);
+}
+
+void RealtimeHub::dispatch(qint64 changeId)
+{
+    auto change = std::make_shared<RowChange>();
+    try {
+        const PgResult r = conn_->exec(
+            "select table_name, operation, primary_key::text, old_row::text,"
+            " to_char(committed_at at time zone 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')"
+            " from private.realtime_changes where id = $1",
+            {PgParam::text(QByteArray::number(changeId))});
+        if (r.rows() != 1)
+            return;
+        change->id = changeId;
+        change->table = r.text(0, 0);
+        change->operation = r.text(0, 1);
+        change->primaryKey = r.bytes(0, 2);
+        change->oldRow = r.isNull(0, 3) ? QByteArray() : r.bytes(0, 3);
+        change->commitTimestamp = r.text(0, 4);
+    } catch (const PgError &e) {
+        qWarning("realtime: cannot read change %lld: %s", changeId, qPrintable(e.message()));
+        return;
+    }
+    std::shared_ptr<const RowChange> shared = change;
+    QMutexLocker lock(&mutex_);
+    for (RealtimeConnection *c : std::as_const(connections_)) {
+        // Queued to the connection's own thread; dropped if it is gone by then.
+        QMetaObject::invokeMethod(c, [c, shared] { c->deliver(shared); }, Qt::QueuedConnection);
+    }
+}
+
+void RealtimeHub::prune()
+{
+    if (!conn_ || conn_->isBroken())
+        return;
+    try {
+        conn_->exec("delete from private.realtime_changes where committed_at < now() - interval '5 minutes'");
+    } catch (const PgError &e) {
+        qWarning("realtime: pruning changes failed: %s", qPrintable(e.message()));
+    }
+}
+
+} // namespace zumbel::backend

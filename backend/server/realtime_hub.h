@@ -1,0 +1,73 @@
+// The realtime service at /realtime/v1/websocket: accepts the websockets,
+// listens for captured row changes (NOTIFY zumbel_realtime with a change id),
+// reads each change once and hands it to every open connection, which decides
+// per subscriber what to deliver.
+//
+// The hub lives on the main thread; each connection lives on the worker
+// thread that accepted its socket and uses that worker's database connection.
+#pragma once
+
+#include "backend/server/http_types.h"
+#include "backend/server/realtime_protocol.h"
+#include "backend/server/realtime_tables.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+class QTimer;
+class QWebSocket;
+
+namespace zumbel::backend {
+
+class PgConnection;
+class RealtimeConnection;
+struct ServerContext;
+struct WorkerContext;
+
+inline constexpr auto kRealtimePath = "/realtime/v1/websocket";
+
+class RealtimeHub : public QObject {
+    Q_OBJECT
+public:
+    RealtimeHub(ServerContext &context, std::function<std::unique_ptr<PgConnection>()> connect, QObject *parent = nullptr);
+    ~RealtimeHub() override;
+
+    // Loads the table rules and starts listening; throws when the database refuses.
+    void start();
+    void reloadTables(PgConnection &conn);
+    std::shared_ptr<const RealtimeTables> tables() const;
+    ServerContext &context() { return context_; }
+
+    // An upgrade request: the serializer it asks for, or an error answer.
+    static std::optional<PhoenixVersion> checkUpgrade(const QString &path, const QList<std::pair<QString, QString>> &query,
+                                                      const QByteArray &apikeyHeader, const ServerContext &context,
+                                                      HttpResponse *refusal);
+    // Takes an upgraded socket (on a worker thread); checks it once more.
+    void accept(std::unique_ptr<QWebSocket> socket, WorkerContext &worker);
+
+    void attach(RealtimeConnection *connection);
+    void detach(RealtimeConnection *connection);
+
+private:
+    void listen();
+    void drain();
+    void dispatch(qint64 changeId);
+    void prune();
+
+    ServerContext &context_;
+    std::function<std::unique_ptr<PgConnection>()> connect_;
+    std::unique_ptr<PgConnection> conn_;
+    QSocketNotifier *notifier_ = nullptr;
+    QTimer *pruneTimer_ = nullptr;
+    QTimer *retryTimer_ = nullptr;
+
+    mutable QMutex mutex_;
+    std::shared_ptr<const RealtimeTables> tables_;
+    QSet<RealtimeConnection *> connections_;
+};
+
+} // namespace zumbel::backend

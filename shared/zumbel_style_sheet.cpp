@@ -43,8 +43,9 @@ QString button(const QString &selector, const ZumbelButtonStyle &s, const Zumbel
                       .arg(s.minHeight > 0 ? qRound(s.label.size * 1.4) : 0);
     out += s.background ? QStringLiteral("background-color: %1; ").arg(css(*s.background))
                         : QStringLiteral("background-color: transparent; ");
+    // Qt draws a radius only where a border is set: a transparent one keeps pills round.
     out += s.borderColor ? QStringLiteral("border: %1px solid %2; }\n").arg(s.borderWidth).arg(css(*s.borderColor))
-                         : QStringLiteral("border: none; }\n");
+                         : QStringLiteral("border: 1px solid transparent; }\n");
     const QColor hover = s.background ? over(*s.background, t.dark ? Qt::white : Qt::black, 0.08)
                                       : QColor(s.foreground.red(), s.foreground.green(), s.foreground.blue(), 20);
     const QColor pressed = s.background ? over(*s.background, t.dark ? Qt::white : Qt::black, 0.14)
@@ -207,13 +208,13 @@ QString ZumbelStyleSheet::build(const ZumbelThemeData &t)
                         "QMenu::item:selected { background-color: %4; }\n")
              .arg(css(t.card.color), css(main), css(t.dividerColor), css(t.chip.selected));
     s += QStringLiteral("QCheckBox, QRadioButton { spacing: 8px; }\n");
-    s += QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background-color: transparent; }\n"
+    s += QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background-color: %4; }\n"
                         "QCalendarWidget QToolButton { color: %1; font-size: 15px; font-weight: 700; }\n"
                         "QCalendarWidget QAbstractItemView { background-color: transparent; color: %1; "
                         "selection-background-color: transparent; selection-color: %1; outline: none; }\n"
                         "QCalendarWidget QAbstractItemView:disabled { color: %2; }\n"
                         "QCalendarWidget QSpinBox { background-color: %3; padding: 2px 6px; }\n")
-             .arg(css(main), css(t.adaptive.textHint), css(t.input.fill));
+             .arg(css(main), css(t.adaptive.textHint), css(t.input.fill), css(t.card.color));
     return s;
 }
 

@@ -86,7 +86,7 @@ void CounterTile::refresh()
     minus_->setEnabled(value_ > minimum_);
     plus_->setEnabled(value_ < maximum_);
     minus_->setIcon(KitIcons::icon(QStringLiteral("remove"), 20, value_ > minimum_ ? c.textPrimary : c.textHint));
-    plus_->setIcon(KitIcons::icon(QStringLiteral("add"), 20, value_ < maximum_ ? c.onBrand : c.textHint));
+    plus_->setIcon(KitIcons::icon(QStringLiteral("add"), 20, value_ < maximum_ ? c.textPrimary : c.textHint));
     if (!iconName_.isEmpty())
         icon_->setPixmap(KitIcons::pixmap(iconName_, 22, c.textSecondary, devicePixelRatioF()));
 }

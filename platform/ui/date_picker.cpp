@@ -1,5 +1,7 @@
 #include "platform/ui/date_picker.h"
 
+#include "platform/ui/month_calendar.h"
+
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QPushButton>
@@ -8,7 +10,7 @@
 namespace zumbel::platform::ui {
 
 DatePicker::DatePicker(WindowHost *host, QDate initial, QDate first, QDate last)
-    : ModalDialog(host), calendar_(new QCalendarWidget(panel())), selected_(new QLabel(panel()))
+    : ModalDialog(host), calendar_(new MonthCalendar(panel())), selected_(new QLabel(panel()))
 {
     setObjectName(QStringLiteral("datePicker"));
     selected_->setObjectName(QStringLiteral("datePickerSelected"));
@@ -47,7 +49,7 @@ void DatePicker::retext()
     const KitTexts texts = host() ? host()->texts() : KitTexts();
     setTitle(texts.selectDate);
     calendar_->setLocale(texts.locale);
-    selected_->setText(texts.locale.toString(date(), QStringLiteral("EEE, d MMM yyyy")));
+    selected_->setText(texts.locale.toString(date(), QStringLiteral("ddd, d MMM yyyy")));
 }
 
 QCoro::Task<std::optional<QDate>> DatePicker::pick(WindowHost *host, QDate initial, QDate first, QDate last)

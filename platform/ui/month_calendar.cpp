@@ -3,7 +3,11 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/window_host.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
+#include <QToolButton>
+
+#include "platform/ui/kit_icons.h"
 #include <QPainter>
 #include <QTextCharFormat>
 
@@ -43,6 +47,8 @@ void MonthCalendar::paintCell(QPainter *painter, const QRect &rect, QDate date) 
 {
     const KitColors c = KitColors::of(this);
     painter->save();
+    // Over the item view's own cell background, which ignores the theme.
+    painter->fillRect(rect, c.card);
     painter->setRenderHint(QPainter::Antialiasing);
     const bool selected = date == selectedDate();
     const bool inMonth = date.month() == monthShown() && date.year() == yearShown();
@@ -92,12 +98,36 @@ void MonthCalendar::restyle()
     hf.setPixelSize(12);
     hf.setWeight(QFont::DemiBold);
     header.setFont(hf);
+    header.setBackground(c.card);
     setHeaderTextFormat(header);
     // Weekends look like weekdays: the markers carry the meaning.
     QTextCharFormat weekday;
     weekday.setForeground(c.textPrimary);
     setWeekdayTextFormat(Qt::Saturday, weekday);
     setWeekdayTextFormat(Qt::Sunday, weekday);
+    // The grid sits on whatever card holds the calendar.
+    if (auto *view = findChild<QAbstractItemView *>()) {
+        view->viewport()->setAutoFillBackground(false);
+        view->setAutoFillBackground(false);
+        QPalette pal = view->palette();
+        pal.setColor(QPalette::Base, Qt::transparent);
+        pal.setColor(QPalette::AlternateBase, c.surface);
+        pal.setColor(QPalette::Text, c.textPrimary);
+        pal.setColor(QPalette::WindowText, c.textPrimary);
+        view->setPalette(pal);
+    }
+    if (auto *prev = findChild<QToolButton *>(QStringLiteral("qt_calendar_prevmonth")))
+        prev->setIcon(KitIcons::icon(QStringLiteral("chevron_left"), 24, c.textSecondary));
+    if (auto *next = findChild<QToolButton *>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setIcon(KitIcons::icon(QStringLiteral("chevron_right"), 24, c.textSecondary));
+    if (auto *bar = findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"))) {
+        bar->setAutoFillBackground(true);
+        QPalette pal = bar->palette();
+        pal.setColor(QPalette::Window, c.card);
+        pal.setColor(QPalette::ButtonText, c.textPrimary);
+        pal.setColor(QPalette::WindowText, c.textPrimary);
+        bar->setPalette(pal);
+    }
     if (auto *host = WindowHost::of(this))
         setLocale(host->texts().locale);
 }

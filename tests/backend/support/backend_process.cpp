@@ -53,7 +53,7 @@ QString BackendProcess::mintToken(const QString &dataDir, const QJsonObject &cla
     return QString::fromLatin1(backend::signJwt(claims, secrets.value(QStringLiteral("jwt_secret")).toString().toUtf8()));
 }
 
-BackendInfo BackendProcess::start(const QString &dataDir)
+BackendInfo BackendProcess::start(const QString &dataDir, const QStringList &extraArgs)
 {
     QDir(dataDir).removeRecursively();
     QDir().mkpath(QFileInfo(dataDir).path());
@@ -61,7 +61,7 @@ BackendInfo BackendProcess::start(const QString &dataDir)
     QFile::remove(log);
     QProcess process;
     process.setProgram(QStringLiteral(ZUMBEL_BACKEND_BINARY));
-    process.setArguments({QStringLiteral("--data-dir"), dataDir, QStringLiteral("--port"), QStringLiteral("0")});
+    process.setArguments(QStringList{QStringLiteral("--data-dir"), dataDir, QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
     process.setStandardOutputFile(log);
     process.setStandardErrorFile(log, QIODevice::Append);
     process.setStandardInputFile(QProcess::nullDevice());

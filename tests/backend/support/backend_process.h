@@ -16,7 +16,8 @@ class BackendProcess {
 public:
     // Starts a backend on a free port with a fresh dataDir, detached from this
     // process; waits until it serves and the test schema is in place.
-    static BackendInfo start(const QString &dataDir);
+    // extraArgs: further options of zumbel_backend.
+    static BackendInfo start(const QString &dataDir, const QStringList &extraArgs = {});
     // Sends SIGTERM to pid and waits until it is gone.
     static void stop(qint64 pid);
 

@@ -1,0 +1,340 @@
+// The realtime websocket spoken frame by frame over the 1.0.0 serializer
+// (JSON objects): joins, change pushes, leaving, token updates, malformed
+// input, refused upgrades and the heartbeat timeout.
+#include "tests/backend/support/backend_fixture.h"
+#include "tests/backend/support/backend_process.h"
+#include "tests/support/run_task.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <QWebSocket>
+#include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
+
+using namespace zumbel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray compact(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+// A nested value by a dotted path; numbers index arrays.
+QJsonValue get(const QJsonValue &root, const QString &path)
+{
+    QJsonValue v = root;
+    for (const QString &part : path.split(u'.')) {
+        bool index = false;
+        const int i = part.toInt(&index);
+        v = index ? v.toArray().at(i) : v.toObject().value(part);
+    }
+    return v;
+}
+
+// A raw client socket that keeps every frame it receives.
+class RawSocket {
+public:
+    explicit RawSocket(const BackendInfo &b, const QString &query = {}, const QString &path = QStringLiteral("/realtime/v1/websocket"))
+    {
+        QObject::connect(&socket_, &QWebSocket::textMessageReceived, &socket_, [this](const QString &text) {
+            frames.append(QJsonDocument::fromJson(text.toUtf8()).object());
+        });
+        QObject::connect(&socket_, &QWebSocket::disconnected, &socket_, [this] { closed = true; });
+        QString url = b.apiUrl + path + u'?'
+                      + (query.isNull() ? QStringLiteral("apikey=%1&vsn=1.0.0").arg(b.publishableKey) : query);
+        url.replace(0, 4, QStringLiteral("ws"));
+        socket_.open(QUrl(url));
+        waitUntil([this] { return socket_.state() == QAbstractSocket::ConnectedState || closed; });
+    }
+    bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
+    void sendText(const QByteArray &text) { socket_.sendTextMessage(QString::fromUtf8(text)); }
+    void send(const QString &topic, const QString &event, const QJsonObject &payload, const QString &ref,
+              const QJsonValue &joinRef = QJsonValue())
+    {
+        sendText(compact({{"topic", topic}, {"event", event}, {"payload", payload}, {"ref", ref}, {"join_ref", joinRef}}));
+    }
+    // The first frame with this topic and event (and ref, when given), waiting for it.
+    QJsonObject await(const QString &topic, const QString &event, const QString &ref = {})
+    {
+        QJsonObject found;
+        waitUntil([&] {
+            for (const QJsonObject &f : std::as_const(frames)) {
+                if (f["topic"].toString() == topic && f["event"].toString() == event && (ref.isEmpty() || f["ref"].toString() == ref)) {
+                    found = f;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+    QList<QJsonObject> changesOn(const QString &topic) const
+    {
+        QList<QJsonObject> out;
+        for (const QJsonObject &f : frames) {
+            if (f["topic"].toString() == topic && f["event"].toString() == "postgres_changes")
+                out << f;
+        }
+        return out;
+    }
+    // Waits until a change carrying body arrives on topic.
+    QJsonObject awaitChange(const QString &topic, const QString &body)
+    {
+        QJsonObject found;
+        waitUntil([&] {
+            for (const QJsonObject &f : changesOn(topic)) {
+                const QJsonObject data = get(f, "payload.data").toObject();
+                if (get(data, "record.body").toString() == body || get(data, "old_record.body").toString() == body) {
+                    found = f;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+    QJsonObject join(const QString &topic, const QString &ref, const QString &token, const QString &filter = {})
+    {
+        QJsonObject binding{{"event", "*"}, {"schema", "public"}, {"table", "messages"}};
+        if (!filter.isEmpty())
+            binding.insert("filter", filter);
+        send(topic, "phx_join",
+             {{"config", QJsonObject{{"broadcast", QJsonObject{{"self", false}}}, {"presence", QJsonObject{{"key", ""}}},
+                                     {"postgres_changes", QJsonArray{binding}}}},
+              {"access_token", token}},
+             ref, ref);
+        return await(topic, "phx_reply", ref);
+    }
+    QList<QJsonObject> frames;
+    bool closed = false;
+
+private:
+    QWebSocket socket_;
+};
+
+class RealtimeSocket : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        school = createSchool();
+        staff = signUpUser("rt-staff");
+        grantRole(staff, school, "admin");
+        thread = newThread(school);
+        otherThread = newThread(school);
+        otherSchool = createSchool();
+        outsider = signUpUser("rt-outsider");
+        grantRole(outsider, otherSchool, "admin");
+        outsiderThread = newThread(otherSchool);
+    }
+    static QString newThread(const QString &schoolId)
+    {
+        return serviceRequest("POST", "/rest/v1/message_threads?select=id", compact({{"school_id", schoolId}}),
+                              {{"Prefer", "return=representation"}})
+            .json().toArray().at(0)["id"].toString();
+    }
+    static void post(const TestUser &user, const QString &threadId, const QString &body)
+    {
+        const HttpReply r = requestAs(user.accessToken, "POST", "/rest/v1/messages",
+                                      compact({{"thread_id", threadId}, {"sender_id", user.id}, {"body", body}}));
+        ASSERT_EQ(r.status, 201) << r.body.constData();
+    }
+    QString school, thread, otherThread, otherSchool, outsiderThread;
+    TestUser staff, outsider;
+};
+
+TEST_F(RealtimeSocket, ObjectFramesCarryRepliesChangesAndLeave)
+{
+    RawSocket s(backend());
+    ASSERT_TRUE(s.connected());
+    s.send("phoenix", "heartbeat", {}, "1");
+    const QJsonObject beat = s.await("phoenix", "phx_reply", "1");
+    EXPECT_EQ(get(beat, "payload.status").toString(), "ok");
+
+    const QString threadTopic = "realtime:thread-" + thread;
+    const QJsonObject joined = s.join(threadTopic, "2", staff.accessToken, "thread_id=eq." + thread);
+    ASSERT_EQ(get(joined, "payload.status").toString(), "ok") << compact(joined).constData();
+    const QJsonObject binding = get(joined, "payload.response.postgres_changes.0").toObject();
+    EXPECT_TRUE(binding["id"].isDouble());
+    EXPECT_EQ(binding["filter"].toString(), "thread_id=eq." + thread);
+    EXPECT_EQ(binding["table"].toString(), "messages");
+    ASSERT_EQ(get(s.join("realtime:staff-thread-list", "3", staff.accessToken), "payload.status").toString(), "ok");
+
+    post(staff, thread, "hello");
+    post(staff, otherThread, "elsewhere");
+    const QJsonObject pushed = s.awaitChange(threadTopic, "hello");
+    ASSERT_FALSE(pushed.isEmpty());
+    EXPECT_EQ(pushed["join_ref"].toString(), "2");
+    EXPECT_TRUE(pushed["ref"].isNull());
+    EXPECT_EQ(get(pushed, "payload.ids").toArray(), QJsonArray{binding["id"]});
+    const QJsonObject data = get(pushed, "payload.data").toObject();
+    EXPECT_EQ(data["type"].toString(), "INSERT");
+    EXPECT_EQ(data["schema"].toString(), "public");
+    EXPECT_EQ(data["table"].toString(), "messages");
+    EXPECT_EQ(get(data, "record.sender_id").toString(), staff.id);
+    EXPECT_EQ(data["old_record"].toObject(), QJsonObject());
+    EXPECT_TRUE(data["commit_timestamp"].toString().endsWith(u'Z'));
+    EXPECT_TRUE(data["columns"].toArray().contains(QJsonObject{{"name", "thread_id"}, {"type", "uuid"}}));
+    ASSERT_FALSE(s.awaitChange("realtime:staff-thread-list", "elsewhere").isEmpty());
+    EXPECT_EQ(s.changesOn(threadTopic).size(), 1);
+
+    s.send(threadTopic, "phx_leave", {}, "4", "2");
+    EXPECT_EQ(get(s.await(threadTopic, "phx_reply", "4"), "payload.status").toString(), "ok");
+    EXPECT_FALSE(s.await(threadTopic, "phx_close").isEmpty());
+    post(staff, thread, "after leave");
+    ASSERT_FALSE(s.awaitChange("realtime:staff-thread-list", "after leave").isEmpty());
+    EXPECT_EQ(s.changesOn(threadTopic).size(), 1);
+}
+
+TEST_F(RealtimeSocket, TokenUpdatesDecideWhatIsDelivered)
+{
+    RawSocket s(backend());
+    const QString topic = "realtime:staff-thread-list";
+    ASSERT_EQ(get(s.join(topic, "1", staff.accessToken), "payload.status").toString(), "ok");
+    post(staff, thread, "seen by staff");
+    ASSERT_FALSE(s.awaitChange(topic, "seen by staff").isEmpty());
+
+    // Now the outsider's token: the school's rows stop, the outsider's own arrive.
+    s.send(topic, "access_token", {{"access_token", outsider.accessToken}}, "2", "1");
+    // Frames are handled in order: once the heartbeat is answered the token is in use.
+    s.send("phoenix", "heartbeat", {}, "hb");
+    ASSERT_FALSE(s.await("phoenix", "phx_reply", "hb").isEmpty());
+    post(staff, thread, "hidden from outsider");
+    post(outsider, outsiderThread, "outsider's own");
+    ASSERT_FALSE(s.awaitChange(topic, "outsider's own").isEmpty());
+    EXPECT_EQ(s.changesOn(topic).size(), 2);
+
+    // A token that does not verify ends the channel.
+    s.send(topic, "access_token", {{"access_token", "not.a.token"}}, "3", "1");
+    const QJsonObject closed = s.await(topic, "phx_close");
+    EXPECT_FALSE(closed.isEmpty());
+    bool errorSent = false;
+    for (const QJsonObject &f : s.frames)
+        errorSent |= f["event"].toString() == "system" && get(f, "payload.status").toString() == "error";
+    EXPECT_TRUE(errorSent);
+}
+
+TEST_F(RealtimeSocket, MalformedInputIsAnsweredOrDroppedWithoutHarmingOthers)
+{
+    RawSocket good(backend());
+    ASSERT_EQ(get(good.join("realtime:staff-thread-list", "1", staff.accessToken), "payload.status").toString(), "ok");
+
+    RawSocket answered(backend());
+    struct Case {
+        const char *label;
+        QString topic;
+        QString event;
+        QJsonObject payload;
+    };
+    const QJsonObject messages{{"event", "*"}, {"schema", "public"}, {"table", "messages"}};
+    const auto config = [](const QJsonObject &binding) {
+        return QJsonObject{{"config", QJsonObject{{"postgres_changes", QJsonArray{binding}}}}};
+    };
+    auto withToken = [](QJsonObject payload, const QString &token) {
+        payload.insert("access_token", token);
+        return payload;
+    };
+    QJsonObject unknownColumn = messages;
+    unknownColumn.insert("filter", "nope=eq.1");
+    QJsonObject badValue = messages;
+    badValue.insert("filter", "thread_id=eq.not-a-uuid");
+    QJsonObject otherOperator = messages;
+    otherOperator.insert("filter", "thread_id=gt." + thread);
+    QJsonObject noTable = messages;
+    noTable.insert("table", "no_such_table");
+    const QList<Case> cases{
+        {"event on a topic never joined", "realtime:never-joined", "phx_leave", {}},
+        {"join outside realtime:", "rooms:lobby", "phx_join", config(messages)},
+        {"join without config", "realtime:a", "phx_join", {}},
+        {"unknown column in the filter", "realtime:b", "phx_join", config(unknownColumn)},
+        {"filter value of the wrong type", "realtime:c", "phx_join", config(badValue)},
+        {"operator other than eq", "realtime:d", "phx_join", config(otherOperator)},
+        {"unknown table", "realtime:e", "phx_join", config(noTable)},
+        {"token that does not verify", "realtime:f", "phx_join", withToken(config(messages), "abc.def.ghi")},
+        {"unknown phoenix event", "phoenix", "shout", {}},
+    };
+    int ref = 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString r = QString::number(++ref);
+        answered.send(c.topic, c.event, c.payload, r, r);
+        const QJsonObject reply = answered.await(c.topic, "phx_reply", r);
+        EXPECT_EQ(get(reply, "payload.status").toString(), "error") << compact(reply).constData();
+        EXPECT_TRUE(get(reply, "payload.response.reason").isString());
+    }
+    EXPECT_TRUE(answered.connected());
+
+    // Frames that are no frames at all end only their own socket.
+    for (const QByteArray &junk : {QByteArray("not json"), QByteArray(R"([null,"1","phoenix","heartbeat",{}])"),
+                                   QByteArray(R"({"topic":"phoenix"})")}) {
+        RawSocket dropped(backend());
+        dropped.sendText(junk);
+        EXPECT_TRUE(waitUntil([&] { return dropped.closed; })) << junk.constData();
+    }
+
+    post(staff, thread, "still delivered");
+    EXPECT_FALSE(good.awaitChange("realtime:staff-thread-list", "still delivered").isEmpty());
+    answered.send("phoenix", "heartbeat", {}, "99");
+    EXPECT_EQ(get(answered.await("phoenix", "phx_reply", "99"), "payload.status").toString(), "ok");
+}
+
+TEST_F(RealtimeSocket, UpgradesOnlyOnThePathWithKeyAndKnownVersion)
+{
+    const BackendInfo &b = backend();
+    const QString key = b.publishableKey;
+    struct Case {
+        const char *label;
+        QString path;
+        QString query;
+        bool accepted;
+    };
+    const QList<Case> cases{
+        {"the realtime path", "/realtime/v1/websocket", "apikey=" + key + "&vsn=1.0.0", true},
+        {"array serializer", "/realtime/v1/websocket", "apikey=" + key + "&vsn=2.0.0", true},
+        {"no version (1.0.0)", "/realtime/v1/websocket", "apikey=" + key, true},
+        {"another path", "/realtime/v1/other", "apikey=" + key + "&vsn=1.0.0", false},
+        {"a REST path", "/rest/v1/messages", "apikey=" + key + "&vsn=1.0.0", false},
+        {"no key", "/realtime/v1/websocket", "vsn=1.0.0", false},
+        {"wrong key", "/realtime/v1/websocket", "apikey=sb_publishable_wrongwrongwrongwrongwrongwrong0&vsn=1.0.0", false},
+        {"unknown version", "/realtime/v1/websocket", "apikey=" + key + "&vsn=3.0.0", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        RawSocket s(b, c.query, c.path);
+        EXPECT_EQ(s.connected(), c.accepted);
+    }
+}
+
+TEST(RealtimeTimeout, SilentSocketsAreClosedWhileHeartbeatingOnesStay)
+{
+    const QString dir = QDir::temp().filePath(QStringLiteral("zumbel-rt-timeout-%1").arg(::getpid()));
+    const BackendInfo b = BackendProcess::start(dir, {QStringLiteral("--realtime-timeout"), QStringLiteral("1")});
+    struct Stop {
+        BackendInfo info;
+        ~Stop()
+        {
+            BackendProcess::stop(info.pid);
+            QDir(info.dataDir).removeRecursively();
+            QFile::remove(info.dataDir + QStringLiteral(".log"));
+        }
+    } stop{b};
+
+    RawSocket silent(b);
+    RawSocket beating(b);
+    ASSERT_TRUE(silent.connected());
+    ASSERT_TRUE(beating.connected());
+    QTimer heartbeat;
+    int ref = 0;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { beating.send("phoenix", "heartbeat", {}, QString::number(++ref)); });
+    heartbeat.start(200);
+    EXPECT_TRUE(waitUntil([&] { return silent.closed; }, 20s));
+    // Well past the timeout the heartbeating socket is still served.
+    waitUntil([] { return false; }, 2500ms);
+    EXPECT_TRUE(beating.connected());
+    const QString last = QString::number(ref);
+    EXPECT_FALSE(beating.await("phoenix", "phx_reply", last).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+#include "app/data/repositories/calendar_events_repository.h"
+
+#include "platform/core/debug_log.h"
+#include "platform/core/errors.h"
+
+#include <QHash>
+
+namespace zumbel {
+
+using platform::core::debugLog;
+using platform::core::errorText;
+
+namespace {
+
+const QString kTable = QStringLiteral("calendar_events");
+const QString kCacheType = QStringLiteral("calendar_events");
+const QString kSchoolId = QStringLiteral("school_id");
+const QString kStartDate = QStringLiteral("start_date");
+
+QString schoolScope(const QString &schoolId)
+{
+    return QStringLiteral("school:") + schoolId;
+}
+
+QList<CalendarEvent> eventsOf(const QJsonArray &rows)
+{
+    QList<CalendarEvent> events;
+    events.reserve(rows.size());
+    for (const QJsonValue &row : rows)
+        events.append(CalendarEvent::fromMap(row.toObject()));
+    return events;
+}
+
+} // namespace
+
+CalendarEventsRepository::CalendarEventsRepository(platform::backend::BackendClient &client,
+                                                   std::shared_ptr<EntityCacheService> cache)
+    : client_(&client), cache_(std::move(cache))
+{
+}
+
+QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::cachedEvents(QString schoolId, bool yearlyOnly)
+{
+    auto list = cache_->list(kCacheType, schoolScope(schoolId));
+    const QList<QJsonObject> cached = co_await std::move(list);
+    QList<CalendarEvent> events;
+    for (const QJsonObject &row : cached) {
+        CalendarEvent event = CalendarEvent::fromMap(row);
+        if (!yearlyOnly || event.isYearly())
+            events.append(std::move(event));
+    }
+    co_return events;
+}
+
+QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::fetchEventsForSchool(QString schoolId, QString from,
+                                                                                 QString to)
+{
+    std::exception_ptr failure;
+    try {
+        auto read = client_->from(kTable)
+                        .select()
+                        .eq(kSchoolId, schoolId)
+                        .lte(kStartDate, to)
+                        .gte(QStringLiteral("end_date"), from)
+                        .order(kStartDate)
+                        .execute();
+        const QJsonArray rows = (co_await std::move(read)).toArray();
+        auto put = cache_->putMany(kCacheType, rows, &EntityCacheService::idField, schoolScope(schoolId));
+        co_await std::move(put);
+        co_return eventsOf(rows);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    debugLog(QStringLiteral("[Calendar] fetchEventsForSchool offline → cache: ") + errorText(failure));
+    auto cached = cachedEvents(schoolId, false);
+    QList<CalendarEvent> events = co_await std::move(cached);
+    co_return events;
+}
+
+QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::fetchYearlyEvents(QString schoolId)
+{
+    std::exception_ptr failure;
+    try {
+        auto read = client_->from(kTable)
+                        .select()
+                        .eq(kSchoolId, schoolId)
+                        .eq(QStringLiteral("is_yearly"), true)
+                        .order(kStartDate)
+                        .execute();
+        const QJsonArray rows = (co_await std::move(read)).toArray();
+        co_return eventsOf(rows);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    debugLog(QStringLiteral("[Calendar] fetchYearlyEvents offline → cache: ") + errorText(failure));
+    auto cached = cachedEvents(schoolId, true);
+    QList<CalendarEvent> events = co_await std::move(cached);
+    co_return events;
+}
+
+QCoro::Task<QList<ChildBirthday>> CalendarEventsRepository::fetchBirthdaysForClass(QString classId)
+{
+    try {
+        auto read = client_->from(QStringLiteral("children"))
+                        .select(QStringLiteral("id, first_name, photo_url, class_id, date_of_birth"))
+                        .eq(QStringLiteral("class_id"), classId)
+                        .eq(QStringLiteral("is_active"), true)
+                        .not_(QStringLiteral("date_of_birth"), QStringLiteral("is"), QJsonValue(QJsonValue::Null))
+                        .order(QStringLiteral("date_of_birth"))
+                        .execute();
+        const QJsonArray rows = (co_await std::move(read)).toArray();
+        QList<ChildBirthday> birthdays;
+        birthdays.reserve(rows.size());
+        for (const QJsonValue &value : rows) {
+            QJsonObject row = value.toObject();
+            row.insert(QStringLiteral("classes"), QJsonValue(QJsonValue::Null));
+            birthdays.append(ChildBirthday::fromMap(row));
+        }
+        co_return birthdays;
+    } catch (const std::exception &error) {
+        debugLog(QStringLiteral("[Calendar] fetchBirthdaysForClass offline: ") + errorText(error));
+    }
+    co_return QList<ChildBirthday>();
+}
+
+QCoro::Task<QList<StaffBirthday>> CalendarEventsRepository::fetchStaffBirthdays(QString schoolId)
+{
+    if (schoolId.isEmpty())
+        co_return QList<StaffBirthday>();
+    try {
+        auto readRoles = client_->from(QStringLiteral("user_roles"))
+                             .select(QStringLiteral("user_id, role, class_id"))
+                             .eq(kSchoolId, schoolId)
+                             .eq(QStringLiteral("is_active"), true)
+                             .neq(QStringLiteral("role"), QStringLiteral("parent"))
+                             .execute();
+        const QJsonArray roles = (co_await std::move(readRoles)).toArray();
+        if (roles.isEmpty())
+            co_return QList<StaffBirthday>();
+        QStringList userIds;
+        for (const QJsonValue &role : roles) {
+            const QString userId = role.toObject().value(QStringLiteral("user_id")).toString();
+            if (!userIds.contains(userId))
+                userIds.append(userId);
+        }
+        auto readProfiles = client_->from(QStringLiteral("user_profiles"))
+                                .select(QStringLiteral("id, full_name, date_of_birth"))
+                                .in(QStringLiteral("id"), userIds)
+                                .not_(QStringLiteral("date_of_birth"), QStringLiteral("is"),
+                                      QJsonValue(QJsonValue::Null))
+                                .execute();
+        const QJsonArray profileRows = (co_await std::move(readProfiles)).toArray();
+        QHash<QString, QJsonObject> profiles;
+        for (const QJsonValue &profile : profileRows)
+            profiles.insert(profile.toObject().value(QStringLiteral("id")).toString(), profile.toObject());
+
+        QList<StaffBirthday> birthdays;
+        for (const QJsonValue &value : roles) {
+            const QJsonObject role = value.toObject();
+            const auto profile = profiles.constFind(role.value(QStringLiteral("user_id")).toString());
+            if (profile == profiles.constEnd())
+                continue;
+            const QJsonObject map{
+                {QStringLiteral("user_id"), role.value(QStringLiteral("user_id"))},
+                {QStringLiteral("role"), role.value(QStringLiteral("role"))},
+                {QStringLiteral("class_id"), role.value(QStringLiteral("class_id"))},
+                {QStringLiteral("full_name"), profile->value(QStringLiteral("full_name"))},
+                {QStringLiteral("date_of_birth"), profile->value(QStringLiteral("date_of_birth"))},
+            };
+            birthdays.append(StaffBirthday::fromMap(map));
+        }
+        co_return birthdays;
+    } catch (const std::exception &error) {
+        debugLog(QStringLiteral("[Calendar] fetchStaffBirthdays offline: ") + errorText(error));
+    }
+    co_return QList<StaffBirthday>();
+}
+
+QCoro::Task<CalendarEvent> CalendarEventsRepository::createEvent(CalendarEvent event)
+{
+    auto insert = client_->from(kTable).insert(event.toInsertMap()).select().single().execute();
+    const QJsonValue row = co_await std::move(insert);
+    co_return CalendarEvent::fromMap(row.toObject());
+}
+
+QCoro::Task<CalendarEvent> CalendarEventsRepository::updateEvent(CalendarEvent event)
+{
+    auto update = client_->from(kTable)
+                      .update(event.toInsertMap())
+                      .eq(QStringLiteral("id"), event.id())
+                      .select()
+                      .single()
+                      .execute();
+    const QJsonValue row = co_await std::move(update);
+    co_return CalendarEvent::fromMap(row.toObject());
+}
+
+QCoro::Task<void> CalendarEventsRepository::deleteEvent(QString eventId)
+{
+    auto remove = client_->from(kTable).remove().eq(QStringLiteral("id"), eventId).execute();
+    co_await std::move(remove);
+}
+
+} // namespace zumbel

@@ -1,0 +1,46 @@
+// The school calendar: events of a date range (cached for offline use) and
+// yearly events, the birthdays of a class's children and of the staff (no
+// copy kept), and events created, changed and deleted on the backend.
+#pragma once
+
+#include "app/core/sync/entity_cache_service.h"
+#include "app/data/models/calendar_event.h"
+#include "app/data/models/child_birthday.h"
+#include "app/data/models/staff_birthday.h"
+#include "platform/backend/backend_client.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <memory>
+
+namespace zumbel {
+
+class CalendarEventsRepository {
+public:
+    CalendarEventsRepository(platform::backend::BackendClient &client, std::shared_ptr<EntityCacheService> cache);
+
+    // Events overlapping from..to ("yyyy-MM-dd"), start date descending.
+    // Offline: every cached event of the school, whatever its dates.
+    QCoro::Task<QList<CalendarEvent>> fetchEventsForSchool(QString schoolId, QString from, QString to);
+    // Offline: the cached events of the school that repeat yearly.
+    QCoro::Task<QList<CalendarEvent>> fetchYearlyEvents(QString schoolId);
+    // Active children with a date of birth, youngest first; empty on failure.
+    QCoro::Task<QList<ChildBirthday>> fetchBirthdaysForClass(QString classId);
+    // One per active staff role row whose user has a date of birth; empty on
+    // failure or for an empty school id.
+    QCoro::Task<QList<StaffBirthday>> fetchStaffBirthdays(QString schoolId);
+
+    // Failures reach the caller.
+    QCoro::Task<CalendarEvent> createEvent(CalendarEvent event);
+    QCoro::Task<CalendarEvent> updateEvent(CalendarEvent event);
+    QCoro::Task<void> deleteEvent(QString eventId);
+
+private:
+    QCoro::Task<QList<CalendarEvent>> cachedEvents(QString schoolId, bool yearlyOnly);
+
+    platform::backend::BackendClient *client_;
+    std::shared_ptr<EntityCacheService> cache_;
+};
+
+} // namespace zumbel

@@ -1,0 +1,133 @@
+#include "app/data/repositories/children_repository.h"
+
+#include "platform/core/date_time.h"
+#include "platform/core/debug_log.h"
+#include "platform/core/errors.h"
+
+namespace zumbel {
+
+using platform::core::debugLog;
+using platform::core::errorText;
+
+namespace {
+
+const QString kTable = QStringLiteral("children");
+const QString kCacheType = QStringLiteral("children");
+const QString kDetailColumns = QStringLiteral("*, child_allergies(*), child_conditions(*)");
+const QString kSchoolColumns = QStringLiteral("*, child_allergies(*), child_conditions(*), classes(name)");
+
+QJsonValue textOrNull(const std::optional<QString> &text)
+{
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+} // namespace
+
+ChildrenRepository::ChildrenRepository(platform::backend::BackendClient &client,
+                                       std::shared_ptr<EntityCacheService> cache)
+    : client_(&client), cache_(std::move(cache))
+{
+}
+
+QCoro::Task<QList<Child>> ChildrenRepository::readList(platform::backend::QueryBuilder query, QString scopeKey,
+                                                       QString logLine)
+{
+    std::exception_ptr failure;
+    try {
+        auto read = query.execute();
+        const QJsonArray rows = (co_await std::move(read)).toArray();
+        auto put = cache_->putMany(kCacheType, rows, &EntityCacheService::idField, scopeKey);
+        co_await std::move(put);
+        QList<Child> children;
+        children.reserve(rows.size());
+        for (const QJsonValue &row : rows)
+            children.append(Child::fromMap(row.toObject()));
+        co_return children;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    debugLog(logLine + errorText(failure));
+    auto list = cache_->list(kCacheType, scopeKey);
+    const QList<QJsonObject> cached = co_await std::move(list);
+    QList<Child> children;
+    children.reserve(cached.size());
+    for (const QJsonObject &row : cached)
+        children.append(Child::fromMap(row));
+    co_return children;
+}
+
+QCoro::Task<QList<Child>> ChildrenRepository::getChildrenForSchool(QString schoolId)
+{
+    auto query = client_->from(kTable)
+                     .select(kSchoolColumns)
+                     .eq(QStringLiteral("school_id"), schoolId)
+                     .eq(QStringLiteral("is_active"), true)
+                     .order(QStringLiteral("first_name"));
+    auto read = readList(std::move(query), QStringLiteral("school:") + schoolId,
+                         QStringLiteral("[Children] getChildrenForSchool offline → cache: "));
+    QList<Child> children = co_await std::move(read);
+    co_return children;
+}
+
+QCoro::Task<QList<Child>> ChildrenRepository::getChildrenForClass(QString classId)
+{
+    auto query = client_->from(kTable)
+                     .select(kDetailColumns)
+                     .eq(QStringLiteral("class_id"), classId)
+                     .eq(QStringLiteral("is_active"), true)
+                     .order(QStringLiteral("first_name"));
+    auto read = readList(std::move(query), QStringLiteral("class:") + classId,
+                         QStringLiteral("[Children] getChildrenForClass offline → cache: "));
+    QList<Child> children = co_await std::move(read);
+    co_return children;
+}
+
+QCoro::Task<Child> ChildrenRepository::getChild(QString childId)
+{
+    std::exception_ptr failure;
+    try {
+        auto read = client_->from(kTable).select(kDetailColumns).eq(QStringLiteral("id"), childId).single().execute();
+        const QJsonObject row = (co_await std::move(read)).toObject();
+        auto put = cache_->put(kCacheType, childId, row);
+        co_await std::move(put);
+        co_return Child::fromMap(row);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    debugLog(QStringLiteral("[Children] getChild offline → cache: ") + errorText(failure));
+    auto get = cache_->get(kCacheType, childId);
+    const std::optional<QJsonObject> cached = co_await std::move(get);
+    if (!cached)
+        std::rethrow_exception(failure);
+    co_return Child::fromMap(*cached);
+}
+
+QCoro::Task<Child> ChildrenRepository::createChild(NewChild child)
+{
+    const QJsonObject row{
+        {QStringLiteral("school_id"), child.schoolId},
+        {QStringLiteral("class_id"), child.classId},
+        {QStringLiteral("first_name"), child.firstName},
+        {QStringLiteral("last_name"), child.lastName},
+        {QStringLiteral("date_of_birth"), platform::core::formatDate(child.dateOfBirth)},
+        {QStringLiteral("gender"), textOrNull(child.gender)},
+        {QStringLiteral("photo_consent"), child.photoConsent},
+        {QStringLiteral("enrollment_date"), platform::core::formatDate(QDate::currentDate())},
+        {QStringLiteral("is_active"), true},
+        {QStringLiteral("medical_notes"), textOrNull(child.medicalNotes)},
+        {QStringLiteral("dietary_notes"), textOrNull(child.dietaryNotes)},
+    };
+    auto insert = client_->from(kTable).insert(row).select(kDetailColumns).single().execute();
+    const QJsonValue created = co_await std::move(insert);
+    co_return Child::fromMap(created.toObject());
+}
+
+QCoro::Task<Child> ChildrenRepository::updateChild(QString childId, QJsonObject changes)
+{
+    auto update =
+        client_->from(kTable).update(changes).eq(QStringLiteral("id"), childId).select(kDetailColumns).single().execute();
+    const QJsonValue updated = co_await std::move(update);
+    co_return Child::fromMap(updated.toObject());
+}
+
+} // namespace zumbel

@@ -1,0 +1,46 @@
+// The school's classes: the list and single reads written through to the
+// entity cache and answered from it when the backend fails; writes go
+// straight to the backend and their failures reach the caller.
+#pragma once
+
+#include "app/core/sync/entity_cache_service.h"
+#include "app/data/models/school_class.h"
+#include "platform/backend/backend_client.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace zumbel {
+
+class ClassesRepository {
+public:
+    struct NewClass {
+        QString schoolId;
+        QString name;
+        QString color; // "#RRGGBB"
+        std::optional<QString> ageGroup;
+        std::optional<int> capacity;
+    };
+
+    ClassesRepository(platform::backend::BackendClient &client, std::shared_ptr<EntityCacheService> cache);
+
+    // Active classes with their child rows, name descending; offline the
+    // "school:" scope.
+    QCoro::Task<QList<SchoolClass>> getClassesForSchool(QString schoolId);
+    // Offline the cached copy; with none, the backend's failure.
+    QCoro::Task<SchoolClass> getClass(QString classId);
+
+    QCoro::Task<SchoolClass> createClass(NewClass schoolClass);
+    // changes: column name to new value, sent as given.
+    QCoro::Task<SchoolClass> updateClass(QString classId, QJsonObject changes);
+
+private:
+    platform::backend::BackendClient *client_;
+    std::shared_ptr<EntityCacheService> cache_;
+};
+
+} // namespace zumbel

@@ -1,0 +1,333 @@
+#include "app/data/repositories/daily_log_local_store.h"
+
+#include "platform/core/date_time.h"
+#include "platform/core/errors.h"
+#include "platform/core/json_reader.h"
+
+#include <QSet>
+
+namespace zumbel {
+
+using namespace platform::sqlite;
+using platform::core::DecodeError;
+using platform::core::formatLocalInstant;
+using platform::core::parseInstantAsWritten;
+using platform::core::toJsonText;
+
+namespace {
+
+const QString kId = QStringLiteral("id");
+const QString kChildId = QStringLiteral("child_id");
+const QString kLogDate = QStringLiteral("log_date");
+const QString kDailyLogId = QStringLiteral("daily_log_id");
+
+std::optional<QString> textOrNone(const QJsonValue &value)
+{
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+QString requiredText(const QJsonObject &map, const QString &key)
+{
+    const QJsonValue value = map.value(key);
+    if (!value.isString())
+        throw DecodeError(QStringLiteral("daily_logs_cache.") + key, QStringLiteral("expected text"));
+    return value.toString();
+}
+
+std::optional<QJsonObject> decodeObject(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    try {
+        const QJsonValue value = platform::core::parseJsonText(text->toUtf8());
+        if (value.isObject())
+            return value.toObject();
+    } catch (const std::exception &) {
+        // An unreadable payload counts as none.
+    }
+    return std::nullopt;
+}
+
+QDateTime entryTime(const QString &text, const QString &field)
+{
+    QDateTime time = parseInstantAsWritten(text);
+    if (!time.isValid())
+        throw DecodeError(field, QStringLiteral("not an ISO 8601 instant: ") + text);
+    return time;
+}
+
+struct LocalEntries {
+    std::vector<PottyEntriesCacheData> potty;
+    std::vector<SleepEntriesCacheData> sleep;
+    std::vector<NappyEntriesCacheData> nappy;
+    std::vector<MilkEntriesCacheData> milk;
+};
+
+template<typename Data>
+std::vector<Data> rowsOf(Connection &c, const TableDef &table, const Query &query)
+{
+    std::vector<Data> out;
+    for (const Row &row : c.select(table, query))
+        out.push_back(Data::fromRow(row));
+    return out;
+}
+
+QSet<QString> idsOf(const auto &entries)
+{
+    QSet<QString> ids;
+    for (const auto &entry : entries)
+        ids.insert(entry.id());
+    return ids;
+}
+
+} // namespace
+
+DailyLogLocalStore::DailyLogLocalStore(std::shared_ptr<AppDatabase> database) : db_(std::move(database)) {}
+
+QString DailyLogLocalStore::dateStr(const QDate &date)
+{
+    return platform::core::formatDate(date);
+}
+
+QCoro::Task<void> DailyLogLocalStore::cacheBackendLog(DailyLog log)
+{
+    QJsonObject payload = log.toUpsertMap();
+    payload.insert(kId, log.id());
+
+    DailyLogsCacheCompanion row;
+    row.id = log.id();
+    row.childId = log.childId();
+    row.schoolId = log.schoolId();
+    row.classId = log.classId().value_or(QString());
+    row.logDate = dateStr(log.logDate());
+    row.isPresent = std::optional<bool>(log.isPresent());
+    row.absenceReason = log.absenceReason();
+    row.arrivalTime = log.arrivalTime() ? std::optional<QString>(formatLocalInstant(*log.arrivalTime()))
+                                        : std::optional<QString>();
+    row.arrivalMood = log.arrivalMood() ? std::optional<QString>(wireString(*log.arrivalMood()))
+                                        : std::optional<QString>();
+    row.notes = log.teacherNote();
+    row.payloadJson = std::optional<QString>(QString::fromUtf8(toJsonText(payload)));
+    row.updatedAt = QDateTime::currentDateTime();
+
+    auto write = db_->database().run([record = row.toRecord(), id = log.id(), childId = log.childId(),
+                                      date = dateStr(log.logDate())](Connection &c) {
+        c.transaction([&] {
+            const TableDef &logs = dailyLogsCacheDef();
+            c.insertOnConflictUpdate(logs, record);
+            const Query others(Filter::eq(kChildId, childId) && Filter::eq(kLogDate, date) && Filter::ne(kId, id));
+            for (const Row &other : c.select(logs, others)) {
+                const QString localId = other.text(u"id");
+                InsertRecord moved;
+                moved.set(kDailyLogId, id);
+                for (const TableDef *entries : {&pottyEntriesCacheDef(), &sleepEntriesCacheDef(),
+                                                &nappyEntriesCacheDef(), &milkEntriesCacheDef()})
+                    c.update(*entries, moved, Filter::eq(kDailyLogId, localId));
+                c.remove(logs, Filter::eq(kId, localId));
+            }
+        });
+    });
+    co_await std::move(write);
+}
+
+QCoro::Task<std::optional<QString>> DailyLogLocalStore::findIdByChildDate(QString childId, QString date)
+{
+    auto find = db_->dailyLogsCache().selectOne(Query(Filter::eq(kChildId, childId) && Filter::eq(kLogDate, date)));
+    const std::optional<DailyLogsCacheData> row = co_await std::move(find);
+    if (!row)
+        co_return std::nullopt;
+    co_return std::optional<QString>(row->id);
+}
+
+QCoro::Task<QJsonObject> DailyLogLocalStore::upsertRow(QString rowId, QJsonObject map)
+{
+    auto find = db_->dailyLogsCache().selectOne(Query(Filter::eq(kId, rowId)));
+    const std::optional<DailyLogsCacheData> existing = co_await std::move(find);
+    QJsonObject merged = existing ? decodeObject(existing->payloadJson).value_or(QJsonObject()) : QJsonObject();
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        merged.insert(it.key(), it.value());
+
+    DailyLogsCacheCompanion row;
+    row.id = rowId;
+    row.childId = requiredText(merged, kChildId);
+    row.schoolId = requiredText(merged, QStringLiteral("school_id"));
+    row.logDate = requiredText(merged, kLogDate);
+    row.classId = textOrNone(merged.value(QStringLiteral("class_id"))).value_or(QString());
+    const QJsonValue present = merged.value(QStringLiteral("is_present"));
+    row.isPresent = present.isBool() ? std::optional<bool>(present.toBool()) : std::optional<bool>();
+    row.absenceReason = textOrNone(merged.value(QStringLiteral("absence_reason")));
+    row.arrivalTime = textOrNone(merged.value(QStringLiteral("arrival_time")));
+    row.arrivalMood = textOrNone(merged.value(QStringLiteral("arrival_mood")));
+    row.notes = textOrNone(merged.value(QStringLiteral("teacher_note")));
+    row.payloadJson = std::optional<QString>(QString::fromUtf8(toJsonText(merged)));
+    row.updatedAt = QDateTime::currentDateTime();
+    auto write = db_->dailyLogsCache().insertOnConflictUpdate(std::move(row));
+    co_await std::move(write);
+    co_return merged;
+}
+
+DailyLog DailyLogLocalStore::shallowLogFromRow(const DailyLogsCacheData &row)
+{
+    DailyLog::Fields f;
+    f.id = row.id;
+    f.childId = row.childId;
+    f.schoolId = row.schoolId;
+    if (!row.classId.isEmpty())
+        f.classId = row.classId;
+    f.logDate = platform::core::parseDate(row.logDate);
+    f.isPresent = row.isPresent.value_or(true);
+    f.absenceReason = row.absenceReason;
+    if (row.arrivalTime) {
+        const QDateTime arrival = parseInstantAsWritten(*row.arrivalTime);
+        if (arrival.isValid())
+            f.arrivalTime = arrival;
+    }
+    f.arrivalMood = arrivalMoodFromString(row.arrivalMood);
+    f.teacherNote = row.notes;
+    return DailyLog(std::move(f));
+}
+
+DailyLog DailyLogLocalStore::logFromRow(const DailyLogsCacheData &row)
+{
+    if (std::optional<QJsonObject> payload = decodeObject(row.payloadJson)) {
+        payload->insert(kId, row.id);
+        try {
+            return DailyLog::fromMap(*payload);
+        } catch (const std::exception &) {
+            // Fall back to the columns, which every write keeps in step.
+        }
+    }
+    return shallowLogFromRow(row);
+}
+
+QCoro::Task<QList<DailyLog>> DailyLogLocalStore::readLogs(QString classId, QString date)
+{
+    auto select = db_->dailyLogsCache().select(
+        Query(Filter::eq(QStringLiteral("class_id"), classId) && Filter::eq(kLogDate, date), {desc(kLogDate)}));
+    const std::vector<DailyLogsCacheData> rows = co_await std::move(select);
+    QList<DailyLog> logs;
+    logs.reserve(qsizetype(rows.size()));
+    for (const DailyLogsCacheData &row : rows) {
+        auto merge = mergePendingEntries(logFromRow(row));
+        DailyLog merged = co_await std::move(merge);
+        logs.append(std::move(merged));
+    }
+    co_return logs;
+}
+
+QCoro::Task<std::optional<DailyLog>> DailyLogLocalStore::readLog(QString rowId)
+{
+    auto find = db_->dailyLogsCache().selectOne(Query(Filter::eq(kId, rowId)));
+    const std::optional<DailyLogsCacheData> row = co_await std::move(find);
+    if (!row)
+        co_return std::nullopt;
+    auto merge = mergePendingEntries(logFromRow(*row));
+    DailyLog merged = co_await std::move(merge);
+    co_return std::optional<DailyLog>(std::move(merged));
+}
+
+QCoro::Task<DailyLog> DailyLogLocalStore::mergePendingEntries(DailyLog log)
+{
+    auto select = db_->database().run([logId = log.id()](Connection &c) {
+        const Query query(Filter::eq(kDailyLogId, logId));
+        LocalEntries found;
+        found.potty = rowsOf<PottyEntriesCacheData>(c, pottyEntriesCacheDef(), query);
+        found.sleep = rowsOf<SleepEntriesCacheData>(c, sleepEntriesCacheDef(), query);
+        found.nappy = rowsOf<NappyEntriesCacheData>(c, nappyEntriesCacheDef(), query);
+        found.milk = rowsOf<MilkEntriesCacheData>(c, milkEntriesCacheDef(), query);
+        return found;
+    });
+    const LocalEntries local = co_await std::move(select);
+
+    DailyLog::Fields f = log.fields();
+    const QSet<QString> pottyIds = idsOf(f.pottyEntries);
+    const QSet<QString> sleepIds = idsOf(f.sleepEntries);
+    const QSet<QString> nappyIds = idsOf(f.nappyEntries);
+    const QSet<QString> milkIds = idsOf(f.milkEntries);
+    bool added = false;
+    for (const auto &row : local.potty) {
+        entryTime(row.entryTime, QStringLiteral("potty_entries_cache.entry_time"));
+        if (pottyIds.contains(row.id))
+            continue;
+        f.pottyEntries.append(PottyEntry(row.id));
+        added = true;
+    }
+    for (const auto &row : local.sleep) {
+        if (sleepIds.contains(row.id))
+            continue;
+        std::optional<QDateTime> end;
+        if (row.sleepEnd)
+            end = entryTime(*row.sleepEnd, QStringLiteral("sleep_entries_cache.sleep_end"));
+        f.sleepEntries.append(
+            SleepEntry(row.id, entryTime(row.sleepStart, QStringLiteral("sleep_entries_cache.sleep_start")), end,
+                       std::nullopt));
+        added = true;
+    }
+    for (const auto &row : local.nappy) {
+        if (nappyIds.contains(row.id))
+            continue;
+        f.nappyEntries.append(NappyEntry(row.id, entryTime(row.entryTime, QStringLiteral("nappy_entries_cache.entry_time")),
+                                         nappyTypeFromString(row.nappyType), row.notes));
+        added = true;
+    }
+    for (const auto &row : local.milk) {
+        if (milkIds.contains(row.id))
+            continue;
+        f.milkEntries.append(MilkEntry(row.id, entryTime(row.entryTime, QStringLiteral("milk_entries_cache.entry_time")),
+                                       row.amountMl, milkSourceFromString(row.milkSource), row.notes));
+        added = true;
+    }
+    if (!added)
+        co_return log;
+    co_return DailyLog(std::move(f));
+}
+
+QCoro::Task<void> DailyLogLocalStore::putMilkEntry(QString id, QString childId, QString dailyLogId, QString entryTime,
+                                                   QString milkSource, std::optional<int> amountMl,
+                                                   std::optional<QString> notes)
+{
+    MilkEntriesCacheCompanion row =
+        MilkEntriesCacheCompanion::insert(id, childId, dailyLogId, entryTime, QStringLiteral("bottle"), milkSource,
+                                          amountMl, notes, QDateTime::currentDateTime());
+    auto write = db_->milkEntriesCache().insertOnConflictUpdate(std::move(row));
+    co_await std::move(write);
+}
+
+QCoro::Task<void> DailyLogLocalStore::putNappyEntry(QString id, QString childId, QString dailyLogId,
+                                                    QString entryTime, QString nappyType,
+                                                    std::optional<QString> notes)
+{
+    NappyEntriesCacheCompanion row = NappyEntriesCacheCompanion::insert(id, childId, dailyLogId, entryTime, nappyType,
+                                                                        notes, QDateTime::currentDateTime());
+    auto write = db_->nappyEntriesCache().insertOnConflictUpdate(std::move(row));
+    co_await std::move(write);
+}
+
+QCoro::Task<void> DailyLogLocalStore::putSleepEntry(QString id, QString childId, QString dailyLogId,
+                                                    QString sleepStart, std::optional<QString> sleepEnd)
+{
+    SleepEntriesCacheCompanion row = SleepEntriesCacheCompanion::insert(id, childId, dailyLogId, sleepStart, sleepEnd,
+                                                                        QDateTime::currentDateTime());
+    auto write = db_->sleepEntriesCache().insertOnConflictUpdate(std::move(row));
+    co_await std::move(write);
+}
+
+QCoro::Task<void> DailyLogLocalStore::removeMilkEntry(QString id)
+{
+    auto remove = db_->milkEntriesCache().remove(Filter::eq(kId, id));
+    co_await std::move(remove);
+}
+
+QCoro::Task<void> DailyLogLocalStore::removeNappyEntry(QString id)
+{
+    auto remove = db_->nappyEntriesCache().remove(Filter::eq(kId, id));
+    co_await std::move(remove);
+}
+
+QCoro::Task<void> DailyLogLocalStore::removeSleepEntry(QString id)
+{
+    auto remove = db_->sleepEntriesCache().remove(Filter::eq(kId, id));
+    co_await std::move(remove);
+}
+
+} // namespace zumbel

@@ -1,0 +1,71 @@
+// The daily log's local tables: one local row per child and date in
+// daily_logs_cache, and the nap, nappy and bottle entries made on this device.
+// Offline reads are answered from here, and entries not yet seen on the
+// backend are folded into the logs read.
+#pragma once
+
+#include "app/core/db/app_database.h"
+#include "app/data/models/daily_log.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace zumbel {
+
+class DailyLogLocalStore {
+public:
+    explicit DailyLogLocalStore(std::shared_ptr<AppDatabase> database);
+
+    // "yyyy-MM-dd".
+    static QString dateStr(const QDate &date);
+
+    // The local copy of a log the backend returned, under its backend id. Any
+    // other local row of the same child and date is folded into it: its
+    // entries are moved to the backend id and the row goes, so a child's day
+    // keeps one local row.
+    QCoro::Task<void> cacheBackendLog(DailyLog log);
+
+    // The id of the child's local row for the date, if there is one.
+    QCoro::Task<std::optional<QString>> findIdByChildDate(QString childId, QString date);
+
+    // Lays map over the row's stored payload and writes row rowId with the
+    // merged payload and the columns that mirror it; answers the merged map.
+    // Throws DecodeError when the merged map lacks child, school or date text.
+    QCoro::Task<QJsonObject> upsertRow(QString rowId, QJsonObject map);
+
+    // The local rows of a class and date, each with its local entries.
+    QCoro::Task<QList<DailyLog>> readLogs(QString classId, QString date);
+
+    // The log read back from its local row (payload, else columns), with its
+    // local entries; none when the row is missing.
+    QCoro::Task<std::optional<DailyLog>> readLog(QString rowId);
+
+    // The log with the local entries it does not already hold appended.
+    QCoro::Task<DailyLog> mergePendingEntries(DailyLog log);
+
+    // Entries made on this device.
+    QCoro::Task<void> putMilkEntry(QString id, QString childId, QString dailyLogId, QString entryTime,
+                                   QString milkSource, std::optional<int> amountMl, std::optional<QString> notes);
+    QCoro::Task<void> putNappyEntry(QString id, QString childId, QString dailyLogId, QString entryTime,
+                                    QString nappyType, std::optional<QString> notes);
+    QCoro::Task<void> putSleepEntry(QString id, QString childId, QString dailyLogId, QString sleepStart,
+                                    std::optional<QString> sleepEnd);
+    QCoro::Task<void> removeMilkEntry(QString id);
+    QCoro::Task<void> removeNappyEntry(QString id);
+    QCoro::Task<void> removeSleepEntry(QString id);
+
+    // A log from the row's columns alone: no entries, counters 0.
+    static DailyLog shallowLogFromRow(const DailyLogsCacheData &row);
+
+private:
+    static DailyLog logFromRow(const DailyLogsCacheData &row);
+
+    std::shared_ptr<AppDatabase> db_;
+};
+
+} // namespace zumbel

@@ -1,0 +1,397 @@
+#include "app/data/repositories/daily_log_repository.h"
+
+#include "platform/backend/transient.h"
+#include "platform/core/date_time.h"
+#include "platform/core/debug_log.h"
+#include "platform/core/errors.h"
+#include "platform/core/uuid.h"
+
+namespace zumbel {
+
+using platform::backend::isTransient;
+using platform::core::debugLog;
+using platform::core::errorText;
+
+namespace {
+
+const QString kDailyLogs = QStringLiteral("daily_logs");
+const QString kOnChildAndDate = QStringLiteral("child_id,log_date");
+const QString kUpsert = QStringLiteral("upsert");
+const QString kInsert = QStringLiteral("insert");
+const QString kDelete = QStringLiteral("delete");
+
+// Local times carry no offset; a UTC time keeps its "Z".
+QString instantText(const QDateTime &time)
+{
+    return time.timeSpec() == Qt::UTC ? platform::core::formatUtcInstant(time)
+                                      : platform::core::formatLocalInstant(time);
+}
+
+QJsonValue textOrNull(const std::optional<QString> &text)
+{
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+// A failure worth queuing: the backend could not be reached or answer. A
+// refusal would be refused again, so it goes to the caller instead.
+void rethrowUnlessTransient(const std::exception_ptr &failure)
+{
+    if (!isTransient(failure))
+        std::rethrow_exception(failure);
+}
+
+struct EntryNames {
+    QString entity;
+    QString table;
+    QString deleteLine;
+};
+
+} // namespace
+
+DailyLogRepository::DailyLogRepository(platform::backend::BackendClient &client,
+                                       std::shared_ptr<AppDatabase> database, std::shared_ptr<OutboxService> outbox,
+                                       UuidGenerator uuid)
+    : client_(&client), outbox_(std::move(outbox)), store_(std::move(database)),
+      uuid_(uuid ? std::move(uuid) : UuidGenerator(&platform::core::newUuidV4))
+{
+}
+
+const QString &DailyLogRepository::logColumns()
+{
+    static const QString columns =
+        QStringLiteral("*, potty_entries(*), sleep_entries(*), nappy_entries(*), milk_entries(*)");
+    return columns;
+}
+
+// ---- Reading --------------------------------------------------------------------
+
+QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId, QDate date)
+{
+    const QString day = DailyLogLocalStore::dateStr(date);
+    std::exception_ptr failure;
+    try {
+        auto query = client_->from(kDailyLogs)
+                         .select(logColumns())
+                         .eq(QStringLiteral("class_id"), classId)
+                         .eq(QStringLiteral("log_date"), day)
+                         .execute();
+        const QJsonValue rows = co_await std::move(query);
+        QList<DailyLog> logs;
+        for (const QJsonValue &row : rows.toArray())
+            logs.append(DailyLog::fromMap(row.toObject()));
+        for (const DailyLog &log : logs) {
+            auto cache = store_.cacheBackendLog(log);
+            co_await std::move(cache);
+        }
+        QList<DailyLog> merged;
+        merged.reserve(logs.size());
+        for (const DailyLog &log : logs) {
+            auto merge = store_.mergePendingEntries(log);
+            DailyLog withLocal = co_await std::move(merge);
+            merged.append(std::move(withLocal));
+        }
+        co_return merged;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    debugLog(QStringLiteral("[DailyLog] getLogsForClass offline → cache: ") + errorText(failure));
+    auto cached = store_.readLogs(classId, day);
+    QList<DailyLog> logs = co_await std::move(cached);
+    co_return logs;
+}
+
+// ---- Writing the day's log ------------------------------------------------------------
+
+QCoro::Task<DailyLog> DailyLogRepository::sendLog(QJsonObject map)
+{
+    auto upsert = client_->from(kDailyLogs).upsert(map, kOnChildAndDate).select(logColumns()).single().execute();
+    const QJsonValue row = co_await std::move(upsert);
+    const DailyLog saved = DailyLog::fromMap(row.toObject());
+    auto cache = store_.cacheBackendLog(saved);
+    co_await std::move(cache);
+    // Entries still waiting to be sent show with the log they belong to.
+    auto merge = store_.mergePendingEntries(saved);
+    DailyLog merged = co_await std::move(merge);
+    co_return merged;
+}
+
+QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log)
+{
+    const QJsonObject map = log.toUpsertMap();
+    auto find = store_.findIdByChildDate(log.childId(), DailyLogLocalStore::dateStr(log.logDate()));
+    const std::optional<QString> found = co_await std::move(find);
+    const QString rowId = found ? *found : (log.id().isEmpty() ? uuid_() : log.id());
+    auto write = store_.upsertRow(rowId, map);
+    co_await std::move(write);
+
+    std::exception_ptr failure;
+    try {
+        auto send = sendLog(map);
+        DailyLog saved = co_await std::move(send);
+        co_return saved;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowUnlessTransient(failure);
+    debugLog(QStringLiteral("[DailyLog] upsertLog offline → outbox: ") + errorText(failure));
+    auto queue = outbox_->enqueue(QStringLiteral("daily_log"), kUpsert, rowId, map);
+    co_await std::move(queue);
+    co_return log.withId(rowId);
+}
+
+QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString classId, QDate date,
+                                                      std::optional<ArrivalMood> mood, QString schoolId)
+{
+    const QJsonObject map{
+        {QStringLiteral("child_id"), childId},
+        {QStringLiteral("school_id"), schoolId},
+        {QStringLiteral("class_id"), classId},
+        {QStringLiteral("log_date"), DailyLogLocalStore::dateStr(date)},
+        {QStringLiteral("is_present"), true},
+        {QStringLiteral("arrival_time"), platform::core::formatLocalInstant(QDateTime::currentDateTime())},
+        {QStringLiteral("arrival_mood"), mood ? QJsonValue(wireString(*mood)) : QJsonValue(QJsonValue::Null)},
+    };
+    auto mark = upsertWithFallback(childId, date, map);
+    DailyLog saved = co_await std::move(mark);
+    co_return saved;
+}
+
+QCoro::Task<DailyLog> DailyLogRepository::markAbsent(QString childId, QString classId, QDate date, QString schoolId)
+{
+    const QJsonObject map{
+        {QStringLiteral("child_id"), childId},
+        {QStringLiteral("school_id"), schoolId},
+        {QStringLiteral("class_id"), classId},
+        {QStringLiteral("log_date"), DailyLogLocalStore::dateStr(date)},
+        {QStringLiteral("is_present"), false},
+        {QStringLiteral("absence_reason"), QJsonValue(QJsonValue::Null)},
+    };
+    auto mark = upsertWithFallback(childId, date, map);
+    DailyLog saved = co_await std::move(mark);
+    co_return saved;
+}
+
+QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QDate date, QJsonObject map)
+{
+    auto find = store_.findIdByChildDate(childId, DailyLogLocalStore::dateStr(date));
+    const std::optional<QString> found = co_await std::move(find);
+    const QString rowId = found ? *found : uuid_();
+    auto write = store_.upsertRow(rowId, map);
+    const QJsonObject merged = co_await std::move(write);
+
+    std::exception_ptr failure;
+    try {
+        auto send = sendLog(map);
+        DailyLog saved = co_await std::move(send);
+        co_return saved;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowUnlessTransient(failure);
+    debugLog(QStringLiteral("[DailyLog] offline mark → outbox: ") + errorText(failure));
+    auto queue = outbox_->enqueue(QStringLiteral("daily_log"), kUpsert, rowId, map);
+    co_await std::move(queue);
+    // The child's whole day as kept locally, with the new attendance.
+    auto read = store_.readLog(rowId);
+    std::optional<DailyLog> local = co_await std::move(read);
+    if (local)
+        co_return *local;
+    QJsonObject row = merged;
+    row.insert(QStringLiteral("id"), rowId);
+    co_return DailyLog::fromMap(row);
+}
+
+// ---- Entries -----------------------------------------------------------------------------
+
+QCoro::Task<QJsonObject> DailyLogRepository::insertEntry(QString table, QJsonObject map)
+{
+    auto insert = client_->from(table).insert(map).select().single().execute();
+    const QJsonValue row = co_await std::move(insert);
+    co_return row.toObject();
+}
+
+QCoro::Task<MilkEntry> DailyLogRepository::addMilkEntry(QString childId, QString dailyLogId, QDateTime entryTime,
+                                                        std::optional<int> amountMl, MilkSource source,
+                                                        std::optional<QString> notes)
+{
+    const QString id = uuid_();
+    const QString time = instantText(entryTime);
+    const QJsonObject map{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("child_id"), childId},
+        {QStringLiteral("daily_log_id"), dailyLogId},
+        {QStringLiteral("entry_time"), time},
+        {QStringLiteral("milk_type"), QStringLiteral("bottle")},
+        {QStringLiteral("milk_source"), wireString(source)},
+        {QStringLiteral("amount_ml"), amountMl ? QJsonValue(*amountMl) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("notes"), textOrNull(notes)},
+    };
+    auto write = store_.putMilkEntry(id, childId, dailyLogId, time, wireString(source), amountMl, notes);
+    co_await std::move(write);
+
+    std::exception_ptr failure;
+    try {
+        auto insert = insertEntry(QStringLiteral("milk_entries"), map);
+        const QJsonObject row = co_await std::move(insert);
+        co_return MilkEntry::fromMap(row);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!isTransient(failure)) {
+        auto undo = removeLocalEntry(EntryKind::milk, id);
+        co_await std::move(undo);
+        std::rethrow_exception(failure);
+    }
+    debugLog(QStringLiteral("[DailyLog] addMilkEntry offline → outbox: ") + errorText(failure));
+    auto queue = outbox_->enqueue(QStringLiteral("milk_entry"), kInsert, id, map);
+    co_await std::move(queue);
+    co_return MilkEntry(id, entryTime, amountMl, source, notes);
+}
+
+QCoro::Task<NappyEntry> DailyLogRepository::addNappyEntry(QString childId, QString dailyLogId, QDateTime entryTime,
+                                                          NappyType type, std::optional<QString> notes)
+{
+    const QString id = uuid_();
+    const QString time = instantText(entryTime);
+    const QJsonObject map{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("child_id"), childId},
+        {QStringLiteral("daily_log_id"), dailyLogId},
+        {QStringLiteral("entry_time"), time},
+        {QStringLiteral("nappy_type"), wireString(type)},
+        {QStringLiteral("notes"), textOrNull(notes)},
+    };
+    auto write = store_.putNappyEntry(id, childId, dailyLogId, time, wireString(type), notes);
+    co_await std::move(write);
+
+    std::exception_ptr failure;
+    try {
+        auto insert = insertEntry(QStringLiteral("nappy_entries"), map);
+        const QJsonObject row = co_await std::move(insert);
+        co_return NappyEntry::fromMap(row);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!isTransient(failure)) {
+        auto undo = removeLocalEntry(EntryKind::nappy, id);
+        co_await std::move(undo);
+        std::rethrow_exception(failure);
+    }
+    debugLog(QStringLiteral("[DailyLog] addNappyEntry offline → outbox: ") + errorText(failure));
+    auto queue = outbox_->enqueue(QStringLiteral("nappy_entry"), kInsert, id, map);
+    co_await std::move(queue);
+    co_return NappyEntry(id, entryTime, type, notes);
+}
+
+QCoro::Task<SleepEntry> DailyLogRepository::startSleepAtTime(QString childId, QString dailyLogId, QDateTime start,
+                                                             std::optional<QDateTime> end,
+                                                             std::optional<QString> notes)
+{
+    const QString id = uuid_();
+    const QString startText = instantText(start);
+    const std::optional<QString> endText = end ? std::optional<QString>(instantText(*end)) : std::nullopt;
+    QJsonObject map{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("child_id"), childId},
+        {QStringLiteral("daily_log_id"), dailyLogId},
+        {QStringLiteral("sleep_start"), startText},
+        {QStringLiteral("sleep_end"), textOrNull(endText)},
+    };
+    if (notes)
+        map.insert(QStringLiteral("notes"), *notes);
+    auto write = store_.putSleepEntry(id, childId, dailyLogId, startText, endText);
+    co_await std::move(write);
+
+    std::exception_ptr failure;
+    try {
+        auto insert = insertEntry(QStringLiteral("sleep_entries"), map);
+        const QJsonObject row = co_await std::move(insert);
+        co_return SleepEntry::fromMap(row);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!isTransient(failure)) {
+        auto undo = removeLocalEntry(EntryKind::sleep, id);
+        co_await std::move(undo);
+        std::rethrow_exception(failure);
+    }
+    debugLog(QStringLiteral("[DailyLog] startSleepAtTime offline → outbox: ") + errorText(failure));
+    auto queue = outbox_->enqueue(QStringLiteral("sleep_entry"), kInsert, id, map);
+    co_await std::move(queue);
+    co_return SleepEntry(id, start, end, notes);
+}
+
+QCoro::Task<void> DailyLogRepository::removeLocalEntry(EntryKind kind, QString id)
+{
+    switch (kind) {
+    case EntryKind::milk: {
+        auto remove = store_.removeMilkEntry(id);
+        co_await std::move(remove);
+        break;
+    }
+    case EntryKind::nappy: {
+        auto remove = store_.removeNappyEntry(id);
+        co_await std::move(remove);
+        break;
+    }
+    case EntryKind::sleep: {
+        auto remove = store_.removeSleepEntry(id);
+        co_await std::move(remove);
+        break;
+    }
+    }
+}
+
+QCoro::Task<void> DailyLogRepository::deleteEntry(EntryKind kind, QString id)
+{
+    EntryNames names;
+    switch (kind) {
+    case EntryKind::milk:
+        names = {QStringLiteral("milk_entry"), QStringLiteral("milk_entries"),
+                 QStringLiteral("[DailyLog] deleteMilkEntry offline → outbox: ")};
+        break;
+    case EntryKind::nappy:
+        names = {QStringLiteral("nappy_entry"), QStringLiteral("nappy_entries"),
+                 QStringLiteral("[DailyLog] deleteNappyEntry offline → outbox: ")};
+        break;
+    case EntryKind::sleep:
+        names = {QStringLiteral("sleep_entry"), QStringLiteral("sleep_entries"),
+                 QStringLiteral("[DailyLog] deleteSleepEntry offline → outbox: ")};
+        break;
+    }
+    auto local = removeLocalEntry(kind, id);
+    co_await std::move(local);
+
+    std::exception_ptr failure;
+    try {
+        auto remove = client_->from(names.table).remove().eq(QStringLiteral("id"), id).execute();
+        co_await std::move(remove);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowUnlessTransient(failure);
+    debugLog(names.deleteLine + errorText(failure));
+    auto queue = outbox_->enqueue(names.entity, kDelete, id);
+    co_await std::move(queue);
+}
+
+QCoro::Task<void> DailyLogRepository::deleteMilkEntry(QString id)
+{
+    auto remove = deleteEntry(EntryKind::milk, id);
+    co_await std::move(remove);
+}
+
+QCoro::Task<void> DailyLogRepository::deleteNappyEntry(QString id)
+{
+    auto remove = deleteEntry(EntryKind::nappy, id);
+    co_await std::move(remove);
+}
+
+QCoro::Task<void> DailyLogRepository::deleteSleepEntry(QString id)
+{
+    auto remove = deleteEntry(EntryKind::sleep, id);
+    co_await std::move(remove);
+}
+
+} // namespace zumbel

@@ -1,0 +1,76 @@
+// The daily care log's one gateway to storage. Reads ask the backend and fall
+// back to the local tables; writes land in the local tables first, then go to
+// the backend, and are queued in the outbox when the backend cannot be
+// reached (a refusal is thrown instead: it would never succeed later).
+#pragma once
+
+#include "app/core/db/app_database.h"
+#include "app/core/sync/outbox_service.h"
+#include "app/data/models/daily_log.h"
+#include "app/data/repositories/daily_log_local_store.h"
+#include "platform/backend/backend_client.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zumbel {
+
+class DailyLogRepository {
+public:
+    using UuidGenerator = std::function<QString()>;
+
+    // uuid empty: version 4 UUIDs.
+    DailyLogRepository(platform::backend::BackendClient &client, std::shared_ptr<AppDatabase> database,
+                       std::shared_ptr<OutboxService> outbox, UuidGenerator uuid = {});
+
+    // The class's logs of the date with their entries; answered from the
+    // local tables when the backend read fails for any reason.
+    QCoro::Task<QList<DailyLog>> getLogsForClass(QString classId, QDate date);
+
+    // Each answers the backend's row, or, when the backend is unreachable,
+    // what was written locally (under the local row's id).
+    QCoro::Task<DailyLog> upsertLog(DailyLog log);
+    QCoro::Task<DailyLog> markPresent(QString childId, QString classId, QDate date, std::optional<ArrivalMood> mood,
+                                      QString schoolId);
+    QCoro::Task<DailyLog> markAbsent(QString childId, QString classId, QDate date, QString schoolId);
+
+    QCoro::Task<MilkEntry> addMilkEntry(QString childId, QString dailyLogId, QDateTime entryTime,
+                                        std::optional<int> amountMl, MilkSource source,
+                                        std::optional<QString> notes);
+    QCoro::Task<NappyEntry> addNappyEntry(QString childId, QString dailyLogId, QDateTime entryTime, NappyType type,
+                                          std::optional<QString> notes);
+    QCoro::Task<SleepEntry> startSleepAtTime(QString childId, QString dailyLogId, QDateTime start,
+                                             std::optional<QDateTime> end, std::optional<QString> notes);
+
+    QCoro::Task<void> deleteMilkEntry(QString id);
+    QCoro::Task<void> deleteNappyEntry(QString id);
+    QCoro::Task<void> deleteSleepEntry(QString id);
+
+    // The embedded entry lists every log read asks for.
+    static const QString &logColumns();
+
+private:
+    enum class EntryKind { milk, nappy, sleep };
+
+    // Upserts the map on child and date, reads the row back, keeps its local
+    // copy and folds in the local entries.
+    QCoro::Task<DailyLog> sendLog(QJsonObject map);
+    QCoro::Task<DailyLog> upsertWithFallback(QString childId, QDate date, QJsonObject map);
+    QCoro::Task<QJsonObject> insertEntry(QString table, QJsonObject map);
+    QCoro::Task<void> removeLocalEntry(EntryKind kind, QString id);
+    QCoro::Task<void> deleteEntry(EntryKind kind, QString id);
+
+    platform::backend::BackendClient *client_;
+    std::shared_ptr<OutboxService> outbox_;
+    DailyLogLocalStore store_;
+    UuidGenerator uuid_;
+};
+
+} // namespace zumbel

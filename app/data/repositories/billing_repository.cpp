@@ -1,0 +1,799 @@
+#include "app/data/repositories/billing_repository.h"
+
+#include "app/data/models/record_reading.h"
+#include "platform/core/date_time.h"
+#include "platform/core/debug_log.h"
+#include "platform/core/errors.h"
+#include "platform/core/json_reader.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace zumbel {
+
+using platform::backend::BackendClient;
+using platform::backend::OrderOptions;
+using platform::backend::QueryBuilder;
+using platform::core::debugLog;
+using platform::core::DecodeError;
+using platform::core::errorText;
+using platform::core::formatDate;
+using platform::core::JsonReader;
+using record_reading::textOrNull;
+
+namespace {
+
+const QString kFamilies = QStringLiteral("families");
+const QString kChildren = QStringLiteral("children");
+const QString kParents = QStringLiteral("parent_records");
+const QString kAssignments = QStringLiteral("fee_assignments");
+const QString kChildCount = QStringLiteral("__child_count");
+const QString kParentCount = QStringLiteral("__parent_count");
+
+const QString kLineSelect = QStringLiteral(
+    "*, children(first_name, last_name, family_id, families(display_name), classes(name)), "
+    "fees(name, due_date, billing_period_start, billing_period_end)");
+
+QString schoolScope(const QString &id) { return QStringLiteral("school:") + id; }
+QString familyScope(const QString &id) { return QStringLiteral("family:") + id; }
+
+QJsonArray rowsOf(const QJsonValue &value)
+{
+    if (!value.isArray())
+        throw DecodeError(QStringLiteral("rows"), QStringLiteral("expected a list of rows"));
+    return value.toArray();
+}
+
+QCoro::Task<QJsonArray> fetchRows(QueryBuilder query)
+{
+    auto task = query.execute();
+    const QJsonValue value = co_await std::move(task);
+    co_return rowsOf(value);
+}
+
+QCoro::Task<QJsonObject> fetchOne(QueryBuilder query)
+{
+    auto task = query.execute();
+    const QJsonValue value = co_await std::move(task);
+    co_return value.toObject();
+}
+
+QCoro::Task<void> run(QueryBuilder query)
+{
+    auto task = query.execute();
+    co_await std::move(task);
+}
+
+template<typename T>
+QList<T> readAll(const QJsonArray &rows, T (*read)(const QJsonObject &))
+{
+    QList<T> out;
+    out.reserve(rows.size());
+    for (const QJsonValue &row : rows)
+        out.append(read(row.toObject()));
+    return out;
+}
+
+template<typename T>
+QList<T> readAll(const QList<QJsonObject> &documents, T (*read)(const QJsonObject &))
+{
+    QList<T> out;
+    out.reserve(documents.size());
+    for (const QJsonObject &document : documents)
+        out.append(read(document));
+    return out;
+}
+
+// A list read written through to the cache under one scope, answered from
+// that scope with one log line when anything fails.
+template<typename T>
+QCoro::Task<QList<T>> cachedList(std::shared_ptr<EntityCacheService> cache, QueryBuilder query, QString entityType,
+                                 QString scope, QString logPrefix, T (*read)(const QJsonObject &))
+{
+    std::exception_ptr failure;
+    try {
+        auto fetch = fetchRows(query);
+        const QJsonArray rows = co_await std::move(fetch);
+        auto write = cache->putMany(entityType, rows, &EntityCacheService::idField, scope);
+        co_await std::move(write);
+        QList<T> out = readAll(rows, read);
+        co_return out;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    debugLog(logPrefix + errorText(failure));
+    auto listed = cache->list(entityType, scope);
+    const QList<QJsonObject> documents = co_await std::move(listed);
+    QList<T> out = readAll(documents, read);
+    co_return out;
+}
+
+// Counts rows per non-null "family_id".
+QHash<QString, int> countByFamily(const QJsonArray &rows, const QString &table)
+{
+    QHash<QString, int> counts;
+    for (const QJsonValue &row : rows) {
+        const auto familyId = JsonReader(row.toObject(), table).optString(QStringLiteral("family_id"));
+        if (familyId)
+            ++counts[*familyId];
+    }
+    return counts;
+}
+
+Family familyFromCache(const QJsonObject &document)
+{
+    const JsonReader reader(document, kFamilies);
+    return Family::fromMap(document).withCounts(reader.optInt32(kChildCount).value_or(0),
+                                                reader.optInt32(kParentCount).value_or(0));
+}
+
+// ---- Invoice generation --------------------------------------------------
+
+struct BilledChild {
+    QString id;
+    std::optional<QString> classId;
+    int position = 1; // 1-based, eldest first within the child's family
+};
+
+QDateTime birthDate(const JsonReader &reader)
+{
+    const QJsonValue value = reader.object().value(QStringLiteral("date_of_birth"));
+    if (value.isString()) {
+        const QDateTime parsed = record_reading::parseDateTimeAsWritten(value.toString());
+        if (parsed.isValid())
+            return parsed;
+    }
+    return QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::LocalTime);
+}
+
+// Families in the order their first child came, each eldest first. A child
+// without a family is a family of its own: strangers are never siblings.
+QList<BilledChild> rankChildren(const QJsonArray &rows)
+{
+    struct Member {
+        BilledChild child;
+        QDateTime born;
+    };
+    QList<QList<Member>> groups;
+    QHash<QString, qsizetype> groupOfFamily;
+    for (const QJsonValue &row : rows) {
+        const JsonReader reader(row.toObject(), kChildren);
+        Member member{{reader.string(QStringLiteral("id")), reader.optString(QStringLiteral("class_id")), 1},
+                      birthDate(reader)};
+        const std::optional<QString> familyId = reader.optString(QStringLiteral("family_id"));
+        if (!familyId) {
+            groups.append({member});
+            continue;
+        }
+        const auto found = groupOfFamily.constFind(*familyId);
+        if (found == groupOfFamily.cend()) {
+            groupOfFamily.insert(*familyId, groups.size());
+            groups.append({member});
+        } else {
+            groups[*found].append(member);
+        }
+    }
+    QList<BilledChild> ranked;
+    ranked.reserve(rows.size());
+    for (QList<Member> &group : groups) {
+        std::stable_sort(group.begin(), group.end(),
+                         [](const Member &a, const Member &b) { return a.born < b.born; });
+        int position = 1;
+        for (Member &member : group) {
+            member.child.position = position++;
+            ranked.append(member.child);
+        }
+    }
+    return ranked;
+}
+
+// The discount of the rule with the highest rank not above position.
+double siblingDiscount(const QList<SiblingDiscountRule> &rules, int position)
+{
+    std::optional<int> bestRank;
+    double discount = 0;
+    for (const SiblingDiscountRule &rule : rules) {
+        if (rule.siblingRank() <= position && (!bestRank || rule.siblingRank() > *bestRank)) {
+            bestRank = rule.siblingRank();
+            discount = rule.discountPct();
+        }
+    }
+    return discount;
+}
+
+QJsonArray templateLines(const FeeTemplate &feeTemplate, const QString &feeId, const QList<BilledChild> &children,
+                         const QList<SiblingDiscountRule> &rules)
+{
+    const bool discounted = feeTemplate.applySiblingDiscount() && !rules.isEmpty();
+    QJsonArray lines;
+    for (const BilledChild &child : children) {
+        if (feeTemplate.classId() && child.classId != feeTemplate.classId())
+            continue;
+        const double discountPct = discounted ? siblingDiscount(rules, child.position) : 0.0;
+        const double base = feeTemplate.baseAmount();
+        lines.append(QJsonObject{
+            {QStringLiteral("fee_id"), feeId},
+            {QStringLiteral("child_id"), child.id},
+            {QStringLiteral("base_amount"), base},
+            {QStringLiteral("discount_pct"), discountPct},
+            {QStringLiteral("final_amount"), base * (1 - discountPct / 100)},
+            {QStringLiteral("status"), wireString(FeeAssignmentStatus::pending)},
+        });
+    }
+    return lines;
+}
+
+} // namespace
+
+BillingRepository::BillingRepository(BackendClient &client, std::shared_ptr<EntityCacheService> cache)
+    : client_(&client), cache_(std::move(cache))
+{
+}
+
+std::optional<QString> BillingRepository::signedInUserId() const
+{
+    if (const auto user = client_->auth().user())
+        return user->id;
+    return std::nullopt;
+}
+
+QString BillingRepository::periodLabel(const QDate &date)
+{
+    static const char *const months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
+    return QStringLiteral("%1 %2").arg(QLatin1String(months[date.month() - 1])).arg(date.year());
+}
+
+// ---- Families and parents ----------------------------------------------------
+
+QCoro::Task<QList<Family>> BillingRepository::getFamilies(QString schoolId)
+{
+    std::exception_ptr failure;
+    try {
+        auto online = getFamiliesOnline(schoolId);
+        QList<Family> families = co_await std::move(online);
+        co_return families;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    debugLog(QStringLiteral("[Billing] getFamilies offline → cache: ") + errorText(failure));
+    auto listed = cache_->list(kFamilies, schoolScope(schoolId));
+    const QList<QJsonObject> documents = co_await std::move(listed);
+    QList<Family> families = readAll(documents, &familyFromCache);
+    co_return families;
+}
+
+QCoro::Task<QList<Family>> BillingRepository::getFamiliesOnline(QString schoolId)
+{
+    auto familiesRead = fetchRows(client_->from(kFamilies)
+                                      .select()
+                                      .eq(QStringLiteral("school_id"), schoolId)
+                                      .order(QStringLiteral("display_name")));
+    const QJsonArray rows = co_await std::move(familiesRead);
+    auto childrenRead = fetchRows(client_->from(kChildren)
+                                      .select(QStringLiteral("family_id"))
+                                      .eq(QStringLiteral("school_id"), schoolId)
+                                      .eq(QStringLiteral("is_active"), true));
+    const QJsonArray childRows = co_await std::move(childrenRead);
+    auto parentsRead = fetchRows(
+        client_->from(kParents).select(QStringLiteral("family_id")).eq(QStringLiteral("school_id"), schoolId));
+    const QJsonArray parentRows = co_await std::move(parentsRead);
+
+    const QHash<QString, int> children = countByFamily(childRows, kChildren);
+    const QHash<QString, int> parents = countByFamily(parentRows, kParents);
+    QJsonArray documents;
+    QList<Family> families;
+    for (const QJsonValue &value : rows) {
+        QJsonObject row = value.toObject();
+        const Family family = Family::fromMap(row);
+        const int childCount = children.value(family.id(), 0);
+        const int parentCount = parents.value(family.id(), 0);
+        row.insert(kChildCount, childCount);
+        row.insert(kParentCount, parentCount);
+        documents.append(row);
+        families.append(family.withCounts(childCount, parentCount));
+    }
+    auto write = cache_->putMany(kFamilies, documents, &EntityCacheService::idField, schoolScope(schoolId));
+    co_await std::move(write);
+    co_return families;
+}
+
+QCoro::Task<Family> BillingRepository::createFamily(QString displayName, QString schoolId,
+                                                    std::optional<QString> notes)
+{
+    const QJsonObject row{{QStringLiteral("school_id"), schoolId},
+                          {QStringLiteral("display_name"), displayName},
+                          {QStringLiteral("notes"), textOrNull(notes)}};
+    auto insert = fetchOne(client_->from(kFamilies).insert(row).select().single());
+    const QJsonObject stored = co_await std::move(insert);
+    co_return Family::fromMap(stored);
+}
+
+QCoro::Task<Family> BillingRepository::updateFamily(QString displayName, QString familyId,
+                                                    std::optional<QString> notes)
+{
+    const QJsonObject changes{{QStringLiteral("display_name"), displayName},
+                              {QStringLiteral("notes"), textOrNull(notes)}};
+    auto update =
+        fetchOne(client_->from(kFamilies).update(changes).eq(QStringLiteral("id"), familyId).select().single());
+    const QJsonObject stored = co_await std::move(update);
+    co_return Family::fromMap(stored);
+}
+
+QCoro::Task<void> BillingRepository::assignChildToFamily(QString childId, QString familyId)
+{
+    const QJsonObject changes{{QStringLiteral("family_id"), familyId}};
+    auto update = run(client_->from(kChildren).update(changes).eq(QStringLiteral("id"), childId));
+    co_await std::move(update);
+}
+
+QCoro::Task<QList<Child>> BillingRepository::getChildrenForFamily(QString familyId)
+{
+    QueryBuilder query = client_->from(kChildren)
+                             .select(QStringLiteral("*, child_allergies(*), child_conditions(*), classes(name)"))
+                             .eq(QStringLiteral("family_id"), familyId)
+                             .eq(QStringLiteral("is_active"), true)
+                             .order(QStringLiteral("date_of_birth"));
+    auto task = cachedList<Child>(cache_, query, kChildren, familyScope(familyId),
+                                  QStringLiteral("[Billing] getChildrenForFamily offline → cache: "), &Child::fromMap);
+    QList<Child> children = co_await std::move(task);
+    co_return children;
+}
+
+QCoro::Task<QList<ParentRecord>> BillingRepository::getParentRecords(QString familyId)
+{
+    QueryBuilder query = client_->from(kParents)
+                             .select()
+                             .eq(QStringLiteral("family_id"), familyId)
+                             .order(QStringLiteral("is_primary_contact"));
+    auto task = cachedList<ParentRecord>(cache_, query, kParents, familyScope(familyId),
+                                         QStringLiteral("[Billing] getParentRecords offline → cache: "),
+                                         &ParentRecord::fromMap);
+    QList<ParentRecord> parents = co_await std::move(task);
+    co_return parents;
+}
+
+QCoro::Task<ParentRecord> BillingRepository::createParentRecord(QString schoolId, QString familyId, QString fullName,
+                                                                std::optional<QString> email,
+                                                                std::optional<QString> phone, QString relationship,
+                                                                bool isEmergencyContact)
+{
+    const QJsonObject row{{QStringLiteral("school_id"), schoolId},
+                          {QStringLiteral("family_id"), familyId},
+                          {QStringLiteral("full_name"), fullName},
+                          {QStringLiteral("email"), textOrNull(email)},
+                          {QStringLiteral("phone"), textOrNull(phone)},
+                          {QStringLiteral("relationship"), relationship},
+                          {QStringLiteral("is_primary_contact"), true},
+                          {QStringLiteral("is_billing_contact"), true},
+                          {QStringLiteral("is_emergency_contact"), isEmergencyContact}};
+    auto insert = fetchOne(client_->from(kParents).insert(row).select().single());
+    const QJsonObject stored = co_await std::move(insert);
+    co_return ParentRecord::fromMap(stored);
+}
+
+// ---- Fee templates -------------------------------------------------------------
+
+QCoro::Task<QList<FeeTemplate>> BillingRepository::getFeeTemplates(QString schoolId)
+{
+    try {
+        auto read = fetchRows(client_->from(QStringLiteral("fee_templates"))
+                                  .select(QStringLiteral("*, classes(name)"))
+                                  .eq(QStringLiteral("school_id"), schoolId)
+                                  .order(QStringLiteral("is_active"))
+                                  .order(QStringLiteral("name")));
+        const QJsonArray rows = co_await std::move(read);
+        QList<FeeTemplate> templates = readAll(rows, &FeeTemplate::fromMap);
+        co_return templates;
+    } catch (const std::exception &error) {
+        debugLog(QStringLiteral("[Billing] getFeeTemplates offline: ") + errorText(error));
+    }
+    co_return QList<FeeTemplate>();
+}
+
+QCoro::Task<FeeTemplate> BillingRepository::createFeeTemplate(QString schoolId, std::optional<QString> classId,
+                                                              QString name, double baseAmount, FeeType type,
+                                                              FeeCategory category, bool applySiblingDiscount)
+{
+    const QJsonObject row{{QStringLiteral("school_id"), schoolId},
+                          {QStringLiteral("class_id"), textOrNull(classId)},
+                          {QStringLiteral("name"), name},
+                          {QStringLiteral("base_amount"), baseAmount},
+                          {QStringLiteral("type"), wireString(type)},
+                          {QStringLiteral("category"), wireString(category)},
+                          {QStringLiteral("apply_sibling_discount"), applySiblingDiscount},
+                          {QStringLiteral("is_active"), true}};
+    auto insert = fetchOne(
+        client_->from(QStringLiteral("fee_templates")).insert(row).select(QStringLiteral("*, classes(name)")).single());
+    const QJsonObject stored = co_await std::move(insert);
+    co_return FeeTemplate::fromMap(stored);
+}
+
+QCoro::Task<FeeTemplate> BillingRepository::updateFeeTemplate(QString templateId, std::optional<QString> classId,
+                                                              QString name, double baseAmount, FeeType type,
+                                                              FeeCategory category, bool applySiblingDiscount,
+                                                              bool isActive)
+{
+    const QJsonObject changes{{QStringLiteral("name"), name},
+                              {QStringLiteral("base_amount"), baseAmount},
+                              {QStringLiteral("type"), wireString(type)},
+                              {QStringLiteral("apply_sibling_discount"), applySiblingDiscount},
+                              {QStringLiteral("is_active"), isActive},
+                              {QStringLiteral("class_id"), textOrNull(classId)},
+                              {QStringLiteral("category"), wireString(category)}};
+    auto update = fetchOne(client_->from(QStringLiteral("fee_templates"))
+                               .update(changes)
+                               .eq(QStringLiteral("id"), templateId)
+                               .select(QStringLiteral("*, classes(name)"))
+                               .single());
+    const QJsonObject stored = co_await std::move(update);
+    co_return FeeTemplate::fromMap(stored);
+}
+
+QCoro::Task<void> BillingRepository::deleteFeeTemplate(QString templateId)
+{
+    auto remove = run(client_->from(QStringLiteral("fee_templates")).remove().eq(QStringLiteral("id"), templateId));
+    co_await std::move(remove);
+}
+
+// ---- Settings and sibling discounts -----------------------------------------
+
+QCoro::Task<BillingSettings> BillingRepository::getBillingSettings(QString schoolId)
+{
+    try {
+        auto read = client_->from(QStringLiteral("billing_settings"))
+                        .select()
+                        .eq(QStringLiteral("school_id"), schoolId)
+                        .maybeSingle()
+                        .execute();
+        const QJsonValue row = co_await std::move(read);
+        if (row.isObject())
+            co_return BillingSettings::fromMap(row.toObject());
+        co_return BillingSettings::defaultFor(schoolId);
+    } catch (const std::exception &error) {
+        debugLog(QStringLiteral("[Billing] getBillingSettings offline: ") + errorText(error));
+    }
+    co_return BillingSettings::defaultFor(schoolId);
+}
+
+QCoro::Task<BillingSettings> BillingRepository::upsertBillingSettings(BillingSettings settings)
+{
+    auto upsert =
+        fetchOne(client_->from(QStringLiteral("billing_settings")).upsert(settings.toMap()).select().single());
+    const QJsonObject stored = co_await std::move(upsert);
+    co_return BillingSettings::fromMap(stored);
+}
+
+QCoro::Task<QList<SiblingDiscountRule>> BillingRepository::getSiblingDiscountRules(QString schoolId)
+{
+    try {
+        auto read = fetchRows(client_->from(QStringLiteral("sibling_discount_rules"))
+                                  .select()
+                                  .eq(QStringLiteral("school_id"), schoolId)
+                                  .order(QStringLiteral("sibling_rank")));
+        const QJsonArray rows = co_await std::move(read);
+        QList<SiblingDiscountRule> rules = readAll(rows, &SiblingDiscountRule::fromMap);
+        co_return rules;
+    } catch (const std::exception &error) {
+        debugLog(QStringLiteral("[Billing] getSiblingDiscountRules offline: ") + errorText(error));
+    }
+    co_return QList<SiblingDiscountRule>();
+}
+
+QCoro::Task<void> BillingRepository::upsertSiblingDiscountRules(QList<RankDiscount> rules, QString schoolId)
+{
+    const QString table = QStringLiteral("sibling_discount_rules");
+    QJsonArray keep;
+    if (!rules.isEmpty()) {
+        QJsonArray rows;
+        for (const RankDiscount &rule : rules)
+            rows.append(QJsonObject{{QStringLiteral("school_id"), schoolId},
+                                    {QStringLiteral("sibling_rank"), rule.rank},
+                                    {QStringLiteral("discount_pct"), rule.discountPct}});
+        auto insert = fetchRows(client_->from(table).insert(rows).select(QStringLiteral("id")));
+        const QJsonArray stored = co_await std::move(insert);
+        for (const QJsonValue &row : stored)
+            keep.append(JsonReader(row.toObject(), table).string(QStringLiteral("id")));
+    }
+    QueryBuilder remove = client_->from(table).remove().eq(QStringLiteral("school_id"), schoolId);
+    if (!keep.isEmpty())
+        remove.not_(QStringLiteral("id"), QStringLiteral("in"), keep);
+    auto task = run(remove);
+    co_await std::move(task);
+}
+
+// ---- Invoices --------------------------------------------------------------------
+
+QCoro::Task<QStringList> BillingRepository::getFeeIdsForSchool(QString schoolId)
+{
+    auto read = fetchRows(
+        client_->from(QStringLiteral("fees")).select(QStringLiteral("id")).eq(QStringLiteral("school_id"), schoolId));
+    const QJsonArray rows = co_await std::move(read);
+    QStringList ids;
+    for (const QJsonValue &row : rows)
+        ids.append(JsonReader(row.toObject(), QStringLiteral("fees")).string(QStringLiteral("id")));
+    co_return ids;
+}
+
+QCoro::Task<int> BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString schoolId,
+                                                     QList<FeeTemplate> templates)
+{
+    auto childrenRead = fetchRows(client_->from(kChildren)
+                                      .select(QStringLiteral("id, class_id, family_id, date_of_birth"))
+                                      .eq(QStringLiteral("school_id"), schoolId)
+                                      .eq(QStringLiteral("is_active"), true));
+    const QJsonArray childRows = co_await std::move(childrenRead);
+    auto rulesRead = getSiblingDiscountRules(schoolId);
+    const QList<SiblingDiscountRule> rules = co_await std::move(rulesRead);
+    const QList<BilledChild> children = rankChildren(childRows);
+
+    const QDate periodStart(billingMonth.year(), billingMonth.month(), 1);
+    const QDate periodEnd = periodStart.addMonths(1).addDays(-1);
+    const QString label = periodLabel(billingMonth);
+    const QString fees = QStringLiteral("fees");
+
+    int count = 0;
+    for (const FeeTemplate &feeTemplate : templates) {
+        auto existing = fetchRows(client_->from(fees)
+                                      .select(QStringLiteral("id"))
+                                      .eq(QStringLiteral("school_id"), schoolId)
+                                      .eq(QStringLiteral("template_id"), feeTemplate.id())
+                                      .eq(QStringLiteral("billing_period_start"), formatDate(periodStart))
+                                      .limit(1));
+        const QJsonArray earlier = co_await std::move(existing);
+        if (!earlier.isEmpty())
+            continue;
+
+        const QJsonObject fee{{QStringLiteral("school_id"), schoolId},
+                              {QStringLiteral("template_id"), feeTemplate.id()},
+                              {QStringLiteral("name"), feeTemplate.name() + QStringLiteral(" — ") + label},
+                              {QStringLiteral("due_date"), formatDate(dueDate)},
+                              {QStringLiteral("billing_period_start"), formatDate(periodStart)},
+                              {QStringLiteral("billing_period_end"), formatDate(periodEnd)},
+                              {QStringLiteral("created_by"), textOrNull(signedInUserId())}};
+        auto insert = fetchOne(client_->from(fees).insert(fee).select().single());
+        const QJsonObject stored = co_await std::move(insert);
+        const QString feeId = JsonReader(stored, fees).string(QStringLiteral("id"));
+
+        const QJsonArray lines = templateLines(feeTemplate, feeId, children, rules);
+        if (lines.isEmpty())
+            continue;
+        auto linesInsert = insertLines(feeId, lines);
+        count += co_await std::move(linesInsert);
+    }
+    co_return count;
+}
+
+QCoro::Task<int> BillingRepository::insertLines(QString feeId, QJsonArray lines)
+{
+    std::exception_ptr failure;
+    try {
+        auto insert = run(client_->from(kAssignments).insert(lines));
+        co_await std::move(insert);
+        co_return int(lines.size());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        auto remove = run(client_->from(QStringLiteral("fees")).remove().eq(QStringLiteral("id"), feeId));
+        co_await std::move(remove);
+    } catch (const std::exception &error) {
+        debugLog(QStringLiteral("[Billing] generateInvoices fee rollback failed: ") + errorText(error));
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getFeeAssignments(
+    QString schoolId, std::optional<FeeAssignmentStatus> status)
+{
+    std::exception_ptr failure;
+    try {
+        auto online = getFeeAssignmentsOnline(schoolId, status);
+        QList<FeeAssignmentWithDetails> lines = co_await std::move(online);
+        co_return lines;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    debugLog(QStringLiteral("[Billing] getFeeAssignments offline → cache: ") + errorText(failure));
+    auto listed = cache_->list(kAssignments, schoolScope(schoolId));
+    const QList<QJsonObject> documents = co_await std::move(listed);
+    QList<FeeAssignmentWithDetails> lines;
+    for (const QJsonObject &document : documents) {
+        if (status && document.value(QStringLiteral("status")) != QJsonValue(wireString(*status)))
+            continue;
+        lines.append(FeeAssignmentWithDetails::fromMap(document));
+    }
+    co_return lines;
+}
+
+QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getFeeAssignmentsOnline(
+    QString schoolId, std::optional<FeeAssignmentStatus> status)
+{
+    auto idsRead = getFeeIdsForSchool(schoolId);
+    const QStringList feeIds = co_await std::move(idsRead);
+    if (feeIds.isEmpty())
+        co_return QList<FeeAssignmentWithDetails>();
+    QueryBuilder query = client_->from(kAssignments).select(kLineSelect).in(QStringLiteral("fee_id"), feeIds);
+    if (status)
+        query.eq(QStringLiteral("status"), wireString(*status));
+    query.order(QStringLiteral("created_at")).limit(500);
+    auto read = fetchRows(query);
+    const QJsonArray rows = co_await std::move(read);
+    auto write = cache_->putMany(kAssignments, rows, &EntityCacheService::idField, schoolScope(schoolId));
+    co_await std::move(write);
+    QList<FeeAssignmentWithDetails> lines = readAll(rows, &FeeAssignmentWithDetails::fromMap);
+    co_return lines;
+}
+
+QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getAssignmentsForFamily(QString familyId)
+{
+    std::exception_ptr failure;
+    try {
+        auto online = getAssignmentsForFamilyOnline(familyId);
+        QList<FeeAssignmentWithDetails> lines = co_await std::move(online);
+        co_return lines;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    debugLog(QStringLiteral("[Billing] getAssignmentsForFamily offline → cache: ") + errorText(failure));
+    auto listed = cache_->list(kAssignments, familyScope(familyId));
+    const QList<QJsonObject> documents = co_await std::move(listed);
+    QList<FeeAssignmentWithDetails> lines = readAll(documents, &FeeAssignmentWithDetails::fromMap);
+    co_return lines;
+}
+
+QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getAssignmentsForFamilyOnline(QString familyId)
+{
+    auto childrenRead = fetchRows(
+        client_->from(kChildren).select(QStringLiteral("id")).eq(QStringLiteral("family_id"), familyId));
+    const QJsonArray childRows = co_await std::move(childrenRead);
+    QStringList childIds;
+    for (const QJsonValue &row : childRows)
+        childIds.append(JsonReader(row.toObject(), kChildren).string(QStringLiteral("id")));
+    if (childIds.isEmpty())
+        co_return QList<FeeAssignmentWithDetails>();
+    auto read = fetchRows(client_->from(kAssignments)
+                              .select(kLineSelect)
+                              .in(QStringLiteral("child_id"), childIds)
+                              .neq(QStringLiteral("status"), wireString(FeeAssignmentStatus::cancelled))
+                              .order(QStringLiteral("created_at"))
+                              .limit(200));
+    const QJsonArray rows = co_await std::move(read);
+    auto write = cache_->putMany(kAssignments, rows, &EntityCacheService::idField, familyScope(familyId));
+    co_await std::move(write);
+    QList<FeeAssignmentWithDetails> lines = readAll(rows, &FeeAssignmentWithDetails::fromMap);
+    co_return lines;
+}
+
+QCoro::Task<Payment> BillingRepository::recordPayment(QString assignmentId, PaymentMethod method,
+                                                      std::optional<QString> notes, std::optional<QString> reference,
+                                                      double amount, double finalAmount)
+{
+    const QJsonObject row{
+        {QStringLiteral("fee_assignment_id"), assignmentId},
+        {QStringLiteral("amount"), amount},
+        {QStringLiteral("method"), wireString(method)},
+        {QStringLiteral("reference"), textOrNull(reference)},
+        {QStringLiteral("notes"), textOrNull(notes)},
+        {QStringLiteral("paid_at"), platform::core::formatLocalInstant(QDateTime::currentDateTime())},
+        {QStringLiteral("recorded_by"), textOrNull(signedInUserId())},
+    };
+    auto insert = fetchOne(client_->from(QStringLiteral("payments")).insert(row).select().single());
+    const QJsonObject stored = co_await std::move(insert);
+
+    auto paymentsRead = getPaymentsForAssignment(assignmentId);
+    const QList<Payment> payments = co_await std::move(paymentsRead);
+    double paid = 0;
+    for (const Payment &payment : payments)
+        paid += payment.amount();
+    auto update = updateAssignmentStatus(
+        assignmentId, paid >= finalAmount ? FeeAssignmentStatus::paid : FeeAssignmentStatus::partial);
+    co_await std::move(update);
+    co_return Payment::fromMap(stored);
+}
+
+QCoro::Task<QList<Payment>> BillingRepository::getPaymentsForAssignment(QString assignmentId)
+{
+    auto read = fetchRows(client_->from(QStringLiteral("payments"))
+                              .select()
+                              .eq(QStringLiteral("fee_assignment_id"), assignmentId)
+                              .order(QStringLiteral("paid_at")));
+    const QJsonArray rows = co_await std::move(read);
+    QList<Payment> payments = readAll(rows, &Payment::fromMap);
+    co_return payments;
+}
+
+QCoro::Task<void> BillingRepository::updateAssignmentStatus(QString assignmentId, FeeAssignmentStatus status)
+{
+    const QJsonObject changes{{QStringLiteral("status"), wireString(status)}};
+    auto update = run(client_->from(kAssignments).update(changes).eq(QStringLiteral("id"), assignmentId));
+    co_await std::move(update);
+}
+
+QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolId)
+{
+    auto idsRead = getFeeIdsForSchool(schoolId);
+    const QStringList feeIds = co_await std::move(idsRead);
+    if (feeIds.isEmpty())
+        co_return BillingSummary::zero();
+    auto read = fetchRows(client_->from(kAssignments)
+                              .select(QStringLiteral("final_amount, status, fees(due_date)"))
+                              .in(QStringLiteral("fee_id"), feeIds)
+                              .neq(QStringLiteral("status"), wireString(FeeAssignmentStatus::cancelled)));
+    const QJsonArray rows = co_await std::move(read);
+
+    const QDateTime now = QDateTime::currentDateTime();
+    double open = 0;
+    double overdueAmount = 0;
+    int overdueCount = 0;
+    int pendingCount = 0;
+    for (const QJsonValue &value : rows) {
+        const JsonReader reader(value.toObject(), kAssignments);
+        const double amount = reader.number(QStringLiteral("final_amount"));
+        const QString status = reader.string(QStringLiteral("status"));
+        std::optional<QDateTime> due;
+        if (const auto fee = reader.optObject(QStringLiteral("fees"))) {
+            const QJsonValue text = fee->value(QStringLiteral("due_date"));
+            if (text.isString()) {
+                const QDateTime parsed = record_reading::parseDateTimeAsWritten(text.toString());
+                if (parsed.isValid())
+                    due = parsed;
+            }
+        }
+        const bool overdue = status == QLatin1String("overdue")
+                             || (due && *due < now && status != QLatin1String("paid"));
+        if (overdue) {
+            ++overdueCount;
+            overdueAmount += amount;
+        } else if (status == QLatin1String("pending") || status == QLatin1String("partial")) {
+            ++pendingCount;
+            open += amount;
+        }
+    }
+    co_return BillingSummary(open + overdueAmount, overdueAmount, overdueCount, pendingCount);
+}
+
+QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getOverdueAssignments(QString schoolId)
+{
+    try {
+        auto online = getOverdueAssignmentsOnline(schoolId);
+        QList<FeeAssignmentWithDetails> lines = co_await std::move(online);
+        co_return lines;
+    } catch (const std::exception &error) {
+        debugLog(QStringLiteral("[Billing] getOverdueAssignments offline: ") + errorText(error));
+    }
+    co_return QList<FeeAssignmentWithDetails>();
+}
+
+QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getOverdueAssignmentsOnline(QString schoolId)
+{
+    auto idsRead = getFeeIdsForSchool(schoolId);
+    const QStringList feeIds = co_await std::move(idsRead);
+    if (feeIds.isEmpty())
+        co_return QList<FeeAssignmentWithDetails>();
+    // Taken before the rows are read, so a line without a due date (read as
+    // the moment of reading) is never overdue.
+    const QDateTime now = QDateTime::currentDateTime();
+    auto read = fetchRows(client_->from(kAssignments)
+                              .select(kLineSelect)
+                              .in(QStringLiteral("fee_id"), feeIds)
+                              .in(QStringLiteral("status"), QStringList{QStringLiteral("pending"),
+                                                                        QStringLiteral("partial"),
+                                                                        QStringLiteral("overdue")})
+                              .order(QStringLiteral("created_at"), OrderOptions{true, false})
+                              .limit(500));
+    const QJsonArray rows = co_await std::move(read);
+    QList<FeeAssignmentWithDetails> overdue;
+    for (const QJsonValue &row : rows) {
+        FeeAssignmentWithDetails line = FeeAssignmentWithDetails::fromMap(row.toObject());
+        if (line.dueDate() < now)
+            overdue.append(std::move(line));
+    }
+    std::stable_sort(overdue.begin(), overdue.end(),
+                     [](const FeeAssignmentWithDetails &a, const FeeAssignmentWithDetails &b) {
+                         return a.dueDate() < b.dueDate();
+                     });
+    co_return overdue;
+}
+
+} // namespace zumbel

@@ -1,0 +1,124 @@
+// The school's billing and the families it bills: families and parents, fee
+// templates, billing settings and sibling discounts, monthly invoices,
+// payments, the billing summary and the overdue list.
+//
+// Lists of families, a family's children, parents and invoice lines are
+// written through to the entity cache and answered from it when the backend
+// fails; templates, settings, rules and the overdue list answer empty or
+// default values instead. Writes reach the backend directly and throw.
+#pragma once
+
+#include "app/core/sync/entity_cache_service.h"
+#include "app/data/models/billing_enums.h"
+#include "app/data/models/billing_settings.h"
+#include "app/data/models/billing_summary.h"
+#include "app/data/models/child.h"
+#include "app/data/models/family.h"
+#include "app/data/models/fee_assignment_with_details.h"
+#include "app/data/models/fee_template.h"
+#include "app/data/models/parent_record.h"
+#include "app/data/models/payment.h"
+#include "app/data/models/sibling_discount_rule.h"
+#include "platform/backend/backend_client.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace zumbel {
+
+class BillingRepository {
+public:
+    // One rung of the sibling discount ladder as the settings screen edits it.
+    struct RankDiscount {
+        RankDiscount(int r, double pct) : rank(r), discountPct(pct) {}
+        int rank;
+        double discountPct;
+    };
+
+    BillingRepository(platform::backend::BackendClient &client, std::shared_ptr<EntityCacheService> cache);
+
+    // ---- Families and parents ----------------------------------------------
+    // With the numbers of active children and parent records of each family.
+    QCoro::Task<QList<Family>> getFamilies(QString schoolId);
+    QCoro::Task<Family> createFamily(QString displayName, QString schoolId, std::optional<QString> notes = std::nullopt);
+    // Notes none clears them.
+    QCoro::Task<Family> updateFamily(QString displayName, QString familyId, std::optional<QString> notes);
+    QCoro::Task<void> assignChildToFamily(QString childId, QString familyId);
+    // Active children, youngest first, with allergies, conditions and class name.
+    QCoro::Task<QList<Child>> getChildrenForFamily(QString familyId);
+    // Primary contacts first.
+    QCoro::Task<QList<ParentRecord>> getParentRecords(QString familyId);
+    // Always a primary and billing contact.
+    QCoro::Task<ParentRecord> createParentRecord(QString schoolId, QString familyId, QString fullName,
+                                                 std::optional<QString> email, std::optional<QString> phone,
+                                                 QString relationship, bool isEmergencyContact);
+
+    // ---- Fee templates -----------------------------------------------------
+    // Active first, then by name Z to A; empty when the backend fails.
+    QCoro::Task<QList<FeeTemplate>> getFeeTemplates(QString schoolId);
+    // classId none: every class. The new template is active.
+    QCoro::Task<FeeTemplate> createFeeTemplate(QString schoolId, std::optional<QString> classId, QString name,
+                                               double baseAmount, FeeType type, FeeCategory category,
+                                               bool applySiblingDiscount);
+    QCoro::Task<FeeTemplate> updateFeeTemplate(QString templateId, std::optional<QString> classId, QString name,
+                                               double baseAmount, FeeType type, FeeCategory category,
+                                               bool applySiblingDiscount, bool isActive);
+    QCoro::Task<void> deleteFeeTemplate(QString templateId);
+
+    // ---- Settings and sibling discounts ----------------------------------
+    // The defaults when the school has no row or the backend fails.
+    QCoro::Task<BillingSettings> getBillingSettings(QString schoolId);
+    QCoro::Task<BillingSettings> upsertBillingSettings(BillingSettings settings);
+    // Highest rank first; empty when the backend fails.
+    QCoro::Task<QList<SiblingDiscountRule>> getSiblingDiscountRules(QString schoolId);
+    // Replaces the school's rules: the new ones are stored before the old ones
+    // go, so a failure never leaves the school without rules.
+    QCoro::Task<void> upsertSiblingDiscountRules(QList<RankDiscount> rules, QString schoolId);
+
+    // ---- Invoices and payments --------------------------------------------
+    // Bills every listed template once for the month of billingMonth; a
+    // template already billed for that month is skipped. Answers the number of
+    // invoice lines created.
+    QCoro::Task<int> generateInvoices(QDate billingMonth, QDate dueDate, QString schoolId,
+                                      QList<FeeTemplate> templates);
+    // Newest first, at most 500; status none gives every status.
+    QCoro::Task<QList<FeeAssignmentWithDetails>> getFeeAssignments(
+        QString schoolId, std::optional<FeeAssignmentStatus> status = std::nullopt);
+    // Lines of the family's children that are not cancelled, newest first, at most 200.
+    QCoro::Task<QList<FeeAssignmentWithDetails>> getAssignmentsForFamily(QString familyId);
+    // Stores the payment, then sets the line paid once its payments reach
+    // finalAmount, partial before that.
+    QCoro::Task<Payment> recordPayment(QString assignmentId, PaymentMethod method, std::optional<QString> notes,
+                                       std::optional<QString> reference, double amount, double finalAmount);
+    // Latest payment first.
+    QCoro::Task<QList<Payment>> getPaymentsForAssignment(QString assignmentId);
+    QCoro::Task<void> updateAssignmentStatus(QString assignmentId, FeeAssignmentStatus status);
+    QCoro::Task<BillingSummary> getBillingSummary(QString schoolId);
+    // Open lines past their due date, earliest due date first; empty when the backend fails.
+    QCoro::Task<QList<FeeAssignmentWithDetails>> getOverdueAssignments(QString schoolId);
+
+    // "March 2026": the English month name and the year, whatever the language.
+    static QString periodLabel(const QDate &date);
+
+private:
+    QCoro::Task<QStringList> getFeeIdsForSchool(QString schoolId);
+    QCoro::Task<QList<Family>> getFamiliesOnline(QString schoolId);
+    QCoro::Task<QList<FeeAssignmentWithDetails>> getFeeAssignmentsOnline(QString schoolId,
+                                                                         std::optional<FeeAssignmentStatus> status);
+    QCoro::Task<QList<FeeAssignmentWithDetails>> getAssignmentsForFamilyOnline(QString familyId);
+    QCoro::Task<QList<FeeAssignmentWithDetails>> getOverdueAssignmentsOnline(QString schoolId);
+    // Inserts the template's lines; a failure removes the template's new fee
+    // row before it is passed on, so the next run bills the template in full.
+    QCoro::Task<int> insertLines(QString feeId, QJsonArray lines);
+    std::optional<QString> signedInUserId() const;
+
+    platform::backend::BackendClient *client_;
+    std::shared_ptr<EntityCacheService> cache_;
+};
+
+} // namespace zumbel

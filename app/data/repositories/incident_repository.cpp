@@ -1,0 +1,176 @@
+#include "app/data/repositories/incident_repository.h"
+
+#include "platform/backend/transient.h"
+#include "platform/core/date_time.h"
+#include "platform/core/debug_log.h"
+#include "platform/core/errors.h"
+#include "platform/core/json_reader.h"
+
+#include <QJsonArray>
+
+namespace zumbel {
+
+using platform::backend::BackendClient;
+using platform::core::debugLog;
+using platform::core::DecodeError;
+using platform::core::errorText;
+using platform::core::JsonReader;
+using platform::sqlite::Filter;
+
+namespace {
+
+const QString kIncidents = QStringLiteral("incidents");
+const QString kSelect = QStringLiteral("*, children(first_name, last_name)");
+
+QString schoolScope(const QString &id) { return QStringLiteral("school:") + id; }
+
+QJsonValue textOrNull(const std::optional<QString> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+} // namespace
+
+IncidentsRepository::IncidentsRepository(BackendClient &client, std::shared_ptr<AppDatabase> database,
+                                         std::shared_ptr<OutboxService> outbox,
+                                         std::shared_ptr<EntityCacheService> cache, std::function<QString()> newId)
+    : client_(&client), db_(std::move(database)), outbox_(std::move(outbox)), cache_(std::move(cache)),
+      newId_(std::move(newId))
+{
+}
+
+QCoro::Task<QList<Incident>> IncidentsRepository::getIncidents(QString schoolId)
+{
+    std::exception_ptr failure;
+    try {
+        auto online = getIncidentsOnline(schoolId);
+        QList<Incident> incidents = co_await std::move(online);
+        co_return incidents;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    debugLog(QStringLiteral("[Incidents] offline → cache: ") + errorText(failure));
+    auto listed = cache_->list(kIncidents, schoolScope(schoolId), 50);
+    const QList<QJsonObject> documents = co_await std::move(listed);
+    QList<Incident> incidents;
+    for (const QJsonObject &document : documents)
+        incidents.append(Incident::fromMap(document));
+    co_return incidents;
+}
+
+QCoro::Task<QList<Incident>> IncidentsRepository::getIncidentsOnline(QString schoolId)
+{
+    auto read = client_->from(kIncidents)
+                    .select(kSelect)
+                    .eq(QStringLiteral("school_id"), schoolId)
+                    .order(QStringLiteral("occurred_at"))
+                    .limit(50)
+                    .execute();
+    const QJsonValue value = co_await std::move(read);
+    if (!value.isArray())
+        throw DecodeError(kIncidents, QStringLiteral("expected a list of rows"));
+    const QJsonArray rows = value.toArray();
+    auto write = cache_->putMany(kIncidents, rows, &EntityCacheService::idField, schoolScope(schoolId));
+    co_await std::move(write);
+    QList<Incident> incidents;
+    for (const QJsonValue &row : rows)
+        incidents.append(Incident::fromMap(row.toObject()));
+    co_return incidents;
+}
+
+QCoro::Task<Incident> IncidentsRepository::createIncident(QString childId, QString schoolId,
+                                                          std::optional<QString> classId, QString severity,
+                                                          QDateTime occurredAt, QString description,
+                                                          std::optional<QString> bodyLocation, QString actionTaken,
+                                                          bool firstAidGiven, std::optional<QString> witnessedBy,
+                                                          QString reportedBy)
+{
+    const QString id = newId_();
+    QJsonObject row{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("child_id"), childId},
+        {QStringLiteral("school_id"), schoolId},
+        {QStringLiteral("class_id"), textOrNull(classId)},
+        {QStringLiteral("severity"), severity},
+        {QStringLiteral("occurred_at"), platform::core::formatLocalInstant(occurredAt)},
+        {QStringLiteral("description"), description},
+        {QStringLiteral("body_location"), textOrNull(bodyLocation)},
+        {QStringLiteral("action_taken"), actionTaken},
+        {QStringLiteral("first_aid_given"), firstAidGiven},
+        {QStringLiteral("witnessed_by"), textOrNull(witnessedBy)},
+        {QStringLiteral("reported_by"), reportedBy},
+    };
+    auto local = cacheIncident(row);
+    co_await std::move(local);
+    auto buckets = putInBuckets(schoolId, childId, id, row);
+    co_await std::move(buckets);
+
+    std::exception_ptr failure;
+    bool stored = false;
+    try {
+        auto insert = client_->from(kIncidents).insert(row).select(kSelect).single().execute();
+        const QJsonValue answer = co_await std::move(insert);
+        stored = true;
+        auto refresh = putInBuckets(schoolId, childId, id, answer.toObject());
+        co_await std::move(refresh);
+        co_return Incident::fromMap(answer.toObject());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (stored) {
+        // The report is on the backend; only the local lists keep the row as typed.
+        debugLog(QStringLiteral("[Incident] created, local lists not refreshed: ") + errorText(failure));
+        co_return Incident(id);
+    }
+    if (!platform::backend::isTransient(failure)) {
+        // Refused: it can never be sent, so it must not show as reported.
+        auto forget = removeFromBuckets(schoolId, childId, id);
+        co_await std::move(forget);
+        std::rethrow_exception(failure);
+    }
+    debugLog(QStringLiteral("[Incident] create offline → outbox: ") + errorText(failure));
+    auto enqueue = outbox_->enqueue(QStringLiteral("incident"), QStringLiteral("insert"), id, row);
+    co_await std::move(enqueue);
+    co_return Incident(id);
+}
+
+QCoro::Task<void> IncidentsRepository::cacheIncident(QJsonObject row)
+{
+    const JsonReader r(row, QStringLiteral("incidents_cache"));
+    IncidentsCacheCompanion c;
+    c.id = r.string(QStringLiteral("id"));
+    c.childId = r.string(QStringLiteral("child_id"));
+    c.schoolId = r.string(QStringLiteral("school_id"));
+    c.classId = r.optString(QStringLiteral("class_id"));
+    c.severity = r.string(QStringLiteral("severity"));
+    c.occurredAt = r.string(QStringLiteral("occurred_at"));
+    c.description = r.string(QStringLiteral("description"));
+    c.bodyLocation = r.optString(QStringLiteral("body_location"));
+    c.actionTaken = r.string(QStringLiteral("action_taken"));
+    c.firstAidGiven = r.optBoolean(QStringLiteral("first_aid_given")).value_or(false);
+    c.witnessedBy = r.optString(QStringLiteral("witnessed_by"));
+    c.reportedBy = r.string(QStringLiteral("reported_by"));
+    c.updatedAt = QDateTime::currentDateTime();
+    auto write = db_->incidentsCache().insertOnConflictUpdate(c);
+    co_await std::move(write);
+}
+
+QCoro::Task<void> IncidentsRepository::putInBuckets(QString schoolId, QString childId, QString id,
+                                                    QJsonObject document)
+{
+    auto school = cache_->put(schoolBucket(schoolId), id, document);
+    co_await std::move(school);
+    auto child = cache_->put(childBucket(childId), id, document);
+    co_await std::move(child);
+}
+
+QCoro::Task<void> IncidentsRepository::removeFromBuckets(QString schoolId, QString childId, QString id)
+{
+    const Filter where = (Filter::eq(QStringLiteral("entity_type"), schoolBucket(schoolId))
+                          || Filter::eq(QStringLiteral("entity_type"), childBucket(childId)))
+                         && Filter::eq(QStringLiteral("row_id"), id);
+    auto remove = db_->entityCache().remove(where);
+    co_await std::move(remove);
+}
+
+} // namespace zumbel

@@ -1,0 +1,57 @@
+// A school's incident reports. The list is read with write-through to the
+// entity cache and answered from it offline. A new report is kept locally
+// first (the incidents_cache table and the buckets of the school's and the
+// child's incident lists), then sent; when the backend cannot be reached it
+// waits in the outbox, while a refusal reaches the caller and leaves no trace
+// in the two lists.
+#pragma once
+
+#include "app/core/db/app_database.h"
+#include "app/core/sync/entity_cache_service.h"
+#include "app/core/sync/outbox_service.h"
+#include "app/data/models/incident.h"
+#include "platform/backend/backend_client.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zumbel {
+
+class IncidentsRepository {
+public:
+    IncidentsRepository(platform::backend::BackendClient &client, std::shared_ptr<AppDatabase> database,
+                        std::shared_ptr<OutboxService> outbox, std::shared_ptr<EntityCacheService> cache,
+                        std::function<QString()> newId);
+
+    // Latest occurrence first, at most 50.
+    QCoro::Task<QList<Incident>> getIncidents(QString schoolId);
+    // Answers the stored incident, or only its id when the report was queued.
+    QCoro::Task<Incident> createIncident(QString childId, QString schoolId, std::optional<QString> classId,
+                                         QString severity, QDateTime occurredAt, QString description,
+                                         std::optional<QString> bodyLocation, QString actionTaken,
+                                         bool firstAidGiven, std::optional<QString> witnessedBy,
+                                         QString reportedBy);
+
+    static QString schoolBucket(const QString &schoolId) { return QStringLiteral("incidents_admin_") + schoolId; }
+    static QString childBucket(const QString &childId) { return QStringLiteral("child_incidents_") + childId; }
+
+private:
+    QCoro::Task<QList<Incident>> getIncidentsOnline(QString schoolId);
+    QCoro::Task<void> cacheIncident(QJsonObject row);
+    QCoro::Task<void> putInBuckets(QString schoolId, QString childId, QString id, QJsonObject document);
+    QCoro::Task<void> removeFromBuckets(QString schoolId, QString childId, QString id);
+
+    platform::backend::BackendClient *client_;
+    std::shared_ptr<AppDatabase> db_;
+    std::shared_ptr<OutboxService> outbox_;
+    std::shared_ptr<EntityCacheService> cache_;
+    std::function<QString()> newId_;
+};
+
+} // namespace zumbel

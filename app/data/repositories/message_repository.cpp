@@ -1,0 +1,389 @@
+#include "app/data/repositories/message_repository.h"
+
+#include "platform/core/date_time.h"
+#include "platform/core/debug_log.h"
+#include "platform/core/errors.h"
+#include "platform/core/json_reader.h"
+
+#include <QJsonArray>
+#include <algorithm>
+
+namespace zumbel {
+
+using platform::backend::BackendClient;
+using platform::backend::Condition;
+using platform::backend::QueryBuilder;
+using platform::core::debugLog;
+using platform::core::DecodeError;
+using platform::core::errorText;
+using platform::core::JsonReader;
+
+namespace {
+
+const QString kThreads = QStringLiteral("message_threads");
+const QString kMessages = QStringLiteral("messages");
+const QString kMessageColumns = QStringLiteral("id, thread_id, sender_id, body, read_at, created_at");
+const QString kChildName = QStringLiteral("__child_name");
+const QString kSenderName = QStringLiteral("__sender_name");
+
+QString schoolScope(const QString &id) { return QStringLiteral("school:") + id; }
+QString threadScope(const QString &id) { return QStringLiteral("thread:") + id; }
+
+QCoro::Task<QJsonArray> fetchRows(QueryBuilder query)
+{
+    auto task = query.execute();
+    const QJsonValue value = co_await std::move(task);
+    if (!value.isArray())
+        throw DecodeError(QStringLiteral("rows"), QStringLiteral("expected a list of rows"));
+    co_return value.toArray();
+}
+
+QCoro::Task<QJsonValue> runQuery(QueryBuilder query)
+{
+    auto task = query.execute();
+    QJsonValue value = co_await std::move(task);
+    co_return value;
+}
+
+QStringList textColumn(const QJsonArray &rows, const QString &column, const QString &table)
+{
+    QStringList values;
+    for (const QJsonValue &row : rows)
+        values.append(JsonReader(row.toObject(), table).string(column));
+    return values;
+}
+
+std::optional<QString> childIdOf(const QJsonObject &thread)
+{
+    const QJsonValue value = thread.value(QStringLiteral("child_id"));
+    return value.isString() ? std::optional(value.toString()) : std::nullopt;
+}
+
+QJsonValue nameOrNull(const QHash<QString, QString> &names, const QString &id)
+{
+    const auto found = names.constFind(id);
+    return found == names.cend() ? QJsonValue(QJsonValue::Null) : QJsonValue(*found);
+}
+
+std::optional<QString> nameOf(const QHash<QString, QString> &names, const std::optional<QString> &id)
+{
+    if (!id)
+        return std::nullopt;
+    const auto found = names.constFind(*id);
+    return found == names.cend() ? std::nullopt : std::optional(*found);
+}
+
+} // namespace
+
+MessageRepository::MessageRepository(BackendClient &client, std::shared_ptr<EntityCacheService> cache)
+    : client_(&client), cache_(std::move(cache))
+{
+}
+
+// ---- Names -----------------------------------------------------------------------
+
+QCoro::Task<QHash<QString, QString>> MessageRepository::resolveNames(QSet<QString> userIds)
+{
+    QHash<QString, QString> names;
+    if (userIds.isEmpty())
+        co_return names;
+    try {
+        auto read = fetchRows(client_->from(QStringLiteral("user_profiles"))
+                                  .select(QStringLiteral("id, full_name"))
+                                  .in(QStringLiteral("id"), QStringList(userIds.begin(), userIds.end())));
+        const QJsonArray rows = co_await std::move(read);
+        for (const QJsonValue &row : rows) {
+            const JsonReader reader(row.toObject(), QStringLiteral("user_profiles"));
+            names.insert(reader.string(QStringLiteral("id")),
+                         reader.optString(QStringLiteral("full_name")).value_or(QStringLiteral("User")));
+        }
+    } catch (...) {
+        names.clear();
+    }
+    co_return names;
+}
+
+QCoro::Task<QHash<QString, QString>> MessageRepository::resolveChildNames(QSet<QString> childIds)
+{
+    QHash<QString, QString> names;
+    if (childIds.isEmpty())
+        co_return names;
+    try {
+        auto read = fetchRows(client_->from(QStringLiteral("children"))
+                                  .select(QStringLiteral("id, first_name, last_name"))
+                                  .in(QStringLiteral("id"), QStringList(childIds.begin(), childIds.end())));
+        const QJsonArray rows = co_await std::move(read);
+        for (const QJsonValue &row : rows) {
+            const JsonReader reader(row.toObject(), QStringLiteral("children"));
+            names.insert(reader.string(QStringLiteral("id")), reader.string(QStringLiteral("first_name"))
+                                                                  + QLatin1Char(' ')
+                                                                  + reader.string(QStringLiteral("last_name")));
+        }
+    } catch (...) {
+        names.clear();
+    }
+    co_return names;
+}
+
+// ---- Threads -----------------------------------------------------------------------
+
+QCoro::Task<QList<MessageThread>> MessageRepository::fetchThreads(QString schoolId, QString userId,
+                                                                  std::optional<QString> classId)
+{
+    std::exception_ptr failure;
+    try {
+        auto online = fetchThreadsNetwork(schoolId, userId, classId);
+        QList<MessageThread> threads = co_await std::move(online);
+        co_return threads;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    debugLog(QStringLiteral("[Messages] fetchThreads offline → cache: ") + errorText(failure));
+    auto cached = fetchThreadsFromCache(schoolId, userId, classId);
+    QList<MessageThread> threads = co_await std::move(cached);
+    co_return threads;
+}
+
+QCoro::Task<QList<MessageThread>> MessageRepository::fetchThreadsNetwork(QString schoolId, QString userId,
+                                                                         std::optional<QString> classId)
+{
+    QueryBuilder query = client_->from(kThreads)
+                             .select(QStringLiteral("*, messages(") + kMessageColumns + QLatin1Char(')'))
+                             .eq(QStringLiteral("school_id"), schoolId);
+    if (classId) {
+        auto childrenRead = fetchRows(client_->from(QStringLiteral("children"))
+                                          .select(QStringLiteral("id"))
+                                          .eq(QStringLiteral("class_id"), *classId)
+                                          .eq(QStringLiteral("is_active"), true));
+        const QJsonArray childRows = co_await std::move(childrenRead);
+        const QStringList childIds = textColumn(childRows, QStringLiteral("id"), QStringLiteral("children"));
+        QList<Condition> any;
+        if (!childIds.isEmpty())
+            any.append(Condition::in(QStringLiteral("child_id"), childIds));
+        any.append(Condition::is(QStringLiteral("child_id"), QJsonValue::Null));
+        query.or_(any);
+    }
+    query.order(QStringLiteral("created_at")).limit(100);
+    auto read = fetchRows(query);
+    const QJsonArray rows = co_await std::move(read);
+
+    QSet<QString> senderIds;
+    QSet<QString> childIds;
+    for (const QJsonValue &value : rows) {
+        const QJsonObject row = value.toObject();
+        for (const QJsonValue &message : row.value(kMessages).toArray()) {
+            const QJsonValue sender = message.toObject().value(QStringLiteral("sender_id"));
+            if (sender.isString())
+                senderIds.insert(sender.toString());
+        }
+        if (const auto childId = childIdOf(row))
+            childIds.insert(*childId);
+    }
+    auto namesRead = resolveNames(senderIds);
+    const QHash<QString, QString> senderNames = co_await std::move(namesRead);
+    auto childNamesRead = resolveChildNames(childIds);
+    const QHash<QString, QString> childNames = co_await std::move(childNamesRead);
+
+    QJsonArray documents;
+    for (const QJsonValue &value : rows) {
+        QJsonObject row = value.toObject();
+        if (const auto childId = childIdOf(row))
+            row.insert(kChildName, nameOrNull(childNames, *childId));
+        documents.append(row);
+    }
+    auto write = cache_->putMany(kThreads, documents, &EntityCacheService::idField, schoolScope(schoolId));
+    co_await std::move(write);
+
+    QList<MessageThread> threads;
+    for (const QJsonValue &value : rows) {
+        const QJsonObject row = value.toObject();
+        threads.append(MessageThread::fromRow(row, userId, senderNames, nameOf(childNames, childIdOf(row))));
+    }
+    co_return threads;
+}
+
+QCoro::Task<QList<MessageThread>> MessageRepository::fetchThreadsFromCache(QString schoolId, QString userId,
+                                                                           std::optional<QString> classId)
+{
+    // The class's children as the class list last cached them.
+    std::optional<QSet<QString>> classChildren;
+    if (classId) {
+        auto childrenListed = cache_->list(QStringLiteral("children"), QStringLiteral("class:") + *classId);
+        const QList<QJsonObject> children = co_await std::move(childrenListed);
+        classChildren.emplace();
+        for (const QJsonObject &child : children)
+            classChildren->insert(child.value(QStringLiteral("id")).toString());
+    }
+    auto listed = cache_->list(kThreads, schoolScope(schoolId));
+    const QList<QJsonObject> documents = co_await std::move(listed);
+    QList<MessageThread> threads;
+    for (const QJsonObject &document : documents) {
+        const std::optional<QString> childId = childIdOf(document);
+        if (classChildren && childId && !classChildren->contains(*childId))
+            continue;
+        const std::optional<QString> childName =
+            JsonReader(document, kThreads).optString(kChildName);
+        threads.append(MessageThread::fromRow(document, userId, {}, childName));
+    }
+    co_return threads;
+}
+
+// ---- Messages --------------------------------------------------------------------
+
+QCoro::Task<QList<Message>> MessageRepository::fetchMessages(QString threadId)
+{
+    std::exception_ptr failure;
+    try {
+        auto online = fetchMessagesNetwork(threadId);
+        QList<Message> messages = co_await std::move(online);
+        co_return messages;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    debugLog(QStringLiteral("[Messages] fetchMessages offline → cache: ") + errorText(failure));
+    auto listed = cache_->list(kMessages, threadScope(threadId));
+    const QList<QJsonObject> documents = co_await std::move(listed);
+    QHash<QString, QString> names;
+    for (const QJsonObject &document : documents) {
+        const QJsonValue name = document.value(kSenderName);
+        if (name.isString())
+            names.insert(document.value(QStringLiteral("sender_id")).toString(), name.toString());
+    }
+    QList<Message> messages;
+    for (const QJsonObject &document : documents)
+        messages.append(Message::fromRow(document, names));
+    std::stable_sort(messages.begin(), messages.end(),
+                     [](const Message &a, const Message &b) { return a.createdAt() < b.createdAt(); });
+    co_return messages;
+}
+
+QCoro::Task<QList<Message>> MessageRepository::fetchMessagesNetwork(QString threadId)
+{
+    // Newest first with the limit, so a long thread shows its latest messages.
+    auto read = fetchRows(client_->from(kMessages)
+                              .select(kMessageColumns)
+                              .eq(QStringLiteral("thread_id"), threadId)
+                              .order(QStringLiteral("created_at"))
+                              .limit(500));
+    const QJsonArray rows = co_await std::move(read);
+    QSet<QString> senderIds;
+    for (const QJsonValue &row : rows) {
+        const QJsonValue sender = row.toObject().value(QStringLiteral("sender_id"));
+        if (sender.isString())
+            senderIds.insert(sender.toString());
+    }
+    auto namesRead = resolveNames(senderIds);
+    const QHash<QString, QString> names = co_await std::move(namesRead);
+
+    QJsonArray documents;
+    for (const QJsonValue &value : rows) {
+        QJsonObject row = value.toObject();
+        row.insert(kSenderName, nameOrNull(names, row.value(QStringLiteral("sender_id")).toString()));
+        documents.append(row);
+    }
+    auto write = cache_->putMany(kMessages, documents, &EntityCacheService::idField, threadScope(threadId));
+    co_await std::move(write);
+
+    QList<Message> messages;
+    messages.reserve(rows.size());
+    for (qsizetype i = rows.size() - 1; i >= 0; --i)
+        messages.append(Message::fromRow(rows[i].toObject(), names));
+    co_return messages;
+}
+
+QCoro::Task<Message> MessageRepository::sendMessage(QString body, QString senderId, QString threadId)
+{
+    const QJsonObject row{{QStringLiteral("thread_id"), threadId},
+                          {QStringLiteral("sender_id"), senderId},
+                          {QStringLiteral("body"), body}};
+    auto insert = runQuery(client_->from(kMessages).insert(row).select(kMessageColumns).single());
+    const QJsonValue stored = co_await std::move(insert);
+    auto namesRead = resolveNames(QSet<QString>{senderId});
+    const QHash<QString, QString> names = co_await std::move(namesRead);
+    co_return Message::fromRow(stored.toObject(), names);
+}
+
+QCoro::Task<MessageThread> MessageRepository::createThread(QString body, std::optional<QString> childId,
+                                                           QString schoolId, QString senderId, QString subject)
+{
+    const QJsonObject threadRow{{QStringLiteral("school_id"), schoolId},
+                                {QStringLiteral("subject"), subject},
+                                {QStringLiteral("child_id"), childId ? QJsonValue(*childId) : QJsonValue()}};
+    auto insert = runQuery(client_->from(kThreads).insert(threadRow).select().single());
+    const QJsonValue stored = co_await std::move(insert);
+    const QString threadId = JsonReader(stored.toObject(), kThreads).string(QStringLiteral("id"));
+
+    const QString participants = QStringLiteral("message_thread_participants");
+    const QJsonObject self{{QStringLiteral("thread_id"), threadId}, {QStringLiteral("user_id"), senderId}};
+    auto selfInsert = runQuery(client_->from(participants).insert(self));
+    co_await std::move(selfInsert);
+
+    if (childId) {
+        auto linksRead = fetchRows(client_->from(QStringLiteral("child_guardian_links"))
+                                       .select(QStringLiteral("user_id"))
+                                       .eq(QStringLiteral("child_id"), *childId));
+        const QJsonArray links = co_await std::move(linksRead);
+        QStringList guardians;
+        for (const QString &userId : textColumn(links, QStringLiteral("user_id"), QStringLiteral("child_guardian_links")))
+            if (userId != senderId && !guardians.contains(userId))
+                guardians.append(userId);
+        if (!guardians.isEmpty()) {
+            QJsonArray rows;
+            for (const QString &userId : guardians)
+                rows.append(QJsonObject{{QStringLiteral("thread_id"), threadId}, {QStringLiteral("user_id"), userId}});
+            auto guardiansInsert = runQuery(client_->from(participants).insert(rows));
+            co_await std::move(guardiansInsert);
+        }
+    }
+
+    const QJsonObject first{{QStringLiteral("thread_id"), threadId},
+                            {QStringLiteral("sender_id"), senderId},
+                            {QStringLiteral("body"), body}};
+    auto messageInsert = runQuery(client_->from(kMessages).insert(first));
+    co_await std::move(messageInsert);
+
+    std::optional<QString> childName;
+    if (childId) {
+        auto namesRead = resolveChildNames(QSet<QString>{*childId});
+        const QHash<QString, QString> names = co_await std::move(namesRead);
+        childName = nameOf(names, childId);
+    }
+    MessageThread::Fields fields;
+    fields.id = threadId;
+    fields.childName = childName;
+    fields.subject = subject;
+    co_return MessageThread(std::move(fields));
+}
+
+QCoro::Task<void> MessageRepository::markThreadRead(QString threadId, QString userId)
+{
+    const QJsonObject changes{
+        {QStringLiteral("read_at"), platform::core::formatUtcInstant(QDateTime::currentDateTimeUtc())}};
+    auto update = runQuery(client_->from(kMessages)
+                               .update(changes)
+                               .eq(QStringLiteral("thread_id"), threadId)
+                               .neq(QStringLiteral("sender_id"), userId)
+                               .is(QStringLiteral("read_at"), QJsonValue::Null));
+    co_await std::move(update);
+}
+
+QCoro::Task<void> MessageRepository::closeThread(QString threadId)
+{
+    auto task = setClosed(threadId, true);
+    co_await std::move(task);
+}
+
+QCoro::Task<void> MessageRepository::reopenThread(QString threadId)
+{
+    auto task = setClosed(threadId, false);
+    co_await std::move(task);
+}
+
+QCoro::Task<void> MessageRepository::setClosed(QString threadId, bool closed)
+{
+    const QJsonObject changes{{QStringLiteral("is_closed"), closed}};
+    auto update = runQuery(client_->from(kThreads).update(changes).eq(QStringLiteral("id"), threadId));
+    co_await std::move(update);
+}
+
+} // namespace zumbel

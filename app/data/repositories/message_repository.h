@@ -1,0 +1,58 @@
+// Message threads with parents and their messages. Threads and messages are
+// read with write-through to the entity cache (names resolved and kept in the
+// cached documents) and answered from it when the backend fails; creating,
+// sending, marking read, closing and reopening go straight to the backend.
+#pragma once
+
+#include "app/core/sync/entity_cache_service.h"
+#include "app/data/models/message.h"
+#include "app/data/models/message_thread.h"
+#include "platform/backend/backend_client.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace zumbel {
+
+class MessageRepository {
+public:
+    MessageRepository(platform::backend::BackendClient &client, std::shared_ptr<EntityCacheService> cache);
+
+    // Newest thread first, at most 100. With a class: the threads about the
+    // class's active children and those about no child, online and offline.
+    QCoro::Task<QList<MessageThread>> fetchThreads(QString schoolId, QString userId,
+                                                   std::optional<QString> classId = std::nullopt);
+    // The newest 500 messages, oldest first.
+    QCoro::Task<QList<Message>> fetchMessages(QString threadId);
+    QCoro::Task<Message> sendMessage(QString body, QString senderId, QString threadId);
+    // The sender and, for a child, its guardians become participants; body is
+    // the first message.
+    QCoro::Task<MessageThread> createThread(QString body, std::optional<QString> childId, QString schoolId,
+                                            QString senderId, QString subject);
+    // Sets the read time (sent in UTC) of the others' unread messages.
+    QCoro::Task<void> markThreadRead(QString threadId, QString userId);
+    QCoro::Task<void> closeThread(QString threadId);
+    QCoro::Task<void> reopenThread(QString threadId);
+
+private:
+    QCoro::Task<QList<MessageThread>> fetchThreadsNetwork(QString schoolId, QString userId,
+                                                          std::optional<QString> classId);
+    QCoro::Task<QList<MessageThread>> fetchThreadsFromCache(QString schoolId, QString userId,
+                                                            std::optional<QString> classId);
+    QCoro::Task<QList<Message>> fetchMessagesNetwork(QString threadId);
+    QCoro::Task<void> setClosed(QString threadId, bool closed);
+    // Full names by user id ("User" for a profile without one); empty on any failure.
+    QCoro::Task<QHash<QString, QString>> resolveNames(QSet<QString> userIds);
+    // "First Last" by child id; empty on any failure.
+    QCoro::Task<QHash<QString, QString>> resolveChildNames(QSet<QString> childIds);
+
+    platform::backend::BackendClient *client_;
+    std::shared_ptr<EntityCacheService> cache_;
+};
+
+} // namespace zumbel

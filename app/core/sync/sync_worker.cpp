@@ -1,0 +1,425 @@
+#include "app/core/sync/sync_worker.h"
+
+#include "app/core/db/app_database.h"
+#include "app/core/db/database_providers.h"
+#include "app/core/sync/connectivity_providers.h"
+#include "app/core/sync/outbox_service.h"
+#include "app/features/auth/auth_providers.h"
+#include "platform/backend/backend_client.h"
+#include "platform/backend/transient.h"
+#include "platform/core/debug_log.h"
+#include "platform/core/errors.h"
+#include "platform/core/json_reader.h"
+
+#include <QJsonArray>
+#include <QTimer>
+#include <cstdlib>
+#include <typeinfo>
+
+#if defined(__GNUG__)
+#include <cxxabi.h>
+#endif
+
+namespace zumbel {
+
+using namespace platform::sqlite;
+using platform::backend::AuthChangeEvent;
+using platform::backend::AuthState;
+using platform::backend::BackendClient;
+using platform::core::BackendError;
+using platform::core::DecodeError;
+using platform::core::debugLog;
+using platform::core::errorText;
+
+namespace {
+
+struct Kind {
+    QString entity;
+    QString table;
+    // How the log lines name it.
+    QString label;
+    QStringList operations;
+};
+
+const QList<Kind> &kinds()
+{
+    static const QStringList writes{QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete")};
+    static const QList<Kind> all{
+        {QStringLiteral("daily_log"), QStringLiteral("daily_logs"), QStringLiteral("daily_log"), {QStringLiteral("upsert")}},
+        {QStringLiteral("incident"), QStringLiteral("incidents"), QStringLiteral("incident"), {QStringLiteral("insert")}},
+        {QStringLiteral("potty_entry"), QStringLiteral("potty_entries"), QStringLiteral("potty_entries"), writes},
+        {QStringLiteral("sleep_entry"), QStringLiteral("sleep_entries"), QStringLiteral("sleep_entries"), writes},
+        {QStringLiteral("nappy_entry"), QStringLiteral("nappy_entries"), QStringLiteral("nappy_entries"), writes},
+        {QStringLiteral("milk_entry"), QStringLiteral("milk_entries"), QStringLiteral("milk_entries"), writes},
+        {QStringLiteral("incident_child"), QStringLiteral("incident_children"), QStringLiteral("incident_children"), writes},
+    };
+    return all;
+}
+
+const Kind *kindOf(const QString &entity)
+{
+    for (const Kind &kind : kinds())
+        if (kind.entity == entity)
+            return &kind;
+    return nullptr;
+}
+
+// The entities whose payload names a daily log.
+const QStringList &entryEntities()
+{
+    static const QStringList entities{QStringLiteral("sleep_entry"), QStringLiteral("nappy_entry"),
+                                      QStringLiteral("milk_entry"), QStringLiteral("potty_entry")};
+    return entities;
+}
+
+// A row with this primary key is already stored: an earlier send got through
+// and only its answer was lost.
+bool isDuplicateId(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const BackendError &e) {
+        return e.code() == QLatin1String("23505") && e.details().startsWith(QLatin1String("Key (id)="));
+    } catch (...) {
+        return false;
+    }
+}
+
+QString typeName(const std::type_info &type)
+{
+#if defined(__GNUG__)
+    int status = 0;
+    char *demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    if (status == 0 && demangled) {
+        QString name = QString::fromUtf8(demangled);
+        std::free(demangled);
+        return name;
+    }
+#endif
+    return QString::fromUtf8(type.name());
+}
+
+QJsonObject objectOf(const std::optional<QString> &json)
+{
+    if (!json)
+        return {};
+    try {
+        return platform::core::parseJsonText(json->toUtf8()).toObject();
+    } catch (const DecodeError &) {
+        return {};
+    }
+}
+
+// A payload value for a nullable text column: absent keys give no answer.
+std::optional<std::optional<QString>> textValue(const QJsonObject &map, const QString &key)
+{
+    if (!map.contains(key))
+        return std::nullopt;
+    const QJsonValue value = map.value(key);
+    return value.isString() ? std::optional<QString>(value.toString()) : std::optional<QString>();
+}
+
+template<typename T>
+std::optional<T> firstOf(const std::optional<std::optional<T>> &fromPayload, const std::optional<T> &local,
+                         const std::optional<T> &stored)
+{
+    if (fromPayload)
+        return *fromPayload;
+    return local ? local : stored;
+}
+
+// Moves the daily log of this device's id K onto the id the backend keeps it
+// under: queued entries and local entries name the backend id afterwards, and
+// the local row K is laid over the row of the backend id and removed. One
+// transaction, so a failure leaves everything as it was.
+void rekeyOn(Connection &c, const QString &localId, const QString &backendId)
+{
+    const QString dailyLogId = QStringLiteral("daily_log_id");
+
+    Filter entries;
+    for (const QString &entity : entryEntities())
+        entries = entries.empty() ? Filter::eq(QStringLiteral("entity"), entity)
+                                  : (entries || Filter::eq(QStringLiteral("entity"), entity));
+    const Query queued(entries && Filter::eq(QStringLiteral("dead_lettered"), toSql(false))
+                       && Filter::isNotNull(QStringLiteral("payload_json")));
+    for (const Row &row : c.select(pendingOperationsDef(), queued)) {
+        const PendingOperation op = PendingOperation::fromRow(row);
+        QJsonObject payload = objectOf(op.payloadJson);
+        if (payload.value(dailyLogId) != QJsonValue(localId))
+            continue;
+        payload.insert(dailyLogId, backendId);
+        InsertRecord values;
+        values.set(QStringLiteral("payload_json"), QString::fromUtf8(platform::core::toJsonText(payload)));
+        c.update(pendingOperationsDef(), values, Filter::eq(QStringLiteral("id"), op.id));
+    }
+
+    for (const TableDef *table : {&pottyEntriesCacheDef(), &sleepEntriesCacheDef(), &nappyEntriesCacheDef(),
+                                  &milkEntriesCacheDef()}) {
+        InsertRecord values;
+        values.set(dailyLogId, backendId);
+        c.update(*table, values, Filter::eq(dailyLogId, localId));
+    }
+
+    const auto localRows = c.select(dailyLogsCacheDef(), Query(Filter::eq(QStringLiteral("id"), localId)));
+    if (localRows.empty())
+        return;
+    const DailyLogsCacheData local = DailyLogsCacheData::fromRow(localRows.front());
+    std::optional<DailyLogsCacheData> stored;
+    if (const auto rows = c.select(dailyLogsCacheDef(), Query(Filter::eq(QStringLiteral("id"), backendId)));
+        !rows.empty())
+        stored = DailyLogsCacheData::fromRow(rows.front());
+
+    // The local writes are the newer: they go over what was stored for the backend row.
+    QJsonObject merged = stored ? objectOf(stored->payloadJson) : QJsonObject();
+    const QJsonObject localPayload = objectOf(local.payloadJson);
+    for (auto it = localPayload.begin(); it != localPayload.end(); ++it)
+        merged.insert(it.key(), it.value());
+
+    auto requiredText = [&merged](const QString &key, const QString &fallback) {
+        const QJsonValue value = merged.value(key);
+        return value.isString() ? value.toString() : fallback;
+    };
+    auto column = [&](const QString &key, std::optional<QString> DailyLogsCacheData::*member) {
+        return firstOf(textValue(merged, key), local.*member, stored ? (*stored).*member : std::optional<QString>());
+    };
+
+    DailyLogsCacheCompanion row;
+    row.id = backendId;
+    row.childId = requiredText(QStringLiteral("child_id"), local.childId);
+    row.schoolId = requiredText(QStringLiteral("school_id"), local.schoolId);
+    row.logDate = requiredText(QStringLiteral("log_date"), local.logDate);
+    if (merged.contains(QStringLiteral("class_id")))
+        row.classId = merged.value(QStringLiteral("class_id")).toString();
+    else
+        row.classId = local.classId;
+
+    std::optional<std::optional<bool>> present;
+    if (merged.contains(QStringLiteral("is_present"))) {
+        const QJsonValue value = merged.value(QStringLiteral("is_present"));
+        present = value.isBool() ? std::optional<bool>(value.toBool()) : std::optional<bool>();
+    }
+    row.isPresent = firstOf(present, local.isPresent, stored ? stored->isPresent : std::optional<bool>());
+    row.absenceReason = column(QStringLiteral("absence_reason"), &DailyLogsCacheData::absenceReason);
+    row.arrivalTime = column(QStringLiteral("arrival_time"), &DailyLogsCacheData::arrivalTime);
+    row.arrivalMood = column(QStringLiteral("arrival_mood"), &DailyLogsCacheData::arrivalMood);
+    row.notes = column(QStringLiteral("teacher_note"), &DailyLogsCacheData::notes);
+    if (!merged.isEmpty()) {
+        merged.insert(QStringLiteral("id"), backendId);
+        row.payloadJson = std::optional<QString>(QString::fromUtf8(platform::core::toJsonText(merged)));
+    }
+    row.updatedAt = QDateTime::currentDateTime();
+    c.insertOnConflictUpdate(dailyLogsCacheDef(), row.toRecord());
+    c.remove(dailyLogsCacheDef(), Filter::eq(QStringLiteral("id"), localId));
+}
+
+} // namespace
+
+SyncWorker::SyncWorker(std::shared_ptr<AppDatabase> database, std::shared_ptr<OutboxService> outbox,
+                       BackendClient &client, std::shared_ptr<platform::desktop::ConnectivitySource> connectivity)
+    : database_(std::move(database)), outbox_(std::move(outbox)), client_(&client),
+      connectivity_(std::move(connectivity))
+{
+}
+
+SyncWorker::~SyncWorker()
+{
+    stop();
+}
+
+void SyncWorker::start()
+{
+    QTimer::singleShot(0, &timerContext_, [this] { drainDetached(); });
+    if (connectivity_ && !connectivitySubscription_) {
+        connectivitySubscription_ = std::make_unique<QObject>();
+        QObject::connect(connectivity_.get(), &platform::desktop::ConnectivitySource::connectivityChanged,
+                         connectivitySubscription_.get(),
+                         [this](const platform::desktop::ConnectionTypes &types) { onConnectivity(types); });
+    }
+    // Writes queued while nobody was signed in wait for the next sign-in.
+    if (!authSubscription_) {
+        authSubscription_ = std::make_unique<QObject>();
+        QObject::connect(&client_->auth(), &platform::backend::AuthClient::authStateChanged, authSubscription_.get(),
+                         [this](const AuthState &state) {
+                             if (state.event == AuthChangeEvent::SignedIn)
+                                 drainDetached();
+                         });
+    }
+}
+
+void SyncWorker::stop()
+{
+    connectivitySubscription_.reset();
+    authSubscription_.reset();
+}
+
+void SyncWorker::onConnectivity(const platform::desktop::ConnectionTypes &types)
+{
+    if (!isOnline(types))
+        return;
+    debugLog(QStringLiteral("[Sync] connectivity restored — draining"));
+    drainDetached();
+}
+
+void SyncWorker::drainDetached()
+{
+    // Runs on by itself; the worker keeps itself alive until it ends.
+    drain();
+}
+
+QCoro::Task<void> SyncWorker::drain()
+{
+    // Sent with only the publishable key, the writes would be refused and
+    // burn their attempts.
+    if (!client_->auth().session())
+        co_return;
+    if (running_)
+        co_return;
+    running_ = true;
+    const std::shared_ptr<SyncWorker> keepAlive = weak_from_this().lock();
+    try {
+        auto loop = drainLoop();
+        co_await std::move(loop);
+    } catch (const std::exception &e) {
+        debugLog(QStringLiteral("[Sync] drain crashed: ") + errorText(e) + QLatin1Char('\n') + typeName(typeid(e)));
+    } catch (...) {
+        debugLog(QStringLiteral("[Sync] drain crashed: unknown error\n"));
+    }
+    running_ = false;
+}
+
+QCoro::Task<void> SyncWorker::drainLoop()
+{
+    while (true) {
+        auto nextTask = outbox_->nextPending();
+        const std::optional<PendingOperation> next = co_await std::move(nextTask);
+        if (!next)
+            co_return;
+        auto dispatchTask = dispatch(*next);
+        const Dispatch result = co_await std::move(dispatchTask);
+        switch (result.outcome) {
+        case Outcome::Sent: {
+            if (result.backendLogId) {
+                auto rekey = rekeyDailyLog(next->rowId, *result.backendLogId);
+                co_await std::move(rekey);
+            }
+            auto done = outbox_->markSuccess(next->id);
+            co_await std::move(done);
+            break;
+        }
+        case Outcome::Declined: {
+            const QString declined = QStringLiteral("dispatch returned false");
+            auto failed = outbox_->markFailed(next->id, declined, next->attemptCount);
+            co_await std::move(failed);
+            co_return;
+        }
+        case Outcome::Refused: {
+            auto failed = outbox_->markFailed(next->id, result.error, next->attemptCount);
+            co_await std::move(failed);
+            co_return;
+        }
+        case Outcome::Transient:
+            // Not the operation's fault: it keeps its attempts for answered refusals.
+            co_return;
+        }
+    }
+}
+
+QCoro::Task<SyncWorker::Dispatch> SyncWorker::dispatch(PendingOperation op)
+{
+    QJsonObject payload;
+    std::optional<QString> decodeError;
+    try {
+        if (op.payloadJson) {
+            const QJsonValue value = platform::core::parseJsonText(op.payloadJson->toUtf8(), QStringLiteral("payload"));
+            if (!value.isObject())
+                throw DecodeError(QStringLiteral("payload"), QStringLiteral("not a JSON object"));
+            payload = value.toObject();
+        }
+    } catch (const std::exception &e) {
+        decodeError = errorText(e);
+    }
+    if (decodeError) {
+        debugLog(QStringLiteral("[Sync] dispatch exception for op %1: %2").arg(op.id).arg(*decodeError));
+        Dispatch refused;
+        refused.outcome = Outcome::Refused;
+        refused.error = *decodeError;
+        co_return refused;
+    }
+    auto task = send(std::move(op), std::move(payload));
+    Dispatch result = co_await std::move(task);
+    co_return result;
+}
+
+QCoro::Task<SyncWorker::Dispatch> SyncWorker::send(PendingOperation op, QJsonObject payload)
+{
+    Dispatch result;
+    const Kind *kind = kindOf(op.entity);
+    if (!kind) {
+        debugLog(QStringLiteral("[Sync] unknown entity: ") + op.entity);
+        result.outcome = Outcome::Declined;
+        co_return result;
+    }
+    if (!kind->operations.contains(op.operation)) {
+        debugLog(QStringLiteral("[Sync] unsupported %1 op: %2").arg(kind->label, op.operation));
+        result.outcome = Outcome::Declined;
+        co_return result;
+    }
+
+    const bool isUpsert = op.operation == QLatin1String("upsert");
+    const bool isInsert = op.operation == QLatin1String("insert");
+    auto query = client_->from(kind->table);
+    if (isUpsert) {
+        // The stored row's id comes back: it may differ from this device's id.
+        query.upsert(payload, QStringLiteral("child_id,log_date")).select(QStringLiteral("id"));
+    } else if (isInsert) {
+        query.insert(payload);
+    } else if (op.operation == QLatin1String("update")) {
+        query.update(payload).eq(QStringLiteral("id"), op.rowId);
+    } else {
+        query.remove().eq(QStringLiteral("id"), op.rowId);
+    }
+
+    QJsonValue answer;
+    std::exception_ptr failure;
+    try {
+        auto request = query.execute();
+        answer = co_await std::move(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && !(isInsert && isDuplicateId(failure))) {
+        result.outcome = platform::backend::isTransient(failure) ? Outcome::Transient : Outcome::Refused;
+        result.error = errorText(failure);
+        co_return result;
+    }
+
+    debugLog(QStringLiteral("[Sync] %1 %2 ok (opId=%3)").arg(kind->label, op.operation).arg(op.id));
+    if (isUpsert) {
+        const QJsonArray rows = answer.toArray();
+        const QJsonValue row = answer.isArray() ? (rows.isEmpty() ? QJsonValue() : rows.first()) : answer;
+        const QString backendId = row.toObject().value(QStringLiteral("id")).toString();
+        if (!backendId.isEmpty() && backendId != op.rowId)
+            result.backendLogId = backendId;
+    }
+    result.outcome = Outcome::Sent;
+    co_return result;
+}
+
+QCoro::Task<void> SyncWorker::rekeyDailyLog(QString localId, QString backendId)
+{
+    auto task = database_->database().run([localId, backendId](Connection &c) {
+        c.transaction([&] { rekeyOn(c, localId, backendId); });
+    });
+    co_await std::move(task);
+}
+
+const platform::state::Provider<std::shared_ptr<SyncWorker>> syncWorkerProvider([](platform::state::Ref ref) {
+    auto worker = std::make_shared<SyncWorker>(ref.watch(appDatabaseProvider), ref.watch(outboxServiceProvider),
+                                               *ref.watch(backendClientProvider),
+                                               ref.watch(connectivitySourceProvider));
+    worker->start();
+    ref.onDispose([worker] { worker->stop(); });
+    return worker;
+});
+
+} // namespace zumbel

@@ -1,0 +1,79 @@
+// Sends the outbox to the backend: one operation at a time, oldest first,
+// removing each that the backend accepts and stopping at the first that it
+// does not. Drains once on start, on every reported connection list that is
+// online, when someone signs in, and on demand; one drain at a time.
+#pragma once
+
+#include "app/core/db/pending_operations.h"
+#include "platform/desktop/connectivity_source.h"
+#include "platform/state/state.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace zumbel {
+
+class AppDatabase;
+class OutboxService;
+
+namespace platform::backend {
+class BackendClient;
+}
+
+class SyncWorker : public std::enable_shared_from_this<SyncWorker> {
+public:
+    // The client must outlive the worker and any drain it runs.
+    SyncWorker(std::shared_ptr<AppDatabase> database, std::shared_ptr<OutboxService> outbox,
+               platform::backend::BackendClient &client,
+               std::shared_ptr<platform::desktop::ConnectivitySource> connectivity);
+    ~SyncWorker();
+    SyncWorker(const SyncWorker &) = delete;
+    SyncWorker &operator=(const SyncWorker &) = delete;
+
+    // Schedules a drain for when the current event-loop task is done, then
+    // listens to connectivity and sign-in events.
+    void start();
+    // Stops listening; a drain under way runs to its end.
+    void stop();
+    // One drain; returns at once while another runs or nobody is signed in.
+    // Never fails.
+    QCoro::Task<void> drain();
+
+    bool running() const { return running_; }
+
+private:
+    enum class Outcome { Sent, Declined, Refused, Transient };
+    struct Dispatch {
+        Outcome outcome = Outcome::Sent;
+        QString error;
+        // Set when a daily-log upsert was stored under another id than the operation's.
+        std::optional<QString> backendLogId;
+    };
+
+    void onConnectivity(const platform::desktop::ConnectionTypes &types);
+    void drainDetached();
+    QCoro::Task<void> drainLoop();
+    QCoro::Task<Dispatch> dispatch(PendingOperation op);
+    QCoro::Task<Dispatch> send(PendingOperation op, QJsonObject payload);
+    QCoro::Task<void> rekeyDailyLog(QString localId, QString backendId);
+
+    std::shared_ptr<AppDatabase> database_;
+    std::shared_ptr<OutboxService> outbox_;
+    platform::backend::BackendClient *client_;
+    std::shared_ptr<platform::desktop::ConnectivitySource> connectivity_;
+    bool running_ = false;
+    // Receives the scheduled start drain; dies with the worker.
+    QObject timerContext_;
+    // Own the signal connections: deleting one drops its connection.
+    std::unique_ptr<QObject> connectivitySubscription_;
+    std::unique_ptr<QObject> authSubscription_;
+};
+
+// The one worker of the run, started when first read and stopped with the scope.
+extern const platform::state::Provider<std::shared_ptr<SyncWorker>> syncWorkerProvider;
+
+} // namespace zumbel

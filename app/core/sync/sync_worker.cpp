@@ -73,13 +73,15 @@ const QStringList &entryEntities()
 }
 
 // A row with this primary key is already stored: an earlier send got through
-// and only its answer was lost.
-bool isDuplicateId(std::exception_ptr error)
+// and only its answer was lost. The key shows in the constraint's name only
+// (tables under row rules get no details naming the key's value).
+bool isDuplicateId(std::exception_ptr error, const QString &table)
 {
     try {
         std::rethrow_exception(error);
     } catch (const BackendError &e) {
-        return e.code() == QLatin1String("23505") && e.details().startsWith(QLatin1String("Key (id)="));
+        return e.code() == QLatin1String("23505")
+            && e.message().contains(QLatin1Char('"') + table + QLatin1String("_pkey\""));
     } catch (...) {
         return false;
     }
@@ -387,7 +389,7 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::send(PendingOperation op, QJsonObj
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && !(isInsert && isDuplicateId(failure))) {
+    if (failure && !(isInsert && isDuplicateId(failure, kind->table))) {
         result.outcome = platform::backend::isTransient(failure) ? Outcome::Transient : Outcome::Refused;
         result.error = errorText(failure);
         co_return result;

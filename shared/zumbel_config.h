@@ -7,8 +7,8 @@
 namespace zumbel {
 
 struct ZumbelConfig {
-    QString supabaseUrl;
-    QString supabasePublishableKey;
+    QString backendUrl;
+    QString publishableKey;
 
     // The build's values (ZUMBEL_BACKEND_URL / ZUMBEL_PUBLISHABLE_KEY at configure time).
     static ZumbelConfig compiledIn();

@@ -217,7 +217,7 @@ TEST(SharedProviders, ReadWithoutOverrideFailWithTheirMessages)
         EXPECT_EQ(e.message(), QStringLiteral("sharedPreferencesProvider not overridden"));
     }
     ProviderContainer overridden({zumbelConfigProvider.overrideWithValue(ZumbelConfig{QStringLiteral("http://x"), {}})});
-    EXPECT_EQ(overridden.read(zumbelConfigProvider).supabaseUrl, QStringLiteral("http://x"));
+    EXPECT_EQ(overridden.read(zumbelConfigProvider).backendUrl, QStringLiteral("http://x"));
 }
 
 class ThemeModeTest : public ::testing::Test {

@@ -1,0 +1,139 @@
+#include "app/core/router/app_router.h"
+
+#include "app/core/router/placeholder_screen.h"
+#include "app/features/auth/splash_screen.h"
+#include "app/features/auth/waiting_access_screen.h"
+#include "app/features/shell/main_shell.h"
+
+namespace zumbel {
+
+using namespace platform::state;
+using platform::router::Route;
+using platform::router::RouteState;
+using platform::router::ShellBranch;
+using platform::router::ShellRoute;
+
+AuthRefreshNotifier::AuthRefreshNotifier(Ref ref)
+{
+    ref.listen(authStateStreamProvider, [this](const auto *, const auto &) { emit refresh(); });
+    ref.listen(authNotifierProvider, [this](const auto *, const AsyncValue<std::optional<AppUser>> &next) {
+        if (!next.isLoading())
+            emit refresh();
+    });
+}
+
+std::optional<QString> signInRedirect(const AsyncValue<std::optional<AppUser>> &state, const QString &path)
+{
+    if (state.isLoading())
+        return std::nullopt;
+    const std::optional<AppUser> user = heldUser(state);
+    const QString login = QStringLiteral("/login");
+    const QString waiting = QStringLiteral("/waiting");
+    if (!user)
+        return path == login ? std::nullopt : std::optional(login);
+    // A parent-only account has no place in the staff application.
+    if (!user->hasStaffRole())
+        return path == waiting ? std::nullopt : std::optional(waiting);
+    if (path == login || path == QStringLiteral("/splash") || path == waiting)
+        return QStringLiteral("/home");
+    return std::nullopt;
+}
+
+namespace {
+
+// A screen of a later subsystem: a placeholder naming it until it lands.
+platform::router::ScreenBuilder placeholder(const QString &screenName)
+{
+    return [screenName](const RouteState &state) -> QWidget * {
+        return new PlaceholderScreen(screenName, state.location);
+    };
+}
+
+Route route(const QString &path, const QString &screenName, std::vector<Route> children = {})
+{
+    return Route{.path = path, .builder = placeholder(screenName), .routes = std::move(children)};
+}
+
+Route redirectRoute(const QString &path, std::function<QString(const RouteState &)> target)
+{
+    return Route{.path = path, .redirect = [target](const RouteState &state) -> std::optional<QString> {
+                     return target(state);
+                 }};
+}
+
+ShellBranch branch(Route only)
+{
+    return ShellBranch{.routes = {std::move(only)}};
+}
+
+} // namespace
+
+platform::router::RouterConfig appRouterConfig(ProviderContainer &container, const QString &initialLocation)
+{
+    ProviderContainer *scope = &container;
+    platform::router::RouterConfig config;
+    config.initialLocation = initialLocation;
+    config.redirect = [scope](const RouteState &state) {
+        return signInRedirect(scope->read(authNotifierProvider), state.path);
+    };
+
+    config.routes = {
+        Route{.path = "/splash", .builder = [scope](const RouteState &) -> QWidget * { return new SplashScreen(*scope); }},
+        route("/login", "LoginScreen"),
+        Route{.path = "/waiting",
+              .builder = [scope](const RouteState &) -> QWidget * { return new WaitingAccessScreen(*scope); }},
+        route("/families/:familyId", "FamilyDetailScreen"),
+        route("/billing", "BillingHubScreen"),
+        redirectRoute("/billing/families", [](const RouteState &) { return QStringLiteral("/families"); }),
+        redirectRoute("/billing/families/:familyId",
+                      [](const RouteState &s) { return "/families/" + s.pathParameter("familyId").value_or(QString()); }),
+        route("/billing/templates", "FeeTemplatesScreen"),
+        route("/billing/settings", "BillingSettingsScreen"),
+        route("/billing/invoices", "InvoicesScreen"),
+        route("/billing/invoices/:id", "InvoiceDetailScreen"),
+        route("/billing/overdue", "OverdueScreen"),
+        route("/billing/generate", "GenerateInvoicesScreen"),
+        route("/child/:childId", "ChildProfileScreen"),
+        route("/daily-log/:classId", "DailyLogScreen"),
+        route("/weekly-content/:classId", "WeeklyContentScreen"),
+        route("/child/:childId/incidents", "ChildIncidentsScreen"),
+        route("/incident/new", "IncidentReportScreen"),
+        route("/add-child", "AddChildScreen"),
+        route("/photos/gallery", "PhotoGalleryScreen"),
+        route("/photos/upload", "PhotoUploadScreen"),
+        route("/admin/staff", "StaffInviteScreen"),
+        route("/admin/children", "ManageChildrenScreen"),
+        route("/admin/invite-codes", "InviteCodesScreen"),
+        route("/admin/incidents", "IncidentsListScreen"),
+        route("/admin/audit", "AuditLogScreen"),
+        route("/admin/school-settings", "SchoolSettingsScreen"),
+        route("/messages/thread/:threadId", "ThreadScreen"),
+        route("/admin/classes", "ManageClassesScreen", {route(":classId", "ClassDetailScreen")}),
+        ShellRoute{
+            .builder = [scope](platform::router::NavigationShell *shell) -> QWidget * {
+                return new MainShell(*scope, shell);
+            },
+            .branches = {
+                branch(route("/home", "DashboardScreen")),
+                branch(route("/classes", "ClassListScreen", {route(":classId", "ClassDetailScreen")})),
+                branch(route("/calendar", "CalendarScreen")),
+                branch(route("/families", "FamiliesScreen")),
+                branch(route("/announcements", "AnnouncementsScreen")),
+                branch(route("/messages", "MessagesScreen")),
+                branch(route("/gallery", "PhotoGalleryScreen")),
+                branch(route("/admin", "AdminScreen")),
+                branch(route("/profile", "ProfileScreen")),
+            }},
+    };
+    return config;
+}
+
+const Provider<std::shared_ptr<platform::router::Router>> routerProvider([](Ref ref) {
+    auto router = std::make_shared<platform::router::Router>(appRouterConfig(ref.container()));
+    auto *notifier = new AuthRefreshNotifier(ref);
+    notifier->setParent(router.get());
+    QObject::connect(notifier, &AuthRefreshNotifier::refresh, router.get(), &platform::router::Router::refresh);
+    return router;
+});
+
+} // namespace zumbel

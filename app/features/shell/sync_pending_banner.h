@@ -1,0 +1,40 @@
+// The strip above the shell: how many changes wait to be sent, or that the
+// device is offline. A tap while online asks the sync worker to drain.
+#pragma once
+
+#include "platform/state/state.h"
+
+#include <QVariantAnimation>
+#include <QWidget>
+
+class QLabel;
+
+namespace zumbel {
+
+class SyncPendingBanner : public QWidget {
+public:
+    explicit SyncPendingBanner(platform::state::ProviderContainer &container, QWidget *parent = nullptr);
+
+    // "online", "pending" or "offline" (for tests and screenshots).
+    QString mode() const { return mode_; }
+    QString text() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void render();
+
+    platform::state::ProviderContainer *container_;
+    platform::state::ProviderWatcher *watcher_;
+    QWidget *spinner_;
+    QLabel *icon_;
+    QLabel *text_;
+    QLabel *hint_;
+    QString mode_;
+    QVariantAnimation colorBlend_;
+    QColor color_;
+};
+
+} // namespace zumbel

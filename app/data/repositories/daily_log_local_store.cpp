@@ -80,6 +80,34 @@ QSet<QString> idsOf(const auto &entries)
     return ids;
 }
 
+// A local row of the same child and day holds writes made on this device
+// that may not have reached the backend yet: they go over the backend's copy,
+// payload and mirrored columns alike.
+void layLocalRowOver(InsertRecord &record, QJsonObject &payload, const DailyLogsCacheData &local)
+{
+    const std::optional<QJsonObject> written = decodeObject(local.payloadJson);
+    if (!written)
+        return;
+    for (auto it = written->constBegin(); it != written->constEnd(); ++it) {
+        if (it.key() == kId)
+            continue;
+        payload.insert(it.key(), it.value());
+    }
+    const auto text = [&](const QString &key) { return toSql(textOrNone(written->value(key))); };
+    if (written->contains(QStringLiteral("class_id")))
+        record.set(QStringLiteral("class_id"), textOrNone(written->value(QStringLiteral("class_id"))).value_or(QString()));
+    if (written->contains(QStringLiteral("is_present"))) {
+        const QJsonValue present = written->value(QStringLiteral("is_present"));
+        record.set(QStringLiteral("is_present"), present.isBool() ? toSql(present.toBool()) : SqlValue());
+    }
+    for (const QString &key : {QStringLiteral("absence_reason"), QStringLiteral("arrival_time"),
+                               QStringLiteral("arrival_mood")})
+        if (written->contains(key))
+            record.set(key, text(key));
+    if (written->contains(QStringLiteral("teacher_note")))
+        record.set(QStringLiteral("notes"), text(QStringLiteral("teacher_note")));
+}
+
 } // namespace
 
 DailyLogLocalStore::DailyLogLocalStore(std::shared_ptr<AppDatabase> database) : db_(std::move(database)) {}
@@ -110,13 +138,20 @@ QCoro::Task<void> DailyLogLocalStore::cacheBackendLog(DailyLog log)
     row.payloadJson = std::optional<QString>(QString::fromUtf8(toJsonText(payload)));
     row.updatedAt = QDateTime::currentDateTime();
 
-    auto write = db_->database().run([record = row.toRecord(), id = log.id(), childId = log.childId(),
-                                      date = dateStr(log.logDate())](Connection &c) {
+    auto write = db_->database().run([record = row.toRecord(), payload, id = log.id(), childId = log.childId(),
+                                      date = dateStr(log.logDate())](Connection &c) mutable {
         c.transaction([&] {
             const TableDef &logs = dailyLogsCacheDef();
-            c.insertOnConflictUpdate(logs, record);
             const Query others(Filter::eq(kChildId, childId) && Filter::eq(kLogDate, date) && Filter::ne(kId, id));
-            for (const Row &other : c.select(logs, others)) {
+            const std::vector<Row> otherRows = c.select(logs, others);
+            for (const Row &other : otherRows)
+                layLocalRowOver(record, payload, DailyLogsCacheData::fromRow(other));
+            if (!otherRows.empty()) {
+                payload.insert(kId, id);
+                record.set(QStringLiteral("payload_json"), QString::fromUtf8(toJsonText(payload)));
+            }
+            c.insertOnConflictUpdate(logs, record);
+            for (const Row &other : otherRows) {
                 const QString localId = other.text(u"id");
                 InsertRecord moved;
                 moved.set(kDailyLogId, id);

@@ -25,9 +25,9 @@ public:
     static QString dateStr(const QDate &date);
 
     // The local copy of a log the backend returned, under its backend id. Any
-    // other local row of the same child and date is folded into it: its
-    // entries are moved to the backend id and the row goes, so a child's day
-    // keeps one local row.
+    // other local row of the same child and date is folded into it (its
+    // writes laid over the backend's copy, its entries moved to the backend
+    // id, the row removed), so a child's day keeps one local row.
     QCoro::Task<void> cacheBackendLog(DailyLog log);
 
     // The id of the child's local row for the date, if there is one.

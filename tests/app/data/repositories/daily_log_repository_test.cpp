@@ -1,0 +1,541 @@
+#include "app/core/db/database_providers.h"
+#include "app/core/sync/sync_worker.h"
+#include "app/data/repositories/daily_log_repository.h"
+#include "platform/core/date_time.h"
+#include "platform/core/errors.h"
+#include "platform/core/uuid.h"
+#include "platform/desktop/fake_connectivity_source.h"
+#include "tests/app/data/repositories/repository_test_support.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/run_task.h"
+
+#include <QJsonDocument>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using namespace zumbel;
+using namespace zumbel::test;
+using platform::core::formatDate;
+using platform::sqlite::Filter;
+using platform::sqlite::Query;
+
+namespace {
+
+const QString kLine = QStringLiteral("[DailyLog] ");
+
+DailyLogRepository repository(AppTestScope &scope)
+{
+    auto &container = scope.container();
+    return DailyLogRepository(scope.client(), container.read(appDatabaseProvider),
+                              container.read(outboxServiceProvider));
+}
+
+QStringList keysOf(const std::optional<QString> &payload)
+{
+    QStringList keys = jsonObject(payload).keys();
+    keys.sort();
+    return keys;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+template<typename Entry>
+QStringList idsOf(const QList<Entry> &entries)
+{
+    QStringList ids;
+    for (const Entry &entry : entries)
+        ids << entry.id();
+    return ids;
+}
+
+const DailyLog *logOf(const QList<DailyLog> &logs, const QString &childId)
+{
+    for (const DailyLog &log : logs)
+        if (log.childId() == childId)
+            return &log;
+    return nullptr;
+}
+
+QDateTime at(const QDate &day, int hour, int minute)
+{
+    return QDateTime(day, QTime(hour, minute));
+}
+
+struct Day {
+    TestSchool school;
+    QString first;  // child
+    QString second; // child
+    QDate date = QDate::currentDate();
+};
+
+Day freshDay()
+{
+    Day day;
+    day.school = freshSchool();
+    day.first = addChild(day.school.id, day.school.classId, QStringLiteral("Ayanda"));
+    day.second = addChild(day.school.id, day.school.classId, QStringLiteral("Brent"));
+    return day;
+}
+
+// Signs the administrator in and keeps the session in the scope's stores.
+std::unique_ptr<AppTestScope> signedInScope(const Day &day)
+{
+    auto scope = std::make_unique<AppTestScope>();
+    signIn(*scope, day.school.admin);
+    return scope;
+}
+
+void insertLocalNappy(AppTestScope &scope, const QString &id, const QString &childId, const QString &logId,
+                      const QString &time)
+{
+    auto row = NappyEntriesCacheCompanion::insert(id, childId, logId, time, QStringLiteral("dirty"),
+                                                  std::optional<QString>(QStringLiteral("local")));
+    runTask(database(scope).nappyEntriesCache().insert(std::move(row)));
+}
+
+} // namespace
+
+TEST(DailyLogRepository, OnlineReadKeepsALocalCopyThatAnswersOfflineWithTheEntriesMadeHere)
+{
+    const Day day = freshDay();
+    const QJsonObject stored = serviceInsert(QStringLiteral("daily_logs"),
+                                             QJsonObject{{"child_id", day.first},
+                                                         {"school_id", day.school.id},
+                                                         {"class_id", day.school.classId},
+                                                         {"log_date", formatDate(day.date)},
+                                                         {"arrival_time", "2025-03-04T07:30:00Z"},
+                                                         {"lunch_status", "ate_well"},
+                                                         {"teacher_note", "Painted"},
+                                                         {"nappy_pees", 2}})
+                                   .at(0)
+                                   .toObject();
+    const QString logId = stored.value("id").toString();
+    const QString backendNappy = serviceInsert(QStringLiteral("nappy_entries"),
+                                               QJsonObject{{"child_id", day.first},
+                                                           {"daily_log_id", logId},
+                                                           {"entry_time", "2025-03-04T09:00:00Z"},
+                                                           {"nappy_type", "wet"}})
+                                     .at(0)
+                                     .toObject()
+                                     .value("id")
+                                     .toString();
+    const QString localNappy = platform::core::newUuidV4();
+
+    auto online = signedInScope(day);
+    // One entry made here and not on the backend, one that the backend already has.
+    insertLocalNappy(*online, localNappy, day.first, logId, QStringLiteral("2025-03-04T10:15:00.000"));
+    insertLocalNappy(*online, backendNappy, day.first, logId, QStringLiteral("2025-03-04T09:00:00.000"));
+
+    {
+        LogCapture log;
+        auto repo = repository(*online);
+        EXPECT_TRUE(runTask(repo.getLogsForClass(day.school.classId, day.date.addDays(-1))).isEmpty());
+        const QList<DailyLog> logs = runTask(repo.getLogsForClass(day.school.classId, day.date));
+        ASSERT_EQ(logs.size(), 1);
+        EXPECT_EQ(logs[0].id(), logId);
+        EXPECT_EQ(logs[0].lunchStatus(), MealStatus::ateWell);
+        EXPECT_EQ(logs[0].nappyPees(), 2);
+        EXPECT_EQ(sorted(idsOf(logs[0].nappyEntries())), sorted({backendNappy, localNappy}));
+        EXPECT_TRUE(log.linesStartingWith(kLine).isEmpty()) << log.lines().join('\n').toStdString();
+
+        const auto rows = localLogs(*online);
+        ASSERT_EQ(rows.size(), 1u) << "an empty day writes nothing";
+        QJsonObject expected = logs[0].toUpsertMap();
+        expected.insert("id", logId);
+        EXPECT_EQ(jsonObject(rows[0].payloadJson), expected);
+        EXPECT_EQ(rows[0].notes, QStringLiteral("Painted"));
+        EXPECT_EQ(rows[0].arrivalTime, platform::core::formatLocalInstant(*logs[0].arrivalTime()));
+        EXPECT_FALSE(rows[0].mealsJson.has_value());
+    }
+    const AppTestScope::Options offline = offlineOptions(*online);
+    online.reset();
+
+    AppTestScope scope(offline);
+    LogCapture log;
+    const QList<DailyLog> logs = runTask(repository(scope).getLogsForClass(day.school.classId, day.date));
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_EQ(logs[0].id(), logId);
+    EXPECT_EQ(logs[0].teacherNote(), QStringLiteral("Painted"));
+    EXPECT_EQ(logs[0].nappyPees(), 2);
+    EXPECT_FALSE(logs[0].arrivalTime().has_value()) << "the copy of a backend read holds no arrival time";
+    // Only the entries of the local tables: the backend's own are not copied.
+    EXPECT_EQ(sorted(idsOf(logs[0].nappyEntries())), sorted({backendNappy, localNappy}));
+    const QStringList lines = log.linesStartingWith(kLine);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith("[DailyLog] getLogsForClass offline → cache: ")) << lines[0].toStdString();
+    EXPECT_GT(lines[0].size(), QStringLiteral("[DailyLog] getLogsForClass offline → cache: ").size());
+}
+
+TEST(DailyLogRepository, OfflineReadBuildsLogsFromStoredPayloadsOrColumns)
+{
+    AppTestScope::Options options;
+    options.url = unreachableUrl();
+    AppTestScope scope(options);
+    struct Case {
+        const char *what;
+        std::optional<bool> isPresent;
+        std::optional<QString> payload;
+        bool present;
+        std::optional<QString> note;
+        int nappyPees;
+    };
+    const Case cases[] = {
+        {"no payload (an older version's row)", std::nullopt, std::nullopt, true, QStringLiteral("column note"), 0},
+        {"payload not an object", false, QStringLiteral("[]"), false, QStringLiteral("column note"), 0},
+        {"payload not JSON", true, QStringLiteral("{oops"), true, QStringLiteral("column note"), 0},
+        {"payload lacking a required key", true, QStringLiteral(R"({"child_id":"c"})"), true,
+         QStringLiteral("column note"), 0},
+        {"payload wins over the columns and its id is replaced", true,
+         QStringLiteral(R"({"id":"other","child_id":"c","school_id":"s","log_date":"2025-03-04",)"
+                        R"("is_present":false,"teacher_note":"payload note","nappy_pees":3})"),
+         false, QStringLiteral("payload note"), 3},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        DailyLogsCacheCompanion row;
+        row.id = QStringLiteral("row-%1").arg(++n);
+        row.childId = QStringLiteral("c");
+        row.schoolId = QStringLiteral("s");
+        row.classId = QStringLiteral("class-%1").arg(n);
+        row.logDate = QStringLiteral("2025-03-04");
+        row.isPresent = c.isPresent;
+        row.notes = std::optional<QString>(QStringLiteral("column note"));
+        row.payloadJson = c.payload;
+        runTask(database(scope).dailyLogsCache().insert(row));
+
+        const auto logs = runTask(repository(scope).getLogsForClass(QStringLiteral("class-%1").arg(n), QDate(2025, 3, 4)));
+        ASSERT_EQ(logs.size(), 1) << c.what;
+        EXPECT_EQ(logs[0].id(), QStringLiteral("row-%1").arg(n)) << c.what;
+        EXPECT_EQ(logs[0].isPresent(), c.present) << c.what;
+        EXPECT_EQ(logs[0].teacherNote(), c.note) << c.what;
+        EXPECT_EQ(logs[0].nappyPees(), c.nappyPees) << c.what;
+        EXPECT_EQ(logs[0].logDate(), QDate(2025, 3, 4)) << c.what;
+    }
+}
+
+TEST(DailyLogRepository, OnlineWritesLandLocallyAndOnTheBackendWithoutQueuing)
+{
+    const Day day = freshDay();
+    auto scope = signedInScope(day);
+    auto repo = repository(*scope);
+    LogCapture log;
+
+    const DailyLog present = runTask(repo.markPresent(day.first, day.school.classId, day.date, ArrivalMood::happy,
+                                                      day.school.id));
+    QJsonArray rows = serviceRows("daily_logs", "child_id=eq." + day.first);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(present.id(), rows.at(0)["id"].toString()) << "answers the backend's row";
+    EXPECT_TRUE(present.arrivalTime().has_value());
+    EXPECT_EQ(present.arrivalMood(), ArrivalMood::happy);
+    // One local row per child and day, under the backend's id.
+    auto local = localLogs(*scope);
+    ASSERT_EQ(local.size(), 1u);
+    EXPECT_EQ(local[0].id, present.id());
+    EXPECT_EQ(local[0].arrivalMood, QStringLiteral("happy"));
+
+    DailyLog::Changes changes;
+    changes.breakfastStatus = MealStatus::ateWell;
+    changes.sunscreenApplied = true;
+    const DailyLog saved = runTask(repo.upsertLog(present.copyWith(changes)));
+    EXPECT_EQ(saved.id(), present.id());
+    rows = serviceRows("daily_logs", "child_id=eq." + day.first);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.at(0)["breakfast_status"].toString(), "ate_well");
+    EXPECT_TRUE(rows.at(0)["sunscreen_applied"].toBool());
+    EXPECT_EQ(rows.at(0)["arrival_mood"].toString(), "happy");
+
+    const NappyEntry nappy = runTask(repo.addNappyEntry(day.first, saved.id(), at(day.date, 10, 5), NappyType::dirty,
+                                                        std::nullopt));
+    EXPECT_EQ(serviceRows("nappy_entries", "id=eq." + nappy.id()).size(), 1);
+    EXPECT_EQ(runTask(database(*scope).nappyEntriesCache().select()).size(), 1u);
+    const MilkEntry milk = runTask(repo.addMilkEntry(day.first, saved.id(), at(day.date, 11, 0), 120,
+                                                     MilkSource::breast, QStringLiteral("warm")));
+    EXPECT_EQ(milk.amountMl(), 120);
+    const SleepEntry nap = runTask(repo.startSleepAtTime(day.first, saved.id(), at(day.date, 12, 0),
+                                                         at(day.date, 13, 10), std::nullopt));
+    ASSERT_TRUE(nap.sleepEnd().has_value());
+    EXPECT_EQ(*nap.sleepEnd(), at(day.date, 13, 10));
+
+    const QList<DailyLog> logs = runTask(repo.getLogsForClass(day.school.classId, day.date));
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_EQ(idsOf(logs[0].nappyEntries()), QStringList{nappy.id()}) << "an entry on both sides shows once";
+    EXPECT_EQ(idsOf(logs[0].milkEntries()), QStringList{milk.id()});
+    EXPECT_EQ(idsOf(logs[0].sleepEntries()), QStringList{nap.id()});
+
+    runTask(repo.deleteNappyEntry(nappy.id()));
+    EXPECT_TRUE(serviceRows("nappy_entries", "id=eq." + nappy.id()).isEmpty());
+    EXPECT_TRUE(runTask(database(*scope).nappyEntriesCache().select()).empty());
+    runTask(repo.deleteMilkEntry(platform::core::newUuidV4())); // exists nowhere
+
+    const DailyLog absent = runTask(repo.markAbsent(day.first, day.school.classId, day.date, day.school.id));
+    EXPECT_FALSE(absent.isPresent());
+    rows = serviceRows("daily_logs", "child_id=eq." + day.first);
+    EXPECT_FALSE(rows.at(0)["is_present"].toBool());
+    EXPECT_FALSE(rows.at(0)["arrival_time"].isNull()) << "marking absent leaves the other columns alone";
+    EXPECT_EQ(rows.at(0)["breakfast_status"].toString(), "ate_well");
+
+    EXPECT_TRUE(pendingOperations(*scope).empty());
+    EXPECT_TRUE(log.linesStartingWith(kLine).isEmpty()) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(localLogs(*scope).size(), 1u);
+}
+
+TEST(DailyLogRepository, RefusedWritesReachTheCallerAndAreNotQueued)
+{
+    const Day day = freshDay();
+    const TestSchool other = freshSchool();
+    const QString stranger = addChild(other.id, other.classId, QStringLiteral("Zed"));
+    auto scope = signedInScope(day);
+    auto repo = repository(*scope);
+    LogCapture log;
+
+    struct Case {
+        const char *what;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"marking a child of another school",
+         [&] { runTask(repo.markPresent(stranger, other.classId, day.date, std::nullopt, other.id)); }},
+        {"saving a log that breaks a check",
+         [&] {
+             DailyLog::Fields f;
+             f.childId = day.first;
+             f.schoolId = day.school.id;
+             f.classId = day.school.classId;
+             f.logDate = day.date;
+             f.nappyPees = -1;
+             runTask(repo.upsertLog(DailyLog(f)));
+         }},
+        {"a nappy for a log the backend does not know",
+         [&] {
+             runTask(repo.addNappyEntry(day.first, platform::core::newUuidV4(), at(day.date, 9, 0), NappyType::wet,
+                                        std::nullopt));
+         }},
+        {"a bottle with a negative amount",
+         [&] {
+             const DailyLog present = runTask(
+                 repo.markPresent(day.second, day.school.classId, day.date, std::nullopt, day.school.id));
+             runTask(repo.addMilkEntry(day.second, present.id(), at(day.date, 9, 0), -5, MilkSource::formula,
+                                       std::nullopt));
+         }},
+    };
+    for (const Case &c : cases) {
+        EXPECT_THROW(c.write(), platform::core::BackendError) << c.what;
+        EXPECT_TRUE(pendingOperations(*scope).empty()) << c.what;
+    }
+    EXPECT_TRUE(log.linesStartingWith(kLine).isEmpty()) << log.lines().join('\n').toStdString();
+    // The local copy keeps what was typed; refused entries leave no local row behind.
+    const auto local = localLogs(*scope);
+    EXPECT_TRUE(std::any_of(local.begin(), local.end(), [&](const auto &row) { return row.childId == stranger; }));
+    EXPECT_TRUE(runTask(database(*scope).nappyEntriesCache().select()).empty());
+    EXPECT_TRUE(runTask(database(*scope).milkEntriesCache().select()).empty());
+}
+
+TEST(DailyLogRepository, OfflineWritesAreQueuedAndReachTheBackendAfterReconnecting)
+{
+    const Day day = freshDay();
+    AppTestScope::Options offline = offlineOptions(*signedInScope(day));
+    const AppTestScope::Options reconnect = [&] {
+        AppTestScope::Options options = offline;
+        options.url = QUrl();
+        return options;
+    }();
+
+    QString first, second, milk, nap, restless, nappy;
+    {
+        AppTestScope scope(offline);
+        auto repo = repository(scope);
+        LogCapture log;
+
+        const DailyLog present =
+            runTask(repo.markPresent(day.first, day.school.classId, day.date, ArrivalMood::happy, day.school.id));
+        first = present.id();
+        EXPECT_FALSE(first.isEmpty());
+        EXPECT_TRUE(present.isPresent());
+        EXPECT_EQ(present.arrivalMood(), ArrivalMood::happy);
+        ASSERT_TRUE(present.arrivalTime().has_value());
+
+        DailyLog::Changes changes;
+        changes.lunchStatus = MealStatus::ateSome;
+        changes.teacherNote = QStringLiteral("Offline note");
+        const DailyLog saved = runTask(repo.upsertLog(present.copyWith(changes)));
+        EXPECT_EQ(saved.id(), first);
+        EXPECT_EQ(saved.lunchStatus(), MealStatus::ateSome);
+        EXPECT_EQ(saved.arrivalMood(), ArrivalMood::happy);
+
+        const MilkEntry bottle = runTask(repo.addMilkEntry(day.first, first, at(day.date, 9, 30), std::nullopt,
+                                                           MilkSource::formula, std::nullopt));
+        milk = bottle.id();
+        EXPECT_EQ(bottle.source(), MilkSource::formula);
+        nap = runTask(repo.startSleepAtTime(day.first, first, at(day.date, 12, 0), at(day.date, 13, 0), std::nullopt))
+                  .id();
+        const SleepEntry running =
+            runTask(repo.startSleepAtTime(day.first, first, at(day.date, 14, 0), std::nullopt, QStringLiteral("Restless")));
+        restless = running.id();
+        EXPECT_EQ(running.notes(), QStringLiteral("Restless"));
+        nappy = runTask(repo.addNappyEntry(day.first, first, at(day.date, 10, 0), NappyType::both, QStringLiteral("x")))
+                    .id();
+        runTask(repo.deleteNappyEntry(nappy));
+
+        const DailyLog absent = runTask(repo.markAbsent(day.second, day.school.classId, day.date, day.school.id));
+        second = absent.id();
+        EXPECT_FALSE(absent.isPresent());
+        EXPECT_FALSE(absent.absenceReason().has_value());
+
+        const QStringList expectedLines{
+            "[DailyLog] offline mark → outbox: ",          "[DailyLog] upsertLog offline → outbox: ",
+            "[DailyLog] addMilkEntry offline → outbox: ",  "[DailyLog] startSleepAtTime offline → outbox: ",
+            "[DailyLog] startSleepAtTime offline → outbox: ", "[DailyLog] addNappyEntry offline → outbox: ",
+            "[DailyLog] deleteNappyEntry offline → outbox: ", "[DailyLog] offline mark → outbox: ",
+        };
+        const QStringList lines = log.linesStartingWith(kLine);
+        ASSERT_EQ(lines.size(), expectedLines.size()) << lines.join('\n').toStdString();
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            EXPECT_TRUE(lines[i].startsWith(expectedLines[i]) && lines[i].size() > expectedLines[i].size())
+                << lines[i].toStdString();
+
+        struct Queued {
+            QString entity, operation, rowId;
+            QStringList keys; // empty: no payload
+        };
+        const QStringList markKeys = sorted(
+            {"child_id", "school_id", "class_id", "log_date", "is_present", "arrival_time", "arrival_mood"});
+        const QStringList logKeys = sorted(present.toUpsertMap().keys());
+        const QStringList sleepKeys = sorted({"id", "child_id", "daily_log_id", "sleep_start", "sleep_end"});
+        const Queued expected[] = {
+            {"daily_log", "upsert", first, markKeys},
+            {"daily_log", "upsert", first, logKeys},
+            {"milk_entry", "insert", milk,
+             sorted({"id", "child_id", "daily_log_id", "entry_time", "milk_type", "milk_source", "amount_ml", "notes"})},
+            {"sleep_entry", "insert", nap, sleepKeys},
+            {"sleep_entry", "insert", restless, sorted(sleepKeys + QStringList{"notes"})},
+            {"nappy_entry", "insert", nappy, sorted({"id", "child_id", "daily_log_id", "entry_time", "nappy_type", "notes"})},
+            {"nappy_entry", "delete", nappy, {}},
+            {"daily_log", "upsert", second,
+             sorted({"child_id", "school_id", "class_id", "log_date", "is_present", "absence_reason"})},
+        };
+        const auto ops = pendingOperations(scope);
+        ASSERT_EQ(ops.size(), std::size(expected));
+        for (size_t i = 0; i < ops.size(); ++i) {
+            EXPECT_EQ(ops[i].entity, expected[i].entity) << i;
+            EXPECT_EQ(ops[i].operation, expected[i].operation) << i;
+            EXPECT_EQ(ops[i].rowId, expected[i].rowId) << i;
+            EXPECT_EQ(keysOf(ops[i].payloadJson), expected[i].keys) << i;
+            EXPECT_EQ(ops[i].payloadJson.has_value(), !expected[i].keys.isEmpty()) << i;
+        }
+        const QJsonObject bottlePayload = jsonObject(ops[2].payloadJson);
+        EXPECT_TRUE(bottlePayload["amount_ml"].isNull());
+        EXPECT_EQ(bottlePayload["milk_type"].toString(), "bottle");
+        EXPECT_EQ(bottlePayload["daily_log_id"].toString(), first);
+        EXPECT_EQ(bottlePayload["entry_time"].toString(), platform::core::formatLocalInstant(at(day.date, 9, 30)));
+        EXPECT_EQ(jsonObject(ops[1].payloadJson)["lunch_status"].toString(), "ate_some");
+
+        // The local copy answers offline: the whole day with the entries made here.
+        const QList<DailyLog> logs = runTask(repo.getLogsForClass(day.school.classId, day.date));
+        ASSERT_EQ(logs.size(), 2);
+        const DailyLog *mine = logOf(logs, day.first);
+        ASSERT_NE(mine, nullptr);
+        EXPECT_EQ(mine->id(), first);
+        EXPECT_EQ(mine->lunchStatus(), MealStatus::ateSome);
+        EXPECT_EQ(mine->teacherNote(), QStringLiteral("Offline note"));
+        EXPECT_EQ(mine->arrivalMood(), ArrivalMood::happy);
+        EXPECT_EQ(idsOf(mine->milkEntries()), QStringList{milk});
+        EXPECT_EQ(sorted(idsOf(mine->sleepEntries())), sorted({nap, restless}));
+        EXPECT_TRUE(mine->nappyEntries().isEmpty());
+        ASSERT_NE(logOf(logs, day.second), nullptr);
+        EXPECT_FALSE(logOf(logs, day.second)->isPresent());
+
+        // Marking the same child again offline writes the same local row.
+        const DailyLog again =
+            runTask(repo.markPresent(day.first, day.school.classId, day.date, ArrivalMood::tired, day.school.id));
+        EXPECT_EQ(again.id(), first);
+        EXPECT_EQ(again.arrivalMood(), ArrivalMood::tired);
+        EXPECT_EQ(again.lunchStatus(), MealStatus::ateSome) << "the answer is the whole day kept locally";
+        EXPECT_EQ(idsOf(again.milkEntries()), QStringList{milk});
+        EXPECT_EQ(localLogs(scope).size(), 2u);
+    }
+
+    AppTestScope scope(reconnect);
+    auto worker = std::make_shared<SyncWorker>(scope.container().read(appDatabaseProvider),
+                                               scope.container().read(outboxServiceProvider), scope.client(),
+                                               std::make_shared<platform::desktop::FakeConnectivitySource>());
+    runTask(worker->drain());
+    EXPECT_TRUE(pendingOperations(scope).empty());
+
+    const QJsonArray rows = serviceRows("daily_logs", "child_id=eq." + day.first);
+    ASSERT_EQ(rows.size(), 1);
+    const QString backendId = rows.at(0)["id"].toString();
+    EXPECT_NE(backendId, first) << "the backend keeps its own id";
+    EXPECT_EQ(rows.at(0)["lunch_status"].toString(), "ate_some");
+    EXPECT_EQ(rows.at(0)["arrival_mood"].toString(), "tired");
+    EXPECT_EQ(serviceRows("milk_entries", "daily_log_id=eq." + backendId).size(), 1);
+    EXPECT_EQ(serviceRows("sleep_entries", "daily_log_id=eq." + backendId).size(), 2);
+    EXPECT_TRUE(serviceRows("nappy_entries", "child_id=eq." + day.first).isEmpty());
+    EXPECT_FALSE(serviceRows("daily_logs", "child_id=eq." + day.second).at(0)["is_present"].toBool());
+
+    const QList<DailyLog> logs = runTask(repository(scope).getLogsForClass(day.school.classId, day.date));
+    ASSERT_EQ(logs.size(), 2);
+    const DailyLog *mine = logOf(logs, day.first);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->id(), backendId);
+    EXPECT_EQ(sorted(idsOf(mine->sleepEntries())), sorted({nap, restless}));
+    EXPECT_EQ(idsOf(mine->milkEntries()), QStringList{milk});
+    // One local row per child and day.
+    const auto local = localLogs(scope);
+    EXPECT_EQ(local.size(), 2u);
+}
+
+TEST(DailyLogRepository, AnOnlineReadFoldsALocalRowIntoTheBackendCopyOfTheSameDay)
+{
+    const Day day = freshDay();
+    AppTestScope::Options offline = offlineOptions(*signedInScope(day));
+    QString localId, bottle;
+    {
+        AppTestScope scope(offline);
+        auto repo = repository(scope);
+        localId = runTask(repo.markPresent(day.first, day.school.classId, day.date, ArrivalMood::upset, day.school.id))
+                      .id();
+        bottle = runTask(repo.addMilkEntry(day.first, localId, at(day.date, 8, 0), 90, MilkSource::breast, std::nullopt))
+                     .id();
+    }
+    // Meanwhile another device logged the same child's day.
+    const QString backendId = serviceInsert(QStringLiteral("daily_logs"),
+                                            QJsonObject{{"child_id", day.first},
+                                                        {"school_id", day.school.id},
+                                                        {"class_id", day.school.classId},
+                                                        {"log_date", formatDate(day.date)},
+                                                        {"teacher_note", "From the tablet"}})
+                                  .at(0)
+                                  .toObject()
+                                  .value("id")
+                                  .toString();
+
+    AppTestScope::Options online = offline;
+    online.url = QUrl();
+    AppTestScope scope(online);
+    const QList<DailyLog> logs = runTask(repository(scope).getLogsForClass(day.school.classId, day.date));
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_EQ(logs[0].id(), backendId);
+    EXPECT_EQ(idsOf(logs[0].milkEntries()), QStringList{bottle}) << "the waiting bottle moved to the backend's log";
+
+    const auto local = localLogs(scope);
+    ASSERT_EQ(local.size(), 1u);
+    EXPECT_EQ(local[0].id, backendId);
+    const QJsonObject payload = jsonObject(local[0].payloadJson);
+    EXPECT_EQ(payload["arrival_mood"].toString(), "upset") << "the unsent write stays over the backend's copy";
+    EXPECT_EQ(payload["teacher_note"].toString(), "From the tablet");
+    EXPECT_EQ(payload["id"].toString(), backendId);
+    EXPECT_EQ(local[0].arrivalMood, QStringLiteral("upset"));
+
+    // The queued writes still reach the backend under its id.
+    auto worker = std::make_shared<SyncWorker>(scope.container().read(appDatabaseProvider),
+                                               scope.container().read(outboxServiceProvider), scope.client(),
+                                               std::make_shared<platform::desktop::FakeConnectivitySource>());
+    runTask(worker->drain());
+    EXPECT_TRUE(pendingOperations(scope).empty());
+    EXPECT_EQ(serviceRows("milk_entries", "daily_log_id=eq." + backendId).size(), 1);
+    EXPECT_EQ(serviceRows("daily_logs", "id=eq." + backendId).at(0)["arrival_mood"].toString(), "upset");
+}

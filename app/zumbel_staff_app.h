@@ -13,6 +13,7 @@ class WindowHost;
 }
 
 class ZumbelStaffApp : public QWidget {
+    Q_OBJECT
 public:
     explicit ZumbelStaffApp(platform::state::ProviderContainer &container, QWidget *parent = nullptr);
 

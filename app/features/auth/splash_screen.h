@@ -15,6 +15,7 @@ namespace zumbel {
 class MascotView;
 
 class SplashScreen : public QWidget {
+    Q_OBJECT
 public:
     explicit SplashScreen(platform::state::ProviderContainer &container, QWidget *parent = nullptr);
 

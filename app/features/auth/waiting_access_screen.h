@@ -14,6 +14,7 @@ class QFrame;
 namespace zumbel {
 
 class WaitingAccessScreen : public QWidget {
+    Q_OBJECT
 public:
     explicit WaitingAccessScreen(platform::state::ProviderContainer &container, QWidget *parent = nullptr);
 

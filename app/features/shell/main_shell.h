@@ -22,6 +22,7 @@ class BottomNavigationBar;
 class SyncPendingBanner;
 
 class MainShell : public QWidget {
+    Q_OBJECT
 public:
     static constexpr int kRailFromWidth = 900;
     static constexpr int kExtendedFromWidth = 1180;

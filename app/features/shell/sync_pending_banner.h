@@ -12,6 +12,7 @@ class QLabel;
 namespace zumbel {
 
 class SyncPendingBanner : public QWidget {
+    Q_OBJECT
 public:
     explicit SyncPendingBanner(platform::state::ProviderContainer &container, QWidget *parent = nullptr);
 

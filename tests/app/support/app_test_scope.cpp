@@ -1,7 +1,11 @@
 #include "tests/app/support/app_test_scope.h"
 
 #include "app/core/db/database_providers.h"
+#include "app/core/sync/connectivity_providers.h"
 #include "app/features/auth/auth_providers.h"
+#include "app/l10n/locale_resolution.h"
+#include "shared/shared_preferences_provider.h"
+#include "shared/zumbel_config_provider.h"
 #include "tests/backend/support/backend_fixture.h"
 #include "tests/support/run_task.h"
 
@@ -43,10 +47,22 @@ AppTestScope::AppTestScope(Options options) : options_(std::move(options))
     client_ = std::make_unique<platform::backend::BackendClient>(backendOptions, services);
     runTask(client_->start());
 
-    std::vector<platform::state::Override> overrides = options_.overrides;
-    overrides.push_back(appDirectoriesProvider.overrideWithValue(
-        platform::desktop::AppDirectories::under(options_.directory->path())));
+    if (!options_.connectivity)
+        options_.connectivity = std::make_shared<platform::desktop::FakeConnectivitySource>();
+    const auto directories = platform::desktop::AppDirectories::under(options_.directory->path());
+    appPreferences_ = runTask(platform::prefs::PreferencesStore::open(directories.appData));
+
+    // The scope's defaults first: a test's own overrides come later and win.
+    std::vector<platform::state::Override> overrides;
+    overrides.push_back(appDirectoriesProvider.overrideWithValue(directories));
+    overrides.push_back(sharedPreferencesProvider.overrideWithValue(appPreferences_));
+    overrides.push_back(zumbelConfigProvider.overrideWithValue(
+        ZumbelConfig{options_.url.toString(), backend().publishableKey}));
+    overrides.push_back(connectivitySourceProvider.overrideWithValue(
+        std::static_pointer_cast<platform::desktop::ConnectivitySource>(options_.connectivity)));
+    overrides.push_back(systemLanguagesProvider.overrideWithValue(options_.systemLanguages));
     overrides.push_back(backendClientProvider.overrideWithValue(client_.get()));
+    overrides.insert(overrides.end(), options_.overrides.begin(), options_.overrides.end());
     container_ = std::make_unique<platform::state::ProviderContainer>(std::move(overrides));
 }
 
@@ -63,6 +79,7 @@ AppTestScope::Options AppTestScope::restartOptions() const
     next.preferences = options_.preferences;
     next.secrets = options_.secrets;
     next.directory = options_.directory;
+    next.connectivity = options_.connectivity;
     return next;
 }
 

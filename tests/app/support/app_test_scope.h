@@ -6,6 +6,8 @@
 #include "platform/backend/backend_client.h"
 #include "platform/backend/memory_preferences_store.h"
 #include "platform/backend/memory_secret_store.h"
+#include "platform/desktop/fake_connectivity_source.h"
+#include "platform/prefs/preferences_store.h"
 #include "platform/state/state.h"
 
 #include <QTemporaryDir>
@@ -25,6 +27,10 @@ public:
         std::shared_ptr<platform::backend::MemorySecretStore> secrets;
         std::shared_ptr<QTemporaryDir> directory;                               // shared to keep the local database
         std::vector<platform::state::Override> overrides;                     // further overrides
+        // Reported connection types; Wi-Fi unless the test changes it.
+        std::shared_ptr<platform::desktop::FakeConnectivitySource> connectivity;
+        // Languages the "system" prefers (English by default, so texts are predictable).
+        QStringList systemLanguages = {QStringLiteral("en")};
     };
 
     AppTestScope();
@@ -33,6 +39,8 @@ public:
 
     platform::backend::BackendClient &client() { return *client_; }
     platform::state::ProviderContainer &container() { return *container_; }
+    platform::desktop::FakeConnectivitySource &connectivity() { return *options_.connectivity; }
+    std::shared_ptr<platform::prefs::PreferencesStore> preferences() const { return appPreferences_; }
     const Options &options() const { return options_; }
     // Options for a second scope over the same stores and folder (an app restart).
     Options restartOptions() const;
@@ -40,6 +48,7 @@ public:
 private:
     Options options_;
     std::unique_ptr<platform::backend::BackendClient> client_;
+    std::shared_ptr<platform::prefs::PreferencesStore> appPreferences_;
     std::unique_ptr<platform::state::ProviderContainer> container_;
 };
 

@@ -1,0 +1,161 @@
+#include "app/core/db/database_providers.h"
+#include "app/core/router/app_router.h"
+#include "app/features/school/school_providers.h"
+#include "app/features/shell/main_shell.h"
+#include "app/features/shell/sync_pending_banner.h"
+#include "app/l10n/locale_resolution.h"
+#include "platform/ui/bottom_navigation_bar.h"
+#include "platform/ui/navigation_rail.h"
+#include "tests/app/support/app_test_scope.h"
+#include "tests/backend/support/backend_fixture.h"
+#include "tests/support/run_task.h"
+#include "platform/core/uuid.h"
+
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+using namespace zumbel;
+using namespace zumbel::test;
+using platform::desktop::ConnectionType;
+
+namespace {
+
+SchoolModules modules(const char *settings)
+{
+    return SchoolModules::fromSettings(QJsonDocument::fromJson(settings).object());
+}
+
+QStringList labels(const QList<ShellDestination> &destinations)
+{
+    QStringList out;
+    for (const auto &d : destinations)
+        out << d.destination.label;
+    return out;
+}
+
+// A signed-in user of a fresh school with the given role and settings, and
+// the app's router showing the shell.
+struct ShellFixture {
+    AppTestScope scope;
+    std::shared_ptr<platform::router::Router> router;
+    QWidget window;
+
+    ShellFixture(const QString &role, const char *settings, AppTestScope::Options options = {})
+        : scope(std::move(options))
+    {
+        const QString school = createSchool();
+        const QByteArray patch = QByteArray(R"({"settings":)") + settings + "}";
+        serviceRequest("PATCH", "/rest/v1/schools?id=eq." + school, patch, {{"Content-Type", "application/json"}});
+        const TestUser user = signUpUser(QStringLiteral("shell"));
+        grantRole(user, school, role);
+        runTask(authNotifierProvider.notifier(scope.container())->signInWithEmail(user.email, user.password));
+        router = scope.container().read(routerProvider);
+        router->attachTo(&window);
+        window.resize(1280, 800);
+        window.show();
+        EXPECT_TRUE(waitUntil([&] { return router->location() == "/home"; })) << router->location().toStdString();
+    }
+
+    MainShell *shell() const { return window.findChild<MainShell *>(); }
+};
+
+} // namespace
+
+TEST(MainShell, DestinationsFollowTheRoleAndTheModules)
+{
+    const auto en = lookupAppLocalizations(QStringLiteral("en"));
+    const auto af = lookupAppLocalizations(QStringLiteral("af"));
+    struct Case {
+        const char *what;
+        std::optional<ZumbelRole> role;
+        const char *settings;
+        const AppLocalizations &texts;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"teacher without messages", ZumbelRole::teacher, "{}", *en,
+         {"Home", "My Class", "Calendar", "Notices", "Photos", "Profile"}},
+        {"admin with every module", ZumbelRole::admin, R"({"modules":{"messages":true}})", *en,
+         {"Home", "Classes", "Calendar", "Families", "Notices", "Chat", "Photos", "Admin", "Profile"}},
+        {"headmaster without photos", ZumbelRole::headmaster, R"({"modules":{"photos":false}})", *en,
+         {"Home", "Classes", "Calendar", "Families", "Notices", "Admin", "Profile"}},
+        {"no user", std::nullopt, "{}", *en, {"Home", "My Class", "Calendar", "Notices", "Photos", "Profile"}},
+        {"relief teacher in Afrikaans", ZumbelRole::tempTeacher, R"({"modules":{"messages":true}})", *af,
+         {"Tuis", "My Klas", "Kalender", "Kennis", "Chat", "Foto's", "Profiel"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(labels(shellDestinations(c.role, modules(c.settings), c.texts)), c.expected) << c.what;
+
+    const auto teacher = shellDestinations(ZumbelRole::teacher, modules("{}"), *en);
+    EXPECT_EQ(teacher[2].branch, 2);  // the third position opens the calendar branch
+    EXPECT_EQ(teacher[4].branch, 6);
+    EXPECT_EQ(selectedPosition(teacher, 5), 0); // a hidden branch selects the first
+    EXPECT_EQ(selectedPosition(teacher, 8), 5);
+}
+
+TEST(MainShell, RailOrBarByWidthAndReselectionResetsTheBranch)
+{
+    ShellFixture f(QStringLiteral("admin"), "{}");
+    MainShell *shell = f.shell();
+    ASSERT_NE(shell, nullptr);
+    struct Case {
+        int width;
+        bool rail;
+        bool extended;
+    };
+    for (const Case c : {Case{899, false, false}, Case{900, true, false}, Case{1179, true, false},
+                         Case{1180, true, true}}) {
+        f.window.resize(c.width, 700);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(shell->width(), c.width);
+        EXPECT_EQ(shell->rail()->isVisibleTo(shell), c.rail) << c.width;
+        EXPECT_EQ(shell->bottomBar()->isVisibleTo(shell), !c.rail) << c.width;
+        EXPECT_EQ(shell->rail()->isExtended(), c.extended) << c.width;
+    }
+
+    // Classes (position 1), then a class, then Classes again: back to the list.
+    emit shell->rail()->destinationSelected(1);
+    ASSERT_TRUE(waitUntil([&] { return f.router->location() == "/classes"; }));
+    f.router->push("/classes/c1");
+    ASSERT_TRUE(waitUntil([&] { return f.router->location() == "/classes/c1"; }));
+    emit shell->rail()->destinationSelected(1);
+    EXPECT_TRUE(waitUntil([&] { return f.router->location() == "/classes"; })) << f.router->location().toStdString();
+    EXPECT_EQ(shell->rail()->selectedIndex(), 1);
+}
+
+TEST(MainShell, BannerShowsPendingChangesAndOfflineState)
+{
+    ShellFixture f(QStringLiteral("teacher"), "{}");
+    SyncPendingBanner *banner = f.shell()->banner();
+    EXPECT_TRUE(waitUntil([&] { return banner->mode() == "online"; }));
+    EXPECT_FALSE(banner->isVisibleTo(f.shell()));
+
+    // Queued writes that cannot be sent (the backend refuses unknown entities
+    // only at the worker; these stay because nothing drains while we look).
+    f.scope.connectivity().setTypes({ConnectionType::None});
+    ASSERT_TRUE(waitUntil([&] { return banner->mode() == "offline"; }));
+    EXPECT_EQ(banner->text(), "You're offline — showing cached content");
+    auto outbox = f.scope.container().read(outboxServiceProvider);
+    for (int i = 0; i < 3; ++i)
+        runTask(outbox->enqueue("sleep_entry", "delete", zumbel::platform::core::newUuidV4()));
+    EXPECT_TRUE(waitUntil([&] { return banner->text() == "You're offline — 3 changes queued"; }))
+        << banner->text().toStdString();
+}
+
+TEST(MainShell, ReconnectionMakesTheSchoolProvidersReload)
+{
+    AppTestScope::Options options;
+    options.connectivity = std::make_shared<platform::desktop::FakeConnectivitySource>(
+        platform::desktop::ConnectionTypes{ConnectionType::None});
+    ShellFixture f(QStringLiteral("teacher"), "{}", std::move(options));
+    int loads = 0;
+    auto counter = f.scope.container().listen(schoolModulesProvider, [&](const auto *, const auto &v) {
+        if (v.isLoading())
+            ++loads;
+    });
+    f.scope.connectivity().setTypes({ConnectionType::Wifi});
+    EXPECT_TRUE(waitUntil([&] { return loads >= 1; }));
+    f.scope.connectivity().setTypes({ConnectionType::None});
+    f.scope.connectivity().setTypes({ConnectionType::Ethernet});
+    EXPECT_TRUE(waitUntil([&] { return loads >= 2; }));
+}

@@ -46,6 +46,24 @@ BackendClient::BackendClient(BackendOptions options, Services services)
     auto store = std::make_unique<SessionStore>(services.preferences, services.secrets,
                                                 sessionStorageKey(options_.url));
     auth_ = std::make_unique<AuthClient>(options_, transport_, std::move(store), services.clock);
+    realtime_ = std::make_unique<RealtimeClient>(endpoints_.realtime, options_.publishableKey, options_.realtime);
+    auto *realtime = realtime_.get();
+    auth_->onAuthStateChange(realtime, [realtime, key = options_.publishableKey](const AuthState &state) {
+        switch (state.event) {
+        case AuthChangeEvent::InitialSession:
+        case AuthChangeEvent::SignedIn:
+        case AuthChangeEvent::TokenRefreshed:
+            if (state.session)
+                realtime->setAuth(state.session->accessToken);
+            break;
+        case AuthChangeEvent::SignedOut:
+            realtime->setAuth(key);
+            break;
+        case AuthChangeEvent::UserUpdated:
+        case AuthChangeEvent::PasswordRecovery:
+            break;
+        }
+    });
 }
 
 BackendClient::~BackendClient() = default;

@@ -8,6 +8,7 @@
 #include "platform/backend/http_transport.h"
 #include "platform/backend/preferences_store.h"
 #include "platform/backend/query_builder.h"
+#include "platform/backend/realtime_client.h"
 #include "platform/backend/secret_store.h"
 
 #include <QCoroTask>
@@ -57,6 +58,11 @@ public:
     const BackendOptions &options() const { return options_; }
     const BackendEndpoints &endpoints() const { return endpoints_; }
     AuthClient &auth() { return *auth_; }
+    // The realtime connection; it follows the auth events: the access token on
+    // the initial session, sign-in and refresh, the publishable key on sign-out.
+    RealtimeClient &realtime() { return *realtime_; }
+    std::shared_ptr<RealtimeChannel> channel(const QString &name) { return realtime_->channel(name); }
+    void removeChannel(const std::shared_ptr<RealtimeChannel> &channel) { realtime_->removeChannel(channel); }
 
     QueryBuilder from(const QString &table);
     // POST /rest/v1/rpc/<name> with named arguments; answers the function's JSON value.
@@ -78,6 +84,7 @@ private:
     BackendEndpoints endpoints_;
     std::shared_ptr<HttpTransport> transport_;
     std::unique_ptr<AuthClient> auth_;
+    std::unique_ptr<RealtimeClient> realtime_;
 };
 
 // Writes the fields as a compact JSON object, keeping their order.

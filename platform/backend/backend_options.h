@@ -1,11 +1,23 @@
 // Settings of the backend client and the endpoints derived from the backend URL.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <chrono>
 
 namespace zumbel::platform::backend {
+
+struct RealtimeSettings {
+    // A heartbeat goes out this often; one still unanswered at the next beat drops the socket.
+    std::chrono::milliseconds heartbeatInterval{std::chrono::seconds(25)};
+    // Longest wait for the socket to open and for a join to be answered.
+    std::chrono::milliseconds replyTimeout{std::chrono::seconds(10)};
+    // Waits before reconnecting (and before rejoining a refused channel),
+    // one per attempt in turn; the last repeats.
+    QList<std::chrono::milliseconds> retryDelays{std::chrono::seconds(1), std::chrono::seconds(2),
+                                                 std::chrono::seconds(5), std::chrono::seconds(10)};
+};
 
 struct BackendOptions {
     QUrl url;               // the project's base URL, e.g. https://myproj.example.co
@@ -19,6 +31,7 @@ struct BackendOptions {
     std::chrono::milliseconds refreshRetryDelay{std::chrono::seconds(5)};
     // Credential-store service name under which the session secrets are kept.
     QString credentialService = QStringLiteral("zumbel-staff");
+    RealtimeSettings realtime{};
 };
 
 struct BackendEndpoints {

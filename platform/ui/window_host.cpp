@@ -20,6 +20,8 @@ QList<QPointer<WindowHost>> &allHosts()
 WindowHost::WindowHost(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("windowHost"));
+    // Paints the theme's page background behind every screen.
+    setAttribute(Qt::WA_StyledBackground, true);
     allHosts().append(this);
 }
 

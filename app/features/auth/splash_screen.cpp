@@ -4,6 +4,7 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/spinner.h"
+#include "shared/zumbel_fonts.h"
 
 #include <QCoroTimer>
 #include <QEasingCurve>
@@ -33,12 +34,12 @@ SplashScreen::SplashScreen(platform::state::ProviderContainer &container, QWidge
     title_->setObjectName(QStringLiteral("splashTitle"));
     subtitle_ = new QLabel(content);
     subtitle_->setObjectName(QStringLiteral("splashSubtitle"));
-    for (QLabel *label : {title_, subtitle_}) {
+    for (QLabel *label : {title_, subtitle_})
         label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(QStringLiteral("color: white;"));
-    }
-    title_->setProperty("textRole", QStringLiteral("headlineMedium"));
-    subtitle_->setProperty("textRole", QStringLiteral("bodyLarge"));
+    // White on the splash green whatever the theme.
+    const QString family = ZumbelFonts::family();
+    title_->setStyleSheet(QStringLiteral("color: white; font-family: \"%1\"; font-size: 30px; font-weight: 700;").arg(family));
+    subtitle_->setStyleSheet(QStringLiteral("color: white; font-family: \"%1\"; font-size: 16px; font-weight: 500;").arg(family));
     column->addWidget(mascot_, 0, Qt::AlignHCenter);
     column->addSpacing(24);
     column->addWidget(title_);

@@ -226,14 +226,6 @@ TEST(BillingGeneration, FeeRowsCarryTheMonthAndTheRerunSkipsBilledTemplates)
 
 TEST(BillingGeneration, RunFailingAtATemplatesLinesRemovesItsFeeRow)
 {
-    // The stand-in's schema gives managers no delete right on fees yet; the
-    // generation's rollback needs one (idempotent, tolerant of a parallel run).
-    adminSql(QStringLiteral(
-        "do $$ begin "
-        "if not exists (select 1 from pg_policies where schemaname = 'public' and tablename = 'fees' "
-        "and cmd = 'DELETE') then "
-        "create policy fees_delete on public.fees for delete to authenticated using (public.is_manager(school_id)); "
-        "end if; exception when duplicate_object then null; end $$;"));
     BillingSchool b;
     b.add({{"c1", "F", "X", "2020-01-01"}, {"c2", "F", "X", "2021-01-01"}});
     const FeeTemplate first = b.addTemplate({"Tuition", 1000, "", false});

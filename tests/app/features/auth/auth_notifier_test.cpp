@@ -214,11 +214,16 @@ TEST(AuthNotifier, RefusedRefreshSignsOut)
     AppTestScope first;
     signIn(first, user.email, user.password);
     AppTestScope::Options stale = copyOfStoredSession(first);
-    stale.clock = &twoHoursAhead;
+    // Valid when the client loads it (no recovery at start), expired when the
+    // user is read: the repository's own refresh meets the refusal.
+    static qint64 aheadMs = 0;
+    aheadMs = 0;
+    stale.clock = [] { return QDateTime::currentMSecsSinceEpoch() + aheadMs; };
     runTask(first.client().auth().refreshSession()); // the copied refresh token is now spent
 
     LogCapture log;
     AppTestScope restarted(stale);
+    aheadMs = 2LL * 3600 * 1000;
     EXPECT_FALSE(runTask(restarted.container().future(authNotifierProvider)).has_value());
     EXPECT_FALSE(log.linesStartingWith("[Auth] session refresh failed, signing out: ").isEmpty());
     EXPECT_FALSE(restarted.client().auth().session().has_value());

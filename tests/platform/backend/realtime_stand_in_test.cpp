@@ -114,6 +114,18 @@ protected:
         return r.json().toArray().at(0)["id"].toString();
     }
     void signIn(const TestUser &user) { runTask(client->auth().signInWithPassword(user.email, user.password)); }
+    // The server reads a socket's frames in order but weighs row changes apart
+    // from them: a join answered after a token push shows the token is in force.
+    void settle()
+    {
+        auto probe = client->channel(zumbel::test::uniqueName("probe"));
+        bool joined = false;
+        probe->onPostgresChanges("*", "public", "messages", {}).subscribe([&](Status s, const QString &) {
+            joined = joined || s == Status::Subscribed;
+        });
+        ASSERT_TRUE(waitUntil([&] { return joined; }));
+        client->removeChannel(probe);
+    }
     std::shared_ptr<RealtimeChannel> listen(const QString &name, const QString &filter, Recorder &recorder)
     {
         auto channel = client->channel(name);
@@ -247,6 +259,7 @@ TEST_F(RealtimeChannels, TheTokenFollowsSignInAndSignOut)
     // Signing in as staff hands the open channel the new token.
     signIn(staff);
     EXPECT_EQ(client->realtime().accessToken(), client->auth().session()->accessToken);
+    settle();
     post(staff, thread, "staff row 2");
     ASSERT_TRUE(waitUntil([&] { return list.has("staff row 2"); }));
     post(outsider, outsiderThread, "outsider row 2");
@@ -259,6 +272,7 @@ TEST_F(RealtimeChannels, TheTokenFollowsSignInAndSignOut)
     client->realtime().setAuth(zumbel::test::backend().publishableKey);
     runTask(client->auth().refreshSession());
     EXPECT_EQ(client->realtime().accessToken(), client->auth().session()->accessToken);
+    settle();
     post(staff, thread, "after refresh");
     ASSERT_TRUE(waitUntil([&] { return list.has("after refresh"); }));
 

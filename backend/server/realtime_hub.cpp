@@ -153,16 +153,23 @@ void RealtimeHub::drain()
         retryTimer_->start();
         return;
     }
-    QList<qint64> ids;
-    while (PGnotify *n = PQnotifies(conn_->raw())) {
-        bool ok = false;
-        const qint64 id = QByteArray(n->extra).toLongLong(&ok);
-        if (ok)
-            ids << id;
-        PQfreemem(n);
+    // Reading a change runs a query, and libpq queues any notification that
+    // arrives meanwhile without waking the socket notifier again: keep
+    // collecting until the queue stays empty.
+    for (;;) {
+        QList<qint64> ids;
+        while (PGnotify *n = PQnotifies(conn_->raw())) {
+            bool ok = false;
+            const qint64 id = QByteArray(n->extra).toLongLong(&ok);
+            if (ok)
+                ids << id;
+            PQfreemem(n);
+        }
+        if (ids.isEmpty())
+            return;
+        for (qint64 id : ids)
+            dispatch(id);
     }
-    for (qint64 id : ids)
-        dispatch(id);
 }
 
 void RealtimeHub::dispatch(qint64 changeId)

@@ -48,6 +48,26 @@ struct EntryNames {
 
 } // namespace
 
+namespace {
+
+// By DailyLogRepository::EntryKind: milk, nappy, sleep.
+EntryNames entryNames(int kind)
+{
+    switch (kind) {
+    case 0:
+        return {QStringLiteral("milk_entry"), QStringLiteral("milk_entries"),
+                QStringLiteral("[DailyLog] deleteMilkEntry offline → outbox: ")};
+    case 1:
+        return {QStringLiteral("nappy_entry"), QStringLiteral("nappy_entries"),
+                QStringLiteral("[DailyLog] deleteNappyEntry offline → outbox: ")};
+    default:
+        return {QStringLiteral("sleep_entry"), QStringLiteral("sleep_entries"),
+                QStringLiteral("[DailyLog] deleteSleepEntry offline → outbox: ")};
+    }
+}
+
+} // namespace
+
 DailyLogRepository::DailyLogRepository(platform::backend::BackendClient &client,
                                        std::shared_ptr<AppDatabase> database, std::shared_ptr<OutboxService> outbox,
                                        UuidGenerator uuid)
@@ -203,11 +223,29 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QD
 
 // ---- Entries -----------------------------------------------------------------------------
 
-QCoro::Task<QJsonObject> DailyLogRepository::insertEntry(QString table, QJsonObject map)
+QCoro::Task<std::optional<QJsonObject>> DailyLogRepository::insertEntryOrQueue(EntryKind kind, QString offlineLine,
+                                                                           QJsonObject map)
 {
-    auto insert = client_->from(table).insert(map).select().single().execute();
-    const QJsonValue row = co_await std::move(insert);
-    co_return row.toObject();
+    const EntryNames names = entryNames(int(kind));
+    const QString id = map.value(QStringLiteral("id")).toString();
+    std::exception_ptr failure;
+    try {
+        auto insert = client_->from(names.table).insert(map).select().single().execute();
+        const QJsonValue row = co_await std::move(insert);
+        co_return std::optional<QJsonObject>(row.toObject());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A refusal leaves no local row behind: it would never reach the backend.
+    if (!isTransient(failure)) {
+        auto undo = removeLocalEntry(kind, id);
+        co_await std::move(undo);
+        std::rethrow_exception(failure);
+    }
+    debugLog(offlineLine + errorText(failure));
+    auto queue = outbox_->enqueue(names.entity, kInsert, id, map);
+    co_await std::move(queue);
+    co_return std::optional<QJsonObject>();
 }
 
 QCoro::Task<MilkEntry> DailyLogRepository::addMilkEntry(QString childId, QString dailyLogId, QDateTime entryTime,
@@ -229,22 +267,10 @@ QCoro::Task<MilkEntry> DailyLogRepository::addMilkEntry(QString childId, QString
     auto write = store_.putMilkEntry(id, childId, dailyLogId, time, wireString(source), amountMl, notes);
     co_await std::move(write);
 
-    std::exception_ptr failure;
-    try {
-        auto insert = insertEntry(QStringLiteral("milk_entries"), map);
-        const QJsonObject row = co_await std::move(insert);
-        co_return MilkEntry::fromMap(row);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!isTransient(failure)) {
-        auto undo = removeLocalEntry(EntryKind::milk, id);
-        co_await std::move(undo);
-        std::rethrow_exception(failure);
-    }
-    debugLog(QStringLiteral("[DailyLog] addMilkEntry offline → outbox: ") + errorText(failure));
-    auto queue = outbox_->enqueue(QStringLiteral("milk_entry"), kInsert, id, map);
-    co_await std::move(queue);
+    auto sent = insertEntryOrQueue(EntryKind::milk, QStringLiteral("[DailyLog] addMilkEntry offline → outbox: "), map);
+    const std::optional<QJsonObject> row = co_await std::move(sent);
+    if (row)
+        co_return MilkEntry::fromMap(*row);
     co_return MilkEntry(id, entryTime, amountMl, source, notes);
 }
 
@@ -264,22 +290,10 @@ QCoro::Task<NappyEntry> DailyLogRepository::addNappyEntry(QString childId, QStri
     auto write = store_.putNappyEntry(id, childId, dailyLogId, time, wireString(type), notes);
     co_await std::move(write);
 
-    std::exception_ptr failure;
-    try {
-        auto insert = insertEntry(QStringLiteral("nappy_entries"), map);
-        const QJsonObject row = co_await std::move(insert);
-        co_return NappyEntry::fromMap(row);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!isTransient(failure)) {
-        auto undo = removeLocalEntry(EntryKind::nappy, id);
-        co_await std::move(undo);
-        std::rethrow_exception(failure);
-    }
-    debugLog(QStringLiteral("[DailyLog] addNappyEntry offline → outbox: ") + errorText(failure));
-    auto queue = outbox_->enqueue(QStringLiteral("nappy_entry"), kInsert, id, map);
-    co_await std::move(queue);
+    auto sent = insertEntryOrQueue(EntryKind::nappy, QStringLiteral("[DailyLog] addNappyEntry offline → outbox: "), map);
+    const std::optional<QJsonObject> row = co_await std::move(sent);
+    if (row)
+        co_return NappyEntry::fromMap(*row);
     co_return NappyEntry(id, entryTime, type, notes);
 }
 
@@ -302,22 +316,10 @@ QCoro::Task<SleepEntry> DailyLogRepository::startSleepAtTime(QString childId, QS
     auto write = store_.putSleepEntry(id, childId, dailyLogId, startText, endText);
     co_await std::move(write);
 
-    std::exception_ptr failure;
-    try {
-        auto insert = insertEntry(QStringLiteral("sleep_entries"), map);
-        const QJsonObject row = co_await std::move(insert);
-        co_return SleepEntry::fromMap(row);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!isTransient(failure)) {
-        auto undo = removeLocalEntry(EntryKind::sleep, id);
-        co_await std::move(undo);
-        std::rethrow_exception(failure);
-    }
-    debugLog(QStringLiteral("[DailyLog] startSleepAtTime offline → outbox: ") + errorText(failure));
-    auto queue = outbox_->enqueue(QStringLiteral("sleep_entry"), kInsert, id, map);
-    co_await std::move(queue);
+    auto sent = insertEntryOrQueue(EntryKind::sleep, QStringLiteral("[DailyLog] startSleepAtTime offline → outbox: "), map);
+    const std::optional<QJsonObject> row = co_await std::move(sent);
+    if (row)
+        co_return SleepEntry::fromMap(*row);
     co_return SleepEntry(id, start, end, notes);
 }
 
@@ -344,21 +346,7 @@ QCoro::Task<void> DailyLogRepository::removeLocalEntry(EntryKind kind, QString i
 
 QCoro::Task<void> DailyLogRepository::deleteEntry(EntryKind kind, QString id)
 {
-    EntryNames names;
-    switch (kind) {
-    case EntryKind::milk:
-        names = {QStringLiteral("milk_entry"), QStringLiteral("milk_entries"),
-                 QStringLiteral("[DailyLog] deleteMilkEntry offline → outbox: ")};
-        break;
-    case EntryKind::nappy:
-        names = {QStringLiteral("nappy_entry"), QStringLiteral("nappy_entries"),
-                 QStringLiteral("[DailyLog] deleteNappyEntry offline → outbox: ")};
-        break;
-    case EntryKind::sleep:
-        names = {QStringLiteral("sleep_entry"), QStringLiteral("sleep_entries"),
-                 QStringLiteral("[DailyLog] deleteSleepEntry offline → outbox: ")};
-        break;
-    }
+    const EntryNames names = entryNames(int(kind));
     auto local = removeLocalEntry(kind, id);
     co_await std::move(local);
 

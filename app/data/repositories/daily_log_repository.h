@@ -57,13 +57,15 @@ public:
     static const QString &logColumns();
 
 private:
-    enum class EntryKind { milk, nappy, sleep };
+    // Also the index of the kind's names in the .cpp file.
+    enum class EntryKind { milk = 0, nappy = 1, sleep = 2 };
 
     // Upserts the map on child and date, reads the row back, keeps its local
     // copy and folds in the local entries.
     QCoro::Task<DailyLog> sendLog(QJsonObject map);
     QCoro::Task<DailyLog> upsertWithFallback(QString childId, QDate date, QJsonObject map);
-    QCoro::Task<QJsonObject> insertEntry(QString table, QJsonObject map);
+    // The backend's row, or none when a transient failure queued the insert.
+    QCoro::Task<std::optional<QJsonObject>> insertEntryOrQueue(EntryKind kind, QString offlineLine, QJsonObject map);
     QCoro::Task<void> removeLocalEntry(EntryKind kind, QString id);
     QCoro::Task<void> deleteEntry(EntryKind kind, QString id);
 

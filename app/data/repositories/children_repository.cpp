@@ -1,5 +1,7 @@
 #include "app/data/repositories/children_repository.h"
 
+#include "app/data/repositories/cached_reads.h"
+
 #include "platform/core/date_time.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
@@ -32,27 +34,8 @@ ChildrenRepository::ChildrenRepository(platform::backend::BackendClient &client,
 QCoro::Task<QList<Child>> ChildrenRepository::readList(platform::backend::QueryBuilder query, QString scopeKey,
                                                        QString logLine)
 {
-    std::exception_ptr failure;
-    try {
-        auto read = query.execute();
-        const QJsonArray rows = (co_await std::move(read)).toArray();
-        auto put = cache_->putMany(kCacheType, rows, &EntityCacheService::idField, scopeKey);
-        co_await std::move(put);
-        QList<Child> children;
-        children.reserve(rows.size());
-        for (const QJsonValue &row : rows)
-            children.append(Child::fromMap(row.toObject()));
-        co_return children;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    debugLog(logLine + errorText(failure));
-    auto list = cache_->list(kCacheType, scopeKey);
-    const QList<QJsonObject> cached = co_await std::move(list);
-    QList<Child> children;
-    children.reserve(cached.size());
-    for (const QJsonObject &row : cached)
-        children.append(Child::fromMap(row));
+    auto read = cached::listThrough<Child>(cache_, std::move(query), kCacheType, scopeKey, logLine);
+    QList<Child> children = co_await std::move(read);
     co_return children;
 }
 
@@ -84,22 +67,10 @@ QCoro::Task<QList<Child>> ChildrenRepository::getChildrenForClass(QString classI
 
 QCoro::Task<Child> ChildrenRepository::getChild(QString childId)
 {
-    std::exception_ptr failure;
-    try {
-        auto read = client_->from(kTable).select(kDetailColumns).eq(QStringLiteral("id"), childId).single().execute();
-        const QJsonObject row = (co_await std::move(read)).toObject();
-        auto put = cache_->put(kCacheType, childId, row);
-        co_await std::move(put);
-        co_return Child::fromMap(row);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    debugLog(QStringLiteral("[Children] getChild offline → cache: ") + errorText(failure));
-    auto get = cache_->get(kCacheType, childId);
-    const std::optional<QJsonObject> cached = co_await std::move(get);
-    if (!cached)
-        std::rethrow_exception(failure);
-    co_return Child::fromMap(*cached);
+    auto read = cached::oneThrough<Child>(cache_, client_->from(kTable).select(kDetailColumns).eq(QStringLiteral("id"), childId),
+                                          kCacheType, childId, QStringLiteral("[Children] getChild offline → cache: "));
+    Child child = co_await std::move(read);
+    co_return child;
 }
 
 QCoro::Task<Child> ChildrenRepository::createChild(NewChild child)

@@ -1,5 +1,7 @@
 #include "app/data/repositories/classes_repository.h"
 
+#include "app/data/repositories/cached_reads.h"
+
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
 
@@ -24,54 +26,23 @@ ClassesRepository::ClassesRepository(platform::backend::BackendClient &client,
 
 QCoro::Task<QList<SchoolClass>> ClassesRepository::getClassesForSchool(QString schoolId)
 {
-    const QString scope = QStringLiteral("school:") + schoolId;
-    std::exception_ptr failure;
-    try {
-        auto read = client_->from(kTable)
-                        .select(kColumns)
-                        .eq(QStringLiteral("school_id"), schoolId)
-                        .eq(QStringLiteral("is_active"), true)
-                        .order(QStringLiteral("name"))
-                        .execute();
-        const QJsonArray rows = (co_await std::move(read)).toArray();
-        auto put = cache_->putMany(kCacheType, rows, &EntityCacheService::idField, scope);
-        co_await std::move(put);
-        QList<SchoolClass> classes;
-        classes.reserve(rows.size());
-        for (const QJsonValue &row : rows)
-            classes.append(SchoolClass::fromMap(row.toObject()));
-        co_return classes;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    debugLog(QStringLiteral("[Classes] getClassesForSchool offline → cache: ") + errorText(failure));
-    auto list = cache_->list(kCacheType, scope);
-    const QList<QJsonObject> cached = co_await std::move(list);
-    QList<SchoolClass> classes;
-    classes.reserve(cached.size());
-    for (const QJsonObject &row : cached)
-        classes.append(SchoolClass::fromMap(row));
+    auto query = client_->from(kTable)
+                     .select(kColumns)
+                     .eq(QStringLiteral("school_id"), schoolId)
+                     .eq(QStringLiteral("is_active"), true)
+                     .order(QStringLiteral("name"));
+    auto read = cached::listThrough<SchoolClass>(cache_, std::move(query), kCacheType, QStringLiteral("school:") + schoolId,
+                                                 QStringLiteral("[Classes] getClassesForSchool offline → cache: "));
+    QList<SchoolClass> classes = co_await std::move(read);
     co_return classes;
 }
 
 QCoro::Task<SchoolClass> ClassesRepository::getClass(QString classId)
 {
-    std::exception_ptr failure;
-    try {
-        auto read = client_->from(kTable).select(kColumns).eq(QStringLiteral("id"), classId).single().execute();
-        const QJsonObject row = (co_await std::move(read)).toObject();
-        auto put = cache_->put(kCacheType, classId, row);
-        co_await std::move(put);
-        co_return SchoolClass::fromMap(row);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    debugLog(QStringLiteral("[Classes] getClass offline → cache: ") + errorText(failure));
-    auto get = cache_->get(kCacheType, classId);
-    const std::optional<QJsonObject> cached = co_await std::move(get);
-    if (!cached)
-        std::rethrow_exception(failure);
-    co_return SchoolClass::fromMap(*cached);
+    auto read = cached::oneThrough<SchoolClass>(cache_, client_->from(kTable).select(kColumns).eq(QStringLiteral("id"), classId),
+                                                kCacheType, classId, QStringLiteral("[Classes] getClass offline → cache: "));
+    SchoolClass schoolClass = co_await std::move(read);
+    co_return schoolClass;
 }
 
 QCoro::Task<SchoolClass> ClassesRepository::createClass(NewClass schoolClass)

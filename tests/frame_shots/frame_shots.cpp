@@ -1,9 +1,14 @@
 // Renders the splash, the waiting screen and the shell (demo teacher and demo
-// admin) at three widths in light and dark, signed in through the notifier.
+// admin) at three widths in light and dark, signed in through the notifier;
+// then the sign-in, sign-up and profile screens in light and dark, English
+// and Afrikaans.
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
 #include "app/features/auth/auth_providers.h"
+#include "app/core/router/app_router.h"
+#include "app/features/auth/sign_up_screen.h"
 #include "app/features/auth/splash_screen.h"
+#include "app/features/profile/change_password_sheet.h"
 #include "app/l10n/locale_resolution.h"
 #include "app/zumbel_staff_app.h"
 #include "platform/backend/memory_preferences_store.h"
@@ -11,10 +16,12 @@
 #include "platform/desktop/fake_connectivity_source.h"
 #include "shared/shared_preferences_provider.h"
 #include "shared/zumbel_config_provider.h"
+#include "platform/ui/window_host.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -50,6 +57,8 @@ struct Shot {
     QString email;
     QString password;
     QString route;
+    // Run once the route shows: opens what the shot is about.
+    std::function<void(platform::state::ProviderContainer &, ZumbelStaffApp *)> prepare;
 };
 
 void shoot(const QString &url, const QString &key, const QString &out, const Shot &shot, int width, bool dark,
@@ -87,7 +96,8 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
         await([&]() -> QCoro::Task<bool> { co_await notifier->signInWithEmail(shot.email, shot.password); co_return true; }());
     }
     QWidget window;
-    window.resize(width, 760);
+    // The profile page is long: shown whole.
+    window.resize(width, shot.name == "profile" ? 1560 : 760);
     auto *app = new ZumbelStaffApp(container, &window);
     app->resize(window.size());
     if (shot.route == "/splash") {
@@ -97,11 +107,18 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
     }
     window.show();
     settle(shot.route == "/splash" ? 1000 : 1500);
+    if (shot.prepare) {
+        shot.prepare(container, app);
+        settle(800);
+    }
     const QString file = QStringLiteral("%1/%2_%3_%4_%5.png")
                              .arg(out, shot.name)
                              .arg(width)
                              .arg(dark ? "dark" : "light", language);
     window.grab().save(file);
+    // A window host goes down cleanly only without open sheets.
+    app->host()->dismissAllModals();
+    settle(50);
     std::printf("%s\n", qPrintable(file));
 }
 
@@ -120,15 +137,51 @@ int main(int argc, char **argv)
     const QString out = QString::fromLocal8Bit(argv[3]);
     QDir().mkpath(out);
     const Shot shots[] = {
-        {"splash", {}, {}, "/splash"},
-        {"teacher", "teacher.ladybirds@demo.zumbel.local", "Demo-Teacher-1", "/home"},
-        {"admin", "admin@demo.zumbel.local", "Demo-Admin-1", "/home"},
-        {"waiting", "parent.naidoo@demo.zumbel.local", "Demo-Parent-1", "/waiting"},
+        {"splash", {}, {}, "/splash", {}},
+        {"teacher", "teacher.ladybirds@demo.zumbel.local", "Demo-Teacher-1", "/home", {}},
+        {"admin", "admin@demo.zumbel.local", "Demo-Admin-1", "/home", {}},
+        {"waiting", "parent.naidoo@demo.zumbel.local", "Demo-Parent-1", "/waiting", {}},
     };
     for (const Shot &shot : shots)
         for (int width : {800, 1000, 1280})
             for (bool dark : {false, true})
                 shoot(url, key, out, shot, width, dark, shot.name == "teacher" && width == 1000,
                       dark && width == 800 ? QStringLiteral("af") : QStringLiteral("en"));
+
+    using platform::state::ProviderContainer;
+    const auto click = [](ZumbelStaffApp *app, const char *name) {
+        if (auto *button = app->findChild<QPushButton *>(QString::fromLatin1(name)))
+            button->click();
+    };
+    const Shot screens[] = {
+        {"login", {}, {}, "/login", {}},
+        {"login_errors", {}, {}, "/login", [click](ProviderContainer &, ZumbelStaffApp *app) { click(app, "signInButton"); }},
+        {"signup", {}, {}, "/login",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             ProviderContainer *scope = &container;
+             container.read(routerProvider)->pushScreen([scope]() -> QWidget * { return new SignUpScreen(*scope); });
+         }},
+        {"signup_errors", {}, {}, "/login",
+         [click](ProviderContainer &container, ZumbelStaffApp *app) {
+             ProviderContainer *scope = &container;
+             container.read(routerProvider)->pushScreen([scope]() -> QWidget * { return new SignUpScreen(*scope); });
+             settle(300);
+             click(app, "createAccountButton");
+         }},
+        {"profile", "teacher.ladybirds@demo.zumbel.local", "Demo-Teacher-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) { container.read(routerProvider)->go("/profile"); }},
+        {"profile_password", "teacher.ladybirds@demo.zumbel.local", "Demo-Teacher-1", "/home",
+         [click](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->go("/profile");
+             settle(500);
+             ChangePasswordSheet::open(&container, app->host());
+             settle(300);
+             click(app, "updatePasswordButton");
+         }},
+    };
+    for (const Shot &shot : screens)
+        for (bool dark : {false, true})
+            for (const char *language : {"en", "af"})
+                shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     return 0;
 }

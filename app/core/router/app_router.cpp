@@ -1,8 +1,10 @@
 #include "app/core/router/app_router.h"
 
 #include "app/core/router/placeholder_screen.h"
+#include "app/features/auth/login_screen.h"
 #include "app/features/auth/splash_screen.h"
 #include "app/features/auth/waiting_access_screen.h"
+#include "app/features/profile/profile_screen.h"
 #include "app/features/shell/main_shell.h"
 
 namespace zumbel {
@@ -79,7 +81,7 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
 
     config.routes = {
         Route{.path = "/splash", .builder = [scope](const RouteState &) -> QWidget * { return new SplashScreen(*scope); }},
-        route("/login", "LoginScreen"),
+        Route{.path = "/login", .builder = [scope](const RouteState &) -> QWidget * { return new LoginScreen(*scope); }},
         Route{.path = "/waiting",
               .builder = [scope](const RouteState &) -> QWidget * { return new WaitingAccessScreen(*scope); }},
         route("/families/:familyId", "FamilyDetailScreen"),
@@ -122,7 +124,8 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
                 branch(route("/messages", "MessagesScreen")),
                 branch(route("/gallery", "PhotoGalleryScreen")),
                 branch(route("/admin", "AdminScreen")),
-                branch(route("/profile", "ProfileScreen")),
+                branch(Route{.path = "/profile",
+                             .builder = [scope](const RouteState &) -> QWidget * { return new ProfileScreen(*scope); }}),
             }},
     };
     return config;

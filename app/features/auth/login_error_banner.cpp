@@ -1,0 +1,65 @@
+#include "app/features/auth/login_error_banner.h"
+
+#include "platform/ui/kit_colors.h"
+#include "platform/ui/kit_icons.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+namespace zumbel {
+
+using platform::ui::KitColors;
+using platform::ui::KitIcons;
+
+LoginErrorBanner::LoginErrorBanner(const QString &name, QWidget *parent) : QFrame(parent)
+{
+    setObjectName(name);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(10);
+    icon_ = new QLabel(this);
+    icon_->setFixedSize(20, 20);
+    text_ = new QLabel(this);
+    text_->setObjectName(name + QStringLiteral("Text"));
+    text_->setWordWrap(true);
+    row->addWidget(icon_, 0, Qt::AlignTop);
+    row->addWidget(text_, 1);
+    hide();
+    restyle();
+}
+
+void LoginErrorBanner::setMessage(const std::optional<QString> &text)
+{
+    message_ = text;
+    text_->setText(text.value_or(QString()));
+    setVisible(text.has_value());
+}
+
+void LoginErrorBanner::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(KitColors::of(this).errorTint);
+    painter.drawRoundedRect(rect(), 14, 14);
+}
+
+void LoginErrorBanner::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        restyle();
+}
+
+void LoginErrorBanner::restyle()
+{
+    const KitColors colors = KitColors::of(this);
+    // The theme's pale error colour reads poorly on its own tint in light; the danger red does.
+    const QColor danger = colors.dark ? colors.error : colors.destructive;
+    icon_->setPixmap(KitIcons::pixmap(QStringLiteral("error_outline"), 20, danger));
+    text_->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(danger.name()));
+}
+
+} // namespace zumbel

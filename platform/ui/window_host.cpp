@@ -27,6 +27,11 @@ WindowHost::WindowHost(QWidget *parent) : QWidget(parent)
 
 WindowHost::~WindowHost()
 {
+    // Open sheets and dialogs go first: they detach themselves from modals_,
+    // which must still exist, and their awaiters complete with none.
+    const auto open = modals_;
+    for (const auto &modal : open)
+        delete modal.data();
     allHosts().removeAll(this);
     allHosts().removeAll(nullptr);
 }

@@ -70,6 +70,8 @@ ModalSheet::ModalSheet(WindowHost *host, QWidget *content, SheetOptions options)
     }
     content_->setParent(panel_);
     layout->addWidget(content_, 1);
+    // A content-height sheet follows its content when that grows or shrinks.
+    panel_->installEventFilter(this);
 }
 
 void ModalSheet::setFraction(double fraction)
@@ -110,6 +112,11 @@ void ModalSheet::layoutPanel()
 
 bool ModalSheet::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == panel_) {
+        if (event->type() == QEvent::LayoutRequest && options_.height == SheetOptions::Height::Content)
+            layoutPanel();
+        return false;
+    }
     if (watched != handle_)
         return ModalEntry::eventFilter(watched, event);
     switch (event->type()) {

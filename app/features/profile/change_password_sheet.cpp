@@ -110,11 +110,6 @@ void ChangePasswordSheet::render()
     confirmation_->setError(message(confirmationErrorKey_));
     button_->setLabel(texts->text(QStringLiteral("updatePassword")));
     button_->setBusy(saving_);
-    // Messages shown or hidden change the height: the sheet follows its content.
-    QTimer::singleShot(0, this, [this] {
-        if (auto *sheet = qobject_cast<platform::ui::ModalSheet *>(platform::ui::ModalEntry::enclosing(this)))
-            sheet->setFraction(sheet->fraction());
-    });
 }
 
 bool ChangePasswordSheet::validate()

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace zumbel::platform::ui;
@@ -298,6 +299,26 @@ TEST_F(WindowHostTest, DatePickerKeepsWithinItsRangeAndAnswersTheChosenDay)
     clickScrim();
     ASSERT_TRUE(waitUntil([&] { return dismissed->outcome.has_value(); }));
     EXPECT_EQ(*dismissed->outcome, std::nullopt);
+}
+
+TEST_F(WindowHostTest, ContentHeightSheetFollowsItsContentAsItGrows)
+{
+    auto *content = sheetContent(QStringLiteral("growing"));
+    auto *extra = new QWidget(content);
+    extra->setFixedHeight(0);
+    auto *layout = new QVBoxLayout(content);
+    layout->addStretch();
+    layout->addWidget(extra);
+    auto pending = start(ModalSheet::show<QString>(host.get(), content));
+    auto *panel = host->topModal()->findChild<QFrame *>(QStringLiteral("sheetPanel"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return panel->height() > 0; }));
+    const int before = panel->height();
+    extra->setFixedHeight(150); // e.g. error messages appearing below the fields
+    // The new part shows whole: the sheet grew with its content.
+    EXPECT_TRUE(waitUntil([&] { return panel->height() > before && extra->geometry().bottom() < content->height(); }))
+        << panel->height() << " vs " << before;
+    host->dismissAllModals();
 }
 
 TEST_F(WindowHostTest, ClosingTheWindowResolvesWhatIsStillOpen)

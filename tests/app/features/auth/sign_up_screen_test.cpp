@@ -99,8 +99,10 @@ TEST(SignUpScreen, AValidCodeLandsHomeWithoutASeparateSignIn)
     EXPECT_EQ(f.get<QLineEdit>("signUpInviteCode")->text(), code);
     f.click("createAccountButton");
     ASSERT_TRUE(f.waitFor("/home"));
-    EXPECT_EQ(f.find<SignUpScreen>("signUpScreen"), nullptr);
-    EXPECT_EQ(f.find<LoginScreen>("loginScreen"), nullptr);
+    // Screens that left the stack are deleted on the next turns of the event loop.
+    EXPECT_TRUE(waitUntil([&] {
+        return f.find<SignUpScreen>("signUpScreen") == nullptr && f.find<LoginScreen>("loginScreen") == nullptr;
+    }));
     const auto user = heldUser(f.scope.container().read(authNotifierProvider));
     ASSERT_TRUE(user.has_value());
     EXPECT_EQ(user->fullName(), "Anna Smit");

@@ -189,9 +189,8 @@ TEST_F(WindowHostTest, MessageBarsGoAfterTheirDurationAndANewOneReplacesTheOld)
     EXPECT_EQ(host->currentMessage()->duration(), std::chrono::milliseconds(4000));
     host->showMessage(MessageBarRequest(QStringLiteral("Second")));
     EXPECT_EQ(host->currentMessage()->text(), QStringLiteral("Second"));
-    EXPECT_EQ(host->findChildren<MessageBar *>().size() - 1, 1); // the first waits for deletion
-    QTest::qWait(10);
-    EXPECT_EQ(host->findChildren<MessageBar *>().size(), 1);
+    // The first one goes on a later turn of the event loop.
+    EXPECT_TRUE(waitUntil([&] { return host->findChildren<MessageBar *>().size() == 1; }));
 }
 
 TEST_F(WindowHostTest, ConfirmDialogAnswersTrueFalseAndFalseOnDismissal)

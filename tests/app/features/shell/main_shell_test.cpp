@@ -1,4 +1,6 @@
 #include "app/core/db/database_providers.h"
+#include "app/core/sync/connectivity_providers.h"
+#include "shared/shared_preferences_provider.h"
 #include "app/core/router/app_router.h"
 #include "app/features/school/school_providers.h"
 #include "app/features/shell/main_shell.h"
@@ -11,6 +13,7 @@
 #include "tests/support/run_task.h"
 #include "platform/core/uuid.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
@@ -158,4 +161,39 @@ TEST(MainShell, ReconnectionMakesTheSchoolProvidersReload)
     f.scope.connectivity().setTypes({ConnectionType::None});
     f.scope.connectivity().setTypes({ConnectionType::Ethernet});
     EXPECT_TRUE(waitUntil([&] { return loads >= 2; }));
+}
+
+TEST(MainShell, BannerTextsForEveryState)
+{
+    struct Case {
+        const char *what;
+        bool online;
+        qint64 pending;
+        const char *mode;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"online, nothing pending", true, 0, "online", ""},
+        {"online, one pending", true, 1, "pending", "1 change pending sync"},
+        {"online, several pending", true, 4, "pending", "4 changes pending sync"},
+        {"offline, nothing pending", false, 0, "offline", "You're offline — showing cached content"},
+        {"offline, one queued", false, 1, "offline", "You're offline — 1 change queued"},
+    };
+    for (const auto &c : cases) {
+        auto store = runTask(platform::prefs::PreferencesStore::open(QDir::tempPath() + "/zumbel-banner-test"));
+        platform::state::ProviderContainer container(
+            {sharedPreferencesProvider.overrideWithValue(store),
+             systemLanguagesProvider.overrideWithValue(QStringList{"en"}),
+             outboxPendingCountProvider.overrideWith(
+                 [n = c.pending](platform::state::Ref, platform::state::StreamSink<qint64> sink) { sink.add(n); }),
+             connectivityOnlineProvider.overrideWith(
+                 [on = c.online](platform::state::Ref, platform::state::StreamSink<bool> sink) { sink.add(on); })});
+        SyncPendingBanner banner(container);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(banner.mode(), QString(c.mode)) << c.what;
+        if (*c.text) {
+            EXPECT_EQ(banner.text(), QString(c.text)) << c.what;
+        }
+        EXPECT_EQ(banner.isVisibleTo(nullptr), QString(c.mode) != "online") << c.what;
+    }
 }

@@ -437,6 +437,25 @@ QCoro::Task<void> ProfileScreen::checkForUpdates()
     co_await std::move(checking);
 }
 
+namespace {
+
+// A confirmation whose confirm button is destructive; cancel and dismissal answer false.
+QCoro::Task<bool> askDestructive(WindowHost *host, std::shared_ptr<const AppLocalizations> texts, QString titleKey,
+                                 QString messageKey, QString confirmKey)
+{
+    platform::ui::ConfirmRequest request;
+    request.title = texts->text(titleKey);
+    request.message = texts->text(messageKey);
+    request.confirmLabel = texts->text(confirmKey);
+    request.cancelLabel = texts->text(QStringLiteral("cancel"));
+    request.confirmStyle = platform::ui::ActionStyle::Destructive;
+    auto asking = platform::ui::ConfirmDialog::ask(host, request);
+    const bool confirmed = co_await std::move(asking);
+    co_return confirmed;
+}
+
+} // namespace
+
 QCoro::Task<void> ProfileScreen::confirmSignOut()
 {
     QPointer<ProfileScreen> self(this);
@@ -444,14 +463,8 @@ QCoro::Task<void> ProfileScreen::confirmSignOut()
     auto *host = WindowHost::of(this);
     if (!host)
         co_return;
-    const auto texts = container->read(appLocalizationsProvider);
-    platform::ui::ConfirmRequest request;
-    request.title = texts->text(QStringLiteral("signOut"));
-    request.message = texts->text(QStringLiteral("signOutConfirm"));
-    request.confirmLabel = texts->text(QStringLiteral("signOut"));
-    request.cancelLabel = texts->text(QStringLiteral("cancel"));
-    request.confirmStyle = platform::ui::ActionStyle::Destructive;
-    auto asking = platform::ui::ConfirmDialog::ask(host, request);
+    auto asking = askDestructive(host, container->read(appLocalizationsProvider), QStringLiteral("signOut"),
+                                 QStringLiteral("signOutConfirm"), QStringLiteral("signOut"));
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !self)
         co_return;
@@ -472,13 +485,8 @@ QCoro::Task<void> ProfileScreen::deleteAccount()
     if (!host)
         co_return;
     const auto texts = container->read(appLocalizationsProvider);
-    platform::ui::ConfirmRequest request;
-    request.title = texts->text(QStringLiteral("deleteAccount"));
-    request.message = texts->text(QStringLiteral("deleteAccountWarning"));
-    request.confirmLabel = texts->text(QStringLiteral("delete"));
-    request.cancelLabel = texts->text(QStringLiteral("cancel"));
-    request.confirmStyle = platform::ui::ActionStyle::Destructive;
-    auto asking = platform::ui::ConfirmDialog::ask(host, request);
+    auto asking = askDestructive(host, texts, QStringLiteral("deleteAccount"), QStringLiteral("deleteAccountWarning"),
+                                 QStringLiteral("delete"));
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !self)
         co_return;

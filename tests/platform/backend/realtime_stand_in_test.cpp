@@ -72,20 +72,24 @@ struct Recorder {
     bool subscribed() const { return count(Status::Subscribed) > 0; }
 };
 
-RealtimeSettings quickSettings()
+// A missed heartbeat reply drops the socket, and changes sent while it
+// reconnects are gone: only the restart test, whose server closes silent
+// sockets after a second, beats fast; the others leave room for a loaded machine.
+RealtimeSettings quickSettings(std::chrono::milliseconds heartbeat)
 {
     RealtimeSettings s;
-    s.heartbeatInterval = 200ms;
+    s.heartbeatInterval = heartbeat;
     s.replyTimeout = 5s;
     s.retryDelays = {50ms, 100ms, 200ms};
     return s;
 }
 
 std::unique_ptr<BackendClient> makeClient(const BackendInfo &info, const std::shared_ptr<MemoryPreferencesStore> &prefs,
-                                          const std::shared_ptr<MemorySecretStore> &secrets)
+                                          const std::shared_ptr<MemorySecretStore> &secrets,
+                                          std::chrono::milliseconds heartbeat = std::chrono::seconds(5))
 {
     BackendOptions options{QUrl(info.apiUrl), info.publishableKey};
-    options.realtime = quickSettings();
+    options.realtime = quickSettings(heartbeat);
     auto client = std::make_unique<BackendClient>(options, BackendClient::Services{prefs, secrets, nullptr, nullptr});
     runTask(client->start());
     return client;
@@ -359,7 +363,7 @@ TEST(RealtimeReconnect, HeartbeatsKeepTheSocketAndARestartedServerIsRejoined)
     const BackendInfo &info = server.info();
 
     Recorder recorder;
-    auto client = makeClient(info, std::make_shared<MemoryPreferencesStore>(), std::make_shared<MemorySecretStore>());
+    auto client = makeClient(info, std::make_shared<MemoryPreferencesStore>(), std::make_shared<MemorySecretStore>(), 200ms);
     const QString email = zumbel::test::uniqueName("rt-restart") + "@example.com";
     runTask(client->auth().signUp(email, "password-123", {{"full_name", "Restart Staff"}}));
     ASSERT_TRUE(client->auth().session());

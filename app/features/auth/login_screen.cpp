@@ -1,7 +1,7 @@
 #include "app/features/auth/login_screen.h"
 
 #include "app/core/router/app_router.h"
-#include "app/core/widgets/mascot_view.h"
+#include "app/features/auth/auth_page_head.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/auth/login_error_banner.h"
 #include "app/features/auth/login_field.h"
@@ -52,21 +52,10 @@ LoginScreen::LoginScreen(platform::state::ProviderContainer &container, QWidget 
     column->setContentsMargins(24, 40, 24, 32);
     column->setSpacing(0);
 
-    column->addWidget(new MascotView(100, page), 0, Qt::AlignHCenter);
-    column->addSpacing(16);
-    title_ = new QLabel(page);
-    title_->setObjectName(QStringLiteral("loginTitle"));
-    title_->setProperty("textRole", QStringLiteral("displayMedium"));
-    subtitle_ = new QLabel(page);
-    subtitle_->setProperty("textRole", QStringLiteral("bodyMedium"));
-    for (QLabel *label : {title_, subtitle_}) {
-        label->setAlignment(Qt::AlignCenter);
-        label->setWordWrap(true);
-    }
-    column->addWidget(title_);
-    column->addSpacing(6);
-    column->addWidget(subtitle_);
-    column->addSpacing(28);
+    const AuthPageHead head = addAuthPageHead(column, page, 100, 16, QStringLiteral("loginTitle"),
+                                              QStringLiteral("displayMedium"), 28);
+    title_ = head.title;
+    subtitle_ = head.subtitle;
 
     banner_ = new LoginErrorBanner(QStringLiteral("loginErrorBanner"), page);
     column->addWidget(banner_);

@@ -1,7 +1,7 @@
 #include "app/features/auth/sign_up_screen.h"
 
 #include "app/core/router/app_router.h"
-#include "app/core/widgets/mascot_view.h"
+#include "app/features/auth/auth_page_head.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/auth/login_error_banner.h"
 #include "app/features/auth/login_field.h"
@@ -63,21 +63,10 @@ SignUpScreen::SignUpScreen(platform::state::ProviderContainer &container, QWidge
     column->setContentsMargins(24, 0, 24, 32);
     column->setSpacing(0);
 
-    column->addWidget(new MascotView(80, page), 0, Qt::AlignHCenter);
-    column->addSpacing(12);
-    title_ = new QLabel(page);
-    title_->setObjectName(QStringLiteral("signUpTitle"));
-    title_->setProperty("textRole", QStringLiteral("headlineLarge"));
-    subtitle_ = new QLabel(page);
-    subtitle_->setProperty("textRole", QStringLiteral("bodyMedium"));
-    for (QLabel *label : {title_, subtitle_}) {
-        label->setAlignment(Qt::AlignCenter);
-        label->setWordWrap(true);
-    }
-    column->addWidget(title_);
-    column->addSpacing(6);
-    column->addWidget(subtitle_);
-    column->addSpacing(24);
+    const AuthPageHead head = addAuthPageHead(column, page, 80, 12, QStringLiteral("signUpTitle"),
+                                              QStringLiteral("headlineLarge"), 24);
+    title_ = head.title;
+    subtitle_ = head.subtitle;
 
     banner_ = new LoginErrorBanner(QStringLiteral("signUpErrorBanner"), page);
     column->addWidget(banner_);

@@ -18,8 +18,18 @@ set(ZUMBEL_PCH_HEADERS
   <qcoro/qcorotask.h>
   <memory> <optional> <functional> <vector> <string> <variant> <stdexcept>)
 
+# Each precompiled header is ~150-200 MB, so it is built once per kind of
+# target and reused: one for the libraries and programs, one for the tests.
+# The reusing targets must compile with the same flags as the host; the Qt
+# module macros may differ because the headers below never test them.
+function(zumbel_pch_host host)
+  add_library(${host} STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_host.cpp)
+  target_link_libraries(${host} PRIVATE ${ARGN})
+  zumbel_warnings(${host})
+endfunction()
+
 function(zumbel_pch target)
-  target_precompile_headers(${target} PRIVATE ${ZUMBEL_PCH_HEADERS} ${ARGN})
+  target_precompile_headers(${target} REUSE_FROM zumbel_pch_library)
 endfunction()
 
 # A static library of ours: warnings, PCH, include root at the repository top.
@@ -37,7 +47,7 @@ function(zumbel_test target)
   add_executable(${target} ${ZT_SOURCES})
   target_link_libraries(${target} PRIVATE zumbel_test_support ${ZT_LIBS})
   zumbel_warnings(${target})
-  zumbel_pch(${target} <gtest/gtest.h> <gmock/gmock.h> ${PROJECT_SOURCE_DIR}/tests/support/qt_printers.h)
+  target_precompile_headers(${target} REUSE_FROM zumbel_pch_tests)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ZT_PROPERTIES})

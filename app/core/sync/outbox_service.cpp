@@ -50,6 +50,20 @@ QCoro::Task<std::optional<PendingOperation>> OutboxService::nextPending()
     co_return co_await task;
 }
 
+QCoro::Task<bool> OutboxService::hasPending(QStringList entities)
+{
+    Filter ofEntity;
+    for (const QString &entity : entities)
+        ofEntity = ofEntity.empty() ? Filter::eq(QStringLiteral("entity"), entity)
+                                    : (ofEntity || Filter::eq(QStringLiteral("entity"), entity));
+    if (ofEntity.empty())
+        co_return false;
+    const Query query(Filter::eq(QStringLiteral("dead_lettered"), toSql(false)) && ofEntity);
+    auto task = db_->pendingOperations().selectOne(query);
+    const std::optional<PendingOperation> found = co_await std::move(task);
+    co_return found.has_value();
+}
+
 Subscription OutboxService::watchPendingCount(std::function<void(qint64)> onCount,
                                               std::function<void(std::exception_ptr)> onError)
 {

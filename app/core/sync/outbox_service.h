@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -35,6 +36,10 @@ public:
 
     // The next operation to send: not set aside, oldest created_at, then lowest id.
     QCoro::Task<std::optional<PendingOperation>> nextPending();
+
+    // Whether an operation of one of the entities waits to be sent (set-aside
+    // operations do not count).
+    QCoro::Task<bool> hasPending(QStringList entities);
 
     // The number of operations not set aside, delivered at once and again
     // after every change of the queue, on the caller's thread.

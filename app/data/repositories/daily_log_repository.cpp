@@ -40,6 +40,16 @@ void rethrowUnlessTransient(const std::exception_ptr &failure)
         std::rethrow_exception(failure);
 }
 
+// Said instead of the backend's error when a write queues behind earlier ones.
+const QString kQueuedAhead = QStringLiteral("earlier writes of the daily log are still queued");
+
+const QStringList &logEntities()
+{
+    static const QStringList entities{QStringLiteral("daily_log"), QStringLiteral("milk_entry"),
+                                      QStringLiteral("nappy_entry"), QStringLiteral("sleep_entry")};
+    return entities;
+}
+
 struct EntryNames {
     QString entity;
     QString table;
@@ -70,10 +80,23 @@ EntryNames entryNames(int kind)
 
 DailyLogRepository::DailyLogRepository(platform::backend::BackendClient &client,
                                        std::shared_ptr<AppDatabase> database, std::shared_ptr<OutboxService> outbox,
-                                       UuidGenerator uuid)
+                                       UuidGenerator uuid, DrainOutbox drain)
     : client_(&client), outbox_(std::move(outbox)), store_(std::move(database)),
-      uuid_(uuid ? std::move(uuid) : UuidGenerator(&platform::core::newUuidV4))
+      uuid_(uuid ? std::move(uuid) : UuidGenerator(&platform::core::newUuidV4)), drain_(std::move(drain))
 {
+}
+
+QCoro::Task<bool> DailyLogRepository::queuedWritesAhead()
+{
+    auto check = outbox_->hasPending(logEntities());
+    if (!co_await std::move(check))
+        co_return false;
+    if (!drain_)
+        co_return true;
+    auto drain = drain_();
+    co_await std::move(drain);
+    auto again = outbox_->hasPending(logEntities());
+    co_return co_await std::move(again);
 }
 
 const QString &DailyLogRepository::logColumns()
@@ -144,16 +167,20 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log)
     auto write = store_.upsertRow(rowId, map);
     co_await std::move(write);
 
+    auto ahead = queuedWritesAhead();
+    const bool behind = co_await std::move(ahead);
     std::exception_ptr failure;
-    try {
-        auto send = sendLog(map);
-        DailyLog saved = co_await std::move(send);
-        co_return saved;
-    } catch (...) {
-        failure = std::current_exception();
+    if (!behind) {
+        try {
+            auto send = sendLog(map);
+            DailyLog saved = co_await std::move(send);
+            co_return saved;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        rethrowUnlessTransient(failure);
     }
-    rethrowUnlessTransient(failure);
-    debugLog(QStringLiteral("[DailyLog] upsertLog offline → outbox: ") + errorText(failure));
+    debugLog(QStringLiteral("[DailyLog] upsertLog offline → outbox: ") + (behind ? kQueuedAhead : errorText(failure)));
     auto queue = outbox_->enqueue(QStringLiteral("daily_log"), kUpsert, rowId, map);
     co_await std::move(queue);
     co_return log.withId(rowId);
@@ -199,16 +226,20 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QD
     auto write = store_.upsertRow(rowId, map);
     const QJsonObject merged = co_await std::move(write);
 
+    auto ahead = queuedWritesAhead();
+    const bool behind = co_await std::move(ahead);
     std::exception_ptr failure;
-    try {
-        auto send = sendLog(map);
-        DailyLog saved = co_await std::move(send);
-        co_return saved;
-    } catch (...) {
-        failure = std::current_exception();
+    if (!behind) {
+        try {
+            auto send = sendLog(map);
+            DailyLog saved = co_await std::move(send);
+            co_return saved;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        rethrowUnlessTransient(failure);
     }
-    rethrowUnlessTransient(failure);
-    debugLog(QStringLiteral("[DailyLog] offline mark → outbox: ") + errorText(failure));
+    debugLog(QStringLiteral("[DailyLog] offline mark → outbox: ") + (behind ? kQueuedAhead : errorText(failure)));
     auto queue = outbox_->enqueue(QStringLiteral("daily_log"), kUpsert, rowId, map);
     co_await std::move(queue);
     // The child's whole day as kept locally, with the new attendance.
@@ -228,21 +259,25 @@ QCoro::Task<std::optional<QJsonObject>> DailyLogRepository::insertEntryOrQueue(E
 {
     const EntryNames names = entryNames(int(kind));
     const QString id = map.value(QStringLiteral("id")).toString();
+    auto ahead = queuedWritesAhead();
+    const bool behind = co_await std::move(ahead);
     std::exception_ptr failure;
-    try {
-        auto insert = client_->from(names.table).insert(map).select().single().execute();
-        const QJsonValue row = co_await std::move(insert);
-        co_return std::optional<QJsonObject>(row.toObject());
-    } catch (...) {
-        failure = std::current_exception();
+    if (!behind) {
+        try {
+            auto insert = client_->from(names.table).insert(map).select().single().execute();
+            const QJsonValue row = co_await std::move(insert);
+            co_return std::optional<QJsonObject>(row.toObject());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // A refusal leaves no local row behind: it would never reach the backend.
+        if (!isTransient(failure)) {
+            auto undo = removeLocalEntry(kind, id);
+            co_await std::move(undo);
+            std::rethrow_exception(failure);
+        }
     }
-    // A refusal leaves no local row behind: it would never reach the backend.
-    if (!isTransient(failure)) {
-        auto undo = removeLocalEntry(kind, id);
-        co_await std::move(undo);
-        std::rethrow_exception(failure);
-    }
-    debugLog(offlineLine + errorText(failure));
+    debugLog(offlineLine + (behind ? kQueuedAhead : errorText(failure)));
     auto queue = outbox_->enqueue(names.entity, kInsert, id, map);
     co_await std::move(queue);
     co_return std::optional<QJsonObject>();
@@ -350,16 +385,20 @@ QCoro::Task<void> DailyLogRepository::deleteEntry(EntryKind kind, QString id)
     auto local = removeLocalEntry(kind, id);
     co_await std::move(local);
 
+    auto ahead = queuedWritesAhead();
+    const bool behind = co_await std::move(ahead);
     std::exception_ptr failure;
-    try {
-        auto remove = client_->from(names.table).remove().eq(QStringLiteral("id"), id).execute();
-        co_await std::move(remove);
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
+    if (!behind) {
+        try {
+            auto remove = client_->from(names.table).remove().eq(QStringLiteral("id"), id).execute();
+            co_await std::move(remove);
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        rethrowUnlessTransient(failure);
     }
-    rethrowUnlessTransient(failure);
-    debugLog(names.deleteLine + errorText(failure));
+    debugLog(names.deleteLine + (behind ? kQueuedAhead : errorText(failure)));
     auto queue = outbox_->enqueue(names.entity, kDelete, id);
     co_await std::move(queue);
 }

@@ -1,7 +1,9 @@
 // The daily care log's one gateway to storage. Reads ask the backend and fall
 // back to the local tables; writes land in the local tables first, then go to
 // the backend, and are queued in the outbox when the backend cannot be
-// reached (a refusal is thrown instead: it would never succeed later).
+// reached (a refusal is thrown instead: it would never succeed later). While
+// earlier daily-log writes wait in the outbox, new ones queue behind them, so
+// that a late drain never lays an older state over a newer one.
 #pragma once
 
 #include "app/core/db/app_database.h"
@@ -25,10 +27,13 @@ namespace zumbel {
 class DailyLogRepository {
 public:
     using UuidGenerator = std::function<QString()>;
+    // Sends what the outbox holds (the sync worker's drain); never fails.
+    using DrainOutbox = std::function<QCoro::Task<void>()>;
 
-    // uuid empty: version 4 UUIDs.
+    // uuid empty: version 4 UUIDs. drain empty: writes behind queued ones
+    // wait for the worker's next drain.
     DailyLogRepository(platform::backend::BackendClient &client, std::shared_ptr<AppDatabase> database,
-                       std::shared_ptr<OutboxService> outbox, UuidGenerator uuid = {});
+                       std::shared_ptr<OutboxService> outbox, UuidGenerator uuid = {}, DrainOutbox drain = {});
 
     // The class's logs of the date with their entries; answered from the
     // local tables when the backend read fails for any reason.
@@ -63,6 +68,8 @@ private:
     // Upserts the map on child and date, reads the row back, keeps its local
     // copy and folds in the local entries.
     QCoro::Task<DailyLog> sendLog(QJsonObject map);
+    // True when daily-log writes still wait in the outbox after a drain.
+    QCoro::Task<bool> queuedWritesAhead();
     QCoro::Task<DailyLog> upsertWithFallback(QString childId, QDate date, QJsonObject map);
     // The backend's row, or none when a transient failure queued the insert.
     QCoro::Task<std::optional<QJsonObject>> insertEntryOrQueue(EntryKind kind, QString offlineLine, QJsonObject map);
@@ -73,6 +80,7 @@ private:
     std::shared_ptr<OutboxService> outbox_;
     DailyLogLocalStore store_;
     UuidGenerator uuid_;
+    DrainOutbox drain_;
 };
 
 } // namespace zumbel

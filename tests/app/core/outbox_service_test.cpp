@@ -132,6 +132,22 @@ TEST_F(Outbox, NextPendingIsOldestFirstThenByIdSkippingSetAside)
     EXPECT_EQ(order, QStringList({"earliest", "first-of-tie", "second-of-tie", "late"}));
 }
 
+TEST_F(Outbox, HasPendingLooksAtTheGivenEntitiesAndSkipsSetAside)
+{
+    const QStringList logs{QStringLiteral("daily_log"), QStringLiteral("nappy_entry")};
+    EXPECT_FALSE(runTask(outbox.hasPending(logs)));
+    PendingOperationsCompanion setAside = PendingOperationsCompanion::insert("nappy_entry", "delete", "n1");
+    setAside.deadLettered = true;
+    runTask(db.pendingOperations().insert(setAside));
+    runTask(outbox.enqueue(QStringLiteral("incident"), QStringLiteral("insert"), QStringLiteral("i1"), QJsonObject()));
+    EXPECT_FALSE(runTask(outbox.hasPending(logs)));
+    EXPECT_TRUE(runTask(outbox.hasPending({QStringLiteral("incident")})));
+    EXPECT_FALSE(runTask(outbox.hasPending({})));
+
+    runTask(outbox.enqueue(QStringLiteral("nappy_entry"), QStringLiteral("insert"), QStringLiteral("n2"), QJsonObject()));
+    EXPECT_TRUE(runTask(outbox.hasPending(logs)));
+}
+
 TEST_F(Outbox, PendingCountFollowsTheQueue)
 {
     std::vector<qint64> counts;

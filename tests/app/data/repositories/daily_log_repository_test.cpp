@@ -539,3 +539,72 @@ TEST(DailyLogRepository, AnOnlineReadFoldsALocalRowIntoTheBackendCopyOfTheSameDa
     EXPECT_EQ(serviceRows("milk_entries", "daily_log_id=eq." + backendId).size(), 1);
     EXPECT_EQ(serviceRows("daily_logs", "id=eq." + backendId).at(0)["arrival_mood"].toString(), "upset");
 }
+
+// Online writes made while earlier ones of the day still wait must not be
+// overtaken by them: the queue would otherwise lay the older state over the
+// newer one when it drains.
+TEST(DailyLogRepository, OnlineWritesGoBehindWritesStillQueued)
+{
+    const Day day = freshDay();
+    AppTestScope::Options offline = offlineOptions(*signedInScope(day));
+    AppTestScope::Options online = offline;
+    online.url = QUrl();
+
+    QString localId;
+    {
+        AppTestScope scope(offline);
+        auto repo = repository(scope);
+        localId = runTask(repo.markPresent(day.first, day.school.classId, day.date, ArrivalMood::happy, day.school.id))
+                      .id();
+        runTask(repo.markPresent(day.second, day.school.classId, day.date, std::nullopt, day.school.id));
+    }
+
+    AppTestScope scope(online);
+    auto worker = std::make_shared<SyncWorker>(scope.container().read(appDatabaseProvider),
+                                               scope.container().read(outboxServiceProvider), scope.client(),
+                                               std::make_shared<platform::desktop::FakeConnectivitySource>());
+    {
+        // No drain at hand: the writes wait behind the queue, in order.
+        LogCapture log;
+        auto repo = repository(scope);
+        const DailyLog absent = runTask(repo.markAbsent(day.first, day.school.classId, day.date, day.school.id));
+        EXPECT_EQ(absent.id(), localId);
+        EXPECT_FALSE(absent.isPresent());
+        const QString nappy =
+            runTask(repo.addNappyEntry(day.first, localId, at(day.date, 9, 0), NappyType::wet, std::nullopt)).id();
+        runTask(repo.deleteNappyEntry(nappy));
+        EXPECT_TRUE(serviceRows("daily_logs", "child_id=eq." + day.first).isEmpty()) << "nothing overtook the queue";
+        const QStringList lines = log.linesStartingWith(kLine);
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[0], "[DailyLog] offline mark → outbox: earlier writes of the daily log are still queued");
+
+        const auto ops = pendingOperations(scope);
+        ASSERT_EQ(ops.size(), 5u);
+        EXPECT_EQ(jsonObject(ops[2].payloadJson)["is_present"], QJsonValue(false));
+        EXPECT_EQ(ops[3].entity, "nappy_entry");
+        EXPECT_EQ(ops[4].operation, "delete");
+    }
+    runTask(worker->drain());
+    EXPECT_TRUE(pendingOperations(scope).empty());
+    const QJsonArray rows = serviceRows("daily_logs", "child_id=eq." + day.first);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_FALSE(rows.at(0)["is_present"].toBool()) << "the newest write is the one that stays";
+    EXPECT_TRUE(serviceRows("nappy_entries", "child_id=eq." + day.first).isEmpty());
+
+    // With the worker's drain at hand a write sends the queue first, then goes
+    // straight to the backend.
+    auto &container = scope.container();
+    const QJsonObject waiting{{"child_id", day.second},         {"school_id", day.school.id},
+                              {"class_id", day.school.classId}, {"log_date", formatDate(day.date)},
+                              {"is_present", true},             {"arrival_mood", "tired"}};
+    runTask(container.read(outboxServiceProvider)
+                ->enqueue(QStringLiteral("daily_log"), QStringLiteral("upsert"), platform::core::newUuidV4(), waiting));
+    DailyLogRepository drained(scope.client(), container.read(appDatabaseProvider),
+                               container.read(outboxServiceProvider), {}, [worker] { return worker->drain(); });
+    const DailyLog present = runTask(drained.markPresent(day.first, day.school.classId, day.date, std::nullopt,
+                                                         day.school.id));
+    EXPECT_TRUE(pendingOperations(scope).empty());
+    EXPECT_EQ(present.id(), rows.at(0)["id"].toString()) << "answered by the backend";
+    EXPECT_TRUE(present.isPresent());
+    EXPECT_EQ(serviceRows("daily_logs", "child_id=eq." + day.second).at(0)["arrival_mood"].toString(), "tired");
+}

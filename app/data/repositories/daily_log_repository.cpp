@@ -158,6 +158,28 @@ QCoro::Task<DailyLog> DailyLogRepository::sendLog(QJsonObject map)
     co_return merged;
 }
 
+QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendOrQueue(QString rowId, QJsonObject map,
+                                                                   QString offlineLine)
+{
+    auto ahead = queuedWritesAhead();
+    const bool behind = co_await std::move(ahead);
+    std::exception_ptr failure;
+    if (!behind) {
+        try {
+            auto send = sendLog(map);
+            DailyLog saved = co_await std::move(send);
+            co_return std::optional<DailyLog>(std::move(saved));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        rethrowUnlessTransient(failure);
+    }
+    debugLog(offlineLine + (behind ? kQueuedAhead : errorText(failure)));
+    auto queue = outbox_->enqueue(QStringLiteral("daily_log"), kUpsert, rowId, map);
+    co_await std::move(queue);
+    co_return std::optional<DailyLog>();
+}
+
 QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log)
 {
     const QJsonObject map = log.toUpsertMap();
@@ -167,22 +189,10 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log)
     auto write = store_.upsertRow(rowId, map);
     co_await std::move(write);
 
-    auto ahead = queuedWritesAhead();
-    const bool behind = co_await std::move(ahead);
-    std::exception_ptr failure;
-    if (!behind) {
-        try {
-            auto send = sendLog(map);
-            DailyLog saved = co_await std::move(send);
-            co_return saved;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        rethrowUnlessTransient(failure);
-    }
-    debugLog(QStringLiteral("[DailyLog] upsertLog offline → outbox: ") + (behind ? kQueuedAhead : errorText(failure)));
-    auto queue = outbox_->enqueue(QStringLiteral("daily_log"), kUpsert, rowId, map);
-    co_await std::move(queue);
+    auto send = sendOrQueue(rowId, map, QStringLiteral("[DailyLog] upsertLog offline → outbox: "));
+    std::optional<DailyLog> saved = co_await std::move(send);
+    if (saved)
+        co_return std::move(*saved);
     co_return log.withId(rowId);
 }
 
@@ -226,22 +236,10 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QD
     auto write = store_.upsertRow(rowId, map);
     const QJsonObject merged = co_await std::move(write);
 
-    auto ahead = queuedWritesAhead();
-    const bool behind = co_await std::move(ahead);
-    std::exception_ptr failure;
-    if (!behind) {
-        try {
-            auto send = sendLog(map);
-            DailyLog saved = co_await std::move(send);
-            co_return saved;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        rethrowUnlessTransient(failure);
-    }
-    debugLog(QStringLiteral("[DailyLog] offline mark → outbox: ") + (behind ? kQueuedAhead : errorText(failure)));
-    auto queue = outbox_->enqueue(QStringLiteral("daily_log"), kUpsert, rowId, map);
-    co_await std::move(queue);
+    auto send = sendOrQueue(rowId, map, QStringLiteral("[DailyLog] offline mark → outbox: "));
+    std::optional<DailyLog> saved = co_await std::move(send);
+    if (saved)
+        co_return std::move(*saved);
     // The child's whole day as kept locally, with the new attendance.
     auto read = store_.readLog(rowId);
     std::optional<DailyLog> local = co_await std::move(read);

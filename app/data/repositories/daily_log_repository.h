@@ -70,6 +70,8 @@ private:
     QCoro::Task<DailyLog> sendLog(QJsonObject map);
     // True when daily-log writes still wait in the outbox after a drain.
     QCoro::Task<bool> queuedWritesAhead();
+    // The backend's row, or none when the write was queued (logged with offlineLine).
+    QCoro::Task<std::optional<DailyLog>> sendOrQueue(QString rowId, QJsonObject map, QString offlineLine);
     QCoro::Task<DailyLog> upsertWithFallback(QString childId, QDate date, QJsonObject map);
     // The backend's row, or none when a transient failure queued the insert.
     QCoro::Task<std::optional<QJsonObject>> insertEntryOrQueue(EntryKind kind, QString offlineLine, QJsonObject map);

@@ -15,16 +15,6 @@ QByteArray hmac(const QByteArray &data, const QByteArray &secret)
     return QMessageAuthenticationCode::hash(data, secret, QCryptographicHash::Sha256);
 }
 
-bool sameBytes(const QByteArray &a, const QByteArray &b)
-{
-    if (a.size() != b.size())
-        return false;
-    unsigned char diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
-
 std::optional<QByteArray> decodePart(const QByteArray &part)
 {
     auto result = QByteArray::fromBase64Encoding(part, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
@@ -34,6 +24,16 @@ std::optional<QByteArray> decodePart(const QByteArray &part)
 }
 
 } // namespace
+
+bool sameSecret(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
 
 QByteArray signJwt(const QJsonObject &claims, const QByteArray &secret)
 {
@@ -62,7 +62,7 @@ JwtCheck verifyJwt(const QByteArray &token, const QByteArray &secret, qint64 now
     const QJsonDocument payloadDoc = QJsonDocument::fromJson(*payload, &error);
     if (error.error != QJsonParseError::NoError || !payloadDoc.isObject())
         return check;
-    if (!sameBytes(hmac(parts[0] + '.' + parts[1], secret), *signature)) {
+    if (!sameSecret(hmac(parts[0] + '.' + parts[1], secret), *signature)) {
         check.problem = JwtProblem::BadSignature;
         return check;
     }

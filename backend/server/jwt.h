@@ -15,6 +15,9 @@ struct JwtCheck {
     QJsonObject claims;
 };
 
+// Compares secrets in time that does not depend on where they differ.
+bool sameSecret(const QByteArray &a, const QByteArray &b);
+
 QByteArray signJwt(const QJsonObject &claims, const QByteArray &secret);
 // Checks form, algorithm (HS256 only), signature and "exp" against now.
 JwtCheck verifyJwt(const QByteArray &token, const QByteArray &secret, qint64 nowSeconds);

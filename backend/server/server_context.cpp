@@ -12,16 +12,6 @@ namespace zumbel::backend {
 
 namespace {
 
-bool sameKey(const QByteArray &a, const QByteArray &b)
-{
-    if (a.size() != b.size())
-        return false;
-    unsigned char diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
-
 qint64 now() { return QDateTime::currentSecsSinceEpoch(); }
 
 // A service-role token passed as apikey, as the hosted service accepts.
@@ -48,7 +38,7 @@ void requireApiKey(const HttpRequest &request, const ServerContext &context)
     if (key.isEmpty())
         throw ApiError(401, QString(), QStringLiteral("No API key found in request"), {},
                        QStringLiteral("No `apikey` request header or url param was found."));
-    if (!sameKey(key, context.publishableKey) && !isServiceToken(key, context))
+    if (!sameSecret(key, context.publishableKey) && !isServiceToken(key, context))
         throw ApiError(401, QString(), QStringLiteral("Invalid API key"), {},
                        QStringLiteral("Double check your `apikey` value."));
 }
@@ -71,7 +61,7 @@ Caller resolveCaller(const HttpRequest &request, const ServerContext &context)
 Caller callerForToken(const QByteArray &token, const ServerContext &context, qint64 graceSeconds)
 {
     Caller caller;
-    if (sameKey(token, context.publishableKey)) {
+    if (sameSecret(token, context.publishableKey)) {
         caller.role = QStringLiteral("anon");
         caller.claims = QJsonObject{{QStringLiteral("role"), QStringLiteral("anon")}};
     } else {

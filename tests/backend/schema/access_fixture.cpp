@@ -110,4 +110,20 @@ PgResult AccessFixture::as(const std::string &account, const std::string &sql, c
     return result;
 }
 
+void FixtureTest::SetUp()
+{
+    m_session = std::make_unique<PgSession>(SchemaCluster::shared().freshDatabase());
+    m_fixture = std::make_unique<AccessFixture>(*m_session);
+}
+
+PgResult FixtureTest::exec(const std::string &sql, const std::vector<Param> &params)
+{
+    return m_session->exec(AccessFixture::expand(sql), params);
+}
+
+PgResult FixtureTest::execOk(const std::string &sql, const std::vector<Param> &params)
+{
+    return m_session->execOk(AccessFixture::expand(sql), params);
+}
+
 } // namespace zumbel::backend::schema_test

@@ -5,6 +5,9 @@
 
 #include "tests/backend/schema/pg_session.h"
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 
 namespace zumbel::backend::schema_test {
@@ -28,6 +31,19 @@ public:
 
 private:
     PgSession &m_session;
+};
+
+// A fresh migrated database holding the fixture, for each test.
+class FixtureTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    // SQL with {name} references expanded.
+    PgResult exec(const std::string &sql, const std::vector<Param> &params = {});
+    PgResult execOk(const std::string &sql, const std::vector<Param> &params = {});
+
+    std::unique_ptr<PgSession> m_session;
+    std::unique_ptr<AccessFixture> m_fixture;
 };
 
 } // namespace zumbel::backend::schema_test

@@ -25,13 +25,8 @@ struct AccessCase {
 constexpr Expect Allow = Expect::Allow;
 constexpr Expect Deny = Expect::Deny;
 
-class AccessRules : public ::testing::Test {
+class AccessRules : public FixtureTest {
 protected:
-    void SetUp() override
-    {
-        m_session = std::make_unique<PgSession>(SchemaCluster::shared().freshDatabase());
-        m_fixture = std::make_unique<AccessFixture>(*m_session);
-    }
 
     void check(const std::vector<AccessCase> &cases)
     {
@@ -56,9 +51,6 @@ protected:
             }
         }
     }
-
-    std::unique_ptr<PgSession> m_session;
-    std::unique_ptr<AccessFixture> m_fixture;
 };
 
 TEST_F(AccessRules, OtherSchoolIsInvisibleAndUnwritable)

@@ -10,22 +10,13 @@
 namespace zumbel::backend::schema_test {
 namespace {
 
-class AuditTrail : public ::testing::Test {
+class AuditTrail : public FixtureTest {
 protected:
     void SetUp() override
     {
-        m_session = std::make_unique<PgSession>(SchemaCluster::shared().freshDatabase());
-        m_fixture = std::make_unique<AccessFixture>(*m_session);
+        FixtureTest::SetUp();
         m_session->execOk("delete from public.audit_log");
     }
-
-    PgResult execOk(const std::string &sql, const std::vector<Param> &params = {})
-    {
-        return m_session->execOk(AccessFixture::expand(sql), params);
-    }
-
-    std::unique_ptr<PgSession> m_session;
-    std::unique_ptr<AccessFixture> m_fixture;
 };
 
 TEST_F(AuditTrail, EachChangeIsRecordedWithItsAuthor)

@@ -13,26 +13,7 @@
 namespace zumbel::backend::schema_test {
 namespace {
 
-class SchemaDefaults : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_session = std::make_unique<PgSession>(SchemaCluster::shared().freshDatabase());
-        m_fixture = std::make_unique<AccessFixture>(*m_session);
-    }
-
-    PgResult exec(const std::string &sql, const std::vector<Param> &params = {})
-    {
-        return m_session->exec(AccessFixture::expand(sql), params);
-    }
-    PgResult execOk(const std::string &sql, const std::vector<Param> &params = {})
-    {
-        return m_session->execOk(AccessFixture::expand(sql), params);
-    }
-
-    std::unique_ptr<PgSession> m_session;
-    std::unique_ptr<AccessFixture> m_fixture;
-};
+using SchemaDefaults = FixtureTest;
 
 TEST_F(SchemaDefaults, BackendFillsTheValuesTheAppLeavesOut)
 {

@@ -7,7 +7,6 @@
 #include "platform/core/json_reader.h"
 #include "tests/support/run_task.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -213,12 +212,3 @@ void BM_Enqueue(benchmark::State &state)
 BENCHMARK(BM_PutMany)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_List)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Enqueue)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,7 +1,6 @@
 // Invalidation cost of a provider that 1,000 listened providers watch.
 #include "platform/state/state.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 using namespace zumbel::platform::state;
@@ -30,12 +29,3 @@ void InvalidateWithThousandDependents(benchmark::State &state)
 BENCHMARK(InvalidateWithThousandDependents)->Arg(1000);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -44,21 +44,16 @@ QCoro::Task<void> OutboxService::markFailed(qint64 id, QString error, int attemp
 QCoro::Task<std::optional<PendingOperation>> OutboxService::nextPending()
 {
     // Ties within one second keep the order of enqueueing through the id.
-    const Query query(Filter::eq(QStringLiteral("dead_lettered"), toSql(false)),
-                      {asc(QStringLiteral("created_at")), asc(QStringLiteral("id"))});
+    const Query query(notSetAside(), {asc(QStringLiteral("created_at")), asc(QStringLiteral("id"))});
     auto task = db_->pendingOperations().selectOne(query);
     co_return co_await task;
 }
 
 QCoro::Task<bool> OutboxService::hasPending(QStringList entities)
 {
-    Filter ofEntity;
-    for (const QString &entity : entities)
-        ofEntity = ofEntity.empty() ? Filter::eq(QStringLiteral("entity"), entity)
-                                    : (ofEntity || Filter::eq(QStringLiteral("entity"), entity));
-    if (ofEntity.empty())
+    if (entities.isEmpty())
         co_return false;
-    const Query query(Filter::eq(QStringLiteral("dead_lettered"), toSql(false)) && ofEntity);
+    const Query query(notSetAside() && ofEntities(entities));
     auto task = db_->pendingOperations().selectOne(query);
     const std::optional<PendingOperation> found = co_await std::move(task);
     co_return found.has_value();
@@ -69,8 +64,22 @@ Subscription OutboxService::watchPendingCount(std::function<void(qint64)> onCoun
 {
     return db_->database().watch<qint64>(
         {pendingOperationsDef().name()},
-        [](Connection &c) { return c.count(pendingOperationsDef(), Filter::eq(QStringLiteral("dead_lettered"), toSql(false))); },
+        [](Connection &c) { return c.count(pendingOperationsDef(), notSetAside()); },
         [onCount = std::move(onCount)](const qint64 &count) { onCount(count); }, std::move(onError));
+}
+
+Filter OutboxService::notSetAside()
+{
+    return Filter::eq(QStringLiteral("dead_lettered"), toSql(false));
+}
+
+Filter OutboxService::ofEntities(const QStringList &entities)
+{
+    Filter any;
+    for (const QString &entity : entities)
+        any = any.empty() ? Filter::eq(QStringLiteral("entity"), entity)
+                          : (any || Filter::eq(QStringLiteral("entity"), entity));
+    return any;
 }
 
 } // namespace zumbel

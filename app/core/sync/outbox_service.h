@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/core/db/pending_operations.h"
+#include "platform/sqlite/filter.h"
 #include "platform/sqlite/subscription.h"
 
 #include <QCoroTask>
@@ -45,6 +46,11 @@ public:
     // after every change of the queue, on the caller's thread.
     platform::sqlite::Subscription watchPendingCount(std::function<void(qint64)> onCount,
                                                      std::function<void(std::exception_ptr)> onError = {});
+
+    // Filters on pending_operations: the operations not set aside, and the
+    // operations of one of entities (not empty: an empty filter matches all).
+    static platform::sqlite::Filter notSetAside();
+    static platform::sqlite::Filter ofEntities(const QStringList &entities);
 
 private:
     AppDatabase *db_;

@@ -138,11 +138,7 @@ void rekeyOn(Connection &c, const QString &localId, const QString &backendId)
 {
     const QString dailyLogId = QStringLiteral("daily_log_id");
 
-    Filter entries;
-    for (const QString &entity : entryEntities())
-        entries = entries.empty() ? Filter::eq(QStringLiteral("entity"), entity)
-                                  : (entries || Filter::eq(QStringLiteral("entity"), entity));
-    const Query queued(entries && Filter::eq(QStringLiteral("dead_lettered"), toSql(false))
+    const Query queued(OutboxService::ofEntities(entryEntities()) && OutboxService::notSetAside()
                        && Filter::isNotNull(QStringLiteral("payload_json")));
     for (const Row &row : c.select(pendingOperationsDef(), queued)) {
         const PendingOperation op = PendingOperation::fromRow(row);

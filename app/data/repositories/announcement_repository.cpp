@@ -1,17 +1,14 @@
 #include "app/data/repositories/announcement_repository.h"
 
+#include "app/data/models/record_reading.h"
+#include "app/data/repositories/cached_reads.h"
 #include "platform/core/date_time.h"
-#include "platform/core/debug_log.h"
-#include "platform/core/errors.h"
 
 #include <QJsonArray>
 
 namespace zumbel {
 
 using platform::backend::BackendClient;
-using platform::core::debugLog;
-using platform::core::DecodeError;
-using platform::core::errorText;
 
 namespace {
 
@@ -28,41 +25,15 @@ AnnouncementsRepository::AnnouncementsRepository(BackendClient &client, std::sha
 
 QCoro::Task<QList<Announcement>> AnnouncementsRepository::getAnnouncements(QString schoolId)
 {
-    std::exception_ptr failure;
-    try {
-        auto online = getAnnouncementsOnline(schoolId);
-        QList<Announcement> announcements = co_await std::move(online);
-        co_return announcements;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    debugLog(QStringLiteral("[Announcements] offline → cache: ") + errorText(failure));
-    auto listed = cache_->list(kAnnouncements, schoolScope(schoolId), 50);
-    const QList<QJsonObject> documents = co_await std::move(listed);
-    QList<Announcement> announcements;
-    for (const QJsonObject &document : documents)
-        announcements.append(Announcement::fromMap(document));
-    co_return announcements;
-}
-
-QCoro::Task<QList<Announcement>> AnnouncementsRepository::getAnnouncementsOnline(QString schoolId)
-{
-    auto read = client_->from(kAnnouncements)
-                    .select(QStringLiteral("id, school_id, class_id, title, body, is_urgent, scheduled_at, sent_at, "
-                                           "created_by, created_at, photo_keys"))
-                    .eq(QStringLiteral("school_id"), schoolId)
-                    .order(QStringLiteral("created_at"))
-                    .limit(50)
-                    .execute();
-    const QJsonValue value = co_await std::move(read);
-    if (!value.isArray())
-        throw DecodeError(kAnnouncements, QStringLiteral("expected a list of rows"));
-    const QJsonArray rows = value.toArray();
-    auto write = cache_->putMany(kAnnouncements, rows, &EntityCacheService::idField, schoolScope(schoolId));
-    co_await std::move(write);
-    QList<Announcement> announcements;
-    for (const QJsonValue &row : rows)
-        announcements.append(Announcement::fromMap(row.toObject()));
+    auto query = client_->from(kAnnouncements)
+                     .select(QStringLiteral("id, school_id, class_id, title, body, is_urgent, scheduled_at, sent_at, "
+                                            "created_by, created_at, photo_keys"))
+                     .eq(QStringLiteral("school_id"), schoolId)
+                     .order(QStringLiteral("created_at"))
+                     .limit(50);
+    auto read = cached::listThrough<Announcement>(cache_, std::move(query), kAnnouncements, schoolScope(schoolId),
+                                                  QStringLiteral("[Announcements] offline → cache: "), 50);
+    QList<Announcement> announcements = co_await std::move(read);
     co_return announcements;
 }
 
@@ -72,7 +43,7 @@ QCoro::Task<Announcement> AnnouncementsRepository::createAnnouncement(QString sc
                                                                       std::optional<QStringList> photoIds)
 {
     QJsonObject row{{QStringLiteral("school_id"), schoolId},
-                    {QStringLiteral("class_id"), classId ? QJsonValue(*classId) : QJsonValue()},
+                    {QStringLiteral("class_id"), record_reading::textOrNull(classId)},
                     {QStringLiteral("title"), title},
                     {QStringLiteral("body"), body},
                     {QStringLiteral("is_urgent"), isUrgent},

@@ -28,8 +28,6 @@ public:
     QCoro::Task<void> deleteAnnouncement(QString announcementId);
 
 private:
-    QCoro::Task<QList<Announcement>> getAnnouncementsOnline(QString schoolId);
-
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
 };

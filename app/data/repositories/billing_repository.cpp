@@ -1,6 +1,7 @@
 #include "app/data/repositories/billing_repository.h"
 
 #include "app/data/models/record_reading.h"
+#include "app/data/repositories/cached_reads.h"
 #include "platform/core/date_time.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
@@ -15,7 +16,6 @@ using platform::backend::BackendClient;
 using platform::backend::OrderOptions;
 using platform::backend::QueryBuilder;
 using platform::core::debugLog;
-using platform::core::DecodeError;
 using platform::core::errorText;
 using platform::core::formatDate;
 using platform::core::JsonReader;
@@ -37,31 +37,11 @@ const QString kLineSelect = QStringLiteral(
 QString schoolScope(const QString &id) { return QStringLiteral("school:") + id; }
 QString familyScope(const QString &id) { return QStringLiteral("family:") + id; }
 
-QJsonArray rowsOf(const QJsonValue &value)
-{
-    if (!value.isArray())
-        throw DecodeError(QStringLiteral("rows"), QStringLiteral("expected a list of rows"));
-    return value.toArray();
-}
-
-QCoro::Task<QJsonArray> fetchRows(QueryBuilder query)
-{
-    auto task = query.execute();
-    const QJsonValue value = co_await std::move(task);
-    co_return rowsOf(value);
-}
-
 QCoro::Task<QJsonObject> fetchOne(QueryBuilder query)
 {
     auto task = query.execute();
     const QJsonValue value = co_await std::move(task);
     co_return value.toObject();
-}
-
-QCoro::Task<void> run(QueryBuilder query)
-{
-    auto task = query.execute();
-    co_await std::move(task);
 }
 
 template<typename T>
@@ -82,30 +62,6 @@ QList<T> readAll(const QList<QJsonObject> &documents, T (*read)(const QJsonObjec
     for (const QJsonObject &document : documents)
         out.append(read(document));
     return out;
-}
-
-// A list read written through to the cache under one scope, answered from
-// that scope with one log line when anything fails.
-template<typename T>
-QCoro::Task<QList<T>> cachedList(std::shared_ptr<EntityCacheService> cache, QueryBuilder query, QString entityType,
-                                 QString scope, QString logPrefix, T (*read)(const QJsonObject &))
-{
-    std::exception_ptr failure;
-    try {
-        auto fetch = fetchRows(query);
-        const QJsonArray rows = co_await std::move(fetch);
-        auto write = cache->putMany(entityType, rows, &EntityCacheService::idField, scope);
-        co_await std::move(write);
-        QList<T> out = readAll(rows, read);
-        co_return out;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    debugLog(logPrefix + errorText(failure));
-    auto listed = cache->list(entityType, scope);
-    const QList<QJsonObject> documents = co_await std::move(listed);
-    QList<T> out = readAll(documents, read);
-    co_return out;
 }
 
 // Counts rows per non-null "family_id".
@@ -323,7 +279,7 @@ QCoro::Task<Family> BillingRepository::updateFamily(QString displayName, QString
 QCoro::Task<void> BillingRepository::assignChildToFamily(QString childId, QString familyId)
 {
     const QJsonObject changes{{QStringLiteral("family_id"), familyId}};
-    auto update = run(client_->from(kChildren).update(changes).eq(QStringLiteral("id"), childId));
+    auto update = client_->from(kChildren).update(changes).eq(QStringLiteral("id"), childId).execute();
     co_await std::move(update);
 }
 
@@ -334,8 +290,8 @@ QCoro::Task<QList<Child>> BillingRepository::getChildrenForFamily(QString family
                              .eq(QStringLiteral("family_id"), familyId)
                              .eq(QStringLiteral("is_active"), true)
                              .order(QStringLiteral("date_of_birth"));
-    auto task = cachedList<Child>(cache_, query, kChildren, familyScope(familyId),
-                                  QStringLiteral("[Billing] getChildrenForFamily offline → cache: "), &Child::fromMap);
+    auto task = cached::listThrough<Child>(cache_, query, kChildren, familyScope(familyId),
+                                           QStringLiteral("[Billing] getChildrenForFamily offline → cache: "));
     QList<Child> children = co_await std::move(task);
     co_return children;
 }
@@ -346,9 +302,8 @@ QCoro::Task<QList<ParentRecord>> BillingRepository::getParentRecords(QString fam
                              .select()
                              .eq(QStringLiteral("family_id"), familyId)
                              .order(QStringLiteral("is_primary_contact"));
-    auto task = cachedList<ParentRecord>(cache_, query, kParents, familyScope(familyId),
-                                         QStringLiteral("[Billing] getParentRecords offline → cache: "),
-                                         &ParentRecord::fromMap);
+    auto task = cached::listThrough<ParentRecord>(cache_, query, kParents, familyScope(familyId),
+                                                  QStringLiteral("[Billing] getParentRecords offline → cache: "));
     QList<ParentRecord> parents = co_await std::move(task);
     co_return parents;
 }
@@ -432,7 +387,8 @@ QCoro::Task<FeeTemplate> BillingRepository::updateFeeTemplate(QString templateId
 
 QCoro::Task<void> BillingRepository::deleteFeeTemplate(QString templateId)
 {
-    auto remove = run(client_->from(QStringLiteral("fee_templates")).remove().eq(QStringLiteral("id"), templateId));
+    auto remove =
+        client_->from(QStringLiteral("fee_templates")).remove().eq(QStringLiteral("id"), templateId).execute();
     co_await std::move(remove);
 }
 
@@ -498,7 +454,7 @@ QCoro::Task<void> BillingRepository::upsertSiblingDiscountRules(QList<RankDiscou
     QueryBuilder remove = client_->from(table).remove().eq(QStringLiteral("school_id"), schoolId);
     if (!keep.isEmpty())
         remove.not_(QStringLiteral("id"), QStringLiteral("in"), keep);
-    auto task = run(remove);
+    auto task = remove.execute();
     co_await std::move(task);
 }
 
@@ -568,14 +524,14 @@ QCoro::Task<int> BillingRepository::insertLines(QString feeId, QJsonArray lines)
 {
     std::exception_ptr failure;
     try {
-        auto insert = run(client_->from(kAssignments).insert(lines));
+        auto insert = client_->from(kAssignments).insert(lines).execute();
         co_await std::move(insert);
         co_return int(lines.size());
     } catch (...) {
         failure = std::current_exception();
     }
     try {
-        auto remove = run(client_->from(QStringLiteral("fees")).remove().eq(QStringLiteral("id"), feeId));
+        auto remove = client_->from(QStringLiteral("fees")).remove().eq(QStringLiteral("id"), feeId).execute();
         co_await std::move(remove);
     } catch (const std::exception &error) {
         debugLog(QStringLiteral("[Billing] generateInvoices fee rollback failed: ") + errorText(error));
@@ -706,7 +662,7 @@ QCoro::Task<QList<Payment>> BillingRepository::getPaymentsForAssignment(QString 
 QCoro::Task<void> BillingRepository::updateAssignmentStatus(QString assignmentId, FeeAssignmentStatus status)
 {
     const QJsonObject changes{{QStringLiteral("status"), wireString(status)}};
-    auto update = run(client_->from(kAssignments).update(changes).eq(QStringLiteral("id"), assignmentId));
+    auto update = client_->from(kAssignments).update(changes).eq(QStringLiteral("id"), assignmentId).execute();
     co_await std::move(update);
 }
 

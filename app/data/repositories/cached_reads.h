@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/core/sync/entity_cache_service.h"
+#include "app/data/repositories/query_rows.h"
 #include "platform/backend/query_builder.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
@@ -12,19 +13,21 @@
 #include <QJsonArray>
 #include <QList>
 #include <memory>
+#include <optional>
 
 namespace zumbel::cached {
 
-// The rows of query as T, written under type and scope; offline the cached rows of that scope.
+// The rows of query as T, written under type and scope; offline the cached
+// rows of that scope, newest write first and at most cacheLimit when given.
 template<typename T>
 QCoro::Task<QList<T>> listThrough(std::shared_ptr<EntityCacheService> cache, platform::backend::QueryBuilder query,
-                                  QString type, QString scope, QString offlineLine)
+                                  QString type, QString scope, QString offlineLine,
+                                  std::optional<int> cacheLimit = std::nullopt)
 {
     std::exception_ptr failure;
     try {
-        auto read = query.execute();
-        const QJsonValue answer = co_await std::move(read);
-        const QJsonArray rows = answer.toArray();
+        auto read = fetchRows(std::move(query));
+        const QJsonArray rows = co_await std::move(read);
         auto put = cache->putMany(type, rows, &EntityCacheService::idField, scope);
         co_await std::move(put);
         QList<T> items;
@@ -36,7 +39,7 @@ QCoro::Task<QList<T>> listThrough(std::shared_ptr<EntityCacheService> cache, pla
         failure = std::current_exception();
     }
     platform::core::debugLog(offlineLine + platform::core::errorText(failure));
-    auto list = cache->list(type, scope);
+    auto list = cache->list(type, scope, cacheLimit);
     const QList<QJsonObject> cachedRows = co_await std::move(list);
     QList<T> items;
     items.reserve(cachedRows.size());

@@ -1,5 +1,6 @@
 #include "app/data/repositories/calendar_events_repository.h"
 
+#include "app/data/repositories/cached_reads.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
 
@@ -39,41 +40,18 @@ CalendarEventsRepository::CalendarEventsRepository(platform::backend::BackendCli
 {
 }
 
-QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::cachedEvents(QString schoolId, bool yearlyOnly)
-{
-    auto list = cache_->list(kCacheType, schoolScope(schoolId));
-    const QList<QJsonObject> cached = co_await std::move(list);
-    QList<CalendarEvent> events;
-    for (const QJsonObject &row : cached) {
-        CalendarEvent event = CalendarEvent::fromMap(row);
-        if (!yearlyOnly || event.isYearly())
-            events.append(std::move(event));
-    }
-    co_return events;
-}
-
 QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::fetchEventsForSchool(QString schoolId, QString from,
                                                                                  QString to)
 {
-    std::exception_ptr failure;
-    try {
-        auto read = client_->from(kTable)
-                        .select()
-                        .eq(kSchoolId, schoolId)
-                        .lte(kStartDate, to)
-                        .gte(QStringLiteral("end_date"), from)
-                        .order(kStartDate)
-                        .execute();
-        const QJsonArray rows = (co_await std::move(read)).toArray();
-        auto put = cache_->putMany(kCacheType, rows, &EntityCacheService::idField, schoolScope(schoolId));
-        co_await std::move(put);
-        co_return eventsOf(rows);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    debugLog(QStringLiteral("[Calendar] fetchEventsForSchool offline → cache: ") + errorText(failure));
-    auto cached = cachedEvents(schoolId, false);
-    QList<CalendarEvent> events = co_await std::move(cached);
+    auto query = client_->from(kTable)
+                     .select()
+                     .eq(kSchoolId, schoolId)
+                     .lte(kStartDate, to)
+                     .gte(QStringLiteral("end_date"), from)
+                     .order(kStartDate);
+    auto read = cached::listThrough<CalendarEvent>(cache_, std::move(query), kCacheType, schoolScope(schoolId),
+                                                   QStringLiteral("[Calendar] fetchEventsForSchool offline → cache: "));
+    QList<CalendarEvent> events = co_await std::move(read);
     co_return events;
 }
 
@@ -93,8 +71,14 @@ QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::fetchYearlyEvents(QS
         failure = std::current_exception();
     }
     debugLog(QStringLiteral("[Calendar] fetchYearlyEvents offline → cache: ") + errorText(failure));
-    auto cached = cachedEvents(schoolId, true);
-    QList<CalendarEvent> events = co_await std::move(cached);
+    auto list = cache_->list(kCacheType, schoolScope(schoolId));
+    const QList<QJsonObject> cached = co_await std::move(list);
+    QList<CalendarEvent> events;
+    for (const QJsonObject &row : cached) {
+        CalendarEvent event = CalendarEvent::fromMap(row);
+        if (event.isYearly())
+            events.append(std::move(event));
+    }
     co_return events;
 }
 

@@ -37,8 +37,6 @@ public:
     QCoro::Task<void> deleteEvent(QString eventId);
 
 private:
-    QCoro::Task<QList<CalendarEvent>> cachedEvents(QString schoolId, bool yearlyOnly);
-
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
 };

@@ -1,15 +1,12 @@
 #include "app/data/repositories/children_repository.h"
 
+#include "app/data/models/record_reading.h"
 #include "app/data/repositories/cached_reads.h"
-
 #include "platform/core/date_time.h"
-#include "platform/core/debug_log.h"
-#include "platform/core/errors.h"
 
 namespace zumbel {
 
-using platform::core::debugLog;
-using platform::core::errorText;
+using record_reading::textOrNull;
 
 namespace {
 
@@ -17,11 +14,6 @@ const QString kTable = QStringLiteral("children");
 const QString kCacheType = QStringLiteral("children");
 const QString kDetailColumns = QStringLiteral("*, child_allergies(*), child_conditions(*)");
 const QString kSchoolColumns = QStringLiteral("*, child_allergies(*), child_conditions(*), classes(name)");
-
-QJsonValue textOrNull(const std::optional<QString> &text)
-{
-    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
-}
 
 } // namespace
 
@@ -31,14 +23,6 @@ ChildrenRepository::ChildrenRepository(platform::backend::BackendClient &client,
 {
 }
 
-QCoro::Task<QList<Child>> ChildrenRepository::readList(platform::backend::QueryBuilder query, QString scopeKey,
-                                                       QString logLine)
-{
-    auto read = cached::listThrough<Child>(cache_, std::move(query), kCacheType, scopeKey, logLine);
-    QList<Child> children = co_await std::move(read);
-    co_return children;
-}
-
 QCoro::Task<QList<Child>> ChildrenRepository::getChildrenForSchool(QString schoolId)
 {
     auto query = client_->from(kTable)
@@ -46,8 +30,8 @@ QCoro::Task<QList<Child>> ChildrenRepository::getChildrenForSchool(QString schoo
                      .eq(QStringLiteral("school_id"), schoolId)
                      .eq(QStringLiteral("is_active"), true)
                      .order(QStringLiteral("first_name"));
-    auto read = readList(std::move(query), QStringLiteral("school:") + schoolId,
-                         QStringLiteral("[Children] getChildrenForSchool offline → cache: "));
+    auto read = cached::listThrough<Child>(cache_, std::move(query), kCacheType, QStringLiteral("school:") + schoolId,
+                                           QStringLiteral("[Children] getChildrenForSchool offline → cache: "));
     QList<Child> children = co_await std::move(read);
     co_return children;
 }
@@ -59,8 +43,8 @@ QCoro::Task<QList<Child>> ChildrenRepository::getChildrenForClass(QString classI
                      .eq(QStringLiteral("class_id"), classId)
                      .eq(QStringLiteral("is_active"), true)
                      .order(QStringLiteral("first_name"));
-    auto read = readList(std::move(query), QStringLiteral("class:") + classId,
-                         QStringLiteral("[Children] getChildrenForClass offline → cache: "));
+    auto read = cached::listThrough<Child>(cache_, std::move(query), kCacheType, QStringLiteral("class:") + classId,
+                                           QStringLiteral("[Children] getChildrenForClass offline → cache: "));
     QList<Child> children = co_await std::move(read);
     co_return children;
 }

@@ -46,8 +46,6 @@ public:
     QCoro::Task<Child> updateChild(QString childId, QJsonObject changes);
 
 private:
-    QCoro::Task<QList<Child>> readList(platform::backend::QueryBuilder query, QString scopeKey, QString logLine);
-
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
 };

@@ -1,14 +1,9 @@
 #include "app/data/repositories/classes_repository.h"
 
+#include "app/data/models/record_reading.h"
 #include "app/data/repositories/cached_reads.h"
 
-#include "platform/core/debug_log.h"
-#include "platform/core/errors.h"
-
 namespace zumbel {
-
-using platform::core::debugLog;
-using platform::core::errorText;
 
 namespace {
 
@@ -51,8 +46,7 @@ QCoro::Task<SchoolClass> ClassesRepository::createClass(NewClass schoolClass)
         {QStringLiteral("school_id"), schoolClass.schoolId},
         {QStringLiteral("name"), schoolClass.name},
         {QStringLiteral("color"), schoolClass.color},
-        {QStringLiteral("age_group"),
-         schoolClass.ageGroup ? QJsonValue(*schoolClass.ageGroup) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("age_group"), record_reading::textOrNull(schoolClass.ageGroup)},
         {QStringLiteral("capacity"),
          schoolClass.capacity ? QJsonValue(*schoolClass.capacity) : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("is_active"), true},

@@ -1,21 +1,22 @@
 #include "app/data/repositories/incident_repository.h"
 
+#include "app/data/models/record_reading.h"
+#include "app/data/repositories/cached_reads.h"
 #include "platform/backend/transient.h"
 #include "platform/core/date_time.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
 
-#include <QJsonArray>
 
 namespace zumbel {
 
 using platform::backend::BackendClient;
 using platform::core::debugLog;
-using platform::core::DecodeError;
 using platform::core::errorText;
 using platform::core::JsonReader;
 using platform::sqlite::Filter;
+using record_reading::textOrNull;
 
 namespace {
 
@@ -23,11 +24,6 @@ const QString kIncidents = QStringLiteral("incidents");
 const QString kSelect = QStringLiteral("*, children(first_name, last_name)");
 
 QString schoolScope(const QString &id) { return QStringLiteral("school:") + id; }
-
-QJsonValue textOrNull(const std::optional<QString> &value)
-{
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
 
 } // namespace
 
@@ -41,40 +37,14 @@ IncidentsRepository::IncidentsRepository(BackendClient &client, std::shared_ptr<
 
 QCoro::Task<QList<Incident>> IncidentsRepository::getIncidents(QString schoolId)
 {
-    std::exception_ptr failure;
-    try {
-        auto online = getIncidentsOnline(schoolId);
-        QList<Incident> incidents = co_await std::move(online);
-        co_return incidents;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    debugLog(QStringLiteral("[Incidents] offline → cache: ") + errorText(failure));
-    auto listed = cache_->list(kIncidents, schoolScope(schoolId), 50);
-    const QList<QJsonObject> documents = co_await std::move(listed);
-    QList<Incident> incidents;
-    for (const QJsonObject &document : documents)
-        incidents.append(Incident::fromMap(document));
-    co_return incidents;
-}
-
-QCoro::Task<QList<Incident>> IncidentsRepository::getIncidentsOnline(QString schoolId)
-{
-    auto read = client_->from(kIncidents)
-                    .select(kSelect)
-                    .eq(QStringLiteral("school_id"), schoolId)
-                    .order(QStringLiteral("occurred_at"))
-                    .limit(50)
-                    .execute();
-    const QJsonValue value = co_await std::move(read);
-    if (!value.isArray())
-        throw DecodeError(kIncidents, QStringLiteral("expected a list of rows"));
-    const QJsonArray rows = value.toArray();
-    auto write = cache_->putMany(kIncidents, rows, &EntityCacheService::idField, schoolScope(schoolId));
-    co_await std::move(write);
-    QList<Incident> incidents;
-    for (const QJsonValue &row : rows)
-        incidents.append(Incident::fromMap(row.toObject()));
+    auto query = client_->from(kIncidents)
+                     .select(kSelect)
+                     .eq(QStringLiteral("school_id"), schoolId)
+                     .order(QStringLiteral("occurred_at"))
+                     .limit(50);
+    auto read = cached::listThrough<Incident>(cache_, std::move(query), kIncidents, schoolScope(schoolId),
+                                              QStringLiteral("[Incidents] offline → cache: "), 50);
+    QList<Incident> incidents = co_await std::move(read);
     co_return incidents;
 }
 

@@ -42,7 +42,6 @@ public:
     static QString childBucket(const QString &childId) { return QStringLiteral("child_incidents_") + childId; }
 
 private:
-    QCoro::Task<QList<Incident>> getIncidentsOnline(QString schoolId);
     QCoro::Task<void> cacheIncident(QJsonObject row);
     QCoro::Task<void> putInBuckets(QString schoolId, QString childId, QString id, QJsonObject document);
     QCoro::Task<void> removeFromBuckets(QString schoolId, QString childId, QString id);

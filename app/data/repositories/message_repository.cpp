@@ -1,5 +1,7 @@
 #include "app/data/repositories/message_repository.h"
 
+#include "app/data/models/record_reading.h"
+#include "app/data/repositories/query_rows.h"
 #include "platform/core/date_time.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
@@ -14,7 +16,6 @@ using platform::backend::BackendClient;
 using platform::backend::Condition;
 using platform::backend::QueryBuilder;
 using platform::core::debugLog;
-using platform::core::DecodeError;
 using platform::core::errorText;
 using platform::core::JsonReader;
 
@@ -28,22 +29,6 @@ const QString kSenderName = QStringLiteral("__sender_name");
 
 QString schoolScope(const QString &id) { return QStringLiteral("school:") + id; }
 QString threadScope(const QString &id) { return QStringLiteral("thread:") + id; }
-
-QCoro::Task<QJsonArray> fetchRows(QueryBuilder query)
-{
-    auto task = query.execute();
-    const QJsonValue value = co_await std::move(task);
-    if (!value.isArray())
-        throw DecodeError(QStringLiteral("rows"), QStringLiteral("expected a list of rows"));
-    co_return value.toArray();
-}
-
-QCoro::Task<QJsonValue> runQuery(QueryBuilder query)
-{
-    auto task = query.execute();
-    QJsonValue value = co_await std::move(task);
-    co_return value;
-}
 
 QStringList textColumn(const QJsonArray &rows, const QString &column, const QString &table)
 {
@@ -296,7 +281,7 @@ QCoro::Task<Message> MessageRepository::sendMessage(QString body, QString sender
     const QJsonObject row{{QStringLiteral("thread_id"), threadId},
                           {QStringLiteral("sender_id"), senderId},
                           {QStringLiteral("body"), body}};
-    auto insert = runQuery(client_->from(kMessages).insert(row).select(kMessageColumns).single());
+    auto insert = client_->from(kMessages).insert(row).select(kMessageColumns).single().execute();
     const QJsonValue stored = co_await std::move(insert);
     auto namesRead = resolveNames(QSet<QString>{senderId});
     const QHash<QString, QString> names = co_await std::move(namesRead);
@@ -308,14 +293,14 @@ QCoro::Task<MessageThread> MessageRepository::createThread(QString body, std::op
 {
     const QJsonObject threadRow{{QStringLiteral("school_id"), schoolId},
                                 {QStringLiteral("subject"), subject},
-                                {QStringLiteral("child_id"), childId ? QJsonValue(*childId) : QJsonValue()}};
-    auto insert = runQuery(client_->from(kThreads).insert(threadRow).select().single());
+                                {QStringLiteral("child_id"), record_reading::textOrNull(childId)}};
+    auto insert = client_->from(kThreads).insert(threadRow).select().single().execute();
     const QJsonValue stored = co_await std::move(insert);
     const QString threadId = JsonReader(stored.toObject(), kThreads).string(QStringLiteral("id"));
 
     const QString participants = QStringLiteral("message_thread_participants");
     const QJsonObject self{{QStringLiteral("thread_id"), threadId}, {QStringLiteral("user_id"), senderId}};
-    auto selfInsert = runQuery(client_->from(participants).insert(self));
+    auto selfInsert = client_->from(participants).insert(self).execute();
     co_await std::move(selfInsert);
 
     if (childId) {
@@ -331,7 +316,7 @@ QCoro::Task<MessageThread> MessageRepository::createThread(QString body, std::op
             QJsonArray rows;
             for (const QString &userId : guardians)
                 rows.append(QJsonObject{{QStringLiteral("thread_id"), threadId}, {QStringLiteral("user_id"), userId}});
-            auto guardiansInsert = runQuery(client_->from(participants).insert(rows));
+            auto guardiansInsert = client_->from(participants).insert(rows).execute();
             co_await std::move(guardiansInsert);
         }
     }
@@ -339,7 +324,7 @@ QCoro::Task<MessageThread> MessageRepository::createThread(QString body, std::op
     const QJsonObject first{{QStringLiteral("thread_id"), threadId},
                             {QStringLiteral("sender_id"), senderId},
                             {QStringLiteral("body"), body}};
-    auto messageInsert = runQuery(client_->from(kMessages).insert(first));
+    auto messageInsert = client_->from(kMessages).insert(first).execute();
     co_await std::move(messageInsert);
 
     std::optional<QString> childName;
@@ -359,11 +344,12 @@ QCoro::Task<void> MessageRepository::markThreadRead(QString threadId, QString us
 {
     const QJsonObject changes{
         {QStringLiteral("read_at"), platform::core::formatUtcInstant(QDateTime::currentDateTimeUtc())}};
-    auto update = runQuery(client_->from(kMessages)
-                               .update(changes)
-                               .eq(QStringLiteral("thread_id"), threadId)
-                               .neq(QStringLiteral("sender_id"), userId)
-                               .is(QStringLiteral("read_at"), QJsonValue::Null));
+    auto update = client_->from(kMessages)
+                      .update(changes)
+                      .eq(QStringLiteral("thread_id"), threadId)
+                      .neq(QStringLiteral("sender_id"), userId)
+                      .is(QStringLiteral("read_at"), QJsonValue::Null)
+                      .execute();
     co_await std::move(update);
 }
 
@@ -382,7 +368,7 @@ QCoro::Task<void> MessageRepository::reopenThread(QString threadId)
 QCoro::Task<void> MessageRepository::setClosed(QString threadId, bool closed)
 {
     const QJsonObject changes{{QStringLiteral("is_closed"), closed}};
-    auto update = runQuery(client_->from(kThreads).update(changes).eq(QStringLiteral("id"), threadId));
+    auto update = client_->from(kThreads).update(changes).eq(QStringLiteral("id"), threadId).execute();
     co_await std::move(update);
 }
 

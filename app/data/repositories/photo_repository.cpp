@@ -1,5 +1,7 @@
 #include "app/data/repositories/photo_repository.h"
 
+#include "app/data/models/record_reading.h"
+#include "app/data/repositories/query_rows.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
@@ -13,26 +15,16 @@ namespace zumbel {
 using platform::backend::BackendClient;
 using platform::backend::OrderedJsonFields;
 using platform::backend::PhotosAnswer;
-using platform::backend::QueryBuilder;
 using platform::core::debugLog;
-using platform::core::DecodeError;
 using platform::core::errorText;
 using platform::core::JsonReader;
+using record_reading::textOrNull;
 
 namespace {
 
 const QString kPhotoSelect = QStringLiteral("*, photo_child_tags(child_id)");
 // The client fills in the signed-in user's token where this field stands.
 const QString kUserToken = QStringLiteral("user_token");
-
-QCoro::Task<QJsonArray> fetchRows(QueryBuilder query)
-{
-    auto task = query.execute();
-    const QJsonValue value = co_await std::move(task);
-    if (!value.isArray())
-        throw DecodeError(QStringLiteral("rows"), QStringLiteral("expected a list of rows"));
-    co_return value.toArray();
-}
 
 QList<QJsonObject> objects(const QJsonArray &rows)
 {
@@ -41,11 +33,6 @@ QList<QJsonObject> objects(const QJsonArray &rows)
     for (const QJsonValue &row : rows)
         out.append(row.toObject());
     return out;
-}
-
-QJsonValue textOrNull(const std::optional<QString> &value)
-{
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
 } // namespace

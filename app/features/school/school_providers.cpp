@@ -17,9 +17,9 @@ QCoro::Task<std::optional<QString>> currentSchoolId(Ref ref)
     } catch (...) {
         co_return std::optional<QString>();
     }
-    if (!user || user->roles().isEmpty())
+    if (!user)
         co_return std::optional<QString>();
-    co_return std::optional<QString>(user->roles().first().schoolId());
+    co_return user->schoolId();
 }
 
 QCoro::Task<SchoolModules> readSchoolModules(Ref ref)

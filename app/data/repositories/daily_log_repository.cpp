@@ -1,5 +1,6 @@
 #include "app/data/repositories/daily_log_repository.h"
 
+#include "app/data/models/record_reading.h"
 #include "platform/backend/transient.h"
 #include "platform/core/date_time.h"
 #include "platform/core/debug_log.h"
@@ -11,6 +12,7 @@ namespace zumbel {
 using platform::backend::isTransient;
 using platform::core::debugLog;
 using platform::core::errorText;
+using record_reading::textOrNull;
 
 namespace {
 
@@ -25,11 +27,6 @@ QString instantText(const QDateTime &time)
 {
     return time.timeSpec() == Qt::UTC ? platform::core::formatUtcInstant(time)
                                       : platform::core::formatLocalInstant(time);
-}
-
-QJsonValue textOrNull(const std::optional<QString> &text)
-{
-    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
 }
 
 // A failure worth queuing: the backend could not be reached or answer. A

@@ -240,10 +240,7 @@ QString Connection::selectSql(const TableDef &table, const Query &query, std::ve
     for (const ColumnDef &c : table.columns())
         columns << quoteIdentifier(c.name);
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), table.quotedName());
-    if (!query.where.empty()) {
-        sql += QStringLiteral(" WHERE ");
-        query.where.render(table, sql, params);
-    }
+    query.where.render(table, sql, params);
     if (!query.orderBy.empty()) {
         QStringList terms;
         for (const OrderTerm &term : query.orderBy)
@@ -310,10 +307,7 @@ qint64 Connection::count(const TableDef &table, const Filter &where)
 {
     QString sql = QStringLiteral("SELECT COUNT(*) AS n FROM ") + table.quotedName();
     std::vector<SqlValue> params;
-    if (!where.empty()) {
-        sql += QStringLiteral(" WHERE ");
-        where.render(table, sql, params);
-    }
+    where.render(table, sql, params);
     const auto rows = query(sql, params);
     return rows.empty() ? 0 : rows.front().integer(u"n");
 }
@@ -330,10 +324,7 @@ qint64 Connection::update(const TableDef &table, const InsertRecord &values, con
         params.push_back(value);
     }
     QString sql = QStringLiteral("UPDATE %1 SET %2").arg(table.quotedName(), assignments.join(QStringLiteral(", ")));
-    if (!where.empty()) {
-        sql += QStringLiteral(" WHERE ");
-        where.render(table, sql, params);
-    }
+    where.render(table, sql, params);
     execute(sql, params);
     markWritten(table.name());
     return sqlite3_changes64(db_);
@@ -343,10 +334,7 @@ qint64 Connection::remove(const TableDef &table, const Filter &where)
 {
     QString sql = QStringLiteral("DELETE FROM ") + table.quotedName();
     std::vector<SqlValue> params;
-    if (!where.empty()) {
-        sql += QStringLiteral(" WHERE ");
-        where.render(table, sql, params);
-    }
+    where.render(table, sql, params);
     execute(sql, params);
     markWritten(table.name());
     return sqlite3_changes64(db_);

@@ -87,8 +87,10 @@ Filter operator||(const Filter &a, const Filter &b)
 
 void Filter::render(const TableDef &table, QString &sql, std::vector<SqlValue> &params) const
 {
-    if (node_)
-        renderNode(*node_, table, sql, params);
+    if (!node_)
+        return;
+    sql += QStringLiteral(" WHERE ");
+    renderNode(*node_, table, sql, params);
 }
 
 } // namespace zumbel::platform::sqlite

@@ -31,7 +31,7 @@ public:
     friend Filter operator||(const Filter &a, const Filter &b);
 
     bool empty() const { return !node_; }
-    // Appends the condition (without "WHERE") and its parameters.
+    // Appends " WHERE <condition>" and its parameters; nothing when empty.
     void render(const TableDef &table, QString &sql, std::vector<SqlValue> &params) const;
 
     struct Node;

@@ -5,23 +5,53 @@
 
 namespace zumbel::platform::state {
 
-template<typename N>
-class NotifierElement;
-template<typename N>
-class AsyncNotifierElement;
+template<typename N, typename Base>
+class NotifierHost;
+
+// What both notifier kinds share: the link to the element that owns the notifier.
+class NotifierLink {
+public:
+    virtual ~NotifierLink() = default;
+
+    bool mounted() const
+    {
+        auto element = element_.lock();
+        return element && !element->isDisposed();
+    }
+    Ref ref() const
+    {
+        auto element = element_.lock();
+        return Ref(element_, element ? element->generation() : 0);
+    }
+
+protected:
+    // The owning element, or null once it is disposed.
+    template<typename E>
+    std::shared_ptr<E> liveElement() const
+    {
+        auto element = element_.lock();
+        if (!element || element->isDisposed())
+            return nullptr;
+        return std::static_pointer_cast<E>(element);
+    }
+
+private:
+    template<typename, typename>
+    friend class NotifierHost;
+    std::weak_ptr<ElementBase> element_;
+};
 
 // Base of notifiers with synchronous state S. build() gives the first state
 // (and the state after an invalidation); operations call setState.
 template<typename S>
-class Notifier {
+class Notifier : public NotifierLink {
 public:
     using State = S;
-    virtual ~Notifier() = default;
     virtual S build() = 0;
 
     const S &state() const
     {
-        auto element = typed();
+        auto element = liveElement<TypedElement<S>>();
         if (!element || !element->peek())
             throw StateError(QStringLiteral("notifier has no state"));
         return *element->peek();
@@ -29,123 +59,28 @@ public:
     // Ignored once the provider is disposed.
     void setState(S next)
     {
-        if (auto element = typed())
+        if (auto element = liveElement<TypedElement<S>>())
             element->setValue(std::move(next));
     }
-    bool mounted() const
-    {
-        auto element = element_.lock();
-        return element && !element->isDisposed();
-    }
-    Ref ref() const
-    {
-        auto element = element_.lock();
-        return Ref(element_, element ? element->generation() : 0);
-    }
-
-private:
-    template<typename>
-    friend class NotifierElement;
-    std::shared_ptr<TypedElement<S>> typed() const
-    {
-        auto element = element_.lock();
-        if (!element || element->isDisposed())
-            return nullptr;
-        return std::static_pointer_cast<TypedElement<S>>(element);
-    }
-    std::weak_ptr<ElementBase> element_;
-};
-
-template<typename N>
-class NotifierElement : public TypedElement<typename N::State> {
-public:
-    NotifierElement(ProviderContainer &c, const ProviderBase &origin, std::function<std::shared_ptr<N>()> factory)
-        : TypedElement<typename N::State>(c, origin), factory_(std::move(factory))
-    {
-    }
-    std::shared_ptr<N> notifier()
-    {
-        this->ensureFresh();
-        return notifier_;
-    }
-
-protected:
-    void runBuild() override
-    {
-        if (!notifier_) {
-            notifier_ = factory_();
-            notifier_->element_ = this->weak_from_this();
-        }
-        try {
-            this->setValue(notifier_->build());
-        } catch (...) {
-            this->setError(std::current_exception());
-        }
-    }
-
-private:
-    std::function<std::shared_ptr<N>()> factory_;
-    std::shared_ptr<N> notifier_;
-};
-
-template<typename N>
-class NotifierProvider : public ProviderBase {
-public:
-    using Value = typename N::State;
-    using Element = NotifierElement<N>;
-    using Factory = std::function<std::shared_ptr<N>()>;
-
-    explicit NotifierProvider(Factory factory = [] { return std::make_shared<N>(); },
-                              Lifetime lifetime = Lifetime::KeepAlive, QString name = {})
-        : ProviderBase(lifetime, std::move(name)), factory_(std::move(factory))
-    {
-    }
-    std::shared_ptr<ElementBase> createElement(ProviderContainer &c, const ProviderBase &origin) const override
-    {
-        return std::make_shared<Element>(c, origin, factory_);
-    }
-    // The notifier object of this provider in container (built first if needed).
-    std::shared_ptr<N> notifier(ProviderContainer &container) const
-    {
-        return container.elementFor(*this)->notifier();
-    }
-    Override overrideWith(Factory factory) const
-    {
-        return {this, std::make_shared<NotifierProvider>(std::move(factory), lifetime(), name())};
-    }
-
-private:
-    Factory factory_;
 };
 
 // Base of notifiers whose state is an AsyncValue<T>: build() is asynchronous;
 // setState keeps the previous value through loading and error.
 template<typename T>
-class AsyncNotifier {
+class AsyncNotifier : public NotifierLink {
 public:
     using Data = T;
-    virtual ~AsyncNotifier() = default;
     virtual QCoro::Task<T> build() = 0;
 
     AsyncValue<T> state() const
     {
-        auto element = typed();
+        auto element = liveElement<AsyncElement<T>>();
         return element ? element->current() : AsyncValue<T>();
     }
     void setState(AsyncValue<T> next)
     {
-        if (auto element = typed())
+        if (auto element = liveElement<AsyncElement<T>>())
             element->setExternally(std::move(next));
-    }
-    bool mounted() const
-    {
-        auto element = element_.lock();
-        return element && !element->isDisposed();
-    }
-    Ref ref() const
-    {
-        auto element = element_.lock();
-        return Ref(element_, element ? element->generation() : 0);
     }
 
     // Data with fn's result, or the error it threw.
@@ -162,25 +97,15 @@ public:
         }
         co_return outcome;
     }
-
-private:
-    template<typename>
-    friend class AsyncNotifierElement;
-    std::shared_ptr<AsyncElement<T>> typed() const
-    {
-        auto element = element_.lock();
-        if (!element || element->isDisposed())
-            return nullptr;
-        return std::static_pointer_cast<AsyncElement<T>>(element);
-    }
-    std::weak_ptr<ElementBase> element_;
 };
 
-template<typename N>
-class AsyncNotifierElement : public AsyncElement<typename N::Data> {
+// The element of a notifier provider (Base: the element kind holding its
+// state). Makes the notifier on the first build and keeps it through rebuilds.
+template<typename N, typename Base>
+class NotifierHost : public Base {
 public:
-    AsyncNotifierElement(ProviderContainer &c, const ProviderBase &origin, std::function<std::shared_ptr<N>()> factory)
-        : AsyncElement<typename N::Data>(c, origin), factory_(std::move(factory))
+    NotifierHost(ProviderContainer &c, const ProviderBase &origin, std::function<std::shared_ptr<N>()> factory)
+        : Base(c, origin), factory_(std::move(factory))
     {
     }
     std::shared_ptr<N> notifier()
@@ -190,13 +115,13 @@ public:
     }
 
 protected:
-    void runBuild() override
+    const std::shared_ptr<N> &madeNotifier()
     {
         if (!notifier_) {
             notifier_ = factory_();
             notifier_->element_ = this->weak_from_this();
         }
-        this->start([notifier = notifier_] { return notifier->build(); });
+        return notifier_;
     }
 
 private:
@@ -205,15 +130,44 @@ private:
 };
 
 template<typename N>
-class AsyncNotifierProvider : public ProviderBase {
+class NotifierElement : public NotifierHost<N, TypedElement<typename N::State>> {
 public:
-    using Data = typename N::Data;
-    using Value = AsyncValue<Data>;
-    using Element = AsyncNotifierElement<N>;
+    using NotifierHost<N, TypedElement<typename N::State>>::NotifierHost;
+
+protected:
+    void runBuild() override
+    {
+        const auto &notifier = this->madeNotifier();
+        try {
+            this->setValue(notifier->build());
+        } catch (...) {
+            this->setError(std::current_exception());
+        }
+    }
+};
+
+template<typename N>
+class AsyncNotifierElement : public NotifierHost<N, AsyncElement<typename N::Data>> {
+public:
+    using NotifierHost<N, AsyncElement<typename N::Data>>::NotifierHost;
+
+protected:
+    void runBuild() override
+    {
+        this->start([notifier = this->madeNotifier()] { return notifier->build(); });
+    }
+};
+
+// What both notifier providers share: the factory of the notifier, the
+// element E made with it, and overriding it.
+template<typename N, typename E>
+class NotifierProviderBase : public ProviderBase {
+public:
+    using Element = E;
     using Factory = std::function<std::shared_ptr<N>()>;
 
-    explicit AsyncNotifierProvider(Factory factory = [] { return std::make_shared<N>(); },
-                                   Lifetime lifetime = Lifetime::KeepAlive, QString name = {})
+    explicit NotifierProviderBase(Factory factory = [] { return std::make_shared<N>(); },
+                                  Lifetime lifetime = Lifetime::KeepAlive, QString name = {})
         : ProviderBase(lifetime, std::move(name)), factory_(std::move(factory))
     {
     }
@@ -221,46 +175,33 @@ public:
     {
         return std::make_shared<Element>(c, origin, factory_);
     }
+    // The notifier object of this provider in container (built first if needed).
     std::shared_ptr<N> notifier(ProviderContainer &container) const
     {
         return container.elementFor(*this)->notifier();
     }
     Override overrideWith(Factory factory) const
     {
-        return {this, std::make_shared<AsyncNotifierProvider>(std::move(factory), lifetime(), name())};
+        return {this, std::make_shared<NotifierProviderBase>(std::move(factory), lifetime(), name())};
     }
 
 private:
     Factory factory_;
 };
 
-// Notifier families: the notifier is made from the key.
-template<typename N, typename Key>
-class NotifierProviderFamily : public ProviderFamily<NotifierProvider<N>, Key> {
+template<typename N>
+class NotifierProvider : public NotifierProviderBase<N, NotifierElement<N>> {
 public:
-    using Factory = std::function<std::shared_ptr<N>(Key)>;
-    explicit NotifierProviderFamily(Factory factory, Lifetime lifetime = Lifetime::KeepAlive, QString name = {})
-        : ProviderFamily<NotifierProvider<N>, Key>(
-            [factory, lifetime](const Key &key) {
-                return NotifierProvider<N>([factory, key] { return factory(key); }, lifetime);
-            },
-            std::move(name))
-    {
-    }
+    using Value = typename N::State;
+    using NotifierProviderBase<N, NotifierElement<N>>::NotifierProviderBase;
 };
 
-template<typename N, typename Key>
-class AsyncNotifierProviderFamily : public ProviderFamily<AsyncNotifierProvider<N>, Key> {
+template<typename N>
+class AsyncNotifierProvider : public NotifierProviderBase<N, AsyncNotifierElement<N>> {
 public:
-    using Factory = std::function<std::shared_ptr<N>(Key)>;
-    explicit AsyncNotifierProviderFamily(Factory factory, Lifetime lifetime = Lifetime::KeepAlive, QString name = {})
-        : ProviderFamily<AsyncNotifierProvider<N>, Key>(
-            [factory, lifetime](const Key &key) {
-                return AsyncNotifierProvider<N>([factory, key] { return factory(key); }, lifetime);
-            },
-            std::move(name))
-    {
-    }
+    using Data = typename N::Data;
+    using Value = AsyncValue<Data>;
+    using NotifierProviderBase<N, AsyncNotifierElement<N>>::NotifierProviderBase;
 };
 
 } // namespace zumbel::platform::state

@@ -3,7 +3,6 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace zumbel::platform::ui {
@@ -16,25 +15,11 @@ constexpr int kItemExtended = 52;
 constexpr int kHeaderPad = 16;
 } // namespace
 
-NavigationRail::NavigationRail(QWidget *parent) : QWidget(parent)
+NavigationRail::NavigationRail(QWidget *parent) : NavigationBarBase(parent)
 {
     setObjectName(QStringLiteral("navigationRail"));
-    setMouseTracking(true);
     setFixedWidth(kCompactWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-}
-
-void NavigationRail::setDestinations(const QList<NavigationDestination> &destinations)
-{
-    destinations_ = destinations;
-    selected_ = qBound(0, selected_, qMax(0, int(destinations_.size()) - 1));
-    update();
-}
-
-void NavigationRail::setSelectedIndex(int index)
-{
-    selected_ = qBound(0, index, qMax(0, int(destinations_.size()) - 1));
-    update();
 }
 
 void NavigationRail::setExtended(bool extended)
@@ -71,15 +56,7 @@ QRect NavigationRail::destinationRect(int index) const
 
 QSize NavigationRail::sizeHint() const
 {
-    return {width(), headerHeight() + int(destinations_.size()) * 68};
-}
-
-int NavigationRail::hitTest(const QPoint &pos) const
-{
-    for (int i = 0; i < destinations_.size(); ++i)
-        if (destinationRect(i).contains(pos))
-            return i;
-    return -1;
+    return {width(), headerHeight() + int(destinations().size()) * 68};
 }
 
 void NavigationRail::paintEvent(QPaintEvent *)
@@ -92,71 +69,30 @@ void NavigationRail::paintEvent(QPaintEvent *)
     if (header_)
         header_->setGeometry(0, 0, width(), headerHeight());
 
-    QFont selectedFont = font();
-    selectedFont.setPixelSize(11);
-    selectedFont.setWeight(QFont::Bold);
-    QFont otherFont = selectedFont;
-    otherFont.setWeight(QFont::Medium);
-    if (extended_) {
-        selectedFont.setPixelSize(14);
-        otherFont.setPixelSize(14);
-    }
-    for (int i = 0; i < destinations_.size(); ++i) {
-        const auto &d = destinations_[i];
-        const bool selected = i == selected_;
+    const int labelSize = extended_ ? 14 : 11;
+    const auto all = destinations();
+    for (int i = 0; i < all.size(); ++i) {
+        const bool selected = i == selectedIndex();
         const QRect r = destinationRect(i);
-        const QString icon = selected && !d.selectedIconName.isEmpty() ? d.selectedIconName : d.iconName;
+        const QString icon = iconOf(i);
         const QColor iconColor = selected ? c.onBrand : c.textHint;
-        const QColor labelColor = selected ? c.navSelectedLabel : c.textHint;
+        p.setFont(labelFont(selected, labelSize));
         if (extended_) {
             const QRectF pill(12, r.top() + 6, width() - 24, r.height() - 12);
-            if (selected || i == hovered_) {
-                p.setPen(Qt::NoPen);
-                p.setBrush(selected ? withOpacity(c.brand, 0.85) : withOpacity(c.brand, 0.12));
-                p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-            }
+            paintHighlight(p, pill, pill.height() / 2, i, c);
             KitIcons::paint(p, QRectF(28, r.center().y() - 11.5, 24, 24), icon, iconColor);
-            p.setFont(selected ? selectedFont : otherFont);
             p.setPen(selected ? c.onBrand : c.textSecondary);
-            p.drawText(QRect(64, r.top(), width() - 76, r.height()), Qt::AlignVCenter | Qt::AlignLeft, d.label);
+            p.drawText(QRect(64, r.top(), width() - 76, r.height()), Qt::AlignVCenter | Qt::AlignLeft, all[i].label);
         } else {
             const QRectF pill((width() - 56) / 2.0, r.top() + 4, 56, 32);
-            if (selected || i == hovered_) {
-                p.setPen(Qt::NoPen);
-                p.setBrush(selected ? withOpacity(c.brand, 0.85) : withOpacity(c.brand, 0.12));
-                p.drawRoundedRect(pill, 16, 16);
-            }
+            paintHighlight(p, pill, 16, i, c);
             KitIcons::paint(p, QRectF(pill.center().x() - 12, pill.center().y() - 12, 24, 24), icon, iconColor);
-            p.setFont(selected ? selectedFont : otherFont);
-            p.setPen(labelColor);
+            p.setPen(selected ? c.navSelectedLabel : c.textHint);
             const QFontMetrics fm(p.font());
             p.drawText(QRect(2, int(pill.bottom()) + 4, width() - 4, fm.height()), Qt::AlignHCenter | Qt::AlignTop,
-                       fm.elidedText(d.label, Qt::ElideRight, width() - 4));
+                       fm.elidedText(all[i].label, Qt::ElideRight, width() - 4));
         }
     }
-}
-
-void NavigationRail::mouseReleaseEvent(QMouseEvent *event)
-{
-    const int i = hitTest(event->position().toPoint());
-    if (i >= 0 && event->button() == Qt::LeftButton)
-        emit destinationSelected(i);
-}
-
-void NavigationRail::mouseMoveEvent(QMouseEvent *event)
-{
-    const int i = hitTest(event->position().toPoint());
-    if (i != hovered_) {
-        hovered_ = i;
-        setCursor(i >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        update();
-    }
-}
-
-void NavigationRail::leaveEvent(QEvent *)
-{
-    hovered_ = -1;
-    update();
 }
 
 } // namespace zumbel::platform::ui

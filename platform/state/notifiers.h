@@ -204,4 +204,19 @@ public:
     using NotifierProviderBase<N, AsyncNotifierElement<N>>::NotifierProviderBase;
 };
 
+// One asynchronous notifier per key, made from the key (e.g. one per class).
+template<typename N, typename Key>
+class AsyncNotifierProviderFamily : public ProviderFamily<AsyncNotifierProvider<N>, Key> {
+public:
+    using Factory = std::function<std::shared_ptr<N>(Key)>;
+    explicit AsyncNotifierProviderFamily(Factory factory, Lifetime lifetime = Lifetime::KeepAlive, QString name = {})
+        : ProviderFamily<AsyncNotifierProvider<N>, Key>(
+            [factory, lifetime](const Key &key) {
+                return AsyncNotifierProvider<N>([factory, key] { return factory(key); }, lifetime);
+            },
+            std::move(name))
+    {
+    }
+};
+
 } // namespace zumbel::platform::state

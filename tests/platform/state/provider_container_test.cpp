@@ -456,6 +456,42 @@ TEST_F(ProviderContainerTest, AsyncNotifierKeepsPreviousValueAndOperationsWinOve
     UserNotifier::buildGate = nullptr;
 }
 
+class KeyedNotifier : public AsyncNotifier<QString> {
+public:
+    explicit KeyedNotifier(QString key) : key_(std::move(key)) {}
+    QCoro::Task<QString> build() override
+    {
+        ++builds;
+        co_return QString(key_);
+    }
+    static inline int builds = 0;
+
+private:
+    QString key_;
+};
+const AsyncNotifierProviderFamily<KeyedNotifier, QString> keyedFamily(
+    [](QString key) { return std::make_shared<KeyedNotifier>(std::move(key)); }, Lifetime::AutoDispose);
+
+TEST_F(ProviderContainerTest, AsyncNotifierFamilyHasOneNotifierPerKeyDisposedWithItsLastWatcher)
+{
+    KeyedNotifier::builds = 0;
+    ProviderContainer container;
+    auto watchA = container.listen(keyedFamily("a"), [](const auto *, const auto &) {});
+    auto watchB = container.listen(keyedFamily("b"), [](const auto *, const auto &) {});
+    EXPECT_EQ(runTask(container.future(keyedFamily("a"))), "a");
+    EXPECT_EQ(runTask(container.future(keyedFamily("b"))), "b");
+    const auto first = keyedFamily("a").notifier(container);
+    EXPECT_NE(first, keyedFamily("b").notifier(container));
+
+    watchA.reset();
+    spin();
+    EXPECT_FALSE(container.exists(keyedFamily("a")));
+    EXPECT_TRUE(container.exists(keyedFamily("b")));
+    EXPECT_EQ(runTask(container.future(keyedFamily("a"))), "a");
+    EXPECT_NE(keyedFamily("a").notifier(container), first) << "a new notifier after disposal";
+    EXPECT_EQ(KeyedNotifier::builds, 3);
+}
+
 // ---- Widgets ----------------------------------------------------------------
 
 class CounterView : public QWidget {

@@ -38,6 +38,10 @@ struct KitColors {
     QColor messageBarBackground{0x2D, 0x3A, 0x2E};
     QColor messageBarText{0xFA, 0xF8, 0xF4};
 
+    // The red of error texts and destructive actions on a page: the pale
+    // error red reads poorly on light pages, so light uses the destructive red.
+    QColor danger() const { return dark ? error : destructive; }
+
     // The colours that apply to widget: those of its window (set by the theme),
     // else the application's, else the light defaults above.
     static KitColors of(const QWidget *widget);

@@ -56,8 +56,7 @@ void LoginErrorBanner::changeEvent(QEvent *event)
 void LoginErrorBanner::restyle()
 {
     const KitColors colors = KitColors::of(this);
-    // The theme's pale error colour reads poorly on its own tint in light; the danger red does.
-    const QColor danger = colors.dark ? colors.error : colors.destructive;
+    const QColor danger = colors.danger();
     icon_->setPixmap(KitIcons::pixmap(QStringLiteral("error_outline"), 20, danger));
     text_->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(danger.name()));
 }

@@ -1,7 +1,7 @@
 #include "app/features/auth/login_screen.h"
 
 #include "app/core/router/app_router.h"
-#include "app/features/auth/auth_page_head.h"
+#include "app/features/auth/auth_page.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/auth/login_error_banner.h"
 #include "app/features/auth/login_field.h"
@@ -11,28 +11,13 @@
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/window_host.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zumbel {
-
-namespace {
-
-QPushButton *linkButton(const QString &name, QWidget *parent)
-{
-    auto *button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setProperty("variant", QStringLiteral("text"));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-} // namespace
 
 LoginScreen::LoginScreen(platform::state::ProviderContainer &container, QWidget *parent)
     : QWidget(parent), container_(&container),
@@ -41,16 +26,7 @@ LoginScreen::LoginScreen(platform::state::ProviderContainer &container, QWidget 
     setObjectName(QStringLiteral("loginScreen"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-
-    auto *page = new QWidget(scroll);
-    page->setMaximumWidth(440);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 40, 24, 32);
-    column->setSpacing(0);
+    const auto [page, column] = addAuthPageFrame(outer, this, 440, QMargins(24, 40, 24, 32));
 
     const AuthPageHead head = addAuthPageHead(column, page, 100, 16, QStringLiteral("loginTitle"),
                                               QStringLiteral("displayMedium"), 28);
@@ -71,7 +47,7 @@ LoginScreen::LoginScreen(platform::state::ProviderContainer &container, QWidget 
     column->addWidget(password_);
     column->addSpacing(4);
 
-    forgot_ = linkButton(QStringLiteral("forgotPasswordButton"), page);
+    forgot_ = authLinkButton(QStringLiteral("forgotPasswordButton"), page);
     column->addWidget(forgot_, 0, Qt::AlignRight);
     column->addSpacing(12);
 
@@ -79,25 +55,10 @@ LoginScreen::LoginScreen(platform::state::ProviderContainer &container, QWidget 
     column->addWidget(signInButton_);
     column->addSpacing(20);
 
-    auto *inviteRow = new QHBoxLayout();
-    inviteRow->setSpacing(0);
-    invitePrompt_ = new QLabel(page);
-    invitePrompt_->setProperty("textRole", QStringLiteral("bodyMedium"));
-    signUp_ = linkButton(QStringLiteral("signUpLink"), page);
-    inviteRow->addStretch();
-    inviteRow->addWidget(invitePrompt_);
-    inviteRow->addWidget(signUp_);
-    inviteRow->addStretch();
-    column->addLayout(inviteRow);
+    const AuthPageLink invite = addAuthPageLink(column, page, QStringLiteral("signUpLink"));
+    invitePrompt_ = invite.prompt;
+    signUp_ = invite.link;
     column->addStretch();
-
-    auto *centre = new QWidget(scroll);
-    auto *centreRow = new QHBoxLayout(centre);
-    centreRow->setContentsMargins(0, 0, 0, 0);
-    centreRow->addStretch();
-    centreRow->addWidget(page, 1);
-    centreRow->addStretch();
-    scroll->setWidget(centre);
 
     // "Next" moves on; "done" signs in.
     connect(email_->edit(), &QLineEdit::returnPressed, password_->edit(), qOverload<>(&QWidget::setFocus));

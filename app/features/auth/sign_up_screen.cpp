@@ -1,7 +1,7 @@
 #include "app/features/auth/sign_up_screen.h"
 
 #include "app/core/router/app_router.h"
-#include "app/features/auth/auth_page_head.h"
+#include "app/features/auth/auth_page.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/auth/login_error_banner.h"
 #include "app/features/auth/login_field.h"
@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -52,16 +51,7 @@ SignUpScreen::SignUpScreen(platform::state::ProviderContainer &container, QWidge
     bar->addStretch();
     outer->addLayout(bar);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll, 1);
-
-    auto *page = new QWidget(scroll);
-    page->setMaximumWidth(480);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 0, 24, 32);
-    column->setSpacing(0);
+    const auto [page, column] = addAuthPageFrame(outer, this, 480, QMargins(24, 0, 24, 32));
 
     const AuthPageHead head = addAuthPageHead(column, page, 80, 12, QStringLiteral("signUpTitle"),
                                               QStringLiteral("headlineLarge"), 24);
@@ -128,28 +118,10 @@ SignUpScreen::SignUpScreen(platform::state::ProviderContainer &container, QWidge
     column->addWidget(createButton_);
     column->addSpacing(20);
 
-    auto *signInRow = new QHBoxLayout();
-    signInRow->setSpacing(0);
-    signInPrompt_ = new QLabel(page);
-    signInPrompt_->setProperty("textRole", QStringLiteral("bodyMedium"));
-    signIn_ = new QPushButton(page);
-    signIn_->setObjectName(QStringLiteral("signInLink"));
-    signIn_->setProperty("variant", QStringLiteral("text"));
-    signIn_->setCursor(Qt::PointingHandCursor);
-    signInRow->addStretch();
-    signInRow->addWidget(signInPrompt_);
-    signInRow->addWidget(signIn_);
-    signInRow->addStretch();
-    column->addLayout(signInRow);
+    const AuthPageLink signInLine = addAuthPageLink(column, page, QStringLiteral("signInLink"));
+    signInPrompt_ = signInLine.prompt;
+    signIn_ = signInLine.link;
     column->addStretch();
-
-    auto *centre = new QWidget(scroll);
-    auto *centreRow = new QHBoxLayout(centre);
-    centreRow->setContentsMargins(0, 0, 0, 0);
-    centreRow->addStretch();
-    centreRow->addWidget(page, 1);
-    centreRow->addStretch();
-    scroll->setWidget(centre);
 
     connect(firstName_->edit(), &QLineEdit::returnPressed, lastName_->edit(), qOverload<>(&QWidget::setFocus));
     connect(lastName_->edit(), &QLineEdit::returnPressed, email_->edit(), qOverload<>(&QWidget::setFocus));

@@ -98,7 +98,7 @@ void ChangePasswordSheet::render()
     };
     const KitColors colors = KitColors::of(this);
     title_->setText(texts->text(QStringLiteral("changePassword")));
-    const QColor danger = colors.dark ? colors.error : colors.destructive;
+    const QColor danger = colors.danger();
     errorBox_->setStyleSheet(QStringLiteral("QFrame#changePasswordErrorBox { background-color: %1; border-radius: 12px; }")
                                  .arg(colors.errorTint.name()));
     errorLabel_->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(danger.name()));

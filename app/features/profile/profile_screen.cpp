@@ -61,12 +61,6 @@ platform::ui::SectionCard *infoCard(QWidget *parent)
     return card;
 }
 
-// The danger colour: the theme's pale error red reads poorly on light pages.
-QColor danger(const KitColors &colors)
-{
-    return colors.dark ? colors.error : colors.destructive;
-}
-
 // Reads the staff birthdays of a school again. The calendar (a later
 // subsystem) adds staffBirthdaysProvider, a family keyed by school id; its
 // invalidation goes here: container.invalidate(staffBirthdaysProvider(schoolId)).
@@ -222,7 +216,7 @@ void ProfileScreen::changeEvent(QEvent *event)
 void ProfileScreen::restyleButtons()
 {
     const KitColors colors = KitColors::of(this);
-    const QColor red = danger(colors);
+    const QColor red = colors.danger();
     checkUpdates_->setIcon(KitIcons::icon(QStringLiteral("system_update"), 20, colors.textPrimary));
     signOut_->setIcon(KitIcons::icon(QStringLiteral("logout"), 20, red));
     signOut_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border-color: %1; }").arg(red.name()));
@@ -407,7 +401,7 @@ QCoro::Task<void> ProfileScreen::pickBirthday()
         if (self)
             self->dateOfBirth_ = picked;
         const std::optional<AppUser> now = heldUser(container->read(authNotifierProvider));
-        const QString schoolId = now && now->hasRole() ? now->roles().first().schoolId() : QString();
+        const QString schoolId = now ? now->schoolId().value_or(QString()) : QString();
         if (!schoolId.isEmpty())
             refreshStaffBirthdays(*container, schoolId);
         if (self)

@@ -81,7 +81,6 @@ void MainShell::refreshAfterReconnection(ProviderContainer &container)
 
 void MainShell::render()
 {
-    watcher_->watch(syncWorkerProvider);
     const auto texts = watcher_->watch(appLocalizationsProvider);
     const auto user = heldUser(watcher_->watch(authNotifierProvider));
     const auto modulesValue = watcher_->watch(schoolModulesProvider);

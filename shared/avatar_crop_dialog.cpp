@@ -1,13 +1,16 @@
 #include "shared/avatar_crop_dialog.h"
 
+#include "platform/core/run_on.h"
 #include "platform/core/uuid.h"
 #include "shared/avatar_crop_view.h"
 #include "shared/zumbel_theme.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QStandardPaths>
@@ -78,13 +81,19 @@ void AvatarCropDialog::accept()
 
 QCoro::Task<std::optional<QString>> AvatarCropDialog::crop(platform::ui::WindowHost *host, QString path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull())
+    // A camera photo takes a moment to decode; the window stays responsive.
+    const QPointer<platform::ui::WindowHost> window(host);
+    QFuture<QImage> loading = platform::core::runOn<QImage>(*QThreadPool::globalInstance(), [path] {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        QImage image = reader.read();
+        if (image.width() > 2000 || image.height() > 2000)
+            image = image.scaled(2000, 2000, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return image;
+    });
+    const QImage image = co_await loading;
+    if (image.isNull() || !window)
         co_return std::nullopt;
-    if (image.width() > 2000 || image.height() > 2000)
-        image = image.scaled(2000, 2000, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     auto *dialog = new AvatarCropDialog(host, image);
     dialog->open();
     auto waiting = dialog->result<QString>();

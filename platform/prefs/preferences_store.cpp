@@ -2,6 +2,7 @@
 
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
+#include "platform/core/run_on.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -9,11 +10,11 @@
 #include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPromise>
 #include <QSaveFile>
 
 namespace zumbel::platform::prefs {
 
+using core::runOn;
 using core::ZumbelError;
 
 namespace {
@@ -44,26 +45,6 @@ void writeFile(const QString &directory, const QString &path, const QByteArray &
     file.write(content);
     if (!file.commit())
         throw ZumbelError(QStringLiteral("cannot write preferences %1: %2").arg(path, file.errorString()));
-}
-
-template<typename T, typename F>
-QFuture<T> runOn(QThreadPool &pool, F work)
-{
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    pool.start([promise, work = std::move(work)]() mutable {
-        try {
-            if constexpr (std::is_void_v<T>)
-                work();
-            else
-                promise->addResult(work());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
 }
 
 } // namespace

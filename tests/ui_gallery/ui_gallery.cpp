@@ -23,6 +23,7 @@
 #include "platform/ui/search_field.h"
 #include "platform/ui/section_card.h"
 #include "platform/ui/status_pill.h"
+#include "platform/ui/switch_row.h"
 #include "platform/ui/text_prompt_dialog.h"
 #include "platform/ui/time_picker.h"
 #include "platform/ui/window_host.h"
@@ -242,6 +243,14 @@ QWidget *componentsPage(const AppLocalizations &l)
     auto *dry = new CounterTile(QStringLiteral("Dry"));
     counters->addWidget(dry);
     col2->addLayout(counters);
+    auto *sunscreen = new SwitchRow(QStringLiteral("Sunscreen applied"));
+    sunscreen->setChecked(true);
+    col2->addWidget(sunscreen);
+    auto *consent = new SwitchRow(QStringLiteral("Photo Consent"));
+    consent->setSubtitle(QStringLiteral("Parent consents to photos of this child"));
+    consent->setIconName(QStringLiteral("photo_camera"));
+    consent->setDividerBelow(true);
+    col2->addWidget(consent);
     auto *calendar = new MonthCalendar;
     calendar->setSelectedDate(QDate(2024, 5, 15));
     calendar->setMarkers({{QDate(2024, 5, 1), {QColor(0xE5, 0x48, 0x4D)}},

@@ -98,4 +98,15 @@ bool Child::hasAllergyAlert() const
     });
 }
 
+bool childComesBefore(const Child &a, const Child &b)
+{
+    // QString::toLower is locale-independent; operator< compares UTF-16 code units.
+    return a.fullName().toLower() < b.fullName().toLower();
+}
+
+void sortChildren(QList<Child> &children)
+{
+    std::sort(children.begin(), children.end(), childComesBefore);
+}
+
 } // namespace zumbel

@@ -74,4 +74,9 @@ private:
     Fields f_;
 };
 
+// The order children are listed in: full names lower-cased without regard to
+// locale, compared by UTF-16 code units; equal names in no particular order.
+bool childComesBefore(const Child &a, const Child &b);
+void sortChildren(QList<Child> &children);
+
 } // namespace zumbel

@@ -26,4 +26,17 @@ SchoolClass SchoolClass::fromMap(const QJsonObject &row)
     return SchoolClass(std::move(f));
 }
 
+QColor classColor(const std::optional<QString> &text, const QColor &fallback)
+{
+    if (!text)
+        return fallback;
+    QString digits = *text;
+    digits.remove(QLatin1Char('#'));
+    bool ok = false;
+    const qulonglong value = (QStringLiteral("FF") + digits).toULongLong(&ok, 16);
+    if (!ok)
+        return fallback;
+    return QColor::fromRgba(QRgb(value & 0xFFFFFFFFu));
+}
+
 } // namespace zumbel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QColor>
 #include <QString>
 #include <optional>
 
@@ -35,5 +36,9 @@ public:
 private:
     Fields f_;
 };
+
+// A stored class colour ("#RRGGBB"): every "#" removed, "FF" put in front and
+// read as hexadecimal ARGB (low 32 bits); text that does not read gives fallback.
+QColor classColor(const std::optional<QString> &text, const QColor &fallback);
 
 } // namespace zumbel

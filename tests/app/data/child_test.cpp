@@ -174,3 +174,44 @@ TEST(SchoolClass, ChildCountPrefersEmbeddedChildren)
     for (const auto &c : failures)
         EXPECT_EQ(failingField([&] { SchoolClass::fromMap(c.row); }), c.field) << c.field;
 }
+
+TEST(Child, OrderIsByLowerCasedFullNameInCodeUnits)
+{
+    const auto named = [](const char *first, const char *last) {
+        QJsonObject r = base;
+        r.insert("first_name", QString::fromUtf8(first));
+        r.insert("last_name", QString::fromUtf8(last));
+        return Child::fromMap(r);
+    };
+    // "Zoë" sorts after "Zoe" (ë is above every ASCII letter); upper and lower
+    // case sort together; the last name only decides between equal first names.
+    QList<Child> children{named("Zoë", "A"), named("zoe", "B"), named("Ámy", "C"), named("amy", "Z"),
+                          named("Amy", "B")};
+    sortChildren(children);
+    QStringList order;
+    for (const Child &c : children)
+        order << c.fullName();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("Amy B"), QStringLiteral("amy Z"), QStringLiteral("zoe B"),
+                                  QString::fromUtf8("Zoë A"), QString::fromUtf8("Ámy C")}));
+}
+
+TEST(SchoolClass, ColourReadsHexWithFallback)
+{
+    const QColor fallback(0x12, 0x34, 0x56);
+    struct Case {
+        std::optional<QString> text;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("#9DC49C"), QColor(0x9D, 0xC4, 0x9C)},
+        {QStringLiteral("9dc49c"), QColor(0x9D, 0xC4, 0x9C)},
+        {QStringLiteral("#9D#C49C"), QColor(0x9D, 0xC4, 0x9C)},
+        {QStringLiteral("#"), QColor::fromRgba(0x000000FF)}, // "FF": transparent blue
+        {QStringLiteral("#80FF0000"), QColor::fromRgba(0x80FF0000)}, // low 32 bits of FF80FF0000
+        {QStringLiteral("green"), fallback},
+        {QStringLiteral(""), QColor::fromRgba(0x000000FF)},
+        {std::nullopt, fallback},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(classColor(c.text, fallback).rgba(), c.expected.rgba()) << c.text.value_or(QStringLiteral("<none>")).toStdString();
+}

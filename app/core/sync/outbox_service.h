@@ -25,9 +25,11 @@ public:
     static constexpr int kMaxAttempts = 5;
 
     explicit OutboxService(AppDatabase &database);
+    virtual ~OutboxService() = default;
 
     // Stored once this returns; no payload stores none (not an empty object).
-    QCoro::Task<void> enqueue(QString entity, QString operation, QString rowId,
+    // Virtual so that tests can make the queue fail part-way.
+    virtual QCoro::Task<void> enqueue(QString entity, QString operation, QString rowId,
                               std::optional<QJsonObject> payload = std::nullopt);
     // Deletes the operation.
     QCoro::Task<void> markSuccess(qint64 id);

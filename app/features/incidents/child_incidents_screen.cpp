@@ -109,7 +109,8 @@ void ChildIncidentsScreen::render()
         return;
     }
     pages_->setCurrentIndex(3);
-    const QString key = texts->localeName() + (KitColors::of(this).dark ? QStringLiteral("|dark") : QStringLiteral("|light"));
+    const QString key = texts->localeName() +
+        (KitColors::of(this).dark ? QStringLiteral("|dark") : QStringLiteral("|light"));
     if (key == shownKey_ && rows.value() == shownRows_)
         return;
     shownKey_ = key;

@@ -72,10 +72,9 @@ ChildPickerSheet::ChildPickerSheet(std::shared_ptr<const AppLocalizations> texts
 }
 
 QCoro::Task<std::optional<Child>> ChildPickerSheet::pick(platform::ui::WindowHost *host,
-                                                          std::shared_ptr<const AppLocalizations> texts,
-                                                          QList<Child> children, std::optional<QString> markedId,
-                                                          std::optional<QString> title,
-                                                          std::optional<QString> subtitle)
+                                                         std::shared_ptr<const AppLocalizations> texts,
+                                                         QList<Child> children, std::optional<QString> markedId,
+                                                         std::optional<QString> title, std::optional<QString> subtitle)
 {
     platform::ui::SheetOptions options;
     options.height = platform::ui::SheetOptions::Height::Fraction;
@@ -117,8 +116,8 @@ void ChildPickerSheet::refill()
     const QList<Child> shown = filtered(children_, query_);
     count_->setText(texts_->plural(QStringLiteral("incidentChildCount"), shown.size()));
     if (shown.isEmpty()) {
-        auto *none = new QLabel(texts_->format(QStringLiteral("incidentNoChildrenMatch"), {{QStringLiteral("query"), query_}}),
-                                list_);
+        auto *none = new QLabel(
+            texts_->format(QStringLiteral("incidentNoChildrenMatch"), {{QStringLiteral("query"), query_}}), list_);
         none->setObjectName(QStringLiteral("childPickerNoMatch"));
         none->setAlignment(Qt::AlignCenter);
         none->setWordWrap(true);

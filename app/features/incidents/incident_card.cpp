@@ -81,8 +81,8 @@ IncidentCard::IncidentCard(const AppLocalizations &texts, const QJsonObject &row
         done->setObjectName(QStringLiteral("incidentActionTaken"));
         done->setWordWrap(true);
         done->setMargin(10);
-        done->setStyleSheet(QStringLiteral("border: 1px solid %1; border-radius: 10px; font-size: 13px;")
-                                .arg(colors.border.name()));
+        done->setStyleSheet(
+            QStringLiteral("border: 1px solid %1; border-radius: 10px; font-size: 13px;").arg(colors.border.name()));
         column->addWidget(done);
     }
 

@@ -18,8 +18,8 @@ QList<QJsonObject> filterIncidents(const QList<QJsonObject> &rows, const std::op
             continue;
         if (!query.isEmpty()) {
             const QJsonObject child = row.value(QStringLiteral("children")).toObject();
-            const QString name = child.value(QStringLiteral("first_name")).toString() + u' '
-                                 + child.value(QStringLiteral("last_name")).toString();
+            const QString name = child.value(QStringLiteral("first_name")).toString() + u' ' +
+                child.value(QStringLiteral("last_name")).toString();
             if (!name.toLower().contains(query.toLower()))
                 continue;
         }

@@ -80,7 +80,8 @@ IncidentDetailSheet::IncidentDetailSheet(const AppLocalizations &texts, const QJ
     const QString severity = incident_row::text(row, QStringLiteral("severity"));
     auto *badges = new QHBoxLayout();
     badges->setSpacing(6);
-    auto *pill = new StatusPill(incident_row::severityLabel(texts, severity), incident_row::severityColor(severity), content);
+    auto *pill = new StatusPill(incident_row::severityLabel(texts, severity), incident_row::severityColor(severity),
+                                content);
     pill->setObjectName(QStringLiteral("detailSeverity"));
     badges->addWidget(pill);
     if (incident_row::firstAidGiven(row)) {
@@ -110,8 +111,9 @@ IncidentDetailSheet::IncidentDetailSheet(const AppLocalizations &texts, const QJ
                                   texts.text(QStringLiteral("incidentWitnessedBy")), witness));
     const QString body = incident_row::text(row, QStringLiteral("body_location"));
     if (!body.isEmpty())
-        column->addWidget(metaRow(content, colors, QStringLiteral("detailBodyLocation"), QStringLiteral("accessibility"),
-                                  texts.text(QStringLiteral("incidentBodyLocation")), body));
+        column->addWidget(metaRow(content, colors, QStringLiteral("detailBodyLocation"),
+                                  QStringLiteral("accessibility"), texts.text(QStringLiteral("incidentBodyLocation")),
+                                  body));
 
     const QJsonArray involved = incident_row::involvedChildren(row);
     if (!involved.isEmpty()) {
@@ -123,9 +125,9 @@ IncidentDetailSheet::IncidentDetailSheet(const AppLocalizations &texts, const QJ
             const QJsonObject other = value.toObject();
             const QJsonValue child = other.value(QStringLiteral("children"));
             const QString otherName = child.isObject()
-                                          ? incident_row::text(child.toObject(), QStringLiteral("first_name")) + u' '
-                                                + incident_row::text(child.toObject(), QStringLiteral("last_name"))
-                                          : texts.text(QStringLiteral("incidentUnknown"));
+                ? incident_row::text(child.toObject(), QStringLiteral("first_name")) + u' ' +
+                    incident_row::text(child.toObject(), QStringLiteral("last_name"))
+                : texts.text(QStringLiteral("incidentUnknown"));
             QString role = incident_row::text(other, QStringLiteral("role"));
             role = role.isEmpty() ? QStringLiteral("Involved") : role.left(1).toUpper() + role.mid(1);
             auto *card = new QFrame(content);
@@ -137,8 +139,8 @@ IncidentDetailSheet::IncidentDetailSheet(const AppLocalizations &texts, const QJ
             auto *icon = new QLabel(card);
             icon->setPixmap(KitIcons::pixmap(QStringLiteral("child_care"), 20, colors.textSecondary));
             auto *texts2 = new QVBoxLayout();
-            auto *who = new QLabel(QStringLiteral("<b>%1</b> · %2").arg(otherName.toHtmlEscaped(), role.toHtmlEscaped()),
-                                   card);
+            auto *who = new QLabel(
+                QStringLiteral("<b>%1</b> · %2").arg(otherName.toHtmlEscaped(), role.toHtmlEscaped()), card);
             who->setObjectName(QStringLiteral("detailInvolvedName"));
             texts2->addWidget(who);
             const QString notes = incident_row::text(other, QStringLiteral("notes"));

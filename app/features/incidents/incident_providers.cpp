@@ -40,7 +40,9 @@ QCoro::Task<QHash<QString, QString>> reporterNames(BackendClient *client, QJsonA
     QHash<QString, QString> names;
     if (ids.isEmpty())
         co_return names;
-    auto read = fetchRows(client->from(QStringLiteral("user_profiles")).select(QStringLiteral("id, full_name")).in(QStringLiteral("id"), ids));
+    auto read = fetchRows(client->from(QStringLiteral("user_profiles"))
+                              .select(QStringLiteral("id, full_name"))
+                              .in(QStringLiteral("id"), ids));
     const QJsonArray profiles = co_await std::move(read);
     for (const QJsonValue &value : profiles) {
         const QJsonObject profile = value.toObject();
@@ -122,8 +124,8 @@ QCoro::Task<QList<QJsonObject>> readChildIncidents(Ref ref, QString childId)
 
 const Provider<std::shared_ptr<IncidentsRepository>> incidentsRepositoryProvider([](Ref ref) {
     return std::make_shared<IncidentsRepository>(*ref.watch(backendClientProvider), ref.watch(appDatabaseProvider),
-                                                 ref.watch(outboxServiceProvider), ref.watch(entityCacheServiceProvider),
-                                                 &platform::core::newUuidV4);
+                                                 ref.watch(outboxServiceProvider),
+                                                 ref.watch(entityCacheServiceProvider), &platform::core::newUuidV4);
 });
 
 const AsyncNotifierProvider<IncidentsNotifier> incidentsNotifierProvider;

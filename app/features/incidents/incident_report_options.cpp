@@ -12,12 +12,24 @@ namespace {
 const QList<std::pair<QString, QString>> &bodyLocations()
 {
     static const QList<std::pair<QString, QString>> locations{
-        {"Head", "bodyHead"},          {"Face", "bodyFace"},           {"Mouth/Teeth", "bodyMouthTeeth"},
-        {"Neck", "bodyNeck"},          {"Shoulder", "bodyShoulder"},   {"Upper Arm", "bodyUpperArm"},
-        {"Elbow", "bodyElbow"},        {"Forearm", "bodyForearm"},     {"Hand/Fingers", "bodyHandFingers"},
-        {"Chest", "bodyChest"},        {"Stomach", "bodyStomach"},     {"Upper Back", "bodyUpperBack"},
-        {"Lower Back", "bodyLowerBack"}, {"Hip", "bodyHip"},           {"Upper Leg", "bodyUpperLeg"},
-        {"Knee", "bodyKnee"},          {"Lower Leg", "bodyLowerLeg"},  {"Ankle", "bodyAnkle"},
+        {"Head", "bodyHead"},
+        {"Face", "bodyFace"},
+        {"Mouth/Teeth", "bodyMouthTeeth"},
+        {"Neck", "bodyNeck"},
+        {"Shoulder", "bodyShoulder"},
+        {"Upper Arm", "bodyUpperArm"},
+        {"Elbow", "bodyElbow"},
+        {"Forearm", "bodyForearm"},
+        {"Hand/Fingers", "bodyHandFingers"},
+        {"Chest", "bodyChest"},
+        {"Stomach", "bodyStomach"},
+        {"Upper Back", "bodyUpperBack"},
+        {"Lower Back", "bodyLowerBack"},
+        {"Hip", "bodyHip"},
+        {"Upper Leg", "bodyUpperLeg"},
+        {"Knee", "bodyKnee"},
+        {"Lower Leg", "bodyLowerLeg"},
+        {"Ankle", "bodyAnkle"},
         {"Foot/Toes", "bodyFootToes"},
     };
     return locations;

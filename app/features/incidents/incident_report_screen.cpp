@@ -89,7 +89,8 @@ TappableCard *fieldCard(QWidget *parent, const QString &name, QLabel *&lead, QLa
 
 } // namespace
 
-IncidentReportScreen::IncidentReportScreen(ProviderContainer &container, std::optional<QString> childId, QWidget *parent)
+IncidentReportScreen::IncidentReportScreen(ProviderContainer &container, std::optional<QString> childId,
+                                           QWidget *parent)
     : QWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
       childId_(std::move(childId)), occurredAt_(QDateTime::currentDateTime())
@@ -235,7 +236,8 @@ QStringList IncidentReportScreen::bodyLocations() const
     return bodyChips_->selected();
 }
 
-QList<Child> IncidentReportScreen::involvedCandidates(const QList<Child> &visible, const std::optional<QString> &chosenId,
+QList<Child> IncidentReportScreen::involvedCandidates(const QList<Child> &visible,
+                                                      const std::optional<QString> &chosenId,
                                                       const QStringList &involvedIds)
 {
     QList<Child> candidates;
@@ -267,8 +269,8 @@ void IncidentReportScreen::render()
     const KitColors colors = KitColors::of(this);
     appBar_->setTitle(texts->text(QStringLiteral("incidentReportTitle")));
     banner_->setText(texts->text(QStringLiteral("incidentVisibilityBanner")));
-    banner_->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px; font-size: 13px;")
-                               .arg(colors.warningTint.name()));
+    banner_->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 12px; font-size: 13px;").arg(colors.warningTint.name()));
     for (auto it = labels_.begin(); it != labels_.end(); ++it) {
         const bool hint = it.value()->property("incidentHint").toBool();
         it.value()->setText(hint ? texts->text(it.key()) : texts->text(it.key()).toUpper());
@@ -290,7 +292,8 @@ void IncidentReportScreen::render()
 
     description_->setPlaceholderText(texts->text(QStringLiteral("incidentWhatHappenedExample")));
     action_->setPlaceholderText(texts->text(QStringLiteral("incidentWhatDoneExample")));
-    const QString errorStyle = QStringLiteral("color: %1; font-size: 12px; padding: 4px 12px;").arg(colors.danger().name());
+    const QString errorStyle =
+        QStringLiteral("color: %1; font-size: 12px; padding: 4px 12px;").arg(colors.danger().name());
     descriptionErrorLabel_->setStyleSheet(errorStyle);
     actionErrorLabel_->setStyleSheet(errorStyle);
     descriptionErrorLabel_->setText(descriptionError_ ? texts->text(*descriptionError_) : QString());
@@ -316,7 +319,8 @@ void IncidentReportScreen::renderChildField(const AppLocalizations &texts)
     childText_->setText(childName_.value_or(texts.text(QStringLiteral("incidentTapToSelectChild"))));
     childText_->setStyleSheet(childName_ ? QStringLiteral("font-weight: 600;")
                                          : QStringLiteral("color: %1;").arg(colors.textHint.name()));
-    childIcon_->setPixmap(KitIcons::pixmap(QStringLiteral("child_care"), 20, chosen ? colors.brand : colors.textSecondary));
+    childIcon_->setPixmap(
+        KitIcons::pixmap(QStringLiteral("child_care"), 20, chosen ? colors.brand : colors.textSecondary));
     childSearchIcon_->setPixmap(KitIcons::pixmap(QStringLiteral("search"), 20, colors.textHint));
     childField_->setColors(chosen ? platform::ui::withOpacity(colors.brand, 0.12) : colors.fieldFill,
                            chosen ? colors.brand : colors.border, chosen ? 2 : 1);
@@ -404,11 +408,13 @@ QCoro::Task<void> IncidentReportScreen::pickTime()
         co_return;
     QPointer<IncidentReportScreen> self(this);
     const QDateTime now = QDateTime::currentDateTime();
-    auto pickingDate = platform::ui::DatePicker::pick(host, occurredAt_.date(), now.addSecs(-604800).date(), now.date());
+    auto pickingDate = platform::ui::DatePicker::pick(host, occurredAt_.date(), now.addSecs(-604800).date(),
+                                                      now.date());
     const std::optional<QDate> date = co_await std::move(pickingDate);
     if (!date || !self)
         co_return;
-    auto pickingTime = platform::ui::TimePicker::pick(host, QTime(occurredAt_.time().hour(), occurredAt_.time().minute()));
+    auto pickingTime = platform::ui::TimePicker::pick(host,
+                                                      QTime(occurredAt_.time().hour(), occurredAt_.time().minute()));
     const std::optional<QTime> time = co_await std::move(pickingTime);
     if (!time || !self)
         co_return;

@@ -39,7 +39,8 @@ QString childName(const AppLocalizations &texts, const QJsonObject &row)
     const QJsonValue child = row.value(QStringLiteral("children"));
     if (!child.isObject())
         return texts.text(QStringLiteral("incidentUnknownChild"));
-    return text(child.toObject(), QStringLiteral("first_name")) + u' ' + text(child.toObject(), QStringLiteral("last_name"));
+    return text(child.toObject(), QStringLiteral("first_name")) + u' ' +
+        text(child.toObject(), QStringLiteral("last_name"));
 }
 
 QString className(const QJsonObject &row)

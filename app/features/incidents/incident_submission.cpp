@@ -63,8 +63,8 @@ QCoro::Task<void> sendInvolvedChildren(ProviderContainer &container, QString inc
     }
     if (!queueable)
         std::rethrow_exception(failure);
-    platform::core::debugLog(QStringLiteral("[Incident] incident_children offline → outbox: ")
-                             + platform::core::errorText(failure));
+    platform::core::debugLog(QStringLiteral("[Incident] incident_children offline → outbox: ") +
+                             platform::core::errorText(failure));
     for (const QJsonValue &row : rows) {
         const QJsonObject object = row.toObject();
         auto enqueue = outbox->enqueue(QStringLiteral("incident_child"), QStringLiteral("insert"),

@@ -51,7 +51,8 @@ QCoro::Task<SubmissionOutcome> submitIncident(platform::state::ProviderContainer
                                               IncidentSubmission submission);
 
 // The row of one involved child; an empty message (after trimming) is null.
-QJsonObject involvedChildRow(const QString &rowId, const QString &incidentId, const IncidentSubmission::Involved &child);
+QJsonObject involvedChildRow(const QString &rowId, const QString &incidentId,
+                             const IncidentSubmission::Involved &child);
 
 // The first name of a full name: the text before its first space.
 QString firstNameOf(const QString &fullName);

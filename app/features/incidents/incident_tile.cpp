@@ -65,9 +65,9 @@ IncidentTile::IncidentTile(const AppLocalizations &texts, QJsonObject row, QWidg
     nameRow->addWidget(name);
     const qsizetype involved = incident_row::involvedChildren(row_).size();
     if (involved > 0) {
-        auto *others = new StatusPill(
-            texts.format(QStringLiteral("incidentInvolvedCount"), {{QStringLiteral("count"), QString::number(involved)}}),
-            colors.textSecondary, this);
+        auto *others = new StatusPill(texts.format(QStringLiteral("incidentInvolvedCount"),
+                                                   {{QStringLiteral("count"), QString::number(involved)}}),
+                                      colors.textSecondary, this);
         others->setObjectName(QStringLiteral("incidentInvolvedBadge"));
         nameRow->addWidget(others);
     }
@@ -126,9 +126,9 @@ void IncidentTile::elideDescription()
         return;
     }
     QString cut = description_;
-    while (!cut.isEmpty()
-           && metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, cut + QStringLiteral("…")).height()
-                  > metrics.lineSpacing() * 2)
+    while (!cut.isEmpty() &&
+           metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, cut + QStringLiteral("…")).height() >
+               metrics.lineSpacing() * 2)
         cut.chop(qMax<qsizetype>(1, cut.size() / 20));
     descriptionLabel_->setText(cut.trimmed() + QStringLiteral("…"));
 }

@@ -236,12 +236,11 @@ void IncidentsListScreen::buildList(const AppLocalizations &texts, const QList<Q
     const QList<QJsonObject> kept = filterIncidents(rows, severity_, query_);
     if (kept.isEmpty()) {
         const bool narrowed = !query_.isEmpty() || severity_.has_value();
-        auto *empty = narrowed ? new ZumbelEmptyState(QStringLiteral("search_off"),
-                                                      texts.text(QStringLiteral("noIncidentsMatch")),
-                                                      texts.text(QStringLiteral("incidentsTryAdjusting")))
-                               : new ZumbelEmptyState(QStringLiteral("shield"),
-                                                      texts.text(QStringLiteral("incidentsAllClear")),
-                                                      texts.text(QStringLiteral("noIncidentsReported")));
+        auto *empty = narrowed
+            ? new ZumbelEmptyState(QStringLiteral("search_off"), texts.text(QStringLiteral("noIncidentsMatch")),
+                                   texts.text(QStringLiteral("incidentsTryAdjusting")))
+            : new ZumbelEmptyState(QStringLiteral("shield"), texts.text(QStringLiteral("incidentsAllClear")),
+                                   texts.text(QStringLiteral("noIncidentsReported")));
         empty->setObjectName(QStringLiteral("incidentsEmptyState"));
         listColumn_->addSpacing(48);
         listColumn_->addWidget(empty);
@@ -258,9 +257,9 @@ void IncidentsListScreen::buildList(const AppLocalizations &texts, const QList<Q
         addHeader(texts.text(QStringLiteral("noIncidentsToday")));
     }
     if (!groups.older.isEmpty() && !showOlder_) {
-        auto *older = new QPushButton(
-            texts.format(QStringLiteral("incidentsShowOlder"), {{QStringLiteral("count"), QString::number(groups.olderCount)}}),
-            listContent_);
+        auto *older = new QPushButton(texts.format(QStringLiteral("incidentsShowOlder"),
+                                                   {{QStringLiteral("count"), QString::number(groups.olderCount)}}),
+                                      listContent_);
         older->setObjectName(QStringLiteral("showOlderButton"));
         older->setProperty("variant", QStringLiteral("text"));
         older->setIcon(KitIcons::icon(QStringLiteral("history"), 18, KitColors::of(this).textSecondary));

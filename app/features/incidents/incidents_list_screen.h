@@ -60,7 +60,7 @@ private:
     QString shownKey_;
 
     IncidentAppBar *appBar_;
-    QStackedWidget *pages_;    // shimmer, error, nothing, content
+    QStackedWidget *pages_; // shimmer, error, nothing, content
     QLabel *userError_;
     platform::ui::SearchField *search_;
     platform::ui::ChoiceChips *chips_;

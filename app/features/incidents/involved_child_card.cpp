@@ -29,7 +29,8 @@ InvolvedChildCard::InvolvedChildCard(QString childId, QString name, QWidget *par
 
     auto *top = new QHBoxLayout();
     top->setSpacing(10);
-    avatar_ = new ZumbelAvatar(std::nullopt, name_.isEmpty() ? QStringLiteral("?") : name_.left(1).toUpper(), 18, false);
+    avatar_ = new ZumbelAvatar(std::nullopt, name_.isEmpty() ? QStringLiteral("?") : name_.left(1).toUpper(), 18,
+                               false);
     avatar_->setParent(this);
     top->addWidget(avatar_);
     auto *names = new QVBoxLayout();
@@ -72,7 +73,8 @@ void InvolvedChildCard::retext(const AppLocalizations &texts)
     involved_->setText(texts.text(QStringLiteral("incidentInvolved")));
     messageLabel_->setText(texts.format(QStringLiteral("incidentMessageForParent"), {{QStringLiteral("name"), first}}));
     warning_->setText(texts.text(QStringLiteral("incidentOnlyMessageWarning")));
-    message_->setPlaceholderText(texts.format(QStringLiteral("incidentMessageExample"), {{QStringLiteral("name"), first}}));
+    message_->setPlaceholderText(
+        texts.format(QStringLiteral("incidentMessageExample"), {{QStringLiteral("name"), first}}));
     remove_->setToolTip(texts.remove());
 }
 

@@ -48,7 +48,8 @@ void TappableCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(borderWidth_ / 2, borderWidth_ / 2, -borderWidth_ / 2, -borderWidth_ / 2);
+    const QRectF box = QRectF(rect()).adjusted(borderWidth_ / 2, borderWidth_ / 2, -borderWidth_ / 2,
+                                               -borderWidth_ / 2);
     QPainterPath path;
     path.addRoundedRect(box, radius_, radius_);
     p.fillPath(path, fill_);

@@ -6,10 +6,10 @@
 #include "app/features/incidents/incident_row_format.h"
 #include "app/features/incidents/incident_tile.h"
 #include "app/features/incidents/incidents_list_screen.h"
-#include "platform/core/date_time.h"
-#include "shared/zumbel_empty_state.h"
 #include "app/l10n/app_localizations.h"
+#include "platform/core/date_time.h"
 #include "platform/ui/status_pill.h"
+#include "shared/zumbel_empty_state.h"
 #include "tests/app/features/incidents/incident_report_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -25,8 +25,8 @@ namespace {
 QJsonObject incidentRow(const StaffSchool &school, const QString &child, const QString &occurredAt,
                         const QString &severity, const QString &reporter)
 {
-    return QJsonObject{{"child_id", child},        {"school_id", school.schoolId}, {"occurred_at", occurredAt},
-                       {"severity", severity},     {"description", "Bumped"},      {"action_taken", "Hug"},
+    return QJsonObject{{"child_id", child},      {"school_id", school.schoolId}, {"occurred_at", occurredAt},
+                       {"severity", severity},   {"description", "Bumped"},      {"action_taken", "Hug"},
                        {"reported_by", reporter}};
 }
 
@@ -117,8 +117,10 @@ TEST(IncidentLists, FilterAndGroupByTheWrittenDay)
     // The day after the spring change: 24 hours before 00:30 is two calendar days back.
     const QDate today(2026, 3, 30);
     const QList<QJsonObject> rows{
-        parse(R"({"id":"a","severity":"serious","occurred_at":"2026-03-30T08:00:00","children":{"first_name":"Mia","last_name":"Botha"}})"),
-        parse(R"({"id":"b","severity":"critical","occurred_at":"2026-03-29T22:30:00Z","children":{"first_name":"Ben","last_name":"Smit"}})"),
+        parse(
+            R"({"id":"a","severity":"serious","occurred_at":"2026-03-30T08:00:00","children":{"first_name":"Mia","last_name":"Botha"}})"),
+        parse(
+            R"({"id":"b","severity":"critical","occurred_at":"2026-03-29T22:30:00Z","children":{"first_name":"Ben","last_name":"Smit"}})"),
         parse(R"({"id":"c","severity":"minor","children":{"first_name":"Zoe"}})"),
         parse(R"({"id":"d","severity":"minor","occurred_at":"2026-03-28T23:30:00+01:00"})"),
         parse(R"({"id":"e","severity":"serious","occurred_at":"garbage-text"})"),
@@ -159,8 +161,8 @@ TEST(IncidentLists, FilterAndGroupByTheWrittenDay)
         QColor color;
     };
     const Severity severities[] = {
-        {"critical", "Critical", QColor(0xE7, 0x9A, 0x9A)}, {"serious", "Serious", QColor(0xE8, 0xB8, 0x9A)},
-        {"moderate", "Moderate", QColor(0xF5, 0xC4, 0x30)}, {"minor", "Minor", QColor(0xA5, 0xD4, 0xDC)},
+        {"critical", "Critical", QColor(0xE7, 0x9A, 0x9A)},  {"serious", "Serious", QColor(0xE8, 0xB8, 0x9A)},
+        {"moderate", "Moderate", QColor(0xF5, 0xC4, 0x30)},  {"minor", "Minor", QColor(0xA5, 0xD4, 0xDC)},
         {"catastrophic", "Minor", QColor(0xA5, 0xD4, 0xDC)}, {"", "Minor", QColor(0xA5, 0xD4, 0xDC)},
     };
     for (const Severity &s : severities) {

@@ -19,7 +19,7 @@
 namespace zumbel::test {
 
 struct ReportFixture : AppScreenFixture {
-    explicit ReportFixture(AppTestScope::Options options = {}) : AppScreenFixture(std::move(options)) {}
+    explicit ReportFixture(AppTestScope::Options options = {}) : AppScreenFixture(std::move(options)) { }
 
     void signInAs(const TestUser &user)
     {

@@ -227,10 +227,12 @@ TEST(IncidentSubmission, AnOutboxFailureStopsAtThatRow)
 
     AppTestScope::Options options = online.scope.restartOptions();
     options.url = unreachableUrl();
-    options.overrides.push_back(outboxServiceProvider.overrideWith([](platform::state::Ref ref) -> std::shared_ptr<OutboxService> {
-        auto database = ref.watch(appDatabaseProvider);
-        return std::shared_ptr<OutboxService>(new FailingOutbox(*database), [database](OutboxService *o) { delete o; });
-    }));
+    options.overrides.push_back(
+        outboxServiceProvider.overrideWith([](platform::state::Ref ref) -> std::shared_ptr<OutboxService> {
+            auto database = ref.watch(appDatabaseProvider);
+            return std::shared_ptr<OutboxService>(new FailingOutbox(*database),
+                                                  [database](OutboxService *o) { delete o; });
+        }));
     ReportFixture fx(options);
     fx.arriveHome();
     fx.open(s.child);

@@ -62,9 +62,12 @@ TEST(IncidentsNotifier, PrependsToALoadedListUnsortedOnlineAndOffline)
     const StaffSchool school = freshStaffSchool(QStringLiteral("teacher"));
     const QString child = addChild(school.schoolId, school.classId, std::nullopt, QStringLiteral("Ben"), "2021-05-05");
     const QString newest = serviceInsert(QStringLiteral("incidents"),
-                                         {{"child_id", child}, {"school_id", school.schoolId},
-                                          {"occurred_at", "2030-01-01T10:00:00Z"}, {"description", "Later"},
-                                          {"action_taken", "None"}, {"reported_by", school.staff.id}})
+                                         {{"child_id", child},
+                                          {"school_id", school.schoolId},
+                                          {"occurred_at", "2030-01-01T10:00:00Z"},
+                                          {"description", "Later"},
+                                          {"action_taken", "None"},
+                                          {"reported_by", school.staff.id}})
                                .value("id")
                                .toString();
     AppTestScope online;

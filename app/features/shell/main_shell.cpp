@@ -89,7 +89,7 @@ void MainShell::render()
     const auto user = heldUser(watcher_->watch(authNotifierProvider));
     const auto modulesValue = watcher_->watch(schoolModulesProvider);
     const SchoolModules &modules = modulesValue.hasValue() && !modulesValue.hasError() ? modulesValue.value()
-                                                                                       : SchoolModules::defaults();
+                                                                                        : SchoolModules::defaults();
     destinations_ = shellDestinations(user ? user->role() : std::nullopt, modules, *texts);
 
     QList<platform::ui::NavigationDestination> items;

@@ -145,7 +145,10 @@ QList<Shot> incidentShots()
         settle(600);
         for (int i : {1, 2}) {
             click(app, "addInvolvedChildButton");
-            click(app, "pickerRow_" + all.at(i).id());
+            // The row's own signal: a synthetic click may read as a drag of the sheet.
+            if (auto *row = app->findChild<QWidget *>("pickerRow_" + all.at(i).id()))
+                QMetaObject::invokeMethod(row, "clicked");
+            settle(400);
         }
         auto *form = app->findChild<QScrollArea *>("incidentReportScroll");
         auto *add = app->findChild<QWidget *>("addInvolvedChildButton");

@@ -87,7 +87,6 @@ void ChildIncidentsScreen::render()
     const auto texts = watcher_->watch(appLocalizationsProvider);
     appBar_->setTitle(texts->format(QStringLiteral("childIncidentsTitle"), {{QStringLiteral("name"), childName_}}));
     reportButton_->setText(texts->text(QStringLiteral("incidentReportTitle")));
-    reportButton_->adjustSize();
     placeButton();
 
     const auto rows = watcher_->watch(childIncidentsListProvider(childId_));
@@ -140,8 +139,7 @@ void ChildIncidentsScreen::changeEvent(QEvent *event)
 
 void ChildIncidentsScreen::placeButton()
 {
-    reportButton_->move(width() - reportButton_->width() - 24, height() - reportButton_->height() - 24);
-    reportButton_->raise();
+    placeFloatingButton(reportButton_);
 }
 
 QCoro::Task<void> ChildIncidentsScreen::reportIncident()

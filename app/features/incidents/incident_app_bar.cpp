@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace zumbel {
@@ -17,7 +18,8 @@ IncidentAppBar::IncidentAppBar(QWidget *parent) : QWidget(parent)
     row->setSpacing(8);
     back_ = new QToolButton(this);
     back_->setObjectName(QStringLiteral("incidentBackButton"));
-    back_->setAutoRaise(true);
+    // Not focused on arrival: the focus frame would read as a pressed button.
+    back_->setFocusPolicy(Qt::TabFocus);
     back_->setIconSize(QSize(24, 24));
     back_->setCursor(Qt::PointingHandCursor);
     title_ = new QLabel(this);
@@ -37,6 +39,17 @@ void IncidentAppBar::setTitle(const QString &title)
 QString IncidentAppBar::title() const
 {
     return title_->text();
+}
+
+void placeFloatingButton(QPushButton *button)
+{
+    auto *screen = button->parentWidget();
+    // Polished first, so that the size counts the style sheet's font and padding.
+    button->ensurePolished();
+    // The hint measures the label in the regular weight; the label is drawn bold.
+    button->resize(button->sizeHint() + QSize(28, 0));
+    button->move(screen->width() - button->width() - 24, screen->height() - button->height() - 24);
+    button->raise();
 }
 
 void IncidentAppBar::changeEvent(QEvent *event)

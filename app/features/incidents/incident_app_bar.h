@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 class QToolButton;
 
 namespace zumbel {
@@ -27,5 +28,8 @@ private:
     QToolButton *back_;
     QLabel *title_;
 };
+
+// Places a floating button at the bottom right corner of its screen, sized to its text.
+void placeFloatingButton(QPushButton *button);
 
 } // namespace zumbel

@@ -135,6 +135,9 @@ IncidentsListScreen::IncidentsListScreen(ProviderContainer &container, QWidget *
     newButton_->setProperty("variant", QStringLiteral("fab"));
     newButton_->setCursor(Qt::PointingHandCursor);
     newButton_->setIconSize(QSize(20, 20));
+    // The theme's button rule sets a small min-height; a floating button is taller.
+    newButton_->setStyleSheet(
+        QStringLiteral("QPushButton { padding: 12px 20px; min-height: 24px; border-radius: 16px; }"));
 
     connect(appBar_, &IncidentAppBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -165,7 +168,6 @@ void IncidentsListScreen::render()
     appBar_->setTitle(texts->text(QStringLiteral("incidentReports")));
     newButton_->setText(texts->text(QStringLiteral("newIncident")));
     newButton_->setIcon(KitIcons::icon(QStringLiteral("add"), 20, colors.onBrand));
-    newButton_->adjustSize();
     placeButton();
     search_->setPlaceholderText(texts->text(QStringLiteral("incidentSearchByChild")));
     QHash<QString, QString> chipLabels;
@@ -296,8 +298,7 @@ void IncidentsListScreen::changeEvent(QEvent *event)
 
 void IncidentsListScreen::placeButton()
 {
-    newButton_->move(width() - newButton_->width() - 24, height() - newButton_->height() - 24);
-    newButton_->raise();
+    placeFloatingButton(newButton_);
 }
 
 QCoro::Task<void> IncidentsListScreen::newIncident()

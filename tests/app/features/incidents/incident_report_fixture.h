@@ -75,7 +75,11 @@ struct ReportFixture : AppScreenFixture {
     {
         click(QStringLiteral("addInvolvedChildButton"));
         pickInSheet(childId);
-        EXPECT_TRUE(waitUntil([&] { return find(QStringLiteral("involvedMessage_") + childId) != nullptr; }));
+        EXPECT_TRUE(waitUntil([&] {
+            auto *field = find(QStringLiteral("involvedMessage_") + childId);
+            return field && field->isVisibleTo(&window);
+        })) << "the card of "
+            << childId.toStdString() << " shows";
         if (!message.isEmpty())
             write(QStringLiteral("involvedMessage_") + childId, message);
     }

@@ -6,6 +6,7 @@ import { readFileSync } from 'node:fs';
 import { randomUUID } from 'node:crypto';
 import { createClient } from '@supabase/supabase-js';
 import WebSocket from 'ws';
+import { check, subscribed, waitFor } from './support.mjs';
 
 const [a, b] = process.argv.slice(2, 4).map((file) => JSON.parse(readFileSync(file, 'utf8')));
 const options = {
@@ -17,19 +18,6 @@ const serviceA = createClient(a.api_url, a.publishable_key, {
   ...options,
   global: { headers: { Authorization: `Bearer ${a.service_role_key}` } },
 });
-
-function check({ data, error }, label) {
-  assert.equal(error, null, `${label}: ${JSON.stringify(error)}`);
-  return data;
-}
-
-async function waitFor(predicate, label, ms = 15000) {
-  const end = Date.now() + ms;
-  while (!predicate()) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${label}`);
-    await new Promise((r) => setTimeout(r, 20));
-  }
-}
 
 assert.notEqual(a.api_url, b.api_url);
 
@@ -66,12 +54,7 @@ const channel = onB.channel('shared-thread').on(
   { event: 'INSERT', schema: 'public', table: 'messages', filter: `thread_id=eq.${threadId}` },
   (p) => seen.push(p),
 );
-await new Promise((resolve, reject) => {
-  channel.subscribe((status, err) => {
-    if (status === 'SUBSCRIBED') resolve();
-    else if (status !== 'CLOSED') reject(new Error(`${status} ${err?.message ?? ''}`));
-  });
-});
+await subscribed(channel);
 const sent = check(
   await onA.from('messages').insert({ thread_id: threadId, sender_id: userId, body: 'through A' }).select('id').single(),
   'send through A',

@@ -81,6 +81,8 @@ TEST(ExistingPostgres, RefusedConnectionEndsStartUpWithLibpqsMessage)
          "Kv Secret 73", QStringLiteral("password authentication failed")},
         {"missing database", cluster.url(owner, password, "no_such_db"), password,
          QStringLiteral("database \"no_such_db\" does not exist")},
+        {"sslmode of the URL", cluster.url(owner, password, "zumbel") + "?sslmode=require", password,
+         QStringLiteral("server does not support SSL")},
         {"malformed URL", "postgresql://" + owner + ":Bad%zzSecret74@127.0.0.1:" + port + "/zumbel", "Secret74",
          QStringLiteral("invalid percent-encoded token")},
     };

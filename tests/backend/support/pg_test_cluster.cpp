@@ -72,7 +72,7 @@ QString clusterRolesFile() { return QStringLiteral(ZUMBEL_CLUSTER_ROLES_SQL); }
 PgTestCluster PgTestCluster::create()
 {
     PgTestCluster cluster;
-    const QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/zumbel-pg-XXXXXX"));
+    const QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/zumbel-test-pg-XXXXXX"));
     QByteArray path = pattern;
     if (!::mkdtemp(path.data()))
         throw std::runtime_error("cannot create a folder for a test cluster");

@@ -63,10 +63,11 @@ void Migrator::ensureClusterRoles(PgConnection &admin, const QString &sqlDir)
         if (e.sqlState() != QLatin1String("42501"))
             throw fileError(path, e);
         const QString user = admin.exec("select current_user").text(0, 0);
-        throw std::runtime_error(QStringLiteral("the cluster-wide roles of %1 are missing and %2 may not create them (%3); "
-                                                "have a superuser run that file once, e.g. psql -f %1")
-                                     .arg(path, user, e.message())
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("the cluster-wide roles of %1 are missing and %2 may not create them (%3); "
+                           "have a superuser run that file once, e.g. psql -f %1")
+                .arg(path, user, e.message())
+                .toStdString());
     }
 }
 

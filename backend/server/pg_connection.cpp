@@ -65,7 +65,8 @@ QList<QByteArray> passwordsIn(const QByteArray &conninfo)
     PQfreemem(error);
     // Malformed strings are not parsed: find the password by its place.
     static const QRegularExpression keyValue(QStringLiteral(R"(password\s*=\s*('(?:[^'\\]|\\.)*'|\S+))"));
-    static const QRegularExpression url(QStringLiteral(R"(^[a-z]+://[^:@/]*:([^/]*)@)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression url(QStringLiteral(R"(^[a-z]+://[^:@/]*:([^/]*)@)"),
+                                        QRegularExpression::CaseInsensitiveOption);
     const QString text = QString::fromUtf8(conninfo);
     for (const auto &pattern : {keyValue, url}) {
         auto it = pattern.globalMatch(text);
@@ -90,7 +91,8 @@ QString withoutPasswords(QString message, const QByteArray &conninfo)
 
 } // namespace
 
-std::unique_ptr<PgConnection> PgConnection::connect(const ConnParams &params, bool expand, const QByteArray &secretSource)
+std::unique_ptr<PgConnection> PgConnection::connect(const ConnParams &params, bool expand,
+                                                    const QByteArray &secretSource)
 {
     std::vector<const char *> keys;
     std::vector<const char *> values;
@@ -113,7 +115,10 @@ std::unique_ptr<PgConnection> PgConnection::connect(const ConnParams &params, bo
     return std::unique_ptr<PgConnection>(new PgConnection(conn));
 }
 
-std::unique_ptr<PgConnection> PgConnection::open(const ConnParams &params) { return connect(params, false, {}); }
+std::unique_ptr<PgConnection> PgConnection::open(const ConnParams &params)
+{
+    return connect(params, false, {});
+}
 
 std::unique_ptr<PgConnection> PgConnection::openUrl(const QByteArray &url)
 {

@@ -92,7 +92,8 @@ void start(const QDir &dir)
     state.insert(QStringLiteral("owner_password"), QString::fromLatin1(password));
     writeJson(dir.filePath(QStringLiteral("cluster.json")), state);
 
-    const BackendInfo info = BackendProcess::start(dir.filePath(QStringLiteral("data")), {QStringLiteral("--seed-demo")}, url);
+    const BackendInfo info = BackendProcess::start(dir.filePath(QStringLiteral("data")),
+                                                   {QStringLiteral("--seed-demo")}, url);
     BackendProcess::writeInfo(info, dir.filePath(QStringLiteral("info.json")));
     std::printf("backend %s on PostgreSQL at 127.0.0.1:%d (pid %lld)\n", qPrintable(info.apiUrl), cluster.port,
                 static_cast<long long>(info.pid));
@@ -125,11 +126,13 @@ void startPair(const QDir &dir)
         dataDirs << dataDir;
     }
     for (int i = 0; i < 2; ++i)
-        pids << BackendProcess::launch(dataDirs[i], {QStringLiteral("--seed-demo"), QStringLiteral("--database-url"), urls[i]});
+        pids << BackendProcess::launch(dataDirs[i],
+                                       {QStringLiteral("--seed-demo"), QStringLiteral("--database-url"), urls[i]});
     for (int i = 0; i < 2; ++i) {
         const BackendInfo info = BackendProcess::awaitServing(dataDirs[i], pids[i]);
         BackendProcess::writeInfo(info, dataDirs[i] + QStringLiteral(".json"));
-        std::printf("backend %s on the shared database (pid %lld)\n", qPrintable(info.apiUrl), static_cast<long long>(info.pid));
+        std::printf("backend %s on the shared database (pid %lld)\n", qPrintable(info.apiUrl),
+                    static_cast<long long>(info.pid));
     }
 }
 

@@ -26,9 +26,9 @@ BackendRun runBackend(const QStringList &arguments)
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral(ZUMBEL_BACKEND_BINARY),
-                  QStringList{QStringLiteral("--data-dir"), dataDir.filePath(QStringLiteral("data")), QStringLiteral("--port"),
-                              QStringLiteral("0")}
-                      + arguments);
+                  QStringList{QStringLiteral("--data-dir"), dataDir.filePath(QStringLiteral("data")),
+                              QStringLiteral("--port"), QStringLiteral("0")} +
+                      arguments);
     BackendRun run;
     run.finished = process.waitForFinished(30000);
     if (!run.finished) {
@@ -77,8 +77,9 @@ TEST(ExistingPostgres, RefusedConnectionEndsStartUpWithLibpqsMessage)
          "Host-Secret-71", QStringLiteral("could not translate host name \"no-such-host.invalid\"")},
         {"wrong password", cluster.url(owner, "Wrong-Secret-72", "zumbel"), "Wrong-Secret-72",
          QStringLiteral("password authentication failed for user \"%1\"").arg(QString::fromLatin1(owner))},
-        {"wrong password, key=value", "host=127.0.0.1 port=" + port + " user=" + owner + " password='Kv Secret 73' dbname=zumbel",
-         "Kv Secret 73", QStringLiteral("password authentication failed")},
+        {"wrong password, key=value",
+         "host=127.0.0.1 port=" + port + " user=" + owner + " password='Kv Secret 73' dbname=zumbel", "Kv Secret 73",
+         QStringLiteral("password authentication failed")},
         {"missing database", cluster.url(owner, password, "no_such_db"), password,
          QStringLiteral("database \"no_such_db\" does not exist")},
         {"sslmode of the URL", cluster.url(owner, password, "zumbel") + "?sslmode=require", password,

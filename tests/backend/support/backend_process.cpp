@@ -110,7 +110,9 @@ BackendInfo BackendProcess::awaitServing(const QString &dataDir, qint64 pid)
 BackendInfo BackendProcess::start(const QString &dataDir, const QStringList &extraArgs, const QByteArray &adminUrl)
 {
     QDir(dataDir).removeRecursively();
-    const QStringList args = adminUrl.isEmpty() ? extraArgs : extraArgs + QStringList{QStringLiteral("--database-url"), QString::fromUtf8(adminUrl)};
+    const QStringList args = adminUrl.isEmpty()
+        ? extraArgs
+        : extraArgs + QStringList{QStringLiteral("--database-url"), QString::fromUtf8(adminUrl)};
     const BackendInfo info = awaitServing(dataDir, launch(dataDir, args));
     const qint64 pid = info.pid;
 

@@ -19,7 +19,8 @@ public:
     // extraArgs: further options of zumbel_backend. adminUrl: the connection
     // string of the database owner when the backend runs on an existing
     // database (--database-url); empty: its own cluster.
-    static BackendInfo start(const QString &dataDir, const QStringList &extraArgs = {}, const QByteArray &adminUrl = {});
+    static BackendInfo start(const QString &dataDir, const QStringList &extraArgs = {},
+                             const QByteArray &adminUrl = {});
     // Starts a backend on dataDir as it is (log: dataDir + ".log"); returns its pid.
     static qint64 launch(const QString &dataDir, const QStringList &extraArgs);
     // Waits until the backend launched on dataDir serves; stops it and throws

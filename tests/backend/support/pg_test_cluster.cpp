@@ -67,7 +67,10 @@ int freePort()
 
 } // namespace
 
-QString clusterRolesFile() { return QStringLiteral(ZUMBEL_CLUSTER_ROLES_SQL); }
+QString clusterRolesFile()
+{
+    return QStringLiteral(ZUMBEL_CLUSTER_ROLES_SQL);
+}
 
 PgTestCluster PgTestCluster::create()
 {
@@ -83,22 +86,24 @@ PgTestCluster PgTestCluster::create()
     }
     try {
         const QString data = cluster.dir + QStringLiteral("/data");
-        runAsOwner(QStringLiteral("initdb"), {QStringLiteral("-D"), data, QStringLiteral("-U"), QStringLiteral("postgres"),
-                                              QStringLiteral("--auth-local=trust"), QStringLiteral("--auth-host=scram-sha-256"),
-                                              QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"),
-                                              QStringLiteral("--no-sync")});
+        runAsOwner(QStringLiteral("initdb"),
+                   {QStringLiteral("-D"), data, QStringLiteral("-U"), QStringLiteral("postgres"),
+                    QStringLiteral("--auth-local=trust"), QStringLiteral("--auth-host=scram-sha-256"),
+                    QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"),
+                    QStringLiteral("--no-sync")});
         // Another program may take the probed port first: try a few.
         for (int attempt = 1;; ++attempt) {
             cluster.port = freePort();
-            const QString options = QStringLiteral("-c listen_addresses=127.0.0.1 -c port=%1 -c unix_socket_directories=%2 "
-                                                   "-c fsync=off -c synchronous_commit=off -c full_page_writes=off")
+            const QString options = QStringLiteral(
+                                        "-c listen_addresses=127.0.0.1 -c port=%1 -c unix_socket_directories=%2 "
+                                        "-c fsync=off -c synchronous_commit=off -c full_page_writes=off")
                                         .arg(cluster.port)
                                         .arg(cluster.dir);
             try {
-                runAsOwner(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data, QStringLiteral("-l"),
-                                                      cluster.dir + QStringLiteral("/server.log"), QStringLiteral("-w"),
-                                                      QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("-o"), options,
-                                                      QStringLiteral("start")});
+                runAsOwner(QStringLiteral("pg_ctl"),
+                           {QStringLiteral("-D"), data, QStringLiteral("-l"),
+                            cluster.dir + QStringLiteral("/server.log"), QStringLiteral("-w"), QStringLiteral("-t"),
+                            QStringLiteral("60"), QStringLiteral("-o"), options, QStringLiteral("start")});
                 break;
             } catch (const std::exception &) {
                 if (attempt == 3)
@@ -119,8 +124,9 @@ void PgTestCluster::stop() const
     const QString data = dir + QStringLiteral("/data");
     if (QFile::exists(data + QStringLiteral("/postmaster.pid"))) {
         try {
-            runAsOwner(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data, QStringLiteral("-m"), QStringLiteral("fast"),
-                                                  QStringLiteral("-w"), QStringLiteral("stop")});
+            runAsOwner(QStringLiteral("pg_ctl"),
+                       {QStringLiteral("-D"), data, QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"),
+                        QStringLiteral("stop")});
         } catch (const std::exception &) {
         }
     }
@@ -136,7 +142,8 @@ void PgTestCluster::superuserSql(const QByteArray &sql, const QByteArray &databa
         ->execScript(sql);
 }
 
-QByteArray PgTestCluster::createOwnedDatabase(const QByteArray &role, const QByteArray &password, const QByteArray &database) const
+QByteArray PgTestCluster::createOwnedDatabase(const QByteArray &role, const QByteArray &password,
+                                              const QByteArray &database) const
 {
     // Names and passwords come from the tests themselves (letters, digits, - and _).
     superuserSql("create role " + role + " login createrole password '" + password + "'");
@@ -149,7 +156,10 @@ QByteArray PgTestCluster::url(const QByteArray &role, const QByteArray &password
     return "postgresql://" + role + ':' + password + "@127.0.0.1:" + QByteArray::number(port) + '/' + database;
 }
 
-QJsonObject PgTestCluster::toJson() const { return {{QStringLiteral("dir"), dir}, {QStringLiteral("port"), port}}; }
+QJsonObject PgTestCluster::toJson() const
+{
+    return {{QStringLiteral("dir"), dir}, {QStringLiteral("port"), port}};
+}
 
 PgTestCluster PgTestCluster::fromJson(const QJsonObject &o)
 {

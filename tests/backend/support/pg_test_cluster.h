@@ -23,7 +23,8 @@ struct PgTestCluster {
     void superuserSql(const QByteArray &sql, const QByteArray &database = "postgres") const;
     // A role with LOGIN and CREATEROLE owning a new database, as managed
     // services hand out; returns its URL over TCP.
-    QByteArray createOwnedDatabase(const QByteArray &role, const QByteArray &password, const QByteArray &database) const;
+    QByteArray createOwnedDatabase(const QByteArray &role, const QByteArray &password,
+                                   const QByteArray &database) const;
     QByteArray url(const QByteArray &role, const QByteArray &password, const QByteArray &database) const;
 
     QJsonObject toJson() const;

@@ -54,7 +54,7 @@ QCoro::Task<QJsonValue> answerOf(QCoro::Task<QJsonValue> request, bool &stored)
 
 // Logged, followed by the error, when a write reached the backend but its
 // answer or its local copy failed.
-const QString kStoredNotRead = QStringLiteral("[DailyLog] stored, answered from the written values: ");
+const QString kStoredNotRead = QStringLiteral("[DailyLog] stored, but its answer or local copy failed: ");
 
 // Said instead of the backend's error when a write queues behind earlier ones.
 const QString kQueuedAhead = QStringLiteral("earlier writes of the daily log are still queued");

@@ -758,7 +758,7 @@ TEST(DailyLogRepository, AWriteTheBackendStoredIsNotReportedAsFailed)
             EXPECT_EQ(runTask(database(scope).milkEntriesCache().select()).size(), 1u) << "the local row stays";
         }
         EXPECT_TRUE(pendingOperations(scope).empty()) << "nothing is sent twice";
-        EXPECT_EQ(log.linesStartingWith(QStringLiteral("[DailyLog] stored, answered from the written values: ")).size(),
+        EXPECT_EQ(log.linesStartingWith(QStringLiteral("[DailyLog] stored, but its answer or local copy failed: ")).size(),
                   1);
     }
 }

@@ -34,7 +34,8 @@ void QtConnectivitySource::reportFirstList()
     // A backend may settle its first state while loading and never signal it,
     // so the list the source starts with is its first report. Queued: the
     // listeners connect once the source is made.
-    QMetaObject::invokeMethod(this, [this] { platformChanged(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { platformChanged(); }, Qt::QueuedConnection);
 }
 
 void QtConnectivitySource::platformChanged()

@@ -320,8 +320,8 @@ QCoro::Task<void> SyncWorker::drainLoop(bool countRefusals)
         case Outcome::Refused: {
             if (!countRefusals)
                 co_return;
-            const QString error =
-                result.outcome == Outcome::Declined ? QStringLiteral("dispatch returned false") : result.error;
+            const QString error = result.outcome == Outcome::Declined ? QStringLiteral("dispatch returned false")
+                                                                      : result.error;
             auto failed = recordFailure(*next, error);
             co_await std::move(failed);
             co_return;

@@ -309,10 +309,10 @@ TEST(BillingRepository, SiblingRulesStandWhenTheOldOnesCannotBeRemoved)
     runTask(repo->upsertSiblingDiscountRules({{2, 10.0}, {3, 15.0}}, sid));
 
     // Only the delete of the old rules (the one that keeps the new ids) is refused.
-    transport->answer = [](const platform::backend::HttpRequest &request)
-        -> std::optional<platform::backend::HttpResponse> {
-        if (RewritingTransport::isTable(request, "DELETE", QStringLiteral("sibling_discount_rules"))
-            && request.url.query(QUrl::FullyDecoded).contains(QStringLiteral("id=not.in")))
+    transport->answer =
+        [](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+        if (RewritingTransport::isTable(request, "DELETE", QStringLiteral("sibling_discount_rules")) &&
+            request.url.query(QUrl::FullyDecoded).contains(QStringLiteral("id=not.in")))
             return RewritingTransport::jsonResponse(
                 403, R"({"code":"42501","message":"permission denied for table sibling_discount_rules"})");
         return std::nullopt;
@@ -320,8 +320,10 @@ TEST(BillingRepository, SiblingRulesStandWhenTheOldOnesCannotBeRemoved)
     EXPECT_THROW(runTask(repo->upsertSiblingDiscountRules({{2, 20.0}, {3, 25.0}}, sid)), platform::core::BackendError);
 
     QStringList ladder;
-    for (const QJsonValue &row : serviceSelect("sibling_discount_rules?select=sibling_rank,discount_pct&order=sibling_rank"
-                                               "&school_id=eq." + sid))
+    for (const QJsonValue &row :
+         serviceSelect("sibling_discount_rules?select=sibling_rank,discount_pct&order=sibling_rank"
+                       "&school_id=eq." +
+                       sid))
         ladder << QStringLiteral("%1:%2").arg(row["sibling_rank"].toInt()).arg(row["discount_pct"].toDouble());
     EXPECT_EQ(ladder, (QStringList{"2:10", "3:15"}));
 }

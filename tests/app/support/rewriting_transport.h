@@ -13,7 +13,8 @@ namespace zumbel::test {
 class RewritingTransport final : public platform::backend::HttpTransport {
 public:
     // Answers the request instead of the backend, or none to send it on.
-    using Answer = std::function<std::optional<platform::backend::HttpResponse>(const platform::backend::HttpRequest &)>;
+    using Answer =
+        std::function<std::optional<platform::backend::HttpResponse>(const platform::backend::HttpRequest &)>;
     // Changes the backend's response to a request that was sent on.
     using Rewrite = std::function<void(const platform::backend::HttpRequest &, platform::backend::HttpResponse &)>;
 

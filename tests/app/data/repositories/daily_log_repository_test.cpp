@@ -633,8 +633,8 @@ TEST(DailyLogRepository, AnEntryForALogStillQueuedGoesOutUnderTheBackendId)
     DailyLogRepository repo(scope.client(), container.read(appDatabaseProvider), container.read(outboxServiceProvider),
                             {}, [worker] { return worker->drainBeforeWrite(); });
 
-    const MilkEntry bottle =
-        runTask(repo.addMilkEntry(day.first, localId, at(day.date, 10, 0), 120, MilkSource::formula, std::nullopt));
+    const MilkEntry bottle = runTask(
+        repo.addMilkEntry(day.first, localId, at(day.date, 10, 0), 120, MilkSource::formula, std::nullopt));
 
     EXPECT_TRUE(pendingOperations(scope).empty());
     const QJsonArray logs = serviceRows("daily_logs", "child_id=eq." + day.first);
@@ -653,8 +653,10 @@ TEST(DailyLogRepository, WritesBehindARefusedOperationSpendNoneOfItsAttempts)
     const Day day = freshDay();
     auto scope = signedInScope(day);
     auto &container = scope->container();
-    QJsonObject refused{{"child_id", day.first},         {"school_id", day.school.id},
-                        {"class_id", day.school.classId}, {"log_date", formatDate(day.date)},
+    QJsonObject refused{{"child_id", day.first},
+                        {"school_id", day.school.id},
+                        {"class_id", day.school.classId},
+                        {"log_date", formatDate(day.date)},
                         {"nappy_pees", -1}};
     const QString refusedRow = platform::core::newUuidV4();
     runTask(container.read(outboxServiceProvider)
@@ -663,8 +665,8 @@ TEST(DailyLogRepository, WritesBehindARefusedOperationSpendNoneOfItsAttempts)
                                                container.read(outboxServiceProvider), scope->client(),
                                                std::make_shared<platform::desktop::FakeConnectivitySource>());
     runTask(worker->drain());
-    DailyLogRepository repo(scope->client(), container.read(appDatabaseProvider),
-                            container.read(outboxServiceProvider), {}, [worker] { return worker->drainBeforeWrite(); });
+    DailyLogRepository repo(scope->client(), container.read(appDatabaseProvider), container.read(outboxServiceProvider),
+                            {}, [worker] { return worker->drainBeforeWrite(); });
 
     LogCapture log;
     for (int i = 0; i < 6; ++i) {
@@ -685,8 +687,9 @@ TEST(DailyLogRepository, WritesBehindARefusedOperationSpendNoneOfItsAttempts)
     EXPECT_TRUE(ops[0].deadLettered);
     const QStringList setAside = log.linesStartingWith(QStringLiteral("[Sync] set aside "));
     ASSERT_EQ(setAside.size(), 1);
-    EXPECT_EQ(setAside[0], QStringLiteral("[Sync] set aside daily_log/upsert rowId=%1 after 5 attempts: %2")
-                               .arg(refusedRow, ops[0].lastError.value_or(QString())));
+    EXPECT_EQ(setAside[0],
+              QStringLiteral("[Sync] set aside daily_log/upsert rowId=%1 after 5 attempts: %2")
+                  .arg(refusedRow, ops[0].lastError.value_or(QString())));
 
     // The writes behind it go out at the next drain.
     runTask(worker->drain());
@@ -741,14 +744,14 @@ TEST(DailyLogRepository, AWriteTheBackendStoredIsNotReportedAsFailed)
             };
         LogCapture log;
         if (c.table == 0) {
-            const DailyLog saved =
-                runTask(repo.markPresent(fresh.first, fresh.school.classId, fresh.date, std::nullopt, fresh.school.id));
+            const DailyLog saved = runTask(
+                repo.markPresent(fresh.first, fresh.school.classId, fresh.date, std::nullopt, fresh.school.id));
             EXPECT_TRUE(saved.isPresent());
             EXPECT_EQ(saved.childId(), fresh.first);
             EXPECT_EQ(serviceRows("daily_logs", "child_id=eq." + fresh.first).size(), 1);
         } else {
-            const DailyLog present =
-                runTask(repo.markPresent(fresh.first, fresh.school.classId, fresh.date, std::nullopt, fresh.school.id));
+            const DailyLog present = runTask(
+                repo.markPresent(fresh.first, fresh.school.classId, fresh.date, std::nullopt, fresh.school.id));
             const MilkEntry bottle = runTask(repo.addMilkEntry(fresh.first, present.id(), at(fresh.date, 9, 30), 80,
                                                                MilkSource::breast, std::nullopt));
             EXPECT_EQ(bottle.amountMl(), 80);
@@ -758,7 +761,8 @@ TEST(DailyLogRepository, AWriteTheBackendStoredIsNotReportedAsFailed)
             EXPECT_EQ(runTask(database(scope).milkEntriesCache().select()).size(), 1u) << "the local row stays";
         }
         EXPECT_TRUE(pendingOperations(scope).empty()) << "nothing is sent twice";
-        EXPECT_EQ(log.linesStartingWith(QStringLiteral("[DailyLog] stored, but its answer or local copy failed: ")).size(),
-                  1);
+        EXPECT_EQ(
+            log.linesStartingWith(QStringLiteral("[DailyLog] stored, but its answer or local copy failed: ")).size(),
+            1);
     }
 }

@@ -58,8 +58,8 @@ TEST(MalformedAnswers, AReadAnsweredWithAnObjectFallsBackToTheLocalCopy)
              runTask(calendar->fetchEventsForSchool(school.id, "2020-03-01", "2020-03-31"));
          },
          [&] { return int(runTask(calendar->fetchYearlyEvents(school.id)).size()); }},
-        {"the user's roles", QStringLiteral("user_roles"), QStringLiteral("[Auth] profile/roles fetch offline → cache: "),
-         [&] { runTask(auth.getCurrentUser()); },
+        {"the user's roles", QStringLiteral("user_roles"),
+         QStringLiteral("[Auth] profile/roles fetch offline → cache: "), [&] { runTask(auth.getCurrentUser()); },
          [&] {
              const std::optional<AppUser> user = runTask(auth.getCurrentUser());
              return user ? int(user->roles().size()) : -1;

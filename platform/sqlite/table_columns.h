@@ -107,8 +107,7 @@ public:
     }
 
     // The present fields of values, in column order.
-    InsertRecord record(const Companion &values) const
-        requires(!std::same_as<Companion, ReadOnly>)
+    InsertRecord record(const Companion &values) const requires(!std::same_as<Companion, ReadOnly>)
     {
         InsertRecord out;
         out.reserve(columns_.size());

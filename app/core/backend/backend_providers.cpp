@@ -4,7 +4,8 @@ namespace zumbel {
 
 using platform::backend::BackendClient;
 
-const platform::state::Provider<BackendClient *> backendClientProvider(
-    [](platform::state::Ref) { return &BackendClient::instance(); });
+const platform::state::Provider<BackendClient *> backendClientProvider([](platform::state::Ref) {
+    return &BackendClient::instance();
+});
 
 } // namespace zumbel

@@ -21,7 +21,8 @@ const TableColumns<Data, Companion> &columns()
             column(u"daily_log_id", &Data::dailyLogId, &Companion::dailyLogId),
             column(u"entry_time", &Data::entryTime, &Companion::entryTime),
             column(u"milk_type", &Data::milkType, &Companion::milkType),
-            column(u"milk_source", &Data::milkSource, &Companion::milkSource, {.sqlDefault = QStringLiteral("'unspecified'")}),
+            column(u"milk_source", &Data::milkSource, &Companion::milkSource,
+                   {.sqlDefault = QStringLiteral("'unspecified'")}),
             column(u"amount_ml", &Data::amountMl, &Companion::amountMl),
             column(u"notes", &Data::notes, &Companion::notes),
             column(u"updated_at", &Data::updatedAt, &Companion::updatedAt, {.clientDefault = ClientDefault::Now}),
@@ -42,7 +43,10 @@ MilkEntriesCacheData MilkEntriesCacheData::fromRow(const Row &row)
     return columns().read(row);
 }
 
-MilkEntriesCacheCompanion MilkEntriesCacheCompanion::insert(QString id, QString childId, QString dailyLogId, QString entryTime, QString milkType, Field<QString> milkSource, Field<std::optional<int>> amountMl, Field<std::optional<QString>> notes, Field<QDateTime> updatedAt)
+MilkEntriesCacheCompanion
+MilkEntriesCacheCompanion::insert(QString id, QString childId, QString dailyLogId, QString entryTime, QString milkType,
+                                  Field<QString> milkSource, Field<std::optional<int>> amountMl,
+                                  Field<std::optional<QString>> notes, Field<QDateTime> updatedAt)
 {
     MilkEntriesCacheCompanion out;
     out.id = std::move(id);

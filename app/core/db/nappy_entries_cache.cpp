@@ -40,7 +40,10 @@ NappyEntriesCacheData NappyEntriesCacheData::fromRow(const Row &row)
     return columns().read(row);
 }
 
-NappyEntriesCacheCompanion NappyEntriesCacheCompanion::insert(QString id, QString childId, QString dailyLogId, QString entryTime, QString nappyType, Field<std::optional<QString>> notes, Field<QDateTime> updatedAt)
+NappyEntriesCacheCompanion NappyEntriesCacheCompanion::insert(QString id, QString childId, QString dailyLogId,
+                                                              QString entryTime, QString nappyType,
+                                                              Field<std::optional<QString>> notes,
+                                                              Field<QDateTime> updatedAt)
 {
     NappyEntriesCacheCompanion out;
     out.id = std::move(id);

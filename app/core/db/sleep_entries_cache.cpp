@@ -39,7 +39,10 @@ SleepEntriesCacheData SleepEntriesCacheData::fromRow(const Row &row)
     return columns().read(row);
 }
 
-SleepEntriesCacheCompanion SleepEntriesCacheCompanion::insert(QString id, QString childId, QString dailyLogId, QString sleepStart, Field<std::optional<QString>> sleepEnd, Field<QDateTime> updatedAt)
+SleepEntriesCacheCompanion SleepEntriesCacheCompanion::insert(QString id, QString childId, QString dailyLogId,
+                                                              QString sleepStart,
+                                                              Field<std::optional<QString>> sleepEnd,
+                                                              Field<QDateTime> updatedAt)
 {
     SleepEntriesCacheCompanion out;
     out.id = std::move(id);

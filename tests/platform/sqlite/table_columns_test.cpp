@@ -72,18 +72,20 @@ Row row(const std::vector<std::pair<QString, SqlValue>> &cells)
 
 TEST(TableColumns, DefinitionFollowsTheMemberTypes)
 {
-    EXPECT_EQ(sample().def().createStatement(),
-              QStringLiteral("CREATE TABLE IF NOT EXISTS \"sample\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
-                             "\"item_name\" TEXT NOT NULL, \"note\" TEXT NULL, "
-                             "\"hit_count\" INTEGER NOT NULL DEFAULT 0, \"limit\" INTEGER NULL, \"score\" REAL NOT NULL, "
-                             "\"is_on\" INTEGER NOT NULL CHECK (\"is_on\" IN (0, 1)), "
-                             "\"seen\" INTEGER NULL CHECK (\"seen\" IN (0, 1)), "
-                             "\"updated_at\" INTEGER NOT NULL, \"done_at\" INTEGER NULL);"));
+    EXPECT_EQ(
+        sample().def().createStatement(),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \"sample\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
+                       "\"item_name\" TEXT NOT NULL, \"note\" TEXT NULL, "
+                       "\"hit_count\" INTEGER NOT NULL DEFAULT 0, \"limit\" INTEGER NULL, \"score\" REAL NOT NULL, "
+                       "\"is_on\" INTEGER NOT NULL CHECK (\"is_on\" IN (0, 1)), "
+                       "\"seen\" INTEGER NULL CHECK (\"seen\" IN (0, 1)), "
+                       "\"updated_at\" INTEGER NOT NULL, \"done_at\" INTEGER NULL);"));
     QStringList fields;
     for (const ColumnDef &c : sample().def().columns())
         fields.append(c.field);
-    EXPECT_EQ(fields, QStringList({"id", "itemName", "note", "hitCount", "limit", "score", "isOn", "seen", "updatedAt",
-                                   "doneAt"}));
+    EXPECT_EQ(
+        fields,
+        QStringList({"id", "itemName", "note", "hitCount", "limit", "score", "isOn", "seen", "updatedAt", "doneAt"}));
     EXPECT_EQ(sample().def().column(u"updated_at")->clientDefault, ClientDefault::Now);
     EXPECT_TRUE(sample().def().column(u"id")->generated);
     // Refusals name the member, as written in the record.
@@ -156,8 +158,8 @@ TEST(TableColumns, RecordsOnlyThePresentFieldsInColumnOrder)
 
 TEST(TableColumns, ReadOnlyTableReadsWithoutARecord)
 {
-    static const TableColumns<Sample> readOnly(QStringLiteral("read_only"),
-                                               {column(u"item_name", &Sample::itemName), column(u"seen", &Sample::seen)});
+    static const TableColumns<Sample> readOnly(
+        QStringLiteral("read_only"), {column(u"item_name", &Sample::itemName), column(u"seen", &Sample::seen)});
     const Sample read = readOnly.read(row({{"item_name", QStringLiteral("peg")}, {"seen", qint64(1)}}));
     EXPECT_EQ(read.itemName, "peg");
     EXPECT_EQ(read.seen, true);

@@ -1,6 +1,6 @@
 #include "app/features/incidents/child_incidents_screen.h"
 
-#include "app/core/router/app_router.h"
+#include "app/core/router/router_providers.h"
 #include "app/features/incidents/incident_app_bar.h"
 #include "app/features/incidents/incident_card.h"
 #include "app/features/incidents/incident_providers.h"
@@ -87,7 +87,7 @@ void ChildIncidentsScreen::render()
     const auto texts = watcher_->watch(appLocalizationsProvider);
     appBar_->setTitle(texts->format(QStringLiteral("childIncidentsTitle"), {{QStringLiteral("name"), childName_}}));
     reportButton_->setText(texts->text(QStringLiteral("incidentReportTitle")));
-    placeButton();
+    placeFloatingButton(reportButton_);
 
     const auto rows = watcher_->watch(childIncidentsListProvider(childId_));
     if (rows.isLoading()) {
@@ -126,7 +126,7 @@ void ChildIncidentsScreen::render()
 void ChildIncidentsScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    placeButton();
+    placeFloatingButton(reportButton_);
 }
 
 void ChildIncidentsScreen::changeEvent(QEvent *event)
@@ -135,11 +135,6 @@ void ChildIncidentsScreen::changeEvent(QEvent *event)
     // The cards take the theme's colours when they are made.
     if (event->type() == QEvent::PaletteChange)
         render();
-}
-
-void ChildIncidentsScreen::placeButton()
-{
-    placeFloatingButton(reportButton_);
 }
 
 QCoro::Task<void> ChildIncidentsScreen::reportIncident()

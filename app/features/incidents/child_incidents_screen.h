@@ -36,7 +36,6 @@ protected:
 
 private:
     void render();
-    void placeButton();
     QCoro::Task<void> reportIncident();
     QCoro::Task<void> refresh();
 

@@ -8,8 +8,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace zumbel {
@@ -29,10 +27,14 @@ QLabel *iconLabel(QWidget *parent, const QString &name, const QColor &color, int
 
 } // namespace
 
-IncidentCard::IncidentCard(const AppLocalizations &texts, const QJsonObject &row, QWidget *parent) : QFrame(parent)
+IncidentCard::IncidentCard(const AppLocalizations &texts, const QJsonObject &row, QWidget *parent)
+    : TappableCard(parent)
 {
     setObjectName(QStringLiteral("incidentCard_") + incident_row::text(row, QStringLiteral("id")));
     const KitColors colors = KitColors::of(parent);
+    setTappable(false);
+    setRadius(16);
+    setColors(colors.card, colors.border);
     const QString severity = incident_row::text(row, QStringLiteral("severity"));
     const QColor color = incident_row::severityColor(severity);
     const QString secondary = QStringLiteral("color: %1; font-size: 12px;").arg(colors.textSecondary.name());
@@ -104,18 +106,6 @@ IncidentCard::IncidentCard(const AppLocalizations &texts, const QJsonObject &row
     }
     bottom->addStretch();
     column->addLayout(bottom);
-}
-
-void IncidentCard::paintEvent(QPaintEvent *)
-{
-    const KitColors colors = KitColors::of(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    p.fillPath(path, colors.card);
-    p.setPen(QPen(colors.border, 1));
-    p.drawPath(path);
 }
 
 } // namespace zumbel

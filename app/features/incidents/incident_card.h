@@ -2,20 +2,18 @@
 // time, what happened and what was done, the reporter and the witness.
 #pragma once
 
-#include <QFrame>
+#include "app/features/incidents/tappable_card.h"
+
 #include <QJsonObject>
 
 namespace zumbel {
 
 class AppLocalizations;
 
-class IncidentCard : public QFrame {
+class IncidentCard : public TappableCard {
     Q_OBJECT
 public:
     IncidentCard(const AppLocalizations &texts, const QJsonObject &row, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace zumbel

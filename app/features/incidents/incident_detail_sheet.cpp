@@ -138,20 +138,20 @@ IncidentDetailSheet::IncidentDetailSheet(const AppLocalizations &texts, const QJ
             cardRow->setContentsMargins(12, 10, 12, 10);
             auto *icon = new QLabel(card);
             icon->setPixmap(KitIcons::pixmap(QStringLiteral("child_care"), 20, colors.textSecondary));
-            auto *texts2 = new QVBoxLayout();
+            auto *lines = new QVBoxLayout();
             auto *who = new QLabel(
                 QStringLiteral("<b>%1</b> · %2").arg(otherName.toHtmlEscaped(), role.toHtmlEscaped()), card);
             who->setObjectName(QStringLiteral("detailInvolvedName"));
-            texts2->addWidget(who);
+            lines->addWidget(who);
             const QString notes = incident_row::text(other, QStringLiteral("notes"));
             if (!notes.isEmpty()) {
                 auto *note = new QLabel(notes, card);
                 note->setWordWrap(true);
                 note->setStyleSheet(QStringLiteral("font-style: italic;"));
-                texts2->addWidget(note);
+                lines->addWidget(note);
             }
             cardRow->addWidget(icon, 0, Qt::AlignTop);
-            cardRow->addLayout(texts2, 1);
+            cardRow->addLayout(lines, 1);
             column->addWidget(card);
         }
     }

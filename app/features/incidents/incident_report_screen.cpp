@@ -1,6 +1,6 @@
 #include "app/features/incidents/incident_report_screen.h"
 
-#include "app/core/router/app_router.h"
+#include "app/core/router/router_providers.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/incidents/child_picker_sheet.h"
 #include "app/features/incidents/incident_app_bar.h"

@@ -1,6 +1,6 @@
 #include "app/features/incidents/incidents_list_screen.h"
 
-#include "app/core/router/app_router.h"
+#include "app/core/router/router_providers.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/incidents/incident_app_bar.h"
 #include "app/features/incidents/incident_day_groups.h"
@@ -168,7 +168,7 @@ void IncidentsListScreen::render()
     appBar_->setTitle(texts->text(QStringLiteral("incidentReports")));
     newButton_->setText(texts->text(QStringLiteral("newIncident")));
     newButton_->setIcon(KitIcons::icon(QStringLiteral("add"), 20, colors.onBrand));
-    placeButton();
+    placeFloatingButton(newButton_);
     search_->setPlaceholderText(texts->text(QStringLiteral("incidentSearchByChild")));
     QHash<QString, QString> chipLabels;
     for (const FilterChip &chip : filterChips())
@@ -285,7 +285,7 @@ void IncidentsListScreen::buildList(const AppLocalizations &texts, const QList<Q
 void IncidentsListScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    placeButton();
+    placeFloatingButton(newButton_);
 }
 
 void IncidentsListScreen::changeEvent(QEvent *event)
@@ -294,11 +294,6 @@ void IncidentsListScreen::changeEvent(QEvent *event)
     // The tiles take the theme's colours when they are made.
     if (event->type() == QEvent::PaletteChange)
         render();
-}
-
-void IncidentsListScreen::placeButton()
-{
-    placeFloatingButton(newButton_);
 }
 
 QCoro::Task<void> IncidentsListScreen::newIncident()

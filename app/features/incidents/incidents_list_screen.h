@@ -45,7 +45,6 @@ private:
     void render();
     void buildList(const AppLocalizations &texts, const QList<QJsonObject> &rows);
     void addHeader(const QString &text);
-    void placeButton();
     std::optional<QString> schoolId() const;
     QCoro::Task<void> newIncident();
     QCoro::Task<void> refresh();

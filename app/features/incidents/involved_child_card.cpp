@@ -10,8 +10,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,9 +18,10 @@ namespace zumbel {
 using platform::ui::KitColors;
 
 InvolvedChildCard::InvolvedChildCard(QString childId, QString name, QWidget *parent)
-    : QFrame(parent), childId_(std::move(childId)), name_(std::move(name))
+    : TappableCard(parent), childId_(std::move(childId)), name_(std::move(name))
 {
     setObjectName(QStringLiteral("involvedCard_") + childId_);
+    setTappable(false);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 14);
     column->setSpacing(8);
@@ -78,21 +77,9 @@ void InvolvedChildCard::retext(const AppLocalizations &texts)
     remove_->setToolTip(texts.remove());
 }
 
-void InvolvedChildCard::paintEvent(QPaintEvent *)
-{
-    const KitColors colors = KitColors::of(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    p.fillPath(path, colors.card);
-    p.setPen(QPen(colors.border, 1));
-    p.drawPath(path);
-}
-
 void InvolvedChildCard::changeEvent(QEvent *event)
 {
-    QFrame::changeEvent(event);
+    TappableCard::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         restyle();
 }
@@ -100,6 +87,7 @@ void InvolvedChildCard::changeEvent(QEvent *event)
 void InvolvedChildCard::restyle()
 {
     const KitColors colors = KitColors::of(this);
+    setColors(colors.card, colors.border);
     remove_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("close"), 20, colors.textSecondary));
     involved_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors.textSecondary.name()));
     warning_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors.danger().name()));

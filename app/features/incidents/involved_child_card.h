@@ -2,7 +2,7 @@
 // that child's parent (the only thing their parent will see of the report).
 #pragma once
 
-#include <QFrame>
+#include "app/features/incidents/tappable_card.h"
 
 class QLabel;
 class QToolButton;
@@ -16,7 +16,7 @@ namespace platform::ui {
 class AutoGrowTextEdit;
 }
 
-class InvolvedChildCard : public QFrame {
+class InvolvedChildCard : public TappableCard {
     Q_OBJECT
 public:
     InvolvedChildCard(QString childId, QString name, QWidget *parent = nullptr);
@@ -31,7 +31,6 @@ signals:
     void removeRequested();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

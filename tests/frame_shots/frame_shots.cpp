@@ -7,8 +7,8 @@
 #include "app/core/sync/connectivity_providers.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/auth/sign_up_screen.h"
-#include "app/features/children/children_providers.h"
 #include "app/features/auth/splash_screen.h"
+#include "app/features/children/children_providers.h"
 #include "app/features/profile/change_password_sheet.h"
 #include "app/l10n/locale_resolution.h"
 #include "app/zumbel_staff_app.h"
@@ -24,8 +24,8 @@
 #include <QEventLoop>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <cstdio>
 

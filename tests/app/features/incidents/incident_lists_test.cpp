@@ -1,6 +1,7 @@
 // The school's and a child's incident lists: what they read and cache, their
 // offline answer, how the school's list narrows and groups its rows, the
 // tiles and the detail sheet, and the reload after a reconnection.
+#include "app/features/incidents/incident_card.h"
 #include "app/features/incidents/incident_day_groups.h"
 #include "app/features/incidents/incident_providers.h"
 #include "app/features/incidents/incident_row_format.h"
@@ -240,4 +241,29 @@ TEST(IncidentLists, AReconnectionReloadsBothLists)
         const auto rows = c.read(childIncidentsListProvider(mia));
         return rows.hasValue() && !rows.isLoading() && ids(rows.value()) == QStringList{id};
     }));
+}
+
+TEST(IncidentLists, AChildsScreenShowsAReportMadeFromIt)
+{
+    const StaffSchool school = freshStaffSchool(QStringLiteral("teacher"));
+    const QString mia = addChild(school.schoolId, school.classId, std::nullopt, QStringLiteral("Mia"), "2021-02-02");
+    ReportFixture fx;
+    fx.signInAs(school.staff);
+    fx.router->push(QStringLiteral("/child/") + mia + QStringLiteral("/incidents"));
+    ASSERT_TRUE(waitUntil([&] { return fx.find<ZumbelEmptyState>("childIncidentsEmptyState") != nullptr; }));
+    EXPECT_EQ(fx.shown("incidentScreenTitle"), "Child — Incidents") << "no name on the route";
+    auto *empty = fx.get<ZumbelEmptyState>("childIncidentsEmptyState");
+    EXPECT_TRUE(waitUntil([&] { return empty->isVisibleTo(&fx.window); }));
+    EXPECT_EQ(empty->titleLabel()->text(), "No incidents recorded");
+    EXPECT_EQ(empty->subtitleLabel()->text(), "Child has no incident reports");
+
+    fx.click("reportIncidentButton");
+    ASSERT_TRUE(waitUntil([&] { return fx.form() != nullptr && fx.childrenLoaded(); }));
+    EXPECT_EQ(fx.form()->chosenChildId(), mia);
+    fx.fill(QStringLiteral("Slipped on the wet floor"));
+    fx.submit();
+    EXPECT_TRUE(waitUntil([&] { return fx.window.findChildren<IncidentCard *>().size() == 1; }));
+    const auto cards = fx.window.findChildren<IncidentCard *>();
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards[0]->findChild<QLabel *>("incidentDescription")->text(), "Slipped on the wet floor");
 }

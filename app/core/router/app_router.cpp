@@ -6,8 +6,10 @@
 #include "app/features/auth/waiting_access_screen.h"
 #include "app/features/children/add_child_screen.h"
 #include "app/features/children/child_profile_screen.h"
+#include "app/features/children/manage_children_screen.h"
 #include "app/features/classes/class_detail_screen.h"
 #include "app/features/classes/class_list_screen.h"
+#include "app/features/classes/manage_classes_screen.h"
 #include "app/features/profile/profile_screen.h"
 #include "app/features/shell/main_shell.h"
 
@@ -122,13 +124,16 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
         route("/photos/gallery", "PhotoGalleryScreen"),
         route("/photos/upload", "PhotoUploadScreen"),
         route("/admin/staff", "StaffInviteScreen"),
-        route("/admin/children", "ManageChildrenScreen"),
+        Route{.path = "/admin/children",
+              .builder = [scope](const RouteState &) -> QWidget * { return new ManageChildrenScreen(*scope); }},
         route("/admin/invite-codes", "InviteCodesScreen"),
         route("/admin/incidents", "IncidentsListScreen"),
         route("/admin/audit", "AuditLogScreen"),
         route("/admin/school-settings", "SchoolSettingsScreen"),
         route("/messages/thread/:threadId", "ThreadScreen"),
-        Route{.path = "/admin/classes", .builder = placeholder("ManageClassesScreen"), .routes = {classDetail(scope, false)}},
+        Route{.path = "/admin/classes",
+              .builder = [scope](const RouteState &) -> QWidget * { return new ManageClassesScreen(*scope); },
+              .routes = {classDetail(scope, false)}},
         ShellRoute{
             .builder = [scope](platform::router::NavigationShell *shell) -> QWidget * {
                 return new MainShell(*scope, shell);

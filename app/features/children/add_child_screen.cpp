@@ -2,6 +2,7 @@
 
 #include "app/core/router/app_router.h"
 #include "app/features/auth/auth_providers.h"
+#include "app/core/widgets/labeled_field.h"
 #include "app/features/children/child_form_parts.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/children/link_to_family_sheet.h"

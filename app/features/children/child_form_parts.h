@@ -1,5 +1,5 @@
-// Pieces the child forms (add child, edit child) share: a field with its
-// label and error line, the gender and class choices, and the row values.
+// Pieces the child forms (add child, edit child) share: the gender and
+// class choices and the row values.
 #pragma once
 
 #include "app/data/models/school_class.h"
@@ -11,29 +11,10 @@
 #include <optional>
 
 class QComboBox;
-class QLabel;
-class QVBoxLayout;
 
 namespace zumbel {
 
 class AppLocalizations;
-
-// A label over one input and an error line under it (hidden while empty).
-class LabeledField : public QWidget {
-    Q_OBJECT
-public:
-    LabeledField(const QString &objectName, QWidget *input, QWidget *parent = nullptr);
-    void setLabel(const QString &label);
-    void setError(const QString &error);
-    QString error() const;
-    QWidget *input() const { return input_; }
-    QLabel *errorLabel() const { return error_; }
-
-private:
-    QLabel *label_;
-    QWidget *input_;
-    QLabel *error_;
-};
 
 namespace child_form {
 

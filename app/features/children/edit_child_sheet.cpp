@@ -1,5 +1,6 @@
 #include "app/features/children/edit_child_sheet.h"
 
+#include "app/core/widgets/labeled_field.h"
 #include "app/features/children/child_form_parts.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/classes/classes_providers.h"
@@ -232,13 +233,15 @@ QCoro::Task<void> EditChildSheet::save()
     ProviderContainer *container = container_;
     const QJsonObject row = updateRow();
     const std::optional<QString> classId = child_form::currentData(class_);
+    const OnSaved onSaved = onSaved_;
+    const QString childId = child_.id();
     std::exception_ptr failure;
     try {
         auto repository = container->read(childrenRepositoryProvider);
-        auto updating = repository->updateChild(child_.id(), row);
+        auto updating = repository->updateChild(childId, row);
         co_await std::move(updating);
-        if (onSaved_)
-            onSaved_(classId);
+        if (onSaved)
+            onSaved(classId);
     } catch (...) {
         failure = std::current_exception();
     }

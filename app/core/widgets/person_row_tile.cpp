@@ -1,8 +1,8 @@
 #include "app/core/widgets/person_row_tile.h"
 
+#include "app/core/widgets/theme_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/status_pill.h"
-#include "shared/zumbel_adaptive_colors.h"
 #include "shared/zumbel_avatar.h"
 
 #include <QEvent>
@@ -68,13 +68,13 @@ void PersonRowTile::changeEvent(QEvent *event)
 
 void PersonRowTile::restyle()
 {
-    const auto colors = ZumbelAdaptiveColors::of(this);
+    const auto colors = themeColors(this);
     const QColor border = alert_->isVisibleTo(this) ? alertColor() : colors.border;
-    setStyleSheet(QStringLiteral("zumbel--PersonRowTile { background: %1; border: %2px solid %3; border-radius: 14px; }")
+    zumbel::restyle(this, QStringLiteral("zumbel--PersonRowTile { background: %1; border: %2px solid %3; border-radius: 14px; }")
                       .arg(colors.surface.name())
                       .arg(alert_->isVisibleTo(this) ? 2 : 1)
                       .arg(border.name()));
-    subtitle_->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(colors.textSecondary.name()));
+    zumbel::restyle(subtitle_, QStringLiteral("color: %1; font-size: 13px;").arg(colors.textSecondary.name()));
     chevron_->setPixmap(platform::ui::KitIcons::pixmap(QStringLiteral("chevron_right"), 22, colors.textHint,
                                                        devicePixelRatioF()));
 }

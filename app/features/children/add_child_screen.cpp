@@ -1,5 +1,6 @@
 #include "app/features/children/add_child_screen.h"
 
+#include "app/core/widgets/theme_colors.h"
 #include "app/core/router/app_router.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/core/widgets/labeled_field.h"
@@ -15,9 +16,9 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/switch_row.h"
 #include "platform/ui/window_host.h"
-#include "shared/zumbel_adaptive_colors.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,7 +49,7 @@ AddChildScreen::AddChildScreen(ProviderContainer &container, std::optional<QStri
     back_->setObjectName(QStringLiteral("addChildBack"));
     back_->setAutoRaise(true);
     title_ = new QLabel(this);
-    title_->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    zumbel::restyle(title_, QStringLiteral("font-size: 20px; font-weight: 800;"));
     save_ = new platform::ui::BusyButton(QString(), platform::ui::ActionStyle::Text, this);
     save_->setObjectName(QStringLiteral("addChildSave"));
     bar->addWidget(back_);
@@ -72,7 +73,7 @@ AddChildScreen::AddChildScreen(ProviderContainer &container, std::optional<QStri
     const auto section = [&](const char *text) {
         // The four headings are the same English words in both languages.
         auto *label = new QLabel(QString::fromUtf8(text), form);
-        label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 800; letter-spacing: 1px;"));
+        zumbel::restyle(label, QStringLiteral("font-size: 12px; font-weight: 800; letter-spacing: 1px;"));
         sections_ << label;
         column->addSpacing(8);
         column->addWidget(label);
@@ -95,7 +96,7 @@ AddChildScreen::AddChildScreen(ProviderContainer &container, std::optional<QStri
     dobRow->setContentsMargins(14, 6, 14, 6);
     auto *dobTexts = new QVBoxLayout();
     dobCaption_ = new QLabel(dobTile_);
-    dobCaption_->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    zumbel::restyle(dobCaption_, QStringLiteral("font-size: 12px;"));
     dobValue_ = new QLabel(dobTile_);
     dobValue_->setObjectName(QStringLiteral("addChildDobText"));
     dobTexts->addWidget(dobCaption_);
@@ -174,7 +175,7 @@ void AddChildScreen::render()
 {
     const auto texts = watcher_->watch(appLocalizationsProvider);
     const auto t = [&texts](const char *key) { return texts->text(QString::fromLatin1(key)); };
-    const auto colors = ZumbelAdaptiveColors::of(this);
+    const auto colors = themeColors(this);
     back_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("arrow_back"), 24, colors.textPrimary));
     title_->setText(t("addChild"));
     save_->setText(t("save"));
@@ -184,7 +185,7 @@ void AddChildScreen::render()
     }
     add_->setText(t("addChild"));
     for (QLabel *label : sections_)
-        label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 800; letter-spacing: 1px; color: %1;")
+        zumbel::restyle(label, QStringLiteral("font-size: 12px; font-weight: 800; letter-spacing: 1px; color: %1;")
                                  .arg(colors.textSecondary.name()));
     firstField_->setLabel(t("firstName"));
     lastField_->setLabel(t("lastName"));
@@ -194,7 +195,7 @@ void AddChildScreen::render()
                                   .arg(dob_->month(), 2, 10, QLatin1Char('0'))
                                   .arg(dob_->day(), 2, 10, QLatin1Char('0'))
                             : t("tapToSelect"));
-    dobValue_->setStyleSheet(dob_ ? QString() : QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
+    zumbel::restyle(dobValue_, dob_ ? QString() : QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
     genderField_->setLabel(t("gender"));
     child_form::fillGender(gender_, child_form::currentData(gender_), *texts);
     classField_->setLabel(t("classLabel"));
@@ -317,6 +318,19 @@ QCoro::Task<void> AddChildScreen::submit()
     render();
     if (failure)
         showBar(texts->format(QStringLiteral("errorWith"), {{QStringLiteral("error"), platform::core::errorText(failure)}}));
+}
+
+void AddChildScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        render();
+}
+
+void AddChildScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    render();
 }
 
 } // namespace zumbel

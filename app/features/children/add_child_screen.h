@@ -42,6 +42,11 @@ public:
     QCoro::Task<void> submit();
     QCoro::Task<void> pickDob();
 
+protected:
+    // Colours are read again once the screen sits in a themed window.
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     void render();
     bool validate();

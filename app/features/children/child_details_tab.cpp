@@ -1,10 +1,10 @@
 #include "app/features/children/child_details_tab.h"
 
+#include "app/core/widgets/theme_colors.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/section_card.h"
-#include "shared/zumbel_adaptive_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +31,7 @@ QLabel *wrapped(const QString &text, QWidget *parent, const QString &style = {})
 {
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(style);
+    zumbel::restyle(label, style);
     return label;
 }
 
@@ -64,14 +64,14 @@ QWidget *detailRow(const QString &name, const QString &label, const QString &val
     tile->setFixedSize(32, 32);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(KitIcons::pixmap(icon, 18, colors.textSecondary));
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(colors.inputFill.name()));
+    zumbel::restyle(tile, QStringLiteral("background: %1; border-radius: 8px;").arg(colors.inputFill.name()));
     layout->addWidget(tile);
     auto *labelText = new QLabel(label, row);
-    labelText->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
+    zumbel::restyle(labelText, QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
     layout->addWidget(labelText, 1);
     auto *valueText = new QLabel(value, row);
     valueText->setObjectName(name);
-    valueText->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;")
+    zumbel::restyle(valueText, QStringLiteral("font-weight: 700; color: %1;")
                                  .arg(valueColor.value_or(colors.textPrimary).name()));
     layout->addWidget(valueText);
     return row;
@@ -84,7 +84,7 @@ QLabel *infoPill(const QString &name, const QString &icon, const QColor &color, 
     pill->setTextFormat(Qt::PlainText);
     pill->setText(text);
     pill->setWordWrap(true);
-    pill->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 6px 10px;")
+    zumbel::restyle(pill, QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 6px 10px;")
                             .arg(withOpacity(color, 0.08).name(QColor::HexArgb), color.darker(150).name()));
     Q_UNUSED(icon);
     return pill;
@@ -137,14 +137,14 @@ void ChildDetailsTab::setChild(const Child &child, const AppLocalizations &texts
     auto *column = new QVBoxLayout(cards_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    const auto colors = ZumbelAdaptiveColors::of(this);
+    const auto colors = themeColors(this);
     const QLocale locale = texts.locale();
     const auto t = [&texts](const char *key) { return texts.text(QString::fromLatin1(key)); };
 
     if (child.hasAllergyAlert()) {
         auto *banner = new QFrame(cards_);
         banner->setObjectName(QStringLiteral("allergyAlertBanner"));
-        banner->setStyleSheet(QStringLiteral("#allergyAlertBanner { background: %1; border: 1px solid %2; "
+        zumbel::restyle(banner, QStringLiteral("#allergyAlertBanner { background: %1; border: 1px solid %2; "
                                              "border-radius: 16px; }")
                                   .arg(withOpacity(kRed, 0.12).name(QColor::HexArgb), kRed.name()));
         auto *row = new QHBoxLayout(banner);
@@ -153,7 +153,7 @@ void ChildDetailsTab::setChild(const Child &child, const AppLocalizations &texts
         tile->setFixedSize(40, 40);
         tile->setAlignment(Qt::AlignCenter);
         tile->setPixmap(KitIcons::pixmap(QStringLiteral("warning"), 22, Qt::white));
-        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(kRed.name()));
+        zumbel::restyle(tile, QStringLiteral("background: %1; border-radius: 10px;").arg(kRed.name()));
         row->addWidget(tile);
         auto *texts2 = new QVBoxLayout();
         texts2->addWidget(wrapped(t("allergyAlert"), banner,
@@ -196,7 +196,7 @@ void ChildDetailsTab::setChild(const Child &child, const AppLocalizations &texts
             head->addWidget(wrapped(allergy.allergen(), allergies, QStringLiteral("font-weight: 700;")), 1);
             const QColor sc = severityColor(allergy.severity());
             auto *badge = new QLabel(severityLabel(allergy.severity()), allergies);
-            badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 2px 8px; "
+            zumbel::restyle(badge, QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 2px 8px; "
                                                 "font-weight: 700; font-size: 11px;")
                                      .arg(withOpacity(sc, 0.12).name(QColor::HexArgb), sc.darker(140).name()));
             head->addWidget(badge);
@@ -255,7 +255,7 @@ void ChildDetailsTab::setChild(const Child &child, const AppLocalizations &texts
         button->setObjectName(QString::fromLatin1(name));
         button->setCursor(Qt::PointingHandCursor);
         button->setIcon(KitIcons::icon(QString::fromLatin1(icon), 18, color.darker(130)));
-        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
+        zumbel::restyle(button, QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
                                              "12px; padding: 10px 16px; font-weight: 700; }")
                                   .arg(withOpacity(color, 0.10).name(QColor::HexArgb), color.darker(150).name()));
         buttons->addWidget(button);

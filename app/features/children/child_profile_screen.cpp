@@ -1,5 +1,6 @@
 #include "app/features/children/child_profile_screen.h"
 
+#include "app/core/widgets/theme_colors.h"
 #include "app/core/router/app_router.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/child_details_tab.h"
@@ -14,9 +15,9 @@
 #include "platform/ui/spinner.h"
 #include "platform/ui/status_pill.h"
 #include "platform/ui/window_host.h"
-#include "shared/zumbel_adaptive_colors.h"
 #include "shared/zumbel_avatar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -128,7 +129,7 @@ ChildProfileScreen::ChildProfileScreen(ProviderContainer &container, QString chi
     nameColumn->setSpacing(8);
     name_ = new QLabel(header_);
     name_->setObjectName(QStringLiteral("childProfileName"));
-    name_->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
+    zumbel::restyle(name_, QStringLiteral("font-size: 22px; font-weight: 800;"));
     name_->setWordWrap(true);
     nameColumn->addWidget(name_);
     chips_ = new QWidget(header_);
@@ -212,11 +213,11 @@ void ChildProfileScreen::render()
     }
     const Child &child = state.value();
     child_ = child;
-    const auto colors = ZumbelAdaptiveColors::of(this);
+    const auto colors = themeColors(this);
     const QColor green(0x9D, 0xC4, 0x9C);
     const QColor red(0xE7, 0x9A, 0x9A);
 
-    header_->setStyleSheet(QStringLiteral("#childProfileHeader { background: %1; border-bottom-left-radius: 28px; "
+    zumbel::restyle(header_, QStringLiteral("#childProfileHeader { background: %1; border-bottom-left-radius: 28px; "
                                           "border-bottom-right-radius: 28px; }")
                                .arg(withOpacity(green, 0.22).name(QColor::HexArgb)));
     back_->setIcon(KitIcons::icon(QStringLiteral("arrow_back"), 24, colors.textPrimary));
@@ -256,7 +257,7 @@ void ChildProfileScreen::render()
 
     tabs_->setTabText(0, texts->text(QStringLiteral("details")));
     tabs_->setTabText(1, texts->text(QStringLiteral("family")));
-    tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 12px; font-size: 14px; font-weight: 700; color: %1; "
+    zumbel::restyle(tabs_, QStringLiteral("QTabBar::tab { padding: 12px; font-size: 14px; font-weight: 700; color: %1; "
                                         "border: none; border-bottom: 3px solid transparent; background: transparent; }"
                                         "QTabBar::tab:selected { color: %2; border-bottom: 3px solid %2; }")
                              .arg(colors.textSecondary.name(), QColor(0x6B, 0x9E, 0x6A).name()));
@@ -271,6 +272,19 @@ void ChildProfileScreen::render()
         familyTabKey_ = familyKey;
     }
     stack_->setCurrentIndex(Loaded);
+}
+
+void ChildProfileScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        render();
+}
+
+void ChildProfileScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    render();
 }
 
 } // namespace zumbel

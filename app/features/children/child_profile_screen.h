@@ -45,6 +45,11 @@ public:
                                  const std::optional<QString> &formerClassId,
                                  const std::optional<QString> &newClassId);
 
+protected:
+    // Colours are read again once the screen sits in a themed window.
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     void render();
     void openEditSheet();

@@ -1,5 +1,6 @@
 #include "app/features/children/edit_child_sheet.h"
 
+#include "app/core/widgets/theme_colors.h"
 #include "app/core/widgets/labeled_field.h"
 #include "app/features/children/child_form_parts.h"
 #include "app/features/children/children_providers.h"
@@ -43,11 +44,11 @@ EditChildSheet::EditChildSheet(ProviderContainer &container, Child child, OnSave
     auto *head = new QHBoxLayout();
     head->setContentsMargins(20, 4, 12, 8);
     title_ = new QLabel(this);
-    title_->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: 800;"));
+    zumbel::restyle(title_, QStringLiteral("font-size: 19px; font-weight: 800;"));
     head->addWidget(title_, 1);
     save_ = new platform::ui::BusyButton(QString(), platform::ui::ActionStyle::Text, this);
     save_->setObjectName(QStringLiteral("editChildSave"));
-    save_->setStyleSheet(QStringLiteral("QPushButton { color: #6B9E6A; font-weight: 800; }"));
+    zumbel::restyle(save_, QStringLiteral("QPushButton { color: #6B9E6A; font-weight: 800; }"));
     head->addWidget(save_);
     outer->addLayout(head);
     auto *line = new QFrame(this);

@@ -1,5 +1,6 @@
 #include "app/features/children/link_to_family_sheet.h"
 
+#include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/billing/billing_providers.h"
 #include "app/l10n/app_localizations.h"
@@ -36,10 +37,10 @@ LinkToFamilySheet::LinkToFamilySheet(ProviderContainer &container, QString child
     badge->setFixedSize(64, 64);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(platform::ui::KitIcons::pixmap(QStringLiteral("people"), 32, QColor(0x6B, 0x9E, 0x6A)));
-    badge->setStyleSheet(QStringLiteral("background: #E8F5E8; border-radius: 32px;"));
+    zumbel::restyle(badge, QStringLiteral("background: #E8F5E8; border-radius: 32px;"));
     column->addWidget(badge, 0, Qt::AlignHCenter);
     title_ = new QLabel(this);
-    title_->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    zumbel::restyle(title_, QStringLiteral("font-size: 20px; font-weight: 800;"));
     column->addWidget(title_, 0, Qt::AlignHCenter);
     line_ = new QLabel(this);
     line_->setObjectName(QStringLiteral("linkFamilyLine"));

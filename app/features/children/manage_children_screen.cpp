@@ -1,5 +1,6 @@
 #include "app/features/children/manage_children_screen.h"
 
+#include "app/core/widgets/theme_colors.h"
 #include "app/core/router/app_router.h"
 #include "app/core/widgets/keyed_column.h"
 #include "app/core/widgets/person_row_tile.h"
@@ -13,9 +14,9 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/search_field.h"
 #include "shared/shimmer_list.h"
-#include "shared/zumbel_adaptive_colors.h"
 #include "shared/zumbel_empty_state.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -50,7 +51,7 @@ ManageChildrenScreen::ManageChildrenScreen(ProviderContainer &container, QWidget
     back_->setObjectName(QStringLiteral("manageChildrenBack"));
     back_->setAutoRaise(true);
     title_ = new QLabel(this);
-    title_->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    zumbel::restyle(title_, QStringLiteral("font-size: 20px; font-weight: 800;"));
     bar->addWidget(back_);
     bar->addWidget(title_, 1);
     outer->addLayout(bar);
@@ -154,12 +155,12 @@ void ManageChildrenScreen::render()
 {
     const auto texts = watcher_->watch(appLocalizationsProvider);
     const auto t = [&texts](const char *key) { return texts->text(QString::fromLatin1(key)); };
-    const auto colors = ZumbelAdaptiveColors::of(this);
+    const auto colors = themeColors(this);
     back_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("arrow_back"), 24, colors.textPrimary));
     title_->setText(t("manageChildren"));
     add_->setText(t("addChild"));
     add_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("person_add"), 20, QColor(0x1A, 0x3A, 0x1A)));
-    add_->setStyleSheet(QStringLiteral("QPushButton { background: #9DC49C; color: #1A3A1A; border: none; "
+    zumbel::restyle(add_, QStringLiteral("QPushButton { background: #9DC49C; color: #1A3A1A; border: none; "
                                        "border-radius: 16px; padding: 0 20px; font-weight: 700; }"));
     placeAddButton();
     search_->setPlaceholderText(t("searchByName"));
@@ -200,7 +201,7 @@ void ManageChildrenScreen::render()
 
     const QList<Child> shown = filterChildren(childrenState.value(), query_, classFilter_);
     count_->setText(texts->plural(QStringLiteral("nChildCount"), shown.size()));
-    count_->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(colors.textSecondary.name()));
+    zumbel::restyle(count_, QStringLiteral("color: %1; font-weight: 600;").arg(colors.textSecondary.name()));
     const bool filtering = !query_.isEmpty() || classFilter_.has_value();
     if (filtering)
         empty_->setTexts(t("noChildrenFound"), t("tryDifferentNameOrClass"));
@@ -231,6 +232,19 @@ void ManageChildrenScreen::render()
                                                          child.hasAllergyAlert() ? std::optional(alert) : std::nullopt);
         });
     stack_->setCurrentIndex(List);
+}
+
+void ManageChildrenScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        render();
+}
+
+void ManageChildrenScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    render();
 }
 
 } // namespace zumbel

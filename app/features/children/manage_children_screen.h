@@ -39,6 +39,9 @@ public:
     KeyedColumn *rows() const { return rows_; }
 
 protected:
+    // Colours are read again once the screen sits in a themed window.
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -1,10 +1,10 @@
 #include "app/features/classes/class_card.h"
 
+#include "app/core/widgets/theme_colors.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/status_pill.h"
-#include "shared/zumbel_adaptive_colors.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -41,7 +41,7 @@ ClassCard::ClassCard(QWidget *parent) : QFrame(parent)
     dot_->setFixedSize(10, 10);
     name_ = new QLabel(this);
     name_->setObjectName(QStringLiteral("classCardName"));
-    name_->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
+    zumbel::restyle(name_, QStringLiteral("font-size: 17px; font-weight: 800;"));
     name_->setMinimumWidth(40);
     nameRow->addWidget(dot_);
     nameRow->addWidget(name_, 1);
@@ -122,14 +122,14 @@ void ClassCard::changeEvent(QEvent *event)
 
 void ClassCard::restyle()
 {
-    const auto colors = ZumbelAdaptiveColors::of(this);
+    const auto colors = themeColors(this);
     const QColor text = color_.alpha() == 0 ? colors.textPrimary : color_;
-    setStyleSheet(QStringLiteral("zumbel--ClassCard { background: %1; border: 1px solid %2; border-radius: 18px; }")
+    zumbel::restyle(this, QStringLiteral("zumbel--ClassCard { background: %1; border: 1px solid %2; border-radius: 18px; }")
                       .arg(colors.surface.name(), colors.border.name()));
-    initial_->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 14px; font-size: 22px; "
+    zumbel::restyle(initial_, QStringLiteral("background: %1; color: %2; border-radius: 14px; font-size: 22px; "
                                            "font-weight: 800;")
                                 .arg(withOpacity(color_, 0.18).name(QColor::HexArgb), text.darker(130).name()));
-    dot_->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(color_.name(QColor::HexArgb)));
+    zumbel::restyle(dot_, QStringLiteral("background: %1; border-radius: 5px;").arg(color_.name(QColor::HexArgb)));
     ageGroup_->setColor(color_);
     children_->setColor(color_);
     chevron_->setPixmap(KitIcons::pixmap(QStringLiteral("chevron_right"), 22, colors.textHint, devicePixelRatioF()));

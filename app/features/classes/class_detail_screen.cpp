@@ -1,5 +1,6 @@
 #include "app/features/classes/class_detail_screen.h"
 
+#include "app/core/widgets/theme_colors.h"
 #include "app/core/router/app_router.h"
 #include "app/core/widgets/keyed_column.h"
 #include "app/core/widgets/person_row_tile.h"
@@ -13,9 +14,9 @@
 #include "platform/ui/status_pill.h"
 #include "shared/shimmer_card.h"
 #include "shared/shimmer_list.h"
-#include "shared/zumbel_adaptive_colors.h"
 #include "shared/zumbel_empty_state.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -98,7 +99,7 @@ ClassDetailScreen::ClassDetailScreen(ProviderContainer &container, QString class
     titles->setSpacing(4);
     name_ = new QLabel(hero_);
     name_->setObjectName(QStringLiteral("classDetailName"));
-    name_->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
+    zumbel::restyle(name_, QStringLiteral("font-size: 24px; font-weight: 800;"));
     ageGroup_ = new QLabel(hero_);
     ageGroup_->setObjectName(QStringLiteral("classDetailAgeGroup"));
     titles->addWidget(name_);
@@ -136,7 +137,7 @@ ClassDetailScreen::ClassDetailScreen(ProviderContainer &container, QString class
     body->setSpacing(12);
     auto *titleRow = new QHBoxLayout();
     childrenTitle_ = new QLabel(content);
-    childrenTitle_->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    zumbel::restyle(childrenTitle_, QStringLiteral("font-size: 18px; font-weight: 800;"));
     childrenBadge_ = new QLabel(content);
     childrenBadge_->setObjectName(QStringLiteral("classDetailChildrenBadge"));
     titleRow->addWidget(childrenTitle_);
@@ -198,22 +199,22 @@ void ClassDetailScreen::render()
     const auto classState = watcher_->watch(classDetailProvider(classId_));
     const std::optional<SchoolClass> schoolClass =
         classState.hasValue() && !classState.hasError() ? std::optional(classState.value()) : std::nullopt;
-    const auto colors = ZumbelAdaptiveColors::of(this);
+    const auto colors = themeColors(this);
     const QColor color = headerColor(schoolClass);
     const QColor ink = color.alpha() == 0 ? colors.textPrimary : color.darker(140);
-    hero_->setStyleSheet(QStringLiteral("#classHeroHeader { background: %1; border-bottom-left-radius: 28px; "
+    zumbel::restyle(hero_, QStringLiteral("#classHeroHeader { background: %1; border-bottom-left-radius: 28px; "
                                         "border-bottom-right-radius: 28px; }")
                              .arg(withOpacity(color, 0.22).name(QColor::HexArgb)));
     back_->setIcon(KitIcons::icon(QStringLiteral("arrow_back"), 24, colors.textPrimary));
     const QString name = schoolClass ? schoolClass->name() : QString();
     initial_->setText(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper());
-    initial_->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 18px; font-size: 28px; "
+    zumbel::restyle(initial_, QStringLiteral("background: %1; color: white; border-radius: 18px; font-size: 28px; "
                                            "font-weight: 800;")
                                 .arg(color.name(QColor::HexArgb)));
     name_->setText(schoolClass ? name : texts->text(QStringLiteral("loading")));
     ageGroup_->setVisible(schoolClass && schoolClass->ageGroup());
     ageGroup_->setText(schoolClass ? schoolClass->ageGroup().value_or(QString()) : QString());
-    ageGroup_->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(colors.textSecondary.name()));
+    zumbel::restyle(ageGroup_, QStringLiteral("color: %1; font-size: 14px;").arg(colors.textSecondary.name()));
     childrenPill_->setColor(ink);
     childrenPill_->setText(texts->format(QStringLiteral("nChildren"), {{QStringLiteral("count"),
                                                                          QString::number(children.size())}}));
@@ -224,19 +225,19 @@ void ClassDetailScreen::render()
                                                                          QString::number(capacity.value_or(0))}}));
     logToday_->setText(texts->text(QStringLiteral("logToday")));
     logToday_->setIcon(KitIcons::icon(QStringLiteral("edit_note"), 20, Qt::white));
-    logToday_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+    zumbel::restyle(logToday_, QStringLiteral("QPushButton { background: %1; color: white; border: none; "
                                             "border-radius: 14px; font-weight: 700; }")
                                  .arg(ink.name()));
     weeklyPlan_->setText(texts->text(QStringLiteral("weeklyPlan")));
     weeklyPlan_->setIcon(KitIcons::icon(QStringLiteral("event_note"), 20, ink));
-    weeklyPlan_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
+    zumbel::restyle(weeklyPlan_, QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
                                               "border-radius: 14px; font-weight: 700; }")
                                    .arg(withOpacity(color, 0.18).name(QColor::HexArgb), ink.name()));
 
     childrenTitle_->setText(texts->text(QStringLiteral("childrenTitle")));
     childrenBadge_->setVisible(!children.isEmpty());
     childrenBadge_->setText(QString::number(children.size()));
-    childrenBadge_->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 8px; "
+    zumbel::restyle(childrenBadge_, QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 8px; "
                                                  "font-weight: 700;")
                                       .arg(colors.inputFill.name(), colors.textSecondary.name()));
     empty_->setTexts(texts->text(QStringLiteral("noChildrenYet")), texts->text(QStringLiteral("addChildrenToStart")),
@@ -262,6 +263,19 @@ void ClassDetailScreen::render()
                                                          child.hasAllergyAlert() ? std::optional(alert) : std::nullopt);
         });
     stack_->setCurrentIndex(Loaded);
+}
+
+void ClassDetailScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        render();
+}
+
+void ClassDetailScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    render();
 }
 
 } // namespace zumbel

@@ -36,6 +36,11 @@ public:
     // No class, no colour or unreadable text: the default green.
     static QColor headerColor(const std::optional<SchoolClass> &schoolClass);
 
+protected:
+    // Colours are read again once the screen sits in a themed window.
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     void render();
     void push(const QString &location);

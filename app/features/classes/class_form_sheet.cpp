@@ -1,5 +1,6 @@
 #include "app/features/classes/class_form_sheet.h"
 
+#include "app/core/widgets/theme_colors.h"
 #include "app/core/widgets/labeled_field.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/classes/class_log_config_providers.h"
@@ -14,9 +15,9 @@
 #include "platform/ui/spinner.h"
 #include "platform/ui/switch_row.h"
 #include "platform/ui/window_host.h"
-#include "shared/zumbel_adaptive_colors.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,7 +140,7 @@ ClassFormSheet::ClassFormSheet(ProviderContainer &container, QString schoolId, s
     column->setContentsMargins(24, 4, 24, 32);
     column->setSpacing(14);
     title_ = new QLabel(form);
-    title_->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    zumbel::restyle(title_, QStringLiteral("font-size: 20px; font-weight: 800;"));
     column->addWidget(title_);
 
     name_ = new QLineEdit(class_ ? class_->name() : QString());
@@ -160,7 +161,7 @@ ClassFormSheet::ClassFormSheet(ProviderContainer &container, QString schoolId, s
     column->addLayout(pair);
 
     colourLabel_ = new QLabel(form);
-    colourLabel_->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600;"));
+    zumbel::restyle(colourLabel_, QStringLiteral("font-size: 13px; font-weight: 600;"));
     column->addWidget(colourLabel_);
     auto *swatchBox = new QWidget(form);
     auto *flow = new platform::ui::FlowLayout(swatchBox, 6, 6);
@@ -176,7 +177,7 @@ ClassFormSheet::ClassFormSheet(ProviderContainer &container, QString schoolId, s
     column->addWidget(swatchBox);
 
     featuresTitle_ = new QLabel(form);
-    featuresTitle_->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
+    zumbel::restyle(featuresTitle_, QStringLiteral("font-size: 16px; font-weight: 800;"));
     featuresLine_ = new QLabel(form);
     featuresLine_->setWordWrap(true);
     column->addWidget(featuresTitle_);
@@ -279,8 +280,8 @@ void ClassFormSheet::render()
     featuresLine_->setText(t("dailyLogFeaturesLine"));
     configSpinner_->setVisible(!config_);
     toggles_->setVisible(config_.has_value());
-    const auto colors = ZumbelAdaptiveColors::of(this);
-    toggles_->setStyleSheet(QStringLiteral("#classFormToggles { border: 1px solid %1; border-radius: 14px; }")
+    const auto colors = themeColors(this);
+    zumbel::restyle(toggles_, QStringLiteral("#classFormToggles { border: 1px solid %1; border-radius: 14px; }")
                                 .arg(colors.border.name()));
     for (int i = 0; i < rows_.size(); ++i) {
         rows_[i]->setTitle(t(kToggles[i].title));
@@ -366,6 +367,13 @@ QCoro::Task<void> ClassFormSheet::save()
     }
     if (auto *entry = platform::ui::ModalEntry::enclosing(this))
         entry->closeWith(true);
+}
+
+void ClassFormSheet::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        render();
 }
 
 } // namespace zumbel

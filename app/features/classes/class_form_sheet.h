@@ -48,6 +48,8 @@ public:
     QCoro::Task<void> save();
 
 protected:
+    // Colours are read again once the screen sits in a themed window.
+    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "app/features/classes/class_list_screen.h"
 
+#include "app/core/widgets/theme_colors.h"
 #include "app/core/router/app_router.h"
 #include "app/core/widgets/keyed_column.h"
 #include "app/features/auth/auth_providers.h"
@@ -12,9 +13,9 @@
 #include "platform/ui/kit_icons.h"
 #include "shared/shimmer_card.h"
 #include "shared/shimmer_list.h"
-#include "shared/zumbel_adaptive_colors.h"
 #include "shared/zumbel_empty_state.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -51,7 +52,7 @@ QLabel *chip(const QString &objectName, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(objectName);
-    label->setStyleSheet(QStringLiteral("padding: 4px 10px; border-radius: 11px; font-size: 12px; font-weight: 600;"));
+    zumbel::restyle(label, QStringLiteral("padding: 4px 10px; border-radius: 11px; font-size: 12px; font-weight: 600;"));
     return label;
 }
 
@@ -86,7 +87,7 @@ ClassListScreen::ClassListScreen(ProviderContainer &container, QWidget *parent)
         label->setWordWrap(true);
         column->addWidget(label);
     }
-    errorTitle_->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    zumbel::restyle(errorTitle_, QStringLiteral("font-size: 17px; font-weight: 700;"));
     column->addStretch();
     stack_->addWidget(error_);
 
@@ -95,7 +96,7 @@ ClassListScreen::ClassListScreen(ProviderContainer &container, QWidget *parent)
     column->addWidget(iconLabel(QStringLiteral("class"), QColor(0x9D, 0xC4, 0x9C), notAssigned_));
     notAssignedTitle_ = new QLabel(notAssigned_);
     notAssignedTitle_->setObjectName(QStringLiteral("notAssignedTitle"));
-    notAssignedTitle_->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    zumbel::restyle(notAssignedTitle_, QStringLiteral("font-size: 18px; font-weight: 800;"));
     notAssignedText_ = new QLabel(notAssigned_);
     notAssignedText_->setObjectName(QStringLiteral("notAssignedText"));
     for (QLabel *label : {notAssignedTitle_, notAssignedText_}) {
@@ -132,7 +133,7 @@ ClassListScreen::ClassListScreen(ProviderContainer &container, QWidget *parent)
     header->setSpacing(10);
     header->addWidget(iconLabel(QStringLiteral("class"), QColor(0x9D, 0xC4, 0x9C), list_));
     title_ = new QLabel(list_);
-    title_->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 800;"));
+    zumbel::restyle(title_, QStringLiteral("font-size: 26px; font-weight: 800;"));
     header->addWidget(title_);
     header->addStretch();
     schoolChip_ = chip(QStringLiteral("classListSchoolChip"), list_);
@@ -215,13 +216,13 @@ void ClassListScreen::render()
         return;
     }
     const QList<SchoolClass> &list = classes.value();
-    const auto colors = ZumbelAdaptiveColors::of(this);
+    const auto colors = themeColors(this);
     title_->setText(texts->text(QStringLiteral("classesTitle")));
     const QString chipStyle = QStringLiteral("padding: 4px 10px; border-radius: 11px; font-size: 12px; "
                                              "font-weight: 600; background: %1; color: %2;")
                                   .arg(colors.inputFill.name(), colors.textSecondary.name());
-    schoolChip_->setStyleSheet(chipStyle);
-    countChip_->setStyleSheet(chipStyle);
+    zumbel::restyle(schoolChip_, chipStyle);
+    zumbel::restyle(countChip_, chipStyle);
     schoolChip_->setVisible(user->hasRole());
     schoolChip_->setText(user->hasRole() ? user->roles().first().name() : QString());
     countChip_->setText(texts->plural(QStringLiteral("classCount"), list.size()));
@@ -250,6 +251,19 @@ void ClassListScreen::render()
             static_cast<ClassCard *>(row)->setClass(list[index], index, *texts);
         });
     stack_->setCurrentIndex(List);
+}
+
+void ClassListScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        render();
+}
+
+void ClassListScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    render();
 }
 
 } // namespace zumbel

@@ -33,6 +33,11 @@ public:
     QStackedWidget *pages() const { return stack_; }
     ClassDetailScreen *embeddedDetail() const { return embedded_; }
 
+protected:
+    // Colours are read again once the screen sits in a themed window.
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     void render();
     void openClass(const QString &classId);

@@ -1,10 +1,10 @@
 #include "app/features/classes/class_tile.h"
 
+#include "app/core/widgets/theme_colors.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/status_pill.h"
-#include "shared/zumbel_adaptive_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +31,7 @@ ClassTile::ClassTile(QWidget *parent) : QFrame(parent)
     info->setSpacing(6);
     name_ = new QLabel(this);
     name_->setObjectName(QStringLiteral("classTileName"));
-    name_->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800;"));
+    zumbel::restyle(name_, QStringLiteral("font-size: 16px; font-weight: 800;"));
     info->addWidget(name_);
     auto *chips = new QHBoxLayout();
     chips->setSpacing(6);
@@ -63,11 +63,11 @@ ClassTile::ClassTile(QWidget *parent) : QFrame(parent)
 
 void ClassTile::setClass(const SchoolClass &schoolClass, const QColor &color, const AppLocalizations &texts)
 {
-    const auto colors = ZumbelAdaptiveColors::of(this);
-    setStyleSheet(QStringLiteral("zumbel--ClassTile { background: %1; border: 1px solid %2; border-radius: 16px; }")
+    const auto colors = themeColors(this);
+    zumbel::restyle(this, QStringLiteral("zumbel--ClassTile { background: %1; border: 1px solid %2; border-radius: 16px; }")
                       .arg(colors.surface.name(), colors.border.name()));
     initial_->setText(schoolClass.name().isEmpty() ? QStringLiteral("?") : schoolClass.name().left(1).toUpper());
-    initial_->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 12px; font-size: 20px; "
+    zumbel::restyle(initial_, QStringLiteral("background: %1; color: %2; border-radius: 12px; font-size: 20px; "
                                            "font-weight: 800;")
                                 .arg(withOpacity(color, 0.15).name(QColor::HexArgb), color.name(QColor::HexArgb)));
     name_->setText(schoolClass.name());

@@ -1,5 +1,6 @@
 #include "app/features/classes/manage_classes_screen.h"
 
+#include "app/core/widgets/theme_colors.h"
 #include "app/core/router/app_router.h"
 #include "app/core/widgets/keyed_column.h"
 #include "app/features/auth/auth_providers.h"
@@ -13,9 +14,9 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/window_host.h"
 #include "shared/shimmer_list.h"
-#include "shared/zumbel_adaptive_colors.h"
 #include "shared/zumbel_empty_state.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
@@ -50,7 +51,7 @@ ManageClassesScreen::ManageClassesScreen(ProviderContainer &container, QWidget *
     back_->setObjectName(QStringLiteral("manageClassesBack"));
     back_->setAutoRaise(true);
     title_ = new QLabel(this);
-    title_->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    zumbel::restyle(title_, QStringLiteral("font-size: 20px; font-weight: 800;"));
     bar->addWidget(back_);
     bar->addWidget(title_, 1);
     outer->addLayout(bar);
@@ -173,12 +174,12 @@ void ManageClassesScreen::render()
 {
     const auto texts = watcher_->watch(appLocalizationsProvider);
     const auto t = [&texts](const char *key) { return texts->text(QString::fromLatin1(key)); };
-    const auto colors = ZumbelAdaptiveColors::of(this);
+    const auto colors = themeColors(this);
     back_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("arrow_back"), 24, colors.textPrimary));
     title_->setText(t("manageClasses"));
     add_->setText(t("addClass"));
     add_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("add"), 20, QColor(0x1A, 0x3A, 0x1A)));
-    add_->setStyleSheet(QStringLiteral("QPushButton { background: #9DC49C; color: #1A3A1A; border: none; "
+    zumbel::restyle(add_, QStringLiteral("QPushButton { background: #9DC49C; color: #1A3A1A; border: none; "
                                        "border-radius: 16px; padding: 0 20px; font-weight: 700; }"));
     placeAddButton();
     add_->hide();
@@ -227,6 +228,19 @@ void ManageClassesScreen::render()
             connect(tile, &ClassTile::deleteRequested, this, [this, schoolClass] { confirmDelete(schoolClass); });
         });
     stack_->setCurrentIndex(List);
+}
+
+void ManageClassesScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        render();
+}
+
+void ManageClassesScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    render();
 }
 
 } // namespace zumbel

@@ -35,6 +35,9 @@ public:
     QCoro::Task<void> confirmDelete(SchoolClass schoolClass);
 
 protected:
+    // Colours are read again once the screen sits in a themed window.
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -1,5 +1,7 @@
 #include "tests/app/support/app_test_scope.h"
 
+#include "platform/backend/network_transport.h"
+
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
 #include "app/features/auth/auth_providers.h"
@@ -44,6 +46,9 @@ AppTestScope::AppTestScope(Options options) : options_(std::move(options))
     services.preferences = options_.preferences;
     services.secrets = options_.secrets;
     services.clock = options_.clock;
+    if (options_.wrapTransport)
+        services.transport = options_.wrapTransport(
+            std::make_shared<platform::backend::NetworkTransport>(backendOptions.transferTimeout));
     client_ = std::make_unique<platform::backend::BackendClient>(backendOptions, services);
     runTask(client_->start());
 

@@ -31,6 +31,10 @@ public:
         std::shared_ptr<platform::desktop::FakeConnectivitySource> connectivity;
         // Languages the "system" prefers (English by default, so texts are predictable).
         QStringList systemLanguages = {QStringLiteral("en")};
+        // Wraps the real transport (e.g. to make chosen requests fail); empty: the real one as it is.
+        std::function<std::shared_ptr<platform::backend::HttpTransport>(
+            std::shared_ptr<platform::backend::HttpTransport>)>
+            wrapTransport;
     };
 
     AppTestScope();

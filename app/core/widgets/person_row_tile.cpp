@@ -70,13 +70,15 @@ void PersonRowTile::restyle()
 {
     const auto colors = themeColors(this);
     const QColor border = alert_->isVisibleTo(this) ? alertColor() : colors.border;
-    zumbel::restyle(this, QStringLiteral("zumbel--PersonRowTile { background: %1; border: %2px solid %3; border-radius: 14px; }")
-                      .arg(colors.surface.name())
-                      .arg(alert_->isVisibleTo(this) ? 2 : 1)
-                      .arg(border.name()));
+    zumbel::restyle(
+        this,
+        QStringLiteral("zumbel--PersonRowTile { background: %1; border: %2px solid %3; border-radius: 14px; }")
+            .arg(colors.surface.name())
+            .arg(alert_->isVisibleTo(this) ? 2 : 1)
+            .arg(border.name()));
     zumbel::restyle(subtitle_, QStringLiteral("color: %1; font-size: 13px;").arg(colors.textSecondary.name()));
-    chevron_->setPixmap(platform::ui::KitIcons::pixmap(QStringLiteral("chevron_right"), 22, colors.textHint,
-                                                       devicePixelRatioF()));
+    chevron_->setPixmap(
+        platform::ui::KitIcons::pixmap(QStringLiteral("chevron_right"), 22, colors.textHint, devicePixelRatioF()));
 }
 
 } // namespace zumbel

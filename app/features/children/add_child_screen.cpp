@@ -1,9 +1,9 @@
 #include "app/features/children/add_child_screen.h"
 
-#include "app/core/widgets/theme_colors.h"
 #include "app/core/router/app_router.h"
-#include "app/features/auth/auth_providers.h"
 #include "app/core/widgets/labeled_field.h"
+#include "app/core/widgets/theme_colors.h"
+#include "app/features/auth/auth_providers.h"
 #include "app/features/children/child_form_parts.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/children/link_to_family_sheet.h"
@@ -185,8 +185,9 @@ void AddChildScreen::render()
     }
     add_->setText(t("addChild"));
     for (QLabel *label : sections_)
-        zumbel::restyle(label, QStringLiteral("font-size: 12px; font-weight: 800; letter-spacing: 1px; color: %1;")
-                                 .arg(colors.textSecondary.name()));
+        zumbel::restyle(label,
+                        QStringLiteral("font-size: 12px; font-weight: 800; letter-spacing: 1px; color: %1;")
+                            .arg(colors.textSecondary.name()));
     firstField_->setLabel(t("firstName"));
     lastField_->setLabel(t("lastName"));
     dobCaption_->setText(t("dateOfBirth"));
@@ -230,11 +231,10 @@ bool AddChildScreen::validate()
     genderField_->setError(child_form::currentData(gender_) ? QString() : required);
     // The class is checked here only while its choice is shown.
     const bool classShown = class_->isVisibleTo(this);
-    classField_->setError(classShown && class_->currentIndex() < 0
-                              ? texts->text(QStringLiteral("pleaseSelectAClass"))
-                              : QString());
+    classField_->setError(classShown && class_->currentIndex() < 0 ? texts->text(QStringLiteral("pleaseSelectAClass"))
+                                                                   : QString());
     return firstField_->error().isEmpty() && lastField_->error().isEmpty() && genderField_->error().isEmpty() &&
-           classField_->error().isEmpty();
+        classField_->error().isEmpty();
 }
 
 void AddChildScreen::showBar(const QString &text)
@@ -317,7 +317,8 @@ QCoro::Task<void> AddChildScreen::submit()
     saving_ = false;
     render();
     if (failure)
-        showBar(texts->format(QStringLiteral("errorWith"), {{QStringLiteral("error"), platform::core::errorText(failure)}}));
+        showBar(texts->format(QStringLiteral("errorWith"),
+                              {{QStringLiteral("error"), platform::core::errorText(failure)}}));
 }
 
 void AddChildScreen::changeEvent(QEvent *event)

@@ -42,8 +42,7 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
-SectionCard *card(const QString &name, const QString &title, const QString &icon, const QColor &accent,
-                  QWidget *parent)
+SectionCard *card(const QString &name, const QString &title, const QString &icon, const QColor &accent, QWidget *parent)
 {
     auto *section = new SectionCard(title, parent);
     section->setObjectName(name);
@@ -71,8 +70,8 @@ QWidget *detailRow(const QString &name, const QString &label, const QString &val
     layout->addWidget(labelText, 1);
     auto *valueText = new QLabel(value, row);
     valueText->setObjectName(name);
-    zumbel::restyle(valueText, QStringLiteral("font-weight: 700; color: %1;")
-                                 .arg(valueColor.value_or(colors.textPrimary).name()));
+    zumbel::restyle(valueText,
+                    QStringLiteral("font-weight: 700; color: %1;").arg(valueColor.value_or(colors.textPrimary).name()));
     layout->addWidget(valueText);
     return row;
 }
@@ -84,8 +83,9 @@ QLabel *infoPill(const QString &name, const QString &icon, const QColor &color, 
     pill->setTextFormat(Qt::PlainText);
     pill->setText(text);
     pill->setWordWrap(true);
-    zumbel::restyle(pill, QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 6px 10px;")
-                            .arg(withOpacity(color, 0.08).name(QColor::HexArgb), color.darker(150).name()));
+    zumbel::restyle(pill,
+                    QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 6px 10px;")
+                        .arg(withOpacity(color, 0.08).name(QColor::HexArgb), color.darker(150).name()));
     Q_UNUSED(icon);
     return pill;
 }
@@ -101,10 +101,14 @@ ChildDetailsTab::ChildDetailsTab(QWidget *parent) : QWidget(parent), column_(new
 QString ChildDetailsTab::severityLabel(AllergenSeverity severity)
 {
     switch (severity) {
-    case AllergenSeverity::mild: return QStringLiteral("Mild");
-    case AllergenSeverity::moderate: return QStringLiteral("Moderate");
-    case AllergenSeverity::severe: return QStringLiteral("Severe");
-    case AllergenSeverity::anaphylactic: return QStringLiteral("ANAPHYLACTIC");
+    case AllergenSeverity::mild:
+        return QStringLiteral("Mild");
+    case AllergenSeverity::moderate:
+        return QStringLiteral("Moderate");
+    case AllergenSeverity::severe:
+        return QStringLiteral("Severe");
+    case AllergenSeverity::anaphylactic:
+        return QStringLiteral("ANAPHYLACTIC");
     }
     return QStringLiteral("Mild");
 }
@@ -112,10 +116,13 @@ QString ChildDetailsTab::severityLabel(AllergenSeverity severity)
 QColor ChildDetailsTab::severityColor(AllergenSeverity severity)
 {
     switch (severity) {
-    case AllergenSeverity::mild: return QColor(0xF5, 0xC4, 0x30);
-    case AllergenSeverity::moderate: return QColor(0xE8, 0xB8, 0x9A);
+    case AllergenSeverity::mild:
+        return QColor(0xF5, 0xC4, 0x30);
+    case AllergenSeverity::moderate:
+        return QColor(0xE8, 0xB8, 0x9A);
     case AllergenSeverity::severe:
-    case AllergenSeverity::anaphylactic: return kRed;
+    case AllergenSeverity::anaphylactic:
+        return kRed;
     }
     return kRed;
 }
@@ -144,9 +151,10 @@ void ChildDetailsTab::setChild(const Child &child, const AppLocalizations &texts
     if (child.hasAllergyAlert()) {
         auto *banner = new QFrame(cards_);
         banner->setObjectName(QStringLiteral("allergyAlertBanner"));
-        zumbel::restyle(banner, QStringLiteral("#allergyAlertBanner { background: %1; border: 1px solid %2; "
-                                             "border-radius: 16px; }")
-                                  .arg(withOpacity(kRed, 0.12).name(QColor::HexArgb), kRed.name()));
+        zumbel::restyle(banner,
+                        QStringLiteral("#allergyAlertBanner { background: %1; border: 1px solid %2; "
+                                       "border-radius: 16px; }")
+                            .arg(withOpacity(kRed, 0.12).name(QColor::HexArgb), kRed.name()));
         auto *row = new QHBoxLayout(banner);
         row->setContentsMargins(14, 12, 14, 12);
         auto *tile = new QLabel(banner);
@@ -185,9 +193,8 @@ void ChildDetailsTab::setChild(const Child &child, const AppLocalizations &texts
     column->addWidget(details);
 
     if (!child.allergies().isEmpty()) {
-        auto *allergies =
-            card(QStringLiteral("allergiesCard"), t("allergies"), QStringLiteral("warning_amber"),
-                 QColor(0xF5, 0xC4, 0x30), cards_);
+        auto *allergies = card(QStringLiteral("allergiesCard"), t("allergies"), QStringLiteral("warning_amber"),
+                               QColor(0xF5, 0xC4, 0x30), cards_);
         for (int i = 0; i < child.allergies().size(); ++i) {
             const ChildAllergy &allergy = child.allergies()[i];
             if (i > 0)
@@ -196,16 +203,17 @@ void ChildDetailsTab::setChild(const Child &child, const AppLocalizations &texts
             head->addWidget(wrapped(allergy.allergen(), allergies, QStringLiteral("font-weight: 700;")), 1);
             const QColor sc = severityColor(allergy.severity());
             auto *badge = new QLabel(severityLabel(allergy.severity()), allergies);
-            zumbel::restyle(badge, QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 2px 8px; "
-                                                "font-weight: 700; font-size: 11px;")
-                                     .arg(withOpacity(sc, 0.12).name(QColor::HexArgb), sc.darker(140).name()));
+            zumbel::restyle(badge,
+                            QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 2px 8px; "
+                                           "font-weight: 700; font-size: 11px;")
+                                .arg(withOpacity(sc, 0.12).name(QColor::HexArgb), sc.darker(140).name()));
             head->addWidget(badge);
             allergies->contentLayout()->addLayout(head);
             if (allergy.reactionDescription())
                 allergies->contentLayout()->addWidget(wrapped(*allergy.reactionDescription(), allergies));
             if (allergy.actionRequired())
-                allergies->contentLayout()->addWidget(
-                    infoPill(QString(), QStringLiteral("medical_services"), kRed, *allergy.actionRequired(), allergies));
+                allergies->contentLayout()->addWidget(infoPill(QString(), QStringLiteral("medical_services"), kRed,
+                                                               *allergy.actionRequired(), allergies));
         }
         column->addWidget(allergies);
     }
@@ -255,9 +263,10 @@ void ChildDetailsTab::setChild(const Child &child, const AppLocalizations &texts
         button->setObjectName(QString::fromLatin1(name));
         button->setCursor(Qt::PointingHandCursor);
         button->setIcon(KitIcons::icon(QString::fromLatin1(icon), 18, color.darker(130)));
-        zumbel::restyle(button, QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
-                                             "12px; padding: 10px 16px; font-weight: 700; }")
-                                  .arg(withOpacity(color, 0.10).name(QColor::HexArgb), color.darker(150).name()));
+        zumbel::restyle(button,
+                        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: "
+                                       "12px; padding: 10px 16px; font-weight: 700; }")
+                            .arg(withOpacity(color, 0.10).name(QColor::HexArgb), color.darker(150).name()));
         buttons->addWidget(button);
         return button;
     };

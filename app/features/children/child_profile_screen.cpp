@@ -1,7 +1,7 @@
 #include "app/features/children/child_profile_screen.h"
 
-#include "app/core/widgets/theme_colors.h"
 #include "app/core/router/app_router.h"
+#include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/child_details_tab.h"
 #include "app/features/children/children_providers.h"
@@ -187,16 +187,18 @@ void ChildProfileScreen::openEditSheet()
     ProviderContainer *container = container_;
     const QString childId = child_->id();
     const std::optional<QString> formerClass = child_->classId();
-    EditChildSheet::open(container, host, *child_, [container, childId, formerClass](const std::optional<QString> &now) {
-        refreshAfterEdit(*container, childId, formerClass, now);
-    });
+    EditChildSheet::open(container, host, *child_,
+                         [container, childId, formerClass](const std::optional<QString> &now) {
+                             refreshAfterEdit(*container, childId, formerClass, now);
+                         });
 }
 
 void ChildProfileScreen::render()
 {
     const auto texts = watcher_->watch(appLocalizationsProvider);
     const auto userState = watcher_->watch(currentUserProvider);
-    const std::optional<AppUser> user = userState.hasValue() && !userState.hasError() ? userState.value() : std::nullopt;
+    const std::optional<AppUser> user = userState.hasValue() && !userState.hasError() ? userState.value()
+                                                                                      : std::nullopt;
     const std::optional<ZumbelRole> role = user ? user->role() : std::nullopt;
     canEdit_ = role && canViewAllClasses(*role);
 
@@ -217,9 +219,10 @@ void ChildProfileScreen::render()
     const QColor green(0x9D, 0xC4, 0x9C);
     const QColor red(0xE7, 0x9A, 0x9A);
 
-    zumbel::restyle(header_, QStringLiteral("#childProfileHeader { background: %1; border-bottom-left-radius: 28px; "
-                                          "border-bottom-right-radius: 28px; }")
-                               .arg(withOpacity(green, 0.22).name(QColor::HexArgb)));
+    zumbel::restyle(header_,
+                    QStringLiteral("#childProfileHeader { background: %1; border-bottom-left-radius: 28px; "
+                                   "border-bottom-right-radius: 28px; }")
+                        .arg(withOpacity(green, 0.22).name(QColor::HexArgb)));
     back_->setIcon(KitIcons::icon(QStringLiteral("arrow_back"), 24, colors.textPrimary));
     edit_->setVisible(canEdit_);
     edit_->setText(texts->text(QStringLiteral("edit")));
@@ -230,8 +233,9 @@ void ChildProfileScreen::render()
     if (avatarEditable_ != canEdit_) {
         ProviderContainer *container = container_;
         const QString id = childId_;
-        auto *fresh = new ZumbelAvatar(child.photoUrl(), child.initials(), 36, canEdit_, QStringLiteral("child"), id,
-                                       [container, id] { container->invalidate(childDetailProvider(id)); }, header_);
+        auto *fresh = new ZumbelAvatar(
+            child.photoUrl(), child.initials(), 36, canEdit_, QStringLiteral("child"), id,
+            [container, id] { container->invalidate(childDetailProvider(id)); }, header_);
         fresh->setObjectName(QStringLiteral("childProfileAvatar"));
         avatar_->parentWidget()->layout()->replaceWidget(avatar_, fresh);
         delete avatar_;
@@ -252,15 +256,17 @@ void ChildProfileScreen::render()
                                                QStringLiteral("person_outline"), std::nullopt, colors, chips_));
     }
     if (child.hasAllergyAlert())
-        chips_->layout()->addWidget(headerChip(QStringLiteral("childAllergyChip"), texts->text(QStringLiteral("allergy")),
-                                               QStringLiteral("warning_amber"), red, colors, chips_));
+        chips_->layout()->addWidget(headerChip(QStringLiteral("childAllergyChip"),
+                                               texts->text(QStringLiteral("allergy")), QStringLiteral("warning_amber"),
+                                               red, colors, chips_));
 
     tabs_->setTabText(0, texts->text(QStringLiteral("details")));
     tabs_->setTabText(1, texts->text(QStringLiteral("family")));
-    zumbel::restyle(tabs_, QStringLiteral("QTabBar::tab { padding: 12px; font-size: 14px; font-weight: 700; color: %1; "
-                                        "border: none; border-bottom: 3px solid transparent; background: transparent; }"
-                                        "QTabBar::tab:selected { color: %2; border-bottom: 3px solid %2; }")
-                             .arg(colors.textSecondary.name(), QColor(0x6B, 0x9E, 0x6A).name()));
+    zumbel::restyle(tabs_,
+                    QStringLiteral("QTabBar::tab { padding: 12px; font-size: 14px; font-weight: 700; color: %1; "
+                                   "border: none; border-bottom: 3px solid transparent; background: transparent; }"
+                                   "QTabBar::tab:selected { color: %2; border-bottom: 3px solid %2; }")
+                        .arg(colors.textSecondary.name(), QColor(0x6B, 0x9E, 0x6A).name()));
     details_->setChild(child, *texts);
 
     const QString familyKey = child.familyId().value_or(QString()) + QLatin1Char('|') + (canEdit_ ? "1" : "0");

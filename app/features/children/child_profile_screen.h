@@ -42,8 +42,7 @@ public:
     // The edit sheet's refresh after a save: the child, every school's list,
     // and the lists of the class it had and of the class it has now.
     static void refreshAfterEdit(platform::state::ProviderContainer &container, const QString &childId,
-                                 const std::optional<QString> &formerClassId,
-                                 const std::optional<QString> &newClassId);
+                                 const std::optional<QString> &formerClassId, const std::optional<QString> &newClassId);
 
 protected:
     // Colours are read again once the screen sits in a themed window.

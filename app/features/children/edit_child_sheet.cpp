@@ -1,7 +1,7 @@
 #include "app/features/children/edit_child_sheet.h"
 
-#include "app/core/widgets/theme_colors.h"
 #include "app/core/widgets/labeled_field.h"
+#include "app/core/widgets/theme_colors.h"
 #include "app/features/children/child_form_parts.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/classes/classes_providers.h"
@@ -188,7 +188,7 @@ bool EditChildSheet::validate()
     classField_->setError(child_form::currentData(class_) ? QString()
                                                           : texts->text(QStringLiteral("pleaseSelectAClass")));
     return firstField_->error().isEmpty() && lastField_->error().isEmpty() && genderField_->error().isEmpty() &&
-           classField_->error().isEmpty();
+        classField_->error().isEmpty();
 }
 
 QJsonObject EditChildSheet::updateRow() const

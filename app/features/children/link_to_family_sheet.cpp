@@ -23,8 +23,7 @@ namespace zumbel {
 
 using platform::state::ProviderContainer;
 
-LinkToFamilySheet::LinkToFamilySheet(ProviderContainer &container, QString childId, QString childName,
-                                     QWidget *parent)
+LinkToFamilySheet::LinkToFamilySheet(ProviderContainer &container, QString childId, QString childName, QWidget *parent)
     : QWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
       childId_(std::move(childId)), childName_(std::move(childName))
@@ -171,8 +170,8 @@ void LinkToFamilySheet::showError(std::exception_ptr failure)
 {
     const auto texts = container_->read(appLocalizationsProvider);
     if (auto *host = platform::ui::WindowHost::of(this))
-        host->showMessage(platform::ui::MessageBarRequest(
-            texts->format(QStringLiteral("errorWith"), {{QStringLiteral("error"), platform::core::errorText(failure)}})));
+        host->showMessage(platform::ui::MessageBarRequest(texts->format(
+            QStringLiteral("errorWith"), {{QStringLiteral("error"), platform::core::errorText(failure)}})));
 }
 
 QCoro::Task<void> LinkToFamilySheet::linkToExisting()

@@ -1,9 +1,9 @@
 #include "app/features/children/manage_children_screen.h"
 
-#include "app/core/widgets/theme_colors.h"
 #include "app/core/router/app_router.h"
 #include "app/core/widgets/keyed_column.h"
 #include "app/core/widgets/person_row_tile.h"
+#include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/classes/classes_providers.h"
@@ -128,13 +128,12 @@ QList<Child> ManageChildrenScreen::filterChildren(const QList<Child> &children, 
     QList<Child> kept;
     for (const Child &child : children) {
         const bool named = query.isEmpty() || child.fullName().toLower().contains(needle) ||
-                           child.firstName().toLower().contains(needle) || child.lastName().toLower().contains(needle);
+            child.firstName().toLower().contains(needle) || child.lastName().toLower().contains(needle);
         if (named && (!classFilter || child.classId() == classFilter))
             kept << child;
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const Child &a, const Child &b) {
-        return a.firstName().toLower() < b.firstName().toLower();
-    });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Child &a, const Child &b) { return a.firstName().toLower() < b.firstName().toLower(); });
     return kept;
 }
 
@@ -160,15 +159,16 @@ void ManageChildrenScreen::render()
     title_->setText(t("manageChildren"));
     add_->setText(t("addChild"));
     add_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("person_add"), 20, QColor(0x1A, 0x3A, 0x1A)));
-    zumbel::restyle(add_, QStringLiteral("QPushButton { background: #9DC49C; color: #1A3A1A; border: none; "
-                                       "border-radius: 16px; padding: 0 20px; font-weight: 700; }"));
+    zumbel::restyle(add_,
+                    QStringLiteral("QPushButton { background: #9DC49C; color: #1A3A1A; border: none; "
+                                   "border-radius: 16px; padding: 0 20px; font-weight: 700; }"));
     placeAddButton();
     search_->setPlaceholderText(t("searchByName"));
 
     const auto userState = watcher_->watch(currentUserProvider);
     const auto showError = [&](std::exception_ptr error) {
-        error_->setText(texts->format(QStringLiteral("errorWith"),
-                                      {{QStringLiteral("error"), platform::core::errorText(error)}}));
+        error_->setText(
+            texts->format(QStringLiteral("errorWith"), {{QStringLiteral("error"), platform::core::errorText(error)}}));
         stack_->setCurrentIndex(Failed);
     };
     if (userState.hasError())
@@ -226,8 +226,8 @@ void ManageChildrenScreen::render()
         [&](QWidget *row, const QString &, int index) {
             const Child &child = shown[index];
             const QString className = child.classId() ? classNames.value(*child.classId()) : QString();
-            const QString subtitle =
-                className.isEmpty() ? child.ageDisplay() : child.ageDisplay() + QStringLiteral(" · ") + className;
+            const QString subtitle = className.isEmpty() ? child.ageDisplay()
+                                                         : child.ageDisplay() + QStringLiteral(" · ") + className;
             static_cast<PersonRowTile *>(row)->setPerson(child.photoUrl(), child.initials(), child.fullName(), subtitle,
                                                          child.hasAllergyAlert() ? std::optional(alert) : std::nullopt);
         });

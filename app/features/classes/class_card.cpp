@@ -99,8 +99,8 @@ void ClassCard::setClass(const SchoolClass &schoolClass, int position, const App
     ageGroup_->setVisible(schoolClass.ageGroup().has_value());
     ageGroup_->setText(schoolClass.ageGroup().value_or(QString()));
     // "children" for every count, one included.
-    children_->setText(texts.format(QStringLiteral("nChildren"), {{QStringLiteral("count"),
-                                                                    QString::number(schoolClass.childCount())}}));
+    children_->setText(texts.format(QStringLiteral("nChildren"),
+                                    {{QStringLiteral("count"), QString::number(schoolClass.childCount())}}));
     logToday_->setText(texts.text(QStringLiteral("logToday")));
     weeklyPlan_->setText(texts.text(QStringLiteral("weeklyPlan")));
     restyle();
@@ -124,11 +124,13 @@ void ClassCard::restyle()
 {
     const auto colors = themeColors(this);
     const QColor text = color_.alpha() == 0 ? colors.textPrimary : color_;
-    zumbel::restyle(this, QStringLiteral("zumbel--ClassCard { background: %1; border: 1px solid %2; border-radius: 18px; }")
-                      .arg(colors.surface.name(), colors.border.name()));
-    zumbel::restyle(initial_, QStringLiteral("background: %1; color: %2; border-radius: 14px; font-size: 22px; "
-                                           "font-weight: 800;")
-                                .arg(withOpacity(color_, 0.18).name(QColor::HexArgb), text.darker(130).name()));
+    zumbel::restyle(this,
+                    QStringLiteral("zumbel--ClassCard { background: %1; border: 1px solid %2; border-radius: 18px; }")
+                        .arg(colors.surface.name(), colors.border.name()));
+    zumbel::restyle(initial_,
+                    QStringLiteral("background: %1; color: %2; border-radius: 14px; font-size: 22px; "
+                                   "font-weight: 800;")
+                        .arg(withOpacity(color_, 0.18).name(QColor::HexArgb), text.darker(130).name()));
     zumbel::restyle(dot_, QStringLiteral("background: %1; border-radius: 5px;").arg(color_.name(QColor::HexArgb)));
     ageGroup_->setColor(color_);
     children_->setColor(color_);

@@ -1,9 +1,9 @@
 #include "app/features/classes/class_detail_screen.h"
 
-#include "app/core/widgets/theme_colors.h"
 #include "app/core/router/app_router.h"
 #include "app/core/widgets/keyed_column.h"
 #include "app/core/widgets/person_row_tile.h"
+#include "app/core/widgets/theme_colors.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/classes/classes_providers.h"
 #include "app/l10n/app_localizations.h"
@@ -144,8 +144,9 @@ ClassDetailScreen::ClassDetailScreen(ProviderContainer &container, QString class
     titleRow->addWidget(childrenBadge_);
     titleRow->addStretch();
     body->addLayout(titleRow);
-    empty_ = new ZumbelEmptyState(QStringLiteral("child_care"), QString(), QString(), QString(),
-                                  [this] { push(QStringLiteral("/add-child?classId=") + classId_); }, content);
+    empty_ = new ZumbelEmptyState(
+        QStringLiteral("child_care"), QString(), QString(), QString(),
+        [this] { push(QStringLiteral("/add-child?classId=") + classId_); }, content);
     empty_->setObjectName(QStringLiteral("classDetailEmpty"));
     if (empty_->actionButton())
         empty_->actionButton()->setObjectName(QStringLiteral("classDetailAddChild"));
@@ -163,8 +164,7 @@ ClassDetailScreen::ClassDetailScreen(ProviderContainer &container, QString class
             router->pop();
     });
     connect(logToday_, &QPushButton::clicked, this, [this] { push(QStringLiteral("/daily-log/") + classId_); });
-    connect(weeklyPlan_, &QPushButton::clicked, this,
-            [this] { push(QStringLiteral("/weekly-content/") + classId_); });
+    connect(weeklyPlan_, &QPushButton::clicked, this, [this] { push(QStringLiteral("/weekly-content/") + classId_); });
     render();
 }
 
@@ -197,49 +197,55 @@ void ClassDetailScreen::render()
     sortChildren(children);
 
     const auto classState = watcher_->watch(classDetailProvider(classId_));
-    const std::optional<SchoolClass> schoolClass =
-        classState.hasValue() && !classState.hasError() ? std::optional(classState.value()) : std::nullopt;
+    const std::optional<SchoolClass> schoolClass = classState.hasValue() && !classState.hasError()
+        ? std::optional(classState.value())
+        : std::nullopt;
     const auto colors = themeColors(this);
     const QColor color = headerColor(schoolClass);
     const QColor ink = color.alpha() == 0 ? colors.textPrimary : color.darker(140);
-    zumbel::restyle(hero_, QStringLiteral("#classHeroHeader { background: %1; border-bottom-left-radius: 28px; "
-                                        "border-bottom-right-radius: 28px; }")
-                             .arg(withOpacity(color, 0.22).name(QColor::HexArgb)));
+    zumbel::restyle(hero_,
+                    QStringLiteral("#classHeroHeader { background: %1; border-bottom-left-radius: 28px; "
+                                   "border-bottom-right-radius: 28px; }")
+                        .arg(withOpacity(color, 0.22).name(QColor::HexArgb)));
     back_->setIcon(KitIcons::icon(QStringLiteral("arrow_back"), 24, colors.textPrimary));
     const QString name = schoolClass ? schoolClass->name() : QString();
     initial_->setText(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper());
-    zumbel::restyle(initial_, QStringLiteral("background: %1; color: white; border-radius: 18px; font-size: 28px; "
-                                           "font-weight: 800;")
-                                .arg(color.name(QColor::HexArgb)));
+    zumbel::restyle(initial_,
+                    QStringLiteral("background: %1; color: white; border-radius: 18px; font-size: 28px; "
+                                   "font-weight: 800;")
+                        .arg(color.name(QColor::HexArgb)));
     name_->setText(schoolClass ? name : texts->text(QStringLiteral("loading")));
     ageGroup_->setVisible(schoolClass && schoolClass->ageGroup());
     ageGroup_->setText(schoolClass ? schoolClass->ageGroup().value_or(QString()) : QString());
     zumbel::restyle(ageGroup_, QStringLiteral("color: %1; font-size: 14px;").arg(colors.textSecondary.name()));
     childrenPill_->setColor(ink);
-    childrenPill_->setText(texts->format(QStringLiteral("nChildren"), {{QStringLiteral("count"),
-                                                                         QString::number(children.size())}}));
+    childrenPill_->setText(
+        texts->format(QStringLiteral("nChildren"), {{QStringLiteral("count"), QString::number(children.size())}}));
     const std::optional<int> capacity = schoolClass ? schoolClass->capacity() : std::nullopt;
     capacityPill_->setVisible(capacity.has_value());
     capacityPill_->setColor(ink);
-    capacityPill_->setText(texts->format(QStringLiteral("nCapacity"), {{QStringLiteral("capacity"),
-                                                                         QString::number(capacity.value_or(0))}}));
+    capacityPill_->setText(texts->format(QStringLiteral("nCapacity"),
+                                         {{QStringLiteral("capacity"), QString::number(capacity.value_or(0))}}));
     logToday_->setText(texts->text(QStringLiteral("logToday")));
     logToday_->setIcon(KitIcons::icon(QStringLiteral("edit_note"), 20, Qt::white));
-    zumbel::restyle(logToday_, QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                                            "border-radius: 14px; font-weight: 700; }")
-                                 .arg(ink.name()));
+    zumbel::restyle(logToday_,
+                    QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                   "border-radius: 14px; font-weight: 700; }")
+                        .arg(ink.name()));
     weeklyPlan_->setText(texts->text(QStringLiteral("weeklyPlan")));
     weeklyPlan_->setIcon(KitIcons::icon(QStringLiteral("event_note"), 20, ink));
-    zumbel::restyle(weeklyPlan_, QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
-                                              "border-radius: 14px; font-weight: 700; }")
-                                   .arg(withOpacity(color, 0.18).name(QColor::HexArgb), ink.name()));
+    zumbel::restyle(weeklyPlan_,
+                    QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
+                                   "border-radius: 14px; font-weight: 700; }")
+                        .arg(withOpacity(color, 0.18).name(QColor::HexArgb), ink.name()));
 
     childrenTitle_->setText(texts->text(QStringLiteral("childrenTitle")));
     childrenBadge_->setVisible(!children.isEmpty());
     childrenBadge_->setText(QString::number(children.size()));
-    zumbel::restyle(childrenBadge_, QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 8px; "
-                                                 "font-weight: 700;")
-                                      .arg(colors.inputFill.name(), colors.textSecondary.name()));
+    zumbel::restyle(childrenBadge_,
+                    QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 2px 8px; "
+                                   "font-weight: 700;")
+                        .arg(colors.inputFill.name(), colors.textSecondary.name()));
     empty_->setTexts(texts->text(QStringLiteral("noChildrenYet")), texts->text(QStringLiteral("addChildrenToStart")),
                      texts->text(QStringLiteral("addChild")));
     empty_->setVisible(children.isEmpty());

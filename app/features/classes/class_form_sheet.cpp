@@ -1,7 +1,7 @@
 #include "app/features/classes/class_form_sheet.h"
 
-#include "app/core/widgets/theme_colors.h"
 #include "app/core/widgets/labeled_field.h"
+#include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/classes/class_log_config_providers.h"
 #include "app/features/classes/classes_providers.h"
@@ -88,7 +88,8 @@ struct Toggle {
 const Toggle kToggles[] = {
     {"moodTracking", "moodTrackingLine", "mood", &ClassLogConfig::trackMood, &ClassLogConfig::Changes::trackMood},
     {"meals", "mealsLine", "restaurant", &ClassLogConfig::trackMeals, &ClassLogConfig::Changes::trackMeals},
-    {"sleepTracking", "sleepTrackingLine", "bedtime", &ClassLogConfig::trackSleep, &ClassLogConfig::Changes::trackSleep},
+    {"sleepTracking", "sleepTrackingLine", "bedtime", &ClassLogConfig::trackSleep,
+     &ClassLogConfig::Changes::trackSleep},
     {"nappyChanges", "nappyChangesLine", "baby_changing_station", &ClassLogConfig::trackNappy,
      &ClassLogConfig::Changes::trackNappy},
     {"milkBottles", "milkBottlesLine", "local_drink", &ClassLogConfig::trackMilk, &ClassLogConfig::Changes::trackMilk},
@@ -281,8 +282,9 @@ void ClassFormSheet::render()
     configSpinner_->setVisible(!config_);
     toggles_->setVisible(config_.has_value());
     const auto colors = themeColors(this);
-    zumbel::restyle(toggles_, QStringLiteral("#classFormToggles { border: 1px solid %1; border-radius: 14px; }")
-                                .arg(colors.border.name()));
+    zumbel::restyle(
+        toggles_,
+        QStringLiteral("#classFormToggles { border: 1px solid %1; border-radius: 14px; }").arg(colors.border.name()));
     for (int i = 0; i < rows_.size(); ++i) {
         rows_[i]->setTitle(t(kToggles[i].title));
         rows_[i]->setSubtitle(t(kToggles[i].subtitle));

@@ -1,8 +1,8 @@
 #include "app/features/classes/class_list_screen.h"
 
-#include "app/core/widgets/theme_colors.h"
 #include "app/core/router/app_router.h"
 #include "app/core/widgets/keyed_column.h"
+#include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/classes/class_card.h"
 #include "app/features/classes/class_detail_screen.h"
@@ -52,7 +52,8 @@ QLabel *chip(const QString &objectName, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(objectName);
-    zumbel::restyle(label, QStringLiteral("padding: 4px 10px; border-radius: 11px; font-size: 12px; font-weight: 600;"));
+    zumbel::restyle(label,
+                    QStringLiteral("padding: 4px 10px; border-radius: 11px; font-size: 12px; font-weight: 600;"));
     return label;
 }
 

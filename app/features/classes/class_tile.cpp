@@ -64,12 +64,14 @@ ClassTile::ClassTile(QWidget *parent) : QFrame(parent)
 void ClassTile::setClass(const SchoolClass &schoolClass, const QColor &color, const AppLocalizations &texts)
 {
     const auto colors = themeColors(this);
-    zumbel::restyle(this, QStringLiteral("zumbel--ClassTile { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                      .arg(colors.surface.name(), colors.border.name()));
+    zumbel::restyle(this,
+                    QStringLiteral("zumbel--ClassTile { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                        .arg(colors.surface.name(), colors.border.name()));
     initial_->setText(schoolClass.name().isEmpty() ? QStringLiteral("?") : schoolClass.name().left(1).toUpper());
-    zumbel::restyle(initial_, QStringLiteral("background: %1; color: %2; border-radius: 12px; font-size: 20px; "
-                                           "font-weight: 800;")
-                                .arg(withOpacity(color, 0.15).name(QColor::HexArgb), color.name(QColor::HexArgb)));
+    zumbel::restyle(initial_,
+                    QStringLiteral("background: %1; color: %2; border-radius: 12px; font-size: 20px; "
+                                   "font-weight: 800;")
+                        .arg(withOpacity(color, 0.15).name(QColor::HexArgb), color.name(QColor::HexArgb)));
     name_->setText(schoolClass.name());
     // Always the plural word, one included.
     children_->setText(texts.format(QStringLiteral("nChildren"),
@@ -79,8 +81,9 @@ void ClassTile::setClass(const SchoolClass &schoolClass, const QColor &color, co
     ageGroup_->setText(schoolClass.ageGroup().value_or(QString()));
     ageGroup_->setColor(QColor(0xE8, 0xB8, 0x9A));
     capacity_->setVisible(schoolClass.capacity().has_value());
-    capacity_->setText(texts.format(QStringLiteral("capWith"),
-                                    {{QStringLiteral("capacity"), QString::number(schoolClass.capacity().value_or(0))}}));
+    capacity_->setText(
+        texts.format(QStringLiteral("capWith"),
+                     {{QStringLiteral("capacity"), QString::number(schoolClass.capacity().value_or(0))}}));
     capacity_->setColor(QColor(0x5F, 0x8F, 0xC8));
     menu_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("more_vert"), 22, colors.textSecondary));
     edit_->setText(texts.text(QStringLiteral("edit")));

@@ -1,8 +1,8 @@
 #include "app/features/classes/manage_classes_screen.h"
 
-#include "app/core/widgets/theme_colors.h"
 #include "app/core/router/app_router.h"
 #include "app/core/widgets/keyed_column.h"
+#include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/classes/class_form_sheet.h"
 #include "app/features/classes/class_tile.h"
@@ -77,8 +77,8 @@ ManageClassesScreen::ManageClassesScreen(ProviderContainer &container, QWidget *
     auto *content = new QWidget(scroll);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 8, 16, 88);
-    empty_ = new ZumbelEmptyState(QStringLiteral("class"), QString(), QString(), QString(),
-                                  [this] { showClassSheet(std::nullopt); }, content);
+    empty_ = new ZumbelEmptyState(
+        QStringLiteral("class"), QString(), QString(), QString(), [this] { showClassSheet(std::nullopt); }, content);
     empty_->setObjectName(QStringLiteral("manageClassesEmpty"));
     column->addWidget(empty_);
     tiles_ = new KeyedColumn(8, content);
@@ -179,14 +179,15 @@ void ManageClassesScreen::render()
     title_->setText(t("manageClasses"));
     add_->setText(t("addClass"));
     add_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("add"), 20, QColor(0x1A, 0x3A, 0x1A)));
-    zumbel::restyle(add_, QStringLiteral("QPushButton { background: #9DC49C; color: #1A3A1A; border: none; "
-                                       "border-radius: 16px; padding: 0 20px; font-weight: 700; }"));
+    zumbel::restyle(add_,
+                    QStringLiteral("QPushButton { background: #9DC49C; color: #1A3A1A; border: none; "
+                                   "border-radius: 16px; padding: 0 20px; font-weight: 700; }"));
     placeAddButton();
     add_->hide();
 
     const auto showError = [&](std::exception_ptr error) {
-        error_->setText(texts->format(QStringLiteral("errorWith"),
-                                      {{QStringLiteral("error"), platform::core::errorText(error)}}));
+        error_->setText(
+            texts->format(QStringLiteral("errorWith"), {{QStringLiteral("error"), platform::core::errorText(error)}}));
         stack_->setCurrentIndex(Failed);
     };
     const auto userState = watcher_->watch(currentUserProvider);

@@ -12,7 +12,7 @@ namespace zumbel::test {
 
 class FailingTransport final : public platform::backend::HttpTransport {
 public:
-    explicit FailingTransport(std::shared_ptr<platform::backend::HttpTransport> inner) : inner_(std::move(inner)) {}
+    explicit FailingTransport(std::shared_ptr<platform::backend::HttpTransport> inner) : inner_(std::move(inner)) { }
 
     void failNext(QByteArray method, QString pathPart, int times = 1)
     {

@@ -26,7 +26,8 @@ struct AddChildFixture : SchoolScreenFixture {
         router->go("/home");
         router->push(location);
         waitFor(location);
-        EXPECT_TRUE(waitUntil([&] { return (screen = find<AddChildScreen>("addChildScreen")) && screen->isVisible(); }));
+        EXPECT_TRUE(
+            waitUntil([&] { return (screen = find<AddChildScreen>("addChildScreen")) && screen->isVisible(); }));
     }
     void fill(const QString &first, const QString &last, const QString &gender)
     {
@@ -88,16 +89,18 @@ TEST(AddChildScreen, WithoutTheClassListTheClassIsCheckedByTheBar)
     for (const Case c : {Case{"nothing preselected", false}, Case{"class preselected", true}}) {
         SCOPED_TRACE(c.what);
         // A school whose class list cannot be read, not even from the local copy.
-        SchoolScreenFixture probe(QStringLiteral("admin"), false,
-                                  {schoolClassesProvider.overrideWith([](platform::state::Ref) -> QCoro::Task<QList<SchoolClass>> {
-                                      throw platform::core::ZumbelError(QStringLiteral("classes unavailable"));
-                                      co_return {};
-                                  })});
+        SchoolScreenFixture probe(
+            QStringLiteral("admin"), false,
+            {schoolClassesProvider.overrideWith([](platform::state::Ref) -> QCoro::Task<QList<SchoolClass>> {
+                throw platform::core::ZumbelError(QStringLiteral("classes unavailable"));
+                co_return {};
+            })});
         probe.router->go("/home");
         const QString location = c.preselected ? "/add-child?classId=" + probe.school.classId : "/add-child";
         probe.router->push(location);
         ASSERT_TRUE(probe.waitFor(location));
-        ASSERT_TRUE(waitUntil([&] { return probe.find("addChildClassError") && probe.find("addChildClassError")->isVisible(); }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return probe.find("addChildClassError") && probe.find("addChildClassError")->isVisible(); }));
         EXPECT_EQ(probe.shown("addChildClassError"), "Error: classes unavailable");
         auto *screen = probe.get<AddChildScreen>("addChildScreen");
         probe.type("addChildFirstName", c.preselected ? "Preselected" : "Unplaced");
@@ -139,7 +142,8 @@ TEST(AddChildScreen, WritesTheRowAndSkippingTheFamilyCloses)
         f.router->push("/add-child?classId=" + f.school.classId);
         ASSERT_TRUE(f.waitFor("/add-child?classId=" + f.school.classId));
         AddChildScreen *screen = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (screen = f.find<AddChildScreen>("addChildScreen")) && screen->isVisible(); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return (screen = f.find<AddChildScreen>("addChildScreen")) && screen->isVisible(); }));
         f.screen = screen;
         EXPECT_EQ(screen->selectedClassId(), std::optional<QString>(f.school.classId));
         const QString first = uniqueName(c.gender).remove('-');
@@ -183,10 +187,7 @@ struct LinkSheetFixture : SchoolScreenFixture {
     QString childId;
     std::shared_ptr<std::optional<bool>> answer = std::make_shared<std::optional<bool>>();
 
-    LinkSheetFixture()
-    {
-        childId = addChild(school.schoolId, school.classId, std::nullopt, "Noah", "2022-02-02");
-    }
+    LinkSheetFixture() { childId = addChild(school.schoolId, school.classId, std::nullopt, "Noah", "2022-02-02"); }
     void openSheet()
     {
         auto waiting = [](LinkSheetFixture *self, std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<void> {
@@ -283,7 +284,6 @@ TEST(LinkToFamilySheet, SkipClosesWithFalseAtOnceEvenWhileSaving)
     ASSERT_TRUE(waitUntil([&] { return f.answer->has_value(); }));
     EXPECT_EQ(*f.answer, std::optional<bool>(false));
     // The link still runs to its end.
-    EXPECT_TRUE(waitUntil([&] {
-        return SchoolScreenFixture::row("children", f.childId).value("family_id").toString() == family;
-    }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return SchoolScreenFixture::row("children", f.childId).value("family_id").toString() == family; }));
 }

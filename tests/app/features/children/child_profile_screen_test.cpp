@@ -19,20 +19,21 @@ namespace {
 
 QString addProfiledChild(const StaffSchool &school)
 {
-    const QString id = serviceInsert("children", {{"school_id", school.schoolId},
-                                                  {"class_id", school.classId},
-                                                  {"first_name", "Mia"},
-                                                  {"last_name", "Botha"},
-                                                  {"date_of_birth", "2021-03-05"},
-                                                  {"enrollment_date", "2024-01-10"},
-                                                  {"gender", "female"},
-                                                  {"photo_consent", false},
-                                                  {"medical_notes", "Asthma pump in bag"},
-                                                  {"is_active", true}})
+    const QString id = serviceInsert("children",
+                                     {{"school_id", school.schoolId},
+                                      {"class_id", school.classId},
+                                      {"first_name", "Mia"},
+                                      {"last_name", "Botha"},
+                                      {"date_of_birth", "2021-03-05"},
+                                      {"enrollment_date", "2024-01-10"},
+                                      {"gender", "female"},
+                                      {"photo_consent", false},
+                                      {"medical_notes", "Asthma pump in bag"},
+                                      {"is_active", true}})
                            .value("id")
                            .toString();
-    for (const auto &[allergen, severity] : {std::pair{"Peanuts", "anaphylactic"}, std::pair{"Dust", "mild"},
-                                             std::pair{"Eggs", "severe"}})
+    for (const auto &[allergen, severity] :
+         {std::pair{"Peanuts", "anaphylactic"}, std::pair{"Dust", "mild"}, std::pair{"Eggs", "severe"}})
         serviceInsert("child_allergies", {{"child_id", id}, {"allergen", allergen}, {"severity", severity}});
     return id;
 }
@@ -119,23 +120,27 @@ TEST(ChildProfileScreen, AsAHeadmasterAnEditMovingTheChildReloadsBothClassLists)
         const auto before = container.read(classChildrenProvider(f.school.classId));
         const auto after = container.read(classChildrenProvider(otherClass));
         return before.hasValue() && !before.isLoading() && before.value().isEmpty() && after.hasValue() &&
-               !after.isLoading() && after.value().size() == 1;
+            !after.isLoading() && after.value().size() == 1;
     }));
 }
 
 TEST(ChildProfileScreen, EditSheetValidatesAndKeepsAValueTheChoicesLack)
 {
     SchoolScreenFixture f(QStringLiteral("admin"));
-    const QString id = serviceInsert("children", {{"school_id", f.school.schoolId},
-                                                  {"first_name", "Sam"},
-                                                  {"last_name", "Nel"},
-                                                  {"date_of_birth", "2010-01-01"},
-                                                  {"gender", "other"},
-                                                  {"is_active", true}})
+    const QString id = serviceInsert("children",
+                                     {{"school_id", f.school.schoolId},
+                                      {"first_name", "Sam"},
+                                      {"last_name", "Nel"},
+                                      {"date_of_birth", "2010-01-01"},
+                                      {"gender", "other"},
+                                      {"is_active", true}})
                            .value("id")
                            .toString();
     f.open<ChildProfileScreen>("/child/" + id, "childProfileScreen");
-    ASSERT_TRUE(waitUntil([&] { auto *edit = f.find("childProfileEdit"); return edit && edit->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        auto *edit = f.find("childProfileEdit");
+        return edit && edit->isVisible();
+    }));
     f.click("childProfileEdit");
     ASSERT_TRUE(f.waitForModal("editChildSheet"));
     // No class: the save stops with the class's message and writes nothing.

@@ -33,7 +33,7 @@ QStringList ids(const QList<Child> &children)
 TEST(ManageChildrenScreen, FiltersByNameAndClassAndSortsByFirstName)
 {
     const QList<Child> all = {
-        child("1", "Zoe", "Hannah", "owls"), child("2", "Annie", "Botha", "frogs"),
+        child("1", "Zoe", "Hannah", "owls"),     child("2", "Annie", "Botha", "frogs"),
         child("3", "bob", "Mann", std::nullopt), child("4", "Carl", "Smit", "owls"),
         child("5", "Joann", "Nel", "gone"), // a class no longer active
     };

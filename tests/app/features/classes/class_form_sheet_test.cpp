@@ -86,8 +86,8 @@ TEST(ClassFormSheet, ANewClassSavesTheDefaultSections)
     const QJsonObject flags = config.at(0).toObject();
     EXPECT_TRUE(flags.value("track_mood").toBool());
     EXPECT_TRUE(flags.value("track_meals").toBool());
-    for (const char *off : {"track_sleep", "track_potty", "track_nappy", "track_activities", "track_sunscreen",
-                            "track_milk"})
+    for (const char *off :
+         {"track_sleep", "track_potty", "track_nappy", "track_activities", "track_sunscreen", "track_milk"})
         EXPECT_FALSE(flags.value(off).toBool(true)) << off;
     // The list reloads with the new class.
     EXPECT_TRUE(waitUntil([&] { return f.screen->tiles()->keys().contains(created.value("id").toString()); }));
@@ -117,11 +117,12 @@ TEST(ClassFormSheet, EditingWhileTheSectionsCannotBeReadSavesTheRowOnly)
 TEST(ClassFormSheet, EditingCarriesTheSectionsRead)
 {
     ClassFormFixture f;
-    serviceInsert("class_daily_log_config", {{"class_id", f.school.classId},
-                                             {"school_id", f.school.schoolId},
-                                             {"track_mood", false},
-                                             {"track_meals", true},
-                                             {"track_activities", true}});
+    serviceInsert("class_daily_log_config",
+                  {{"class_id", f.school.classId},
+                   {"school_id", f.school.schoolId},
+                   {"track_mood", false},
+                   {"track_meals", true},
+                   {"track_activities", true}});
     f.openEdit(f.school.classId);
     ASSERT_TRUE(waitUntil([&] { return f.inModal("classFormToggles") && f.inModal("classFormToggles")->isVisible(); }));
     auto *mood = f.inModal<platform::ui::SwitchRow>("classFormToggle_moodTracking");

@@ -47,12 +47,13 @@ QString addClass(const QString &schoolId, const QString &name, const QJsonValue 
 
 QString addNamedChild(const QString &schoolId, const QString &classId, const QString &first, const QString &last)
 {
-    return serviceInsert("children", {{"school_id", schoolId},
-                                      {"class_id", classId},
-                                      {"first_name", first},
-                                      {"last_name", last},
-                                      {"date_of_birth", "2022-01-15"},
-                                      {"is_active", true}})
+    return serviceInsert("children",
+                         {{"school_id", schoolId},
+                          {"class_id", classId},
+                          {"first_name", first},
+                          {"last_name", last},
+                          {"date_of_birth", "2022-01-15"},
+                          {"is_active", true}})
         .value("id")
         .toString();
 }
@@ -64,10 +65,10 @@ TEST(ClassListScreen, ClassColourOfEveryScreen)
     struct Case {
         const char *what;
         std::optional<QString> text;
-        QRgb listFirst;  // card at position 0
-        QRgb listFifth;  // card at position 4
+        QRgb listFirst; // card at position 0
+        QRgb listFifth; // card at position 4
         QRgb listSecond; // card at position 1
-        QRgb elsewhere;  // detail header, manage tile, form circle
+        QRgb elsewhere; // detail header, manage tile, form circle
     };
     const Case cases[] = {
         {"six digits", QStringLiteral("#48DBFB"), 0xFF48DBFB, 0xFF48DBFB, 0xFF48DBFB, 0xFF48DBFB},
@@ -165,7 +166,8 @@ TEST(ClassDetailScreen, ATeacherSeesTheOwnClassInNameOrderAndAnEmptyClassOffersA
     addNamedChild(f.school.schoolId, classId, "Café", "Art");
     auto *list = f.open<ClassListScreen>("/classes", "classListScreen");
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return list->embeddedDetail() && list->embeddedDetail()->childRows()->keys().size() == 5; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return list->embeddedDetail() && list->embeddedDetail()->childRows()->keys().size() == 5; }));
     ClassDetailScreen *detail = list->embeddedDetail();
     EXPECT_FALSE(detail->showsBackButton());
     EXPECT_FALSE(detail->findChild<QToolButton *>("classDetailBack")->isVisibleTo(detail));

@@ -1,6 +1,7 @@
 #include "app/features/children/manage_children_screen.h"
 
 #include "app/core/router/app_router.h"
+#include "app/core/widgets/floating_action_button.h"
 #include "app/core/widgets/keyed_column.h"
 #include "app/core/widgets/person_row_tile.h"
 #include "app/core/widgets/theme_colors.h"
@@ -102,10 +103,8 @@ ManageChildrenScreen::ManageChildrenScreen(ProviderContainer &container, QWidget
     column->addWidget(scroll, 1);
     stack_->addWidget(list);
 
-    add_ = new QPushButton(this);
+    add_ = new FloatingActionButton(QStringLiteral("person_add"), this);
     add_->setObjectName(QStringLiteral("manageChildrenAdd"));
-    add_->setCursor(Qt::PointingHandCursor);
-    add_->setMinimumHeight(52);
 
     connect(back_, &QToolButton::clicked, this, [this] { container_->read(routerProvider)->pop(); });
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -137,19 +136,6 @@ QList<Child> ManageChildrenScreen::filterChildren(const QList<Child> &children, 
     return kept;
 }
 
-void ManageChildrenScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    placeAddButton();
-}
-
-void ManageChildrenScreen::placeAddButton()
-{
-    add_->adjustSize();
-    add_->move(width() - add_->width() - 20, height() - add_->height() - 20);
-    add_->raise();
-}
-
 void ManageChildrenScreen::render()
 {
     const auto texts = watcher_->watch(appLocalizationsProvider);
@@ -157,12 +143,7 @@ void ManageChildrenScreen::render()
     const auto colors = themeColors(this);
     back_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("arrow_back"), 24, colors.textPrimary));
     title_->setText(t("manageChildren"));
-    add_->setText(t("addChild"));
-    add_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("person_add"), 20, QColor(0x1A, 0x3A, 0x1A)));
-    zumbel::restyle(add_,
-                    QStringLiteral("QPushButton { background: #9DC49C; color: #1A3A1A; border: none; "
-                                   "border-radius: 16px; padding: 0 20px; font-weight: 700; }"));
-    placeAddButton();
+    add_->setLabel(t("addChild"));
     search_->setPlaceholderText(t("searchByName"));
 
     const auto userState = watcher_->watch(currentUserProvider);

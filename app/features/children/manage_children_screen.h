@@ -16,6 +16,7 @@ class QToolButton;
 
 namespace zumbel {
 
+class FloatingActionButton;
 class KeyedColumn;
 class ZumbelEmptyState;
 
@@ -42,11 +43,9 @@ protected:
     // Colours are read again once the screen sits in a themed window.
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void render();
-    void placeAddButton();
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
@@ -61,7 +60,7 @@ private:
     QLabel *count_;
     KeyedColumn *rows_;
     ZumbelEmptyState *empty_;
-    QPushButton *add_;
+    FloatingActionButton *add_;
 };
 
 } // namespace zumbel

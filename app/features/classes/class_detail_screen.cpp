@@ -202,7 +202,9 @@ void ClassDetailScreen::render()
         : std::nullopt;
     const auto colors = themeColors(this);
     const QColor color = headerColor(schoolClass);
-    const QColor ink = color.alpha() == 0 ? colors.textPrimary : color.darker(140);
+    // Text in the class colour: darker on the light theme, lighter on the dark one.
+    const bool dark = platform::ui::KitColors::of(this).dark;
+    const QColor ink = color.alpha() == 0 ? colors.textPrimary : dark ? color.lighter(135) : color.darker(140);
     zumbel::restyle(hero_,
                     QStringLiteral("#classHeroHeader { background: %1; border-bottom-left-radius: 28px; "
                                    "border-bottom-right-radius: 28px; }")

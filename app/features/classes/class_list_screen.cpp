@@ -139,8 +139,8 @@ ClassListScreen::ClassListScreen(ProviderContainer &container, QWidget *parent)
     header->addStretch();
     schoolChip_ = chip(QStringLiteral("classListSchoolChip"), list_);
     countChip_ = chip(QStringLiteral("classListCountChip"), list_);
-    header->addWidget(schoolChip_);
-    header->addWidget(countChip_);
+    header->addWidget(schoolChip_, 0, Qt::AlignVCenter);
+    header->addWidget(countChip_, 0, Qt::AlignVCenter);
     listColumn->addLayout(header);
     empty_ = new ZumbelEmptyState(QStringLiteral("class"), QString(), QString(), std::nullopt, {}, list_);
     empty_->setObjectName(QStringLiteral("classListEmpty"));

@@ -86,6 +86,7 @@ void ClassTile::setClass(const SchoolClass &schoolClass, const QColor &color, co
                      {{QStringLiteral("capacity"), QString::number(schoolClass.capacity().value_or(0))}}));
     capacity_->setColor(QColor(0x5F, 0x8F, 0xC8));
     menu_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("more_vert"), 22, colors.textSecondary));
+    zumbel::restyle(menu_, QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     edit_->setText(texts.text(QStringLiteral("edit")));
     delete_->setText(texts.text(QStringLiteral("delete")));
 }

@@ -1,6 +1,7 @@
 #include "app/features/classes/manage_classes_screen.h"
 
 #include "app/core/router/app_router.h"
+#include "app/core/widgets/floating_action_button.h"
 #include "app/core/widgets/keyed_column.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
@@ -87,10 +88,8 @@ ManageClassesScreen::ManageClassesScreen(ProviderContainer &container, QWidget *
     scroll->setWidget(content);
     stack_->addWidget(scroll);
 
-    add_ = new QPushButton(this);
+    add_ = new FloatingActionButton(QStringLiteral("add"), this);
     add_->setObjectName(QStringLiteral("manageClassesAdd"));
-    add_->setCursor(Qt::PointingHandCursor);
-    add_->setMinimumHeight(52);
 
     connect(back_, &QToolButton::clicked, this, [this] { container_->read(routerProvider)->pop(); });
     connect(add_, &QPushButton::clicked, this, [this] { showClassSheet(std::nullopt); });
@@ -109,19 +108,6 @@ QString ManageClassesScreen::deleteMessage(int childCount, const AppLocalization
     return texts.format(QStringLiteral("classHasChildrenEnrolled"),
                         {{QStringLiteral("count"), QString::number(childCount)},
                          {QStringLiteral("children"), texts.plural(QStringLiteral("childCount"), childCount)}});
-}
-
-void ManageClassesScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    placeAddButton();
-}
-
-void ManageClassesScreen::placeAddButton()
-{
-    add_->adjustSize();
-    add_->move(width() - add_->width() - 20, height() - add_->height() - 20);
-    add_->raise();
 }
 
 QCoro::Task<void> ManageClassesScreen::showClassSheet(std::optional<SchoolClass> schoolClass)
@@ -177,12 +163,7 @@ void ManageClassesScreen::render()
     const auto colors = themeColors(this);
     back_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("arrow_back"), 24, colors.textPrimary));
     title_->setText(t("manageClasses"));
-    add_->setText(t("addClass"));
-    add_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("add"), 20, QColor(0x1A, 0x3A, 0x1A)));
-    zumbel::restyle(add_,
-                    QStringLiteral("QPushButton { background: #9DC49C; color: #1A3A1A; border: none; "
-                                   "border-radius: 16px; padding: 0 20px; font-weight: 700; }"));
-    placeAddButton();
+    add_->setLabel(t("addClass"));
     add_->hide();
 
     const auto showError = [&](std::exception_ptr error) {

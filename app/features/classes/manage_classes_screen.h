@@ -17,6 +17,7 @@ class QToolButton;
 
 namespace zumbel {
 
+class FloatingActionButton;
 class KeyedColumn;
 class ZumbelEmptyState;
 
@@ -38,11 +39,9 @@ protected:
     // Colours are read again once the screen sits in a themed window.
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void render();
-    void placeAddButton();
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
@@ -53,7 +52,7 @@ private:
     QLabel *error_;
     ZumbelEmptyState *empty_;
     KeyedColumn *tiles_;
-    QPushButton *add_;
+    FloatingActionButton *add_;
 };
 
 } // namespace zumbel

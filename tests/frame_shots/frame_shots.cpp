@@ -3,31 +3,31 @@
 // then the sign-in, sign-up and profile screens in light and dark, English
 // and Afrikaans.
 #include "app/core/db/database_providers.h"
+#include "app/core/router/app_router.h"
 #include "app/core/sync/connectivity_providers.h"
 #include "app/features/auth/auth_providers.h"
-#include "app/core/router/app_router.h"
 #include "app/features/auth/sign_up_screen.h"
+#include "app/features/auth/splash_screen.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/children/link_to_family_sheet.h"
 #include "app/features/classes/class_form_sheet.h"
 #include "app/features/classes/classes_providers.h"
-#include "app/features/auth/splash_screen.h"
 #include "app/features/profile/change_password_sheet.h"
 #include "app/l10n/locale_resolution.h"
 #include "app/zumbel_staff_app.h"
 #include "platform/backend/memory_preferences_store.h"
 #include "platform/backend/memory_secret_store.h"
 #include "platform/desktop/fake_connectivity_source.h"
+#include "platform/ui/window_host.h"
 #include "shared/shared_preferences_provider.h"
 #include "shared/zumbel_config_provider.h"
-#include "platform/ui/window_host.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QDir>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -153,10 +153,10 @@ int main(int argc, char **argv)
     };
     for (const Shot &shot : shots)
         if (shot.name.startsWith(only))
-        for (int width : {800, 1000, 1280})
-            for (bool dark : {false, true})
-                shoot(url, key, out, shot, width, dark, shot.name == "teacher" && width == 1000,
-                      dark && width == 800 ? QStringLiteral("af") : QStringLiteral("en"));
+            for (int width : {800, 1000, 1280})
+                for (bool dark : {false, true})
+                    shoot(url, key, out, shot, width, dark, shot.name == "teacher" && width == 1000,
+                          dark && width == 800 ? QStringLiteral("af") : QStringLiteral("en"));
 
     using platform::state::ProviderContainer;
     const auto click = [](ZumbelStaffApp *app, const char *name) {
@@ -268,8 +268,8 @@ int main(int argc, char **argv)
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     for (const Shot &shot : screens)
         if (shot.name.startsWith(only))
-        for (bool dark : {false, true})
-            for (const char *language : {"en", "af"})
-                shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "af"})
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     return 0;
 }

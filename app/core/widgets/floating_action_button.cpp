@@ -52,9 +52,10 @@ void FloatingActionButton::restyleButton()
 {
     const platform::ui::KitColors colors = platform::ui::KitColors::of(this);
     setIcon(platform::ui::KitIcons::icon(iconName_, 20, colors.onBrand));
-    restyle(this, QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px; "
-                                 "padding: 0 18px; font-weight: 700; min-height: 52px; }")
-                      .arg(colors.brand.name(), colors.onBrand.name()));
+    restyle(this,
+            QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px; "
+                           "padding: 0 18px; font-weight: 700; min-height: 52px; }")
+                .arg(colors.brand.name(), colors.onBrand.name()));
 }
 
 } // namespace zumbel

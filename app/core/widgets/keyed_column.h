@@ -30,6 +30,7 @@ private:
     QVBoxLayout *layout_;
     QHash<QString, QWidget *> rows_;
     QStringList shown_;
+    QStringList order_; // every row, in layout order
 };
 
 } // namespace zumbel

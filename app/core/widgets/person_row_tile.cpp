@@ -16,6 +16,9 @@ namespace zumbel {
 PersonRowTile::PersonRowTile(QWidget *parent) : QFrame(parent)
 {
     setCursor(Qt::PointingHandCursor);
+    // One height for every row: a long list lays out without asking each row.
+    setFixedHeight(68);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 12, 10);
     row->setSpacing(12);
@@ -43,6 +46,11 @@ PersonRowTile::PersonRowTile(QWidget *parent) : QFrame(parent)
 void PersonRowTile::setPerson(const std::optional<QString> &photo, const QString &initials, const QString &name,
                               const QString &subtitle, const std::optional<QString> &alert)
 {
+    const QStringList now{photo.value_or(QString()), initials, name, subtitle, alert.value_or(QStringLiteral("\n"))};
+    // Lists hand every row its values on each update: unchanged rows stay as they are.
+    if (now == shown_)
+        return;
+    shown_ = now;
     avatar_->setAvatarUrl(photo);
     avatar_->setInitials(initials);
     name_->setText(name);

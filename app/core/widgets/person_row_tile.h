@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QStringList>
 #include <optional>
 
 class QLabel;
@@ -44,6 +45,7 @@ private:
     QLabel *subtitle_;
     platform::ui::StatusPill *alert_;
     QLabel *chevron_;
+    QStringList shown_;
 };
 
 } // namespace zumbel

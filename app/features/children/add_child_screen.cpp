@@ -177,9 +177,10 @@ void AddChildScreen::render()
     const auto t = [&texts](const char *key) { return texts->text(QString::fromLatin1(key)); };
     const auto fieldColors = themeColors(this);
     // A field-like tile, not the theme's filled button.
-    zumbel::restyle(dobTile_, QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px; "
-                                             "text-align: left; }")
-                                  .arg(fieldColors.inputFill.name(), fieldColors.textPrimary.name()));
+    zumbel::restyle(dobTile_,
+                    QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px; "
+                                   "text-align: left; }")
+                        .arg(fieldColors.inputFill.name(), fieldColors.textPrimary.name()));
     const auto colors = themeColors(this);
     back_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("arrow_back"), 24, colors.textPrimary));
     title_->setText(t("addChild"));

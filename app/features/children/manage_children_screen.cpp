@@ -175,8 +175,14 @@ void ManageChildrenScreen::render()
             options.append(platform::ui::ChipOption(schoolClass.id(), schoolClass.name()));
         }
         const QSignalBlocker quiet(chips_);
-        chips_->setOptions(options);
-        chips_->setSelected(classFilter_.value_or(kAllClasses));
+        // Rebuilding the chips costs more than a keystroke may: only when the classes change.
+        bool changed = options.size() != chips_->options().size();
+        for (int i = 0; !changed && i < options.size(); ++i)
+            changed = options[i].key != chips_->options()[i].key || options[i].label != chips_->options()[i].label;
+        if (changed)
+            chips_->setOptions(options);
+        if (chips_->selected() != classFilter_.value_or(kAllClasses))
+            chips_->setSelected(classFilter_.value_or(kAllClasses));
     }
     chips_->setVisible(haveClasses);
 

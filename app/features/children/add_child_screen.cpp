@@ -1,7 +1,9 @@
 #include "app/features/children/add_child_screen.h"
 
 #include "app/core/router/app_router.h"
+#include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/labeled_field.h"
+#include "app/core/widgets/page_title_bar.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/child_form_parts.h"
@@ -35,7 +37,7 @@ namespace zumbel {
 using platform::state::ProviderContainer;
 
 AddChildScreen::AddChildScreen(ProviderContainer &container, std::optional<QString> classId, QWidget *parent)
-    : QWidget(parent), container_(&container),
+    : RenderedWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
       classId_(std::move(classId))
 {
@@ -43,19 +45,11 @@ AddChildScreen::AddChildScreen(ProviderContainer &container, std::optional<QStri
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *bar = new QHBoxLayout();
-    bar->setContentsMargins(8, 8, 12, 8);
-    back_ = new QToolButton(this);
-    back_->setObjectName(QStringLiteral("addChildBack"));
-    back_->setAutoRaise(true);
-    title_ = new QLabel(this);
-    zumbel::restyle(title_, QStringLiteral("font-size: 20px; font-weight: 800;"));
-    save_ = new platform::ui::BusyButton(QString(), platform::ui::ActionStyle::Text, this);
+    bar_ = new PageTitleBar(QStringLiteral("addChild"), this);
+    save_ = new platform::ui::BusyButton(QString(), platform::ui::ActionStyle::Text, bar_);
     save_->setObjectName(QStringLiteral("addChildSave"));
-    bar->addWidget(back_);
-    bar->addWidget(title_, 1);
-    bar->addWidget(save_);
-    outer->addLayout(bar);
+    bar_->addTrailing(save_);
+    outer->addWidget(bar_);
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -158,7 +152,7 @@ AddChildScreen::AddChildScreen(ProviderContainer &container, std::optional<QStri
     scroll->setWidget(page);
     outer->addWidget(scroll, 1);
 
-    connect(back_, &QToolButton::clicked, this, [this] { container_->read(routerProvider)->pop(); });
+    connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
     connect(save_, &QPushButton::clicked, this, [this] { submit(); });
     connect(add_, &QPushButton::clicked, this, [this] { submit(); });
     connect(dobTile_, &QPushButton::clicked, this, [this] { pickDob(); });
@@ -182,8 +176,7 @@ void AddChildScreen::render()
                                    "text-align: left; }")
                         .arg(fieldColors.inputFill.name(), fieldColors.textPrimary.name()));
     const auto colors = themeColors(this);
-    back_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("arrow_back"), 24, colors.textPrimary));
-    title_->setText(t("addChild"));
+    bar_->setTitle(t("addChild"));
     save_->setText(t("save"));
     for (platform::ui::BusyButton *button : {save_, add_}) {
         button->setBusy(saving_);
@@ -211,8 +204,7 @@ void AddChildScreen::render()
     class_->setVisible(classes.hasValue() && !classes.hasError());
     classError_->setVisible(classes.hasError());
     if (classes.hasError())
-        classError_->setText(texts->format(QStringLiteral("errorWith"),
-                                           {{QStringLiteral("error"), platform::core::errorText(classes.error())}}));
+        classError_->setText(errorMessage(*texts, classes.error()));
     if (classes.hasValue() && !classes.hasError()) {
         const QSignalBlocker quiet(class_);
         class_->clear();
@@ -231,16 +223,13 @@ void AddChildScreen::render()
 bool AddChildScreen::validate()
 {
     const auto texts = container_->read(appLocalizationsProvider);
-    const QString required = texts->text(QStringLiteral("required"));
-    firstField_->setError(firstName_->text().trimmed().isEmpty() ? required : QString());
-    lastField_->setError(lastName_->text().trimmed().isEmpty() ? required : QString());
-    genderField_->setError(child_form::currentData(gender_) ? QString() : required);
+    const bool named = child_form::checkNamesAndGender(firstField_, firstName_, lastField_, lastName_, genderField_,
+                                                       gender_, texts->text(QStringLiteral("required")));
     // The class is checked here only while its choice is shown.
     const bool classShown = class_->isVisibleTo(this);
     classField_->setError(classShown && class_->currentIndex() < 0 ? texts->text(QStringLiteral("pleaseSelectAClass"))
                                                                    : QString());
-    return firstField_->error().isEmpty() && lastField_->error().isEmpty() && genderField_->error().isEmpty() &&
-        classField_->error().isEmpty();
+    return named && classField_->error().isEmpty();
 }
 
 void AddChildScreen::showBar(const QString &text)
@@ -323,21 +312,7 @@ QCoro::Task<void> AddChildScreen::submit()
     saving_ = false;
     render();
     if (failure)
-        showBar(texts->format(QStringLiteral("errorWith"),
-                              {{QStringLiteral("error"), platform::core::errorText(failure)}}));
-}
-
-void AddChildScreen::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        render();
-}
-
-void AddChildScreen::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    render();
+        showBar(errorMessage(*texts, failure));
 }
 
 } // namespace zumbel

@@ -3,6 +3,7 @@
 // the link-to-family sheet, a message by its answer, and back.
 #pragma once
 
+#include "app/core/widgets/rendered_widget.h"
 #include "platform/state/state.h"
 
 #include <QCoroTask>
@@ -15,18 +16,18 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QToolButton;
 
 namespace zumbel {
 
 class LabeledField;
+class PageTitleBar;
 
 namespace platform::ui {
 class BusyButton;
 class SwitchRow;
 } // namespace platform::ui
 
-class AddChildScreen : public QWidget {
+class AddChildScreen : public RenderedWidget {
     Q_OBJECT
 public:
     AddChildScreen(platform::state::ProviderContainer &container, std::optional<QString> classId,
@@ -42,13 +43,8 @@ public:
     QCoro::Task<void> submit();
     QCoro::Task<void> pickDob();
 
-protected:
-    // Colours are read again once the screen sits in a themed window.
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
-    void render();
+    void render() override;
     bool validate();
     void showBar(const QString &text);
 
@@ -57,8 +53,7 @@ private:
     std::optional<QString> classId_;
     std::optional<QDate> dob_;
     bool saving_ = false;
-    QToolButton *back_;
-    QLabel *title_;
+    PageTitleBar *bar_;
     platform::ui::BusyButton *save_;
     QList<QLabel *> sections_;
     QLineEdit *firstName_;

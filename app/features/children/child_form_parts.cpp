@@ -1,8 +1,10 @@
 #include "app/features/children/child_form_parts.h"
 
+#include "app/core/widgets/labeled_field.h"
 #include "app/l10n/app_localizations.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 
 namespace zumbel {
 
@@ -51,6 +53,16 @@ std::optional<QString> trimmedOrNone(const QString &text)
     if (trimmed.isEmpty())
         return std::nullopt;
     return trimmed;
+}
+
+bool checkNamesAndGender(LabeledField *firstField, const QLineEdit *firstName, LabeledField *lastField,
+                         const QLineEdit *lastName, LabeledField *genderField, const QComboBox *gender,
+                         const QString &required)
+{
+    firstField->setError(firstName->text().trimmed().isEmpty() ? required : QString());
+    lastField->setError(lastName->text().trimmed().isEmpty() ? required : QString());
+    genderField->setError(currentData(gender) ? QString() : required);
+    return firstField->error().isEmpty() && lastField->error().isEmpty() && genderField->error().isEmpty();
 }
 
 std::optional<QString> genderChoice(const std::optional<QString> &stored)

@@ -11,10 +11,12 @@
 #include <optional>
 
 class QComboBox;
+class QLineEdit;
 
 namespace zumbel {
 
 class AppLocalizations;
+class LabeledField;
 
 namespace child_form {
 
@@ -29,6 +31,11 @@ std::optional<QString> currentData(const QComboBox *combo);
 std::optional<QString> genderColumn(const std::optional<QString> &gender);
 // Trimmed, or none when nothing is left.
 std::optional<QString> trimmedOrNone(const QString &text);
+// The checks both child forms make first: the two names and the gender;
+// each failing field shows required. True when all pass.
+bool checkNamesAndGender(LabeledField *firstField, const QLineEdit *firstName, LabeledField *lastField,
+                         const QLineEdit *lastName, LabeledField *genderField, const QComboBox *gender,
+                         const QString &required);
 // The stored gender as the choice shows it: first letter upper-cased.
 std::optional<QString> genderChoice(const std::optional<QString> &stored);
 // The picker opens on the nearest selectable date.

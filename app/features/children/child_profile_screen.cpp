@@ -1,6 +1,8 @@
 #include "app/features/children/child_profile_screen.h"
 
 #include "app/core/router/app_router.h"
+#include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/child_details_tab.h"
@@ -33,8 +35,6 @@ using platform::ui::KitIcons;
 using platform::ui::withOpacity;
 
 namespace {
-
-enum Page { Loading, Failed, Loaded };
 
 ChildProfileScreen::FamilyTabBuilder &familyTabBuilder()
 {
@@ -71,26 +71,18 @@ void ChildProfileScreen::refreshAfterEdit(ProviderContainer &container, const QS
 }
 
 ChildProfileScreen::ChildProfileScreen(ProviderContainer &container, QString childId, QWidget *parent)
-    : QWidget(parent), container_(&container),
+    : RenderedWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
       childId_(std::move(childId))
 {
     setObjectName(QStringLiteral("childProfileScreen"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    stack_ = new QStackedWidget(this);
-    outer->addWidget(stack_);
-
-    auto *loading = new QWidget(stack_);
+    auto *loading = new QWidget(this);
     auto *loadingLayout = new QVBoxLayout(loading);
     loadingLayout->addWidget(new platform::ui::Spinner(loading), 0, Qt::AlignCenter);
-    stack_->addWidget(loading);
-    error_ = new QLabel(stack_);
-    error_->setObjectName(QStringLiteral("childProfileError"));
-    error_->setAlignment(Qt::AlignCenter);
-    error_->setWordWrap(true);
-    stack_->addWidget(error_);
-
+    stack_ = new StatePages(loading, QStringLiteral("childProfileError"), this);
+    outer->addWidget(stack_);
     auto *scroll = new QScrollArea(stack_);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -156,7 +148,7 @@ ChildProfileScreen::ChildProfileScreen(ProviderContainer &container, QString chi
     tabPages_->addWidget(familySlot_);
     column->addWidget(tabPages_, 1);
     scroll->setWidget(content);
-    stack_->addWidget(scroll);
+    stack_->setContent(scroll);
 
     connect(tabs_, &QTabBar::currentChanged, tabPages_, &QStackedWidget::setCurrentIndex);
     connect(back_, &QToolButton::clicked, this, [this] {
@@ -204,13 +196,11 @@ void ChildProfileScreen::render()
 
     const auto state = watcher_->watch(childDetailProvider(childId_));
     if (state.hasError()) {
-        error_->setText(texts->format(QStringLiteral("errorWith"),
-                                      {{QStringLiteral("error"), platform::core::errorText(state.error())}}));
-        stack_->setCurrentIndex(Failed);
+        stack_->showError(errorMessage(*texts, state.error()));
         return;
     }
     if (!state.hasValue()) {
-        stack_->setCurrentIndex(Loading);
+        stack_->showLoading();
         return;
     }
     const Child &child = state.value();
@@ -277,20 +267,7 @@ void ChildProfileScreen::render()
             familySlot_->layout()->addWidget(familyTab_);
         familyTabKey_ = familyKey;
     }
-    stack_->setCurrentIndex(Loaded);
-}
-
-void ChildProfileScreen::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        render();
-}
-
-void ChildProfileScreen::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    render();
+    stack_->showContent();
 }
 
 } // namespace zumbel

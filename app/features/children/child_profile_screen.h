@@ -3,6 +3,7 @@
 // change the picture and open the edit sheet.
 #pragma once
 
+#include "app/core/widgets/rendered_widget.h"
 #include "app/data/models/child.h"
 #include "platform/state/state.h"
 
@@ -16,6 +17,7 @@ class QToolButton;
 
 namespace zumbel {
 
+class StatePages;
 class ChildDetailsTab;
 class ZumbelAvatar;
 
@@ -23,7 +25,7 @@ namespace platform::ui {
 class FlowLayout;
 }
 
-class ChildProfileScreen : public QWidget {
+class ChildProfileScreen : public RenderedWidget {
     Q_OBJECT
 public:
     ChildProfileScreen(platform::state::ProviderContainer &container, QString childId, QWidget *parent = nullptr);
@@ -44,13 +46,8 @@ public:
     static void refreshAfterEdit(platform::state::ProviderContainer &container, const QString &childId,
                                  const std::optional<QString> &formerClassId, const std::optional<QString> &newClassId);
 
-protected:
-    // Colours are read again once the screen sits in a themed window.
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
-    void render();
+    void render() override;
     void openEditSheet();
 
     platform::state::ProviderContainer *container_;
@@ -58,8 +55,7 @@ private:
     QString childId_;
     std::optional<Child> child_;
     bool canEdit_ = false;
-    QStackedWidget *stack_;
-    QLabel *error_;
+    StatePages *stack_;
     QWidget *header_;
     QToolButton *back_;
     QToolButton *edit_;

@@ -1,5 +1,6 @@
 #include "app/features/children/edit_child_sheet.h"
 
+#include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/labeled_field.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/children/child_form_parts.h"
@@ -187,14 +188,11 @@ void EditChildSheet::render()
 bool EditChildSheet::validate()
 {
     const auto texts = container_->read(appLocalizationsProvider);
-    const QString required = texts->text(QStringLiteral("required"));
-    firstField_->setError(firstName_->text().trimmed().isEmpty() ? required : QString());
-    lastField_->setError(lastName_->text().trimmed().isEmpty() ? required : QString());
-    genderField_->setError(child_form::currentData(gender_) ? QString() : required);
+    const bool named = child_form::checkNamesAndGender(firstField_, firstName_, lastField_, lastName_, genderField_,
+                                                       gender_, texts->text(QStringLiteral("required")));
     classField_->setError(child_form::currentData(class_) ? QString()
                                                           : texts->text(QStringLiteral("pleaseSelectAClass")));
-    return firstField_->error().isEmpty() && lastField_->error().isEmpty() && genderField_->error().isEmpty() &&
-        classField_->error().isEmpty();
+    return named && classField_->error().isEmpty();
 }
 
 QJsonObject EditChildSheet::updateRow() const
@@ -258,9 +256,7 @@ QCoro::Task<void> EditChildSheet::save()
     if (failure) {
         render();
         const auto texts = container->read(appLocalizationsProvider);
-        if (auto *host = platform::ui::WindowHost::of(this))
-            host->showMessage(platform::ui::MessageBarRequest(texts->format(
-                QStringLiteral("errorWith"), {{QStringLiteral("error"), platform::core::errorText(failure)}})));
+        showErrorBar(this, *texts, failure);
         co_return;
     }
     if (auto *entry = platform::ui::ModalEntry::enclosing(this))

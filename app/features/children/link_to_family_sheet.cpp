@@ -1,5 +1,6 @@
 #include "app/features/children/link_to_family_sheet.h"
 
+#include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/billing/billing_providers.h"
@@ -166,12 +167,14 @@ void LinkToFamilySheet::closeWith(bool linked)
         entry->closeWith(linked);
 }
 
-void LinkToFamilySheet::showError(std::exception_ptr failure)
+void LinkToFamilySheet::finish(std::exception_ptr failure)
 {
-    const auto texts = container_->read(appLocalizationsProvider);
-    if (auto *host = platform::ui::WindowHost::of(this))
-        host->showMessage(platform::ui::MessageBarRequest(texts->format(
-            QStringLiteral("errorWith"), {{QStringLiteral("error"), platform::core::errorText(failure)}})));
+    saving_ = false;
+    render();
+    if (failure)
+        showErrorBar(this, *container_->read(appLocalizationsProvider), failure);
+    else
+        closeWith(true);
 }
 
 QCoro::Task<void> LinkToFamilySheet::linkToExisting()
@@ -190,14 +193,8 @@ QCoro::Task<void> LinkToFamilySheet::linkToExisting()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
-    saving_ = false;
-    render();
-    if (failure)
-        showError(failure);
-    else
-        closeWith(true);
+    if (self)
+        finish(failure);
 }
 
 QCoro::Task<void> LinkToFamilySheet::createAndLink()
@@ -233,14 +230,8 @@ QCoro::Task<void> LinkToFamilySheet::createAndLink()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
-    saving_ = false;
-    render();
-    if (failure)
-        showError(failure);
-    else
-        closeWith(true);
+    if (self)
+        finish(failure);
 }
 
 } // namespace zumbel

@@ -42,7 +42,8 @@ public:
 private:
     void render();
     void closeWith(bool linked);
-    void showError(std::exception_ptr failure);
+    // After a write: the sheet closes with true, or shows the failure and stays.
+    void finish(std::exception_ptr failure);
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;

@@ -1,9 +1,12 @@
 #include "app/features/children/manage_children_screen.h"
 
 #include "app/core/router/app_router.h"
+#include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/floating_action_button.h"
 #include "app/core/widgets/keyed_column.h"
+#include "app/core/widgets/page_title_bar.h"
 #include "app/core/widgets/person_row_tile.h"
+#include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
@@ -33,44 +36,27 @@ using platform::state::ProviderContainer;
 
 namespace {
 
-enum Page { Loading, Failed, Blank, List };
 const QString kAllClasses = QStringLiteral("*");
 
 } // namespace
 
 ManageChildrenScreen::ManageChildrenScreen(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), container_(&container),
+    : RenderedWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); }))
 {
     setObjectName(QStringLiteral("manageChildrenScreen"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *bar = new QHBoxLayout();
-    bar->setContentsMargins(8, 8, 12, 8);
-    back_ = new QToolButton(this);
-    back_->setObjectName(QStringLiteral("manageChildrenBack"));
-    back_->setAutoRaise(true);
-    title_ = new QLabel(this);
-    zumbel::restyle(title_, QStringLiteral("font-size: 20px; font-weight: 800;"));
-    bar->addWidget(back_);
-    bar->addWidget(title_, 1);
-    outer->addLayout(bar);
-
-    stack_ = new QStackedWidget(this);
-    outer->addWidget(stack_, 1);
-    auto *loading = new QWidget(stack_);
+    bar_ = new PageTitleBar(QStringLiteral("manageChildren"), this);
+    outer->addWidget(bar_);
+    auto *loading = new QWidget(this);
     auto *loadingColumn = new QVBoxLayout(loading);
     loadingColumn->setContentsMargins(16, 16, 16, 16);
     loadingColumn->addWidget(new ShimmerList(6, 72, 8, loading));
     loadingColumn->addStretch();
-    stack_->addWidget(loading);
-    error_ = new QLabel(stack_);
-    error_->setObjectName(QStringLiteral("manageChildrenError"));
-    error_->setAlignment(Qt::AlignCenter);
-    error_->setWordWrap(true);
-    stack_->addWidget(error_);
-    stack_->addWidget(new QWidget(stack_));
+    stack_ = new StatePages(loading, QStringLiteral("manageChildrenError"), this);
+    outer->addWidget(stack_, 1);
 
     auto *list = new QWidget(stack_);
     auto *column = new QVBoxLayout(list);
@@ -101,12 +87,12 @@ ManageChildrenScreen::ManageChildrenScreen(ProviderContainer &container, QWidget
     contentColumn->addStretch();
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
-    stack_->addWidget(list);
+    stack_->setContent(list);
 
     add_ = new FloatingActionButton(QStringLiteral("person_add"), this);
     add_->setObjectName(QStringLiteral("manageChildrenAdd"));
 
-    connect(back_, &QToolButton::clicked, this, [this] { container_->read(routerProvider)->pop(); });
+    connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
         query_ = text;
         render();
@@ -141,29 +127,24 @@ void ManageChildrenScreen::render()
     const auto texts = watcher_->watch(appLocalizationsProvider);
     const auto t = [&texts](const char *key) { return texts->text(QString::fromLatin1(key)); };
     const auto colors = themeColors(this);
-    back_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("arrow_back"), 24, colors.textPrimary));
-    title_->setText(t("manageChildren"));
+    bar_->setTitle(t("manageChildren"));
     add_->setLabel(t("addChild"));
     search_->setPlaceholderText(t("searchByName"));
 
     const auto userState = watcher_->watch(currentUserProvider);
-    const auto showError = [&](std::exception_ptr error) {
-        error_->setText(
-            texts->format(QStringLiteral("errorWith"), {{QStringLiteral("error"), platform::core::errorText(error)}}));
-        stack_->setCurrentIndex(Failed);
-    };
+    const auto showError = [&](std::exception_ptr error) { stack_->showError(errorMessage(*texts, error)); };
     if (userState.hasError())
         return showError(userState.error());
     if (!userState.hasValue())
-        return stack_->setCurrentIndex(Loading);
+        return stack_->showLoading();
     const std::optional<AppUser> &user = userState.value();
     if (!user || !user->hasRole())
-        return stack_->setCurrentIndex(Blank);
+        return stack_->showBlank();
     const auto childrenState = watcher_->watch(schoolChildrenProvider(user->schoolId().value_or(QString())));
     if (childrenState.hasError())
         return showError(childrenState.error());
     if (!childrenState.hasValue())
-        return stack_->setCurrentIndex(Loading);
+        return stack_->showLoading();
 
     const auto classes = watcher_->watch(schoolClassesProvider);
     QHash<QString, QString> classNames;
@@ -218,20 +199,7 @@ void ManageChildrenScreen::render()
             static_cast<PersonRowTile *>(row)->setPerson(child.photoUrl(), child.initials(), child.fullName(), subtitle,
                                                          child.hasAllergyAlert() ? std::optional(alert) : std::nullopt);
         });
-    stack_->setCurrentIndex(List);
-}
-
-void ManageChildrenScreen::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        render();
-}
-
-void ManageChildrenScreen::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    render();
+    stack_->showContent();
 }
 
 } // namespace zumbel

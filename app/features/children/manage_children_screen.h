@@ -3,6 +3,7 @@
 // profile, and a button that opens the add-child page.
 #pragma once
 
+#include "app/core/widgets/rendered_widget.h"
 #include "app/data/models/child.h"
 #include "platform/state/state.h"
 
@@ -10,14 +11,13 @@
 #include <optional>
 
 class QLabel;
-class QPushButton;
-class QStackedWidget;
-class QToolButton;
 
 namespace zumbel {
 
 class FloatingActionButton;
 class KeyedColumn;
+class PageTitleBar;
+class StatePages;
 class ZumbelEmptyState;
 
 namespace platform::ui {
@@ -25,7 +25,7 @@ class ChoiceChips;
 class SearchField;
 } // namespace platform::ui
 
-class ManageChildrenScreen : public QWidget {
+class ManageChildrenScreen : public RenderedWidget {
     Q_OBJECT
 public:
     explicit ManageChildrenScreen(platform::state::ProviderContainer &container, QWidget *parent = nullptr);
@@ -39,22 +39,15 @@ public:
     std::optional<QString> classFilter() const { return classFilter_; }
     KeyedColumn *rows() const { return rows_; }
 
-protected:
-    // Colours are read again once the screen sits in a themed window.
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
-    void render();
+    void render() override;
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     QString query_;
     std::optional<QString> classFilter_;
-    QToolButton *back_;
-    QLabel *title_;
-    QStackedWidget *stack_;
-    QLabel *error_;
+    PageTitleBar *bar_;
+    StatePages *stack_;
     platform::ui::SearchField *search_;
     platform::ui::ChoiceChips *chips_;
     QLabel *count_;

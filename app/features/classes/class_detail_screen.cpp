@@ -1,8 +1,10 @@
 #include "app/features/classes/class_detail_screen.h"
 
 #include "app/core/router/app_router.h"
+#include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/keyed_column.h"
 #include "app/core/widgets/person_row_tile.h"
+#include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/classes/classes_providers.h"
@@ -31,25 +33,16 @@ using platform::state::ProviderContainer;
 using platform::ui::KitIcons;
 using platform::ui::withOpacity;
 
-namespace {
-
-enum Page { Loading, Failed, Loaded };
-
-} // namespace
-
 ClassDetailScreen::ClassDetailScreen(ProviderContainer &container, QString classId, bool showBackButton,
                                      QWidget *parent)
-    : QWidget(parent), container_(&container),
+    : RenderedWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
       classId_(std::move(classId)), showBackButton_(showBackButton)
 {
     setObjectName(QStringLiteral("classDetailScreen"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    stack_ = new QStackedWidget(this);
-    outer->addWidget(stack_);
-
-    auto *loading = new QWidget(stack_);
+    auto *loading = new QWidget(this);
     auto *loadingColumn = new QVBoxLayout(loading);
     loadingColumn->setContentsMargins(0, 0, 0, 0);
     loadingColumn->setSpacing(16);
@@ -58,13 +51,8 @@ ClassDetailScreen::ClassDetailScreen(ProviderContainer &container, QString class
     rowsShimmer->setContentsMargins(16, 0, 16, 0);
     loadingColumn->addWidget(rowsShimmer);
     loadingColumn->addStretch();
-    stack_->addWidget(loading);
-
-    error_ = new QLabel(stack_);
-    error_->setObjectName(QStringLiteral("classDetailError"));
-    error_->setAlignment(Qt::AlignCenter);
-    error_->setWordWrap(true);
-    stack_->addWidget(error_);
+    stack_ = new StatePages(loading, QStringLiteral("classDetailError"), this);
+    outer->addWidget(stack_);
 
     auto *scroll = new QScrollArea(stack_);
     scroll->setWidgetResizable(true);
@@ -156,7 +144,7 @@ ClassDetailScreen::ClassDetailScreen(ProviderContainer &container, QString class
     column->addLayout(body);
     column->addStretch();
     scroll->setWidget(content);
-    stack_->addWidget(scroll);
+    stack_->setContent(scroll);
 
     connect(back_, &QToolButton::clicked, this, [this] {
         auto router = container_->read(routerProvider);
@@ -184,13 +172,11 @@ void ClassDetailScreen::render()
     const auto texts = watcher_->watch(appLocalizationsProvider);
     const auto childrenState = watcher_->watch(classChildrenProvider(classId_));
     if (childrenState.hasError() && !childrenState.hasValue()) {
-        error_->setText(texts->format(QStringLiteral("errorWith"),
-                                      {{QStringLiteral("error"), platform::core::errorText(childrenState.error())}}));
-        stack_->setCurrentIndex(Failed);
+        stack_->showError(errorMessage(*texts, childrenState.error()));
         return;
     }
     if (!childrenState.hasValue()) {
-        stack_->setCurrentIndex(Loading);
+        stack_->showLoading();
         return;
     }
     QList<Child> children = childrenState.value();
@@ -270,20 +256,7 @@ void ClassDetailScreen::render()
                                                          child.ageDisplay(),
                                                          child.hasAllergyAlert() ? std::optional(alert) : std::nullopt);
         });
-    stack_->setCurrentIndex(Loaded);
-}
-
-void ClassDetailScreen::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        render();
-}
-
-void ClassDetailScreen::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    render();
+    stack_->showContent();
 }
 
 } // namespace zumbel

@@ -3,6 +3,7 @@
 // name order, each opening the child's profile.
 #pragma once
 
+#include "app/core/widgets/rendered_widget.h"
 #include "app/data/models/school_class.h"
 #include "platform/state/state.h"
 
@@ -16,6 +17,7 @@ class QToolButton;
 
 namespace zumbel {
 
+class StatePages;
 class KeyedColumn;
 class ZumbelEmptyState;
 
@@ -23,7 +25,7 @@ namespace platform::ui {
 class StatusPill;
 }
 
-class ClassDetailScreen : public QWidget {
+class ClassDetailScreen : public RenderedWidget {
     Q_OBJECT
 public:
     ClassDetailScreen(platform::state::ProviderContainer &container, QString classId, bool showBackButton,
@@ -36,21 +38,15 @@ public:
     // No class, no colour or unreadable text: the default green.
     static QColor headerColor(const std::optional<SchoolClass> &schoolClass);
 
-protected:
-    // Colours are read again once the screen sits in a themed window.
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
-    void render();
+    void render() override;
     void push(const QString &location);
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     QString classId_;
     bool showBackButton_;
-    QStackedWidget *stack_;
-    QLabel *error_;
+    StatePages *stack_;
     QWidget *hero_;
     QToolButton *back_;
     QLabel *initial_;

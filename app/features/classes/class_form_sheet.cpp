@@ -1,5 +1,6 @@
 #include "app/features/classes/class_form_sheet.h"
 
+#include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/labeled_field.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
@@ -123,7 +124,7 @@ std::optional<int> ClassFormSheet::parseCapacity(const QString &text)
 
 ClassFormSheet::ClassFormSheet(ProviderContainer &container, QString schoolId, std::optional<SchoolClass> schoolClass,
                                std::function<void()> afterSave, QWidget *parent)
-    : QWidget(parent), container_(&container),
+    : RenderedWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
       schoolId_(std::move(schoolId)), class_(std::move(schoolClass)), afterSave_(std::move(afterSave)),
       colour_(class_ && class_->color() ? *class_->color() : palette().first())
@@ -231,7 +232,7 @@ QCoro::Task<void> ClassFormSheet::open(ProviderContainer *container, platform::u
 
 void ClassFormSheet::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
+    RenderedWidget::showEvent(event);
     // Read once, after the first frame, while the user may already type.
     if (class_ && !configRequested_) {
         configRequested_ = true;
@@ -362,20 +363,11 @@ QCoro::Task<void> ClassFormSheet::save()
     saving_ = false;
     render();
     if (failure) {
-        if (auto *host = platform::ui::WindowHost::of(this))
-            host->showMessage(platform::ui::MessageBarRequest(texts->format(
-                QStringLiteral("errorWith"), {{QStringLiteral("error"), platform::core::errorText(failure)}})));
+        showErrorBar(this, *texts, failure);
         co_return;
     }
     if (auto *entry = platform::ui::ModalEntry::enclosing(this))
         entry->closeWith(true);
-}
-
-void ClassFormSheet::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        render();
 }
 
 } // namespace zumbel

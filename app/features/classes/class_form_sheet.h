@@ -2,6 +2,7 @@
 // and which sections the daily log shows for the class.
 #pragma once
 
+#include "app/core/widgets/rendered_widget.h"
 #include "app/data/models/class_log_config.h"
 #include "app/data/models/school_class.h"
 #include "platform/state/state.h"
@@ -26,7 +27,7 @@ class SwitchRow;
 class WindowHost;
 } // namespace platform::ui
 
-class ClassFormSheet : public QWidget {
+class ClassFormSheet : public RenderedWidget {
     Q_OBJECT
 public:
     ClassFormSheet(platform::state::ProviderContainer &container, QString schoolId,
@@ -48,12 +49,10 @@ public:
     QCoro::Task<void> save();
 
 protected:
-    // Colours are read again once the screen sits in a themed window.
-    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    void render();
+    void render() override;
     QCoro::Task<void> loadConfig();
     void setFlag(const ClassLogConfig::Changes &changes);
 

@@ -60,7 +60,7 @@ QLabel *chip(const QString &objectName, QWidget *parent)
 } // namespace
 
 ClassListScreen::ClassListScreen(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), container_(&container),
+    : RenderedWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); }))
 {
     setObjectName(QStringLiteral("classListScreen"));
@@ -252,19 +252,6 @@ void ClassListScreen::render()
             static_cast<ClassCard *>(row)->setClass(list[index], index, *texts);
         });
     stack_->setCurrentIndex(List);
-}
-
-void ClassListScreen::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        render();
-}
-
-void ClassListScreen::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    render();
 }
 
 } // namespace zumbel

@@ -3,6 +3,7 @@
 // screen in the list's place, or a notice that no class is assigned.
 #pragma once
 
+#include "app/core/widgets/rendered_widget.h"
 #include "app/features/auth/app_user.h"
 #include "platform/state/state.h"
 
@@ -18,7 +19,7 @@ class ClassDetailScreen;
 class KeyedColumn;
 class ZumbelEmptyState;
 
-class ClassListScreen : public QWidget {
+class ClassListScreen : public RenderedWidget {
     Q_OBJECT
 public:
     explicit ClassListScreen(platform::state::ProviderContainer &container, QWidget *parent = nullptr);
@@ -33,13 +34,8 @@ public:
     QStackedWidget *pages() const { return stack_; }
     ClassDetailScreen *embeddedDetail() const { return embedded_; }
 
-protected:
-    // Colours are read again once the screen sits in a themed window.
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
-    void render();
+    void render() override;
     void openClass(const QString &classId);
 
     platform::state::ProviderContainer *container_;

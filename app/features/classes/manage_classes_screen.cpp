@@ -1,8 +1,11 @@
 #include "app/features/classes/manage_classes_screen.h"
 
 #include "app/core/router/app_router.h"
+#include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/floating_action_button.h"
 #include "app/core/widgets/keyed_column.h"
+#include "app/core/widgets/page_title_bar.h"
+#include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/classes/class_form_sheet.h"
@@ -32,45 +35,23 @@ namespace zumbel {
 
 using platform::state::ProviderContainer;
 
-namespace {
-
-enum Page { Loading, Failed, Blank, List };
-
-} // namespace
-
 ManageClassesScreen::ManageClassesScreen(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), container_(&container),
+    : RenderedWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); }))
 {
     setObjectName(QStringLiteral("manageClassesScreen"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *bar = new QHBoxLayout();
-    bar->setContentsMargins(8, 8, 12, 8);
-    back_ = new QToolButton(this);
-    back_->setObjectName(QStringLiteral("manageClassesBack"));
-    back_->setAutoRaise(true);
-    title_ = new QLabel(this);
-    zumbel::restyle(title_, QStringLiteral("font-size: 20px; font-weight: 800;"));
-    bar->addWidget(back_);
-    bar->addWidget(title_, 1);
-    outer->addLayout(bar);
-
-    stack_ = new QStackedWidget(this);
-    outer->addWidget(stack_, 1);
-    auto *loading = new QWidget(stack_);
+    bar_ = new PageTitleBar(QStringLiteral("manageClasses"), this);
+    outer->addWidget(bar_);
+    auto *loading = new QWidget(this);
     auto *loadingColumn = new QVBoxLayout(loading);
     loadingColumn->setContentsMargins(16, 16, 16, 16);
     loadingColumn->addWidget(new ShimmerList(5, 88, 8, loading));
     loadingColumn->addStretch();
-    stack_->addWidget(loading);
-    error_ = new QLabel(stack_);
-    error_->setObjectName(QStringLiteral("manageClassesError"));
-    error_->setAlignment(Qt::AlignCenter);
-    error_->setWordWrap(true);
-    stack_->addWidget(error_);
-    stack_->addWidget(new QWidget(stack_));
+    stack_ = new StatePages(loading, QStringLiteral("manageClassesError"), this);
+    outer->addWidget(stack_, 1);
 
     auto *scroll = new QScrollArea(stack_);
     scroll->setWidgetResizable(true);
@@ -86,12 +67,12 @@ ManageClassesScreen::ManageClassesScreen(ProviderContainer &container, QWidget *
     column->addWidget(tiles_);
     column->addStretch();
     scroll->setWidget(content);
-    stack_->addWidget(scroll);
+    stack_->setContent(scroll);
 
     add_ = new FloatingActionButton(QStringLiteral("add"), this);
     add_->setObjectName(QStringLiteral("manageClassesAdd"));
 
-    connect(back_, &QToolButton::clicked, this, [this] { container_->read(routerProvider)->pop(); });
+    connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
     connect(add_, &QPushButton::clicked, this, [this] { showClassSheet(std::nullopt); });
     render();
 }
@@ -150,9 +131,7 @@ QCoro::Task<void> ManageClassesScreen::confirmDelete(SchoolClass schoolClass)
         container->invalidate(schoolClassesProvider);
     } catch (...) {
         if (self)
-            host->showMessage(platform::ui::MessageBarRequest(
-                texts->format(QStringLiteral("errorWith"),
-                              {{QStringLiteral("error"), platform::core::errorText(std::current_exception())}})));
+            showErrorBar(self, *texts, std::current_exception());
     }
 }
 
@@ -160,31 +139,25 @@ void ManageClassesScreen::render()
 {
     const auto texts = watcher_->watch(appLocalizationsProvider);
     const auto t = [&texts](const char *key) { return texts->text(QString::fromLatin1(key)); };
-    const auto colors = themeColors(this);
-    back_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("arrow_back"), 24, colors.textPrimary));
-    title_->setText(t("manageClasses"));
+    bar_->setTitle(t("manageClasses"));
     add_->setLabel(t("addClass"));
     add_->hide();
 
-    const auto showError = [&](std::exception_ptr error) {
-        error_->setText(
-            texts->format(QStringLiteral("errorWith"), {{QStringLiteral("error"), platform::core::errorText(error)}}));
-        stack_->setCurrentIndex(Failed);
-    };
+    const auto showError = [&](std::exception_ptr error) { stack_->showError(errorMessage(*texts, error)); };
     const auto userState = watcher_->watch(currentUserProvider);
     if (userState.hasError())
         return showError(userState.error());
     if (!userState.hasValue())
-        return stack_->setCurrentIndex(Loading);
+        return stack_->showLoading();
     const std::optional<AppUser> &user = userState.value();
     if (!user || !user->hasRole())
-        return stack_->setCurrentIndex(Blank);
+        return stack_->showBlank();
     schoolId_ = user->schoolId().value_or(QString());
     const auto classes = watcher_->watch(schoolClassesProvider);
     if (classes.hasError() && !classes.hasValue())
         return showError(classes.error());
     if (!classes.hasValue())
-        return stack_->setCurrentIndex(Loading);
+        return stack_->showLoading();
     // While a reload runs the previous list stays.
     const QList<SchoolClass> list = classes.value();
     add_->show();
@@ -209,20 +182,7 @@ void ManageClassesScreen::render()
             connect(tile, &ClassTile::editRequested, this, [this, schoolClass] { showClassSheet(schoolClass); });
             connect(tile, &ClassTile::deleteRequested, this, [this, schoolClass] { confirmDelete(schoolClass); });
         });
-    stack_->setCurrentIndex(List);
-}
-
-void ManageClassesScreen::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        render();
-}
-
-void ManageClassesScreen::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    render();
+    stack_->showContent();
 }
 
 } // namespace zumbel

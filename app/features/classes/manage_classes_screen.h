@@ -3,6 +3,7 @@
 // through the class form sheet.
 #pragma once
 
+#include "app/core/widgets/rendered_widget.h"
 #include "app/data/models/school_class.h"
 #include "platform/state/state.h"
 
@@ -10,18 +11,15 @@
 #include <QWidget>
 #include <optional>
 
-class QLabel;
-class QPushButton;
-class QStackedWidget;
-class QToolButton;
-
 namespace zumbel {
 
 class FloatingActionButton;
 class KeyedColumn;
+class PageTitleBar;
+class StatePages;
 class ZumbelEmptyState;
 
-class ManageClassesScreen : public QWidget {
+class ManageClassesScreen : public RenderedWidget {
     Q_OBJECT
 public:
     explicit ManageClassesScreen(platform::state::ProviderContainer &container, QWidget *parent = nullptr);
@@ -35,21 +33,14 @@ public:
     QCoro::Task<void> showClassSheet(std::optional<SchoolClass> schoolClass);
     QCoro::Task<void> confirmDelete(SchoolClass schoolClass);
 
-protected:
-    // Colours are read again once the screen sits in a themed window.
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
-    void render();
+    void render() override;
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     QString schoolId_;
-    QToolButton *back_;
-    QLabel *title_;
-    QStackedWidget *stack_;
-    QLabel *error_;
+    PageTitleBar *bar_;
+    StatePages *stack_;
     ZumbelEmptyState *empty_;
     KeyedColumn *tiles_;
     FloatingActionButton *add_;

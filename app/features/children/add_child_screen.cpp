@@ -1,6 +1,6 @@
 #include "app/features/children/add_child_screen.h"
 
-#include "app/core/router/app_router.h"
+#include "app/core/router/router_providers.h"
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/labeled_field.h"
 #include "app/core/widgets/page_title_bar.h"

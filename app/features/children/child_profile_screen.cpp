@@ -1,6 +1,6 @@
 #include "app/features/children/child_profile_screen.h"
 
-#include "app/core/router/app_router.h"
+#include "app/core/router/router_providers.h"
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"

@@ -1,6 +1,6 @@
 #include "app/features/classes/class_detail_screen.h"
 
-#include "app/core/router/app_router.h"
+#include "app/core/router/router_providers.h"
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/keyed_column.h"
 #include "app/core/widgets/person_row_tile.h"

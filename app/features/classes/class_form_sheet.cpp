@@ -1,5 +1,6 @@
 #include "app/features/classes/class_form_sheet.h"
 
+#include "app/core/backend/backend_providers.h"
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/labeled_field.h"
 #include "app/core/widgets/theme_colors.h"

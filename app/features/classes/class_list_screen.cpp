@@ -1,6 +1,6 @@
 #include "app/features/classes/class_list_screen.h"
 
-#include "app/core/router/app_router.h"
+#include "app/core/router/router_providers.h"
 #include "app/core/widgets/keyed_column.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"

@@ -1,6 +1,7 @@
 #include "app/features/classes/manage_classes_screen.h"
 
-#include "app/core/router/app_router.h"
+#include "app/core/backend/backend_providers.h"
+#include "app/core/router/router_providers.h"
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/floating_action_button.h"
 #include "app/core/widgets/keyed_column.h"

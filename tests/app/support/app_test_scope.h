@@ -22,6 +22,7 @@ class AppTestScope {
 public:
     struct Options {
         QUrl url;                              // empty: the shared stand-in
+        std::shared_ptr<platform::backend::HttpTransport> transport; // empty: Qt's network
         std::function<qint64()> clock;         // empty: the system clock
         std::shared_ptr<platform::backend::MemoryPreferencesStore> preferences; // shared to "restart"
         std::shared_ptr<platform::backend::MemorySecretStore> secrets;
@@ -31,10 +32,6 @@ public:
         std::shared_ptr<platform::desktop::FakeConnectivitySource> connectivity;
         // Languages the "system" prefers (English by default, so texts are predictable).
         QStringList systemLanguages = {QStringLiteral("en")};
-        // Wraps the real transport (e.g. to make chosen requests fail); empty: the real one as it is.
-        std::function<std::shared_ptr<platform::backend::HttpTransport>(
-            std::shared_ptr<platform::backend::HttpTransport>)>
-            wrapTransport;
     };
 
     AppTestScope();

@@ -256,7 +256,7 @@ TEST(LinkToFamilySheet, ALinkFailingOnceLeavesOneFamily)
     f.clickInModal("linkFamilyToNew");
     const QString name = uniqueName("Naidoo").remove('-') + " Family";
     f.inModal<QLineEdit>("linkFamilyName")->setText(name);
-    f.transport->failNext("PATCH", "/rest/v1/children");
+    f.failNext("PATCH", "children");
     f.clickInModal("linkFamilyCreate");
     ASSERT_TRUE(f.waitForMessage("Error: "));
     ASSERT_TRUE(waitUntil([&] { return !f.inModal<LinkToFamilySheet>("linkToFamilySheet")->isSaving(); }));

@@ -1,5 +1,5 @@
 // The child profile as a teacher and as a headmaster, and the edit sheet.
-#include "app/core/router/app_router.h"
+#include "app/core/router/router_providers.h"
 #include "app/features/children/child_details_tab.h"
 #include "app/features/children/child_profile_screen.h"
 #include "app/features/children/children_providers.h"

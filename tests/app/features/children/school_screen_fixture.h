@@ -6,7 +6,7 @@
 #include "platform/ui/modal_entry.h"
 #include "tests/app/data/staff_school.h"
 #include "tests/app/features/auth/app_screen_fixture.h"
-#include "tests/app/support/failing_transport.h"
+#include "tests/app/support/rewriting_transport.h"
 #include "tests/backend/support/backend_fixture.h"
 
 #include <QCalendarWidget>
@@ -16,12 +16,12 @@
 
 namespace zumbel::test {
 
-// Constructed before the application scope, which fills it.
-struct FailingTransportSlot {
-    std::shared_ptr<FailingTransport> transport;
+// Made before the application scope, which sends through it.
+struct RewritingTransportSlot {
+    std::shared_ptr<RewritingTransport> transport = std::make_shared<RewritingTransport>();
 };
 
-struct SchoolScreenFixture : FailingTransportSlot, AppScreenFixture {
+struct SchoolScreenFixture : RewritingTransportSlot, AppScreenFixture {
     StaffSchool school;
 
     explicit SchoolScreenFixture(const QString &role = QStringLiteral("admin"), bool classBound = false,
@@ -33,17 +33,30 @@ struct SchoolScreenFixture : FailingTransportSlot, AppScreenFixture {
         waitFor("/home");
     }
 
-    static AppTestScope::Options options(std::shared_ptr<FailingTransport> &slot,
+    static AppTestScope::Options options(std::shared_ptr<RewritingTransport> transport,
                                          std::vector<platform::state::Override> overrides)
     {
         AppTestScope::Options options;
         options.overrides = std::move(overrides);
-        options.wrapTransport = [&slot](std::shared_ptr<platform::backend::HttpTransport> real) {
-            slot = std::make_shared<FailingTransport>(std::move(real));
-            return std::static_pointer_cast<platform::backend::HttpTransport>(slot);
-        };
+        options.transport = std::move(transport);
         return options;
     }
+
+    // The next requests of method on the REST table answer HTTP 500, as the
+    // backend does when a statement fails.
+    void failNext(const QByteArray &method, const QString &table, int times = 1)
+    {
+        failuresLeft_ = std::make_shared<int>(times);
+        transport->answer =
+            [method, table, left = failuresLeft_](
+                const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+            if (*left <= 0 || !RewritingTransport::isTable(request, method, table))
+                return std::nullopt;
+            --*left;
+            return RewritingTransport::jsonResponse(500, R"({"code":"XX000","message":"injected failure"})");
+        };
+    }
+    int failuresLeft() const { return failuresLeft_ ? *failuresLeft_ : 0; }
 
     // Goes to location and waits for the screen's widget.
     template<typename T = QWidget>
@@ -97,6 +110,9 @@ struct SchoolScreenFixture : FailingTransportSlot, AppScreenFixture {
     {
         return serviceSelect(table + QStringLiteral("?select=*&id=eq.") + id).at(0).toObject();
     }
+
+private:
+    std::shared_ptr<int> failuresLeft_;
 };
 
 } // namespace zumbel::test

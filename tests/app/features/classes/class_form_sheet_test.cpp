@@ -96,10 +96,10 @@ TEST(ClassFormSheet, ANewClassSavesTheDefaultSections)
 TEST(ClassFormSheet, EditingWhileTheSectionsCannotBeReadSavesTheRowOnly)
 {
     ClassFormFixture f;
-    f.transport->failNext("GET", "class_daily_log_config");
+    f.failNext("GET", "class_daily_log_config");
     f.openEdit(f.school.classId);
     // The read failed: the spinner stays in place of the switches.
-    ASSERT_TRUE(waitUntil([&] { return f.transport->failuresLeft() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return f.failuresLeft() == 0; }));
     QTest::qWait(100);
     EXPECT_TRUE(f.inModal("classFormConfigSpinner")->isVisible());
     EXPECT_FALSE(f.inModal("classFormToggles")->isVisible());
@@ -144,7 +144,7 @@ TEST(ClassFormSheet, ASectionSaveFailingOnceLeavesOneClass)
     f.openNew();
     const QString name = uniqueName("Tadpoles");
     f.typeName(name);
-    f.transport->failNext("POST", "class_daily_log_config");
+    f.failNext("POST", "class_daily_log_config");
     f.clickInModal("classFormSave");
     ASSERT_TRUE(f.waitForMessage("Error: "));
     ASSERT_NE(f.sheet(), nullptr);

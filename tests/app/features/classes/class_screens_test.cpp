@@ -1,5 +1,5 @@
 // The class list, the class detail, manage classes and the class form.
-#include "app/core/router/app_router.h"
+#include "app/core/router/router_providers.h"
 #include "app/core/widgets/keyed_column.h"
 #include "app/core/widgets/person_row_tile.h"
 #include "app/features/classes/class_card.h"

@@ -4,6 +4,7 @@
 #include "app/core/sync/connectivity_providers.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/l10n/locale_resolution.h"
+#include "platform/backend/network_transport.h"
 #include "shared/shared_preferences_provider.h"
 #include "shared/zumbel_config_provider.h"
 #include "tests/backend/support/backend_fixture.h"
@@ -44,6 +45,9 @@ AppTestScope::AppTestScope(Options options) : options_(std::move(options))
     services.preferences = options_.preferences;
     services.secrets = options_.secrets;
     services.clock = options_.clock;
+    if (options_.transport)
+        services.transport = options_.transport(
+            std::make_shared<platform::backend::NetworkTransport>(backendOptions.transferTimeout));
     client_ = std::make_unique<platform::backend::BackendClient>(backendOptions, services);
     runTask(client_->start());
 

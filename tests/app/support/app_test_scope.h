@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/backend/backend_client.h"
+#include "platform/backend/http_transport.h"
 #include "platform/backend/memory_preferences_store.h"
 #include "platform/backend/memory_secret_store.h"
 #include "platform/desktop/fake_connectivity_source.h"
@@ -31,6 +32,9 @@ public:
         std::shared_ptr<platform::desktop::FakeConnectivitySource> connectivity;
         // Languages the "system" prefers (English by default, so texts are predictable).
         QStringList systemLanguages = {QStringLiteral("en")};
+        // Given the real transport, answers the one the client uses (a test's wrapper).
+        std::function<std::shared_ptr<platform::backend::HttpTransport>(std::shared_ptr<platform::backend::HttpTransport>)>
+            transport;
     };
 
     AppTestScope();

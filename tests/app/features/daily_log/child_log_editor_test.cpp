@@ -278,12 +278,14 @@ TEST(ChildLogEditor, HeaderNavigationAndTheMedicalBanner)
 
     // Prev saves first: while the save runs both buttons are off and a spinner
     // stands in for the position; then the sheet closes and Prev's action runs.
+    ListUpdates updates(e.f.scope);
     e.click("childLogPrev");
     EXPECT_TRUE(e.editor->isSaving());
     EXPECT_FALSE(e.get<ChildLogNavButton>("childLogPrev")->isEnabled());
     EXPECT_FALSE(e.get("childLogPosition")->isVisibleTo(e.editor));
     EXPECT_TRUE(e.get("childLogSavingSpinner")->isVisibleTo(e.editor));
     ASSERT_TRUE(waitUntil([&] { return moved == 1; }));
+    EXPECT_TRUE(updates.waitFor(2));
     EXPECT_EQ(e.f.app->host()->modalCount(), 0);
     EXPECT_TRUE(backendLog(day).value("is_present").toBool());
 
@@ -333,8 +335,10 @@ TEST(ChildLogEditor, SavingClosesTheSheetLogsARefusedEntryAndAFailedSaveKeepsThe
     ASSERT_TRUE(waitUntil([&] { return e.get("bottlesSection")->isVisibleTo(editor); }));
     e.click("addMilk");
     e.click("addMilk");
+    ListUpdates updates(e.f.scope);
     e.click("childLogSave");
     ASSERT_TRUE(waitUntil([&] { return e.f.app->host()->modalCount() == 0; }));
+    EXPECT_TRUE(updates.waitFor(2));
     const QStringList failed = log.linesStartingWith("[ChildLogEditor] milk save failed: ");
     EXPECT_EQ(failed.size(), 2) << log.lines().join('\n').toStdString();
     EXPECT_TRUE(failed.value(0).contains("bottle refused")) << failed.value(0).toStdString();

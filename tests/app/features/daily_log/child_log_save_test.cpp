@@ -40,7 +40,11 @@ std::optional<DailyLog> saveOn(AppTestScope &scope, const LogDay &day, const std
                                const ChildLogValues &values)
 {
     ChildLogSave save{day.child, opened, day.school.classId, at(day.date, 12, 0), values};
-    return runTask(saveChildLog(scope.container(), save));
+    ListUpdates updates(scope);
+    std::optional<DailyLog> saved = runTask(saveChildLog(scope.container(), save));
+    if (saved)
+        EXPECT_TRUE(updates.waitFor(2)) << "the list's own write ends";
+    return saved;
 }
 
 // The class list's copy of the child's log, once the hand-over has landed.
@@ -243,8 +247,10 @@ TEST(ChildLogSave, OfflineQueuesTheWritesInOrderAndTheDrainStoresTheSameDay)
         QStringList queued;
         for (const PendingOperation &op : pendingOperations(offline))
             queued << op.entity + '/' + op.operation;
-        EXPECT_EQ(queued, QStringList({"daily_log/upsert", "sleep_entry/delete", "sleep_entry/delete",
-                                       "sleep_entry/insert", "milk_entry/delete", "milk_entry/insert"}));
+        EXPECT_EQ(queued,
+                  QStringList({"daily_log/upsert", "sleep_entry/delete", "sleep_entry/delete", "sleep_entry/insert",
+                               "milk_entry/delete", "milk_entry/insert", "daily_log/upsert"}))
+            << "the class list's own write comes last";
 
         // Reopened before the drain: the edited entries, and a second save
         // leaves one copy of each.
@@ -271,6 +277,8 @@ TEST(ChildLogSave, OfflineQueuesTheWritesInOrderAndTheDrainStoresTheSameDay)
         runTask(worker->drain());
         return pendingOperations(scope).empty();
     }));
+    worker->stop();
+    ASSERT_TRUE(waitUntil([&] { return !worker->running(); }));
     const QJsonObject row = backendLog(day);
     EXPECT_EQ(row.value("lunch_status").toString(), "ate_well");
     EXPECT_EQ(row.value("teacher_note").toString(), "Painted");

@@ -78,4 +78,17 @@ QDateTime at(const QDate &date, int hour, int minute)
     return QDateTime(date, QTime(hour, minute));
 }
 
+ListUpdates::ListUpdates(AppTestScope &scope)
+    : subscription_(scope.container().listen(classDailyLogNotifierProvider, [this](const auto *, const auto &value) {
+          if (!value.isLoading())
+              ++count_;
+      }))
+{
+}
+
+bool ListUpdates::waitFor(int count)
+{
+    return waitUntil([&] { return count_ >= count; });
+}
+
 } // namespace zumbel::test

@@ -38,4 +38,18 @@ QJsonArray backendEntries(const QString &table, const LogDay &day, const QString
 
 QDateTime at(const QDate &date, int hour, int minute);
 
+// Counts the settled changes of the class's list. A save hands its log over
+// and the list takes it twice (at once, then as stored): waiting for both
+// lets a test end without a write still running against its scope.
+class ListUpdates {
+public:
+    explicit ListUpdates(AppTestScope &scope);
+    int count() const { return count_; }
+    bool waitFor(int count);
+
+private:
+    int count_ = 0;
+    platform::state::ProviderSubscription subscription_;
+};
+
 } // namespace zumbel::test

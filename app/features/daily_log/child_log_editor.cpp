@@ -47,7 +47,7 @@ QPushButton *addButton(const QString &name, const QString &label, QWidget *paren
     return button;
 }
 
-template <typename Row>
+template<typename Row>
 void removeRow(QList<Row *> &rows, Row *row)
 {
     rows.removeOne(row);
@@ -162,8 +162,8 @@ void ChildLogEditor::buildSections()
     dayMood_->addContent(moodPicker(
         QStringLiteral("dayMood"), values_.dayMood, [this](std::optional<ArrivalMood> m) { values_.dayMood = m; },
         dayMood_));
-    dayMoodNotes_ =
-        inlineNotesField(QStringLiteral("dayMoodNotes"), values_.dayMoodNotes, t("dailyLogDayMoodHint"), dayMood_);
+    dayMoodNotes_ = inlineNotesField(QStringLiteral("dayMoodNotes"), values_.dayMoodNotes, t("dailyLogDayMoodHint"),
+                                     dayMood_);
     dayMood_->addContent(dayMoodNotes_);
     sections->addWidget(dayMood_);
 
@@ -195,8 +195,8 @@ void ChildLogEditor::buildSections()
         QStringLiteral("pottyPoos"), QStringLiteral("💩"), t("dailyLogPoos"), values_.pottyPoos,
         [this](int v) { values_.pottyPoos = v; }, potty_));
     potty_->addContent(counters);
-    pottyNotes_ =
-        inlineNotesField(QStringLiteral("pottyNotes"), values_.pottyNotes, t("dailyLogPottyNotesHint"), potty_);
+    pottyNotes_ = inlineNotesField(QStringLiteral("pottyNotes"), values_.pottyNotes, t("dailyLogPottyNotesHint"),
+                                   potty_);
     potty_->addContent(pottyNotes_);
     sections->addWidget(potty_);
 
@@ -267,8 +267,8 @@ QWidget *ChildLogEditor::buildBottles()
 QWidget *ChildLogEditor::buildNaps()
 {
     const auto texts = AppLocalizations::of(this);
-    naps_ =
-        new LogSection(QStringLiteral("napsSection"), texts->text(QStringLiteral("dailyLogNaps")), presentSections_);
+    naps_ = new LogSection(QStringLiteral("napsSection"), texts->text(QStringLiteral("dailyLogNaps")),
+                           presentSections_);
     auto *rows = new QWidget(naps_);
     sleepRows_ = new QVBoxLayout(rows);
     sleepRows_->setContentsMargins(0, 0, 0, 0);

@@ -43,7 +43,7 @@ public:
         Child child{Child::Fields{}};
         std::optional<DailyLog> log; // the list's log of the child; none before the first save
         QString classId;
-        QDateTime date;               // only the day is used
+        QDateTime date; // only the day is used
         std::function<void()> onPrev; // none for the first child
         std::function<void()> onNext; // none for the last child
         int position = 1;

@@ -66,8 +66,8 @@ void ChildLogNavButton::paintEvent(QPaintEvent *)
     int x = (width() - total) / 2;
     const QRectF iconRect = iconFirst_ ? QRectF(x, (height() - iconSize) / 2.0, iconSize, iconSize)
                                        : QRectF(x + textWidth + 4, (height() - iconSize) / 2.0, iconSize, iconSize);
-    const QRect textRect =
-        iconFirst_ ? QRect(x + iconSize + 4, 0, textWidth, height()) : QRect(x, 0, textWidth, height());
+    const QRect textRect = iconFirst_ ? QRect(x + iconSize + 4, 0, textWidth, height())
+                                      : QRect(x, 0, textWidth, height());
     KitIcons::paint(p, iconRect, iconName_, ink);
     p.setPen(ink);
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, text());

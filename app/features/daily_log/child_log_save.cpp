@@ -172,8 +172,8 @@ QCoro::Task<std::optional<DailyLog>> saveChildLog(ProviderContainer &container, 
     if (save.values.isPresent) {
         std::optional<DailyLog> base = save.opened;
         if (!base) {
-            auto marking =
-                repo->markPresent(save.child.id(), save.classId, save.date.date(), save.values.mood, schoolId);
+            auto marking = repo->markPresent(save.child.id(), save.classId, save.date.date(), save.values.mood,
+                                             schoolId);
             base = co_await std::move(marking);
         }
         auto upserting = repo->upsertLog(logToSave(*base, save.values));

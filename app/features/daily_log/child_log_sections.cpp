@@ -29,9 +29,12 @@ QString text(const QWidget *widget, const QString &key)
 QColor mealColor(MealStatus status)
 {
     switch (status) {
-    case MealStatus::ateWell: return daily_log_palette::green();
-    case MealStatus::ateSome: return daily_log_palette::amber();
-    case MealStatus::ateNone: return daily_log_palette::red();
+    case MealStatus::ateWell:
+        return daily_log_palette::green();
+    case MealStatus::ateSome:
+        return daily_log_palette::amber();
+    case MealStatus::ateNone:
+        return daily_log_palette::red();
     }
     return daily_log_palette::green();
 }
@@ -39,9 +42,12 @@ QColor mealColor(MealStatus status)
 QString mealEmoji(MealStatus status)
 {
     switch (status) {
-    case MealStatus::ateWell: return QStringLiteral("😊");
-    case MealStatus::ateSome: return QStringLiteral("😐");
-    case MealStatus::ateNone: return QStringLiteral("😞");
+    case MealStatus::ateWell:
+        return QStringLiteral("😊");
+    case MealStatus::ateSome:
+        return QStringLiteral("😐");
+    case MealStatus::ateNone:
+        return QStringLiteral("😞");
     }
     return {};
 }
@@ -51,10 +57,14 @@ QString mealEmoji(MealStatus status)
 QString moodLabel(const QWidget *widget, ArrivalMood mood)
 {
     switch (mood) {
-    case ArrivalMood::happy: return text(widget, QStringLiteral("moodHappy"));
-    case ArrivalMood::tired: return text(widget, QStringLiteral("moodTired"));
-    case ArrivalMood::upset: return text(widget, QStringLiteral("moodUpset"));
-    case ArrivalMood::unwell: return text(widget, QStringLiteral("moodUnwell"));
+    case ArrivalMood::happy:
+        return text(widget, QStringLiteral("moodHappy"));
+    case ArrivalMood::tired:
+        return text(widget, QStringLiteral("moodTired"));
+    case ArrivalMood::upset:
+        return text(widget, QStringLiteral("moodUpset"));
+    case ArrivalMood::unwell:
+        return text(widget, QStringLiteral("moodUnwell"));
     }
     return {};
 }
@@ -62,9 +72,12 @@ QString moodLabel(const QWidget *widget, ArrivalMood mood)
 QString mealStatusLabel(const QWidget *widget, MealStatus status)
 {
     switch (status) {
-    case MealStatus::ateWell: return text(widget, QStringLiteral("mealAteWell"));
-    case MealStatus::ateSome: return text(widget, QStringLiteral("mealAteSome"));
-    case MealStatus::ateNone: return text(widget, QStringLiteral("mealAteNone"));
+    case MealStatus::ateWell:
+        return text(widget, QStringLiteral("mealAteWell"));
+    case MealStatus::ateSome:
+        return text(widget, QStringLiteral("mealAteSome"));
+    case MealStatus::ateNone:
+        return text(widget, QStringLiteral("mealAteNone"));
     }
     return {};
 }

@@ -63,8 +63,8 @@ void ClassDailyLogNotifier::updateInList(const DailyLog &log)
     if (current.hasError() || !current.hasValue())
         return;
     QList<DailyLog> next = current.value();
-    const auto it =
-        std::find_if(next.begin(), next.end(), [&](const DailyLog &held) { return held.childId() == log.childId(); });
+    const auto it = std::find_if(next.begin(), next.end(),
+                                 [&](const DailyLog &held) { return held.childId() == log.childId(); });
     if (it != next.end())
         *it = log;
     else

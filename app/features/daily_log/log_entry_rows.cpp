@@ -42,10 +42,14 @@ QString fieldStyle(const QWidget *widget)
 QString nappyEmoji(NappyType type)
 {
     switch (type) {
-    case NappyType::wet: return QStringLiteral("💧");
-    case NappyType::dirty: return QStringLiteral("💩");
-    case NappyType::both: return QStringLiteral("💧💩");
-    case NappyType::dry: return QStringLiteral("✅");
+    case NappyType::wet:
+        return QStringLiteral("💧");
+    case NappyType::dirty:
+        return QStringLiteral("💩");
+    case NappyType::both:
+        return QStringLiteral("💧💩");
+    case NappyType::dry:
+        return QStringLiteral("✅");
     }
     return {};
 }
@@ -81,10 +85,14 @@ QCoro::Task<std::optional<NappyType>> chooseNappyType(QWidget *from)
 QString nappyTypeLabel(const QWidget *widget, NappyType type)
 {
     switch (type) {
-    case NappyType::wet: return text(widget, "nappyWet");
-    case NappyType::dirty: return text(widget, "nappyDirty");
-    case NappyType::both: return text(widget, "nappyBoth");
-    case NappyType::dry: return text(widget, "nappyDry");
+    case NappyType::wet:
+        return text(widget, "nappyWet");
+    case NappyType::dirty:
+        return text(widget, "nappyDirty");
+    case NappyType::both:
+        return text(widget, "nappyBoth");
+    case NappyType::dry:
+        return text(widget, "nappyDry");
     }
     return {};
 }
@@ -92,9 +100,12 @@ QString nappyTypeLabel(const QWidget *widget, NappyType type)
 QString milkSourceLabel(const QWidget *widget, MilkSource source)
 {
     switch (source) {
-    case MilkSource::breast: return text(widget, "milkBreast");
-    case MilkSource::formula: return text(widget, "milkFormula");
-    case MilkSource::unspecified: return QStringLiteral("—");
+    case MilkSource::breast:
+        return text(widget, "milkBreast");
+    case MilkSource::formula:
+        return text(widget, "milkFormula");
+    case MilkSource::unspecified:
+        return QStringLiteral("—");
     }
     return {};
 }
@@ -215,8 +226,8 @@ void SleepSessionRow::notesEdited(const QString &t)
 QCoro::Task<void> SleepSessionRow::pick(bool start)
 {
     QPointer<SleepSessionRow> self(this);
-    auto picking =
-        platform::ui::TimePicker::pick(platform::ui::WindowHost::of(this), start ? record_.start : record_.end);
+    auto picking = platform::ui::TimePicker::pick(platform::ui::WindowHost::of(this),
+                                                  start ? record_.start : record_.end);
     const std::optional<QTime> picked = co_await std::move(picking);
     if (!self || !picked)
         co_return;

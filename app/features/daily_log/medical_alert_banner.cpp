@@ -19,10 +19,14 @@ namespace {
 QString severityText(AllergenSeverity severity)
 {
     switch (severity) {
-    case AllergenSeverity::mild: return QStringLiteral("Mild");
-    case AllergenSeverity::moderate: return QStringLiteral("Moderate");
-    case AllergenSeverity::severe: return QStringLiteral("Severe");
-    case AllergenSeverity::anaphylactic: return QStringLiteral("ANAPHYLACTIC");
+    case AllergenSeverity::mild:
+        return QStringLiteral("Mild");
+    case AllergenSeverity::moderate:
+        return QStringLiteral("Moderate");
+    case AllergenSeverity::severe:
+        return QStringLiteral("Severe");
+    case AllergenSeverity::anaphylactic:
+        return QStringLiteral("ANAPHYLACTIC");
     }
     return {};
 }

@@ -40,13 +40,20 @@ const QList<SupplyItem> &allItems()
 QString itemIcon(SupplyItem item)
 {
     switch (item) {
-    case SupplyItem::nappies: return QStringLiteral("baby_changing_station");
-    case SupplyItem::spareClothes: return QStringLiteral("checkroom");
-    case SupplyItem::sunscreen: return QStringLiteral("wb_sunny");
-    case SupplyItem::wetWipes: return QStringLiteral("water_drop");
-    case SupplyItem::bottles: return QStringLiteral("local_drink");
-    case SupplyItem::food: return QStringLiteral("lunch_dining");
-    case SupplyItem::other: return QStringLiteral("inventory_2");
+    case SupplyItem::nappies:
+        return QStringLiteral("baby_changing_station");
+    case SupplyItem::spareClothes:
+        return QStringLiteral("checkroom");
+    case SupplyItem::sunscreen:
+        return QStringLiteral("wb_sunny");
+    case SupplyItem::wetWipes:
+        return QStringLiteral("water_drop");
+    case SupplyItem::bottles:
+        return QStringLiteral("local_drink");
+    case SupplyItem::food:
+        return QStringLiteral("lunch_dining");
+    case SupplyItem::other:
+        return QStringLiteral("inventory_2");
     }
     return {};
 }
@@ -102,13 +109,20 @@ QString supplyRequestWhen(const QDateTime &createdAt, const QDateTime &now, cons
 QString supplyItemLabel(const AppLocalizations &texts, SupplyItem item)
 {
     switch (item) {
-    case SupplyItem::nappies: return texts.text(QStringLiteral("supplyNappies"));
-    case SupplyItem::spareClothes: return texts.text(QStringLiteral("supplySpareClothes"));
-    case SupplyItem::sunscreen: return texts.text(QStringLiteral("supplySunscreen"));
-    case SupplyItem::wetWipes: return texts.text(QStringLiteral("supplyWetWipes"));
-    case SupplyItem::bottles: return texts.text(QStringLiteral("supplyBottles"));
-    case SupplyItem::food: return texts.text(QStringLiteral("supplyFood"));
-    case SupplyItem::other: return texts.text(QStringLiteral("supplyOther"));
+    case SupplyItem::nappies:
+        return texts.text(QStringLiteral("supplyNappies"));
+    case SupplyItem::spareClothes:
+        return texts.text(QStringLiteral("supplySpareClothes"));
+    case SupplyItem::sunscreen:
+        return texts.text(QStringLiteral("supplySunscreen"));
+    case SupplyItem::wetWipes:
+        return texts.text(QStringLiteral("supplyWetWipes"));
+    case SupplyItem::bottles:
+        return texts.text(QStringLiteral("supplyBottles"));
+    case SupplyItem::food:
+        return texts.text(QStringLiteral("supplyFood"));
+    case SupplyItem::other:
+        return texts.text(QStringLiteral("supplyOther"));
     }
     return {};
 }

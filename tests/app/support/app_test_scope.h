@@ -33,7 +33,8 @@ public:
         // Languages the "system" prefers (English by default, so texts are predictable).
         QStringList systemLanguages = {QStringLiteral("en")};
         // Given the real transport, answers the one the client uses (a test's wrapper).
-        std::function<std::shared_ptr<platform::backend::HttpTransport>(std::shared_ptr<platform::backend::HttpTransport>)>
+        std::function<std::shared_ptr<platform::backend::HttpTransport>(
+            std::shared_ptr<platform::backend::HttpTransport>)>
             transport;
     };
 

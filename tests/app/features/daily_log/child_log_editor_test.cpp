@@ -92,14 +92,14 @@ struct EditorFixture {
     AppScreenFixture f;
     ChildLogEditor *editor = nullptr;
 
-    explicit EditorFixture(AppTestScope::Options options = {}) : f(std::move(options)) {}
+    explicit EditorFixture(AppTestScope::Options options = {}) : f(std::move(options)) { }
     ChildLogEditor *open(ChildLogEditor::Params params)
     {
         editor = ChildLogEditor::open(f.scope.container(), f.app->host(), std::move(params));
         QCoreApplication::processEvents();
         return editor;
     }
-    template <typename T = QWidget>
+    template<typename T = QWidget>
     T *get(const QString &name) const
     {
         T *w = editor->findChild<T *>(name);
@@ -113,7 +113,7 @@ struct EditorFixture {
 // Refuses the bottle inserts; everything else reaches the stand-in.
 class RefusingTransport : public platform::backend::HttpTransport {
 public:
-    explicit RefusingTransport(std::shared_ptr<HttpTransport> real) : real_(std::move(real)) {}
+    explicit RefusingTransport(std::shared_ptr<HttpTransport> real) : real_(std::move(real)) { }
     QCoro::Task<platform::backend::HttpResponse> send(platform::backend::HttpRequest request) override
     {
         if (request.method == "POST" && request.url.path().endsWith("/milk_entries")) {
@@ -156,7 +156,9 @@ TEST(ChildLogEditor, SectionsFollowTheConfigurationAndTheAttendance)
             const QString classId = QStringLiteral("class-%1").arg(int(c.config));
             AppTestScope::Options options;
             switch (c.config) {
-            case Config::Loading: options.overrides.push_back(configOverride(classId, &neverAnswers)); break;
+            case Config::Loading:
+                options.overrides.push_back(configOverride(classId, &neverAnswers));
+                break;
             case Config::Failed:
                 options.overrides.push_back(configOverride(classId, []() -> QCoro::Task<ClassLogConfig> {
                     throw platform::core::ZumbelError(QStringLiteral("offline"));

@@ -22,7 +22,7 @@ QStringList idsOf(const QJsonArray &rows)
     return ids;
 }
 
-template <typename Entry>
+template<typename Entry>
 QStringList idsOf(const QList<Entry> &entries)
 {
     QStringList ids;
@@ -99,12 +99,13 @@ TEST(ChildLogSave, WritesTheEditedDayOnTheBackend)
         {"present with moods, meals and two naps: lunch cleared, note emptied, "
          "one nap removed",
          [](const LogDay &day) {
-             const QString id = storeLog(day, {{"arrival_mood", "happy"},
-                                               {"day_mood", "tired"},
-                                               {"breakfast_status", "ate_well"},
-                                               {"lunch_status", "ate_some"},
-                                               {"teacher_note", "Painted"},
-                                               {"nappy_pees", 2}});
+             const QString id = storeLog(day,
+                                         {{"arrival_mood", "happy"},
+                                          {"day_mood", "tired"},
+                                          {"breakfast_status", "ate_well"},
+                                          {"lunch_status", "ate_some"},
+                                          {"teacher_note", "Painted"},
+                                          {"nappy_pees", 2}});
              storeTwoNaps(day, id);
          },
          [](ChildLogValues &v) {

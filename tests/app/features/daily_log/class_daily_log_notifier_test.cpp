@@ -48,7 +48,7 @@ private:
 // Holds the answer of the first daily-log read until released.
 class HoldingTransport : public platform::backend::HttpTransport {
 public:
-    explicit HoldingTransport(std::shared_ptr<HttpTransport> real) : real_(std::move(real)) {}
+    explicit HoldingTransport(std::shared_ptr<HttpTransport> real) : real_(std::move(real)) { }
     QCoro::Task<platform::backend::HttpResponse> send(platform::backend::HttpRequest request) override
     {
         const bool hold = !held_ && request.method == "GET" && request.url.path().endsWith("/daily_logs");

@@ -18,7 +18,7 @@ namespace {
 // Keeps the bodies of the inserts into supply_requests.
 class RecordingTransport : public platform::backend::HttpTransport {
 public:
-    explicit RecordingTransport(std::shared_ptr<HttpTransport> real) : real_(std::move(real)) {}
+    explicit RecordingTransport(std::shared_ptr<HttpTransport> real) : real_(std::move(real)) { }
     QCoro::Task<platform::backend::HttpResponse> send(platform::backend::HttpRequest request) override
     {
         if (request.method == "POST" && request.url.path().endsWith("/supply_requests"))
@@ -132,17 +132,18 @@ TEST(SupplyRequestSheet, SendsOneRowPerChosenItemInTheOrderChosen)
 TEST(SupplyRequestSheet, ListsOutstandingRequestsAndMarksThemFulfilled)
 {
     const LogDay day = freshLogDay();
-    const QJsonObject stored = serviceInsert("supply_requests", QJsonObject{{"school_id", day.school.id},
-                                                                            {"child_id", day.child.id()},
-                                                                            {"item", "other"},
-                                                                            {"custom_item", "Blanket"},
-                                                                            {"notes", "the blue one"}})
+    const QJsonObject stored = serviceInsert("supply_requests",
+                                             QJsonObject{{"school_id", day.school.id},
+                                                         {"child_id", day.child.id()},
+                                                         {"item", "other"},
+                                                         {"custom_item", "Blanket"},
+                                                         {"notes", "the blue one"}})
                                    .at(0)
                                    .toObject();
-    serviceInsert("supply_requests", QJsonObject{{"school_id", day.school.id},
-                                                 {"child_id", day.child.id()},
-                                                 {"item", "food"},
-                                                 {"is_fulfilled", true}});
+    serviceInsert(
+        "supply_requests",
+        QJsonObject{
+            {"school_id", day.school.id}, {"child_id", day.child.id()}, {"item", "food"}, {"is_fulfilled", true}});
     SheetFixture s(day);
     ASSERT_EQ(s.sheet->pending().size(), 1);
     EXPECT_TRUE(s.sheet->findChild<QWidget *>("supplyPending")->isVisibleTo(s.sheet));

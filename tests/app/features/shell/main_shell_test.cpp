@@ -1,19 +1,19 @@
 #include "app/core/db/database_providers.h"
-#include "app/core/sync/connectivity_providers.h"
-#include "shared/shared_preferences_provider.h"
 #include "app/core/router/app_router.h"
+#include "app/core/sync/connectivity_providers.h"
 #include "app/features/classes/class_log_config_providers.h"
 #include "app/features/daily_log/daily_log_providers.h"
 #include "app/features/school/school_providers.h"
 #include "app/features/shell/main_shell.h"
 #include "app/features/shell/sync_pending_banner.h"
 #include "app/l10n/locale_resolution.h"
+#include "platform/core/uuid.h"
 #include "platform/ui/bottom_navigation_bar.h"
 #include "platform/ui/navigation_rail.h"
+#include "shared/shared_preferences_provider.h"
 #include "tests/app/support/app_test_scope.h"
 #include "tests/backend/support/backend_fixture.h"
 #include "tests/support/run_task.h"
-#include "platform/core/uuid.h"
 
 #include <QDir>
 #include <QJsonDocument>

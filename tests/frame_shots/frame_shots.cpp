@@ -8,6 +8,11 @@
 #include "app/core/router/app_router.h"
 #include "app/features/auth/sign_up_screen.h"
 #include "app/features/auth/splash_screen.h"
+#include "app/features/children/children_providers.h"
+#include "app/features/daily_log/child_log_editor.h"
+#include "app/features/daily_log/daily_log_providers.h"
+#include "app/features/daily_log/medical_alert_banner.h"
+#include "app/features/daily_log/supply_request_button.h"
 #include "app/features/profile/change_password_sheet.h"
 #include "app/l10n/locale_resolution.h"
 #include "app/zumbel_staff_app.h"
@@ -21,7 +26,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -29,6 +37,9 @@
 using namespace zumbel;
 
 namespace {
+
+const QString kFirstClass = QStringLiteral("d2000000-0000-4000-8000-000000000001");
+const QString kSecondClass = QStringLiteral("d2000000-0000-4000-8000-000000000002");
 
 template<typename T>
 T await(QCoro::Task<T> task)
@@ -97,7 +108,7 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
     }
     QWidget window;
     // The profile page is long: shown whole.
-    window.resize(width, shot.name == "profile" ? 1560 : 760);
+    window.resize(width, shot.name == "profile" ? 1560 : shot.name.startsWith("log_") ? 1000 : 760);
     auto *app = new ZumbelStaffApp(container, &window);
     app->resize(window.size());
     if (shot.route == "/splash") {
@@ -122,6 +133,51 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
     std::printf("%s\n", qPrintable(file));
 }
 
+// Opens the log editor on a demo child of a demo class for today, as the
+// class's list would: the child's log of the day, its neighbours for Prev / Next.
+void openLogEditor(platform::state::ProviderContainer &container, ZumbelStaffApp *app, const QString &classId,
+                   const QString &childId, bool expandBanner, bool openSupplies, bool scrollToEnd = false)
+{
+    const QList<Child> children = await(container.future(classChildrenProvider(classId)));
+    const QList<DailyLog> logs =
+        await(container.read(dailyLogRepositoryProvider)->getLogsForClass(classId, QDate::currentDate()));
+    for (int i = 0; i < children.size(); ++i) {
+        if (children[i].id() != childId)
+            continue;
+        ChildLogEditor::Params params;
+        params.child = children[i];
+        for (const DailyLog &log : logs)
+            if (log.childId() == childId)
+                params.log = log;
+        params.classId = classId;
+        params.date = QDateTime::currentDateTime();
+        if (i > 0)
+            params.onPrev = [] {};
+        if (i + 1 < children.size())
+            params.onNext = [] {};
+        params.position = i + 1;
+        params.count = int(children.size());
+        auto *editor = ChildLogEditor::open(container, app->host(), params);
+        settle(600);
+        if (auto *banner = editor->findChild<MedicalAlertBanner *>(); banner && expandBanner)
+            banner->setExpanded(true);
+        if (auto *supplies = editor->findChild<SupplyRequestButton *>(); supplies && openSupplies)
+            supplies->click();
+        if (scrollToEnd) {
+            // One row of each kind that the class keeps.
+            for (const char *add : {"addMilk", "addSleep", "addNappy"})
+                if (auto *button = editor->findChild<QPushButton *>(QString::fromLatin1(add)); button && button->isVisible())
+                    button->click();
+            if (auto *amount = editor->findChild<QLineEdit *>(QStringLiteral("amount")))
+                amount->setText(QStringLiteral("120"));
+            settle(200);
+        }
+        if (auto *scroll = editor->findChild<QScrollArea *>(); scroll && scrollToEnd)
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        return;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -135,6 +191,8 @@ int main(int argc, char **argv)
     const QString url = QString::fromLocal8Bit(argv[1]);
     const QString key = QString::fromLocal8Bit(argv[2]);
     const QString out = QString::fromLocal8Bit(argv[3]);
+    // Optional: only the shots whose name starts with this.
+    const QString only = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     QDir().mkpath(out);
     const Shot shots[] = {
         {"splash", {}, {}, "/splash", {}},
@@ -144,9 +202,10 @@ int main(int argc, char **argv)
     };
     for (const Shot &shot : shots)
         for (int width : {800, 1000, 1280})
-            for (bool dark : {false, true})
-                shoot(url, key, out, shot, width, dark, shot.name == "teacher" && width == 1000,
-                      dark && width == 800 ? QStringLiteral("af") : QStringLiteral("en"));
+            if (shot.name.startsWith(only))
+                for (bool dark : {false, true})
+                    shoot(url, key, out, shot, width, dark, shot.name == "teacher" && width == 1000,
+                          dark && width == 800 ? QStringLiteral("af") : QStringLiteral("en"));
 
     using platform::state::ProviderContainer;
     const auto click = [](ZumbelStaffApp *app, const char *name) {
@@ -178,10 +237,41 @@ int main(int argc, char **argv)
              settle(300);
              click(app, "updatePasswordButton");
          }},
+        {"log_editor_amber", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             openLogEditor(container, app, kFirstClass, QStringLiteral("d4000000-0000-4000-8000-000000000004"), true,
+                           false);
+         }},
+        {"log_editor_red", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             openLogEditor(container, app, kSecondClass, QStringLiteral("d4000000-0000-4000-8000-000000000007"), false,
+                           false);
+         }},
+        {"log_editor_red_end", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             openLogEditor(container, app, kSecondClass, QStringLiteral("d4000000-0000-4000-8000-000000000007"), false,
+                           false, true);
+         }},
+        {"log_editor_all_end", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             openLogEditor(container, app, kFirstClass, QStringLiteral("d4000000-0000-4000-8000-000000000004"), false,
+                           false, true);
+         }},
+        {"log_editor_absent", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             openLogEditor(container, app, kFirstClass, QStringLiteral("d4000000-0000-4000-8000-000000000005"), false,
+                           false);
+         }},
+        {"log_supplies", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             openLogEditor(container, app, kFirstClass, QStringLiteral("d4000000-0000-4000-8000-000000000001"), false,
+                           true);
+         }},
     };
     for (const Shot &shot : screens)
-        for (bool dark : {false, true})
-            for (const char *language : {"en", "af"})
-                shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+        if (shot.name.startsWith(only))
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "af"})
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     return 0;
 }

@@ -235,7 +235,9 @@ void ChildLogEditor::buildSections()
     sections->addWidget(noteSection);
     list_->addWidget(presentSections_);
 
-    save_ = new platform::ui::BusyButton(t("dailyLogSaveAndClose"), platform::ui::ActionStyle::Filled, body);
+    // "&" would mark a shortcut letter on a button.
+    save_ = new platform::ui::BusyButton(t("dailyLogSaveAndClose").replace('&', QStringLiteral("&&")),
+                                         platform::ui::ActionStyle::Filled, body);
     save_->setObjectName(QStringLiteral("childLogSave"));
     save_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("check"), 18, Qt::white));
     save_->setMinimumHeight(48);

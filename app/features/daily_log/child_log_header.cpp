@@ -120,12 +120,12 @@ ChildLogSheetHandle::ChildLogSheetHandle(const Child &child, std::function<void(
         spinner_->setObjectName(QStringLiteral("childLogSavingSpinner"));
         spinner_->setColor(daily_log_palette::green());
         spinner_->hide();
-        nav->addWidget(prev_);
+        nav->addWidget(prev_, 0, Qt::AlignVCenter);
         nav->addStretch();
-        nav->addWidget(positionLabel_);
-        nav->addWidget(spinner_);
+        nav->addWidget(positionLabel_, 0, Qt::AlignVCenter);
+        nav->addWidget(spinner_, 0, Qt::AlignVCenter);
         nav->addStretch();
-        nav->addWidget(next_);
+        nav->addWidget(next_, 0, Qt::AlignVCenter);
         column->addWidget(navRow_);
     }
     setSaving(false);

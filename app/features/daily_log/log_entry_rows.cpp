@@ -64,7 +64,9 @@ QCoro::Task<std::optional<NappyType>> chooseNappyType(QWidget *from)
     column->setContentsMargins(16, 4, 16, 24);
     const auto c = ZumbelAdaptiveColors::of(from);
     for (NappyType type : {NappyType::wet, NappyType::dirty, NappyType::both, NappyType::dry}) {
-        auto *line = new QPushButton(nappyEmoji(type) + QStringLiteral("   ") + nappyTypeLabel(from, type), content);
+        // "&" would mark a shortcut letter on a button.
+        const QString label = nappyTypeLabel(from, type).replace('&', QStringLiteral("&&"));
+        auto *line = new QPushButton(nappyEmoji(type) + QStringLiteral("   ") + label, content);
         line->setObjectName(QStringLiteral("nappyType_") + wireString(type));
         line->setFlat(true);
         line->setMinimumHeight(44);

@@ -47,12 +47,41 @@ QPushButton *addButton(const QString &name, const QString &label, QWidget *paren
     return button;
 }
 
-template<typename Row>
-void removeRow(QList<Row *> &rows, Row *row)
+// A section of timed entries: one row per record, then its add button. A
+// row finds its record by its own place among the rows, so removing one row
+// never moves another row's values.
+template<typename Row, typename Session>
+LogSection *entrySection(QWidget *parent, const QString &name, const QString &title, const QString &addName,
+                         const QString &addLabel, QList<Session> &sessions, std::function<Session()> make)
 {
-    rows.removeOne(row);
-    row->deleteLater();
-    row->hide();
+    auto *section = new LogSection(name, title, parent);
+    auto *holder = new QWidget(section);
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    section->addContent(holder);
+    auto rows = std::make_shared<QList<Row *>>();
+    const auto addRow = [holder, layout, rows, &sessions](const Session &session) {
+        auto *row = new Row(session, holder);
+        layout->addWidget(row);
+        rows->append(row);
+        QObject::connect(row, &Row::changed, holder,
+                         [rows, &sessions, row](const Session &record) { sessions[rows->indexOf(row)] = record; });
+        QObject::connect(row, &SessionRow::removeRequested, holder, [rows, &sessions, row] {
+            sessions.removeAt(rows->indexOf(row));
+            rows->removeOne(row);
+            row->hide();
+            row->deleteLater();
+        });
+    };
+    for (const Session &session : sessions)
+        addRow(session);
+    auto *add = addButton(addName, addLabel, section);
+    QObject::connect(add, &QPushButton::clicked, holder, [addRow, &sessions, make] {
+        sessions << make();
+        addRow(sessions.last());
+    });
+    section->addContent(add);
+    return section;
 }
 
 } // namespace
@@ -182,9 +211,18 @@ void ChildLogEditor::buildSections()
         [this](std::optional<MealStatus> s) { values_.afternoonSnack = s; }, meals_));
     sections->addWidget(meals_);
 
-    sections->addWidget(buildBottles());
-    sections->addWidget(buildNaps());
-    sections->addWidget(buildNappies());
+    bottles_ = entrySection<MilkSessionRow, MilkSession>(p, QStringLiteral("bottlesSection"), t("dailyLogBottles"),
+                                                         QStringLiteral("addMilk"), t("dailyLogAddMilk"), values_.milks,
+                                                         [] { return newMilkSession(QTime::currentTime()); });
+    naps_ = entrySection<SleepSessionRow, SleepSession>(
+        p, QStringLiteral("napsSection"), t("dailyLogNaps"), QStringLiteral("addSleep"), t("dailyLogAddSleep"),
+        values_.sleeps, [] { return newSleepSession(QTime::currentTime()); });
+    nappies_ = entrySection<NappySessionRow, NappySession>(
+        p, QStringLiteral("nappiesSection"), t("dailyLogNappyChanges"), QStringLiteral("addNappy"),
+        t("dailyLogAddNappy"), values_.nappies, [] { return newNappySession(QTime::currentTime()); });
+    sections->addWidget(bottles_);
+    sections->addWidget(naps_);
+    sections->addWidget(nappies_);
 
     potty_ = new LogSection(QStringLiteral("pottySection"), t("dailyLogPotty"), p);
     auto *counters = new QHBoxLayout();
@@ -244,107 +282,6 @@ void ChildLogEditor::buildSections()
     connect(save_, &QPushButton::clicked, this, [this] { saveAndClose(); });
     list_->addWidget(save_);
     list_->addStretch();
-}
-
-QWidget *ChildLogEditor::buildBottles()
-{
-    const auto texts = AppLocalizations::of(this);
-    bottles_ = new LogSection(QStringLiteral("bottlesSection"), texts->text(QStringLiteral("dailyLogBottles")),
-                              presentSections_);
-    auto *rows = new QWidget(bottles_);
-    milkRows_ = new QVBoxLayout(rows);
-    milkRows_->setContentsMargins(0, 0, 0, 0);
-    bottles_->addContent(rows);
-    for (const MilkSession &session : values_.milks)
-        addMilkRow(session);
-    auto *add = addButton(QStringLiteral("addMilk"), texts->text(QStringLiteral("dailyLogAddMilk")), bottles_);
-    connect(add, &QPushButton::clicked, this, [this] {
-        values_.milks << newMilkSession(QTime::currentTime());
-        addMilkRow(values_.milks.last());
-    });
-    bottles_->addContent(add);
-    return bottles_;
-}
-
-QWidget *ChildLogEditor::buildNaps()
-{
-    const auto texts = AppLocalizations::of(this);
-    naps_ = new LogSection(QStringLiteral("napsSection"), texts->text(QStringLiteral("dailyLogNaps")),
-                           presentSections_);
-    auto *rows = new QWidget(naps_);
-    sleepRows_ = new QVBoxLayout(rows);
-    sleepRows_->setContentsMargins(0, 0, 0, 0);
-    naps_->addContent(rows);
-    for (const SleepSession &session : values_.sleeps)
-        addSleepRow(session);
-    auto *add = addButton(QStringLiteral("addSleep"), texts->text(QStringLiteral("dailyLogAddSleep")), naps_);
-    connect(add, &QPushButton::clicked, this, [this] {
-        values_.sleeps << newSleepSession(QTime::currentTime());
-        addSleepRow(values_.sleeps.last());
-    });
-    naps_->addContent(add);
-    return naps_;
-}
-
-QWidget *ChildLogEditor::buildNappies()
-{
-    const auto texts = AppLocalizations::of(this);
-    nappies_ = new LogSection(QStringLiteral("nappiesSection"), texts->text(QStringLiteral("dailyLogNappyChanges")),
-                              presentSections_);
-    auto *rows = new QWidget(nappies_);
-    nappyRows_ = new QVBoxLayout(rows);
-    nappyRows_->setContentsMargins(0, 0, 0, 0);
-    nappies_->addContent(rows);
-    for (const NappySession &session : values_.nappies)
-        addNappyRow(session);
-    auto *add = addButton(QStringLiteral("addNappy"), texts->text(QStringLiteral("dailyLogAddNappy")), nappies_);
-    connect(add, &QPushButton::clicked, this, [this] {
-        values_.nappies << newNappySession(QTime::currentTime());
-        addNappyRow(values_.nappies.last());
-    });
-    nappies_->addContent(add);
-    return nappies_;
-}
-
-// Each row finds its record by its own place in the row list, so a removal
-// never shifts another row's values.
-void ChildLogEditor::addSleepRow(const SleepSession &session)
-{
-    auto *row = new SleepSessionRow(session, sleepRows_->parentWidget());
-    sleepRows_->addWidget(row);
-    sleepRowList_ << row;
-    connect(row, &SleepSessionRow::changed, this,
-            [this, row](const SleepSession &record) { values_.sleeps[sleepRowList_.indexOf(row)] = record; });
-    connect(row, &SessionRow::removeRequested, this, [this, row] {
-        values_.sleeps.removeAt(sleepRowList_.indexOf(row));
-        removeRow(sleepRowList_, row);
-    });
-}
-
-void ChildLogEditor::addNappyRow(const NappySession &session)
-{
-    auto *row = new NappySessionRow(session, nappyRows_->parentWidget());
-    nappyRows_->addWidget(row);
-    nappyRowList_ << row;
-    connect(row, &NappySessionRow::changed, this,
-            [this, row](const NappySession &record) { values_.nappies[nappyRowList_.indexOf(row)] = record; });
-    connect(row, &SessionRow::removeRequested, this, [this, row] {
-        values_.nappies.removeAt(nappyRowList_.indexOf(row));
-        removeRow(nappyRowList_, row);
-    });
-}
-
-void ChildLogEditor::addMilkRow(const MilkSession &session)
-{
-    auto *row = new MilkSessionRow(session, milkRows_->parentWidget());
-    milkRows_->addWidget(row);
-    milkRowList_ << row;
-    connect(row, &MilkSessionRow::changed, this,
-            [this, row](const MilkSession &record) { values_.milks[milkRowList_.indexOf(row)] = record; });
-    connect(row, &SessionRow::removeRequested, this, [this, row] {
-        values_.milks.removeAt(milkRowList_.indexOf(row));
-        removeRow(milkRowList_, row);
-    });
 }
 
 void ChildLogEditor::render()

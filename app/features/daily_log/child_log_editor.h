@@ -26,9 +26,6 @@ class AttendanceButton;
 class ChildLogSheetHandle;
 class LogSection;
 class MedicalAlertBanner;
-class MilkSessionRow;
-class NappySessionRow;
-class SleepSessionRow;
 class SupplyRequestButton;
 
 namespace platform::ui {
@@ -68,12 +65,6 @@ public:
 
 private:
     void buildSections();
-    QWidget *buildBottles();
-    QWidget *buildNaps();
-    QWidget *buildNappies();
-    void addSleepRow(const SleepSession &session);
-    void addNappyRow(const NappySession &session);
-    void addMilkRow(const MilkSession &session);
     void render();
     void setSaving(bool saving);
 
@@ -99,12 +90,6 @@ private:
     LogSection *potty_ = nullptr;
     LogSection *accidents_ = nullptr;
     LogSection *sunscreen_ = nullptr;
-    QVBoxLayout *milkRows_ = nullptr;
-    QVBoxLayout *sleepRows_ = nullptr;
-    QVBoxLayout *nappyRows_ = nullptr;
-    QList<SleepSessionRow *> sleepRowList_;
-    QList<NappySessionRow *> nappyRowList_;
-    QList<MilkSessionRow *> milkRowList_;
     QLineEdit *moodNotes_ = nullptr;
     QLineEdit *dayMoodNotes_ = nullptr;
     QLineEdit *pottyNotes_ = nullptr;

@@ -60,16 +60,24 @@ DailyLog logToSave(const DailyLog &base, const ChildLogValues &v)
     return DailyLog(f);
 }
 
+// Deletes each entry by its id; a failed deletion is passed over without a word.
+template<typename Entry>
+QCoro::Task<void> deleteEntries(QList<Entry> entries, std::function<QCoro::Task<void>(QString)> remove)
+{
+    for (const Entry &entry : entries) {
+        try {
+            auto deleting = remove(entry.id());
+            co_await std::move(deleting);
+        } catch (...) {
+        }
+    }
+}
+
 QCoro::Task<QList<SleepEntry>> saveSleeps(std::shared_ptr<DailyLogRepository> repo, ChildLogSave save, QString logId)
 {
-    if (save.opened)
-        for (const SleepEntry &entry : save.opened->sleepEntries()) {
-            try {
-                auto deleting = repo->deleteSleepEntry(entry.id());
-                co_await std::move(deleting);
-            } catch (...) {
-            }
-        }
+    auto deleting = deleteEntries(save.opened ? save.opened->sleepEntries() : QList<SleepEntry>(),
+                                  [repo](QString id) { return repo->deleteSleepEntry(id); });
+    co_await std::move(deleting);
     QList<SleepEntry> saved;
     for (const SleepSession &session : save.values.sleeps) {
         try {
@@ -88,14 +96,9 @@ QCoro::Task<QList<SleepEntry>> saveSleeps(std::shared_ptr<DailyLogRepository> re
 
 QCoro::Task<QList<NappyEntry>> saveNappies(std::shared_ptr<DailyLogRepository> repo, ChildLogSave save, QString logId)
 {
-    if (save.opened)
-        for (const NappyEntry &entry : save.opened->nappyEntries()) {
-            try {
-                auto deleting = repo->deleteNappyEntry(entry.id());
-                co_await std::move(deleting);
-            } catch (...) {
-            }
-        }
+    auto deleting = deleteEntries(save.opened ? save.opened->nappyEntries() : QList<NappyEntry>(),
+                                  [repo](QString id) { return repo->deleteNappyEntry(id); });
+    co_await std::move(deleting);
     QList<NappyEntry> saved;
     for (const NappySession &session : save.values.nappies) {
         try {
@@ -111,14 +114,9 @@ QCoro::Task<QList<NappyEntry>> saveNappies(std::shared_ptr<DailyLogRepository> r
 
 QCoro::Task<QList<MilkEntry>> saveMilks(std::shared_ptr<DailyLogRepository> repo, ChildLogSave save, QString logId)
 {
-    if (save.opened)
-        for (const MilkEntry &entry : save.opened->milkEntries()) {
-            try {
-                auto deleting = repo->deleteMilkEntry(entry.id());
-                co_await std::move(deleting);
-            } catch (...) {
-            }
-        }
+    auto deleting = deleteEntries(save.opened ? save.opened->milkEntries() : QList<MilkEntry>(),
+                                  [repo](QString id) { return repo->deleteMilkEntry(id); });
+    co_await std::move(deleting);
     QList<MilkEntry> saved;
     for (const MilkSession &session : save.values.milks) {
         try {

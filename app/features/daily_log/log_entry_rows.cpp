@@ -195,6 +195,15 @@ void SessionRow::addArrow()
     addToFirstLine(arrow);
 }
 
+QCoro::Task<void> SessionRow::pickTime(QTime current, std::function<void(QTime)> apply)
+{
+    QPointer<SessionRow> self(this);
+    auto picking = platform::ui::TimePicker::pick(platform::ui::WindowHost::of(this), current);
+    const std::optional<QTime> picked = co_await std::move(picking);
+    if (self && picked)
+        apply(timeOfDay(*picked));
+}
+
 QLineEdit *SessionRow::denseField(const QString &name, QWidget *parent)
 {
     auto *field = new QLineEdit(parent);
@@ -214,27 +223,26 @@ SleepSessionRow::SleepSessionRow(SleepSession record, QWidget *parent)
     addToFirstLine(from_, 1);
     addArrow();
     addToFirstLine(to_, 1);
-    connect(from_, &TimeChip::tapped, this, [this] { pick(true); });
-    connect(to_, &TimeChip::tapped, this, [this] { pick(false); });
+    connect(from_, &TimeChip::tapped, this, [this] {
+        pickTime(record_.start, [this](QTime time) {
+            record_.start = time;
+            refresh();
+            emit changed(record_);
+        });
+    });
+    connect(to_, &TimeChip::tapped, this, [this] {
+        pickTime(record_.end, [this](QTime time) {
+            record_.end = time;
+            refresh();
+            emit changed(record_);
+        });
+    });
     refresh();
 }
 
 void SleepSessionRow::notesEdited(const QString &t)
 {
     record_.notes = t;
-    emit changed(record_);
-}
-
-QCoro::Task<void> SleepSessionRow::pick(bool start)
-{
-    QPointer<SleepSessionRow> self(this);
-    auto picking = platform::ui::TimePicker::pick(platform::ui::WindowHost::of(this),
-                                                  start ? record_.start : record_.end);
-    const std::optional<QTime> picked = co_await std::move(picking);
-    if (!self || !picked)
-        co_return;
-    (start ? record_.start : record_.end) = timeOfDay(*picked);
-    refresh();
     emit changed(record_);
 }
 
@@ -255,7 +263,13 @@ NappySessionRow::NappySessionRow(NappySession record, QWidget *parent)
     addToFirstLine(time_, 1);
     addArrow();
     addToFirstLine(type_, 1);
-    connect(time_, &TimeChip::tapped, this, [this] { pickTime(); });
+    connect(time_, &TimeChip::tapped, this, [this] {
+        pickTime(record_.time, [this](QTime time) {
+            record_.time = time;
+            refresh();
+            emit changed(record_);
+        });
+    });
     connect(type_, &TimeChip::tapped, this, [this] { pickType(); });
     refresh();
 }
@@ -263,18 +277,6 @@ NappySessionRow::NappySessionRow(NappySession record, QWidget *parent)
 void NappySessionRow::notesEdited(const QString &t)
 {
     record_.notes = t;
-    emit changed(record_);
-}
-
-QCoro::Task<void> NappySessionRow::pickTime()
-{
-    QPointer<NappySessionRow> self(this);
-    auto picking = platform::ui::TimePicker::pick(platform::ui::WindowHost::of(this), record_.time);
-    const std::optional<QTime> picked = co_await std::move(picking);
-    if (!self || !picked)
-        co_return;
-    record_.time = timeOfDay(*picked);
-    refresh();
     emit changed(record_);
 }
 
@@ -333,25 +335,19 @@ MilkSessionRow::MilkSessionRow(MilkSession record, QWidget *parent)
         refresh();
         emit changed(record_);
     });
-    connect(time_, &TimeChip::tapped, this, [this] { pickTime(); });
+    connect(time_, &TimeChip::tapped, this, [this] {
+        pickTime(record_.time, [this](QTime time) {
+            record_.time = time;
+            refresh();
+            emit changed(record_);
+        });
+    });
     refresh();
 }
 
 void MilkSessionRow::notesEdited(const QString &t)
 {
     record_.notes = t;
-    emit changed(record_);
-}
-
-QCoro::Task<void> MilkSessionRow::pickTime()
-{
-    QPointer<MilkSessionRow> self(this);
-    auto picking = platform::ui::TimePicker::pick(platform::ui::WindowHost::of(this), record_.time);
-    const std::optional<QTime> picked = co_await std::move(picking);
-    if (!self || !picked)
-        co_return;
-    record_.time = timeOfDay(*picked);
-    refresh();
     emit changed(record_);
 }
 

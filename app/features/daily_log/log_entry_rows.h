@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QFrame>
+#include <functional>
 
 class QHBoxLayout;
 class QLabel;
@@ -56,6 +57,9 @@ protected:
     void addLine(QWidget *widget);
     void addArrow();
     virtual void notesEdited(const QString &text) = 0;
+    // Opens the time picker on current; apply gets the picked time of day,
+    // unless the picker closed without one or the row went away meanwhile.
+    QCoro::Task<void> pickTime(QTime current, std::function<void(QTime)> apply);
     static QLineEdit *denseField(const QString &name, QWidget *parent);
 
 private:
@@ -77,7 +81,6 @@ protected:
     void notesEdited(const QString &text) override;
 
 private:
-    QCoro::Task<void> pick(bool start);
     void refresh();
     SleepSession record_;
     TimeChip *from_;
@@ -97,7 +100,6 @@ protected:
     void notesEdited(const QString &text) override;
 
 private:
-    QCoro::Task<void> pickTime();
     QCoro::Task<void> pickType();
     void refresh();
     NappySession record_;
@@ -119,7 +121,6 @@ protected:
     void notesEdited(const QString &text) override;
 
 private:
-    QCoro::Task<void> pickTime();
     void refresh();
     MilkSession record_;
     TimeChip *time_;

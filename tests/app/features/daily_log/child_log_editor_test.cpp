@@ -4,6 +4,7 @@
 #include "app/features/daily_log/log_entry_rows.h"
 #include "app/features/daily_log/medical_alert_banner.h"
 #include "platform/core/errors.h"
+#include "platform/ui/counter_tile.h"
 #include "tests/app/features/auth/app_screen_fixture.h"
 #include "tests/app/features/daily_log/daily_log_test_support.h"
 #include "tests/support/log_capture.h"
@@ -223,7 +224,7 @@ TEST(ChildLogEditor, BottleAmountsAreReadAsWholeNumbersTheBackendTakes)
     EXPECT_EQ(e.editor->values().milks[0].source, MilkSource::unspecified);
 }
 
-TEST(ChildLogEditor, RemovingABottleLeavesTheOtherRowsOnTheirOwnRecords)
+TEST(ChildLogEditor, RemovingABottleLeavesTheOtherRowsOnTheirOwnRecordsAndCountersHaveNoTop)
 {
     const QString classId = QStringLiteral("class");
     AppTestScope::Options options;
@@ -245,7 +246,16 @@ TEST(ChildLogEditor, RemovingABottleLeavesTheOtherRowsOnTheirOwnRecords)
         if (row->isVisibleTo(e.editor))
             shown << row->amountField()->text() + '|' + row->notesField()->text();
     EXPECT_EQ(shown, QStringList({"150|150 ml", "200|200 ml"}));
+
+    // Counters stop at 0 and have no upper bound.
+    auto *pees = e.get<platform::ui::CounterTile>("pottyPees");
+    EXPECT_FALSE(pees->findChild<QWidget *>("counterMinus")->isEnabled());
+    pees->setValue(99);
+    QTest::mouseClick(pees->findChild<QWidget *>("counterPlus"), Qt::LeftButton);
+    EXPECT_EQ(pees->value(), 100);
+
     const auto values = e.editor->values();
+    EXPECT_EQ(values.pottyPees, 100);
     ASSERT_EQ(values.milks.size(), 2);
     EXPECT_EQ(values.milks[0].amountMl, 150);
     EXPECT_EQ(values.milks[1].amountMl, 200);

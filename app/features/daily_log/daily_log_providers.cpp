@@ -2,7 +2,7 @@
 
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/sync_worker.h"
-#include "app/features/auth/auth_providers.h"
+#include "app/core/backend/backend_providers.h"
 #include "platform/core/uuid.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "app/features/daily_log/supply_request_sheet.h"
 
-#include "app/features/auth/auth_providers.h"
+#include "app/core/backend/backend_providers.h"
 #include "app/features/daily_log/daily_log_palette.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/core/errors.h"

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "platform/backend/backend_client.h"
-#include "platform/backend/http_transport.h"
 #include "platform/backend/memory_preferences_store.h"
 #include "platform/backend/memory_secret_store.h"
 #include "platform/desktop/fake_connectivity_source.h"
@@ -23,6 +22,7 @@ class AppTestScope {
 public:
     struct Options {
         QUrl url;                              // empty: the shared stand-in
+        std::shared_ptr<platform::backend::HttpTransport> transport; // empty: Qt's network
         std::function<qint64()> clock;         // empty: the system clock
         std::shared_ptr<platform::backend::MemoryPreferencesStore> preferences; // shared to "restart"
         std::shared_ptr<platform::backend::MemorySecretStore> secrets;
@@ -32,10 +32,6 @@ public:
         std::shared_ptr<platform::desktop::FakeConnectivitySource> connectivity;
         // Languages the "system" prefers (English by default, so texts are predictable).
         QStringList systemLanguages = {QStringLiteral("en")};
-        // Given the real transport, answers the one the client uses (a test's wrapper).
-        std::function<std::shared_ptr<platform::backend::HttpTransport>(
-            std::shared_ptr<platform::backend::HttpTransport>)>
-            transport;
     };
 
     AppTestScope();

@@ -7,6 +7,7 @@
 #include "platform/ui/counter_tile.h"
 #include "tests/app/features/auth/app_screen_fixture.h"
 #include "tests/app/features/daily_log/daily_log_test_support.h"
+#include "tests/app/support/rewriting_transport.h"
 #include "tests/support/log_capture.h"
 
 #include <QCoroSignal>
@@ -109,26 +110,6 @@ struct EditorFixture {
         return w;
     }
     void click(const QString &name) { QTest::mouseClick(get(name), Qt::LeftButton); }
-};
-
-// Refuses the bottle inserts; everything else reaches the stand-in.
-class RefusingTransport : public platform::backend::HttpTransport {
-public:
-    explicit RefusingTransport(std::shared_ptr<HttpTransport> real) : real_(std::move(real)) { }
-    QCoro::Task<platform::backend::HttpResponse> send(platform::backend::HttpRequest request) override
-    {
-        if (request.method == "POST" && request.url.path().endsWith("/milk_entries")) {
-            platform::backend::HttpResponse refused;
-            refused.status = 400;
-            refused.body = R"({"message":"bottle refused","code":"23514"})";
-            co_return refused;
-        }
-        auto sending = real_->send(std::move(request));
-        co_return co_await std::move(sending);
-    }
-
-private:
-    std::shared_ptr<HttpTransport> real_;
 };
 
 } // namespace
@@ -319,9 +300,15 @@ TEST(ChildLogEditor, SavingClosesTheSheetLogsARefusedEntryAndAFailedSaveKeepsThe
 {
     const LogDay day = freshLogDay();
     AppTestScope::Options options;
-    options.transport = [](std::shared_ptr<platform::backend::HttpTransport> real) {
-        return std::make_shared<RefusingTransport>(std::move(real));
+    // The bottle inserts are refused; everything else reaches the stand-in.
+    auto refusing = std::make_shared<RewritingTransport>();
+    refusing->answer =
+        [](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+        if (RewritingTransport::isTable(request, "POST", QStringLiteral("milk_entries")))
+            return RewritingTransport::jsonResponse(400, R"({"message":"bottle refused","code":"23514"})");
+        return std::nullopt;
     };
+    options.transport = refusing;
     EditorFixture e(std::move(options));
     signIn(e.f.scope, day.school.admin);
     ASSERT_TRUE(e.f.waitFor("/home"));

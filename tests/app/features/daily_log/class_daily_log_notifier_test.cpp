@@ -1,4 +1,5 @@
 #include "app/features/daily_log/daily_log_providers.h"
+#include "platform/backend/network_transport.h"
 #include "platform/core/date_time.h"
 #include "platform/core/errors.h"
 #include "tests/app/data/repositories/repository_test_support.h"
@@ -134,12 +135,10 @@ TEST(ClassDailyLogNotifier, OnlyTheLatestOfOverlappingLoadsSetsTheList)
                                          {"school_id", school.id},
                                          {"class_id", school.classId},
                                          {"log_date", platform::core::formatDate(tuesday)}}});
-    std::shared_ptr<HoldingTransport> holding;
+    auto holding = std::make_shared<HoldingTransport>(
+        std::make_shared<platform::backend::NetworkTransport>(std::chrono::seconds(5)));
     AppTestScope::Options options;
-    options.transport = [&](std::shared_ptr<platform::backend::HttpTransport> real) {
-        holding = std::make_shared<HoldingTransport>(std::move(real));
-        return holding;
-    };
+    options.transport = holding;
     AppTestScope scope(options);
     signIn(scope, school.admin);
     auto notifier = classDailyLogNotifierProvider.notifier(scope.container());

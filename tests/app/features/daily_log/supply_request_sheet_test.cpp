@@ -5,6 +5,7 @@
 #include "platform/ui/multi_select_chips.h"
 #include "tests/app/features/auth/app_screen_fixture.h"
 #include "tests/app/features/daily_log/daily_log_test_support.h"
+#include "tests/app/support/rewriting_transport.h"
 
 #include <QJsonDocument>
 #include <QPushButton>
@@ -15,25 +16,9 @@ using namespace zumbel::test;
 
 namespace {
 
-// Keeps the bodies of the inserts into supply_requests.
-class RecordingTransport : public platform::backend::HttpTransport {
-public:
-    explicit RecordingTransport(std::shared_ptr<HttpTransport> real) : real_(std::move(real)) { }
-    QCoro::Task<platform::backend::HttpResponse> send(platform::backend::HttpRequest request) override
-    {
-        if (request.method == "POST" && request.url.path().endsWith("/supply_requests"))
-            inserts << QJsonDocument::fromJson(request.body).array();
-        auto sending = real_->send(std::move(request));
-        co_return co_await std::move(sending);
-    }
-    QList<QJsonArray> inserts;
-
-private:
-    std::shared_ptr<HttpTransport> real_;
-};
-
 struct SheetFixture {
-    std::shared_ptr<RecordingTransport> recorder;
+    // The bodies of the inserts into supply_requests.
+    QList<QJsonArray> inserts;
     std::unique_ptr<AppScreenFixture> f;
     SupplyRequestSheet *sheet = nullptr;
 
@@ -41,11 +26,15 @@ struct SheetFixture {
     SheetFixture(const LogDay &day, AppTestScope::Options options = {})
     {
         const bool online = options.url.isEmpty();
-        if (options.url.isEmpty())
-            options.transport = [this](std::shared_ptr<platform::backend::HttpTransport> real) {
-                recorder = std::make_shared<RecordingTransport>(std::move(real));
-                return recorder;
+        if (online) {
+            auto recorder = std::make_shared<RewritingTransport>();
+            recorder->answer = [this](const platform::backend::HttpRequest &request) {
+                if (RewritingTransport::isTable(request, "POST", QStringLiteral("supply_requests")))
+                    inserts << QJsonDocument::fromJson(request.body).array();
+                return std::optional<platform::backend::HttpResponse>();
             };
+            options.transport = recorder;
+        }
         f = std::make_unique<AppScreenFixture>(std::move(options));
         if (online) {
             signIn(f->scope, day.school.admin);
@@ -114,8 +103,8 @@ TEST(SupplyRequestSheet, SendsOneRowPerChosenItemInTheOrderChosen)
         QTest::mouseClick(s.send(), Qt::LeftButton);
         ASSERT_TRUE(s.f->waitForMessage(c.message));
         EXPECT_EQ(s.f->app->host()->modalCount(), 0);
-        ASSERT_EQ(s.recorder->inserts.size(), 1);
-        const QJsonArray sent = s.recorder->inserts[0];
+        ASSERT_EQ(s.inserts.size(), 1);
+        const QJsonArray sent = s.inserts[0];
         ASSERT_EQ(sent.size(), c.rows.size());
         for (int i = 0; i < sent.size(); ++i) {
             const QJsonObject row = sent[i].toObject();

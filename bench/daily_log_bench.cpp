@@ -104,7 +104,8 @@ static void BM_ChildLogEditorNextStepOffline(benchmark::State &state)
          backendClientProvider.overrideWithValue(&client),
          systemLanguagesProvider.overrideWithValue(QStringList{QStringLiteral("en")}),
          currentUserProvider.overrideWith(
-             [user](platform::state::Ref) -> QCoro::Task<std::optional<AppUser>> { co_return user; })});
+             [user](platform::state::Ref) -> QCoro::Task<std::optional<AppUser>> { co_return user; }),
+         appRouterOverride()});
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto *app = new ZumbelStaffApp(container, &window);

@@ -141,7 +141,9 @@ platform::ui::ChoiceChips *moodPicker(const QString &name, std::optional<Arrival
                                                 platform::ui::ChipGroup::Arrangement::Wrap, parent);
     chips->setObjectName(name);
     chips->setShowCheckmark(false);
-    chips->setSelectedColors(withOpacity(daily_log_palette::green(), 0.25), daily_log_palette::green().darker(150));
+    const QColor page = ZumbelAdaptiveColors::of(parent).background;
+    chips->setSelectedColors(withOpacity(daily_log_palette::green(), 0.25),
+                             daily_log_palette::labelOnTint(daily_log_palette::green(), page));
     QList<platform::ui::ChipOption> options;
     for (ArrivalMood mood : {ArrivalMood::happy, ArrivalMood::tired, ArrivalMood::upset, ArrivalMood::unwell})
         options << platform::ui::ChipOption(wireString(mood), emoji(mood) + ' ' + moodLabel(parent, mood));
@@ -164,6 +166,7 @@ QWidget *mealRow(const QString &name, const QString &label, std::optional<MealSt
     caption->setFixedWidth(130);
     caption->setStyleSheet(QStringLiteral("color: %1;").arg(ZumbelAdaptiveColors::of(row).textPrimary.name()));
     line->addWidget(caption);
+    const QColor page = ZumbelAdaptiveColors::of(row).background;
     auto *chips = new platform::ui::ChoiceChips(platform::ui::ChoiceChips::ReTap::Clears,
                                                 platform::ui::ChipGroup::Arrangement::Wrap, row);
     chips->setObjectName(name + QStringLiteral("Chips"));
@@ -174,7 +177,8 @@ QWidget *mealRow(const QString &name, const QString &label, std::optional<MealSt
     chips->setOptions(options);
     for (MealStatus status : {MealStatus::ateWell, MealStatus::ateSome, MealStatus::ateNone})
         if (auto *chip = chips->chip(wireString(status)))
-            chip->setSelectedColors(withOpacity(mealColor(status), 0.25), mealColor(status).darker(150));
+            chip->setSelectedColors(withOpacity(mealColor(status), 0.25),
+                                    daily_log_palette::labelOnTint(mealColor(status), page));
     if (selected)
         chips->setSelected(wireString(*selected));
     QObject::connect(chips, &platform::ui::ChipGroup::selectionChanged, chips,

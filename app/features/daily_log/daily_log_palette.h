@@ -26,4 +26,11 @@ inline QColor amberGround()
     return QColor(0xFF, 0xF3, 0xC4);
 }
 
+// A label in color on a light tint of it: deepened on a light page so that
+// it reads; as it is on a dark one.
+inline QColor labelOnTint(const QColor &color, const QColor &page)
+{
+    return page.lightness() < 128 ? color : color.darker(150);
+}
+
 } // namespace zumbel::daily_log_palette

@@ -1,8 +1,8 @@
 #include "app/features/daily_log/daily_log_providers.h"
 
+#include "app/core/backend/backend_providers.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/sync_worker.h"
-#include "app/core/backend/backend_providers.h"
 #include "platform/core/uuid.h"
 
 #include <QPointer>

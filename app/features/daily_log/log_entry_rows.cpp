@@ -318,8 +318,9 @@ MilkSessionRow::MilkSessionRow(MilkSession record, QWidget *parent)
                                             platform::ui::ChipGroup::Arrangement::Wrap, this);
     source_->setObjectName(QStringLiteral("milkSource"));
     source_->setShowCheckmark(false);
-    source_->setSelectedColors(platform::ui::withOpacity(daily_log_palette::green(), 0.25),
-                               daily_log_palette::green().darker(140));
+    source_->setSelectedColors(
+        platform::ui::withOpacity(daily_log_palette::green(), 0.25),
+        daily_log_palette::labelOnTint(daily_log_palette::green(), ZumbelAdaptiveColors::of(this).background));
     QList<platform::ui::ChipOption> options;
     for (MilkSource s : {MilkSource::breast, MilkSource::formula, MilkSource::unspecified})
         options << platform::ui::ChipOption(wireString(s), milkSourceLabel(this, s));

@@ -140,8 +140,8 @@ void openLogEditor(platform::state::ProviderContainer &container, ZumbelStaffApp
                    const QString &childId, bool expandBanner, bool openSupplies, bool scrollToEnd = false)
 {
     const QList<Child> children = await(container.future(classChildrenProvider(classId)));
-    const QList<DailyLog> logs =
-        await(container.read(dailyLogRepositoryProvider)->getLogsForClass(classId, QDate::currentDate()));
+    auto repository = container.read(dailyLogRepositoryProvider);
+    const QList<DailyLog> logs = await(repository->getLogsForClass(classId, QDate::currentDate()));
     for (int i = 0; i < children.size(); ++i) {
         if (children[i].id() != childId)
             continue;
@@ -166,9 +166,11 @@ void openLogEditor(platform::state::ProviderContainer &container, ZumbelStaffApp
             supplies->click();
         if (scrollToEnd) {
             // One row of each kind that the class keeps.
-            for (const char *add : {"addMilk", "addSleep", "addNappy"})
-                if (auto *button = editor->findChild<QPushButton *>(QString::fromLatin1(add)); button && button->isVisible())
+            for (const char *add : {"addMilk", "addSleep", "addNappy"}) {
+                auto *button = editor->findChild<QPushButton *>(QString::fromLatin1(add));
+                if (button && button->isVisible())
                     button->click();
+            }
             if (auto *amount = editor->findChild<QLineEdit *>(QStringLiteral("amount")))
                 amount->setText(QStringLiteral("120"));
             settle(200);

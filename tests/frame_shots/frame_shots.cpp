@@ -12,6 +12,10 @@
 #include "app/features/children/link_to_family_sheet.h"
 #include "app/features/classes/class_form_sheet.h"
 #include "app/features/classes/classes_providers.h"
+#include "app/features/daily_log/child_log_editor.h"
+#include "app/features/daily_log/daily_log_providers.h"
+#include "app/features/daily_log/medical_alert_banner.h"
+#include "app/features/daily_log/supply_request_button.h"
 #include "app/features/profile/change_password_sheet.h"
 #include "app/l10n/locale_resolution.h"
 #include "app/zumbel_staff_app.h"
@@ -30,6 +34,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -38,6 +43,9 @@
 using namespace zumbel;
 
 namespace {
+
+const QString kFirstClass = QStringLiteral("d2000000-0000-4000-8000-000000000001");
+const QString kSecondClass = QStringLiteral("d2000000-0000-4000-8000-000000000002");
 
 template<typename T>
 T await(QCoro::Task<T> task)
@@ -106,7 +114,7 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
     }
     QWidget window;
     // The profile page is long: shown whole.
-    window.resize(width, shot.name == "profile" ? 1560 : 760);
+    window.resize(width, shot.name == "profile" ? 1560 : shot.name.startsWith("log_") ? 1000 : 760);
     auto *app = new ZumbelStaffApp(container, &window);
     app->resize(window.size());
     if (shot.route == "/splash") {
@@ -129,6 +137,53 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
     app->host()->dismissAllModals();
     settle(50);
     std::printf("%s\n", qPrintable(file));
+}
+
+// Opens the log editor on a demo child of a demo class for today, as the
+// class's list would: the child's log of the day, its neighbours for Prev / Next.
+void openLogEditor(platform::state::ProviderContainer &container, ZumbelStaffApp *app, const QString &classId,
+                   const QString &childId, bool expandBanner, bool openSupplies, bool scrollToEnd = false)
+{
+    const QList<Child> children = await(container.future(classChildrenProvider(classId)));
+    auto repository = container.read(dailyLogRepositoryProvider);
+    const QList<DailyLog> logs = await(repository->getLogsForClass(classId, QDate::currentDate()));
+    for (int i = 0; i < children.size(); ++i) {
+        if (children[i].id() != childId)
+            continue;
+        ChildLogEditor::Params params;
+        params.child = children[i];
+        for (const DailyLog &log : logs)
+            if (log.childId() == childId)
+                params.log = log;
+        params.classId = classId;
+        params.date = QDateTime::currentDateTime();
+        if (i > 0)
+            params.onPrev = [] {};
+        if (i + 1 < children.size())
+            params.onNext = [] {};
+        params.position = i + 1;
+        params.count = int(children.size());
+        auto *editor = ChildLogEditor::open(container, app->host(), params);
+        settle(600);
+        if (auto *banner = editor->findChild<MedicalAlertBanner *>(); banner && expandBanner)
+            banner->setExpanded(true);
+        if (auto *supplies = editor->findChild<SupplyRequestButton *>(); supplies && openSupplies)
+            supplies->click();
+        if (scrollToEnd) {
+            // One row of each kind that the class keeps.
+            for (const char *add : {"addMilk", "addSleep", "addNappy"}) {
+                auto *button = editor->findChild<QPushButton *>(QString::fromLatin1(add));
+                if (button && button->isVisible())
+                    button->click();
+            }
+            if (auto *amount = editor->findChild<QLineEdit *>(QStringLiteral("amount")))
+                amount->setText(QStringLiteral("120"));
+            settle(200);
+        }
+        if (auto *scroll = editor->findChild<QScrollArea *>(); scroll && scrollToEnd)
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        return;
+    }
 }
 
 // The incident screens of the demo school, as its administrator sees them.
@@ -249,6 +304,36 @@ int main(int argc, char **argv)
              ChangePasswordSheet::open(&container, app->host());
              settle(300);
              click(app, "updatePasswordButton");
+         }},
+        {"log_editor_amber", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             openLogEditor(container, app, kFirstClass, QStringLiteral("d4000000-0000-4000-8000-000000000004"), true,
+                           false);
+         }},
+        {"log_editor_red", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             openLogEditor(container, app, kSecondClass, QStringLiteral("d4000000-0000-4000-8000-000000000007"), false,
+                           false);
+         }},
+        {"log_editor_red_end", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             openLogEditor(container, app, kSecondClass, QStringLiteral("d4000000-0000-4000-8000-000000000007"), false,
+                           false, true);
+         }},
+        {"log_editor_all_end", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             openLogEditor(container, app, kFirstClass, QStringLiteral("d4000000-0000-4000-8000-000000000004"), false,
+                           false, true);
+         }},
+        {"log_editor_absent", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             openLogEditor(container, app, kFirstClass, QStringLiteral("d4000000-0000-4000-8000-000000000005"), false,
+                           false);
+         }},
+        {"log_supplies", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             openLogEditor(container, app, kFirstClass, QStringLiteral("d4000000-0000-4000-8000-000000000001"), false,
+                           true);
          }},
     };
     // The demo school's children; the first with a severe or anaphylactic allergy.

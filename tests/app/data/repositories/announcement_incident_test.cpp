@@ -4,7 +4,7 @@
 #include "app/features/announcements/announcement_providers.h"
 #include "app/features/incidents/incident_providers.h"
 #include "platform/core/errors.h"
-#include "tests/app/data/staff_school.h"
+#include "tests/app/support/staff_school.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 

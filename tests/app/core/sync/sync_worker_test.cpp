@@ -3,7 +3,7 @@
 #include "app/core/sync/sync_worker.h"
 #include "platform/core/json_reader.h"
 #include "platform/core/uuid.h"
-#include "tests/app/core/sync_test_support.h"
+#include "tests/app/core/sync/sync_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 

@@ -1,6 +1,6 @@
 #include "app/data/models/daily_log.h"
 #include "app/data/models/supply_request.h"
-#include "tests/app/data/record_test_support.h"
+#include "tests/app/data/models/record_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "app/data/models/calendar_event.h"
 #include "app/data/models/child_birthday.h"
 #include "app/data/models/staff_birthday.h"
-#include "tests/app/data/record_test_support.h"
+#include "tests/app/data/models/record_test_support.h"
 
 #include <gtest/gtest.h>
 

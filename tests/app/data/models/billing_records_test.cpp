@@ -6,7 +6,7 @@
 #include "app/data/models/parent_record.h"
 #include "app/data/models/payment.h"
 #include "app/data/models/sibling_discount_rule.h"
-#include "tests/app/data/record_test_support.h"
+#include "tests/app/data/models/record_test_support.h"
 
 #include <gtest/gtest.h>
 

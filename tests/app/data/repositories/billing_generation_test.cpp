@@ -1,7 +1,7 @@
 // Monthly invoice generation against the stand-in: the rows it writes.
 #include "app/features/billing/billing_providers.h"
 #include "platform/core/errors.h"
-#include "tests/app/data/staff_school.h"
+#include "tests/app/support/staff_school.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 

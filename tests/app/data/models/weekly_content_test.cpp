@@ -1,5 +1,5 @@
 #include "app/data/models/weekly_content.h"
-#include "tests/app/data/record_test_support.h"
+#include "tests/app/data/models/record_test_support.h"
 
 #include <gtest/gtest.h>
 

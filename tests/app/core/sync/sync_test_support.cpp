@@ -1,4 +1,4 @@
-#include "tests/app/core/sync_test_support.h"
+#include "tests/app/core/sync/sync_test_support.h"
 
 #include "app/core/db/database_providers.h"
 #include "platform/core/uuid.h"

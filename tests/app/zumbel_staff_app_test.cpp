@@ -4,7 +4,7 @@
 #include "platform/ui/navigation_rail.h"
 #include "shared/theme_mode_notifier.h"
 #include "shared/zumbel_adaptive_colors.h"
-#include "tests/app/features/auth/app_screen_fixture.h"
+#include "tests/app/support/app_screen_fixture.h"
 #include "tests/backend/support/backend_fixture.h"
 
 using namespace zumbel;

@@ -1,7 +1,7 @@
 #include "app/data/models/announcement.h"
 #include "app/data/models/incident.h"
 #include "app/data/models/message_thread.h"
-#include "tests/app/data/record_test_support.h"
+#include "tests/app/data/models/record_test_support.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

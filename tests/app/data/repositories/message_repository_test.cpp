@@ -2,7 +2,7 @@
 #include "app/core/db/database_providers.h"
 #include "app/features/messages/message_providers.h"
 #include "platform/core/date_time.h"
-#include "tests/app/data/staff_school.h"
+#include "tests/app/support/staff_school.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 

@@ -1,12 +1,11 @@
 // The photo repository: the request frame of the "photos" function (against a
 // recording stand-in for it) and the whole road against the backend stand-in.
 #include "app/features/photos/photo_providers.h"
-#include "tests/app/data/staff_school.h"
+#include "tests/app/support/staff_school.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
 #include <QBuffer>
-#include <QEventLoop>
 #include <QImage>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -14,7 +13,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace zumbel;
@@ -117,11 +115,7 @@ std::pair<int, QByteArray> fetch(const QString &url)
 {
     static QNetworkAccessManager *const manager = new QNetworkAccessManager;
     QNetworkReply *reply = manager->get(QNetworkRequest(QUrl(url)));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec();
+    waitUntil([&] { return reply->isFinished(); }, std::chrono::seconds(20));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray body = reply->readAll();
     reply->deleteLater();

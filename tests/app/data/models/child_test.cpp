@@ -1,6 +1,6 @@
 #include "app/data/models/child.h"
 #include "app/data/models/school_class.h"
-#include "tests/app/data/record_test_support.h"
+#include "tests/app/data/models/record_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/app/data/staff_school.h"
+#include "tests/app/support/staff_school.h"
 
 #include "tests/support/run_task.h"
 

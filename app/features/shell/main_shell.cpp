@@ -6,6 +6,7 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/classes/classes_providers.h"
+#include "app/features/messages/message_providers.h"
 #include "app/features/school/school_providers.h"
 #include "app/features/shell/sync_pending_banner.h"
 #include "app/l10n/locale_resolution.h"
@@ -77,6 +78,7 @@ void MainShell::refreshAfterReconnection(ProviderContainer &container)
     container.invalidateFamily(classChildrenProvider);
     container.invalidate(schoolModulesProvider);
     container.invalidate(schoolHolidaysProvider);
+    container.invalidate(messageThreadsProvider);
 }
 
 void MainShell::render()

@@ -44,6 +44,7 @@ AppTestScope::AppTestScope(Options options) : options_(std::move(options))
     services.preferences = options_.preferences;
     services.secrets = options_.secrets;
     services.clock = options_.clock;
+    services.transport = options_.transport;
     client_ = std::make_unique<platform::backend::BackendClient>(backendOptions, services);
     runTask(client_->start());
 

@@ -29,6 +29,8 @@ public:
         std::vector<platform::state::Override> overrides;                     // further overrides
         // Reported connection types; Wi-Fi unless the test changes it.
         std::shared_ptr<platform::desktop::FakeConnectivitySource> connectivity;
+        // The HTTP transport of the client (empty: Qt's network stack).
+        std::shared_ptr<platform::backend::HttpTransport> transport;
         // Languages the "system" prefers (English by default, so texts are predictable).
         QStringList systemLanguages = {QStringLiteral("en")};
     };

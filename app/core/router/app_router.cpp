@@ -4,6 +4,8 @@
 #include "app/features/auth/login_screen.h"
 #include "app/features/auth/splash_screen.h"
 #include "app/features/auth/waiting_access_screen.h"
+#include "app/features/messages/messages_screen.h"
+#include "app/features/messages/thread_screen.h"
 #include "app/features/profile/profile_screen.h"
 #include "app/features/shell/main_shell.h"
 
@@ -63,6 +65,18 @@ Route redirectRoute(const QString &path, std::function<QString(const RouteState 
                  }};
 }
 
+// The subject and closed flag come in the extra map; without them the
+// thread shows its default title and counts as open.
+QWidget *threadScreen(ProviderContainer &scope, const RouteState &state)
+{
+    const QVariantMap extra = state.extra.as<QVariantMap>().value_or(QVariantMap());
+    const QVariant subject = extra.value(QStringLiteral("subject"));
+    const QVariant closed = extra.value(QStringLiteral("isClosed"));
+    return new ThreadScreen(scope, state.pathParameter(QStringLiteral("threadId")).value_or(QString()),
+                            subject.typeId() == QMetaType::QString ? std::optional(subject.toString()) : std::nullopt,
+                            closed.typeId() == QMetaType::Bool && closed.toBool());
+}
+
 ShellBranch branch(Route only)
 {
     return ShellBranch{.routes = {std::move(only)}};
@@ -109,7 +123,8 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
         route("/admin/incidents", "IncidentsListScreen"),
         route("/admin/audit", "AuditLogScreen"),
         route("/admin/school-settings", "SchoolSettingsScreen"),
-        route("/messages/thread/:threadId", "ThreadScreen"),
+        Route{.path = "/messages/thread/:threadId",
+              .builder = [scope](const RouteState &s) -> QWidget * { return threadScreen(*scope, s); }},
         route("/admin/classes", "ManageClassesScreen", {route(":classId", "ClassDetailScreen")}),
         ShellRoute{
             .builder = [scope](platform::router::NavigationShell *shell) -> QWidget * {
@@ -121,7 +136,8 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
                 branch(route("/calendar", "CalendarScreen")),
                 branch(route("/families", "FamiliesScreen")),
                 branch(route("/announcements", "AnnouncementsScreen")),
-                branch(route("/messages", "MessagesScreen")),
+                branch(Route{.path = "/messages",
+                             .builder = [scope](const RouteState &) -> QWidget * { return new MessagesScreen(*scope); }}),
                 branch(route("/gallery", "PhotoGalleryScreen")),
                 branch(route("/admin", "AdminScreen")),
                 branch(Route{.path = "/profile",

@@ -18,35 +18,34 @@ class SearchField;
 }
 
 class ChildPickerSheet : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit ChildPickerSheet(QList<Child> children, QWidget *parent = nullptr);
+    explicit ChildPickerSheet(QList<Child> children, QWidget *parent = nullptr);
 
-  // Those whose lower-cased full name or class name contains the lower-cased
-  // query (untrimmed: spaces take part); all for an empty query.
-  static QList<Child> filtered(const QList<Child> &children,
-                               const QString &query);
+    // Those whose lower-cased full name or class name contains the lower-cased
+    // query (untrimmed: spaces take part); all for an empty query.
+    static QList<Child> filtered(const QList<Child> &children, const QString &query);
 
-  platform::ui::SearchField *searchField() const { return search_; }
-  const QString &query() const { return query_; }
+    platform::ui::SearchField *searchField() const { return search_; }
+    const QString &query() const { return query_; }
 
 protected:
-  void showEvent(QShowEvent *event) override;
-  void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-  void render();
-  void retext();
-  QWidget *row(const Child &child);
+    void render();
+    void retext();
+    QWidget *row(const Child &child);
 
-  QList<Child> children_;
-  QString query_;
-  QLabel *title_;
-  platform::ui::SearchField *search_;
-  QLabel *noMatch_;
-  QScrollArea *scroll_;
-  QWidget *rows_;
-  QVBoxLayout *rowsLayout_;
+    QList<Child> children_;
+    QString query_;
+    QLabel *title_;
+    platform::ui::SearchField *search_;
+    QLabel *noMatch_;
+    QScrollArea *scroll_;
+    QWidget *rows_;
+    QVBoxLayout *rowsLayout_;
 };
 
 } // namespace zumbel

@@ -13,23 +13,21 @@ namespace zumbel {
 class AppLocalizations;
 
 class DateDivider : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  DateDivider(const QDateTime &date, const AppLocalizations &texts,
-              QWidget *parent = nullptr);
+    DateDivider(const QDateTime &date, const AppLocalizations &texts, QWidget *parent = nullptr);
 
-  static QString label(const QDateTime &date, const QDateTime &now,
-                       const AppLocalizations &texts);
-  QString text() const;
+    static QString label(const QDateTime &date, const QDateTime &now, const AppLocalizations &texts);
+    QString text() const;
 
 protected:
-  void changeEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-  void restyle();
+    void restyle();
 
-  QLabel *label_;
-  QList<QFrame *> rules_;
+    QLabel *label_;
+    QList<QFrame *> rules_;
 };
 
 } // namespace zumbel

@@ -13,24 +13,20 @@
 namespace zumbel {
 
 class MessageLiveChannel : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  using OnChange = std::function<void(const QJsonObject &newRow)>;
+    using OnChange = std::function<void(const QJsonObject &newRow)>;
 
-  // filter: "<column>=eq.<value>" or empty for every row.
-  MessageLiveChannel(platform::backend::BackendClient &client,
-                     const QString &name, const QString &filter,
-                     OnChange onChange, std::function<void()> onRejoined,
-                     QObject *owner);
-  ~MessageLiveChannel() override;
+    // filter: "<column>=eq.<value>" or empty for every row.
+    MessageLiveChannel(platform::backend::BackendClient &client, const QString &name, const QString &filter,
+                       OnChange onChange, std::function<void()> onRejoined, QObject *owner);
+    ~MessageLiveChannel() override;
 
-  const std::shared_ptr<platform::backend::RealtimeChannel> &channel() const {
-    return channel_;
-  }
+    const std::shared_ptr<platform::backend::RealtimeChannel> &channel() const { return channel_; }
 
 private:
-  platform::backend::BackendClient *client_;
-  std::shared_ptr<platform::backend::RealtimeChannel> channel_;
+    platform::backend::BackendClient *client_;
+    std::shared_ptr<platform::backend::RealtimeChannel> channel_;
 };
 
 } // namespace zumbel

@@ -13,19 +13,14 @@ namespace zumbel {
 
 // One repository for the run, on the process-wide backend client and the entity
 // cache.
-extern const platform::state::Provider<std::shared_ptr<MessageRepository>>
-    messageRepositoryProvider;
+extern const platform::state::Provider<std::shared_ptr<MessageRepository>> messageRepositoryProvider;
 
 // Kept for the run.
-extern const platform::state::AsyncNotifierProvider<MessageThreadsNotifier>
-    messageThreadsProvider;
+extern const platform::state::AsyncNotifierProvider<MessageThreadsNotifier> messageThreadsProvider;
 // One notifier per thread id, each kept for the run.
-extern const platform::state::AsyncNotifierProviderFamily<
-    ThreadMessagesNotifier, QString>
-    threadMessagesProvider;
+extern const platform::state::AsyncNotifierProviderFamily<ThreadMessagesNotifier, QString> threadMessagesProvider;
 // Whether the thread is closed; any failure reads as open. Dropped when
 // unwatched.
-extern const platform::state::FutureProviderFamily<bool, QString>
-    threadClosedProvider;
+extern const platform::state::FutureProviderFamily<bool, QString> threadClosedProvider;
 
 } // namespace zumbel

@@ -9,17 +9,16 @@
 
 namespace zumbel {
 
-class MessageThreadsNotifier
-    : public std::enable_shared_from_this<MessageThreadsNotifier>,
-      public platform::state::AsyncNotifier<QList<MessageThread>> {
+class MessageThreadsNotifier : public std::enable_shared_from_this<MessageThreadsNotifier>,
+                               public platform::state::AsyncNotifier<QList<MessageThread>> {
 public:
-  // Empty without a user or a role; a teacher or relief teacher with a class
-  // gets that class's threads.
-  QCoro::Task<QList<MessageThread>> build() override;
-  // Loading (without the previous list), then the list or the error.
-  QCoro::Task<void> refresh();
-  // Puts thread first in a loaded list; a loading or failed state stays.
-  void addThread(MessageThread thread);
+    // Empty without a user or a role; a teacher or relief teacher with a class
+    // gets that class's threads.
+    QCoro::Task<QList<MessageThread>> build() override;
+    // Loading (without the previous list), then the list or the error.
+    QCoro::Task<void> refresh();
+    // Puts thread first in a loaded list; a loading or failed state stays.
+    void addThread(MessageThread thread);
 };
 
 } // namespace zumbel

@@ -11,29 +11,29 @@ class QToolButton;
 namespace zumbel {
 
 class MessagesAppBar : public QFrame {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit MessagesAppBar(bool withBack, QWidget *parent = nullptr);
+    explicit MessagesAppBar(bool withBack, QWidget *parent = nullptr);
 
-  QLabel *title() const { return title_; }
-  // Hidden until it has a text.
-  QLabel *status() const { return status_; }
-  QToolButton *back() const { return back_; }
-  void addAction(QWidget *action);
+    QLabel *title() const { return title_; }
+    // Hidden until it has a text.
+    QLabel *status() const { return status_; }
+    QToolButton *back() const { return back_; }
+    void addAction(QWidget *action);
 
 signals:
-  void backPressed();
+    void backPressed();
 
 protected:
-  void changeEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-  void restyle();
+    void restyle();
 
-  QToolButton *back_ = nullptr;
-  QLabel *title_;
-  QLabel *status_;
-  QHBoxLayout *row_;
+    QToolButton *back_ = nullptr;
+    QLabel *title_;
+    QLabel *status_;
+    QHBoxLayout *row_;
 };
 
 } // namespace zumbel

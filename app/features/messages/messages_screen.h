@@ -23,35 +23,34 @@ class PullToRefresh;
 } // namespace platform::ui
 
 class MessagesScreen : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit MessagesScreen(platform::state::ProviderContainer &container,
-                          QWidget *parent = nullptr);
-  ~MessagesScreen() override;
+    explicit MessagesScreen(platform::state::ProviderContainer &container, QWidget *parent = nullptr);
+    ~MessagesScreen() override;
 
-  platform::ui::PullToRefresh *pullToRefresh() const { return pull_; }
+    platform::ui::PullToRefresh *pullToRefresh() const { return pull_; }
 
 protected:
-  void resizeEvent(QResizeEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-  void render();
-  void renderTiles();
-  void placeButton();
-  void openThread(const QString &threadId);
-  QCoro::Task<void> showNewThreadSheet();
+    void render();
+    void renderTiles();
+    void placeButton();
+    void openThread(const QString &threadId);
+    QCoro::Task<void> showNewThreadSheet();
 
-  platform::state::ProviderContainer *container_;
-  platform::state::ProviderWatcher *watcher_;
-  MessagesAppBar *appBar_;
-  platform::ui::AsyncView *body_;
-  ZumbelEmptyState *empty_;
-  platform::ui::PullToRefresh *pull_;
-  QWidget *list_;
-  QVBoxLayout *listLayout_;
-  QHash<QString, ThreadTile *> tiles_;
-  QPushButton *newMessage_;
-  MessageLiveChannel *channel_;
+    platform::state::ProviderContainer *container_;
+    platform::state::ProviderWatcher *watcher_;
+    MessagesAppBar *appBar_;
+    platform::ui::AsyncView *body_;
+    ZumbelEmptyState *empty_;
+    platform::ui::PullToRefresh *pull_;
+    QWidget *list_;
+    QVBoxLayout *listLayout_;
+    QHash<QString, ThreadTile *> tiles_;
+    QPushButton *newMessage_;
+    MessageLiveChannel *channel_;
 };
 
 } // namespace zumbel

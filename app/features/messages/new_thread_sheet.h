@@ -20,40 +20,40 @@ class BusyButton;
 } // namespace platform::ui
 
 class NewThreadSheet : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit NewThreadSheet(platform::state::ProviderContainer &container,
-                          QWidget *parent = nullptr);
+    explicit NewThreadSheet(platform::state::ProviderContainer &container, QWidget *parent = nullptr);
 
-  const std::optional<Child> &selectedChild() const { return child_; }
-  bool isSending() const { return sending_; }
-  QCoro::Task<void> send();
+    const std::optional<Child> &selectedChild() const { return child_; }
+    bool isSending() const { return sending_; }
+    QCoro::Task<void> send();
 
 protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-  void render();
-  void restyleChildBox();
-  void setSending(bool sending);
-  QCoro::Task<void> pickChild();
+    void render();
+    void restyleChildBox();
+    void setSending(bool sending);
+    QCoro::Task<void> pickChild();
 
-  platform::state::ProviderContainer *container_;
-  platform::state::ProviderWatcher *watcher_;
-  QLabel *title_;
-  platform::ui::BusyButton *send_;
-  QLabel *childLabel_;
-  QWidget *childBox_;
-  QLabel *childIcon_;
-  QLabel *childText_;
-  QLabel *childSearchIcon_;
-  QToolButton *clearChild_;
-  QLabel *subjectLabel_;
-  QLineEdit *subject_;
-  QLabel *messageLabel_;
-  platform::ui::AutoGrowTextEdit *message_;
-  std::optional<Child> child_;
-  bool sending_ = false;
+    platform::state::ProviderContainer *container_;
+    platform::state::ProviderWatcher *watcher_;
+    QLabel *title_;
+    platform::ui::BusyButton *send_;
+    QLabel *childLabel_;
+    QWidget *childBox_;
+    QLabel *childIcon_;
+    QLabel *childText_;
+    QLabel *childSearchIcon_;
+    QToolButton *clearChild_;
+    QLabel *subjectLabel_;
+    QLineEdit *subject_;
+    QLabel *messageLabel_;
+    platform::ui::AutoGrowTextEdit *message_;
+    std::optional<Child> child_;
+    bool sending_ = false;
 };
 
 } // namespace zumbel

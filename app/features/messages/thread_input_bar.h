@@ -15,32 +15,32 @@ class Spinner;
 } // namespace platform::ui
 
 class ThreadInputBar : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit ThreadInputBar(QWidget *parent = nullptr);
+    explicit ThreadInputBar(QWidget *parent = nullptr);
 
-  platform::ui::AutoGrowTextEdit *field() const { return field_; }
-  QToolButton *sendButton() const { return send_; }
-  void setSending(bool sending);
-  bool isSending() const { return sending_; }
-  void setHint(const QString &hint);
+    platform::ui::AutoGrowTextEdit *field() const { return field_; }
+    QToolButton *sendButton() const { return send_; }
+    void setSending(bool sending);
+    bool isSending() const { return sending_; }
+    void setHint(const QString &hint);
 
 signals:
-  void sendPressed();
+    void sendPressed();
 
 protected:
-  void changeEvent(QEvent *event) override;
-  void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
-  void restyle();
-  void paintButton(const QColor &fill);
+    void restyle();
+    void paintButton(const QColor &fill);
 
-  platform::ui::AutoGrowTextEdit *field_;
-  QToolButton *send_;
-  platform::ui::Spinner *spinner_;
-  QVariantAnimation look_;
-  bool sending_ = false;
+    platform::ui::AutoGrowTextEdit *field_;
+    QToolButton *send_;
+    platform::ui::Spinner *spinner_;
+    QVariantAnimation look_;
+    bool sending_ = false;
 };
 
 } // namespace zumbel

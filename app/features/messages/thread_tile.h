@@ -17,42 +17,42 @@ class Badge;
 }
 
 class ThreadTile : public QAbstractButton {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit ThreadTile(MessageThread thread, QWidget *parent = nullptr);
+    explicit ThreadTile(MessageThread thread, QWidget *parent = nullptr);
 
-  void setThread(MessageThread thread);
-  const MessageThread &thread() const { return thread_; }
-  // The badge's text beyond 99.
-  void setOverflowText(const QString &text);
+    void setThread(MessageThread thread);
+    const MessageThread &thread() const { return thread_; }
+    // The badge's text beyond 99.
+    void setOverflowText(const QString &text);
 
-  QLabel *subjectLabel() const { return subject_; }
-  QLabel *childLabel() const { return childName_; }
-  QLabel *lastMessageLabel() const { return lastMessage_; }
-  QLabel *timeLabel() const { return time_; }
-  platform::ui::Badge *unreadBadge() const { return badge_; }
+    QLabel *subjectLabel() const { return subject_; }
+    QLabel *childLabel() const { return childName_; }
+    QLabel *lastMessageLabel() const { return lastMessage_; }
+    QLabel *timeLabel() const { return time_; }
+    platform::ui::Badge *unreadBadge() const { return badge_; }
 
-  bool isUnread() const { return thread_.unreadMessageCount() > 0; }
+    bool isUnread() const { return thread_.unreadMessageCount() > 0; }
 
 protected:
-  void paintEvent(QPaintEvent *event) override;
-  void resizeEvent(QResizeEvent *event) override;
-  void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-  void restyle();
-  void elide();
+    void restyle();
+    void elide();
 
-  MessageThread thread_;
-  QString overflow_ = QStringLiteral("99+");
-  QLabel *leading_;
-  QLabel *subject_;
-  QWidget *childRow_;
-  QLabel *childIcon_;
-  QLabel *childName_;
-  QLabel *lastMessage_;
-  QLabel *time_;
-  platform::ui::Badge *badge_;
+    MessageThread thread_;
+    QString overflow_ = QStringLiteral("99+");
+    QLabel *leading_;
+    QLabel *subject_;
+    QWidget *childRow_;
+    QLabel *childIcon_;
+    QLabel *childName_;
+    QLabel *lastMessage_;
+    QLabel *time_;
+    platform::ui::Badge *badge_;
 };
 
 } // namespace zumbel

@@ -29,8 +29,8 @@ AppTestScope::Options TransportHolder::options() const
 MessagesFixture::MessagesFixture(const QString &role, bool classBound)
     : AppScreenFixture(TransportHolder::options()), m(role, classBound)
 {
-    runTask(authNotifierProvider.notifier(scope.container())->signInWithEmail(m.school.staff.email,
-                                                                              m.school.staff.password));
+    runTask(authNotifierProvider.notifier(scope.container())
+                ->signInWithEmail(m.school.staff.email, m.school.staff.password));
     waitFor(QStringLiteral("/home"));
 }
 
@@ -46,8 +46,8 @@ bool MessagesFixture::waitJoined(const QString &channelName)
     const bool joined = waitUntil(
         [&] {
             for (const auto &channel : scope.client().realtime().channels())
-                if (channel->name() == channelName
-                    && channel->state() == platform::backend::RealtimeChannel::State::Joined)
+                if (channel->name() == channelName &&
+                    channel->state() == platform::backend::RealtimeChannel::State::Joined)
                     return true;
             return false;
         },

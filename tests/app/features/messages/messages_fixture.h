@@ -3,9 +3,9 @@
 #pragma once
 
 #include "app/features/messages/message_providers.h"
+#include "platform/ui/modal_entry.h"
 #include "tests/app/features/auth/app_screen_fixture.h"
 #include "tests/app/features/messages/messaging_school.h"
-#include "platform/ui/modal_entry.h"
 
 #include <QPlainTextEdit>
 

@@ -29,8 +29,8 @@ void addUnread(const QString &threadId, const QString &senderId, int count)
 
 Child child(const QString &id, const QString &first, std::optional<QString> className)
 {
-    return Child(Child::Fields{.id = id, .firstName = first, .lastName = QStringLiteral("Test"),
-                               .className = std::move(className)});
+    return Child(Child::Fields{
+        .id = id, .firstName = first, .lastName = QStringLiteral("Test"), .className = std::move(className)});
 }
 
 } // namespace
@@ -39,8 +39,8 @@ TEST(MessagesScreen, TilesShowCountsLocksAndOpenTheirThread)
 {
     MessagesFixture f;
     const QString many = addThread(f.m.school.schoolId, std::nullopt, QStringLiteral("Many"), "2026-01-05T08:00:00Z");
-    const QString ninetyNine =
-        addThread(f.m.school.schoolId, std::nullopt, QStringLiteral("Ninety-nine"), "2026-01-04T08:00:00Z", true);
+    const QString ninetyNine = addThread(f.m.school.schoolId, std::nullopt, QStringLiteral("Ninety-nine"),
+                                         "2026-01-04T08:00:00Z", true);
     addUnread(many, f.m.parent.id, 100);
     addUnread(ninetyNine, f.m.parent.id, 99);
     f.openList();
@@ -65,7 +65,8 @@ TEST(MessagesScreen, TilesShowCountsLocksAndOpenTheirThread)
     }
     // Newest thread first.
     auto *list = f.get(QStringLiteral("threadList"));
-    EXPECT_LT(f.get(QStringLiteral("threadTile_") + many)->y(), f.get(QStringLiteral("threadTile_") + f.m.aboutAnn)->y());
+    EXPECT_LT(f.get(QStringLiteral("threadTile_") + many)->y(),
+              f.get(QStringLiteral("threadTile_") + f.m.aboutAnn)->y());
     Q_UNUSED(list);
 
     // A closed thread opens with its subject and its flag.
@@ -82,9 +83,16 @@ TEST(MessagesScreen, EveryChangeOfAMessageReloadsTheListOnce)
     f.openList();
     ASSERT_TRUE(f.waitJoined(QStringLiteral("staff-thread-list")));
     const auto reloads = f.countReloads(messageThreadsProvider);
+    // After each change: one more reload, and the list settled before the next.
+    const auto reloadedTo = [&](int count) {
+        return waitUntil(
+                   [&] { return *reloads >= count && !f.scope.container().read(messageThreadsProvider).isLoading(); },
+                   std::chrono::seconds(30)) &&
+            *reloads == count;
+    };
 
     const QString posted = parentPosts(f.m.parent, f.m.aboutAnn, QStringLiteral("live"));
-    ASSERT_TRUE(waitUntil([&] { return *reloads == 1; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(reloadedTo(1)) << *reloads;
     EXPECT_TRUE(waitUntil([&] {
         auto *tile = f.find<ThreadTile>(QStringLiteral("threadTile_") + f.m.aboutAnn);
         return tile && tile->unreadBadge()->text() == "3";
@@ -94,17 +102,18 @@ TEST(MessagesScreen, EveryChangeOfAMessageReloadsTheListOnce)
                                             .arg(f.m.aboutAnn, f.m.school.staff.id))
                               .at(0)[QStringLiteral("id")]
                               .toString();
-    const HttpReply read = requestAs(f.m.parent.accessToken, "PATCH", QStringLiteral("/rest/v1/messages?id=eq.") + reply,
+    const HttpReply read = requestAs(f.m.parent.accessToken, "PATCH",
+                                     QStringLiteral("/rest/v1/messages?id=eq.") + reply,
                                      QJsonDocument(QJsonObject{{"read_at", "2026-01-03T12:00:00Z"}}).toJson(),
                                      {{"Content-Type", "application/json"}});
     ASSERT_EQ(read.status / 100, 2) << read.body.constData();
-    ASSERT_TRUE(waitUntil([&] { return *reloads == 2; }, std::chrono::seconds(30)));
-    serviceRequest("DELETE", QStringLiteral("/rest/v1/messages?id=eq.") + posted);
-    ASSERT_TRUE(waitUntil([&] { return *reloads == 3; }, std::chrono::seconds(30)));
-    // A fourth event: one reload each, none doubled on the way.
+    ASSERT_TRUE(reloadedTo(2)) << *reloads;
+    const HttpReply removed = serviceRequest("DELETE", QStringLiteral("/rest/v1/messages?id=eq.") + posted);
+    ASSERT_EQ(removed.status / 100, 2) << removed.body.constData();
+    ASSERT_TRUE(reloadedTo(3)) << *reloads;
+    // A change in another thread reloads the whole list too.
     parentPosts(f.m.parent, f.m.general, QStringLiteral("more"));
-    ASSERT_TRUE(waitUntil([&] { return *reloads >= 4; }, std::chrono::seconds(30)));
-    EXPECT_EQ(*reloads, 4);
+    ASSERT_TRUE(reloadedTo(4)) << *reloads;
 }
 
 TEST(ChildPickerSheet, MatchesNameOrClassInAnyCaseWithSpacesTakingPart)
@@ -115,13 +124,13 @@ TEST(ChildPickerSheet, MatchesNameOrClassInAnyCaseWithSpacesTakingPart)
         const char *query;
         QStringList ids;
     } cases[] = {
-        {"", {"a", "b", "c"}},      // everyone, in the given order
-        {"ladybird", {"a"}},        // class name
-        {"BEN", {"b"}},             // capitals
-        {"e", {"a", "b", "c"}},     // any part, name or class
-        {"test ", {}},              // a trailing space takes part
-        {" ann", {}},               // and a leading one
-        {"n t", {"a", "b"}},        // inside the full name
+        {"", {"a", "b", "c"}}, // everyone, in the given order
+        {"ladybird", {"a"}}, // class name
+        {"BEN", {"b"}}, // capitals
+        {"e", {"a", "b", "c"}}, // any part, name or class
+        {"test ", {}}, // a trailing space takes part
+        {" ann", {}}, // and a leading one
+        {"n t", {"a", "b"}}, // inside the full name
         {"Zed", {}},
     };
     for (const auto &c : cases) {
@@ -184,8 +193,8 @@ TEST(NewThreadSheet, ARefusalShowsTheErrorAndKeepsTheFields)
     MessagesFixture f;
     f.openList();
     // The role is gone on the backend after sign-in: the insert is refused.
-    adminSql(QStringLiteral("update public.user_roles set is_active = false where user_id = '%1'")
-                 .arg(f.m.school.staff.id));
+    adminSql(
+        QStringLiteral("update public.user_roles set is_active = false where user_id = '%1'").arg(f.m.school.staff.id));
     f.click(QStringLiteral("newMessageButton"));
     ASSERT_TRUE(waitUntil([&] { return f.inModal<NewThreadSheet>(QStringLiteral("newThreadSheet")) != nullptr; }));
     QTest::keyClicks(f.inModal<QLineEdit>(QStringLiteral("newThreadSubject")), QStringLiteral("Trip"));

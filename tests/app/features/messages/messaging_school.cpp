@@ -2,57 +2,49 @@
 
 namespace zumbel::test {
 
-QString addThread(const QString &schoolId,
-                  const std::optional<QString> &childId, const QString &subject,
-                  const QString &createdAt, bool closed) {
-  return serviceInsert(
-             QStringLiteral("message_threads"),
-             {{"school_id", schoolId},
-              {"child_id", childId ? QJsonValue(*childId) : QJsonValue()},
-              {"subject", subject},
-              {"created_at", createdAt},
-              {"is_closed", closed}})
-      .value(QStringLiteral("id"))
-      .toString();
+QString addThread(const QString &schoolId, const std::optional<QString> &childId, const QString &subject,
+                  const QString &createdAt, bool closed)
+{
+    return serviceInsert(QStringLiteral("message_threads"),
+                         {{"school_id", schoolId},
+                          {"child_id", childId ? QJsonValue(*childId) : QJsonValue()},
+                          {"subject", subject},
+                          {"created_at", createdAt},
+                          {"is_closed", closed}})
+        .value(QStringLiteral("id"))
+        .toString();
 }
 
-QString addMessage(const QString &threadId, const QString &senderId,
-                   const QString &body, const QString &createdAt,
-                   const QJsonValue &readAt) {
-  return serviceInsert(QStringLiteral("messages"), {{"thread_id", threadId},
-                                                    {"sender_id", senderId},
-                                                    {"body", body},
-                                                    {"created_at", createdAt},
-                                                    {"read_at", readAt}})
-      .value(QStringLiteral("id"))
-      .toString();
+QString addMessage(const QString &threadId, const QString &senderId, const QString &body, const QString &createdAt,
+                   const QJsonValue &readAt)
+{
+    return serviceInsert(QStringLiteral("messages"),
+                         {{"thread_id", threadId},
+                          {"sender_id", senderId},
+                          {"body", body},
+                          {"created_at", createdAt},
+                          {"read_at", readAt}})
+        .value(QStringLiteral("id"))
+        .toString();
 }
 
 MessagingSchool::MessagingSchool(const QString &role, bool classBound)
-    : school(freshStaffSchool(role, classBound)),
-      parent(signUpUser(QStringLiteral("parent"))) {
-  grantRole(parent, school.schoolId, QStringLiteral("parent"));
-  classY = createClass(school.schoolId);
-  ann = addChild(school.schoolId, school.classId, std::nullopt,
-                 QStringLiteral("Ann"), "2020-01-01");
-  yara = addChild(school.schoolId, classY, std::nullopt, QStringLiteral("Yara"),
-                  "2020-01-01");
-  serviceInsert(QStringLiteral("child_guardian_links"),
-                {{"child_id", ann}, {"user_id", parent.id}});
-  aboutAnn = addThread(school.schoolId, ann, QStringLiteral("Ann's day"),
-                       "2026-01-03T08:00:00Z");
-  aboutYara = addThread(school.schoolId, yara, QStringLiteral("Yara's day"),
-                        "2026-01-02T08:00:00Z");
-  general = addThread(school.schoolId, std::nullopt, QStringLiteral("Outing"),
-                      "2026-01-01T08:00:00Z");
-  addMessage(aboutAnn, parent.id, QStringLiteral("first"),
-             "2026-01-03T09:00:00Z");
-  addMessage(aboutAnn, school.staff.id, QStringLiteral("reply"),
-             "2026-01-03T10:00:00Z");
-  addMessage(aboutAnn, parent.id, QStringLiteral("latest"),
-             "2026-01-03T11:00:00Z");
-  addMessage(general, parent.id, QStringLiteral("seen"), "2026-01-01T09:00:00Z",
-             "2026-01-01T10:00:00Z");
+    : school(freshStaffSchool(role, classBound)), parent(signUpUser(QStringLiteral("parent")))
+{
+    grantRole(parent, school.schoolId, QStringLiteral("parent"));
+    classY = createClass(school.schoolId);
+    ann = addChild(school.schoolId, school.classId, std::nullopt, QStringLiteral("Ann"), "2020-01-01");
+    yara = addChild(school.schoolId, classY, std::nullopt, QStringLiteral("Yara"), "2020-01-01");
+    serviceInsert(QStringLiteral("child_guardian_links"), {{"child_id", ann}, {"user_id", parent.id}});
+    aboutAnn = addThread(school.schoolId, ann, QStringLiteral("Ann's day"), "2026-01-03T08:00:00Z");
+    aboutYara = addThread(school.schoolId, yara, QStringLiteral("Yara's day"), "2026-01-02T08:00:00Z");
+    general = addThread(school.schoolId, std::nullopt, QStringLiteral("Outing"), "2026-01-01T08:00:00Z");
+    for (const QString &thread : {aboutAnn, general})
+        serviceInsert(QStringLiteral("message_thread_participants"), {{"thread_id", thread}, {"user_id", parent.id}});
+    addMessage(aboutAnn, parent.id, QStringLiteral("first"), "2026-01-03T09:00:00Z");
+    addMessage(aboutAnn, school.staff.id, QStringLiteral("reply"), "2026-01-03T10:00:00Z");
+    addMessage(aboutAnn, parent.id, QStringLiteral("latest"), "2026-01-03T11:00:00Z");
+    addMessage(general, parent.id, QStringLiteral("seen"), "2026-01-01T09:00:00Z", "2026-01-01T10:00:00Z");
 }
 
 } // namespace zumbel::test

@@ -10,11 +10,9 @@
 
 namespace zumbel::test {
 
-QString addThread(const QString &schoolId,
-                  const std::optional<QString> &childId, const QString &subject,
+QString addThread(const QString &schoolId, const std::optional<QString> &childId, const QString &subject,
                   const QString &createdAt, bool closed = false);
-QString addMessage(const QString &threadId, const QString &senderId,
-                   const QString &body, const QString &createdAt,
+QString addMessage(const QString &threadId, const QString &senderId, const QString &body, const QString &createdAt,
                    const QJsonValue &readAt = QJsonValue());
 
 // Class X (the staff member's class) with Ann, class Y with Yara; threads
@@ -22,17 +20,16 @@ QString addMessage(const QString &threadId, const QString &senderId,
 // unread messages about Ann and one read one in the general thread; the
 // staff member one reply about Ann.
 struct MessagingSchool {
-  explicit MessagingSchool(const QString &role = QStringLiteral("admin"),
-                           bool classBound = false);
+    explicit MessagingSchool(const QString &role = QStringLiteral("admin"), bool classBound = false);
 
-  StaffSchool school;
-  TestUser parent;
-  QString classY;
-  QString ann;
-  QString yara;
-  QString aboutAnn;
-  QString aboutYara;
-  QString general;
+    StaffSchool school;
+    TestUser parent;
+    QString classY;
+    QString ann;
+    QString yara;
+    QString aboutAnn;
+    QString aboutYara;
+    QString general;
 };
 
 } // namespace zumbel::test

@@ -68,13 +68,16 @@ TEST(ThreadScreen, BubblesDividersAndTheBackendsFlagOverTheRoutes)
 {
     MessagesFixture f;
     // The route says closed; the backend says open, and wins once read.
-    openThread(f, f.m.aboutAnn, {{QStringLiteral("subject"), QStringLiteral("Ann's day")}, {QStringLiteral("isClosed"), true}});
+    openThread(f, f.m.aboutAnn,
+               {{QStringLiteral("subject"), QStringLiteral("Ann's day")}, {QStringLiteral("isClosed"), true}});
     EXPECT_EQ(f.shown(QStringLiteral("threadTitle")), "Ann's day");
     ASSERT_TRUE(waitUntil([&] { return f.shown(QStringLiteral("threadStatus")) == "Active"; }));
     EXPECT_TRUE(threadScreen(f)->inputBar()->isVisibleTo(threadScreen(f)));
 
-    ASSERT_TRUE(waitUntil([&] { return f.find(QStringLiteral("messageBubble_")) == nullptr
-                                       && threadScreen(f)->findChildren<MessageBubble *>().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return f.find(QStringLiteral("messageBubble_")) == nullptr &&
+            threadScreen(f)->findChildren<MessageBubble *>().size() == 3;
+    }));
     const auto bubbles = threadScreen(f)->findChildren<MessageBubble *>();
     int mine = 0;
     for (const MessageBubble *bubble : bubbles) {
@@ -102,7 +105,8 @@ TEST(ThreadScreen, ASendWhileUnreachableKeepsTheText)
 {
     MessagesFixture f;
     openThread(f, f.m.general);
-    ASSERT_TRUE(waitUntil([&] { return threadScreen(f) && !threadScreen(f)->findChildren<MessageBubble *>().isEmpty(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return threadScreen(f) && !threadScreen(f)->findChildren<MessageBubble *>().isEmpty(); }));
     auto *field = threadScreen(f)->inputBar()->field();
 
     // Whitespace sends nothing and stays as typed.
@@ -148,8 +152,9 @@ TEST(ThreadScreen, CloseAndReopenFollowInTheAppBarAndTheList)
         EXPECT_TRUE(waitUntil([&] { return f.shown(QStringLiteral("threadStatus")) == step.status; }));
         EXPECT_EQ(threadScreen(f)->inputBar()->isVisibleTo(threadScreen(f)), !step.closed);
         EXPECT_EQ(f.find(QStringLiteral("threadClosedBanner"))->isVisibleTo(threadScreen(f)), step.closed);
-        EXPECT_EQ(serviceSelect(QStringLiteral("message_threads?id=eq.") + f.m.general).at(0)[QStringLiteral("is_closed")],
-                  QJsonValue(step.closed));
+        EXPECT_EQ(
+            serviceSelect(QStringLiteral("message_threads?id=eq.") + f.m.general).at(0)[QStringLiteral("is_closed")],
+            QJsonValue(step.closed));
         EXPECT_TRUE(waitUntil([&] {
             const auto threads = f.scope.container().read(messageThreadsProvider);
             if (!threads.hasValue() || threads.isLoading())
@@ -170,8 +175,10 @@ TEST(ThreadScreen, ReloadsForOthersChangesNotOwnAndStopsWhenClosed)
     ASSERT_TRUE(f.waitFor(QStringLiteral("/messages/thread/") + f.m.aboutAnn));
     ASSERT_TRUE(f.waitJoined(QStringLiteral("thread-") + f.m.aboutAnn));
     ASSERT_TRUE(f.waitJoined(QStringLiteral("staff-thread-list")));
-    ASSERT_TRUE(waitUntil([&] { return f.scope.container().read(threadMessagesProvider(f.m.aboutAnn)).form()
-                                       == platform::state::AsyncValue<QList<Message>>::Form::Data; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return f.scope.container().read(threadMessagesProvider(f.m.aboutAnn)).form() ==
+            platform::state::AsyncValue<QList<Message>>::Form::Data;
+    }));
     const auto threadReloads = f.countReloads(threadMessagesProvider(f.m.aboutAnn));
     const auto listReloads = f.countReloads(messageThreadsProvider);
 
@@ -194,7 +201,8 @@ TEST(ThreadScreen, ReloadsForOthersChangesNotOwnAndStopsWhenClosed)
         return !v.isLoading() && bodies(v.value()).contains(QStringLiteral("Is she eating?"));
     }));
     // A delete carries no new row: it reloads.
-    serviceRequest("DELETE", QStringLiteral("/rest/v1/messages?id=eq.") + posted);
+    const HttpReply removed = serviceRequest("DELETE", QStringLiteral("/rest/v1/messages?id=eq.") + posted);
+    ASSERT_EQ(removed.status / 100, 2) << removed.body.constData();
     ASSERT_TRUE(waitUntil([&] { return *threadReloads == 2; }, std::chrono::seconds(30)));
 
     // Both screens go with the shell: the channels are removed.
@@ -209,9 +217,10 @@ TEST(ThreadScreen, ReloadsForOthersChangesNotOwnAndStopsWhenClosed)
     bool delivered = false;
     auto probe = parentSide.client().channel(uniqueName(QStringLiteral("probe")));
     bool joined = false;
-    probe->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), QStringLiteral("messages"),
-                             QStringLiteral("thread_id=eq.") + f.m.aboutAnn,
-                             [&](const QString &, const QJsonObject &, const QJsonObject &) { delivered = true; })
+    probe
+        ->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), QStringLiteral("messages"),
+                            QStringLiteral("thread_id=eq.") + f.m.aboutAnn,
+                            [&](const QString &, const QJsonObject &, const QJsonObject &) { delivered = true; })
         .subscribe([&](platform::backend::RealtimeChannel::Status s, const QString &) {
             joined = joined || s == platform::backend::RealtimeChannel::Status::Subscribed;
         });

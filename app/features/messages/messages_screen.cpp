@@ -71,6 +71,10 @@ MessagesScreen::MessagesScreen(ProviderContainer &container, QWidget *parent)
     newMessage_ = new QPushButton(this);
     newMessage_->setObjectName(QStringLiteral("newMessageButton"));
     newMessage_->setProperty("variant", QStringLiteral("fab"));
+    // An extended floating button: a rounded pill above the list.
+    newMessage_->setStyleSheet(QStringLiteral("QPushButton { background-color: #9DC49C; color: #1A3A1A; border: none; "
+                                              "border-radius: 16px; padding: 14px 20px; font-size: 14px; "
+                                              "font-weight: 700; } QPushButton:hover { background-color: #8DB88C; }"));
     newMessage_->setCursor(Qt::PointingHandCursor);
     newMessage_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("edit"), 20, QColor(0x1A, 0x3A, 0x1A)));
     connect(newMessage_, &QPushButton::clicked, this, [this] { showNewThreadSheet(); });

@@ -94,6 +94,7 @@ ThreadScreen::ThreadScreen(ProviderContainer &container, QString threadId, std::
     menu_ = new QToolButton();
     menu_->setObjectName(QStringLiteral("threadMenu"));
     menu_->setPopupMode(QToolButton::InstantPopup);
+    menu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     menu_->setCursor(Qt::PointingHandCursor);
     auto *menu = new QMenu(menu_);
     menuAction_ = menu->addAction(QString());

@@ -82,6 +82,7 @@ void ThreadTile::setThread(MessageThread thread)
 {
     thread_ = std::move(thread);
     setObjectName(QStringLiteral("threadTile_") + thread_.id());
+    subject_->setText(thread_.subject());
     childRow_->setVisible(thread_.childDisplayName().has_value());
     childName_->setText(thread_.childDisplayName().value_or(QString()));
     const auto &latest = thread_.latestMessage();

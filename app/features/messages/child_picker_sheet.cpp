@@ -1,5 +1,6 @@
 #include "app/features/messages/child_picker_sheet.h"
 
+#include "app/features/messages/message_styles.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
@@ -18,14 +19,7 @@
 
 namespace zumbel {
 
-namespace {
-
-QString css(const QColor &c)
-{
-    return c.name(QColor::HexArgb);
-}
-
-} // namespace
+using message_styles::css;
 
 ChildPickerSheet::ChildPickerSheet(QList<Child> children, QWidget *parent)
     : QWidget(parent), children_(std::move(children))

@@ -1,5 +1,6 @@
 #include "app/features/messages/message_bubble.h"
 
+#include "app/features/messages/message_styles.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "shared/zumbel_adaptive_colors.h"
@@ -14,14 +15,11 @@
 
 namespace zumbel {
 
+using message_styles::css;
+
 using platform::ui::KitIcons;
 
 namespace {
-
-QString css(const QColor &c)
-{
-    return c.name(QColor::HexArgb);
-}
 
 // Rounded 16 everywhere but the corner next to the sender (4).
 class BubbleFrame : public QWidget {

@@ -4,6 +4,7 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/features/messages/message_live_channel.h"
 #include "app/features/messages/message_providers.h"
+#include "app/features/messages/message_styles.h"
 #include "app/features/messages/messages_app_bar.h"
 #include "app/features/messages/new_thread_sheet.h"
 #include "app/features/messages/thread_tile.h"
@@ -37,14 +38,7 @@ MessagesScreen::MessagesScreen(ProviderContainer &container, QWidget *parent)
     appBar_ = new MessagesAppBar(false, this);
     column->addWidget(appBar_);
 
-    body_ = new platform::ui::AsyncView(this);
-    body_->setObjectName(QStringLiteral("threadListBody"));
-    auto *loading = new QWidget(body_);
-    auto *loadingLayout = new QVBoxLayout(loading);
-    auto *spinner = new platform::ui::Spinner(loading);
-    spinner->setColor(ZumbelTheme::brandGreen());
-    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    body_->setLoadingWidget(loading);
+    body_ = message_styles::listBody(QStringLiteral("threadListBody"), this);
     empty_ = new ZumbelEmptyState(QStringLiteral("chat_bubble_outline"), QString(), QString(), std::nullopt, {}, body_);
     empty_->setObjectName(QStringLiteral("threadListEmpty"));
     body_->setEmptyWidget(empty_);

@@ -5,6 +5,7 @@
 #include "app/features/children/children_providers.h"
 #include "app/features/messages/child_picker_sheet.h"
 #include "app/features/messages/message_providers.h"
+#include "app/features/messages/message_styles.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
 #include "platform/ui/auto_grow_text_edit.h"
@@ -26,15 +27,12 @@
 
 namespace zumbel {
 
+using message_styles::css;
+
 using namespace platform::state;
 using platform::ui::KitIcons;
 
 namespace {
-
-QString css(const QColor &c)
-{
-    return c.name(QColor::HexArgb);
-}
 
 // Bold 13-point label in the secondary colour above each field.
 QLabel *fieldLabel(QWidget *parent, const QString &name)

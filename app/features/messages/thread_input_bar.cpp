@@ -1,5 +1,6 @@
 #include "app/features/messages/thread_input_bar.h"
 
+#include "app/features/messages/message_styles.h"
 #include "platform/ui/auto_grow_text_edit.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
@@ -14,15 +15,12 @@
 
 namespace zumbel {
 
+using message_styles::css;
+
 namespace {
 
 constexpr int kButton = 44;
 const QColor kPaleGreen(0xC5, 0xDC, 0xC0);
-
-QString css(const QColor &c)
-{
-    return c.name(QColor::HexArgb);
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "app/features/messages/message_bubble.h"
 #include "app/features/messages/message_live_channel.h"
 #include "app/features/messages/message_providers.h"
+#include "app/features/messages/message_styles.h"
 #include "app/features/messages/messages_app_bar.h"
 #include "app/features/messages/thread_input_bar.h"
 #include "app/l10n/locale_resolution.h"
@@ -34,18 +35,14 @@
 
 namespace zumbel {
 
+using message_styles::css;
+
 using namespace platform::state;
+using message_styles::kErrorRed;
 using platform::core::debugLog;
 using platform::ui::KitIcons;
 
 namespace {
-
-const QColor kErrorRed(0xE7, 0x9A, 0x9A);
-
-QString css(const QColor &c)
-{
-    return c.name(QColor::HexArgb);
-}
 
 bool sameDay(const QDateTime &a, const QDateTime &b)
 {
@@ -106,14 +103,7 @@ ThreadScreen::ThreadScreen(ProviderContainer &container, QString threadId, std::
     connect(menuAction_, &QAction::triggered, this,
             [this] { changeClosed(isClosedShown() ? QStringLiteral("reopen") : QStringLiteral("close")); });
 
-    body_ = new platform::ui::AsyncView(this);
-    body_->setObjectName(QStringLiteral("threadBody"));
-    auto *loading = new QWidget(body_);
-    auto *loadingLayout = new QVBoxLayout(loading);
-    auto *spinner = new platform::ui::Spinner(loading);
-    spinner->setColor(ZumbelTheme::brandGreen());
-    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    body_->setLoadingWidget(loading);
+    body_ = message_styles::listBody(QStringLiteral("threadBody"), this);
     emptyLabel_ = new QLabel();
     emptyLabel_->setObjectName(QStringLiteral("threadEmpty"));
     emptyLabel_->setAlignment(Qt::AlignCenter);
@@ -186,7 +176,8 @@ ThreadScreen::~ThreadScreen()
 bool ThreadScreen::isClosedShown() const
 {
     const auto closed = container_->read(threadClosedProvider(threadId_));
-    if (const bool *value = closed.valueOrNull(); value && !closed.isLoading())
+    // Once read, the backend's flag decides (also while it is read again).
+    if (const bool *value = closed.valueOrNull())
         return *value;
     return routeClosed_;
 }

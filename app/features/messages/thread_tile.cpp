@@ -1,5 +1,6 @@
 #include "app/features/messages/thread_tile.h"
 
+#include "app/features/messages/message_styles.h"
 #include "platform/ui/badge.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
@@ -15,17 +16,14 @@
 
 namespace zumbel {
 
+using message_styles::css;
+
 using platform::ui::KitIcons;
 
 namespace {
 
 constexpr int kLeading = 46;
 constexpr int kRadius = 14;
-
-QString css(const QColor &c)
-{
-    return c.name(QColor::HexArgb);
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "app/features/messages/new_thread_sheet.h"
 #include "app/features/messages/thread_screen.h"
 #include "app/features/messages/thread_tile.h"
+#include "app/l10n/app_localizations.h"
 #include "platform/ui/auto_grow_text_edit.h"
 #include "platform/ui/badge.h"
 #include "platform/ui/search_field.h"
@@ -138,6 +139,26 @@ TEST(ChildPickerSheet, MatchesNameOrClassInAnyCaseWithSpacesTakingPart)
         for (const Child &picked : ChildPickerSheet::filtered(children, QString::fromUtf8(c.query)))
             ids << picked.id();
         EXPECT_EQ(ids, c.ids) << '"' << c.query << '"';
+    }
+}
+
+TEST(ChildPickerSheet, WithoutChildrenTheNoMatchLineQuotesTheQuery)
+{
+    const struct {
+        const char *language;
+        const char *typed;
+        QString line;
+    } cases[] = {
+        {"en", "", "No children match \"\""},
+        {"af", "", "Geen kinders pas by \"\" nie"},
+        {"af", "Ann ", "Geen kinders pas by \"Ann \" nie"},
+    };
+    for (const auto &c : cases) {
+        QWidget window;
+        AppLocalizations::install(&window, lookupAppLocalizations(QString::fromLatin1(c.language)));
+        auto *sheet = new ChildPickerSheet({}, &window);
+        QTest::keyClicks(sheet->searchField(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("childPickerNoMatch"))->text(), c.line) << c.language;
     }
 }
 

@@ -2,32 +2,6 @@
 
 namespace zumbel::test {
 
-QString addThread(const QString &schoolId, const std::optional<QString> &childId, const QString &subject,
-                  const QString &createdAt, bool closed)
-{
-    return serviceInsert(QStringLiteral("message_threads"),
-                         {{"school_id", schoolId},
-                          {"child_id", childId ? QJsonValue(*childId) : QJsonValue()},
-                          {"subject", subject},
-                          {"created_at", createdAt},
-                          {"is_closed", closed}})
-        .value(QStringLiteral("id"))
-        .toString();
-}
-
-QString addMessage(const QString &threadId, const QString &senderId, const QString &body, const QString &createdAt,
-                   const QJsonValue &readAt)
-{
-    return serviceInsert(QStringLiteral("messages"),
-                         {{"thread_id", threadId},
-                          {"sender_id", senderId},
-                          {"body", body},
-                          {"created_at", createdAt},
-                          {"read_at", readAt}})
-        .value(QStringLiteral("id"))
-        .toString();
-}
-
 MessagingSchool::MessagingSchool(const QString &role, bool classBound)
     : school(freshStaffSchool(role, classBound)), parent(signUpUser(QStringLiteral("parent")))
 {

@@ -10,11 +10,6 @@
 
 namespace zumbel::test {
 
-QString addThread(const QString &schoolId, const std::optional<QString> &childId, const QString &subject,
-                  const QString &createdAt, bool closed = false);
-QString addMessage(const QString &threadId, const QString &senderId, const QString &body, const QString &createdAt,
-                   const QJsonValue &readAt = QJsonValue());
-
 // Class X (the staff member's class) with Ann, class Y with Yara; threads
 // about Ann (newest), about Yara and about no child. The parent wrote two
 // unread messages about Ann and one read one in the general thread; the

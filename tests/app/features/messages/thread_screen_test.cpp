@@ -170,22 +170,25 @@ TEST(ThreadScreen, CloseAndReopenFollowInTheAppBarAndTheList)
 TEST(ThreadScreen, ReloadsForOthersChangesNotOwnAndStopsWhenClosed)
 {
     MessagesFixture f;
+    // A thread with nothing unread: opening it marks no row read, so no event
+    // of its own arrives while the counts run.
+    addMessage(f.m.general, f.m.school.staff.id, QStringLiteral("Hats tomorrow"), "2026-01-01T10:00:00Z");
     f.openList();
-    f.click(QStringLiteral("threadTile_") + f.m.aboutAnn);
-    ASSERT_TRUE(f.waitFor(QStringLiteral("/messages/thread/") + f.m.aboutAnn));
-    ASSERT_TRUE(f.waitJoined(QStringLiteral("thread-") + f.m.aboutAnn));
+    f.click(QStringLiteral("threadTile_") + f.m.general);
+    ASSERT_TRUE(f.waitFor(QStringLiteral("/messages/thread/") + f.m.general));
+    ASSERT_TRUE(f.waitJoined(QStringLiteral("thread-") + f.m.general));
     ASSERT_TRUE(f.waitJoined(QStringLiteral("staff-thread-list")));
     ASSERT_TRUE(waitUntil([&] {
-        return f.scope.container().read(threadMessagesProvider(f.m.aboutAnn)).form() ==
+        return f.scope.container().read(threadMessagesProvider(f.m.general)).form() ==
             platform::state::AsyncValue<QList<Message>>::Form::Data;
     }));
-    const auto threadReloads = f.countReloads(threadMessagesProvider(f.m.aboutAnn));
+    const auto threadReloads = f.countReloads(threadMessagesProvider(f.m.general));
     const auto listReloads = f.countReloads(messageThreadsProvider);
 
     // The parent reads the staff member's reply: the row carries the staff
     // member's own sender id and is ignored here (the list still reloads).
     const QString reply = serviceSelect(QStringLiteral("messages?select=id&thread_id=eq.%1&sender_id=eq.%2")
-                                            .arg(f.m.aboutAnn, f.m.school.staff.id))
+                                            .arg(f.m.general, f.m.school.staff.id))
                               .at(0)[QStringLiteral("id")]
                               .toString();
     requestAs(f.m.parent.accessToken, "PATCH", QStringLiteral("/rest/v1/messages?id=eq.") + reply,
@@ -193,11 +196,11 @@ TEST(ThreadScreen, ReloadsForOthersChangesNotOwnAndStopsWhenClosed)
               {{"Content-Type", "application/json"}});
     ASSERT_TRUE(waitUntil([&] { return *listReloads >= 1; }, std::chrono::seconds(30)));
     // The parent's message reloads the thread.
-    const QString posted = parentPosts(f.m.parent, f.m.aboutAnn, QStringLiteral("Is she eating?"));
+    const QString posted = parentPosts(f.m.parent, f.m.general, QStringLiteral("Is she eating?"));
     ASSERT_TRUE(waitUntil([&] { return *threadReloads >= 1; }, std::chrono::seconds(30)));
     EXPECT_EQ(*threadReloads, 1) << "the own-sender change reloaded nothing";
     EXPECT_TRUE(waitUntil([&] {
-        const auto v = f.scope.container().read(threadMessagesProvider(f.m.aboutAnn));
+        const auto v = f.scope.container().read(threadMessagesProvider(f.m.general));
         return !v.isLoading() && bodies(v.value()).contains(QStringLiteral("Is she eating?"));
     }));
     // A delete carries no new row: it reloads.
@@ -219,14 +222,14 @@ TEST(ThreadScreen, ReloadsForOthersChangesNotOwnAndStopsWhenClosed)
     bool joined = false;
     probe
         ->onPostgresChanges(QStringLiteral("*"), QStringLiteral("public"), QStringLiteral("messages"),
-                            QStringLiteral("thread_id=eq.") + f.m.aboutAnn,
+                            QStringLiteral("thread_id=eq.") + f.m.general,
                             [&](const QString &, const QJsonObject &, const QJsonObject &) { delivered = true; })
         .subscribe([&](platform::backend::RealtimeChannel::Status s, const QString &) {
             joined = joined || s == platform::backend::RealtimeChannel::Status::Subscribed;
         });
     ASSERT_TRUE(waitUntil([&] { return joined; }, std::chrono::seconds(30)));
     const int listBefore = *listReloads;
-    parentPosts(f.m.parent, f.m.aboutAnn, QStringLiteral("After hours"));
+    parentPosts(f.m.parent, f.m.general, QStringLiteral("After hours"));
     ASSERT_TRUE(waitUntil([&] { return delivered; }, std::chrono::seconds(30)));
     QCoreApplication::processEvents();
     EXPECT_EQ(*threadReloads, 2);

@@ -1,6 +1,6 @@
 #include "app/features/messages/messages_screen.h"
 
-#include "app/core/router/app_router.h"
+#include "app/core/router/router_providers.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/messages/message_live_channel.h"
 #include "app/features/messages/message_providers.h"

@@ -1,6 +1,6 @@
 #include "app/features/messages/new_thread_sheet.h"
 
-#include "app/core/router/app_router.h"
+#include "app/core/router/router_providers.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/messages/child_picker_sheet.h"

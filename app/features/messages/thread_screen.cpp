@@ -1,6 +1,6 @@
 #include "app/features/messages/thread_screen.h"
 
-#include "app/core/router/app_router.h"
+#include "app/core/router/router_providers.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/messages/date_divider.h"
 #include "app/features/messages/message_bubble.h"

@@ -22,6 +22,7 @@ class AppTestScope {
 public:
     struct Options {
         QUrl url;                              // empty: the shared stand-in
+        std::shared_ptr<platform::backend::HttpTransport> transport; // empty: Qt's network
         std::function<qint64()> clock;         // empty: the system clock
         std::shared_ptr<platform::backend::MemoryPreferencesStore> preferences; // shared to "restart"
         std::shared_ptr<platform::backend::MemorySecretStore> secrets;
@@ -29,8 +30,6 @@ public:
         std::vector<platform::state::Override> overrides;                     // further overrides
         // Reported connection types; Wi-Fi unless the test changes it.
         std::shared_ptr<platform::desktop::FakeConnectivitySource> connectivity;
-        // The HTTP transport of the client (empty: Qt's network stack).
-        std::shared_ptr<platform::backend::HttpTransport> transport;
         // Languages the "system" prefers (English by default, so texts are predictable).
         QStringList systemLanguages = {QStringLiteral("en")};
     };

@@ -3,7 +3,7 @@
 #include "app/core/router/router_providers.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
-#include "app/features/messages/child_picker_sheet.h"
+#include "app/features/messages/message_child_picker_sheet.h"
 #include "app/features/messages/message_providers.h"
 #include "app/features/messages/message_styles.h"
 #include "app/l10n/locale_resolution.h"
@@ -203,7 +203,7 @@ QCoro::Task<void> NewThreadSheet::pickChild()
     options.maxFraction = 0.75;
     QPointer<NewThreadSheet> self(this);
     const std::optional<Child> picked = co_await platform::ui::ModalSheet::show<Child>(
-        host, new ChildPickerSheet(children.value()), options);
+        host, new MessageChildPickerSheet(children.value()), options);
     if (!self || !picked)
         co_return;
     child_ = picked;

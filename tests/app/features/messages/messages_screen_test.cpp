@@ -1,6 +1,6 @@
 // The thread list, its live channel and the new-thread sheet, against the stand-in.
 #include "app/features/children/children_providers.h"
-#include "app/features/messages/child_picker_sheet.h"
+#include "app/features/messages/message_child_picker_sheet.h"
 #include "app/features/messages/messages_screen.h"
 #include "app/features/messages/new_thread_sheet.h"
 #include "app/features/messages/thread_screen.h"
@@ -117,7 +117,7 @@ TEST(MessagesScreen, EveryChangeOfAMessageReloadsTheListOnce)
     ASSERT_TRUE(reloadedTo(4)) << *reloads;
 }
 
-TEST(ChildPickerSheet, MatchesNameOrClassInAnyCaseWithSpacesTakingPart)
+TEST(MessageChildPickerSheet, MatchesNameOrClassInAnyCaseWithSpacesTakingPart)
 {
     const QList<Child> children{child("a", "Ann", QStringLiteral("Ladybirds")), child("b", "Ben", std::nullopt),
                                 child("c", "Cara", QStringLiteral("Bees"))};
@@ -136,13 +136,13 @@ TEST(ChildPickerSheet, MatchesNameOrClassInAnyCaseWithSpacesTakingPart)
     };
     for (const auto &c : cases) {
         QStringList ids;
-        for (const Child &picked : ChildPickerSheet::filtered(children, QString::fromUtf8(c.query)))
+        for (const Child &picked : MessageChildPickerSheet::filtered(children, QString::fromUtf8(c.query)))
             ids << picked.id();
         EXPECT_EQ(ids, c.ids) << '"' << c.query << '"';
     }
 }
 
-TEST(ChildPickerSheet, WithoutChildrenTheNoMatchLineQuotesTheQuery)
+TEST(MessageChildPickerSheet, WithoutChildrenTheNoMatchLineQuotesTheQuery)
 {
     const struct {
         const char *language;
@@ -156,7 +156,7 @@ TEST(ChildPickerSheet, WithoutChildrenTheNoMatchLineQuotesTheQuery)
     for (const auto &c : cases) {
         QWidget window;
         AppLocalizations::install(&window, lookupAppLocalizations(QString::fromLatin1(c.language)));
-        auto *sheet = new ChildPickerSheet({}, &window);
+        auto *sheet = new MessageChildPickerSheet({}, &window);
         QTest::keyClicks(sheet->searchField(), QString::fromUtf8(c.typed));
         EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("childPickerNoMatch"))->text(), c.line) << c.language;
     }
@@ -182,7 +182,8 @@ TEST(NewThreadSheet, RequiredFieldsPickerAndSendingOpensTheThreadAtTheTop)
     // The picker: the visible children, filtered as typed.
     ASSERT_TRUE(waitUntil([&] { return f.scope.container().read(visibleChildrenProvider).hasValue(); }));
     f.clickInModal(QStringLiteral("newThreadChildBox"));
-    ASSERT_TRUE(waitUntil([&] { return f.inModal<ChildPickerSheet>(QStringLiteral("childPickerSheet")) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return f.inModal<MessageChildPickerSheet>(QStringLiteral("childPickerSheet")) != nullptr; }));
     auto *search = f.inModal<QLineEdit>(QStringLiteral("childPickerSearch"));
     QTest::keyClicks(search, QStringLiteral("zz"));
     EXPECT_EQ(f.inModal<QLabel>(QStringLiteral("childPickerNoMatch"))->text(), "No children match \"zz\"");

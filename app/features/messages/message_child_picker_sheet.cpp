@@ -1,4 +1,4 @@
-#include "app/features/messages/child_picker_sheet.h"
+#include "app/features/messages/message_child_picker_sheet.h"
 
 #include "app/features/messages/message_styles.h"
 #include "app/l10n/app_localizations.h"
@@ -21,7 +21,7 @@ namespace zumbel {
 
 using message_styles::css;
 
-ChildPickerSheet::ChildPickerSheet(QList<Child> children, QWidget *parent)
+MessageChildPickerSheet::MessageChildPickerSheet(QList<Child> children, QWidget *parent)
     : QWidget(parent), children_(std::move(children))
 {
     setObjectName(QStringLiteral("childPickerSheet"));
@@ -61,7 +61,7 @@ ChildPickerSheet::ChildPickerSheet(QList<Child> children, QWidget *parent)
     render();
 }
 
-QList<Child> ChildPickerSheet::filtered(const QList<Child> &children, const QString &query)
+QList<Child> MessageChildPickerSheet::filtered(const QList<Child> &children, const QString &query)
 {
     if (query.isEmpty())
         return children;
@@ -75,7 +75,7 @@ QList<Child> ChildPickerSheet::filtered(const QList<Child> &children, const QStr
     return out;
 }
 
-void ChildPickerSheet::render()
+void MessageChildPickerSheet::render()
 {
     while (QLayoutItem *item = rowsLayout_->takeAt(0)) {
         delete item->widget();
@@ -95,7 +95,7 @@ void ChildPickerSheet::render()
     }
 }
 
-QWidget *ChildPickerSheet::row(const Child &child)
+QWidget *MessageChildPickerSheet::row(const Child &child)
 {
     const auto colors = platform::ui::KitColors::of(this);
     auto *button = new QPushButton(rows_);
@@ -139,7 +139,7 @@ QWidget *ChildPickerSheet::row(const Child &child)
     return button;
 }
 
-void ChildPickerSheet::retext()
+void MessageChildPickerSheet::retext()
 {
     const auto texts = AppLocalizations::of(this);
     const auto colors = platform::ui::KitColors::of(this);
@@ -148,13 +148,13 @@ void ChildPickerSheet::retext()
     noMatch_->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(css(colors.textSecondary)));
 }
 
-void ChildPickerSheet::showEvent(QShowEvent *event)
+void MessageChildPickerSheet::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     QTimer::singleShot(0, search_, [search = search_] { search->setFocus(); });
 }
 
-void ChildPickerSheet::changeEvent(QEvent *event)
+void MessageChildPickerSheet::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::ParentChange)

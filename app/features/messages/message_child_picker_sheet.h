@@ -17,10 +17,10 @@ namespace platform::ui {
 class SearchField;
 }
 
-class ChildPickerSheet : public QWidget {
+class MessageChildPickerSheet : public QWidget {
     Q_OBJECT
 public:
-    explicit ChildPickerSheet(QList<Child> children, QWidget *parent = nullptr);
+    explicit MessageChildPickerSheet(QList<Child> children, QWidget *parent = nullptr);
 
     // Those whose lower-cased full name or class name contains the lower-cased
     // query (untrimmed: spaces take part); all for an empty query.

@@ -201,9 +201,12 @@ TEST(NewThreadSheet, RequiredFieldsPickerAndSendingOpensTheThreadAtTheTop)
     const QString threadId = f.router->location().section(u'/', 3);
     EXPECT_EQ(f.shown(QStringLiteral("threadTitle")), "Allergy");
     EXPECT_EQ(f.shown(QStringLiteral("threadStatus")), "Active");
-    const auto threads = f.scope.container().read(messageThreadsProvider);
-    ASSERT_TRUE(threads.hasValue());
-    EXPECT_EQ(threads.value().first().id(), threadId) << "heads the list at once";
+    // At the top: at once when the list was loaded, else from the reload that
+    // the new message's change starts.
+    EXPECT_TRUE(waitUntil([&] {
+        const auto threads = f.scope.container().read(messageThreadsProvider);
+        return threads.hasValue() && !threads.value().isEmpty() && threads.value().first().id() == threadId;
+    }));
     const QJsonArray stored = serviceSelect(QStringLiteral("message_threads?id=eq.") + threadId);
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored.at(0)[QStringLiteral("child_id")].toString(), f.m.ann);

@@ -9,6 +9,7 @@
 #include "app/features/classes/classes_providers.h"
 #include "app/features/daily_log/daily_log_providers.h"
 #include "app/features/incidents/incident_providers.h"
+#include "app/features/messages/message_providers.h"
 #include "app/features/school/school_providers.h"
 #include "app/features/shell/sync_pending_banner.h"
 #include "app/l10n/locale_resolution.h"
@@ -87,6 +88,7 @@ void MainShell::refreshAfterReconnection(ProviderContainer &container)
     container.invalidateFamily(classLogsProvider);
     // Kept for the run: a read that failed offline would hide sections online too.
     container.invalidateFamily(classLogConfigProvider);
+    container.invalidate(messageThreadsProvider);
 }
 
 void MainShell::render()

@@ -3,6 +3,7 @@
 #include "app/core/sync/connectivity_providers.h"
 #include "app/core/sync/sync_worker.h"
 #include "app/core/widgets/mascot_view.h"
+#include "app/features/announcements/announcement_providers.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/classes/classes_providers.h"
@@ -77,6 +78,7 @@ void MainShell::refreshAfterReconnection(ProviderContainer &container)
     container.invalidateFamily(classChildrenProvider);
     container.invalidate(schoolModulesProvider);
     container.invalidate(schoolHolidaysProvider);
+    container.invalidate(announcementsNotifierProvider);
 }
 
 void MainShell::render()

@@ -4,6 +4,9 @@
 // and Afrikaans.
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
+#include "app/features/announcements/announcement_providers.h"
+#include "app/features/announcements/announcements_screen.h"
+#include "app/features/announcements/create_announcement_screen.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/core/router/app_router.h"
 #include "app/features/auth/sign_up_screen.h"
@@ -18,7 +21,9 @@
 #include "shared/zumbel_config_provider.h"
 #include "platform/ui/window_host.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QDir>
 #include <QEventLoop>
 #include <QPushButton>
@@ -135,6 +140,8 @@ int main(int argc, char **argv)
     const QString url = QString::fromLocal8Bit(argv[1]);
     const QString key = QString::fromLocal8Bit(argv[2]);
     const QString out = QString::fromLocal8Bit(argv[3]);
+    // An optional fourth argument shoots only the shots whose names start with it.
+    const QString only = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     QDir().mkpath(out);
     const Shot shots[] = {
         {"splash", {}, {}, "/splash", {}},
@@ -143,6 +150,7 @@ int main(int argc, char **argv)
         {"waiting", "parent.naidoo@demo.zumbel.local", "Demo-Parent-1", "/waiting", {}},
     };
     for (const Shot &shot : shots)
+        if (shot.name.startsWith(only))
         for (int width : {800, 1000, 1280})
             for (bool dark : {false, true})
                 shoot(url, key, out, shot, width, dark, shot.name == "teacher" && width == 1000,
@@ -178,8 +186,63 @@ int main(int argc, char **argv)
              settle(300);
              click(app, "updatePasswordButton");
          }},
+        // The demo's first announcement cleared on this device, so the past section shows.
+        {"announcements", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             staffClearedAnnouncementIdsProvider.notifier(container)->clear("dc000000-0000-4000-8000-000000000001");
+             container.read(routerProvider)->go("/announcements");
+         }},
+        {"announcements_detail", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->go("/announcements");
+             settle(1500);
+             const auto list = container.read(announcementsNotifierProvider);
+             auto *screen = app->findChild<AnnouncementsScreen *>();
+             if (screen && list.hasValue())
+                 for (const Announcement &a : list.value())
+                     if (a.hasPhotos()) {
+                         screen->openDetail(a, true);
+                         break;
+                     }
+             settle(1500);
+         }},
+        {"announcements_create", "teacher.ladybirds@demo.zumbel.local", "Demo-Teacher-1", "/home",
+         [click](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->go("/announcements");
+             settle(800);
+             click(app, "newAnnouncementButton");
+             settle(500);
+             click(app, "sendAnnouncementButton");
+         }},
+        {"announcements_create_admin", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             ProviderContainer *scope = &container;
+             container.read(routerProvider)->go("/announcements");
+             settle(800);
+             container.read(routerProvider)->pushScreen([scope]() -> QWidget * {
+                 return new CreateAnnouncementScreen(*scope, std::nullopt);
+             });
+             settle(500);
+             if (auto *row = app->findChild<QWidget *>("schoolWideSwitch"))
+                 QMetaObject::invokeMethod(row, [row] {
+                     if (auto *sw = row->findChild<QAbstractButton *>())
+                         sw->click();
+                 });
+             settle(300);
+             // Two picked pictures for the strip.
+             QStringList files;
+             for (const QColor &colour : {QColor(0x9D, 0xC4, 0x9C), QColor(0xE8, 0xB8, 0x9A)}) {
+                 QImage picture(320, 240, QImage::Format_RGB32);
+                 picture.fill(colour);
+                 files << QDir::temp().filePath(QStringLiteral("zumbel_shot_%1.png").arg(files.size()));
+                 picture.save(files.last());
+             }
+             if (auto *screen = app->findChild<CreateAnnouncementScreen *>())
+                 screen->addPhotos(files);
+         }},
     };
     for (const Shot &shot : screens)
+        if (shot.name.startsWith(only))
         for (bool dark : {false, true})
             for (const char *language : {"en", "af"})
                 shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));

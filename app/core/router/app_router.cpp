@@ -1,6 +1,7 @@
 #include "app/core/router/app_router.h"
 
 #include "app/core/router/placeholder_screen.h"
+#include "app/features/announcements/announcements_screen.h"
 #include "app/features/auth/login_screen.h"
 #include "app/features/auth/splash_screen.h"
 #include "app/features/auth/waiting_access_screen.h"
@@ -120,7 +121,10 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
                 branch(route("/classes", "ClassListScreen", {route(":classId", "ClassDetailScreen")})),
                 branch(route("/calendar", "CalendarScreen")),
                 branch(route("/families", "FamiliesScreen")),
-                branch(route("/announcements", "AnnouncementsScreen")),
+                branch(Route{.path = "/announcements",
+                             .builder = [scope](const RouteState &) -> QWidget * {
+                                 return new AnnouncementsScreen(*scope);
+                             }}),
                 branch(route("/messages", "MessagesScreen")),
                 branch(route("/gallery", "PhotoGalleryScreen")),
                 branch(route("/admin", "AdminScreen")),

@@ -2,13 +2,13 @@
 // admin) at three widths in light and dark, signed in through the notifier;
 // then the sign-in, sign-up and profile screens in light and dark, English
 // and Afrikaans.
+#include "app/app_router.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
 #include "app/features/announcements/announcement_providers.h"
 #include "app/features/announcements/announcements_screen.h"
 #include "app/features/announcements/create_announcement_screen.h"
 #include "app/features/auth/auth_providers.h"
-#include "app/core/router/app_router.h"
 #include "app/features/auth/sign_up_screen.h"
 #include "app/features/auth/splash_screen.h"
 #include "app/features/profile/change_password_sheet.h"
@@ -94,7 +94,7 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
          connectivitySourceProvider.overrideWithValue(
              std::static_pointer_cast<platform::desktop::ConnectivitySource>(connectivity)),
          backendClientProvider.overrideWithValue(&client),
-         systemLanguagesProvider.overrideWithValue(QStringList{language})});
+         systemLanguagesProvider.overrideWithValue(QStringList{language}), appRouterOverride()});
 
     if (!shot.email.isEmpty()) {
         auto notifier = authNotifierProvider.notifier(container);

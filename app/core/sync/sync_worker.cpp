@@ -1,10 +1,10 @@
 #include "app/core/sync/sync_worker.h"
 
+#include "app/core/backend/backend_providers.h"
 #include "app/core/db/app_database.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
 #include "app/core/sync/outbox_service.h"
-#include "app/features/auth/auth_providers.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/transient.h"
 #include "platform/core/debug_log.h"

@@ -1,4 +1,4 @@
-#include "app/core/router/app_router.h"
+#include "app/app_router.h"
 #include "app/features/auth/auth_providers.h"
 #include "tests/app/support/app_test_scope.h"
 #include "tests/backend/support/backend_fixture.h"

@@ -1,4 +1,4 @@
-#include "app/core/router/app_router.h"
+#include "app/app_router.h"
 
 #include "app/core/router/placeholder_screen.h"
 #include "app/features/announcements/announcements_screen.h"
@@ -135,12 +135,15 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
     return config;
 }
 
-const Provider<std::shared_ptr<platform::router::Router>> routerProvider([](Ref ref) {
-    auto router = std::make_shared<platform::router::Router>(appRouterConfig(ref.container()));
-    auto *notifier = new AuthRefreshNotifier(ref);
-    notifier->setParent(router.get());
-    QObject::connect(notifier, &AuthRefreshNotifier::refresh, router.get(), &platform::router::Router::refresh);
-    return router;
-});
+Override appRouterOverride()
+{
+    return routerProvider.overrideWith([](Ref ref) {
+        auto router = std::make_shared<platform::router::Router>(appRouterConfig(ref.container()));
+        auto *notifier = new AuthRefreshNotifier(ref);
+        notifier->setParent(router.get());
+        QObject::connect(notifier, &AuthRefreshNotifier::refresh, router.get(), &platform::router::Router::refresh);
+        return router;
+    });
+}
 
 } // namespace zumbel

@@ -112,7 +112,6 @@ void AnnouncementPhotos::addLink(const QString &id, const QString &link)
 
 void AnnouncementPhotos::redraw()
 {
-    ++redraws_;
     waiting_->setVisible(loading_ && links_.isEmpty());
     scroll_->setVisible(!links_.isEmpty());
     setVisible(loading_ || !links_.isEmpty());

@@ -30,8 +30,6 @@ public:
     bool isLoading() const { return loading_; }
     // Photo id and link, in the order they resolved.
     const QList<QPair<QString, QString>> &links() const { return links_; }
-    // The number of redraws so far (a closed view is never redrawn).
-    int redraws() const { return redraws_; }
 
     void showFullScreen(const QString &link);
 
@@ -44,7 +42,6 @@ private:
     std::shared_ptr<PhotoRepository> photos_;
     QList<QPair<QString, QString>> links_;
     bool loading_ = true;
-    int redraws_ = 0;
     QWidget *waiting_;
     QScrollArea *scroll_;
     QHBoxLayout *row_;

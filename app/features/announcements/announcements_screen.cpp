@@ -1,6 +1,6 @@
 #include "app/features/announcements/announcements_screen.h"
 
-#include "app/core/router/app_router.h"
+#include "app/core/router/router_providers.h"
 #include "app/features/announcements/announcement_detail.h"
 #include "app/features/announcements/announcement_providers.h"
 #include "app/features/announcements/announcement_tile.h"

@@ -102,7 +102,7 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
     }
     QWidget window;
     // The profile page is long: shown whole.
-    window.resize(width, shot.name == "profile" ? 1560 : 760);
+    window.resize(width, shot.name == "profile" ? 1560 : shot.name == "announcements" ? 1100 : 760);
     auto *app = new ZumbelStaffApp(container, &window);
     app->resize(window.size());
     if (shot.route == "/splash") {

@@ -3,6 +3,7 @@
 #include "app/features/announcements/announcement_photo_link.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/photos/photo_providers.h"
+#include "platform/ui/click_filter.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/modal_dialog.h"
 #include "platform/ui/network_image_view.h"
@@ -12,7 +13,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -20,24 +20,6 @@
 namespace zumbel {
 
 using platform::ui::NetworkImageView;
-
-namespace {
-
-// A photo that reports a click.
-class ClickableImage : public NetworkImageView {
-public:
-    using NetworkImageView::NetworkImageView;
-    std::function<void()> onClick;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (onClick && rect().contains(event->position().toPoint()))
-            onClick();
-    }
-};
-
-} // namespace
 
 AnnouncementPhotos::AnnouncementPhotos(platform::state::ProviderContainer &container, QStringList photoIds,
                                        QWidget *parent)
@@ -98,14 +80,14 @@ void AnnouncementPhotos::addLink(const QString &id, const QString &link)
             return;
         }
     links_.append({id, link});
-    auto *image = new ClickableImage(scroll_->widget());
+    auto *image = new NetworkImageView(scroll_->widget());
     image->setObjectName(QStringLiteral("announcementPhoto"));
     image->setFixedSize(kSize, kSize);
     image->setCornerRadius(14);
     image->setCursor(Qt::PointingHandCursor);
     image->setPlaceholderColor(platform::ui::KitColors::of(this).inputFill);
     image->setUrl(QUrl(link));
-    image->onClick = [this, link] { showFullScreen(link); };
+    platform::ui::ClickFilter::install(image, [this, link] { showFullScreen(link); });
     row_->insertWidget(int(links_.size()) - 1, image);
     redraw();
 }
@@ -122,7 +104,7 @@ void AnnouncementPhotos::showFullScreen(const QString &link)
     auto *host = platform::ui::WindowHost::of(this);
     if (!host)
         return;
-    auto *image = new ClickableImage();
+    auto *image = new NetworkImageView();
     image->setObjectName(QStringLiteral("fullScreenPhoto"));
     image->setCornerRadius(16);
     image->setUrl(QUrl(link));
@@ -133,7 +115,7 @@ void AnnouncementPhotos::showFullScreen(const QString &link)
     dialog->titleLabel()->hide();
     dialog->panel()->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     dialog->bodyLayout()->addWidget(image);
-    image->onClick = [dialog] { dialog->dismiss(); };
+    platform::ui::ClickFilter::install(image, [dialog] { dialog->dismiss(); });
     dialog->open();
 }
 

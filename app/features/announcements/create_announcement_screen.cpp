@@ -9,6 +9,7 @@
 #include "platform/core/errors.h"
 #include "platform/ui/auto_grow_text_edit.h"
 #include "platform/ui/busy_button.h"
+#include "platform/ui/click_filter.h"
 #include "platform/ui/image_picker.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
@@ -22,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -53,20 +53,6 @@ QLabel *errorLabel(QWidget *parent, const QString &name)
     label->hide();
     return label;
 }
-
-// A frame that reports a click anywhere on it.
-class ClickableFrame : public QFrame {
-public:
-    using QFrame::QFrame;
-    std::function<void()> onClick;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (onClick && rect().contains(event->position().toPoint()))
-            onClick();
-    }
-};
 
 } // namespace
 
@@ -128,8 +114,7 @@ CreateAnnouncementScreen::CreateAnnouncementScreen(platform::state::ProviderCont
 
     photosLabel_ = sectionLabel(form);
     column->addWidget(photosLabel_);
-    auto *addPhotos = new ClickableFrame(form);
-    addPhotos_ = addPhotos;
+    addPhotos_ = new QFrame(form);
     addPhotos_->setObjectName(QStringLiteral("addPhotosArea"));
     addPhotos_->setFixedHeight(80);
     addPhotos_->setCursor(Qt::PointingHandCursor);
@@ -141,7 +126,7 @@ CreateAnnouncementScreen::CreateAnnouncementScreen(platform::state::ProviderCont
     addPhotosText_ = new QLabel(addPhotos_);
     addRow->addWidget(addPhotosText_);
     addRow->addStretch();
-    addPhotos->onClick = [this] { showPhotoSourceSheet(); };
+    platform::ui::ClickFilter::install(addPhotos_, [this] { showPhotoSourceSheet(); });
     column->addWidget(addPhotos_);
     strip_ = new platform::ui::ThumbnailStrip(80, form);
     strip_->setObjectName(QStringLiteral("announcementPhotoStrip"));

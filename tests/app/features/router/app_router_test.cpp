@@ -110,7 +110,7 @@ TEST(AppRouter, FollowsTheSignInStateAndResolvesTheTable)
         {"/billing/families", "/families", "placeholder:FamiliesScreen"},
         {"/admin/classes/c9", "/admin/classes/c9", "placeholder:ClassDetailScreen"},
         {"/classes/c1", "/classes/c1", "placeholder:ClassDetailScreen"},
-        {"/incident/new?childId=k1", "/incident/new?childId=k1", "placeholder:IncidentReportScreen"},
+        {"/incident/new?childId=k1", "/incident/new?childId=k1", "incidentReportScreen"},
         {"/login", "/home", "placeholder:DashboardScreen"},
     };
     for (const auto &c : cases) {

@@ -203,8 +203,6 @@ int main(int argc, char **argv)
     const QString url = QString::fromLocal8Bit(argv[1]);
     const QString key = QString::fromLocal8Bit(argv[2]);
     const QString out = QString::fromLocal8Bit(argv[3]);
-    // An optional fourth argument shoots only the shots whose names start with it.
-    const QString only = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     QDir().mkpath(out);
     const Shot shots[] = {
         {"splash", {}, {}, "/splash", {}},
@@ -213,7 +211,6 @@ int main(int argc, char **argv)
         {"waiting", "parent.naidoo@demo.zumbel.local", "Demo-Parent-1", "/waiting", {}},
     };
     for (const Shot &shot : shots)
-        if (shot.name.startsWith(only))
         for (int width : {800, 1000, 1280})
             for (bool dark : {false, true})
                 shoot(url, key, out, shot, width, dark, shot.name == "teacher" && width == 1000,
@@ -307,7 +304,6 @@ int main(int argc, char **argv)
     // An optional fourth argument shoots only the screens whose name starts with it.
     const QString only = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     for (const Shot &shot : screens)
-        if (shot.name.startsWith(only))
         for (bool dark : {false, true})
             for (const char *language : {"en", "af"})
                 if (shot.name.startsWith(only))

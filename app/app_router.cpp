@@ -1,6 +1,7 @@
 #include "app/app_router.h"
 
 #include "app/core/router/placeholder_screen.h"
+#include "app/features/announcements/announcements_screen.h"
 #include "app/features/auth/login_screen.h"
 #include "app/features/auth/splash_screen.h"
 #include "app/features/auth/waiting_access_screen.h"
@@ -171,7 +172,10 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
                              .routes = {classDetail(scope, true)}}),
                 branch(route("/calendar", "CalendarScreen")),
                 branch(route("/families", "FamiliesScreen")),
-                branch(route("/announcements", "AnnouncementsScreen")),
+                branch(Route{.path = "/announcements",
+                             .builder = [scope](const RouteState &) -> QWidget * {
+                                 return new AnnouncementsScreen(*scope);
+                             }}),
                 branch(Route{.path = "/messages",
                              .builder = [scope](const RouteState &) -> QWidget * { return new MessagesScreen(*scope); }}),
                 branch(route("/gallery", "PhotoGalleryScreen")),

@@ -5,6 +5,9 @@
 #include "app/app_router.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
+#include "app/features/announcements/announcement_providers.h"
+#include "app/features/announcements/announcements_screen.h"
+#include "app/features/announcements/create_announcement_screen.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/auth/sign_up_screen.h"
 #include "app/features/auth/splash_screen.h"
@@ -30,6 +33,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QDir>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -121,7 +125,10 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
     }
     QWidget window;
     // The profile page is long: shown whole.
-    window.resize(width, shot.name == "profile" ? 1560 : shot.name.startsWith("log_") ? 1000 : 760);
+    window.resize(width, shot.name == "profile"              ? 1560
+                         : shot.name.startsWith("log_")        ? 1000
+                         : shot.name == "announcements"         ? 1100
+                                                                : 760);
     auto *app = new ZumbelStaffApp(container, &window);
     app->resize(window.size());
     if (shot.route == "/splash") {
@@ -349,6 +356,60 @@ int main(int argc, char **argv)
          [](ProviderContainer &container, ZumbelStaffApp *app) {
              openLogEditor(container, app, kFirstClass, QStringLiteral("d4000000-0000-4000-8000-000000000001"), false,
                            true);
+         }},
+        // The demo's first announcement cleared on this device, so the past section shows.
+        {"announcements", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             staffClearedAnnouncementIdsProvider.notifier(container)->clear("dc000000-0000-4000-8000-000000000001");
+             container.read(routerProvider)->go("/announcements");
+         }},
+        {"announcements_detail", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->go("/announcements");
+             settle(1500);
+             const auto list = container.read(announcementsNotifierProvider);
+             auto *screen = app->findChild<AnnouncementsScreen *>();
+             if (screen && list.hasValue())
+                 for (const Announcement &a : list.value())
+                     if (a.hasPhotos()) {
+                         screen->openDetail(a, true);
+                         break;
+                     }
+             settle(1500);
+         }},
+        {"announcements_create", "teacher.ladybirds@demo.zumbel.local", "Demo-Teacher-1", "/home",
+         [click](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->go("/announcements");
+             settle(800);
+             click(app, "newAnnouncementButton");
+             settle(500);
+             click(app, "sendAnnouncementButton");
+         }},
+        {"announcements_create_admin", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             ProviderContainer *scope = &container;
+             container.read(routerProvider)->go("/announcements");
+             settle(800);
+             container.read(routerProvider)->pushScreen([scope]() -> QWidget * {
+                 return new CreateAnnouncementScreen(*scope, std::nullopt);
+             });
+             settle(500);
+             if (auto *row = app->findChild<QWidget *>("schoolWideSwitch"))
+                 QMetaObject::invokeMethod(row, [row] {
+                     if (auto *sw = row->findChild<QAbstractButton *>())
+                         sw->click();
+                 });
+             settle(300);
+             // Two picked pictures for the strip.
+             QStringList files;
+             for (const QColor &colour : {QColor(0x9D, 0xC4, 0x9C), QColor(0xE8, 0xB8, 0x9A)}) {
+                 QImage picture(320, 240, QImage::Format_RGB32);
+                 picture.fill(colour);
+                 files << QDir::temp().filePath(QStringLiteral("zumbel_shot_%1.png").arg(files.size()));
+                 picture.save(files.last());
+             }
+             if (auto *screen = app->findChild<CreateAnnouncementScreen *>())
+                 screen->addPhotos(files);
          }},
     };
     // The demo school's children; the first with a severe or anaphylactic allergy.

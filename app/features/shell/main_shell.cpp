@@ -3,6 +3,7 @@
 #include "app/core/sync/connectivity_providers.h"
 #include "app/core/sync/sync_worker.h"
 #include "app/core/widgets/mascot_view.h"
+#include "app/features/announcements/announcement_providers.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/classes/class_log_config_providers.h"
@@ -89,6 +90,7 @@ void MainShell::refreshAfterReconnection(ProviderContainer &container)
     // Kept for the run: a read that failed offline would hide sections online too.
     container.invalidateFamily(classLogConfigProvider);
     container.invalidate(messageThreadsProvider);
+    container.invalidate(announcementsNotifierProvider);
 }
 
 void MainShell::render()

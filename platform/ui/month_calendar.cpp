@@ -43,25 +43,39 @@ void MonthCalendar::clearMarkers()
     updateCells();
 }
 
+void MonthCalendar::setNeighbourDaysShown(bool shown)
+{
+    neighbourDaysShown_ = shown;
+    updateCells();
+}
+
 void MonthCalendar::paintCell(QPainter *painter, const QRect &rect, QDate date) const
 {
     const KitColors c = KitColors::of(this);
     painter->save();
     // Over the item view's own cell background, which ignores the theme.
     painter->fillRect(rect, c.card);
+    const bool inMonth = date.month() == monthShown() && date.year() == yearShown();
+    if (!inMonth && !neighbourDaysShown_) {
+        painter->restore();
+        return;
+    }
     painter->setRenderHint(QPainter::Antialiasing);
     const bool selected = date == selectedDate();
-    const bool inMonth = date.month() == monthShown() && date.year() == yearShown();
     const bool today = date == QDate::currentDate();
-    const int d = qMin(rect.width(), rect.height()) - 6;
+    // The dots keep a row of their own under the circle, so they never touch
+    // it, however short the row.
+    const qreal r = 2.5;
+    const qreal dotRow = 2 * r + 4;
+    const qreal d = qMax(qreal(8), qMin(qreal(rect.width() - 6), rect.height() - 2 - dotRow));
     const QRectF circle(rect.center().x() - d / 2.0 + 0.5, rect.top() + 2, d, d);
     if (selected) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(c.brand);
         painter->drawEllipse(circle);
     } else if (today) {
-        painter->setPen(QPen(c.brand, 1.5));
-        painter->setBrush(Qt::NoBrush);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(withOpacity(c.brand, 0.3));
         painter->drawEllipse(circle);
     }
     QFont f = font();
@@ -74,11 +88,10 @@ void MonthCalendar::paintCell(QPainter *painter, const QRect &rect, QDate date) 
 
     const QList<QColor> dots = markers_.value(date).mid(0, 3);
     if (!dots.isEmpty()) {
-        const qreal r = 2.5;
         const qreal gap = 3;
         const qreal total = dots.size() * 2 * r + (dots.size() - 1) * gap;
         qreal x = rect.center().x() + 0.5 - total / 2;
-        const qreal y = qMin(circle.bottom() + 1 + r, qreal(rect.bottom()) - r);
+        const qreal y = circle.bottom() + 2 + r;
         painter->setPen(Qt::NoPen);
         for (const QColor &dot : dots) {
             painter->setBrush(dot);

@@ -20,6 +20,10 @@ public:
     QList<QColor> markers(QDate date) const { return markers_.value(date); }
     void clearMarkers();
 
+    // Days of the neighbouring months: shown greyed (the default) or left as empty cells.
+    void setNeighbourDaysShown(bool shown);
+    bool neighbourDaysShown() const { return neighbourDaysShown_; }
+
 protected:
     void paintCell(QPainter *painter, const QRect &rect, QDate date) const override;
     void changeEvent(QEvent *event) override;
@@ -28,6 +32,7 @@ private:
     void restyle();
 
     QHash<QDate, QList<QColor>> markers_;
+    bool neighbourDaysShown_ = true;
 };
 
 } // namespace zumbel::platform::ui

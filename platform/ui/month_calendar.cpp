@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QToolButton>
 
 #include "platform/ui/kit_icons.h"
@@ -19,6 +20,8 @@ MonthCalendar::MonthCalendar(QWidget *parent) : QCalendarWidget(parent)
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     setGridVisible(false);
     setMinimumSize(320, 300);
+    if (auto *view = findChild<QAbstractItemView *>())
+        view->viewport()->installEventFilter(this);
     restyle();
 }
 
@@ -47,6 +50,36 @@ void MonthCalendar::setNeighbourDaysShown(bool shown)
 {
     neighbourDaysShown_ = shown;
     updateCells();
+}
+
+bool MonthCalendar::isNeighbourCell(const QPoint &pos) const
+{
+    auto *view = findChild<QAbstractItemView *>();
+    if (!view)
+        return false;
+    const QModelIndex index = view->indexAt(pos);
+    if (!index.isValid())
+        return false;
+    // The model's first row holds the weekday names when they are shown; a
+    // month's first two weeks hold no day past the 14th of its own, its last
+    // two no day before the 15th.
+    const int week = index.row() - (horizontalHeaderFormat() == NoHorizontalHeader ? 0 : 1);
+    const int day = index.data(Qt::DisplayRole).toInt();
+    if (week < 0 || day <= 0)
+        return false;
+    return (week <= 1 && day > 14) || (week >= 4 && day < 15);
+}
+
+bool MonthCalendar::eventFilter(QObject *watched, QEvent *event)
+{
+    // Empty neighbour cells are not days to choose.
+    if (!neighbourDaysShown_ &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+         event->type() == QEvent::MouseButtonDblClick)) {
+        if (isNeighbourCell(static_cast<QMouseEvent *>(event)->position().toPoint()))
+            return true;
+    }
+    return QCalendarWidget::eventFilter(watched, event);
 }
 
 void MonthCalendar::paintCell(QPainter *painter, const QRect &rect, QDate date) const

@@ -27,9 +27,12 @@ public:
 protected:
     void paintCell(QPainter *painter, const QRect &rect, QDate date) const override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void restyle();
+    // Whether the view's cell at pos holds a day of a neighbouring month.
+    bool isNeighbourCell(const QPoint &pos) const;
 
     QHash<QDate, QList<QColor>> markers_;
     bool neighbourDaysShown_ = true;

@@ -156,9 +156,10 @@ EventFormSheet::EventFormSheet(platform::state::ProviderContainer &container, Op
 
 QCoro::Task<void> EventFormSheet::open(platform::state::ProviderContainer &container, WindowHost *host, Options options)
 {
-    auto *form = new EventFormSheet(container, std::move(options));
+    // Made inside the host, whose window holds the texts and colours.
+    auto *form = new EventFormSheet(container, std::move(options), host);
     // A long form scrolls inside a sheet that may take the window's height.
-    auto *scroll = new QScrollArea;
+    auto *scroll = new QScrollArea(host);
     scroll->setObjectName(QStringLiteral("eventFormScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

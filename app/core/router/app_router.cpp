@@ -7,6 +7,7 @@
 #include "app/features/calendar/calendar_screen.h"
 #include "app/features/profile/profile_screen.h"
 #include "app/features/shell/main_shell.h"
+#include "app/features/weekly_content/weekly_content_screen.h"
 
 namespace zumbel {
 
@@ -98,7 +99,10 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
         route("/billing/generate", "GenerateInvoicesScreen"),
         route("/child/:childId", "ChildProfileScreen"),
         route("/daily-log/:classId", "DailyLogScreen"),
-        route("/weekly-content/:classId", "WeeklyContentScreen"),
+        Route{.path = "/weekly-content/:classId",
+              .builder = [scope](const RouteState &s) -> QWidget * {
+                  return new WeeklyContentScreen(*scope, s.pathParameter("classId").value_or(QString()));
+              }},
         route("/child/:childId/incidents", "ChildIncidentsScreen"),
         route("/incident/new", "IncidentReportScreen"),
         route("/add-child", "AddChildScreen"),

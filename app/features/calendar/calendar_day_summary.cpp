@@ -6,7 +6,6 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "shared/shimmer_list.h"
-#include "shared/zumbel_adaptive_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,8 +42,8 @@ void CalendarDaySummary::setDay(const Day &day)
 {
     const auto texts = AppLocalizations::of(this);
     heading_->setText(texts->locale().toString(day.day, QStringLiteral("dddd, d MMMM yyyy")));
-    heading_->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700; color: %1;")
-                                .arg(ZumbelAdaptiveColors::of(this).textPrimary.name()));
+    heading_->setStyleSheet(
+        QStringLiteral("font-size: 17px; font-weight: 700; color: %1;").arg(KitColors::of(this).textPrimary.name()));
     // A day's list is a handful of cards: made anew for each change.
     delete items_;
     items_ = new QWidget(this);

@@ -4,7 +4,6 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
-#include "shared/zumbel_adaptive_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,7 +36,7 @@ EventTile::EventTile(const CalendarEvent &event, bool administrator, QWidget *pa
 {
     setObjectName(QStringLiteral("eventTile"));
     const auto texts = AppLocalizations::of(this);
-    const ZumbelAdaptiveColors colors = ZumbelAdaptiveColors::of(this);
+    const KitColors colors = KitColors::of(this);
     const QColor accent = event.displayColor();
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 8, 12);
@@ -111,7 +110,7 @@ BirthdayTile::BirthdayTile(const QString &text, const QColor &tint, QWidget *par
     : QFrame(parent), label_(new QLabel(text, this))
 {
     setObjectName(QStringLiteral("birthdayTile"));
-    const ZumbelAdaptiveColors colors = ZumbelAdaptiveColors::of(this);
+    const KitColors colors = KitColors::of(this);
     setStyleSheet(
         QStringLiteral("QFrame#birthdayTile { background: %1; border: 1px solid %2; border-radius: 14px; }")
             .arg(withOpacity(tint, 0.14).name(QColor::HexArgb), withOpacity(tint, 0.35).name(QColor::HexArgb)));
@@ -160,7 +159,7 @@ EmptyDay::EmptyDay(const QDate &day, const QString &classId, QWidget *parent) : 
 {
     setObjectName(QStringLiteral("emptyDay"));
     const auto texts = AppLocalizations::of(this);
-    const ZumbelAdaptiveColors colors = ZumbelAdaptiveColors::of(this);
+    const KitColors colors = KitColors::of(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 16, 0, 8);
     column->setSpacing(12);

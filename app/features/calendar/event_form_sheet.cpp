@@ -14,7 +14,6 @@
 #include "platform/ui/multi_select_chips.h"
 #include "platform/ui/switch_row.h"
 #include "platform/ui/window_host.h"
-#include "shared/zumbel_adaptive_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -205,7 +204,7 @@ void EventFormSheet::render()
 {
     const auto texts = AppLocalizations::of(this);
     const KitColors colors = KitColors::of(this);
-    const ZumbelAdaptiveColors adaptive = ZumbelAdaptiveColors::of(this);
+    const KitColors adaptive = KitColors::of(this);
     findChild<QLabel *>(QStringLiteral("eventFormHeading"))
         ->setText(texts->text(options_.event ? QStringLiteral("eventEdit") : QStringLiteral("eventNew")));
     title_->setPlaceholderText(texts->text(QStringLiteral("eventTitle")));

@@ -7,6 +7,7 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/core/router/app_router.h"
 #include "app/features/auth/sign_up_screen.h"
+#include "app/features/calendar/calendar_screen.h"
 #include "app/features/auth/splash_screen.h"
 #include "app/features/profile/change_password_sheet.h"
 #include "app/l10n/locale_resolution.h"
@@ -135,6 +136,8 @@ int main(int argc, char **argv)
     const QString url = QString::fromLocal8Bit(argv[1]);
     const QString key = QString::fromLocal8Bit(argv[2]);
     const QString out = QString::fromLocal8Bit(argv[3]);
+    // An optional fourth argument: only the shots whose name starts with it.
+    const QString only = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     QDir().mkpath(out);
     const Shot shots[] = {
         {"splash", {}, {}, "/splash", {}},
@@ -143,7 +146,7 @@ int main(int argc, char **argv)
         {"waiting", "parent.naidoo@demo.zumbel.local", "Demo-Parent-1", "/waiting", {}},
     };
     for (const Shot &shot : shots)
-        for (int width : {800, 1000, 1280})
+        for (int width : only.isEmpty() ? QList<int>{800, 1000, 1280} : QList<int>{})
             for (bool dark : {false, true})
                 shoot(url, key, out, shot, width, dark, shot.name == "teacher" && width == 1000,
                       dark && width == 800 ? QStringLiteral("af") : QStringLiteral("en"));
@@ -179,8 +182,36 @@ int main(int argc, char **argv)
              click(app, "updatePasswordButton");
          }},
     };
-    for (const Shot &shot : screens)
+    // The calendar on the day of the demo's market day, its event form, and the planner.
+    const auto calendarOn = [](ProviderContainer &container, ZumbelStaffApp *app) {
+        container.read(routerProvider)->go("/calendar");
+        settle(900);
+        if (auto *calendar = app->findChild<CalendarScreen *>())
+            calendar->chooseDay(QDate::currentDate().addDays(6));
+    };
+    const Shot calendarScreens[] = {
+        {"calendar_admin", "admin@demo.zumbel.local", "Demo-Admin-1", "/home", calendarOn},
+        {"calendar_headmaster", "headmaster@demo.zumbel.local", "Demo-Headmaster-1", "/home", calendarOn},
+        {"calendar_teacher", "teacher.ladybirds@demo.zumbel.local", "Demo-Teacher-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) { container.read(routerProvider)->go("/calendar"); }},
+        {"calendar_event_form", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [calendarOn, click](ProviderContainer &container, ZumbelStaffApp *app) {
+             calendarOn(container, app);
+             settle(600);
+             click(app, "calendarAddEvent");
+         }},
+        {"planner", "teacher.ladybirds@demo.zumbel.local", "Demo-Teacher-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             container.read(routerProvider)->push("/weekly-content/d2000000-0000-4000-8000-000000000001");
+         }},
+    };
+    for (const Shot &shot : calendarScreens)
         for (bool dark : {false, true})
+            for (const char *language : {"en", "af"})
+                if (shot.name.startsWith(only))
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+    for (const Shot &shot : screens)
+        for (bool dark : only.isEmpty() ? std::initializer_list<bool>{false, true} : std::initializer_list<bool>{})
             for (const char *language : {"en", "af"})
                 shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     return 0;

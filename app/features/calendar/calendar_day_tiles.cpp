@@ -74,6 +74,7 @@ EventTile::EventTile(const CalendarEvent &event, bool administrator, QWidget *pa
         menu_->setObjectName(QStringLiteral("eventTileMenu"));
         menu_->setAutoRaise(true);
         menu_->setPopupMode(QToolButton::InstantPopup);
+        menu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
         menu_->setIcon(KitIcons::icon(QStringLiteral("more_vert"), 20, colors.textSecondary));
         auto *menu = new QMenu(menu_);
         QAction *edit = menu->addAction(texts->text(QStringLiteral("calendarEdit")));

@@ -107,7 +107,6 @@ CalendarScreen::CalendarScreen(ProviderContainer &container, QWidget *parent)
     calendar_->setDateRange(firstDay(), lastDay());
     calendar_->setNeighbourDaysShown(false);
     calendar_->setSelectedDate(selected_);
-    calendar_->setContentsMargins(8, 0, 8, 0);
     column->addWidget(calendar_);
     summary_ = new CalendarDaySummary(body);
     column->addWidget(summary_);

@@ -2,13 +2,14 @@
 // admin) at three widths in light and dark, signed in through the notifier;
 // then the sign-in, sign-up and profile screens in light and dark, English
 // and Afrikaans.
+#include "app/app_router.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
 #include "app/features/auth/auth_providers.h"
-#include "app/core/router/app_router.h"
 #include "app/features/auth/sign_up_screen.h"
 #include "app/features/calendar/calendar_screen.h"
 #include "app/features/auth/splash_screen.h"
+#include "app/features/children/children_providers.h"
 #include "app/features/profile/change_password_sheet.h"
 #include "app/l10n/locale_resolution.h"
 #include "app/zumbel_staff_app.h"
@@ -23,7 +24,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <cstdio>
 
@@ -90,7 +93,7 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
          connectivitySourceProvider.overrideWithValue(
              std::static_pointer_cast<platform::desktop::ConnectivitySource>(connectivity)),
          backendClientProvider.overrideWithValue(&client),
-         systemLanguagesProvider.overrideWithValue(QStringList{language})});
+         systemLanguagesProvider.overrideWithValue(QStringList{language}), appRouterOverride()});
 
     if (!shot.email.isEmpty()) {
         auto notifier = authNotifierProvider.notifier(container);
@@ -123,6 +126,66 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
     std::printf("%s\n", qPrintable(file));
 }
 
+// The incident screens of the demo school, as its administrator sees them.
+QList<Shot> incidentShots()
+{
+    using platform::state::ProviderContainer;
+    const QString email = QStringLiteral("admin@demo.zumbel.local");
+    const QString password = QStringLiteral("Demo-Admin-1");
+    const auto click = [](ZumbelStaffApp *app, const QString &name) {
+        if (auto *widget = app->findChild<QWidget *>(name)) {
+            QTest::mouseClick(widget, Qt::LeftButton);
+            settle(400);
+        }
+    };
+    const auto openForm = [click](ProviderContainer &container, ZumbelStaffApp *app) {
+        const QList<Child> all = await(container.future(visibleChildrenProvider));
+        if (all.size() < 3)
+            return;
+        container.read(routerProvider)->push("/incident/new?childId=" + all.at(0).id());
+        settle(600);
+        for (int i : {1, 2}) {
+            click(app, "addInvolvedChildButton");
+            // The row's own signal: a synthetic click may read as a drag of the sheet.
+            if (auto *row = app->findChild<QWidget *>("pickerRow_" + all.at(i).id()))
+                QMetaObject::invokeMethod(row, "clicked");
+            settle(400);
+        }
+        auto *form = app->findChild<QScrollArea *>("incidentReportScroll");
+        auto *add = app->findChild<QWidget *>("addInvolvedChildButton");
+        if (form && add)
+            form->ensureWidgetVisible(add, 0, 40);
+    };
+    const auto openList = [](ProviderContainer &container, ZumbelStaffApp *app) {
+        container.read(routerProvider)->push("/admin/incidents");
+        settle(800);
+        if (auto *older = app->findChild<QPushButton *>("showOlderButton"))
+            older->click();
+        settle(300);
+    };
+    return {
+        {"incident_form", email, password, "/home", openForm},
+        {"incident_picker", email, password, "/home",
+         [click](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->push("/incident/new");
+             settle(600);
+             click(app, "incidentChildField");
+         }},
+        {"incidents_list", email, password, "/home", openList},
+        {"incident_detail", email, password, "/home",
+         [openList](ProviderContainer &container, ZumbelStaffApp *app) {
+             openList(container, app);
+             if (auto *tile = app->findChild<QWidget *>("incidentTile_da000000-0000-4000-8000-000000000002"))
+                 QTest::mouseClick(tile, Qt::LeftButton);
+         }},
+        {"child_incidents", email, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             container.read(routerProvider)
+                 ->push("/child/d4000000-0000-4000-8000-000000000007/incidents", QStringLiteral("Oliver Smith"));
+         }},
+    };
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -136,8 +199,6 @@ int main(int argc, char **argv)
     const QString url = QString::fromLocal8Bit(argv[1]);
     const QString key = QString::fromLocal8Bit(argv[2]);
     const QString out = QString::fromLocal8Bit(argv[3]);
-    // An optional fourth argument: only the shots whose name starts with it.
-    const QString only = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     QDir().mkpath(out);
     const Shot shots[] = {
         {"splash", {}, {}, "/splash", {}},
@@ -146,7 +207,7 @@ int main(int argc, char **argv)
         {"waiting", "parent.naidoo@demo.zumbel.local", "Demo-Parent-1", "/waiting", {}},
     };
     for (const Shot &shot : shots)
-        for (int width : only.isEmpty() ? QList<int>{800, 1000, 1280} : QList<int>{})
+        for (int width : {800, 1000, 1280})
             for (bool dark : {false, true})
                 shoot(url, key, out, shot, width, dark, shot.name == "teacher" && width == 1000,
                       dark && width == 800 ? QStringLiteral("af") : QStringLiteral("en"));
@@ -182,6 +243,18 @@ int main(int argc, char **argv)
              click(app, "updatePasswordButton");
          }},
     };
+    // An optional fourth argument shoots only the screens whose name starts with it.
+    const QString only = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
+    for (const Shot &shot : screens)
+        for (bool dark : {false, true})
+            for (const char *language : {"en", "af"})
+                if (shot.name.startsWith(only))
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+    for (const Shot &shot : incidentShots())
+        for (bool dark : {false, true})
+            for (const char *language : {"en", "af"})
+                if (shot.name.startsWith(only))
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     // The calendar on the day of the demo's market day, its event form, and the planner.
     const auto calendarOn = [](ProviderContainer &container, ZumbelStaffApp *app) {
         container.read(routerProvider)->go("/calendar");
@@ -210,9 +283,5 @@ int main(int argc, char **argv)
             for (const char *language : {"en", "af"})
                 if (shot.name.startsWith(only))
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
-    for (const Shot &shot : screens)
-        for (bool dark : only.isEmpty() ? std::initializer_list<bool>{false, true} : std::initializer_list<bool>{})
-            for (const char *language : {"en", "af"})
-                shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "app/features/calendar/calendar_screen.h"
 
-#include "app/core/router/app_router.h"
+#include "app/core/router/router_providers.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/calendar/calendar_day_summary.h"
 #include "app/features/calendar/calendar_month_buckets.h"

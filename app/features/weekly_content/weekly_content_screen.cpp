@@ -1,6 +1,6 @@
 #include "app/features/weekly_content/weekly_content_screen.h"
 
-#include "app/core/router/app_router.h"
+#include "app/core/router/router_providers.h"
 #include "app/features/weekly_content/weekly_content_editor.h"
 #include "app/features/weekly_content/weekly_content_providers.h"
 #include "app/l10n/app_localizations.h"

@@ -9,6 +9,7 @@
 #include "app/features/classes/classes_providers.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/core/errors.h"
+#include "platform/ui/async_view.h"
 #include "platform/ui/choice_chips.h"
 #include "platform/ui/confirm_dialog.h"
 #include "platform/ui/kit_colors.h"
@@ -23,7 +24,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -35,8 +35,6 @@ using platform::ui::KitIcons;
 using platform::ui::WindowHost;
 
 namespace {
-
-enum Page { Loading, Failed, Body };
 
 // A list's current value; empty while it has none or after a failure.
 template<typename T>
@@ -73,21 +71,11 @@ CalendarScreen::CalendarScreen(ProviderContainer &container, QWidget *parent)
     barRow->addWidget(title_, 1);
     outer->addWidget(bar);
 
-    stack_ = new QStackedWidget(this);
-    outer->addWidget(stack_, 1);
-    auto *loading = new QWidget(stack_);
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->setContentsMargins(16, 8, 16, 16);
-    loadingColumn->addWidget(new ShimmerList(4, 72, 10, loading));
-    loadingColumn->addStretch();
-    stack_->addWidget(loading);
-    error_ = new QLabel(stack_);
-    error_->setObjectName(QStringLiteral("calendarError"));
-    error_->setAlignment(Qt::AlignCenter);
-    error_->setWordWrap(true);
-    stack_->addWidget(error_);
+    view_ = new platform::ui::AsyncView(this);
+    outer->addWidget(view_, 1);
+    view_->setLoadingWidget(shimmerPage(4, 72, 10));
 
-    auto *scroll = new QScrollArea(stack_);
+    auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *body = new QWidget(scroll);
@@ -116,7 +104,7 @@ CalendarScreen::CalendarScreen(ProviderContainer &container, QWidget *parent)
     centredRow->setContentsMargins(0, 0, 0, 0);
     centredRow->addWidget(body);
     scroll->setWidget(centred);
-    stack_->addWidget(scroll);
+    view_->setDataWidget(scroll);
 
     add_ = new QPushButton(this);
     add_->setObjectName(QStringLiteral("calendarAddEvent"));
@@ -182,16 +170,15 @@ void CalendarScreen::render()
 
     const AsyncValue<QList<SchoolClass>> classesState = watcher_->watch(schoolClassesProvider);
     if (classesState.hasError()) {
-        error_->setText(texts->format(QStringLiteral("calendarError"),
-                                      {{"error", platform::core::errorText(classesState.error())}}));
-        stack_->setCurrentIndex(Failed);
+        view_->showError(texts->format(QStringLiteral("calendarError"),
+                                       {{"error", platform::core::errorText(classesState.error())}}));
         return;
     }
     if (!classesState.valueOrNull()) {
-        stack_->setCurrentIndex(Loading);
+        view_->showLoading();
         return;
     }
-    stack_->setCurrentIndex(Body);
+    view_->showData();
     const QList<SchoolClass> &classes = *classesState.valueOrNull();
     if (!selectedClassId_ && !classes.isEmpty() && !defaultClassPending_) {
         // Not while this render runs: after the frame.

@@ -13,13 +13,13 @@
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 
 namespace zumbel {
 
 class CalendarDaySummary;
 
 namespace platform::ui {
+class AsyncView;
 class ChoiceChips;
 class MonthCalendar;
 } // namespace platform::ui
@@ -60,8 +60,7 @@ private:
 
     QLabel *title_ = nullptr;
     QPushButton *add_ = nullptr;
-    QStackedWidget *stack_ = nullptr;
-    QLabel *error_ = nullptr;
+    platform::ui::AsyncView *view_ = nullptr;
     platform::ui::ChoiceChips *classChips_ = nullptr;
     platform::ui::MonthCalendar *calendar_ = nullptr;
     CalendarDaySummary *summary_ = nullptr;

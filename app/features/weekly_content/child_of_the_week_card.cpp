@@ -1,7 +1,7 @@
 #include "app/features/weekly_content/child_of_the_week_card.h"
 
 #include "app/features/children/children_providers.h"
-#include "app/features/weekly_content/child_picker_sheet.h"
+#include "app/features/weekly_content/child_of_the_week_picker.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
@@ -152,7 +152,7 @@ void ChildOfTheWeekCard::mouseReleaseEvent(QMouseEvent *event)
 QCoro::Task<void> ChildOfTheWeekCard::openPicker()
 {
     QPointer<ChildOfTheWeekCard> self(this);
-    auto picking = ChildPickerSheet::pick(*container_, platform::ui::WindowHost::of(this), classId_, selectedId_);
+    auto picking = ChildOfTheWeekPicker::pick(*container_, platform::ui::WindowHost::of(this), classId_, selectedId_);
     const std::optional<QString> chosen = co_await std::move(picking);
     if (!chosen || !self)
         co_return;

@@ -5,6 +5,7 @@
 #include "app/features/weekly_content/weekly_content_providers.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/core/errors.h"
+#include "platform/ui/async_view.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "shared/shimmer_list.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,8 +24,6 @@ using platform::ui::KitColors;
 using platform::ui::KitIcons;
 
 namespace {
-
-enum Page { Loading, Failed, Loaded };
 
 QToolButton *iconButton(QWidget *parent, const QString &name)
 {
@@ -81,22 +79,10 @@ WeeklyContentScreen::WeeklyContentScreen(ProviderContainer &container, QString c
     selectorRow->addWidget(next_);
     outer->addWidget(selector);
 
-    stack_ = new QStackedWidget(this);
-    outer->addWidget(stack_, 1);
-    auto *loading = new QWidget(stack_);
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->setContentsMargins(16, 8, 16, 16);
-    auto *shimmer = new ShimmerList(5, 90, 8, loading);
-    shimmer->setObjectName(QStringLiteral("weeklyShimmer"));
-    loadingColumn->addWidget(shimmer);
-    loadingColumn->addStretch();
-    stack_->addWidget(loading);
-    error_ = new QLabel(stack_);
-    error_->setObjectName(QStringLiteral("weeklyError"));
-    error_->setAlignment(Qt::AlignCenter);
-    error_->setWordWrap(true);
-    stack_->addWidget(error_);
-    auto *scroll = new QScrollArea(stack_);
+    view_ = new platform::ui::AsyncView(this);
+    outer->addWidget(view_, 1);
+    view_->setLoadingWidget(shimmerPage(5, 90, 8));
+    auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *centred = new QWidget(scroll);
@@ -106,7 +92,7 @@ WeeklyContentScreen::WeeklyContentScreen(ProviderContainer &container, QString c
     editor_->setMaximumWidth(720);
     centredRow->addWidget(editor_);
     scroll->setWidget(centred);
-    stack_->addWidget(scroll);
+    view_->setDataWidget(scroll);
 
     connect(back_, &QToolButton::clicked, this, [this] { container_->read(routerProvider)->pop(); });
     connect(previous_, &QToolButton::clicked, this, [this] { changeWeek(-1); });
@@ -152,12 +138,11 @@ void WeeklyContentScreen::render()
     switch (state.form()) {
     case AsyncValue<std::optional<WeeklyContent>>::Form::Loading:
         awaitingPlan_ = true;
-        stack_->setCurrentIndex(Loading);
+        view_->showLoading();
         return;
     case AsyncValue<std::optional<WeeklyContent>>::Form::Error:
-        error_->setText(
+        view_->showError(
             texts->format(QStringLiteral("calendarError"), {{"error", platform::core::errorText(state.error())}}));
-        stack_->setCurrentIndex(Failed);
         return;
     case AsyncValue<std::optional<WeeklyContent>>::Form::Data:
         break;
@@ -166,7 +151,7 @@ void WeeklyContentScreen::render()
         awaitingPlan_ = false;
         editor_->load(weekStart(), *state.valueOrNull());
     }
-    stack_->setCurrentIndex(Loaded);
+    view_->showData();
 }
 
 void WeeklyContentScreen::changeEvent(QEvent *event)

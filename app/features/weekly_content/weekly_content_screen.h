@@ -9,12 +9,15 @@
 #include <QWidget>
 
 class QLabel;
-class QStackedWidget;
 class QToolButton;
 
 namespace zumbel {
 
 class WeeklyContentEditor;
+
+namespace platform::ui {
+class AsyncView;
+}
 
 class WeeklyContentScreen : public QWidget {
     Q_OBJECT
@@ -47,8 +50,7 @@ private:
     QToolButton *previous_ = nullptr;
     QToolButton *next_ = nullptr;
     QLabel *week_ = nullptr;
-    QStackedWidget *stack_ = nullptr;
-    QLabel *error_ = nullptr;
+    platform::ui::AsyncView *view_ = nullptr;
     WeeklyContentEditor *editor_ = nullptr;
 };
 

@@ -3,7 +3,7 @@
 // the child of the week.
 #include "app/data/repositories/weekly_content_repository.h"
 #include "app/features/weekly_content/child_of_the_week_card.h"
-#include "app/features/weekly_content/child_picker_sheet.h"
+#include "app/features/weekly_content/child_of_the_week_picker.h"
 #include "app/features/weekly_content/chip_list_editor.h"
 #include "app/features/weekly_content/weekly_content_screen.h"
 #include "tests/app/features/calendar/calendar_fixture.h"

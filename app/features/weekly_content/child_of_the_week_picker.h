@@ -18,11 +18,11 @@ namespace platform::ui {
 class WindowHost;
 }
 
-class ChildPickerSheet : public QWidget {
+class ChildOfTheWeekPicker : public QWidget {
     Q_OBJECT
 public:
-    ChildPickerSheet(platform::state::ProviderContainer &container, QString classId, std::optional<QString> selectedId,
-                     QWidget *parent = nullptr);
+    ChildOfTheWeekPicker(platform::state::ProviderContainer &container, QString classId,
+                         std::optional<QString> selectedId, QWidget *parent = nullptr);
 
     // Opens on host at 65 % of its height; none when dismissed.
     static QCoro::Task<std::optional<QString>> pick(platform::state::ProviderContainer &container,

@@ -1,4 +1,4 @@
-#include "app/features/weekly_content/child_picker_sheet.h"
+#include "app/features/weekly_content/child_of_the_week_picker.h"
 
 #include "app/features/children/children_providers.h"
 #include "app/l10n/app_localizations.h"
@@ -22,8 +22,8 @@ namespace zumbel {
 using platform::ui::KitColors;
 using platform::ui::KitIcons;
 
-ChildPickerSheet::ChildPickerSheet(platform::state::ProviderContainer &container, QString classId,
-                                   std::optional<QString> selectedId, QWidget *parent)
+ChildOfTheWeekPicker::ChildOfTheWeekPicker(platform::state::ProviderContainer &container, QString classId,
+                                           std::optional<QString> selectedId, QWidget *parent)
     : QWidget(parent), watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
       classId_(std::move(classId)), selectedId_(std::move(selectedId)), title_(new QLabel(this)),
       search_(new platform::ui::SearchField(this))
@@ -50,9 +50,9 @@ ChildPickerSheet::ChildPickerSheet(platform::state::ProviderContainer &container
     render();
 }
 
-QCoro::Task<std::optional<QString>> ChildPickerSheet::pick(platform::state::ProviderContainer &container,
-                                                           platform::ui::WindowHost *host, QString classId,
-                                                           std::optional<QString> selectedId)
+QCoro::Task<std::optional<QString>> ChildOfTheWeekPicker::pick(platform::state::ProviderContainer &container,
+                                                               platform::ui::WindowHost *host, QString classId,
+                                                               std::optional<QString> selectedId)
 {
     platform::ui::SheetOptions options;
     options.height = platform::ui::SheetOptions::Height::Fraction;
@@ -60,13 +60,13 @@ QCoro::Task<std::optional<QString>> ChildPickerSheet::pick(platform::state::Prov
     options.minFraction = 0.40;
     options.maxFraction = 0.92;
     // Made inside the host, whose window holds the texts and colours.
-    auto *sheet = new ChildPickerSheet(container, std::move(classId), std::move(selectedId), host);
+    auto *sheet = new ChildOfTheWeekPicker(container, std::move(classId), std::move(selectedId), host);
     auto showing = platform::ui::ModalSheet::show<QString>(host, sheet, options);
     std::optional<QString> chosen = co_await std::move(showing);
     co_return chosen;
 }
 
-QList<Child> ChildPickerSheet::candidates(const QList<Child> &children, const QString &query)
+QList<Child> ChildOfTheWeekPicker::candidates(const QList<Child> &children, const QString &query)
 {
     QList<Child> shown;
     const QString needle = query.toLower();
@@ -80,7 +80,7 @@ QList<Child> ChildPickerSheet::candidates(const QList<Child> &children, const QS
     return shown;
 }
 
-void ChildPickerSheet::render()
+void ChildOfTheWeekPicker::render()
 {
     const auto texts = AppLocalizations::of(this);
     const KitColors colors = KitColors::of(this);

@@ -5,6 +5,12 @@
 #include "app/features/auth/splash_screen.h"
 #include "app/features/auth/waiting_access_screen.h"
 #include "app/features/calendar/calendar_screen.h"
+#include "app/features/children/add_child_screen.h"
+#include "app/features/children/child_profile_screen.h"
+#include "app/features/children/manage_children_screen.h"
+#include "app/features/classes/class_detail_screen.h"
+#include "app/features/classes/class_list_screen.h"
+#include "app/features/classes/manage_classes_screen.h"
 #include "app/features/incidents/child_incidents_screen.h"
 #include "app/features/incidents/incident_report_screen.h"
 #include "app/features/incidents/incidents_list_screen.h"
@@ -68,6 +74,16 @@ Route redirectRoute(const QString &path, std::function<QString(const RouteState 
                  }};
 }
 
+// ":classId" under a class list. Under "/classes" the back arrow shows only
+// when the list said so (extra true); under "/admin/classes" always.
+Route classDetail(ProviderContainer *scope, bool backOnlyWhenAsked)
+{
+    return Route{.path = ":classId", .builder = [scope, backOnlyWhenAsked](const RouteState &state) -> QWidget * {
+                     const bool back = !backOnlyWhenAsked || state.extra.as<bool>().value_or(false);
+                     return new ClassDetailScreen(*scope, state.pathParameter("classId").value_or(QString()), back);
+                 }};
+}
+
 ShellBranch branch(Route only)
 {
     return ShellBranch{.routes = {std::move(only)}};
@@ -100,7 +116,9 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
         route("/billing/invoices/:id", "InvoiceDetailScreen"),
         route("/billing/overdue", "OverdueScreen"),
         route("/billing/generate", "GenerateInvoicesScreen"),
-        route("/child/:childId", "ChildProfileScreen"),
+        Route{.path = "/child/:childId", .builder = [scope](const RouteState &state) -> QWidget * {
+                  return new ChildProfileScreen(*scope, state.pathParameter("childId").value_or(QString()));
+              }},
         route("/daily-log/:classId", "DailyLogScreen"),
         Route{.path = "/weekly-content/:classId",
               .builder = [scope](const RouteState &s) -> QWidget * {
@@ -115,25 +133,32 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
               .builder = [scope](const RouteState &s) -> QWidget * {
                   return new IncidentReportScreen(*scope, s.queryParameter("childId"));
               }},
-        route("/add-child", "AddChildScreen"),
+        Route{.path = "/add-child", .builder = [scope](const RouteState &state) -> QWidget * {
+                  return new AddChildScreen(*scope, state.queryParameter("classId"));
+              }},
         route("/photos/gallery", "PhotoGalleryScreen"),
         route("/photos/upload", "PhotoUploadScreen"),
         route("/admin/staff", "StaffInviteScreen"),
-        route("/admin/children", "ManageChildrenScreen"),
+        Route{.path = "/admin/children",
+              .builder = [scope](const RouteState &) -> QWidget * { return new ManageChildrenScreen(*scope); }},
         route("/admin/invite-codes", "InviteCodesScreen"),
         Route{.path = "/admin/incidents",
               .builder = [scope](const RouteState &) -> QWidget * { return new IncidentsListScreen(*scope); }},
         route("/admin/audit", "AuditLogScreen"),
         route("/admin/school-settings", "SchoolSettingsScreen"),
         route("/messages/thread/:threadId", "ThreadScreen"),
-        route("/admin/classes", "ManageClassesScreen", {route(":classId", "ClassDetailScreen")}),
+        Route{.path = "/admin/classes",
+              .builder = [scope](const RouteState &) -> QWidget * { return new ManageClassesScreen(*scope); },
+              .routes = {classDetail(scope, false)}},
         ShellRoute{
             .builder = [scope](platform::router::NavigationShell *shell) -> QWidget * {
                 return new MainShell(*scope, shell);
             },
             .branches = {
                 branch(route("/home", "DashboardScreen")),
-                branch(route("/classes", "ClassListScreen", {route(":classId", "ClassDetailScreen")})),
+                branch(Route{.path = "/classes",
+                             .builder = [scope](const RouteState &) -> QWidget * { return new ClassListScreen(*scope); },
+                             .routes = {classDetail(scope, true)}}),
                 branch(Route{.path = "/calendar",
                              .builder = [scope](const RouteState &) -> QWidget * { return new CalendarScreen(*scope); }}),
                 branch(route("/families", "FamiliesScreen")),

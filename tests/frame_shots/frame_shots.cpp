@@ -10,19 +10,25 @@
 #include "app/features/calendar/calendar_screen.h"
 #include "app/features/auth/splash_screen.h"
 #include "app/features/children/children_providers.h"
+#include "app/features/children/link_to_family_sheet.h"
+#include "app/features/classes/class_form_sheet.h"
+#include "app/features/classes/classes_providers.h"
 #include "app/features/profile/change_password_sheet.h"
 #include "app/l10n/locale_resolution.h"
 #include "app/zumbel_staff_app.h"
 #include "platform/backend/memory_preferences_store.h"
 #include "platform/backend/memory_secret_store.h"
 #include "platform/desktop/fake_connectivity_source.h"
+#include "platform/ui/window_host.h"
 #include "shared/shared_preferences_provider.h"
 #include "shared/zumbel_config_provider.h"
-#include "platform/ui/window_host.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -199,6 +205,8 @@ int main(int argc, char **argv)
     const QString url = QString::fromLocal8Bit(argv[1]);
     const QString key = QString::fromLocal8Bit(argv[2]);
     const QString out = QString::fromLocal8Bit(argv[3]);
+    // An optional fourth argument renders only the shots whose names start with it.
+    const QString only = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     QDir().mkpath(out);
     const Shot shots[] = {
         {"splash", {}, {}, "/splash", {}},
@@ -207,10 +215,11 @@ int main(int argc, char **argv)
         {"waiting", "parent.naidoo@demo.zumbel.local", "Demo-Parent-1", "/waiting", {}},
     };
     for (const Shot &shot : shots)
-        for (int width : {800, 1000, 1280})
-            for (bool dark : {false, true})
-                shoot(url, key, out, shot, width, dark, shot.name == "teacher" && width == 1000,
-                      dark && width == 800 ? QStringLiteral("af") : QStringLiteral("en"));
+        if (shot.name.startsWith(only))
+            for (int width : {800, 1000, 1280})
+                for (bool dark : {false, true})
+                    shoot(url, key, out, shot, width, dark, shot.name == "teacher" && width == 1000,
+                          dark && width == 800 ? QStringLiteral("af") : QStringLiteral("en"));
 
     using platform::state::ProviderContainer;
     const auto click = [](ZumbelStaffApp *app, const char *name) {
@@ -243,17 +252,92 @@ int main(int argc, char **argv)
              click(app, "updatePasswordButton");
          }},
     };
-    // An optional fourth argument shoots only the screens whose name starts with it.
-    const QString only = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
+    // The demo school's children; the first with a severe or anaphylactic allergy.
+    const auto allergyChild = [](ProviderContainer &container) {
+        const QList<Child> children = await(container.future(visibleChildrenProvider));
+        for (const Child &child : children)
+            if (child.hasAllergyAlert())
+                return child;
+        return children.first();
+    };
+    const auto firstClass = [](ProviderContainer &container) {
+        return await(container.future(schoolClassesProvider)).first();
+    };
+    const QString admin = QStringLiteral("admin@demo.zumbel.local");
+    const QString adminPassword = QStringLiteral("Demo-Admin-1");
+    const Shot classesAndChildren[] = {
+        {"classes_admin", admin, adminPassword, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) { container.read(routerProvider)->go("/classes"); }},
+        {"classes_teacher", "teacher.ladybirds@demo.zumbel.local", "Demo-Teacher-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) { container.read(routerProvider)->go("/classes"); }},
+        {"class_detail", admin, adminPassword, "/home",
+         [firstClass](ProviderContainer &container, ZumbelStaffApp *) {
+             container.read(routerProvider)->go("/admin/classes/" + firstClass(container).id());
+         }},
+        {"child_profile", admin, adminPassword, "/home",
+         [allergyChild](ProviderContainer &container, ZumbelStaffApp *) {
+             container.read(routerProvider)->go("/child/" + allergyChild(container).id());
+         }},
+        {"child_edit", admin, adminPassword, "/home",
+         [allergyChild, click](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->go("/child/" + allergyChild(container).id());
+             settle(600);
+             if (auto *edit = app->findChild<QAbstractButton *>(QStringLiteral("childProfileEdit")))
+                 edit->click();
+         }},
+        {"add_child", admin, adminPassword, "/home",
+         [click](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->go("/add-child");
+             settle(500);
+             click(app, "addChildSubmit");
+         }},
+        {"add_child_date_bar", admin, adminPassword, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->go("/add-child");
+             settle(500);
+             if (auto *first = app->findChild<QLineEdit *>(QStringLiteral("addChildFirstName")))
+                 first->setText(QStringLiteral("Lwazi"));
+             if (auto *last = app->findChild<QLineEdit *>(QStringLiteral("addChildLastName")))
+                 last->setText(QStringLiteral("Khumalo"));
+             if (auto *gender = app->findChild<QComboBox *>(QStringLiteral("addChildGender")))
+                 gender->setCurrentIndex(0);
+             if (auto *classes = app->findChild<QComboBox *>(QStringLiteral("addChildClass"))) {
+                 classes->setCurrentIndex(0);
+                 emit classes->activated(0);
+             }
+             if (auto *add = app->findChild<QPushButton *>(QStringLiteral("addChildSubmit")))
+                 add->click();
+         }},
+        {"link_family", admin, adminPassword, "/home",
+         [allergyChild](ProviderContainer &container, ZumbelStaffApp *app) {
+             const Child child = allergyChild(container);
+             LinkToFamilySheet::open(&container, app->host(), child.id(), child.fullName());
+         }},
+        {"manage_children", admin, adminPassword, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) { container.read(routerProvider)->go("/admin/children"); }},
+        {"manage_classes", admin, adminPassword, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) { container.read(routerProvider)->go("/admin/classes"); }},
+        {"class_form", admin, adminPassword, "/home",
+         [firstClass](ProviderContainer &container, ZumbelStaffApp *app) {
+             const auto user = await(container.future(currentUserProvider));
+             ClassFormSheet::open(&container, app->host(), user->schoolId().value_or(QString()), firstClass(container),
+                                  {});
+         }},
+    };
+    for (const Shot &shot : classesAndChildren)
+        if (shot.name.startsWith(only))
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "af"})
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     for (const Shot &shot : screens)
-        for (bool dark : {false, true})
-            for (const char *language : {"en", "af"})
-                if (shot.name.startsWith(only))
+        if (shot.name.startsWith(only))
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "af"})
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     for (const Shot &shot : incidentShots())
-        for (bool dark : {false, true})
-            for (const char *language : {"en", "af"})
-                if (shot.name.startsWith(only))
+        if (shot.name.startsWith(only))
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "af"})
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     // The calendar on the day of the demo's market day, its event form, and the planner.
     const auto calendarOn = [](ProviderContainer &container, ZumbelStaffApp *app) {

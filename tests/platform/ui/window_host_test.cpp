@@ -193,6 +193,23 @@ TEST_F(WindowHostTest, MessageBarsGoAfterTheirDurationAndANewOneReplacesTheOld)
     EXPECT_TRUE(waitUntil([&] { return host->findChildren<MessageBar *>().size() == 1; }));
 }
 
+TEST_F(WindowHostTest, AFixedMessageBarSpansTheBottomEdge)
+{
+    MessageBarRequest fixed(QStringLiteral("Please select a class"));
+    fixed.floating = false;
+    auto *bar = host->showMessage(fixed);
+    EXPECT_FALSE(bar->isFloating());
+    EXPECT_EQ(bar->geometry().left(), 0);
+    EXPECT_EQ(bar->geometry().width(), host->width());
+    EXPECT_EQ(bar->geometry().bottom(), host->height() - 1);
+
+    // The floating form stays inset from the edges.
+    auto *floating = host->showMessage(MessageBarRequest(QStringLiteral("Saved")));
+    EXPECT_TRUE(floating->isFloating());
+    EXPECT_GT(floating->geometry().left(), 0);
+    EXPECT_LT(floating->geometry().bottom(), host->height() - 1);
+}
+
 TEST_F(WindowHostTest, ConfirmDialogAnswersTrueFalseAndFalseOnDismissal)
 {
     struct Case {

@@ -108,8 +108,13 @@ TEST(AppRouter, FollowsTheSignInStateAndResolvesTheTable)
     const Case cases[] = {
         {"/billing/families/abc", "/families/abc", "placeholder:FamilyDetailScreen"},
         {"/billing/families", "/families", "placeholder:FamiliesScreen"},
-        {"/admin/classes/c9", "/admin/classes/c9", "placeholder:ClassDetailScreen"},
-        {"/classes/c1", "/classes/c1", "placeholder:ClassDetailScreen"},
+        {"/admin/classes/c9", "/admin/classes/c9", "classDetailScreen"},
+        {"/classes/c1", "/classes/c1", "classDetailScreen"},
+        {"/classes", "/classes", "classListScreen"},
+        {"/admin/classes", "/admin/classes", "manageClassesScreen"},
+        {"/admin/children", "/admin/children", "manageChildrenScreen"},
+        {"/add-child?classId=c1", "/add-child?classId=c1", "addChildScreen"},
+        {"/child/k1", "/child/k1", "childProfileScreen"},
         {"/incident/new?childId=k1", "/incident/new?childId=k1", "incidentReportScreen"},
         {"/login", "/home", "placeholder:DashboardScreen"},
     };

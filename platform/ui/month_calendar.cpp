@@ -76,7 +76,8 @@ void MonthCalendar::paintCell(QPainter *painter, const QRect &rect, QDate date) 
     if (!dots.isEmpty()) {
         const qreal r = 2.5;
         const qreal gap = 3;
-        const qreal total = dots.size() * 2 * r + (dots.size() - 1) * gap;
+        const qreal count = qreal(dots.size());
+        const qreal total = count * 2 * r + (count - 1) * gap;
         qreal x = rect.center().x() + 0.5 - total / 2;
         const qreal y = qMin(circle.bottom() + 1 + r, qreal(rect.bottom()) - r);
         painter->setPen(Qt::NoPen);

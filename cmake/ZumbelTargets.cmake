@@ -3,8 +3,24 @@
 # errors in CI, and one precompiled header set for the Qt-heavy targets.
 option(ZUMBEL_WERROR "Treat warnings in our own code as errors" $ENV{CI})
 
+# Each flag here fires nowhere in the tree. Left out: -Wnull-dereference
+# (optimiser guesses, most inside Qt's inline code), -Wuseless-cast (casts
+# that matter where qint64 or QRgb are other types), -Wzero-as-null-pointer-constant
+# (GCC 12 reports it on every coroutine's closing brace), -Wswitch-enum (switches
+# over QEvent::Type with a default), -Wsign-conversion and -Wfloat-equal
+# (int indexes and deliberate exact comparisons).
+set(ZUMBEL_WARNINGS
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wnon-virtual-dtor -Wold-style-cast
+  -Wcast-qual -Wcast-align -Wformat=2 -Wimplicit-fallthrough -Woverloaded-virtual
+  -Wsuggest-override -Wextra-semi -Wundef -Wmissing-declarations)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND ZUMBEL_WARNINGS
+    -Wduplicated-cond -Wduplicated-branches -Wlogical-op -Wredundant-decls
+    -Wmismatched-tags -Wredundant-tags -Wdeprecated-copy-dtor)
+endif()
+
 function(zumbel_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE ${ZUMBEL_WARNINGS})
   if(ZUMBEL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -17,6 +17,9 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND ZUMBEL_WARNINGS
     -Wduplicated-cond -Wduplicated-branches -Wlogical-op -Wredundant-decls
     -Wmismatched-tags -Wredundant-tags -Wdeprecated-copy-dtor)
+else()
+  # Clang's -Wconversion takes in -Wsign-conversion, which is left out above.
+  list(APPEND ZUMBEL_WARNINGS -Wno-sign-conversion)
 endif()
 
 function(zumbel_warnings target)
@@ -25,6 +28,17 @@ function(zumbel_warnings target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()
+
+# Everything is instrumented, not only our targets: test and stand-in objects
+# inline our headers too. Qt and the other Debian libraries are not.
+option(ZUMBEL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(ZUMBEL_SANITIZE)
+  # The instrumentation makes GCC's flow warnings guess wrong inside Qt's
+  # inline code (QArrayDataPointer, qendian); the ordinary build keeps them.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+    -Wno-maybe-uninitialized -Wno-array-bounds)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 
 set(ZUMBEL_PCH_HEADERS
   <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QList>

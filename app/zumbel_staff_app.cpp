@@ -1,6 +1,6 @@
 #include "app/zumbel_staff_app.h"
 
-#include "app/core/router/app_router.h"
+#include "app/core/router/router_providers.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/l10n/app_localizations_scope.h"
 #include "platform/ui/window_host.h"

@@ -1,5 +1,6 @@
 #include "app/zumbel_staff_main.h"
 
+#include "app/app_router.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/desktop/desktop_bootstrap.h"
 #include "app/core/prefs/backend_preferences_adapter.h"
@@ -45,6 +46,7 @@ QCoro::Task<StartedApp> zumbelStaffMain(QMainWindow *window, QStringList argumen
     std::vector<platform::state::Override> overrides;
     overrides.push_back(sharedPreferencesProvider.overrideWithValue(preferences));
     overrides.push_back(zumbelConfigProvider.overrideWithValue(config));
+    overrides.push_back(appRouterOverride());
     StartedApp started;
     started.container = std::make_unique<platform::state::ProviderContainer>(std::move(overrides));
     window->setCentralWidget(new ZumbelStaffApp(*started.container, window));

@@ -5,6 +5,7 @@ import { readFileSync } from 'node:fs';
 import { randomUUID } from 'node:crypto';
 import { createClient } from '@supabase/supabase-js';
 import WebSocket from 'ws';
+import { check, subscribed, waitFor } from './support.mjs';
 
 const info = JSON.parse(readFileSync(process.argv[2], 'utf8'));
 
@@ -20,28 +21,6 @@ const service = createClient(info.api_url, info.publishable_key, {
   realtime: { transport: WebSocket },
   global: { headers: { Authorization: `Bearer ${info.service_role_key}` } },
 });
-
-function check({ data, error }, label) {
-  assert.equal(error, null, `${label}: ${JSON.stringify(error)}`);
-  return data;
-}
-
-async function waitFor(predicate, label, ms = 15000) {
-  const end = Date.now() + ms;
-  while (!predicate()) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${label}`);
-    await new Promise((r) => setTimeout(r, 20));
-  }
-}
-
-function subscribed(channel) {
-  return new Promise((resolve, reject) => {
-    channel.subscribe((status, err) => {
-      if (status === 'SUBSCRIBED') resolve();
-      else if (status !== 'CLOSED') reject(new Error(`${status} ${err?.message ?? ''}`));
-    });
-  });
-}
 
 // An account with an administrator role at a school, signed in on its own client.
 async function staff(vsn, schoolId) {

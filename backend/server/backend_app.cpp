@@ -73,24 +73,30 @@ void BackendApp::start()
         cluster_->start();
         admin = PgConnection::open(cluster_->adminParams());
     } else {
-        admin = PgConnection::openUrl(options_.databaseUrl.toUtf8());
+        const QByteArray url = options_.databaseUrl.toUtf8();
+        admin = PgConnection::openUrl(url);
+        base = PgConnection::serverParams(url);
     }
     adminHost_ = admin->info("host");
     adminPort_ = admin->info("port");
     adminDb_ = admin->info("dbname");
-    base = {{"host", adminHost_}, {"port", adminPort_}, {"dbname", adminDb_}};
-
-    const QStringList applied = Migrator::apply(*admin, options_.sqlDir);
-    for (const QString &name : applied)
-        qInfo("migration applied: %s", qPrintable(name));
-    Migrator::setAuthenticatorPassword(*admin, secrets.authenticatorPassword);
+    if (base.empty())
+        base = {{"host", adminHost_}, {"port", adminPort_}, {"dbname", adminDb_}};
 
     const QString storageDir = QDir(options_.dataDir).filePath(QStringLiteral("storage"));
     if (!QDir(storageDir).exists() && ::mkdir(QFile::encodeName(storageDir).constData(), 0700) != 0)
         throw std::runtime_error("cannot create " + storageDir.toStdString());
     QStringList demoLines;
-    if (options_.seedDemo)
-        demoLines = DemoSeeder::seed(*admin, options_.seedDir, storageDir);
+    {
+        const SetupLock lock(*admin);
+        Migrator::ensureClusterRoles(*admin, options_.sqlDir);
+        const QStringList applied = Migrator::apply(*admin, options_.sqlDir);
+        for (const QString &name : applied)
+            qInfo("migration applied: %s", qPrintable(name));
+        Migrator::setAuthenticatorPassword(*admin, secrets.authenticatorPassword);
+        if (options_.seedDemo)
+            demoLines = DemoSeeder::seed(*admin, options_.seedDir, storageDir);
+    }
     admin.reset();
 
     const QString zone = options_.timeZone.isEmpty() ? QString::fromUtf8(QTimeZone::systemTimeZoneId()) : options_.timeZone;

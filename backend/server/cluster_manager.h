@@ -3,6 +3,8 @@
 // Root cannot run PostgreSQL, so under root both run as the "postgres" user.
 #pragma once
 
+#include "backend/server/pg_connection.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QProcess>
@@ -11,8 +13,6 @@
 #include <vector>
 
 namespace zumbel::backend {
-
-using ConnParams = std::vector<std::pair<QByteArray, QByteArray>>;
 
 inline constexpr auto kDatabaseName = "zumbel";
 inline constexpr auto kAdminUser = "zumbel_admin";

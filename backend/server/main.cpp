@@ -29,6 +29,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n%s", qPrintable(error), qPrintable(zumbel::backend::serverUsage()));
         return 2;
     }
+    if (options->help) {
+        std::fputs(qPrintable(zumbel::backend::serverUsage()), stdout);
+        return 0;
+    }
 
     // SIGINT/SIGTERM end the event loop; the cluster is stopped after it.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)

@@ -27,7 +27,49 @@ std::runtime_error fileError(const QString &path, const PgError &e)
     return std::runtime_error(text.toStdString());
 }
 
+// Any fixed number; only stand-ins ask for it.
+constexpr auto kSetupLockKey = "7385734421091";
+
 } // namespace
+
+SetupLock::SetupLock(PgConnection &admin) : admin_(admin)
+{
+    admin_.exec("select pg_advisory_lock($1::bigint)", {PgParam::text(QByteArray(kSetupLockKey))});
+}
+
+SetupLock::~SetupLock()
+{
+    // A broken connection has dropped the lock with the session.
+    try {
+        admin_.exec("select pg_advisory_unlock($1::bigint)", {PgParam::text(QByteArray(kSetupLockKey))});
+    } catch (const PgError &) {
+    }
+}
+
+QString Migrator::clusterRolesFile(const QString &sqlDir)
+{
+    return QFileInfo(QDir(sqlDir).filePath(QStringLiteral("admin/cluster_roles.sql"))).absoluteFilePath();
+}
+
+void Migrator::ensureClusterRoles(PgConnection &admin, const QString &sqlDir)
+{
+    const QString path = clusterRolesFile(sqlDir);
+    if (!QFileInfo::exists(path))
+        return;
+    const QByteArray sql = readFile(path);
+    try {
+        inTransaction(admin, [&] { admin.execScript(sql); });
+    } catch (const PgError &e) {
+        if (e.sqlState() != QLatin1String("42501"))
+            throw fileError(path, e);
+        const QString user = admin.exec("select current_user").text(0, 0);
+        throw std::runtime_error(
+            QStringLiteral("the cluster-wide roles of %1 are missing and %2 may not create them (%3); "
+                           "have a superuser run that file once, e.g. psql -f %1")
+                .arg(path, user, e.message())
+                .toStdString());
+    }
+}
 
 QStringList Migrator::apply(PgConnection &admin, const QString &sqlDir)
 {

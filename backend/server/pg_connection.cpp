@@ -1,5 +1,8 @@
 #include "backend/server/pg_connection.h"
 
+#include <QList>
+#include <QRegularExpression>
+#include <cstring>
 #include <libpq-fe.h>
 
 namespace zumbel::backend {
@@ -40,7 +43,56 @@ int PgResult::affected() const
     return n && *n ? atoi(n) : 0;
 }
 
-std::unique_ptr<PgConnection> PgConnection::open(const std::vector<std::pair<QByteArray, QByteArray>> &params)
+namespace {
+
+// libpq gives up on an unreachable server after this many seconds, unless the
+// connection string says otherwise.
+constexpr auto kConnectTimeout = "10";
+
+// The password a connection string carries, in every spelling libpq's
+// messages may quote: as parsed, as written, and percent-decoded.
+QList<QByteArray> passwordsIn(const QByteArray &conninfo)
+{
+    QList<QByteArray> out;
+    char *error = nullptr;
+    if (PQconninfoOption *options = PQconninfoParse(conninfo.constData(), &error)) {
+        for (PQconninfoOption *o = options; o->keyword; ++o) {
+            if (!strcmp(o->keyword, "password") && o->val && *o->val)
+                out << QByteArray(o->val);
+        }
+        PQconninfoFree(options);
+    }
+    PQfreemem(error);
+    // Malformed strings are not parsed: find the password by its place.
+    static const QRegularExpression keyValue(QStringLiteral(R"(password\s*=\s*('(?:[^'\\]|\\.)*'|\S+))"));
+    static const QRegularExpression url(QStringLiteral(R"(^[a-z]+://[^:@/]*:([^/]*)@)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QString text = QString::fromUtf8(conninfo);
+    for (const auto &pattern : {keyValue, url}) {
+        auto it = pattern.globalMatch(text);
+        while (it.hasNext()) {
+            const QByteArray raw = it.next().captured(1).toUtf8();
+            out << raw << QByteArray::fromPercentEncoding(raw);
+            if (raw.startsWith('\'') && raw.size() > 2)
+                out << raw.mid(1, raw.size() - 2);
+        }
+    }
+    return out;
+}
+
+QString withoutPasswords(QString message, const QByteArray &conninfo)
+{
+    for (const QByteArray &password : passwordsIn(conninfo)) {
+        if (!password.isEmpty())
+            message.replace(QString::fromUtf8(password), QStringLiteral("********"));
+    }
+    return message;
+}
+
+} // namespace
+
+std::unique_ptr<PgConnection> PgConnection::connect(const ConnParams &params, bool expand,
+                                                    const QByteArray &secretSource)
 {
     std::vector<const char *> keys;
     std::vector<const char *> values;
@@ -50,22 +102,49 @@ std::unique_ptr<PgConnection> PgConnection::open(const std::vector<std::pair<QBy
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    PGconn *conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    PGconn *conn = PQconnectdbParams(keys.data(), values.data(), expand ? 1 : 0);
     if (!conn)
         throw PgError(QStringLiteral("08000"), QStringLiteral("out of memory"));
     if (PQstatus(conn) != CONNECTION_OK) {
         QString message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
         PQfinish(conn);
-        throw PgError(QStringLiteral("08001"), message);
+        throw PgError(QStringLiteral("08001"), withoutPasswords(message, secretSource));
     }
     // Notices ("already exists, skipping") are not worth a line on stderr.
     PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
     return std::unique_ptr<PgConnection>(new PgConnection(conn));
 }
 
+std::unique_ptr<PgConnection> PgConnection::open(const ConnParams &params)
+{
+    return connect(params, false, {});
+}
+
 std::unique_ptr<PgConnection> PgConnection::openUrl(const QByteArray &url)
 {
-    return open({{"dbname", url}});
+    // The first dbname is expanded when it is a connection string; what it
+    // sets overrides the timeout given before it.
+    return connect({{"connect_timeout", kConnectTimeout}, {"dbname", url}}, true, url);
+}
+
+ConnParams PgConnection::serverParams(const QByteArray &url)
+{
+    if (!url.contains('=') && !url.startsWith("postgresql://") && !url.startsWith("postgres://"))
+        return {{"connect_timeout", kConnectTimeout}, {"dbname", url}};
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(url.constData(), &error);
+    if (!options) {
+        const QString message = error ? QString::fromUtf8(error).trimmed() : QStringLiteral("out of memory");
+        PQfreemem(error);
+        throw PgError(QStringLiteral("08001"), withoutPasswords(message, url));
+    }
+    ConnParams params{{"connect_timeout", kConnectTimeout}};
+    for (PQconninfoOption *o = options; o->keyword; ++o) {
+        if (o->val && strcmp(o->keyword, "user") != 0 && strcmp(o->keyword, "password") != 0)
+            params.push_back({QByteArray(o->keyword), QByteArray(o->val)});
+    }
+    PQconninfoFree(options);
+    return params;
 }
 
 PgConnection::~PgConnection()

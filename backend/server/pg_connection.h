@@ -14,6 +14,9 @@ typedef unsigned int Oid;
 
 namespace zumbel::backend {
 
+// Keywords and values as PQconnectdbParams takes them.
+using ConnParams = std::vector<std::pair<QByteArray, QByteArray>>;
+
 // A failed statement, with the fields PostgreSQL reported.
 class PgError : public std::runtime_error {
 public:
@@ -63,9 +66,15 @@ private:
 
 class PgConnection {
 public:
-    // keywords/values as PQconnectdbParams takes them; no conninfo text is built.
-    static std::unique_ptr<PgConnection> open(const std::vector<std::pair<QByteArray, QByteArray>> &params);
+    // No conninfo text is built from the values.
+    static std::unique_ptr<PgConnection> open(const ConnParams &params);
+    // A connection string as libpq reads it: a postgresql:// URL or
+    // "key=value ..." (a bare word is a database name). The error message
+    // never carries the string's password.
     static std::unique_ptr<PgConnection> openUrl(const QByteArray &url);
+    // The options of a connection string except user and password, to reach
+    // the same database as another role. Throws on a malformed string.
+    static ConnParams serverParams(const QByteArray &url);
     ~PgConnection();
 
     PgResult exec(const QByteArray &sql, const std::vector<PgParam> &params = {});
@@ -79,6 +88,7 @@ public:
 
 private:
     explicit PgConnection(PGconn *conn) : conn_(conn) {}
+    static std::unique_ptr<PgConnection> connect(const ConnParams &params, bool expand, const QByteArray &secretSource);
     [[noreturn]] void throwFrom(PGresult *result);
     PGconn *conn_;
 };

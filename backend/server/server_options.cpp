@@ -23,7 +23,13 @@ QString serverUsage()
         "usage: zumbel_backend --data-dir DIR [--port N] [--database-url URL] [--seed-demo]\n"
         "                      [--publishable-key KEY] [--time-zone ZONE] [--jwt-expiry SECONDS]\n"
         "                      [--realtime-timeout SECONDS] [--signed-url-expiry SECONDS]\n"
-        "                      [--workers N] [--sql-dir DIR] [--seed-dir DIR]\n");
+        "                      [--workers N] [--sql-dir DIR] [--seed-dir DIR]\n"
+        "       zumbel_backend --help\n"
+        "\n"
+        "Without --database-url the server runs its own PostgreSQL cluster inside DIR.\n"
+        "--database-url takes an existing database as libpq does, e.g.\n"
+        "postgresql://USER:PASSWORD@HOST:PORT/DATABASE?sslmode=require or\n"
+        "\"host=HOST port=PORT user=USER dbname=DATABASE\"; stored photos and secrets stay in DIR.\n");
 }
 
 std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QString *error)
@@ -54,7 +60,10 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
             *out = n;
             return true;
         };
-        if (arg == QLatin1String("--seed-demo")) {
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            options.help = true;
+            return options;
+        } else if (arg == QLatin1String("--seed-demo")) {
             options.seedDemo = true;
         } else if (arg == QLatin1String("--data-dir")) {
             if (!value(&options.dataDir))

@@ -22,6 +22,7 @@ struct ServerOptions {
     int workers = 0; // 0: one per core, at least 4
     QString sqlDir;
     QString seedDir;
+    bool help = false; // --help: print the usage, do nothing else
 };
 
 // Parses argv; on a usage error returns nullopt and fills error.

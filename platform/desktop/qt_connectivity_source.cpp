@@ -8,14 +8,39 @@ using core::debugLog;
 
 QtConnectivitySource::QtConnectivitySource(QObject *parent) : ConnectivitySource(parent)
 {
+    QNetworkInformation *info = nullptr;
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
-        info_ = QNetworkInformation::instance();
-    if (!info_) {
+        info = QNetworkInformation::instance();
+    if (!info) {
         debugLog(QStringLiteral("[Connectivity] no network information backend — assuming Ethernet"));
+        read_ = [] { return PlatformState{}; };
+        reportFirstList();
         return;
     }
-    connect(info_, &QNetworkInformation::reachabilityChanged, this, [this] { publish(current()); });
-    connect(info_, &QNetworkInformation::transportMediumChanged, this, [this] { publish(current()); });
+    read_ = [info] { return PlatformState{true, info->reachability(), info->transportMedium()}; };
+    connect(info, &QNetworkInformation::reachabilityChanged, this, [this] { platformChanged(); });
+    connect(info, &QNetworkInformation::transportMediumChanged, this, [this] { platformChanged(); });
+    reportFirstList();
+}
+
+QtConnectivitySource::QtConnectivitySource(StateReader read, QObject *parent)
+    : ConnectivitySource(parent), read_(std::move(read))
+{
+    reportFirstList();
+}
+
+void QtConnectivitySource::reportFirstList()
+{
+    // A backend may settle its first state while loading and never signal it,
+    // so the list the source starts with is its first report. Queued: the
+    // listeners connect once the source is made.
+    QMetaObject::invokeMethod(
+        this, [this] { platformChanged(); }, Qt::QueuedConnection);
+}
+
+void QtConnectivitySource::platformChanged()
+{
+    publish(current());
 }
 
 QCoro::Task<ConnectionTypes> QtConnectivitySource::checkConnectivity()
@@ -25,14 +50,12 @@ QCoro::Task<ConnectionTypes> QtConnectivitySource::checkConnectivity()
 
 ConnectionTypes QtConnectivitySource::current()
 {
-    if (!info_)
-        return typesFor(false, QNetworkInformation::Reachability::Unknown, QNetworkInformation::TransportMedium::Unknown);
-    const auto reachability = info_->reachability();
-    const bool unknown = reachability == QNetworkInformation::Reachability::Unknown;
+    const PlatformState state = read_();
+    const bool unknown = state.haveBackend && state.reachability == QNetworkInformation::Reachability::Unknown;
     if (unknown && !loggedUnknown_)
         debugLog(QStringLiteral("[Connectivity] reachability unknown — assuming Ethernet"));
     loggedUnknown_ = unknown;
-    return typesFor(true, reachability, info_->transportMedium());
+    return typesFor(state.haveBackend, state.reachability, state.medium);
 }
 
 ConnectionTypes QtConnectivitySource::typesFor(bool haveBackend, QNetworkInformation::Reachability reachability,

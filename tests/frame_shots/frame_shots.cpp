@@ -2,12 +2,13 @@
 // admin) at three widths in light and dark, signed in through the notifier;
 // then the sign-in, sign-up and profile screens in light and dark, English
 // and Afrikaans.
+#include "app/app_router.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
 #include "app/features/auth/auth_providers.h"
-#include "app/core/router/app_router.h"
 #include "app/features/auth/sign_up_screen.h"
 #include "app/features/auth/splash_screen.h"
+#include "app/features/children/children_providers.h"
 #include "app/features/profile/change_password_sheet.h"
 #include "app/l10n/locale_resolution.h"
 #include "app/zumbel_staff_app.h"
@@ -22,7 +23,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <cstdio>
 
@@ -89,7 +92,7 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
          connectivitySourceProvider.overrideWithValue(
              std::static_pointer_cast<platform::desktop::ConnectivitySource>(connectivity)),
          backendClientProvider.overrideWithValue(&client),
-         systemLanguagesProvider.overrideWithValue(QStringList{language})});
+         systemLanguagesProvider.overrideWithValue(QStringList{language}), appRouterOverride()});
 
     if (!shot.email.isEmpty()) {
         auto notifier = authNotifierProvider.notifier(container);
@@ -120,6 +123,66 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
     app->host()->dismissAllModals();
     settle(50);
     std::printf("%s\n", qPrintable(file));
+}
+
+// The incident screens of the demo school, as its administrator sees them.
+QList<Shot> incidentShots()
+{
+    using platform::state::ProviderContainer;
+    const QString email = QStringLiteral("admin@demo.zumbel.local");
+    const QString password = QStringLiteral("Demo-Admin-1");
+    const auto click = [](ZumbelStaffApp *app, const QString &name) {
+        if (auto *widget = app->findChild<QWidget *>(name)) {
+            QTest::mouseClick(widget, Qt::LeftButton);
+            settle(400);
+        }
+    };
+    const auto openForm = [click](ProviderContainer &container, ZumbelStaffApp *app) {
+        const QList<Child> all = await(container.future(visibleChildrenProvider));
+        if (all.size() < 3)
+            return;
+        container.read(routerProvider)->push("/incident/new?childId=" + all.at(0).id());
+        settle(600);
+        for (int i : {1, 2}) {
+            click(app, "addInvolvedChildButton");
+            // The row's own signal: a synthetic click may read as a drag of the sheet.
+            if (auto *row = app->findChild<QWidget *>("pickerRow_" + all.at(i).id()))
+                QMetaObject::invokeMethod(row, "clicked");
+            settle(400);
+        }
+        auto *form = app->findChild<QScrollArea *>("incidentReportScroll");
+        auto *add = app->findChild<QWidget *>("addInvolvedChildButton");
+        if (form && add)
+            form->ensureWidgetVisible(add, 0, 40);
+    };
+    const auto openList = [](ProviderContainer &container, ZumbelStaffApp *app) {
+        container.read(routerProvider)->push("/admin/incidents");
+        settle(800);
+        if (auto *older = app->findChild<QPushButton *>("showOlderButton"))
+            older->click();
+        settle(300);
+    };
+    return {
+        {"incident_form", email, password, "/home", openForm},
+        {"incident_picker", email, password, "/home",
+         [click](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->push("/incident/new");
+             settle(600);
+             click(app, "incidentChildField");
+         }},
+        {"incidents_list", email, password, "/home", openList},
+        {"incident_detail", email, password, "/home",
+         [openList](ProviderContainer &container, ZumbelStaffApp *app) {
+             openList(container, app);
+             if (auto *tile = app->findChild<QWidget *>("incidentTile_da000000-0000-4000-8000-000000000002"))
+                 QTest::mouseClick(tile, Qt::LeftButton);
+         }},
+        {"child_incidents", email, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             container.read(routerProvider)
+                 ->push("/child/d4000000-0000-4000-8000-000000000007/incidents", QStringLiteral("Oliver Smith"));
+         }},
+    };
 }
 
 } // namespace
@@ -179,9 +242,17 @@ int main(int argc, char **argv)
              click(app, "updatePasswordButton");
          }},
     };
+    // An optional fourth argument shoots only the screens whose name starts with it.
+    const QString only = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     for (const Shot &shot : screens)
         for (bool dark : {false, true})
             for (const char *language : {"en", "af"})
-                shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+                if (shot.name.startsWith(only))
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+    for (const Shot &shot : incidentShots())
+        for (bool dark : {false, true})
+            for (const char *language : {"en", "af"})
+                if (shot.name.startsWith(only))
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     return 0;
 }

@@ -1,72 +1,55 @@
 #include "app/core/db/daily_logs_cache.h"
 
+#include "platform/sqlite/table_columns.h"
+
 namespace zumbel {
 
 using namespace platform::sqlite;
 
-const TableDef &dailyLogsCacheDef()
+namespace {
+
+using Data = DailyLogsCacheData;
+using Companion = DailyLogsCacheCompanion;
+
+const TableColumns<Data, Companion> &columns()
 {
-    static const TableDef table(
+    static const TableColumns<Data, Companion> table(
         QStringLiteral("daily_logs_cache"),
         {
-            ColumnDef{QStringLiteral("id"), QStringLiteral("id"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("child_id"), QStringLiteral("childId"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("school_id"), QStringLiteral("schoolId"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("class_id"), QStringLiteral("classId"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("log_date"), QStringLiteral("logDate"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("is_present"), QStringLiteral("isPresent"), ColumnType::Bool, true, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("absence_reason"), QStringLiteral("absenceReason"), ColumnType::Text, true, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("arrival_time"), QStringLiteral("arrivalTime"), ColumnType::Text, true, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("arrival_mood"), QStringLiteral("arrivalMood"), ColumnType::Text, true, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("departure_time"), QStringLiteral("departureTime"), ColumnType::Text, true, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("notes"), QStringLiteral("notes"), ColumnType::Text, true, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("meals_json"), QStringLiteral("mealsJson"), ColumnType::Text, true, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("payload_json"), QStringLiteral("payloadJson"), ColumnType::Text, true, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("updated_at"), QStringLiteral("updatedAt"), ColumnType::DateTime, false, std::nullopt, QString(), ClientDefault::Now, false},
+            column(u"id", &Data::id, &Companion::id),
+            column(u"child_id", &Data::childId, &Companion::childId),
+            column(u"school_id", &Data::schoolId, &Companion::schoolId),
+            column(u"class_id", &Data::classId, &Companion::classId),
+            column(u"log_date", &Data::logDate, &Companion::logDate),
+            column(u"is_present", &Data::isPresent, &Companion::isPresent),
+            column(u"absence_reason", &Data::absenceReason, &Companion::absenceReason),
+            column(u"arrival_time", &Data::arrivalTime, &Companion::arrivalTime),
+            column(u"arrival_mood", &Data::arrivalMood, &Companion::arrivalMood),
+            column(u"departure_time", &Data::departureTime, &Companion::departureTime),
+            column(u"notes", &Data::notes, &Companion::notes),
+            column(u"meals_json", &Data::mealsJson, &Companion::mealsJson),
+            column(u"payload_json", &Data::payloadJson, &Companion::payloadJson),
+            column(u"updated_at", &Data::updatedAt, &Companion::updatedAt, {.clientDefault = ClientDefault::Now}),
         },
         {QStringLiteral("id")});
     return table;
 }
 
+} // namespace
+
+const TableDef &dailyLogsCacheDef()
+{
+    return columns().def();
+}
+
 DailyLogsCacheData DailyLogsCacheData::fromRow(const Row &row)
 {
-    DailyLogsCacheData out;
-    out.id = row.text(u"id");
-    out.childId = row.text(u"child_id");
-    out.schoolId = row.text(u"school_id");
-    out.classId = row.text(u"class_id");
-    out.logDate = row.text(u"log_date");
-    out.isPresent = row.optBoolean(u"is_present");
-    out.absenceReason = row.optText(u"absence_reason");
-    out.arrivalTime = row.optText(u"arrival_time");
-    out.arrivalMood = row.optText(u"arrival_mood");
-    out.departureTime = row.optText(u"departure_time");
-    out.notes = row.optText(u"notes");
-    out.mealsJson = row.optText(u"meals_json");
-    out.payloadJson = row.optText(u"payload_json");
-    out.updatedAt = row.dateTime(u"updated_at");
-    return out;
+    return columns().read(row);
 }
 
 InsertRecord DailyLogsCacheCompanion::toRecord() const
 {
-    InsertRecord r;
-    r.reserve(14);
-    r.setIf(QStringLiteral("id"), id);
-    r.setIf(QStringLiteral("child_id"), childId);
-    r.setIf(QStringLiteral("school_id"), schoolId);
-    r.setIf(QStringLiteral("class_id"), classId);
-    r.setIf(QStringLiteral("log_date"), logDate);
-    r.setIf(QStringLiteral("is_present"), isPresent);
-    r.setIf(QStringLiteral("absence_reason"), absenceReason);
-    r.setIf(QStringLiteral("arrival_time"), arrivalTime);
-    r.setIf(QStringLiteral("arrival_mood"), arrivalMood);
-    r.setIf(QStringLiteral("departure_time"), departureTime);
-    r.setIf(QStringLiteral("notes"), notes);
-    r.setIf(QStringLiteral("meals_json"), mealsJson);
-    r.setIf(QStringLiteral("payload_json"), payloadJson);
-    r.setIf(QStringLiteral("updated_at"), updatedAt);
-    return r;
+    return columns().record(*this);
 }
 
 } // namespace zumbel

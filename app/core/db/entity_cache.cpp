@@ -1,45 +1,46 @@
 #include "app/core/db/entity_cache.h"
 
+#include "platform/sqlite/table_columns.h"
+
 namespace zumbel {
 
 using namespace platform::sqlite;
 
-const TableDef &entityCacheDef()
+namespace {
+
+using Data = EntityCacheData;
+using Companion = EntityCacheCompanion;
+
+const TableColumns<Data, Companion> &columns()
 {
-    static const TableDef table(
+    static const TableColumns<Data, Companion> table(
         QStringLiteral("entity_cache"),
         {
-            ColumnDef{QStringLiteral("entity_type"), QStringLiteral("entityType"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("row_id"), QStringLiteral("rowId"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("payload_json"), QStringLiteral("payloadJson"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("scope_key"), QStringLiteral("scopeKey"), ColumnType::Text, true, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("updated_at"), QStringLiteral("updatedAt"), ColumnType::DateTime, false, std::nullopt, QString(), ClientDefault::Now, false},
+            column(u"entity_type", &Data::entityType, &Companion::entityType),
+            column(u"row_id", &Data::rowId, &Companion::rowId),
+            column(u"payload_json", &Data::payloadJson, &Companion::payloadJson),
+            column(u"scope_key", &Data::scopeKey, &Companion::scopeKey),
+            column(u"updated_at", &Data::updatedAt, &Companion::updatedAt, {.clientDefault = ClientDefault::Now}),
         },
         {QStringLiteral("entity_type"), QStringLiteral("row_id")});
     return table;
 }
 
+} // namespace
+
+const TableDef &entityCacheDef()
+{
+    return columns().def();
+}
+
 EntityCacheData EntityCacheData::fromRow(const Row &row)
 {
-    EntityCacheData out;
-    out.entityType = row.text(u"entity_type");
-    out.rowId = row.text(u"row_id");
-    out.payloadJson = row.text(u"payload_json");
-    out.scopeKey = row.optText(u"scope_key");
-    out.updatedAt = row.dateTime(u"updated_at");
-    return out;
+    return columns().read(row);
 }
 
 InsertRecord EntityCacheCompanion::toRecord() const
 {
-    InsertRecord r;
-    r.reserve(5);
-    r.setIf(QStringLiteral("entity_type"), entityType);
-    r.setIf(QStringLiteral("row_id"), rowId);
-    r.setIf(QStringLiteral("payload_json"), payloadJson);
-    r.setIf(QStringLiteral("scope_key"), scopeKey);
-    r.setIf(QStringLiteral("updated_at"), updatedAt);
-    return r;
+    return columns().record(*this);
 }
 
 } // namespace zumbel

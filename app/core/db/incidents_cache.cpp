@@ -1,72 +1,56 @@
 #include "app/core/db/incidents_cache.h"
 
+#include "platform/sqlite/table_columns.h"
+
 namespace zumbel {
 
 using namespace platform::sqlite;
 
-const TableDef &incidentsCacheDef()
+namespace {
+
+using Data = IncidentsCacheData;
+using Companion = IncidentsCacheCompanion;
+
+const TableColumns<Data, Companion> &columns()
 {
-    static const TableDef table(
+    static const TableColumns<Data, Companion> table(
         QStringLiteral("incidents_cache"),
         {
-            ColumnDef{QStringLiteral("id"), QStringLiteral("id"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("child_id"), QStringLiteral("childId"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("school_id"), QStringLiteral("schoolId"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("class_id"), QStringLiteral("classId"), ColumnType::Text, true, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("severity"), QStringLiteral("severity"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("occurred_at"), QStringLiteral("occurredAt"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("description"), QStringLiteral("description"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("body_location"), QStringLiteral("bodyLocation"), ColumnType::Text, true, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("action_taken"), QStringLiteral("actionTaken"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("first_aid_given"), QStringLiteral("firstAidGiven"), ColumnType::Bool, false, QStringLiteral("0"), QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("witnessed_by"), QStringLiteral("witnessedBy"), ColumnType::Text, true, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("reported_by"), QStringLiteral("reportedBy"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("parent_notified_at"), QStringLiteral("parentNotifiedAt"), ColumnType::Text, true, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("updated_at"), QStringLiteral("updatedAt"), ColumnType::DateTime, false, std::nullopt, QString(), ClientDefault::Now, false},
+            column(u"id", &Data::id, &Companion::id),
+            column(u"child_id", &Data::childId, &Companion::childId),
+            column(u"school_id", &Data::schoolId, &Companion::schoolId),
+            column(u"class_id", &Data::classId, &Companion::classId),
+            column(u"severity", &Data::severity, &Companion::severity),
+            column(u"occurred_at", &Data::occurredAt, &Companion::occurredAt),
+            column(u"description", &Data::description, &Companion::description),
+            column(u"body_location", &Data::bodyLocation, &Companion::bodyLocation),
+            column(u"action_taken", &Data::actionTaken, &Companion::actionTaken),
+            column(u"first_aid_given", &Data::firstAidGiven, &Companion::firstAidGiven,
+                   {.sqlDefault = QStringLiteral("0")}),
+            column(u"witnessed_by", &Data::witnessedBy, &Companion::witnessedBy),
+            column(u"reported_by", &Data::reportedBy, &Companion::reportedBy),
+            column(u"parent_notified_at", &Data::parentNotifiedAt, &Companion::parentNotifiedAt),
+            column(u"updated_at", &Data::updatedAt, &Companion::updatedAt, {.clientDefault = ClientDefault::Now}),
         },
         {QStringLiteral("id")});
     return table;
 }
 
+} // namespace
+
+const TableDef &incidentsCacheDef()
+{
+    return columns().def();
+}
+
 IncidentsCacheData IncidentsCacheData::fromRow(const Row &row)
 {
-    IncidentsCacheData out;
-    out.id = row.text(u"id");
-    out.childId = row.text(u"child_id");
-    out.schoolId = row.text(u"school_id");
-    out.classId = row.optText(u"class_id");
-    out.severity = row.text(u"severity");
-    out.occurredAt = row.text(u"occurred_at");
-    out.description = row.text(u"description");
-    out.bodyLocation = row.optText(u"body_location");
-    out.actionTaken = row.text(u"action_taken");
-    out.firstAidGiven = row.boolean(u"first_aid_given");
-    out.witnessedBy = row.optText(u"witnessed_by");
-    out.reportedBy = row.text(u"reported_by");
-    out.parentNotifiedAt = row.optText(u"parent_notified_at");
-    out.updatedAt = row.dateTime(u"updated_at");
-    return out;
+    return columns().read(row);
 }
 
 InsertRecord IncidentsCacheCompanion::toRecord() const
 {
-    InsertRecord r;
-    r.reserve(14);
-    r.setIf(QStringLiteral("id"), id);
-    r.setIf(QStringLiteral("child_id"), childId);
-    r.setIf(QStringLiteral("school_id"), schoolId);
-    r.setIf(QStringLiteral("class_id"), classId);
-    r.setIf(QStringLiteral("severity"), severity);
-    r.setIf(QStringLiteral("occurred_at"), occurredAt);
-    r.setIf(QStringLiteral("description"), description);
-    r.setIf(QStringLiteral("body_location"), bodyLocation);
-    r.setIf(QStringLiteral("action_taken"), actionTaken);
-    r.setIf(QStringLiteral("first_aid_given"), firstAidGiven);
-    r.setIf(QStringLiteral("witnessed_by"), witnessedBy);
-    r.setIf(QStringLiteral("reported_by"), reportedBy);
-    r.setIf(QStringLiteral("parent_notified_at"), parentNotifiedAt);
-    r.setIf(QStringLiteral("updated_at"), updatedAt);
-    return r;
+    return columns().record(*this);
 }
 
 } // namespace zumbel

@@ -1,40 +1,49 @@
 #include "app/core/db/nappy_entries_cache.h"
 
+#include "platform/sqlite/table_columns.h"
+
 namespace zumbel {
 
 using namespace platform::sqlite;
 
-const TableDef &nappyEntriesCacheDef()
+namespace {
+
+using Data = NappyEntriesCacheData;
+using Companion = NappyEntriesCacheCompanion;
+
+const TableColumns<Data, Companion> &columns()
 {
-    static const TableDef table(
+    static const TableColumns<Data, Companion> table(
         QStringLiteral("nappy_entries_cache"),
         {
-            ColumnDef{QStringLiteral("id"), QStringLiteral("id"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("child_id"), QStringLiteral("childId"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("daily_log_id"), QStringLiteral("dailyLogId"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("entry_time"), QStringLiteral("entryTime"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("nappy_type"), QStringLiteral("nappyType"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("notes"), QStringLiteral("notes"), ColumnType::Text, true, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("updated_at"), QStringLiteral("updatedAt"), ColumnType::DateTime, false, std::nullopt, QString(), ClientDefault::Now, false},
+            column(u"id", &Data::id, &Companion::id),
+            column(u"child_id", &Data::childId, &Companion::childId),
+            column(u"daily_log_id", &Data::dailyLogId, &Companion::dailyLogId),
+            column(u"entry_time", &Data::entryTime, &Companion::entryTime),
+            column(u"nappy_type", &Data::nappyType, &Companion::nappyType),
+            column(u"notes", &Data::notes, &Companion::notes),
+            column(u"updated_at", &Data::updatedAt, &Companion::updatedAt, {.clientDefault = ClientDefault::Now}),
         },
         {QStringLiteral("id")});
     return table;
 }
 
-NappyEntriesCacheData NappyEntriesCacheData::fromRow(const Row &row)
+} // namespace
+
+const TableDef &nappyEntriesCacheDef()
 {
-    NappyEntriesCacheData out;
-    out.id = row.text(u"id");
-    out.childId = row.text(u"child_id");
-    out.dailyLogId = row.text(u"daily_log_id");
-    out.entryTime = row.text(u"entry_time");
-    out.nappyType = row.text(u"nappy_type");
-    out.notes = row.optText(u"notes");
-    out.updatedAt = row.dateTime(u"updated_at");
-    return out;
+    return columns().def();
 }
 
-NappyEntriesCacheCompanion NappyEntriesCacheCompanion::insert(QString id, QString childId, QString dailyLogId, QString entryTime, QString nappyType, Field<std::optional<QString>> notes, Field<QDateTime> updatedAt)
+NappyEntriesCacheData NappyEntriesCacheData::fromRow(const Row &row)
+{
+    return columns().read(row);
+}
+
+NappyEntriesCacheCompanion NappyEntriesCacheCompanion::insert(QString id, QString childId, QString dailyLogId,
+                                                              QString entryTime, QString nappyType,
+                                                              Field<std::optional<QString>> notes,
+                                                              Field<QDateTime> updatedAt)
 {
     NappyEntriesCacheCompanion out;
     out.id = std::move(id);
@@ -49,16 +58,7 @@ NappyEntriesCacheCompanion NappyEntriesCacheCompanion::insert(QString id, QStrin
 
 InsertRecord NappyEntriesCacheCompanion::toRecord() const
 {
-    InsertRecord r;
-    r.reserve(7);
-    r.setIf(QStringLiteral("id"), id);
-    r.setIf(QStringLiteral("child_id"), childId);
-    r.setIf(QStringLiteral("daily_log_id"), dailyLogId);
-    r.setIf(QStringLiteral("entry_time"), entryTime);
-    r.setIf(QStringLiteral("nappy_type"), nappyType);
-    r.setIf(QStringLiteral("notes"), notes);
-    r.setIf(QStringLiteral("updated_at"), updatedAt);
-    return r;
+    return columns().record(*this);
 }
 
 } // namespace zumbel

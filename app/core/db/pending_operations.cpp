@@ -1,46 +1,56 @@
 #include "app/core/db/pending_operations.h"
 
+#include "platform/sqlite/table_columns.h"
+
 namespace zumbel {
 
 using namespace platform::sqlite;
 
-const TableDef &pendingOperationsDef()
+namespace {
+
+using Data = PendingOperation;
+using Companion = PendingOperationsCompanion;
+
+const TableColumns<Data, Companion> &columns()
 {
-    static const TableDef table(
+    static const TableColumns<Data, Companion> table(
         QStringLiteral("pending_operations"),
         {
-            ColumnDef{QStringLiteral("id"), QStringLiteral("id"), ColumnType::Integer, false, std::nullopt, QStringLiteral("PRIMARY KEY AUTOINCREMENT"), ClientDefault::None, true},
-            ColumnDef{QStringLiteral("created_at"), QStringLiteral("createdAt"), ColumnType::DateTime, false, std::nullopt, QString(), ClientDefault::Now, false},
-            ColumnDef{QStringLiteral("entity"), QStringLiteral("entity"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("operation"), QStringLiteral("operation"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("row_id"), QStringLiteral("rowId"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("payload_json"), QStringLiteral("payloadJson"), ColumnType::Text, true, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("attempt_count"), QStringLiteral("attemptCount"), ColumnType::Integer, false, QStringLiteral("0"), QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("last_error"), QStringLiteral("lastError"), ColumnType::Text, true, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("last_attempt_at"), QStringLiteral("lastAttemptAt"), ColumnType::DateTime, true, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("dead_lettered"), QStringLiteral("deadLettered"), ColumnType::Bool, false, QStringLiteral("0"), QString(), ClientDefault::None, false},
+            column(u"id", &Data::id, &Companion::id,
+                   {.constraint = QStringLiteral("PRIMARY KEY AUTOINCREMENT"), .generated = true}),
+            column(u"created_at", &Data::createdAt, &Companion::createdAt, {.clientDefault = ClientDefault::Now}),
+            column(u"entity", &Data::entity, &Companion::entity),
+            column(u"operation", &Data::operation, &Companion::operation),
+            column(u"row_id", &Data::rowId, &Companion::rowId),
+            column(u"payload_json", &Data::payloadJson, &Companion::payloadJson),
+            column(u"attempt_count", &Data::attemptCount, &Companion::attemptCount,
+                   {.sqlDefault = QStringLiteral("0")}),
+            column(u"last_error", &Data::lastError, &Companion::lastError),
+            column(u"last_attempt_at", &Data::lastAttemptAt, &Companion::lastAttemptAt),
+            column(u"dead_lettered", &Data::deadLettered, &Companion::deadLettered,
+                   {.sqlDefault = QStringLiteral("0")}),
         },
         {});
     return table;
 }
 
-PendingOperation PendingOperation::fromRow(const Row &row)
+} // namespace
+
+const TableDef &pendingOperationsDef()
 {
-    PendingOperation out;
-    out.id = row.integer(u"id");
-    out.createdAt = row.dateTime(u"created_at");
-    out.entity = row.text(u"entity");
-    out.operation = row.text(u"operation");
-    out.rowId = row.text(u"row_id");
-    out.payloadJson = row.optText(u"payload_json");
-    out.attemptCount = int(row.integer(u"attempt_count"));
-    out.lastError = row.optText(u"last_error");
-    out.lastAttemptAt = row.optDateTime(u"last_attempt_at");
-    out.deadLettered = row.boolean(u"dead_lettered");
-    return out;
+    return columns().def();
 }
 
-PendingOperationsCompanion PendingOperationsCompanion::insert(QString entity, QString operation, QString rowId, Field<qint64> id, Field<QDateTime> createdAt, Field<std::optional<QString>> payloadJson, Field<int> attemptCount, Field<std::optional<QString>> lastError, Field<std::optional<QDateTime>> lastAttemptAt, Field<bool> deadLettered)
+PendingOperation PendingOperation::fromRow(const Row &row)
+{
+    return columns().read(row);
+}
+
+PendingOperationsCompanion
+PendingOperationsCompanion::insert(QString entity, QString operation, QString rowId, Field<qint64> id,
+                                   Field<QDateTime> createdAt, Field<std::optional<QString>> payloadJson,
+                                   Field<int> attemptCount, Field<std::optional<QString>> lastError,
+                                   Field<std::optional<QDateTime>> lastAttemptAt, Field<bool> deadLettered)
 {
     PendingOperationsCompanion out;
     out.id = std::move(id);
@@ -58,19 +68,7 @@ PendingOperationsCompanion PendingOperationsCompanion::insert(QString entity, QS
 
 InsertRecord PendingOperationsCompanion::toRecord() const
 {
-    InsertRecord r;
-    r.reserve(10);
-    r.setIf(QStringLiteral("id"), id);
-    r.setIf(QStringLiteral("created_at"), createdAt);
-    r.setIf(QStringLiteral("entity"), entity);
-    r.setIf(QStringLiteral("operation"), operation);
-    r.setIf(QStringLiteral("row_id"), rowId);
-    r.setIf(QStringLiteral("payload_json"), payloadJson);
-    r.setIf(QStringLiteral("attempt_count"), attemptCount);
-    r.setIf(QStringLiteral("last_error"), lastError);
-    r.setIf(QStringLiteral("last_attempt_at"), lastAttemptAt);
-    r.setIf(QStringLiteral("dead_lettered"), deadLettered);
-    return r;
+    return columns().record(*this);
 }
 
 } // namespace zumbel

@@ -1,38 +1,48 @@
 #include "app/core/db/sleep_entries_cache.h"
 
+#include "platform/sqlite/table_columns.h"
+
 namespace zumbel {
 
 using namespace platform::sqlite;
 
-const TableDef &sleepEntriesCacheDef()
+namespace {
+
+using Data = SleepEntriesCacheData;
+using Companion = SleepEntriesCacheCompanion;
+
+const TableColumns<Data, Companion> &columns()
 {
-    static const TableDef table(
+    static const TableColumns<Data, Companion> table(
         QStringLiteral("sleep_entries_cache"),
         {
-            ColumnDef{QStringLiteral("id"), QStringLiteral("id"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("child_id"), QStringLiteral("childId"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("daily_log_id"), QStringLiteral("dailyLogId"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("sleep_start"), QStringLiteral("sleepStart"), ColumnType::Text, false, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("sleep_end"), QStringLiteral("sleepEnd"), ColumnType::Text, true, std::nullopt, QString(), ClientDefault::None, false},
-            ColumnDef{QStringLiteral("updated_at"), QStringLiteral("updatedAt"), ColumnType::DateTime, false, std::nullopt, QString(), ClientDefault::Now, false},
+            column(u"id", &Data::id, &Companion::id),
+            column(u"child_id", &Data::childId, &Companion::childId),
+            column(u"daily_log_id", &Data::dailyLogId, &Companion::dailyLogId),
+            column(u"sleep_start", &Data::sleepStart, &Companion::sleepStart),
+            column(u"sleep_end", &Data::sleepEnd, &Companion::sleepEnd),
+            column(u"updated_at", &Data::updatedAt, &Companion::updatedAt, {.clientDefault = ClientDefault::Now}),
         },
         {QStringLiteral("id")});
     return table;
 }
 
-SleepEntriesCacheData SleepEntriesCacheData::fromRow(const Row &row)
+} // namespace
+
+const TableDef &sleepEntriesCacheDef()
 {
-    SleepEntriesCacheData out;
-    out.id = row.text(u"id");
-    out.childId = row.text(u"child_id");
-    out.dailyLogId = row.text(u"daily_log_id");
-    out.sleepStart = row.text(u"sleep_start");
-    out.sleepEnd = row.optText(u"sleep_end");
-    out.updatedAt = row.dateTime(u"updated_at");
-    return out;
+    return columns().def();
 }
 
-SleepEntriesCacheCompanion SleepEntriesCacheCompanion::insert(QString id, QString childId, QString dailyLogId, QString sleepStart, Field<std::optional<QString>> sleepEnd, Field<QDateTime> updatedAt)
+SleepEntriesCacheData SleepEntriesCacheData::fromRow(const Row &row)
+{
+    return columns().read(row);
+}
+
+SleepEntriesCacheCompanion SleepEntriesCacheCompanion::insert(QString id, QString childId, QString dailyLogId,
+                                                              QString sleepStart,
+                                                              Field<std::optional<QString>> sleepEnd,
+                                                              Field<QDateTime> updatedAt)
 {
     SleepEntriesCacheCompanion out;
     out.id = std::move(id);
@@ -46,15 +56,7 @@ SleepEntriesCacheCompanion SleepEntriesCacheCompanion::insert(QString id, QStrin
 
 InsertRecord SleepEntriesCacheCompanion::toRecord() const
 {
-    InsertRecord r;
-    r.reserve(6);
-    r.setIf(QStringLiteral("id"), id);
-    r.setIf(QStringLiteral("child_id"), childId);
-    r.setIf(QStringLiteral("daily_log_id"), dailyLogId);
-    r.setIf(QStringLiteral("sleep_start"), sleepStart);
-    r.setIf(QStringLiteral("sleep_end"), sleepEnd);
-    r.setIf(QStringLiteral("updated_at"), updatedAt);
-    return r;
+    return columns().record(*this);
 }
 
 } // namespace zumbel

@@ -25,10 +25,12 @@ public:
     static constexpr int kMaxAttempts = 5;
 
     explicit OutboxService(AppDatabase &database);
+    virtual ~OutboxService() = default;
 
     // Stored once this returns; no payload stores none (not an empty object).
-    QCoro::Task<void> enqueue(QString entity, QString operation, QString rowId,
-                              std::optional<QJsonObject> payload = std::nullopt);
+    // Virtual so that tests can make the queue fail part-way.
+    virtual QCoro::Task<void> enqueue(QString entity, QString operation, QString rowId,
+                                      std::optional<QJsonObject> payload = std::nullopt);
     // Deletes the operation.
     QCoro::Task<void> markSuccess(qint64 id);
     // Records one failed attempt. attemptCount is the count the caller read

@@ -1,10 +1,10 @@
 #include "app/core/sync/sync_worker.h"
 
+#include "app/core/backend/backend_providers.h"
 #include "app/core/db/app_database.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
 #include "app/core/sync/outbox_service.h"
-#include "app/features/auth/auth_providers.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/transient.h"
 #include "platform/core/debug_log.h"
@@ -266,6 +266,18 @@ void SyncWorker::drainDetached()
 
 QCoro::Task<void> SyncWorker::drain()
 {
+    auto task = drainCounting(true);
+    co_await std::move(task);
+}
+
+QCoro::Task<void> SyncWorker::drainBeforeWrite()
+{
+    auto task = drainCounting(false);
+    co_await std::move(task);
+}
+
+QCoro::Task<void> SyncWorker::drainCounting(bool countRefusals)
+{
     // Sent with only the publishable key, the writes would be refused and
     // burn their attempts.
     if (!client_->auth().session())
@@ -275,7 +287,7 @@ QCoro::Task<void> SyncWorker::drain()
     running_ = true;
     const std::shared_ptr<SyncWorker> keepAlive = weak_from_this().lock();
     try {
-        auto loop = drainLoop();
+        auto loop = drainLoop(countRefusals);
         co_await std::move(loop);
     } catch (const std::exception &e) {
         debugLog(QStringLiteral("[Sync] drain crashed: ") + errorText(e) + QLatin1Char('\n') + typeName(typeid(e)));
@@ -285,7 +297,7 @@ QCoro::Task<void> SyncWorker::drain()
     running_ = false;
 }
 
-QCoro::Task<void> SyncWorker::drainLoop()
+QCoro::Task<void> SyncWorker::drainLoop(bool countRefusals)
 {
     while (true) {
         auto nextTask = outbox_->nextPending();
@@ -304,14 +316,13 @@ QCoro::Task<void> SyncWorker::drainLoop()
             co_await std::move(done);
             break;
         }
-        case Outcome::Declined: {
-            const QString declined = QStringLiteral("dispatch returned false");
-            auto failed = outbox_->markFailed(next->id, declined, next->attemptCount);
-            co_await std::move(failed);
-            co_return;
-        }
+        case Outcome::Declined:
         case Outcome::Refused: {
-            auto failed = outbox_->markFailed(next->id, result.error, next->attemptCount);
+            if (!countRefusals)
+                co_return;
+            const QString error = result.outcome == Outcome::Declined ? QStringLiteral("dispatch returned false")
+                                                                      : result.error;
+            auto failed = recordFailure(*next, error);
             co_await std::move(failed);
             co_return;
         }
@@ -320,6 +331,17 @@ QCoro::Task<void> SyncWorker::drainLoop()
             co_return;
         }
     }
+}
+
+QCoro::Task<void> SyncWorker::recordFailure(PendingOperation op, QString error)
+{
+    auto failed = outbox_->markFailed(op.id, error, op.attemptCount);
+    co_await std::move(failed);
+    if (op.attemptCount + 1 >= OutboxService::kMaxAttempts)
+        debugLog(QStringLiteral("[Sync] set aside %1/%2 rowId=%3 after %4 attempts: %5")
+                     .arg(op.entity, op.operation, op.rowId)
+                     .arg(op.attemptCount + 1)
+                     .arg(error));
 }
 
 QCoro::Task<SyncWorker::Dispatch> SyncWorker::dispatch(PendingOperation op)

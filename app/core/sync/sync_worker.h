@@ -42,6 +42,10 @@ public:
     // One drain; returns at once while another runs or nobody is signed in.
     // Never fails.
     QCoro::Task<void> drain();
+    // A drain that a local write runs before it goes out: a refusal stops it
+    // without counting against the operation, whose attempts are kept for
+    // drains over reconnections, start-up and the banner.
+    QCoro::Task<void> drainBeforeWrite();
 
     bool running() const { return running_; }
 
@@ -56,7 +60,9 @@ private:
 
     void onConnectivity(const platform::desktop::ConnectionTypes &types);
     void drainDetached();
-    QCoro::Task<void> drainLoop();
+    QCoro::Task<void> drainCounting(bool countRefusals);
+    QCoro::Task<void> drainLoop(bool countRefusals);
+    QCoro::Task<void> recordFailure(PendingOperation op, QString error);
     QCoro::Task<Dispatch> dispatch(PendingOperation op);
     QCoro::Task<Dispatch> send(PendingOperation op, QJsonObject payload);
     QCoro::Task<void> rekeyDailyLog(QString localId, QString backendId);

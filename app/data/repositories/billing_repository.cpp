@@ -454,8 +454,25 @@ QCoro::Task<void> BillingRepository::upsertSiblingDiscountRules(QList<RankDiscou
     QueryBuilder remove = client_->from(table).remove().eq(QStringLiteral("school_id"), schoolId);
     if (!keep.isEmpty())
         remove.not_(QStringLiteral("id"), QStringLiteral("in"), keep);
-    auto task = remove.execute();
-    co_await std::move(task);
+    std::exception_ptr failure;
+    try {
+        auto task = remove.execute();
+        co_await std::move(task);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Old and new rules side by side would make the discount depend on list
+    // order: take the new ones back so the old rules stand.
+    if (!keep.isEmpty()) {
+        try {
+            auto undo = client_->from(table).remove().in(QStringLiteral("id"), keep).execute();
+            co_await std::move(undo);
+        } catch (const std::exception &e) {
+            debugLog(QStringLiteral("[Billing] upsertSiblingDiscountRules rollback failed: ") + errorText(e));
+        }
+    }
+    std::rethrow_exception(failure);
 }
 
 // ---- Invoices --------------------------------------------------------------------

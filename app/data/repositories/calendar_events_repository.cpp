@@ -1,6 +1,7 @@
 #include "app/data/repositories/calendar_events_repository.h"
 
 #include "app/data/repositories/cached_reads.h"
+#include "app/data/repositories/query_rows.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
 
@@ -65,7 +66,7 @@ QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::fetchYearlyEvents(QS
                         .eq(QStringLiteral("is_yearly"), true)
                         .order(kStartDate)
                         .execute();
-        const QJsonArray rows = (co_await std::move(read)).toArray();
+        const QJsonArray rows = rowsOf(co_await std::move(read));
         co_return eventsOf(rows);
     } catch (...) {
         failure = std::current_exception();
@@ -92,7 +93,7 @@ QCoro::Task<QList<ChildBirthday>> CalendarEventsRepository::fetchBirthdaysForCla
                         .not_(QStringLiteral("date_of_birth"), QStringLiteral("is"), QJsonValue(QJsonValue::Null))
                         .order(QStringLiteral("date_of_birth"))
                         .execute();
-        const QJsonArray rows = (co_await std::move(read)).toArray();
+        const QJsonArray rows = rowsOf(co_await std::move(read));
         QList<ChildBirthday> birthdays;
         birthdays.reserve(rows.size());
         for (const QJsonValue &value : rows) {
@@ -118,7 +119,7 @@ QCoro::Task<QList<StaffBirthday>> CalendarEventsRepository::fetchStaffBirthdays(
                              .eq(QStringLiteral("is_active"), true)
                              .neq(QStringLiteral("role"), QStringLiteral("parent"))
                              .execute();
-        const QJsonArray roles = (co_await std::move(readRoles)).toArray();
+        const QJsonArray roles = rowsOf(co_await std::move(readRoles));
         if (roles.isEmpty())
             co_return QList<StaffBirthday>();
         QStringList userIds;
@@ -133,7 +134,7 @@ QCoro::Task<QList<StaffBirthday>> CalendarEventsRepository::fetchStaffBirthdays(
                                 .not_(QStringLiteral("date_of_birth"), QStringLiteral("is"),
                                       QJsonValue(QJsonValue::Null))
                                 .execute();
-        const QJsonArray profileRows = (co_await std::move(readProfiles)).toArray();
+        const QJsonArray profileRows = rowsOf(co_await std::move(readProfiles));
         QHash<QString, QJsonObject> profiles;
         for (const QJsonValue &profile : profileRows)
             profiles.insert(profile.toObject().value(QStringLiteral("id")).toString(), profile.toObject());

@@ -328,6 +328,18 @@ QCoro::Task<void> DailyLogLocalStore::putMilkEntry(QString id, QString childId, 
     co_await std::move(write);
 }
 
+QCoro::Task<std::optional<QString>> DailyLogLocalStore::entryLogId(const TableDef &table, QString id)
+{
+    auto select = db_->database().run([&table, id](Connection &c) -> std::optional<QString> {
+        const auto rows = c.select(table, Query(Filter::eq(kId, id)));
+        if (rows.empty())
+            return std::nullopt;
+        return rows.front().optText(kDailyLogId);
+    });
+    const std::optional<QString> logId = co_await std::move(select);
+    co_return logId;
+}
+
 QCoro::Task<void> DailyLogLocalStore::putNappyEntry(QString id, QString childId, QString dailyLogId,
                                                     QString entryTime, QString nappyType,
                                                     std::optional<QString> notes)

@@ -55,6 +55,8 @@ public:
                                     QString nappyType, std::optional<QString> notes);
     QCoro::Task<void> putSleepEntry(QString id, QString childId, QString dailyLogId, QString sleepStart,
                                     std::optional<QString> sleepEnd);
+    // The log a local entry row of table names now, or none without the row.
+    QCoro::Task<std::optional<QString>> entryLogId(const platform::sqlite::TableDef &table, QString id);
     QCoro::Task<void> removeMilkEntry(QString id);
     QCoro::Task<void> removeNappyEntry(QString id);
     QCoro::Task<void> removeSleepEntry(QString id);

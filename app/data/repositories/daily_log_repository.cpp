@@ -1,6 +1,7 @@
 #include "app/data/repositories/daily_log_repository.h"
 
 #include "app/data/models/record_reading.h"
+#include "app/data/repositories/query_rows.h"
 #include "platform/backend/transient.h"
 #include "platform/core/date_time.h"
 #include "platform/core/debug_log.h"
@@ -37,6 +38,24 @@ void rethrowUnlessTransient(const std::exception_ptr &failure)
         std::rethrow_exception(failure);
 }
 
+// Runs a write's request; stored is set once the backend has answered that it
+// took the write, even when its answer cannot be read.
+QCoro::Task<QJsonValue> answerOf(QCoro::Task<QJsonValue> request, bool &stored)
+{
+    try {
+        QJsonValue answer = co_await std::move(request);
+        stored = true;
+        co_return answer;
+    } catch (const platform::core::DecodeError &) {
+        stored = true;
+        throw;
+    }
+}
+
+// Logged, followed by the error, when a write reached the backend but its
+// answer or its local copy failed.
+const QString kStoredNotRead = QStringLiteral("[DailyLog] stored, but its answer or local copy failed: ");
+
 // Said instead of the backend's error when a write queues behind earlier ones.
 const QString kQueuedAhead = QStringLiteral("earlier writes of the daily log are still queued");
 
@@ -51,7 +70,23 @@ struct EntryNames {
     QString entity;
     QString table;
     QString deleteLine;
+    const platform::sqlite::TableDef *cacheTable;
 };
+
+// The backend's entry row read, or, when it cannot be read (the entry is
+// stored all the same), the entry as written.
+template<typename Entry>
+Entry entryOr(const std::optional<QJsonObject> &row, Entry written)
+{
+    if (!row)
+        return written;
+    try {
+        return Entry::fromMap(*row);
+    } catch (const std::exception &e) {
+        debugLog(kStoredNotRead + errorText(e));
+        return written;
+    }
+}
 
 } // namespace
 
@@ -63,13 +98,13 @@ EntryNames entryNames(int kind)
     switch (kind) {
     case 0:
         return {QStringLiteral("milk_entry"), QStringLiteral("milk_entries"),
-                QStringLiteral("[DailyLog] deleteMilkEntry offline → outbox: ")};
+                QStringLiteral("[DailyLog] deleteMilkEntry offline → outbox: "), &milkEntriesCacheDef()};
     case 1:
         return {QStringLiteral("nappy_entry"), QStringLiteral("nappy_entries"),
-                QStringLiteral("[DailyLog] deleteNappyEntry offline → outbox: ")};
+                QStringLiteral("[DailyLog] deleteNappyEntry offline → outbox: "), &nappyEntriesCacheDef()};
     default:
         return {QStringLiteral("sleep_entry"), QStringLiteral("sleep_entries"),
-                QStringLiteral("[DailyLog] deleteSleepEntry offline → outbox: ")};
+                QStringLiteral("[DailyLog] deleteSleepEntry offline → outbox: "), &sleepEntriesCacheDef()};
     }
 }
 
@@ -117,7 +152,7 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId
                          .execute();
         const QJsonValue rows = co_await std::move(query);
         QList<DailyLog> logs;
-        for (const QJsonValue &row : rows.toArray())
+        for (const QJsonValue &row : rowsOf(rows))
             logs.append(DailyLog::fromMap(row.toObject()));
         for (const DailyLog &log : logs) {
             auto cache = store_.cacheBackendLog(log);
@@ -142,19 +177,6 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId
 
 // ---- Writing the day's log ------------------------------------------------------------
 
-QCoro::Task<DailyLog> DailyLogRepository::sendLog(QJsonObject map)
-{
-    auto upsert = client_->from(kDailyLogs).upsert(map, kOnChildAndDate).select(logColumns()).single().execute();
-    const QJsonValue row = co_await std::move(upsert);
-    const DailyLog saved = DailyLog::fromMap(row.toObject());
-    auto cache = store_.cacheBackendLog(saved);
-    co_await std::move(cache);
-    // Entries still waiting to be sent show with the log they belong to.
-    auto merge = store_.mergePendingEntries(saved);
-    DailyLog merged = co_await std::move(merge);
-    co_return merged;
-}
-
 QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendOrQueue(QString rowId, QJsonObject map,
                                                                    QString offlineLine)
 {
@@ -162,12 +184,28 @@ QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendOrQueue(QString row
     const bool behind = co_await std::move(ahead);
     std::exception_ptr failure;
     if (!behind) {
+        bool stored = false;
+        std::optional<DailyLog> saved;
         try {
-            auto send = sendLog(map);
-            DailyLog saved = co_await std::move(send);
-            co_return std::optional<DailyLog>(std::move(saved));
+            auto upsert =
+                client_->from(kDailyLogs).upsert(map, kOnChildAndDate).select(logColumns()).single().execute();
+            auto answer = answerOf(std::move(upsert), stored);
+            const QJsonValue row = co_await std::move(answer);
+            saved = DailyLog::fromMap(row.toObject());
+            auto cache = store_.cacheBackendLog(*saved);
+            co_await std::move(cache);
+            // Entries still waiting to be sent show with the log they belong to.
+            auto merge = store_.mergePendingEntries(*saved);
+            DailyLog merged = co_await std::move(merge);
+            co_return std::optional<DailyLog>(std::move(merged));
         } catch (...) {
             failure = std::current_exception();
+        }
+        if (stored) {
+            // The backend has the log: sending it again is not needed, and the
+            // caller must not see a failure. Answered from what could be read.
+            debugLog(kStoredNotRead + errorText(failure));
+            co_return saved;
         }
         rethrowUnlessTransient(failure);
     }
@@ -256,14 +294,25 @@ QCoro::Task<std::optional<QJsonObject>> DailyLogRepository::insertEntryOrQueue(E
     const QString id = map.value(QStringLiteral("id")).toString();
     auto ahead = queuedWritesAhead();
     const bool behind = co_await std::move(ahead);
+    // A drain may have moved the log onto its backend id; the entry's local
+    // row names the log as it is now.
+    auto lookUp = store_.entryLogId(*names.cacheTable, id);
+    if (const std::optional<QString> logId = co_await std::move(lookUp))
+        map.insert(QStringLiteral("daily_log_id"), *logId);
     std::exception_ptr failure;
     if (!behind) {
+        bool stored = false;
         try {
             auto insert = client_->from(names.table).insert(map).select().single().execute();
-            const QJsonValue row = co_await std::move(insert);
+            auto answer = answerOf(std::move(insert), stored);
+            const QJsonValue row = co_await std::move(answer);
             co_return std::optional<QJsonObject>(row.toObject());
         } catch (...) {
             failure = std::current_exception();
+        }
+        if (stored) {
+            debugLog(kStoredNotRead + errorText(failure));
+            co_return std::optional<QJsonObject>();
         }
         // A refusal leaves no local row behind: it would never reach the backend.
         if (!isTransient(failure)) {
@@ -299,9 +348,7 @@ QCoro::Task<MilkEntry> DailyLogRepository::addMilkEntry(QString childId, QString
 
     auto sent = insertEntryOrQueue(EntryKind::milk, QStringLiteral("[DailyLog] addMilkEntry offline → outbox: "), map);
     const std::optional<QJsonObject> row = co_await std::move(sent);
-    if (row)
-        co_return MilkEntry::fromMap(*row);
-    co_return MilkEntry(id, entryTime, amountMl, source, notes);
+    co_return entryOr(row, MilkEntry(id, entryTime, amountMl, source, notes));
 }
 
 QCoro::Task<NappyEntry> DailyLogRepository::addNappyEntry(QString childId, QString dailyLogId, QDateTime entryTime,
@@ -322,9 +369,7 @@ QCoro::Task<NappyEntry> DailyLogRepository::addNappyEntry(QString childId, QStri
 
     auto sent = insertEntryOrQueue(EntryKind::nappy, QStringLiteral("[DailyLog] addNappyEntry offline → outbox: "), map);
     const std::optional<QJsonObject> row = co_await std::move(sent);
-    if (row)
-        co_return NappyEntry::fromMap(*row);
-    co_return NappyEntry(id, entryTime, type, notes);
+    co_return entryOr(row, NappyEntry(id, entryTime, type, notes));
 }
 
 QCoro::Task<SleepEntry> DailyLogRepository::startSleepAtTime(QString childId, QString dailyLogId, QDateTime start,
@@ -348,9 +393,7 @@ QCoro::Task<SleepEntry> DailyLogRepository::startSleepAtTime(QString childId, QS
 
     auto sent = insertEntryOrQueue(EntryKind::sleep, QStringLiteral("[DailyLog] startSleepAtTime offline → outbox: "), map);
     const std::optional<QJsonObject> row = co_await std::move(sent);
-    if (row)
-        co_return SleepEntry::fromMap(*row);
-    co_return SleepEntry(id, start, end, notes);
+    co_return entryOr(row, SleepEntry(id, start, end, notes));
 }
 
 QCoro::Task<void> DailyLogRepository::removeLocalEntry(EntryKind kind, QString id)

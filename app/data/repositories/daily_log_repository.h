@@ -27,7 +27,8 @@ namespace zumbel {
 class DailyLogRepository {
 public:
     using UuidGenerator = std::function<QString()>;
-    // Sends what the outbox holds (the sync worker's drain); never fails.
+    // Sends what the outbox holds before a write (the sync worker's
+    // drainBeforeWrite, which spends no attempts on a refusal); never fails.
     using DrainOutbox = std::function<QCoro::Task<void>()>;
 
     // uuid empty: version 4 UUIDs. drain empty: writes behind queued ones
@@ -65,15 +66,16 @@ private:
     // Also the index of the kind's names in the .cpp file.
     enum class EntryKind { milk = 0, nappy = 1, sleep = 2 };
 
-    // Upserts the map on child and date, reads the row back, keeps its local
-    // copy and folds in the local entries.
-    QCoro::Task<DailyLog> sendLog(QJsonObject map);
     // True when daily-log writes still wait in the outbox after a drain.
     QCoro::Task<bool> queuedWritesAhead();
-    // The backend's row, or none when the write was queued (logged with offlineLine).
+    // Upserts the map on child and date and answers the backend's row with the
+    // local entries folded in (keeping its local copy), or none when the write
+    // was queued (logged with offlineLine) or stored with an answer that could
+    // not be read: the caller then answers from the local row.
     QCoro::Task<std::optional<DailyLog>> sendOrQueue(QString rowId, QJsonObject map, QString offlineLine);
     QCoro::Task<DailyLog> upsertWithFallback(QString childId, QDate date, QJsonObject map);
-    // The backend's row, or none when a transient failure queued the insert.
+    // The backend's row, or none when a transient failure queued the insert or
+    // the insert was stored with an answer that could not be read.
     QCoro::Task<std::optional<QJsonObject>> insertEntryOrQueue(EntryKind kind, QString offlineLine, QJsonObject map);
     QCoro::Task<void> removeLocalEntry(EntryKind kind, QString id);
     QCoro::Task<void> deleteEntry(EntryKind kind, QString id);

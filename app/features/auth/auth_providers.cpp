@@ -10,10 +10,7 @@ namespace zumbel {
 using namespace platform::state;
 using platform::backend::AuthChangeEvent;
 using platform::backend::AuthState;
-using platform::backend::BackendClient;
 using platform::core::ZumbelError;
-
-const Provider<BackendClient *> backendClientProvider([](Ref) { return &BackendClient::instance(); });
 
 const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider([](Ref ref) {
     return std::make_shared<AuthRepository>(*ref.watch(backendClientProvider), ref.watch(entityCacheServiceProvider));

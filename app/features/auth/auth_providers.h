@@ -2,15 +2,13 @@
 // expose the repository, the event stream and the current user.
 #pragma once
 
+#include "app/core/backend/backend_providers.h"
 #include "app/features/auth/auth_repository.h"
 #include "platform/state/state.h"
 
 #include <variant>
 
 namespace zumbel {
-
-// The process-wide backend client (tests may point it at their own client).
-extern const platform::state::Provider<platform::backend::BackendClient *> backendClientProvider;
 
 extern const platform::state::Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider;
 // The latest authentication event.

@@ -1,5 +1,6 @@
 #include "app/features/auth/auth_repository.h"
 
+#include "app/data/repositories/query_rows.h"
 #include "platform/backend/transient.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
@@ -102,7 +103,7 @@ QCoro::Task<AppUser> AuthRepository::buildAppUser(AuthUser user)
                               .eq(QStringLiteral("is_active"), true)
                               .execute();
         const QJsonValue rolesValue = co_await std::move(rolesQuery);
-        roleRows = rolesValue.toArray();
+        roleRows = rowsOf(rolesValue);
         if (profileValue.isObject()) {
             profile = profileValue.toObject();
         } else {

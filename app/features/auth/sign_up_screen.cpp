@@ -1,6 +1,6 @@
 #include "app/features/auth/sign_up_screen.h"
 
-#include "app/core/router/app_router.h"
+#include "app/core/router/router_providers.h"
 #include "app/features/auth/auth_page.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/auth/login_error_banner.h"

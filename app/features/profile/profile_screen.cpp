@@ -1,7 +1,7 @@
 #include "app/features/profile/profile_screen.h"
 
 #include "app/core/desktop/desktop_bootstrap.h"
-#include "app/core/router/app_router.h"
+#include "app/core/router/router_providers.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/profile/change_password_sheet.h"
 #include "app/features/profile/language_selector_card.h"

@@ -1,5 +1,6 @@
 #include "app/features/school/school_providers.h"
 
+#include "app/data/repositories/query_rows.h"
 #include "app/features/auth/auth_providers.h"
 
 namespace zumbel {
@@ -64,7 +65,7 @@ QCoro::Task<QSet<QString>> readSchoolHolidays(Ref ref)
                          .lte(QStringLiteral("start_date"), QStringLiteral("%1-12-31").arg(year))
                          .execute();
         const QJsonValue rows = co_await std::move(query);
-        co_return holidayDayKeys(rows.toArray());
+        co_return holidayDayKeys(rowsOf(rows));
     } catch (...) {
         co_return QSet<QString>();
     }

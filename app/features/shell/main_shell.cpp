@@ -6,6 +6,7 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/classes/classes_providers.h"
+#include "app/features/incidents/incident_providers.h"
 #include "app/features/school/school_providers.h"
 #include "app/features/shell/sync_pending_banner.h"
 #include "app/l10n/locale_resolution.h"
@@ -75,6 +76,9 @@ void MainShell::refreshAfterReconnection(ProviderContainer &container)
     container.invalidate(schoolClassesProvider);
     container.invalidateFamily(schoolChildrenProvider);
     container.invalidateFamily(classChildrenProvider);
+    container.invalidate(incidentsNotifierProvider);
+    container.invalidateFamily(adminIncidentsListProvider);
+    container.invalidateFamily(childIncidentsListProvider);
     container.invalidate(schoolModulesProvider);
     container.invalidate(schoolHolidaysProvider);
 }

@@ -1,5 +1,6 @@
 #include "app/core/sync/connectivity_providers.h"
 #include "platform/desktop/fake_connectivity_source.h"
+#include "platform/desktop/qt_connectivity_source.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
@@ -11,6 +12,7 @@ using namespace zumbel::test;
 using platform::desktop::ConnectionType;
 using platform::desktop::ConnectionTypes;
 using platform::desktop::FakeConnectivitySource;
+using platform::desktop::QtConnectivitySource;
 using platform::state::AsyncValue;
 using platform::state::ProviderContainer;
 
@@ -95,6 +97,48 @@ TEST(Connectivity, RefreshTicksOnlyWhenAnOfflineListTurnsOnline)
             expected << QStringLiteral("[Connectivity] restored — tick=%1").arg(tick);
         EXPECT_EQ(log.lines(), expected);
         EXPECT_EQ(f.source->checks(), 0) << "the current list is not asked for";
+    }
+}
+
+// The platform's source reports the list it starts with before any change, so
+// a program started offline refreshes when the network first comes.
+TEST(Connectivity, TheQtSourceStartsWithItsCurrentListSoAnOfflineStartTicks)
+{
+    using R = QNetworkInformation::Reachability;
+    using M = QNetworkInformation::TransportMedium;
+    struct Case {
+        const char *what;
+        std::vector<R> states; // the first is the state at start
+        std::vector<int> ticks;
+        bool onlineAtStart;
+    };
+    const Case cases[] = {
+        {"started offline, network comes", {R::Disconnected, R::Online}, {1}, false},
+        {"started offline, stays offline", {R::Disconnected}, {}, false},
+        {"started online", {R::Online, R::Site}, {}, true},
+        {"started online, lost, back", {R::Online, R::Disconnected, R::Online}, {1}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QtConnectivitySource::PlatformState state{true, c.states.front(), M::WiFi};
+        auto source = std::make_shared<QtConnectivitySource>([&state] { return state; });
+        ProviderContainer container({connectivitySourceProvider.overrideWithValue(source)});
+        std::vector<int> ticks;
+        std::vector<bool> online;
+        auto refresh = collect(container, connectivityRefreshProvider, ticks);
+        auto onlineNow = container.listen(connectivityOnlineProvider,
+                                          [&online](const AsyncValue<bool> *, const AsyncValue<bool> &next) {
+                                              if (next.hasValue() && !next.isLoading())
+                                                  online.push_back(next.value());
+                                          });
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(online.empty());
+        EXPECT_EQ(online.back(), c.onlineAtStart);
+        for (size_t i = 1; i < c.states.size(); ++i) {
+            state.reachability = c.states[i];
+            source->platformChanged();
+        }
+        EXPECT_EQ(ticks, c.ticks);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/features/billing/billing_providers.h"
 #include "platform/core/errors.h"
 #include "tests/app/data/staff_school.h"
+#include "tests/app/support/rewriting_transport.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
@@ -291,6 +292,40 @@ TEST(BillingRepository, SiblingRulesAreReplacedWithoutAGapAndKeptOnFailure)
 
     runTask(s.repo->upsertSiblingDiscountRules({}, sid));
     EXPECT_TRUE(ladder().isEmpty());
+}
+
+// When the old rules cannot be removed, the new ones are taken back: two rules
+// of one rank would make the discount depend on the order of the list.
+TEST(BillingRepository, SiblingRulesStandWhenTheOldOnesCannotBeRemoved)
+{
+    const StaffSchool school = freshStaffSchool(QStringLiteral("super_admin"));
+    auto transport = std::make_shared<RewritingTransport>();
+    AppTestScope::Options options;
+    options.transport = transport;
+    AppTestScope scope(options);
+    signIn(scope, school.staff);
+    auto repo = scope.container().read(billingRepositoryProvider);
+    const QString sid = school.schoolId;
+    runTask(repo->upsertSiblingDiscountRules({{2, 10.0}, {3, 15.0}}, sid));
+
+    // Only the delete of the old rules (the one that keeps the new ids) is refused.
+    transport->answer =
+        [](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+        if (RewritingTransport::isTable(request, "DELETE", QStringLiteral("sibling_discount_rules")) &&
+            request.url.query(QUrl::FullyDecoded).contains(QStringLiteral("id=not.in")))
+            return RewritingTransport::jsonResponse(
+                403, R"({"code":"42501","message":"permission denied for table sibling_discount_rules"})");
+        return std::nullopt;
+    };
+    EXPECT_THROW(runTask(repo->upsertSiblingDiscountRules({{2, 20.0}, {3, 25.0}}, sid)), platform::core::BackendError);
+
+    QStringList ladder;
+    for (const QJsonValue &row :
+         serviceSelect("sibling_discount_rules?select=sibling_rank,discount_pct&order=sibling_rank"
+                       "&school_id=eq." +
+                       sid))
+        ladder << QStringLiteral("%1:%2").arg(row["sibling_rank"].toInt()).arg(row["discount_pct"].toDouble());
+    EXPECT_EQ(ladder, (QStringList{"2:10", "3:15"}));
 }
 
 TEST(BillingRepository, SettingsTemplatesAndFamilies)

@@ -1,8 +1,9 @@
 #include "tests/app/support/app_test_scope.h"
 
+#include "app/app_router.h"
+#include "app/core/backend/backend_providers.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
-#include "app/features/auth/auth_providers.h"
 #include "app/l10n/locale_resolution.h"
 #include "shared/shared_preferences_provider.h"
 #include "shared/zumbel_config_provider.h"
@@ -44,6 +45,7 @@ AppTestScope::AppTestScope(Options options) : options_(std::move(options))
     services.preferences = options_.preferences;
     services.secrets = options_.secrets;
     services.clock = options_.clock;
+    services.transport = options_.transport;
     client_ = std::make_unique<platform::backend::BackendClient>(backendOptions, services);
     runTask(client_->start());
 
@@ -62,6 +64,7 @@ AppTestScope::AppTestScope(Options options) : options_(std::move(options))
         std::static_pointer_cast<platform::desktop::ConnectivitySource>(options_.connectivity)));
     overrides.push_back(systemLanguagesProvider.overrideWithValue(options_.systemLanguages));
     overrides.push_back(backendClientProvider.overrideWithValue(client_.get()));
+    overrides.push_back(appRouterOverride());
     overrides.insert(overrides.end(), options_.overrides.begin(), options_.overrides.end());
     container_ = std::make_unique<platform::state::ProviderContainer>(std::move(overrides));
 }

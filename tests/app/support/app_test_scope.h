@@ -22,6 +22,7 @@ class AppTestScope {
 public:
     struct Options {
         QUrl url;                              // empty: the shared stand-in
+        std::shared_ptr<platform::backend::HttpTransport> transport; // empty: Qt's network
         std::function<qint64()> clock;         // empty: the system clock
         std::shared_ptr<platform::backend::MemoryPreferencesStore> preferences; // shared to "restart"
         std::shared_ptr<platform::backend::MemorySecretStore> secrets;

@@ -53,22 +53,27 @@ QString BackendProcess::mintToken(const QString &dataDir, const QJsonObject &cla
     return QString::fromLatin1(backend::signJwt(claims, secrets.value(QStringLiteral("jwt_secret")).toString().toUtf8()));
 }
 
-BackendInfo BackendProcess::start(const QString &dataDir, const QStringList &extraArgs)
+qint64 BackendProcess::launch(const QString &dataDir, const QStringList &extraArgs)
 {
-    QDir(dataDir).removeRecursively();
     QDir().mkpath(QFileInfo(dataDir).path());
     const QString log = dataDir + QStringLiteral(".log");
     QFile::remove(log);
     QProcess process;
     process.setProgram(QStringLiteral(ZUMBEL_BACKEND_BINARY));
     process.setArguments(QStringList{QStringLiteral("--data-dir"), dataDir, QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
+    // One file description for both streams, so neither overwrites the other.
+    process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardOutputFile(log);
-    process.setStandardErrorFile(log, QIODevice::Append);
     process.setStandardInputFile(QProcess::nullDevice());
     qint64 pid = 0;
     if (!process.startDetached(&pid))
         throw std::runtime_error("cannot start " ZUMBEL_BACKEND_BINARY);
+    return pid;
+}
 
+BackendInfo BackendProcess::awaitServing(const QString &dataDir, qint64 pid)
+{
+    const QString log = dataDir + QStringLiteral(".log");
     BackendInfo info;
     info.dataDir = dataDir;
     info.pid = pid;
@@ -99,14 +104,30 @@ BackendInfo BackendProcess::start(const QString &dataDir, const QStringList &ext
                                                          {QStringLiteral("iss"), QStringLiteral("zumbel-test")},
                                                          {QStringLiteral("iat"), now},
                                                          {QStringLiteral("exp"), now + 7 * 24 * 3600}});
+    return info;
+}
+
+BackendInfo BackendProcess::start(const QString &dataDir, const QStringList &extraArgs, const QByteArray &adminUrl)
+{
+    QDir(dataDir).removeRecursively();
+    const QStringList args = adminUrl.isEmpty()
+        ? extraArgs
+        : extraArgs + QStringList{QStringLiteral("--database-url"), QString::fromUtf8(adminUrl)};
+    const BackendInfo info = awaitServing(dataDir, launch(dataDir, args));
+    const qint64 pid = info.pid;
 
     QFile schema(QStringLiteral(ZUMBEL_TEST_SCHEMA_SQL));
     if (!schema.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read " ZUMBEL_TEST_SCHEMA_SQL);
-    adminSql(dataDir, QString::fromUtf8(schema.readAll()) + QStringLiteral("\nnotify pgrst, 'reload schema';"));
+    const QString schemaSql = QString::fromUtf8(schema.readAll()) + QStringLiteral("\nnotify pgrst, 'reload schema';");
+    if (adminUrl.isEmpty())
+        adminSql(dataDir, schemaSql);
+    else
+        backend::PgConnection::openUrl(adminUrl)->execScript(schemaSql.toUtf8());
     // The reload is asynchronous: wait until the new tables answer.
     const Headers headers{{"apikey", info.publishableKey.toUtf8()}, {"Authorization", "Bearer " + info.serviceRoleKey.toUtf8()}};
-    timer.restart();
+    QElapsedTimer timer;
+    timer.start();
     while (httpCall(info.apiUrl, "GET", QStringLiteral("/rest/v1/zt_authors?limit=0"), {}, headers).status != 200) {
         if (timer.elapsed() > 30000) {
             stop(pid);

@@ -16,8 +16,16 @@ class BackendProcess {
 public:
     // Starts a backend on a free port with a fresh dataDir, detached from this
     // process; waits until it serves and the test schema is in place.
-    // extraArgs: further options of zumbel_backend.
-    static BackendInfo start(const QString &dataDir, const QStringList &extraArgs = {});
+    // extraArgs: further options of zumbel_backend. adminUrl: the connection
+    // string of the database owner when the backend runs on an existing
+    // database (--database-url); empty: its own cluster.
+    static BackendInfo start(const QString &dataDir, const QStringList &extraArgs = {},
+                             const QByteArray &adminUrl = {});
+    // Starts a backend on dataDir as it is (log: dataDir + ".log"); returns its pid.
+    static qint64 launch(const QString &dataDir, const QStringList &extraArgs);
+    // Waits until the backend launched on dataDir serves; stops it and throws
+    // with its log when it ends or takes too long.
+    static BackendInfo awaitServing(const QString &dataDir, qint64 pid);
     // Sends SIGTERM to pid and waits until it is gone.
     static void stop(qint64 pid);
 

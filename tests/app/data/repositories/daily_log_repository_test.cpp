@@ -6,6 +6,7 @@
 #include "platform/core/uuid.h"
 #include "platform/desktop/fake_connectivity_source.h"
 #include "tests/app/data/repositories/repository_test_support.h"
+#include "tests/app/support/rewriting_transport.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
@@ -607,4 +608,161 @@ TEST(DailyLogRepository, OnlineWritesGoBehindWritesStillQueued)
     EXPECT_EQ(present.id(), rows.at(0)["id"].toString()) << "answered by the backend";
     EXPECT_TRUE(present.isPresent());
     EXPECT_EQ(serviceRows("daily_logs", "child_id=eq." + day.second).at(0)["arrival_mood"].toString(), "tired");
+}
+
+// A bottle added for a log that still waits under this device's id goes out
+// after the write's drain has given the log its backend id, and under that id.
+TEST(DailyLogRepository, AnEntryForALogStillQueuedGoesOutUnderTheBackendId)
+{
+    const Day day = freshDay();
+    AppTestScope::Options offline = offlineOptions(*signedInScope(day));
+    QString localId;
+    {
+        AppTestScope scope(offline);
+        localId = runTask(repository(scope).markPresent(day.first, day.school.classId, day.date, std::nullopt,
+                                                        day.school.id))
+                      .id();
+    }
+    AppTestScope::Options online = offline;
+    online.url = QUrl();
+    AppTestScope scope(online);
+    auto &container = scope.container();
+    auto worker = std::make_shared<SyncWorker>(container.read(appDatabaseProvider),
+                                               container.read(outboxServiceProvider), scope.client(),
+                                               std::make_shared<platform::desktop::FakeConnectivitySource>());
+    DailyLogRepository repo(scope.client(), container.read(appDatabaseProvider), container.read(outboxServiceProvider),
+                            {}, [worker] { return worker->drainBeforeWrite(); });
+
+    const MilkEntry bottle = runTask(
+        repo.addMilkEntry(day.first, localId, at(day.date, 10, 0), 120, MilkSource::formula, std::nullopt));
+
+    EXPECT_TRUE(pendingOperations(scope).empty());
+    const QJsonArray logs = serviceRows("daily_logs", "child_id=eq." + day.first);
+    ASSERT_EQ(logs.size(), 1);
+    const QJsonArray bottles = serviceRows("milk_entries", "child_id=eq." + day.first);
+    ASSERT_EQ(bottles.size(), 1);
+    EXPECT_EQ(bottles.at(0)["id"].toString(), bottle.id());
+    EXPECT_EQ(bottles.at(0)["daily_log_id"], logs.at(0)["id"]);
+}
+
+// Writes made while a refused daily-log operation heads the queue run a drain
+// each; those drains leave the operation's attempts alone, so it is set aside
+// only after five drains of the worker's own.
+TEST(DailyLogRepository, WritesBehindARefusedOperationSpendNoneOfItsAttempts)
+{
+    const Day day = freshDay();
+    auto scope = signedInScope(day);
+    auto &container = scope->container();
+    QJsonObject refused{{"child_id", day.first},
+                        {"school_id", day.school.id},
+                        {"class_id", day.school.classId},
+                        {"log_date", formatDate(day.date)},
+                        {"nappy_pees", -1}};
+    const QString refusedRow = platform::core::newUuidV4();
+    runTask(container.read(outboxServiceProvider)
+                ->enqueue(QStringLiteral("daily_log"), QStringLiteral("upsert"), refusedRow, refused));
+    auto worker = std::make_shared<SyncWorker>(container.read(appDatabaseProvider),
+                                               container.read(outboxServiceProvider), scope->client(),
+                                               std::make_shared<platform::desktop::FakeConnectivitySource>());
+    runTask(worker->drain());
+    DailyLogRepository repo(scope->client(), container.read(appDatabaseProvider), container.read(outboxServiceProvider),
+                            {}, [worker] { return worker->drainBeforeWrite(); });
+
+    LogCapture log;
+    for (int i = 0; i < 6; ++i) {
+        const QString child = i % 2 ? day.first : day.second;
+        runTask(repo.markPresent(child, day.school.classId, day.date, std::nullopt, day.school.id));
+    }
+    auto ops = pendingOperations(*scope);
+    ASSERT_EQ(ops.size(), 7u);
+    EXPECT_EQ(ops[0].rowId, refusedRow);
+    EXPECT_EQ(ops[0].attemptCount, 1);
+    EXPECT_FALSE(ops[0].deadLettered);
+
+    for (int drain = 2; drain <= 5; ++drain)
+        runTask(worker->drain());
+    ops = pendingOperations(*scope);
+    ASSERT_EQ(ops.size(), 7u);
+    EXPECT_EQ(ops[0].attemptCount, 5);
+    EXPECT_TRUE(ops[0].deadLettered);
+    const QStringList setAside = log.linesStartingWith(QStringLiteral("[Sync] set aside "));
+    ASSERT_EQ(setAside.size(), 1);
+    EXPECT_EQ(setAside[0],
+              QStringLiteral("[Sync] set aside daily_log/upsert rowId=%1 after 5 attempts: %2")
+                  .arg(refusedRow, ops[0].lastError.value_or(QString())));
+
+    // The writes behind it go out at the next drain.
+    runTask(worker->drain());
+    EXPECT_EQ(pendingOperations(*scope).size(), 1u);
+    EXPECT_TRUE(serviceRows("daily_logs", "child_id=eq." + day.second).at(0)["is_present"].toBool());
+}
+
+// A write that the backend stored is answered as saved even when its answer
+// cannot be read or its local copy cannot be written; it is neither thrown
+// nor queued to be sent again.
+TEST(DailyLogRepository, AWriteTheBackendStoredIsNotReportedAsFailed)
+{
+    const QString localId = platform::core::newUuidV4();
+    const QString tableOf[] = {QStringLiteral("daily_logs"), QStringLiteral("milk_entries")};
+    struct Case {
+        const char *what;
+        int table; // into tableOf: whose answer is changed
+        QByteArray answer; // empty: the answer is kept
+        bool failLocalCopy;
+    };
+    const Case cases[] = {
+        {"a log whose answer is not JSON", 0, "<html>stored</html>", false},
+        {"a log whose answer the reader refuses", 0, R"({"id": 5})", false},
+        {"a log whose local copy cannot be written", 0, {}, true},
+        {"a bottle whose answer the reader refuses", 1, R"({"id": 5})", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Day fresh = freshDay();
+        auto transport = std::make_shared<RewritingTransport>();
+        AppTestScope::Options options;
+        options.transport = transport;
+        AppTestScope scope(options);
+        signIn(scope, fresh.school.admin);
+        auto &container = scope.container();
+        DailyLogRepository repo(scope.client(), container.read(appDatabaseProvider),
+                                container.read(outboxServiceProvider), [localId, first = true]() mutable {
+                                    const bool isFirst = std::exchange(first, false);
+                                    return isFirst ? localId : platform::core::newUuidV4();
+                                });
+        if (c.failLocalCopy)
+            runTask(database(scope).database().run([localId](platform::sqlite::Connection &db) {
+                for (const char *event : {"INSERT", "UPDATE"})
+                    db.execute(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON daily_logs_cache WHEN NEW.id <> "
+                                              "'%2' BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                                   .arg(QLatin1String(event), localId));
+            }));
+        if (!c.answer.isEmpty())
+            transport->rewrite = [&c, &tableOf](const auto &request, auto &response) {
+                if (RewritingTransport::isTable(request, "POST", tableOf[c.table]))
+                    response.body = c.answer;
+            };
+        LogCapture log;
+        if (c.table == 0) {
+            const DailyLog saved = runTask(
+                repo.markPresent(fresh.first, fresh.school.classId, fresh.date, std::nullopt, fresh.school.id));
+            EXPECT_TRUE(saved.isPresent());
+            EXPECT_EQ(saved.childId(), fresh.first);
+            EXPECT_EQ(serviceRows("daily_logs", "child_id=eq." + fresh.first).size(), 1);
+        } else {
+            const DailyLog present = runTask(
+                repo.markPresent(fresh.first, fresh.school.classId, fresh.date, std::nullopt, fresh.school.id));
+            const MilkEntry bottle = runTask(repo.addMilkEntry(fresh.first, present.id(), at(fresh.date, 9, 30), 80,
+                                                               MilkSource::breast, std::nullopt));
+            EXPECT_EQ(bottle.amountMl(), 80);
+            const QJsonArray stored = serviceRows("milk_entries", "child_id=eq." + fresh.first);
+            ASSERT_EQ(stored.size(), 1);
+            EXPECT_EQ(stored.at(0)["id"].toString(), bottle.id());
+            EXPECT_EQ(runTask(database(scope).milkEntriesCache().select()).size(), 1u) << "the local row stays";
+        }
+        EXPECT_TRUE(pendingOperations(scope).empty()) << "nothing is sent twice";
+        EXPECT_EQ(
+            log.linesStartingWith(QStringLiteral("[DailyLog] stored, but its answer or local copy failed: ")).size(),
+            1);
+    }
 }

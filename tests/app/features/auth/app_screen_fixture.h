@@ -2,7 +2,7 @@
 // texts and the router, shown offscreen, with lookups by object name.
 #pragma once
 
-#include "app/core/router/app_router.h"
+#include "app/core/router/router_providers.h"
 #include "app/zumbel_staff_app.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/window_host.h"

@@ -1,4 +1,4 @@
-#include "app/core/router/app_router.h"
+#include "app/app_router.h"
 #include "app/features/auth/auth_providers.h"
 #include "tests/app/support/app_test_scope.h"
 #include "tests/backend/support/backend_fixture.h"
@@ -110,7 +110,7 @@ TEST(AppRouter, FollowsTheSignInStateAndResolvesTheTable)
         {"/billing/families", "/families", "placeholder:FamiliesScreen"},
         {"/admin/classes/c9", "/admin/classes/c9", "placeholder:ClassDetailScreen"},
         {"/classes/c1", "/classes/c1", "placeholder:ClassDetailScreen"},
-        {"/incident/new?childId=k1", "/incident/new?childId=k1", "placeholder:IncidentReportScreen"},
+        {"/incident/new?childId=k1", "/incident/new?childId=k1", "incidentReportScreen"},
         {"/login", "/home", "placeholder:DashboardScreen"},
     };
     for (const auto &c : cases) {

@@ -1,9 +1,12 @@
-#include "app/core/router/app_router.h"
+#include "app/app_router.h"
 
 #include "app/core/router/placeholder_screen.h"
 #include "app/features/auth/login_screen.h"
 #include "app/features/auth/splash_screen.h"
 #include "app/features/auth/waiting_access_screen.h"
+#include "app/features/incidents/child_incidents_screen.h"
+#include "app/features/incidents/incident_report_screen.h"
+#include "app/features/incidents/incidents_list_screen.h"
 #include "app/features/profile/profile_screen.h"
 #include "app/features/shell/main_shell.h"
 
@@ -98,15 +101,23 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
         route("/child/:childId", "ChildProfileScreen"),
         route("/daily-log/:classId", "DailyLogScreen"),
         route("/weekly-content/:classId", "WeeklyContentScreen"),
-        route("/child/:childId/incidents", "ChildIncidentsScreen"),
-        route("/incident/new", "IncidentReportScreen"),
+        Route{.path = "/child/:childId/incidents",
+              .builder = [scope](const RouteState &s) -> QWidget * {
+                  return new ChildIncidentsScreen(*scope, s.pathParameter("childId").value_or(QString()),
+                                                  s.extra.as<QString>().value_or(QStringLiteral("Child")));
+              }},
+        Route{.path = "/incident/new",
+              .builder = [scope](const RouteState &s) -> QWidget * {
+                  return new IncidentReportScreen(*scope, s.queryParameter("childId"));
+              }},
         route("/add-child", "AddChildScreen"),
         route("/photos/gallery", "PhotoGalleryScreen"),
         route("/photos/upload", "PhotoUploadScreen"),
         route("/admin/staff", "StaffInviteScreen"),
         route("/admin/children", "ManageChildrenScreen"),
         route("/admin/invite-codes", "InviteCodesScreen"),
-        route("/admin/incidents", "IncidentsListScreen"),
+        Route{.path = "/admin/incidents",
+              .builder = [scope](const RouteState &) -> QWidget * { return new IncidentsListScreen(*scope); }},
         route("/admin/audit", "AuditLogScreen"),
         route("/admin/school-settings", "SchoolSettingsScreen"),
         route("/messages/thread/:threadId", "ThreadScreen"),
@@ -131,12 +142,15 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
     return config;
 }
 
-const Provider<std::shared_ptr<platform::router::Router>> routerProvider([](Ref ref) {
-    auto router = std::make_shared<platform::router::Router>(appRouterConfig(ref.container()));
-    auto *notifier = new AuthRefreshNotifier(ref);
-    notifier->setParent(router.get());
-    QObject::connect(notifier, &AuthRefreshNotifier::refresh, router.get(), &platform::router::Router::refresh);
-    return router;
-});
+Override appRouterOverride()
+{
+    return routerProvider.overrideWith([](Ref ref) {
+        auto router = std::make_shared<platform::router::Router>(appRouterConfig(ref.container()));
+        auto *notifier = new AuthRefreshNotifier(ref);
+        notifier->setParent(router.get());
+        QObject::connect(notifier, &AuthRefreshNotifier::refresh, router.get(), &platform::router::Router::refresh);
+        return router;
+    });
+}
 
 } // namespace zumbel

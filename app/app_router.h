@@ -3,6 +3,7 @@
 // authentication event and settled sign-in state.
 #pragma once
 
+#include "app/core/router/router_providers.h"
 #include "app/features/auth/auth_providers.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
@@ -30,6 +31,7 @@ std::optional<QString> signInRedirect(const platform::state::AsyncValue<std::opt
 platform::router::RouterConfig appRouterConfig(platform::state::ProviderContainer &container,
                                                const QString &initialLocation = QStringLiteral("/splash"));
 
-extern const platform::state::Provider<std::shared_ptr<platform::router::Router>> routerProvider;
+// Installs the router over this table as the scope's routerProvider.
+platform::state::Override appRouterOverride();
 
 } // namespace zumbel

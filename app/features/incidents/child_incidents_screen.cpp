@@ -1,0 +1,158 @@
+#include "app/features/incidents/child_incidents_screen.h"
+
+#include "app/core/router/router_providers.h"
+#include "app/features/incidents/incident_app_bar.h"
+#include "app/features/incidents/incident_card.h"
+#include "app/features/incidents/incident_providers.h"
+#include "app/l10n/locale_resolution.h"
+#include "platform/core/errors.h"
+#include "platform/ui/kit_colors.h"
+#include "platform/ui/kit_icons.h"
+#include "platform/ui/pull_to_refresh.h"
+#include "shared/shimmer_list.h"
+#include "shared/zumbel_empty_state.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace zumbel {
+
+using platform::state::ProviderContainer;
+using platform::ui::KitColors;
+
+ChildIncidentsScreen::ChildIncidentsScreen(ProviderContainer &container, QString childId, QString childName,
+                                           QWidget *parent)
+    : QWidget(parent), container_(&container),
+      watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
+      childId_(std::move(childId)), childName_(std::move(childName))
+{
+    setObjectName(QStringLiteral("childIncidentsScreen"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    appBar_ = new IncidentAppBar(this);
+    outer->addWidget(appBar_);
+    pages_ = new QStackedWidget(this);
+    outer->addWidget(pages_, 1);
+
+    auto *waiting = new QWidget(pages_);
+    auto *waitingColumn = new QVBoxLayout(waiting);
+    waitingColumn->setContentsMargins(16, 16, 16, 16);
+    waitingColumn->addWidget(new ShimmerList(4, 110, 8, waiting));
+    waitingColumn->addStretch();
+    pages_->addWidget(waiting);
+    error_ = new QLabel(pages_);
+    error_->setObjectName(QStringLiteral("childIncidentsError"));
+    error_->setAlignment(Qt::AlignCenter);
+    error_->setWordWrap(true);
+    pages_->addWidget(error_);
+    empty_ = new ZumbelEmptyState(QStringLiteral("shield"), QString(), QString(), std::nullopt, {}, pages_);
+    empty_->setObjectName(QStringLiteral("childIncidentsEmptyState"));
+    pages_->addWidget(empty_);
+
+    scroll_ = new QScrollArea();
+    scroll_->setObjectName(QStringLiteral("childIncidentsScroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    listContent_ = new QWidget(scroll_);
+    listColumn_ = new QVBoxLayout(listContent_);
+    // Room below the last card for the floating button.
+    listColumn_->setContentsMargins(16, 8, 16, 96);
+    listColumn_->setSpacing(10);
+    scroll_->setWidget(listContent_);
+    pull_ = new platform::ui::PullToRefresh(scroll_, pages_);
+    pull_->setOnRefresh([this] { return refresh(); });
+    pages_->addWidget(pull_);
+
+    reportButton_ = new QPushButton(this);
+    reportButton_->setObjectName(QStringLiteral("reportIncidentButton"));
+    reportButton_->setCursor(Qt::PointingHandCursor);
+    reportButton_->setIconSize(QSize(20, 20));
+    reportButton_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("add"), 20, Qt::white));
+    reportButton_->setStyleSheet(QStringLiteral("QPushButton { background: #E79A9A; color: white; border: none;"
+                                                " border-radius: 16px; padding: 14px 20px; font-weight: 600; }"));
+
+    connect(appBar_, &IncidentAppBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
+    connect(reportButton_, &QPushButton::clicked, this, [this] { reportIncident(); });
+    render();
+}
+
+void ChildIncidentsScreen::render()
+{
+    const auto texts = watcher_->watch(appLocalizationsProvider);
+    appBar_->setTitle(texts->format(QStringLiteral("childIncidentsTitle"), {{QStringLiteral("name"), childName_}}));
+    reportButton_->setText(texts->text(QStringLiteral("incidentReportTitle")));
+    placeFloatingButton(reportButton_);
+
+    const auto rows = watcher_->watch(childIncidentsListProvider(childId_));
+    if (rows.isLoading()) {
+        pages_->setCurrentIndex(0);
+        shownKey_.clear();
+        return;
+    }
+    if (rows.hasError()) {
+        error_->setText(texts->format(QStringLiteral("incidentError"),
+                                      {{QStringLiteral("error"), platform::core::errorText(rows.error())}}));
+        pages_->setCurrentIndex(1);
+        return;
+    }
+    if (rows.value().isEmpty()) {
+        empty_->setTexts(texts->text(QStringLiteral("noIncidentsRecorded")),
+                         texts->format(QStringLiteral("childHasNoIncidents"), {{QStringLiteral("name"), childName_}}));
+        pages_->setCurrentIndex(2);
+        return;
+    }
+    pages_->setCurrentIndex(3);
+    const QString key = texts->localeName() +
+        (KitColors::of(this).dark ? QStringLiteral("|dark") : QStringLiteral("|light"));
+    if (key == shownKey_ && rows.value() == shownRows_)
+        return;
+    shownKey_ = key;
+    shownRows_ = rows.value();
+    while (QLayoutItem *item = listColumn_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const QJsonObject &row : shownRows_)
+        listColumn_->addWidget(new IncidentCard(*texts, row, listContent_));
+    listColumn_->addStretch();
+}
+
+void ChildIncidentsScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeFloatingButton(reportButton_);
+}
+
+void ChildIncidentsScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The cards take the theme's colours when they are made.
+    if (event->type() == QEvent::PaletteChange)
+        render();
+}
+
+QCoro::Task<void> ChildIncidentsScreen::reportIncident()
+{
+    QPointer<ChildIncidentsScreen> self(this);
+    ProviderContainer *container = container_;
+    const QString childId = childId_;
+    auto pushing = container->read(routerProvider)->pushForResult(QStringLiteral("/incident/new?childId=") + childId);
+    co_await std::move(pushing);
+    if (self)
+        container->invalidate(childIncidentsListProvider(childId));
+}
+
+QCoro::Task<void> ChildIncidentsScreen::refresh()
+{
+    // The indicator closes at once; the list shows its own loading state.
+    container_->invalidate(childIncidentsListProvider(childId_));
+    co_return;
+}
+
+} // namespace zumbel

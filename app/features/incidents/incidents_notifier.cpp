@@ -1,0 +1,48 @@
+#include "app/features/incidents/incidents_notifier.h"
+
+#include "app/features/auth/auth_providers.h"
+#include "app/features/incidents/incident_providers.h"
+
+namespace zumbel {
+
+using platform::state::AsyncValue;
+
+QCoro::Task<QList<Incident>> IncidentsNotifier::build()
+{
+    const platform::state::Ref r = ref();
+    auto waitForUser = r.future(currentUserProvider);
+    const std::optional<AppUser> user = co_await std::move(waitForUser);
+    if (!user || !user->hasRole())
+        co_return QList<Incident>();
+    auto repository = r.read(incidentsRepositoryProvider);
+    auto read = repository->getIncidents(user->schoolId().value_or(QString()));
+    QList<Incident> incidents = co_await std::move(read);
+    co_return incidents;
+}
+
+QCoro::Task<std::optional<Incident>> IncidentsNotifier::create(Report report)
+{
+    auto &container = ref().container();
+    auto waitForUser = container.future(currentUserProvider);
+    const std::optional<AppUser> user = co_await std::move(waitForUser);
+    if (!user || !user->hasRole())
+        co_return std::nullopt;
+    auto repository = container.read(incidentsRepositoryProvider);
+    auto creating = repository->createIncident(report.childId, user->schoolId().value_or(QString()), report.classId,
+                                               report.severity, report.occurredAt, report.description,
+                                               report.bodyLocation, report.actionTaken, report.firstAidGiven,
+                                               report.witnessedBy, user->id());
+    Incident created = co_await std::move(creating);
+
+    // Only a loaded list takes it (read, so a pending rebuild starts first); a
+    // running or failed build decides for itself.
+    const AsyncValue<QList<Incident>> current = container.read(incidentsNotifierProvider);
+    if (!current.isLoading() && !current.hasError() && current.hasValue()) {
+        QList<Incident> next{created};
+        next.append(current.value());
+        setState(AsyncValue<QList<Incident>>::data(std::move(next)));
+    }
+    co_return created;
+}
+
+} // namespace zumbel

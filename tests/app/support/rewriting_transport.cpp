@@ -1,0 +1,39 @@
+#include "tests/app/support/rewriting_transport.h"
+
+#include <chrono>
+
+namespace zumbel::test {
+
+using platform::backend::HttpRequest;
+using platform::backend::HttpResponse;
+
+RewritingTransport::RewritingTransport() : network_(std::chrono::seconds(5)) { }
+
+QCoro::Task<HttpResponse> RewritingTransport::send(HttpRequest request)
+{
+    if (answer) {
+        if (std::optional<HttpResponse> own = answer(request))
+            co_return *own;
+    }
+    auto sent = network_.send(request);
+    HttpResponse response = co_await std::move(sent);
+    if (rewrite)
+        rewrite(request, response);
+    co_return response;
+}
+
+bool RewritingTransport::isTable(const HttpRequest &request, const QByteArray &method, const QString &table)
+{
+    return request.method == method && request.url.path().endsWith(QStringLiteral("/rest/v1/") + table);
+}
+
+HttpResponse RewritingTransport::jsonResponse(int status, const QByteArray &body)
+{
+    HttpResponse response;
+    response.status = status;
+    response.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+    response.body = body;
+    return response;
+}
+
+} // namespace zumbel::test

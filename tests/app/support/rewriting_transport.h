@@ -1,0 +1,36 @@
+// A transport over Qt's network that lets a test answer some requests itself
+// or change what the backend answered.
+#pragma once
+
+#include "platform/backend/http_transport.h"
+#include "platform/backend/network_transport.h"
+
+#include <functional>
+#include <optional>
+
+namespace zumbel::test {
+
+class RewritingTransport final : public platform::backend::HttpTransport {
+public:
+    // Answers the request instead of the backend, or none to send it on.
+    using Answer =
+        std::function<std::optional<platform::backend::HttpResponse>(const platform::backend::HttpRequest &)>;
+    // Changes the backend's response to a request that was sent on.
+    using Rewrite = std::function<void(const platform::backend::HttpRequest &, platform::backend::HttpResponse &)>;
+
+    RewritingTransport();
+
+    Answer answer;
+    Rewrite rewrite;
+
+    QCoro::Task<platform::backend::HttpResponse> send(platform::backend::HttpRequest request) override;
+
+    // True for a request of method on the REST table (e.g. "POST", "milk_entries").
+    static bool isTable(const platform::backend::HttpRequest &request, const QByteArray &method, const QString &table);
+    static platform::backend::HttpResponse jsonResponse(int status, const QByteArray &body);
+
+private:
+    platform::backend::NetworkTransport network_;
+};
+
+} // namespace zumbel::test

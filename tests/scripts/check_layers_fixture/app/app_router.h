@@ -1,0 +1,3 @@
+#pragma once
+
+#include "app/features/profile/profile_screen.h"

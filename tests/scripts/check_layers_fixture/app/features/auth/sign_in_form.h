@@ -1,0 +1,3 @@
+#pragma once
+
+#include "app/features/auth/login_field.h"

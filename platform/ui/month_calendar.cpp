@@ -122,7 +122,8 @@ void MonthCalendar::paintCell(QPainter *painter, const QRect &rect, QDate date) 
     const QList<QColor> dots = markers_.value(date).mid(0, 3);
     if (!dots.isEmpty()) {
         const qreal gap = 3;
-        const qreal total = dots.size() * 2 * r + (dots.size() - 1) * gap;
+        const qreal count = qreal(dots.size());
+        const qreal total = count * 2 * r + (count - 1) * gap;
         qreal x = rect.center().x() + 0.5 - total / 2;
         const qreal y = circle.bottom() + 2 + r;
         painter->setPen(Qt::NoPen);

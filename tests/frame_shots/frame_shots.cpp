@@ -264,7 +264,7 @@ QList<Shot> incidentShots()
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     if (argc < 4) {
         std::fprintf(stderr, "usage: zumbel_frame_shots <api url> <publishable key> <output folder> [name prefix]\n");
         return 2;

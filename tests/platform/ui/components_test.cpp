@@ -116,12 +116,12 @@ TEST(BusyButton, DisabledWithSpinnerWhileBusyAndUsableAgainAfterAFailure)
     BusyButton button(QStringLiteral("Save"));
     button.show();
     bool threw = false;
-    auto outer = [](BusyButton *b, bool *threw) -> QCoro::Task<void> {
+    auto outer = [](BusyButton *b, bool *failed) -> QCoro::Task<void> {
         try {
             auto busy = b->runBusy(failAfter(std::chrono::milliseconds(30)));
             co_await std::move(busy);
         } catch (const std::runtime_error &) {
-            *threw = true;
+            *failed = true;
         }
     };
     auto running = outer(&button, &threw);

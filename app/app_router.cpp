@@ -3,6 +3,7 @@
 #include "app/core/router/placeholder_screen.h"
 #include "app/features/announcements/announcements_screen.h"
 #include "app/features/auth/login_screen.h"
+#include "app/features/billing/billing_hub_screen.h"
 #include "app/features/auth/splash_screen.h"
 #include "app/features/auth/waiting_access_screen.h"
 #include "app/features/calendar/calendar_screen.h"
@@ -121,7 +122,8 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
         Route{.path = "/waiting",
               .builder = [scope](const RouteState &) -> QWidget * { return new WaitingAccessScreen(*scope); }},
         route("/families/:familyId", "FamilyDetailScreen"),
-        route("/billing", "BillingHubScreen"),
+        Route{.path = "/billing",
+              .builder = [scope](const RouteState &) -> QWidget * { return new BillingHubScreen(*scope); }},
         redirectRoute("/billing/families", [](const RouteState &) { return QStringLiteral("/families"); }),
         redirectRoute("/billing/families/:familyId",
                       [](const RouteState &s) { return "/families/" + s.pathParameter("familyId").value_or(QString()); }),

@@ -4,6 +4,8 @@
 #include "app/features/announcements/announcements_screen.h"
 #include "app/features/auth/login_screen.h"
 #include "app/features/billing/billing_hub_screen.h"
+#include "app/features/billing/billing_settings_screen.h"
+#include "app/features/billing/fee_templates_screen.h"
 #include "app/features/auth/splash_screen.h"
 #include "app/features/auth/waiting_access_screen.h"
 #include "app/features/calendar/calendar_screen.h"
@@ -127,8 +129,10 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
         redirectRoute("/billing/families", [](const RouteState &) { return QStringLiteral("/families"); }),
         redirectRoute("/billing/families/:familyId",
                       [](const RouteState &s) { return "/families/" + s.pathParameter("familyId").value_or(QString()); }),
-        route("/billing/templates", "FeeTemplatesScreen"),
-        route("/billing/settings", "BillingSettingsScreen"),
+        Route{.path = "/billing/templates",
+              .builder = [scope](const RouteState &) -> QWidget * { return new FeeTemplatesScreen(*scope); }},
+        Route{.path = "/billing/settings",
+              .builder = [scope](const RouteState &) -> QWidget * { return new BillingSettingsScreen(*scope); }},
         route("/billing/invoices", "InvoicesScreen"),
         route("/billing/invoices/:id", "InvoiceDetailScreen"),
         route("/billing/overdue", "OverdueScreen"),

@@ -117,7 +117,7 @@ BillingHubScreen::BillingHubScreen(ProviderContainer &container, QWidget *parent
     column->addStretch();
     scroll->setWidget(content);
 
-    pull_ = new PullToRefresh(scroll, this);
+    pull_ = new platform::ui::PullToRefresh(scroll, this);
     outer->addWidget(pull_, 1);
     ProviderContainer *scope = container_;
     pull_->setOnRefresh([scope]() -> QCoro::Task<void> {

@@ -14,12 +14,25 @@ const Provider<std::shared_ptr<BillingRepository>> billingRepositoryProvider([](
 
 namespace billing {
 
-std::optional<QString> currentSchoolId(Ref ref)
+namespace {
+
+std::optional<QString> schoolOf(const AsyncValue<std::optional<AppUser>> &state)
 {
-    const AsyncValue<std::optional<AppUser>> state = ref.read(authNotifierProvider);
     if (state.form() != AsyncValue<std::optional<AppUser>>::Form::Data || !state.value())
         return std::nullopt;
     return state.value()->schoolId();
+}
+
+} // namespace
+
+std::optional<QString> currentSchoolId(Ref ref)
+{
+    return schoolOf(ref.read(authNotifierProvider));
+}
+
+std::optional<QString> currentSchoolId(ProviderContainer &container)
+{
+    return schoolOf(container.read(authNotifierProvider));
 }
 
 } // namespace billing

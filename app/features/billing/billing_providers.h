@@ -43,6 +43,8 @@ namespace billing {
 // The school of the signed-in user's first role, read (not watched) from the
 // signed-in state; none while it loads, after it failed, or without a user.
 std::optional<QString> currentSchoolId(platform::state::Ref ref);
+// The same, for the save actions of screens.
+std::optional<QString> currentSchoolId(platform::state::ProviderContainer &container);
 
 // The school's families with their counts; empty without a school. Dropped
 // when nothing watches it. (The families screens keep a provider of their own

@@ -261,6 +261,33 @@ QList<Shot> incidentShots()
 
 } // namespace
 
+// The billing screens of the demo school: the hub as administrator and as
+// super administrator, the settings form and the template sheet.
+QList<Shot> billingShots()
+{
+    using platform::state::ProviderContainer;
+    const QString super = QStringLiteral("superadmin@demo.zumbel.local");
+    const QString superPassword = QStringLiteral("Demo-SuperAdmin-1");
+    const auto push = [](const QString &location) {
+        return [location](ProviderContainer &container, ZumbelStaffApp *) {
+            container.read(routerProvider)->push(location);
+        };
+    };
+    return {
+        {"billing_hub_admin", "admin@demo.zumbel.local", "Demo-Admin-1", "/home", push("/billing")},
+        {"billing_hub_super", super, superPassword, "/home", push("/billing")},
+        {"billing_settings", super, superPassword, "/home", push("/billing/settings")},
+        {"fee_templates", super, superPassword, "/home", push("/billing/templates")},
+        {"fee_template_sheet", super, superPassword, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->push("/billing/templates");
+             settle(900);
+             if (auto *tile = app->findChild<QAbstractButton *>(QStringLiteral("feeTemplatesAdd")))
+                 tile->click();
+         }},
+    };
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
@@ -532,6 +559,11 @@ int main(int argc, char **argv)
          }},
     };
     for (const Shot &shot : messageShots)
+        if (shot.name.startsWith(only))
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "af"})
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+    for (const Shot &shot : billingShots())
         if (shot.name.startsWith(only))
             for (bool dark : {false, true})
                 for (const char *language : {"en", "af"})

@@ -20,7 +20,7 @@ TEST(FormatRand, GroupsDecimalsSignAndRounding)
         {1000000, "R1" + nbsp + "000" + nbsp + "000,00"},
         {-50, "-R50,00"},
         {-1234.5, "-R1" + nbsp + "234,50"},
-        {0.005, "R0,01"},   // half a cent goes up
+        {0.005, "R0,01"}, // half a cent goes up
         {-0.005, "-R0,01"}, // and away from zero below it
         {0.004, "R0,00"},
         {-0.004, "R0,00"}, // no "-R0,00"

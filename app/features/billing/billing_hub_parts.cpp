@@ -20,8 +20,9 @@ void BillingHeading::setHeading(const QString &text)
 {
     setText(text.toUpper());
     const auto colors = themeColors(this);
-    restyle(this, QStringLiteral("color: %1; font-size: 12px; font-weight: 700; letter-spacing: 1px;")
-                      .arg(colors.textSecondary.name()));
+    restyle(this,
+            QStringLiteral("color: %1; font-size: 12px; font-weight: 700; letter-spacing: 1px;")
+                .arg(colors.textSecondary.name()));
 }
 
 BillingSummaryCard::BillingSummaryCard(const QString &namePrefix, const QString &iconName, const QColor &accent,
@@ -57,9 +58,10 @@ void BillingSummaryCard::setTexts(const QString &value, const QString &label, co
 void BillingSummaryCard::restyleCard()
 {
     const auto colors = themeColors(this);
-    restyle(this, QStringLiteral("zumbel--BillingSummaryCard { background: %1; border: 1px solid %2; "
-                                 "border-radius: 16px; }")
-                      .arg(colors.surface.name(), colors.border.name()));
+    restyle(this,
+            QStringLiteral("zumbel--BillingSummaryCard { background: %1; border: 1px solid %2; "
+                           "border-radius: 16px; }")
+                .arg(colors.surface.name(), colors.border.name()));
     icon_->setPixmap(platform::ui::KitIcons::pixmap(iconName_, 24, accent_, devicePixelRatioF()));
     restyle(value_, QStringLiteral("color: %1; font-size: 22px; font-weight: 800;").arg(colors.textPrimary.name()));
     restyle(label_, QStringLiteral("color: %1; font-size: 13px;").arg(colors.textSecondary.name()));

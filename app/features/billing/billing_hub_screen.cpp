@@ -73,8 +73,8 @@ BillingHubScreen::BillingHubScreen(ProviderContainer &container, QWidget *parent
     auto *cardRow = new QHBoxLayout(cards);
     cardRow->setContentsMargins(0, 0, 0, 0);
     cardRow->setSpacing(12);
-    outstanding_ = new BillingSummaryCard(QStringLiteral("billingOutstanding"), QStringLiteral("account_balance_wallet"),
-                                          kGreen, cards);
+    outstanding_ = new BillingSummaryCard(QStringLiteral("billingOutstanding"),
+                                          QStringLiteral("account_balance_wallet"), kGreen, cards);
     overdue_ = new BillingSummaryCard(QStringLiteral("billingOverdue"), QStringLiteral("warning_amber"), kRed, cards);
     cardRow->addWidget(outstanding_);
     cardRow->addWidget(overdue_);

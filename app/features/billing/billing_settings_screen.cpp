@@ -113,7 +113,8 @@ QList<BillingSettingsScreen::LadderRow> BillingSettingsScreen::withoutRow(QList<
 }
 
 BillingSettingsScreen::BillingSettingsScreen(ProviderContainer &container, QWidget *parent)
-    : RenderedWidget(parent), container_(&container), watcher_(new ProviderWatcher(container, this, [this] { render(); }))
+    : RenderedWidget(parent), container_(&container),
+      watcher_(new ProviderWatcher(container, this, [this] { render(); }))
 {
     setObjectName(QStringLiteral("billingSettingsScreen"));
     auto *outer = new QVBoxLayout(this);
@@ -304,14 +305,17 @@ void BillingSettingsScreen::render()
     const auto colors = themeColors(this);
     for (QLabel *label : labels_) {
         const bool secondary = !label->objectName().endsWith(QStringLiteral("Title")) &&
-                               !label->objectName().endsWith(QStringLiteral("Label"));
-        restyle(label, QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
-                           .arg((secondary ? colors.textSecondary : colors.textPrimary).name())
-                           .arg(secondary ? 12 : 14)
-                           .arg(secondary ? 400 : 600));
+            !label->objectName().endsWith(QStringLiteral("Label"));
+        restyle(label,
+                QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
+                    .arg((secondary ? colors.textSecondary : colors.textPrimary).name())
+                    .arg(secondary ? 12 : 14)
+                    .arg(secondary ? 400 : 600));
     }
-    findChild<SectionCard *>(QStringLiteral("billingScheduleCard"))->setTitle(t(QStringLiteral("billingPaymentSchedule")));
-    findChild<SectionCard *>(QStringLiteral("billingSiblingCard"))->setTitle(t(QStringLiteral("billingSiblingDiscounts")));
+    findChild<SectionCard *>(QStringLiteral("billingScheduleCard"))
+        ->setTitle(t(QStringLiteral("billingPaymentSchedule")));
+    findChild<SectionCard *>(QStringLiteral("billingSiblingCard"))
+        ->setTitle(t(QStringLiteral("billingSiblingDiscounts")));
     findChild<SectionCard *>(QStringLiteral("billingBankCard"))->setTitle(t(QStringLiteral("billingBankDetails")));
     bankName_->setPlaceholderText(t(QStringLiteral("billingBankNameHint")));
     prefix_->setPlaceholderText(t(QStringLiteral("billingReferencePrefixHint")));
@@ -342,8 +346,9 @@ void BillingSettingsScreen::renderLadder(const AppLocalizations &texts)
         auto *circle = new QLabel(QString::number(row.rank), line);
         circle->setAlignment(Qt::AlignCenter);
         circle->setFixedSize(28, 28);
-        restyle(circle, QStringLiteral("background: %1; color: %2; border-radius: 14px; font-weight: 700;")
-                            .arg(platform::ui::withOpacity(kGreen, 0.25).name(QColor::HexArgb), colors.textPrimary.name()));
+        restyle(circle,
+                QStringLiteral("background: %1; color: %2; border-radius: 14px; font-weight: 700;")
+                    .arg(platform::ui::withOpacity(kGreen, 0.25).name(QColor::HexArgb), colors.textPrimary.name()));
         layout->addWidget(circle);
         auto *name = new QLabel(rankName(row.rank, texts), line);
         name->setObjectName(QStringLiteral("billingLadderName_%1").arg(i));
@@ -364,15 +369,16 @@ void BillingSettingsScreen::renderLadder(const AppLocalizations &texts)
         } else {
             auto *remove = new QToolButton(line);
             remove->setObjectName(QStringLiteral("billingLadderRemove_%1").arg(i));
-            remove->setIcon(platform::ui::KitIcons::icon(QStringLiteral("remove_circle_outline"), 20,
-                                                         QColor(0xE7, 0x9A, 0x9A)));
+            remove->setIcon(
+                platform::ui::KitIcons::icon(QStringLiteral("remove_circle_outline"), 20, QColor(0xE7, 0x9A, 0x9A)));
             remove->setFixedSize(32, 32);
             remove->setAutoRaise(true);
             remove->setToolTip(texts.remove());
             connect(remove, &QToolButton::clicked, this, [this, i] {
                 ladder_ = withoutRow(ladder_, i);
                 // Rebuilt after this click has returned: the button is one of the rows.
-                QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { render(); }, Qt::QueuedConnection);
             });
             layout->addWidget(remove);
         }

@@ -213,8 +213,9 @@ void FeeTemplateSheet::render()
     }
 
     categoryLabel_->setText(t("feeCategory").toUpper());
-    restyle(categoryLabel_, QStringLiteral("color: %1; font-size: 12px; font-weight: 700; letter-spacing: 1px;")
-                                .arg(colors.textSecondary.name()));
+    restyle(categoryLabel_,
+            QStringLiteral("color: %1; font-size: 12px; font-weight: 700; letter-spacing: 1px;")
+                .arg(colors.textSecondary.name()));
     const QStringList categoryTexts = {t("feeCategoryTuition") + "\n" + t("feeMonthly"),
                                        t("feeCategoryExtra") + "\n" + t("feeAddOn"),
                                        t("feeCategoryOnceOff") + "\n" + t("feeOneTimeCategory")};
@@ -244,9 +245,10 @@ void FeeTemplateSheet::render()
     submit_->setEnabled(!saving_);
     delete_->setText(t("feeDeleteTemplate"));
     delete_->setEnabled(!saving_);
-    restyle(delete_, QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 12px; "
-                                    "padding: 10px; background: transparent; font-weight: 600; }")
-                         .arg(kRed.name()));
+    restyle(delete_,
+            QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 12px; "
+                           "padding: 10px; background: transparent; font-weight: 600; }")
+                .arg(kRed.name()));
 }
 
 bool FeeTemplateSheet::validate()

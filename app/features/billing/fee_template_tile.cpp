@@ -97,8 +97,9 @@ void FeeTemplateTile::setTemplate(const FeeTemplate &feeTemplate, const AppLocal
     icon_->setPixmap(platform::ui::KitIcons::pixmap(
         feeTemplate.type() == FeeType::recurring ? QStringLiteral("repeat") : QStringLiteral("receipt"), 22, iconColor,
         devicePixelRatioF()));
-    restyle(icon_, QStringLiteral("background: %1; border-radius: 12px;")
-                       .arg(platform::ui::withOpacity(iconColor, 0.15).name(QColor::HexArgb)));
+    restyle(icon_,
+            QStringLiteral("background: %1; border-radius: 12px;")
+                .arg(platform::ui::withOpacity(iconColor, 0.15).name(QColor::HexArgb)));
     name_->setText(feeTemplate.name());
     restyle(name_, QStringLiteral("color: %1; font-size: 15px; font-weight: 700;").arg(primary.name()));
     className_->setText(feeTemplate.className().value_or(texts.text(QStringLiteral("feeAllClasses"))));

@@ -25,7 +25,8 @@ namespace zumbel {
 using namespace platform::state;
 
 FeeTemplatesScreen::FeeTemplatesScreen(ProviderContainer &container, QWidget *parent)
-    : RenderedWidget(parent), container_(&container), watcher_(new ProviderWatcher(container, this, [this] { render(); }))
+    : RenderedWidget(parent), container_(&container),
+      watcher_(new ProviderWatcher(container, this, [this] { render(); }))
 {
     setObjectName(QStringLiteral("feeTemplatesScreen"));
     auto *outer = new QVBoxLayout(this);
@@ -45,8 +46,9 @@ FeeTemplatesScreen::FeeTemplatesScreen(ProviderContainer &container, QWidget *pa
     auto *page = new QWidget(stack_);
     auto *pageColumn = new QVBoxLayout(page);
     pageColumn->setContentsMargins(0, 0, 0, 0);
-    empty_ = new ZumbelEmptyState(QStringLiteral("receipt_long"), QString(), QString(), QString(),
-                                  [this] { showTemplateSheet(std::nullopt); }, page);
+    empty_ = new ZumbelEmptyState(
+        QStringLiteral("receipt_long"), QString(), QString(), QString(), [this] { showTemplateSheet(std::nullopt); },
+        page);
     empty_->setObjectName(QStringLiteral("feeTemplatesEmpty"));
     pageColumn->addWidget(empty_, 1);
     auto *scroll = new QScrollArea(page);
@@ -124,9 +126,10 @@ void FeeTemplatesScreen::render()
                 .toUpper(),
             list_->parentWidget());
         header->setObjectName(QString::fromLatin1(name));
-        restyle(header, QStringLiteral("color: %1; font-size: 12px; font-weight: 700; letter-spacing: 1px; "
-                                       "padding-top: 8px;")
-                            .arg(colors.textSecondary.name()));
+        restyle(header,
+                QStringLiteral("color: %1; font-size: 12px; font-weight: 700; letter-spacing: 1px; "
+                               "padding-top: 8px;")
+                    .arg(colors.textSecondary.name()));
         list_->addWidget(header);
         for (const FeeTemplate &feeTemplate : members) {
             auto *tile = new FeeTemplateTile(list_->parentWidget());

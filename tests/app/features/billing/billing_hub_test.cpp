@@ -128,8 +128,8 @@ TEST(BillingHub, FailedSummaryLeavesItsPlaceEmpty)
 {
     const StaffSchool school = freshStaffSchool(QStringLiteral("super_admin"));
     AppTestScope online;
-    runTask(authNotifierProvider.notifier(online.container())->signInWithEmail(school.staff.email,
-                                                                                 school.staff.password));
+    runTask(
+        authNotifierProvider.notifier(online.container())->signInWithEmail(school.staff.email, school.staff.password));
     auto offline = offlineScope(online);
     runTask(offline->container().future(authNotifierProvider));
     BillingHubScreen screen(offline->container());

@@ -13,20 +13,20 @@ namespace zumbel::test {
 
 inline QString addFee(const QString &schoolId, const QDate &dueDate, const QString &name = QStringLiteral("Tuition"))
 {
-    return serviceInsert(QStringLiteral("fees"), {{"school_id", schoolId},
-                                                  {"name", name},
-                                                  {"due_date", dueDate.toString(Qt::ISODate)}})
+    return serviceInsert(QStringLiteral("fees"),
+                         {{"school_id", schoolId}, {"name", name}, {"due_date", dueDate.toString(Qt::ISODate)}})
         .value("id")
         .toString();
 }
 
 inline QString addLine(const QString &feeId, const QString &childId, double amount, const QString &status)
 {
-    return serviceInsert(QStringLiteral("fee_assignments"), {{"fee_id", feeId},
-                                                             {"child_id", childId},
-                                                             {"base_amount", amount},
-                                                             {"final_amount", amount},
-                                                             {"status", status}})
+    return serviceInsert(QStringLiteral("fee_assignments"),
+                         {{"fee_id", feeId},
+                          {"child_id", childId},
+                          {"base_amount", amount},
+                          {"final_amount", amount},
+                          {"status", status}})
         .value("id")
         .toString();
 }
@@ -39,10 +39,10 @@ struct CountingTransport {
     CountingTransport()
     {
         auto count = requests;
-        transport->answer = [count](const platform::backend::HttpRequest &request)
-            -> std::optional<platform::backend::HttpResponse> {
-            static const QStringList tables = {"fees", "fee_assignments", "fee_templates", "billing_settings",
-                                               "sibling_discount_rules", "payments"};
+        transport->answer =
+            [count](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+            static const QStringList tables = {
+                "fees", "fee_assignments", "fee_templates", "billing_settings", "sibling_discount_rules", "payments"};
             for (const QString &table : tables)
                 if (request.url.path().endsWith(QStringLiteral("/rest/v1/") + table))
                     ++*count;

@@ -3,6 +3,7 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/features/billing/billing_providers.h"
 #include "app/features/billing/billing_settings_screen.h"
+#include "app/l10n/app_localizations.h"
 #include "tests/app/features/billing/billing_rows.h"
 #include "tests/app/support/app_screen_fixture.h"
 
@@ -94,8 +95,7 @@ TEST(BillingSettings, DefaultsAndTheProposedLadderAreStoredBySaving)
     EXPECT_EQ(f.combo("billingGrace")->currentText(), "3 days");
     EXPECT_EQ(f.get<QLineEdit>("billingReferencePrefix")->text(), "SCH");
     EXPECT_EQ(f.get<QLineEdit>("billingBankName")->text(), "");
-    EXPECT_EQ(f.ladderTexts(),
-              (QStringList{"1st child No discount", "2nd child 10% off", "3rd child 20% off"}));
+    EXPECT_EQ(f.ladderTexts(), (QStringList{"1st child No discount", "2nd child 10% off", "3rd child 20% off"}));
     EXPECT_TRUE(f.storedRules().isEmpty()); // only proposed until saved
 
     f.saveAndWait();
@@ -114,8 +114,7 @@ TEST(BillingSettings, StoredRanksInOrderAndRemovalRenumbers)
     f.addRule(1, 0);
     f.addRule(2, 10);
     f.open();
-    EXPECT_EQ(f.ladderTexts(),
-              (QStringList{"1st child No discount", "2nd child 10% off", "3rd child 20% off"}));
+    EXPECT_EQ(f.ladderTexts(), (QStringList{"1st child No discount", "2nd child 10% off", "3rd child 20% off"}));
 
     f.click("billingLadderRemove_1");
     EXPECT_TRUE(waitUntil([&] { return f.ladderTexts().size() == 2; }));
@@ -172,10 +171,11 @@ TEST(BillingSettings, TextsAreTrimmedAndThePrefixUpperCased)
 TEST(BillingSettings, StoredValuesOutsideTheChoicesSurviveASave)
 {
     SettingsFixture f;
-    serviceInsert("billing_settings", {{"school_id", f.school.schoolId},
-                                       {"due_day", 31},
-                                       {"grace_period_days", 4},
-                                       {"bank_account_holder", "Sunshine Trust"}});
+    serviceInsert("billing_settings",
+                  {{"school_id", f.school.schoolId},
+                   {"due_day", 31},
+                   {"grace_period_days", 4},
+                   {"bank_account_holder", "Sunshine Trust"}});
     f.addRule(1, 0);
     f.addRule(2, 12.5);
     f.open();
@@ -207,7 +207,8 @@ TEST(BillingSettings, SavingWaitsForTheRules)
     f.waitFor(QStringLiteral("/home"));
     f.router->push(QStringLiteral("/billing/settings"));
     // The settings arrive and the form shows; the rules have not.
-    ASSERT_TRUE(waitUntil([&] { return f.find<QComboBox>("billingDueDay") && f.find<QComboBox>("billingDueDay")->isVisible(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return f.find<QComboBox>("billingDueDay") && f.find<QComboBox>("billingDueDay")->isVisible(); }));
     EXPECT_FALSE(f.get<QPushButton>("billingSaveSettings")->isEnabled());
     EXPECT_FALSE(f.get<QPushButton>("billingSettingsBarSave")->isEnabled());
 

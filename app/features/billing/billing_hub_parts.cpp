@@ -11,6 +11,18 @@
 
 namespace zumbel {
 
+void paintTileCard(QWidget *widget, bool hovered)
+{
+    const auto colors = themeColors(widget);
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    painter.fillPath(card, hovered ? colors.inputFill : colors.surface);
+    painter.setPen(colors.border);
+    painter.drawPath(card);
+}
+
 BillingHeading::BillingHeading(QWidget *parent) : QLabel(parent)
 {
     setContentsMargins(4, 12, 0, 4);
@@ -109,14 +121,10 @@ void BillingActionButton::resizeEvent(QResizeEvent *)
 
 void BillingActionButton::paintEvent(QPaintEvent *)
 {
+    paintTileCard(this, underMouse());
     const auto colors = themeColors(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    painter.fillPath(card, underMouse() ? colors.inputFill : colors.surface);
-    painter.setPen(colors.border);
-    painter.drawPath(card);
     const QRect icon = iconRect();
     QColor tint = accent_;
     tint.setAlphaF(0.15f);

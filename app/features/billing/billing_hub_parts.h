@@ -14,6 +14,9 @@ namespace platform::ui {
 class Badge;
 }
 
+// The rounded card behind a tappable billing tile, lighter under the mouse.
+void paintTileCard(QWidget *widget, bool hovered);
+
 // Shown in capitals whatever text it is given.
 class BillingHeading : public QLabel {
     Q_OBJECT

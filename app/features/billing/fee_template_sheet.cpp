@@ -271,8 +271,13 @@ void FeeTemplateSheet::setSaving(bool saving)
     render();
 }
 
-void FeeTemplateSheet::finished()
+void FeeTemplateSheet::afterWrite(std::exception_ptr failure)
 {
+    setSaving(false);
+    if (failure) {
+        showErrorBar(this, *container_->read(appLocalizationsProvider), failure);
+        return;
+    }
     if (afterChange_)
         afterChange_();
     if (auto *entry = platform::ui::ModalEntry::enclosing(this))
@@ -322,14 +327,8 @@ QCoro::Task<void> FeeTemplateSheet::submit()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
-    setSaving(false);
-    if (failure) {
-        showErrorBar(this, *texts, failure);
-        co_return;
-    }
-    finished();
+    if (self)
+        afterWrite(failure);
 }
 
 QCoro::Task<void> FeeTemplateSheet::remove()
@@ -359,14 +358,8 @@ QCoro::Task<void> FeeTemplateSheet::remove()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
-    setSaving(false);
-    if (failure) {
-        showErrorBar(this, *texts, failure);
-        co_return;
-    }
-    finished();
+    if (self)
+        afterWrite(failure);
 }
 
 } // namespace zumbel

@@ -47,7 +47,8 @@ private:
     void render() override;
     bool validate();
     void setSaving(bool saving);
-    void finished();
+    // Clears the saving flag; then shows the failure, or runs the callback and closes.
+    void afterWrite(std::exception_ptr failure);
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;

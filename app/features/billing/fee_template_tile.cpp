@@ -1,6 +1,7 @@
 #include "app/features/billing/fee_template_tile.h"
 
 #include "app/core/widgets/theme_colors.h"
+#include "app/features/billing/billing_hub_parts.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
@@ -8,8 +9,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace zumbel {
@@ -118,14 +117,7 @@ void FeeTemplateTile::setTemplate(const FeeTemplate &feeTemplate, const AppLocal
 
 void FeeTemplateTile::paintEvent(QPaintEvent *)
 {
-    const auto colors = themeColors(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    painter.fillPath(card, underMouse() ? colors.inputFill : colors.surface);
-    painter.setPen(colors.border);
-    painter.drawPath(card);
+    paintTileCard(this, underMouse());
 }
 
 } // namespace zumbel

@@ -116,7 +116,7 @@ TEST(FeeTemplates, CreateValidatesAndShowsTheStoredAmount)
 {
     TemplatesFixture f;
     f.open();
-    EXPECT_TRUE(f.get("feeTemplatesEmpty")->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return f.get("feeTemplatesEmpty")->isVisible(); }));
     f.openNew();
     f.type("feeName", "   ");
     f.type("feeAmount", "   ");

@@ -2,6 +2,7 @@
 
 #include "app/core/widgets/theme_colors.h"
 #include "platform/ui/badge.h"
+#include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 
 #include <QEvent>
@@ -13,14 +14,13 @@ namespace zumbel {
 
 void paintTileCard(QWidget *widget, bool hovered)
 {
-    const auto colors = themeColors(widget);
+    // As the kit's navigation tiles, so the hub's cards and tiles match.
+    const auto c = platform::ui::KitColors::of(widget);
     QPainter painter(widget);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    painter.fillPath(card, hovered ? colors.inputFill : colors.surface);
-    painter.setPen(colors.border);
-    painter.drawPath(card);
+    painter.setPen(QPen(c.border, 1));
+    painter.setBrush(hovered ? (c.dark ? c.card.lighter(115) : c.card.darker(102)) : c.card);
+    painter.drawRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 }
 
 BillingHeading::BillingHeading(QWidget *parent) : QLabel(parent)

@@ -60,6 +60,7 @@ BillingHubScreen::BillingHubScreen(ProviderContainer &container, QWidget *parent
 
     summary_ = new QStackedWidget(content);
     summary_->setObjectName(QStringLiteral("billingSummary"));
+    summary_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *shimmer = new QWidget(summary_);
     shimmer->setObjectName(QStringLiteral("billingSummaryShimmer"));
     auto *shimmerRow = new QHBoxLayout(shimmer);

@@ -181,9 +181,8 @@ BillingSettingsScreen::BillingSettingsScreen(ProviderContainer &container, QWidg
     ladderColumn_ = new QVBoxLayout(ladderHolder);
     ladderColumn_->setContentsMargins(0, 0, 0, 0);
     siblings->contentLayout()->addWidget(ladderHolder);
-    addRank_ = new QPushButton(siblings);
+    addRank_ = new BusyButton(QString(), platform::ui::ActionStyle::Text, siblings);
     addRank_->setObjectName(QStringLiteral("billingAddRank"));
-    addRank_->setFlat(true);
     siblings->contentLayout()->addWidget(addRank_, 0, Qt::AlignLeft);
     column->addWidget(siblings);
 

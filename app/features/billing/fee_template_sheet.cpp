@@ -90,8 +90,6 @@ FeeTemplateSheet::FeeTemplateSheet(ProviderContainer &container, std::optional<F
     amountField_ = new LabeledField(QStringLiteral("feeAmountField"), amountRow, form);
     column->addWidget(amountField_);
 
-    classLabel_ = new QLabel(form);
-    column->addWidget(classLabel_);
     classLoading_ = new QProgressBar(form);
     classLoading_->setObjectName(QStringLiteral("feeClassLoading"));
     classLoading_->setRange(0, 0);
@@ -103,7 +101,8 @@ FeeTemplateSheet::FeeTemplateSheet(ProviderContainer &container, std::optional<F
     column->addWidget(classError_);
     classes_ = new QComboBox(form);
     classes_->setObjectName(QStringLiteral("feeClass"));
-    column->addWidget(classes_);
+    classField_ = new LabeledField(QStringLiteral("feeClassField"), classes_, form);
+    column->addWidget(classField_);
     connect(classes_, &QComboBox::activated, this, [this](int) {
         const QVariant chosen = classes_->currentData();
         classId_ = chosen.isNull() ? std::nullopt : std::optional(chosen.toString());
@@ -190,13 +189,12 @@ void FeeTemplateSheet::render()
 
     // The class choice follows the school's classes.
     const auto classes = watcher_->watch(schoolClassesProvider);
-    classLabel_->setText(t("feeClassOptional"));
+    classField_->setLabel(t("feeClassOptional"));
     classLoading_->setVisible(classes.isLoading() && !classes.hasValue());
     classError_->setVisible(classes.hasError() && !classes.hasValue());
     if (classes.hasError() && !classes.hasValue())
         classError_->setText(errorMessage(*texts, classes.error()));
-    classes_->setVisible(classes.hasValue());
-    classLabel_->setVisible(classes.hasValue());
+    classField_->setVisible(classes.hasValue());
     if (classes.hasValue()) {
         const QSignalBlocker blocker(classes_);
         classes_->clear();

@@ -66,7 +66,7 @@ private:
     QLabel *amountPrefix_;
     QLineEdit *amount_;
     LabeledField *amountField_;
-    QLabel *classLabel_;
+    LabeledField *classField_;
     QProgressBar *classLoading_;
     QLabel *classError_;
     QComboBox *classes_;

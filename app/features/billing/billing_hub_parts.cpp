@@ -43,7 +43,6 @@ BillingSummaryCard::BillingSummaryCard(const QString &namePrefix, const QString 
       label_(new QLabel(this)), subtitle_(new QLabel(this))
 {
     setObjectName(namePrefix + QStringLiteral("Card"));
-    setAttribute(Qt::WA_StyledBackground);
     value_->setObjectName(namePrefix + QStringLiteral("Value"));
     label_->setObjectName(namePrefix + QStringLiteral("Label"));
     subtitle_->setObjectName(namePrefix + QStringLiteral("Subtitle"));
@@ -78,6 +77,11 @@ void BillingSummaryCard::restyleCard()
     restyle(value_, QStringLiteral("color: %1; font-size: 22px; font-weight: 800;").arg(colors.textPrimary.name()));
     restyle(label_, QStringLiteral("color: %1; font-size: 13px;").arg(colors.textSecondary.name()));
     restyle(subtitle_, QStringLiteral("color: %1; font-size: 12px;").arg(accent_.name()));
+}
+
+void BillingSummaryCard::paintEvent(QPaintEvent *)
+{
+    paintTileCard(this, false);
 }
 
 void BillingSummaryCard::changeEvent(QEvent *event)

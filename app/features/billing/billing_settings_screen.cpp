@@ -364,7 +364,7 @@ void BillingSettingsScreen::renderLadder(const AppLocalizations &texts)
         });
         layout->addWidget(discount);
         if (i == 0) {
-            layout->addSpacing(32); // the first rank cannot be removed
+            layout->addSpacing(32 + layout->spacing()); // the first rank cannot be removed
         } else {
             auto *remove = new QToolButton(line);
             remove->setObjectName(QStringLiteral("billingLadderRemove_%1").arg(i));

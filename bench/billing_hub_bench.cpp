@@ -60,29 +60,36 @@ const StaffSchool &billedSchool()
 void BM_BillingHubToCards(benchmark::State &state)
 {
     const StaffSchool &school = billedSchool();
-    CountingTransport counting;
-    AppTestScope::Options options;
-    options.transport = counting.transport;
-    AppTestScope scope(options);
-    runTask(
-        authNotifierProvider.notifier(scope.container())->signInWithEmail(school.staff.email, school.staff.password));
     int requests = 0;
     for (auto _ : state) {
+        // A fresh scope each time, signed in before the clock runs: nothing is cached.
+        state.PauseTiming();
+        CountingTransport counting;
+        AppTestScope::Options options;
+        options.transport = counting.transport;
+        AppTestScope scope(options);
+        runTask(authNotifierProvider.notifier(scope.container())
+                    ->signInWithEmail(school.staff.email, school.staff.password));
         *counting.requests = 0;
-        BillingHubScreen hub(scope.container());
-        hub.show();
-        auto *summary = hub.findChild<QStackedWidget *>(QStringLiteral("billingSummary"));
-        const bool shown = waitUntil(
-            [&] {
-                return summary->currentWidget()->objectName() == QStringLiteral("billingSummaryCards") &&
-                    !scope.container().read(overdueAssignmentsProvider).isLoading();
-            },
-            std::chrono::seconds(60));
-        if (!shown)
-            state.SkipWithError("the summary cards never showed");
-        requests = *counting.requests;
+        state.ResumeTiming();
+        {
+            BillingHubScreen hub(scope.container());
+            hub.show();
+            auto *summary = hub.findChild<QStackedWidget *>(QStringLiteral("billingSummary"));
+            const bool shown = waitUntil(
+                [&] {
+                    return summary->currentWidget()->objectName() == QStringLiteral("billingSummaryCards") &&
+                        !scope.container().read(overdueAssignmentsProvider).isLoading();
+                },
+                std::chrono::seconds(60));
+            state.PauseTiming();
+            if (!shown)
+                state.SkipWithError("the summary cards never showed");
+            requests = std::max(requests, *counting.requests);
+        }
+        state.ResumeTiming();
     }
-    // Summary: the school's fees, then their lines; the overdue list the same again.
+    // The summary: the school's fees, then their lines; the overdue list the same again.
     state.counters["billing_requests"] = requests;
     state.counters["lines"] = kChildren * kMonths * 2;
 }

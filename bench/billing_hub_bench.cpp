@@ -5,12 +5,14 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/features/billing/billing_hub_screen.h"
 #include "app/features/billing/billing_providers.h"
+#include "platform/core/errors.h"
 #include "tests/app/features/billing/billing_rows.h"
 #include "tests/support/run_task.h"
 
 #include <QJsonArray>
 #include <QStackedWidget>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 
 using namespace zumbel;
 using namespace zumbel::test;
@@ -83,9 +85,15 @@ void BM_BillingHubToCards(benchmark::State &state)
                 },
                 std::chrono::seconds(60));
             state.PauseTiming();
-            if (!shown)
-                state.SkipWithError("the summary cards never showed");
             requests = std::max(requests, *counting.requests);
+            if (!shown) {
+                const auto summaryState = scope.container().read(billingSummaryProvider);
+                if (summaryState.hasError())
+                    std::fprintf(stderr, "summary failed: %s\n",
+                                 qPrintable(platform::core::errorText(summaryState.error())));
+                state.SkipWithError("the summary cards never showed");
+                break;
+            }
         }
         state.ResumeTiming();
     }
@@ -94,6 +102,24 @@ void BM_BillingHubToCards(benchmark::State &state)
     state.counters["lines"] = kChildren * kMonths * 2;
 }
 
+// The summary's second read alone, as the service role: every open line of
+// the school's fees with its fee's due date.
+void BM_SummaryLinesRead(benchmark::State &state)
+{
+    const StaffSchool &school = billedSchool();
+    QStringList fees;
+    for (const QJsonValue &row : serviceSelect("fees?select=id&school_id=eq." + school.schoolId))
+        fees << row["id"].toString();
+    const QString path = "/rest/v1/fee_assignments?select=final_amount,status,fees(due_date)&status=neq.cancelled"
+                         "&fee_id=in.(" +
+        fees.join(',') + ")";
+    qsizetype rows = 0;
+    for (auto _ : state)
+        rows = serviceRequest("GET", path).json().toArray().size();
+    state.counters["rows"] = double(rows);
+}
+
+BENCHMARK(BM_SummaryLinesRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BillingHubToCards)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

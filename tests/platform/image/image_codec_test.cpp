@@ -11,10 +11,10 @@
 namespace zumbel::platform::image {
 namespace {
 
-using testing::exifBlock;
-using testing::iccBlock;
-using testing::photoJpeg;
-using testing::photoLikeImage;
+using samples::exifBlock;
+using samples::iccBlock;
+using samples::photoJpeg;
+using samples::photoLikeImage;
 
 QByteArray pngBytes(const QImage &image)
 {

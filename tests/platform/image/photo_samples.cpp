@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace zumbel::testing {
+namespace zumbel::samples {
 
 QByteArray exifBlock(int orientation, bool littleEndian)
 {
@@ -68,4 +68,4 @@ QByteArray photoJpeg(const QImage &image, int orientation)
     return platform::image::encodeJpeg(image, photoMarkers(orientation), 85);
 }
 
-} // namespace zumbel::testing
+} // namespace zumbel::samples

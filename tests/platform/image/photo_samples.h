@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QImage>
 
-namespace zumbel::testing {
+namespace zumbel::samples {
 
 // An APP1 "Exif" block whose first directory holds only the orientation.
 QByteArray exifBlock(int orientation, bool littleEndian = true);
@@ -21,4 +21,4 @@ QImage photoLikeImage(int width, int height);
 // A JPEG (q85) of `image` carrying an EXIF block with `orientation` and an ICC block.
 QByteArray photoJpeg(const QImage &image, int orientation = 1);
 
-} // namespace zumbel::testing
+} // namespace zumbel::samples

@@ -111,6 +111,9 @@ TEST(AppRouter, FollowsTheSignInStateAndResolvesTheTable)
         {"/admin/classes/c9", "/admin/classes/c9", "placeholder:ClassDetailScreen"},
         {"/classes/c1", "/classes/c1", "placeholder:ClassDetailScreen"},
         {"/incident/new?childId=k1", "/incident/new?childId=k1", "incidentReportScreen"},
+        {"/photos/upload?classId=c1", "/photos/upload?classId=c1", "photoUploadScreen"},
+        {"/photos/gallery", "/photos/gallery", "photoGalleryScreen"},
+        {"/gallery", "/gallery", "photoGalleryScreen"},
         {"/login", "/home", "placeholder:DashboardScreen"},
     };
     for (const auto &c : cases) {

@@ -63,8 +63,9 @@ Route route(const QString &path, const QString &screenName, std::vector<Route> c
 
 Route redirectRoute(const QString &path, std::function<QString(const RouteState &)> target)
 {
-    return Route{.path = path,
-                 .redirect = [target](const RouteState &state) -> std::optional<QString> { return target(state); }};
+    return Route{.path = path, .redirect = [target](const RouteState &state) -> std::optional<QString> {
+                     return target(state);
+                 }};
 }
 
 ShellBranch branch(Route only)
@@ -84,18 +85,15 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
     };
 
     config.routes = {
-        Route{.path = "/splash",
-              .builder = [scope](const RouteState &) -> QWidget * { return new SplashScreen(*scope); }},
-        Route{.path = "/login",
-              .builder = [scope](const RouteState &) -> QWidget * { return new LoginScreen(*scope); }},
+        Route{.path = "/splash", .builder = [scope](const RouteState &) -> QWidget * { return new SplashScreen(*scope); }},
+        Route{.path = "/login", .builder = [scope](const RouteState &) -> QWidget * { return new LoginScreen(*scope); }},
         Route{.path = "/waiting",
               .builder = [scope](const RouteState &) -> QWidget * { return new WaitingAccessScreen(*scope); }},
         route("/families/:familyId", "FamilyDetailScreen"),
         route("/billing", "BillingHubScreen"),
         redirectRoute("/billing/families", [](const RouteState &) { return QStringLiteral("/families"); }),
-        redirectRoute(
-            "/billing/families/:familyId",
-            [](const RouteState &s) { return "/families/" + s.pathParameter("familyId").value_or(QString()); }),
+        redirectRoute("/billing/families/:familyId",
+                      [](const RouteState &s) { return "/families/" + s.pathParameter("familyId").value_or(QString()); }),
         route("/billing/templates", "FeeTemplatesScreen"),
         route("/billing/settings", "BillingSettingsScreen"),
         route("/billing/invoices", "InvoicesScreen"),
@@ -130,27 +128,23 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
         route("/admin/school-settings", "SchoolSettingsScreen"),
         route("/messages/thread/:threadId", "ThreadScreen"),
         route("/admin/classes", "ManageClassesScreen", {route(":classId", "ClassDetailScreen")}),
-        ShellRoute{.builder = [scope](platform::router::NavigationShell *shell) -> QWidget * {
-                       return new MainShell(*scope, shell);
-                   },
-                   .branches =
-                       {
-                           branch(route("/home", "DashboardScreen")),
-                           branch(route("/classes", "ClassListScreen", {route(":classId", "ClassDetailScreen")})),
-                           branch(route("/calendar", "CalendarScreen")),
-                           branch(route("/families", "FamiliesScreen")),
-                           branch(route("/announcements", "AnnouncementsScreen")),
-                           branch(route("/messages", "MessagesScreen")),
-                           branch(Route{.path = "/gallery",
-                                        .builder = [scope](const RouteState &) -> QWidget * {
-                                            return new PhotoGalleryScreen(*scope);
-                                        }}),
-                           branch(route("/admin", "AdminScreen")),
-                           branch(Route{.path = "/profile",
-                                        .builder = [scope](const RouteState &) -> QWidget * {
-                                            return new ProfileScreen(*scope);
-                                        }}),
-                       }},
+        ShellRoute{
+            .builder = [scope](platform::router::NavigationShell *shell) -> QWidget * {
+                return new MainShell(*scope, shell);
+            },
+            .branches = {
+                branch(route("/home", "DashboardScreen")),
+                branch(route("/classes", "ClassListScreen", {route(":classId", "ClassDetailScreen")})),
+                branch(route("/calendar", "CalendarScreen")),
+                branch(route("/families", "FamiliesScreen")),
+                branch(route("/announcements", "AnnouncementsScreen")),
+                branch(route("/messages", "MessagesScreen")),
+                branch(Route{.path = "/gallery",
+                             .builder = [scope](const RouteState &) -> QWidget * { return new PhotoGalleryScreen(*scope); }}),
+                branch(route("/admin", "AdminScreen")),
+                branch(Route{.path = "/profile",
+                             .builder = [scope](const RouteState &) -> QWidget * { return new ProfileScreen(*scope); }}),
+            }},
     };
     return config;
 }

@@ -1,12 +1,21 @@
 #include "app/app_router.h"
 
 #include "app/core/router/placeholder_screen.h"
+#include "app/features/announcements/announcements_screen.h"
 #include "app/features/auth/login_screen.h"
 #include "app/features/auth/splash_screen.h"
 #include "app/features/auth/waiting_access_screen.h"
+#include "app/features/children/add_child_screen.h"
+#include "app/features/children/child_profile_screen.h"
+#include "app/features/children/manage_children_screen.h"
+#include "app/features/classes/class_detail_screen.h"
+#include "app/features/classes/class_list_screen.h"
+#include "app/features/classes/manage_classes_screen.h"
 #include "app/features/incidents/child_incidents_screen.h"
 #include "app/features/incidents/incident_report_screen.h"
 #include "app/features/incidents/incidents_list_screen.h"
+#include "app/features/messages/messages_screen.h"
+#include "app/features/messages/thread_screen.h"
 #include "app/features/photos/photo_gallery_screen.h"
 #include "app/features/photos/photo_upload_screen.h"
 #include "app/features/profile/profile_screen.h"
@@ -68,6 +77,28 @@ Route redirectRoute(const QString &path, std::function<QString(const RouteState 
                  }};
 }
 
+// ":classId" under a class list. Under "/classes" the back arrow shows only
+// when the list said so (extra true); under "/admin/classes" always.
+Route classDetail(ProviderContainer *scope, bool backOnlyWhenAsked)
+{
+    return Route{.path = ":classId", .builder = [scope, backOnlyWhenAsked](const RouteState &state) -> QWidget * {
+                     const bool back = !backOnlyWhenAsked || state.extra.as<bool>().value_or(false);
+                     return new ClassDetailScreen(*scope, state.pathParameter("classId").value_or(QString()), back);
+                 }};
+}
+
+// The subject and closed flag come in the extra map; without them the
+// thread shows its default title and counts as open.
+QWidget *threadScreen(ProviderContainer &scope, const RouteState &state)
+{
+    const QVariantMap extra = state.extra.as<QVariantMap>().value_or(QVariantMap());
+    const QVariant subject = extra.value(QStringLiteral("subject"));
+    const QVariant closed = extra.value(QStringLiteral("isClosed"));
+    return new ThreadScreen(scope, state.pathParameter(QStringLiteral("threadId")).value_or(QString()),
+                            subject.typeId() == QMetaType::QString ? std::optional(subject.toString()) : std::nullopt,
+                            closed.typeId() == QMetaType::Bool && closed.toBool());
+}
+
 ShellBranch branch(Route only)
 {
     return ShellBranch{.routes = {std::move(only)}};
@@ -100,7 +131,9 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
         route("/billing/invoices/:id", "InvoiceDetailScreen"),
         route("/billing/overdue", "OverdueScreen"),
         route("/billing/generate", "GenerateInvoicesScreen"),
-        route("/child/:childId", "ChildProfileScreen"),
+        Route{.path = "/child/:childId", .builder = [scope](const RouteState &state) -> QWidget * {
+                  return new ChildProfileScreen(*scope, state.pathParameter("childId").value_or(QString()));
+              }},
         route("/daily-log/:classId", "DailyLogScreen"),
         route("/weekly-content/:classId", "WeeklyContentScreen"),
         Route{.path = "/child/:childId/incidents",
@@ -112,7 +145,9 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
               .builder = [scope](const RouteState &s) -> QWidget * {
                   return new IncidentReportScreen(*scope, s.queryParameter("childId"));
               }},
-        route("/add-child", "AddChildScreen"),
+        Route{.path = "/add-child", .builder = [scope](const RouteState &state) -> QWidget * {
+                  return new AddChildScreen(*scope, state.queryParameter("classId"));
+              }},
         Route{.path = "/photos/gallery",
               .builder = [scope](const RouteState &) -> QWidget * { return new PhotoGalleryScreen(*scope); }},
         Route{.path = "/photos/upload",
@@ -120,25 +155,35 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
                   return new PhotoUploadScreen(*scope, s.queryParameter("classId"));
               }},
         route("/admin/staff", "StaffInviteScreen"),
-        route("/admin/children", "ManageChildrenScreen"),
+        Route{.path = "/admin/children",
+              .builder = [scope](const RouteState &) -> QWidget * { return new ManageChildrenScreen(*scope); }},
         route("/admin/invite-codes", "InviteCodesScreen"),
         Route{.path = "/admin/incidents",
               .builder = [scope](const RouteState &) -> QWidget * { return new IncidentsListScreen(*scope); }},
         route("/admin/audit", "AuditLogScreen"),
         route("/admin/school-settings", "SchoolSettingsScreen"),
-        route("/messages/thread/:threadId", "ThreadScreen"),
-        route("/admin/classes", "ManageClassesScreen", {route(":classId", "ClassDetailScreen")}),
+        Route{.path = "/messages/thread/:threadId",
+              .builder = [scope](const RouteState &s) -> QWidget * { return threadScreen(*scope, s); }},
+        Route{.path = "/admin/classes",
+              .builder = [scope](const RouteState &) -> QWidget * { return new ManageClassesScreen(*scope); },
+              .routes = {classDetail(scope, false)}},
         ShellRoute{
             .builder = [scope](platform::router::NavigationShell *shell) -> QWidget * {
                 return new MainShell(*scope, shell);
             },
             .branches = {
                 branch(route("/home", "DashboardScreen")),
-                branch(route("/classes", "ClassListScreen", {route(":classId", "ClassDetailScreen")})),
+                branch(Route{.path = "/classes",
+                             .builder = [scope](const RouteState &) -> QWidget * { return new ClassListScreen(*scope); },
+                             .routes = {classDetail(scope, true)}}),
                 branch(route("/calendar", "CalendarScreen")),
                 branch(route("/families", "FamiliesScreen")),
-                branch(route("/announcements", "AnnouncementsScreen")),
-                branch(route("/messages", "MessagesScreen")),
+                branch(Route{.path = "/announcements",
+                             .builder = [scope](const RouteState &) -> QWidget * {
+                                 return new AnnouncementsScreen(*scope);
+                             }}),
+                branch(Route{.path = "/messages",
+                             .builder = [scope](const RouteState &) -> QWidget * { return new MessagesScreen(*scope); }}),
                 branch(Route{.path = "/gallery",
                              .builder = [scope](const RouteState &) -> QWidget * { return new PhotoGalleryScreen(*scope); }}),
                 branch(route("/admin", "AdminScreen")),

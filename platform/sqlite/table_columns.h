@@ -143,18 +143,6 @@ ColumnDef columnDef(QStringView name, const ColumnOptions &options)
                      .generated = options.generated};
 }
 
-// A column read into member and written from field.
-template<typename Data, typename Companion, typename T>
-typename TableColumns<Data, Companion>::Column column(QStringView name, T Data::*member, Field<T> Companion::*field,
-                                                      ColumnOptions options = {})
-{
-    ColumnDef def = columnDef<T>(name, options);
-    const QString key = def.name;
-    return {.def = std::move(def),
-            .read = [key, member](const Row &row, Data &out) { out.*member = ColumnValue<T>::read(row, key); },
-            .write = [key, field](const Companion &in, InsertRecord &out) { out.setIf(key, in.*field); }};
-}
-
 // A column of a table that is only ever read.
 template<typename Data, typename T>
 typename TableColumns<Data>::Column column(QStringView name, T Data::*member, ColumnOptions options = {})
@@ -164,6 +152,18 @@ typename TableColumns<Data>::Column column(QStringView name, T Data::*member, Co
     return {.def = std::move(def),
             .read = [key, member](const Row &row, Data &out) { out.*member = ColumnValue<T>::read(row, key); },
             .write = {}};
+}
+
+// A column read into member and written from field.
+template<typename Data, typename Companion, typename T>
+typename TableColumns<Data, Companion>::Column column(QStringView name, T Data::*member, Field<T> Companion::*field,
+                                                      ColumnOptions options = {})
+{
+    auto readOnly = column(name, member, std::move(options));
+    const QString key = readOnly.def.name;
+    return {.def = std::move(readOnly.def),
+            .read = std::move(readOnly.read),
+            .write = [key, field](const Companion &in, InsertRecord &out) { out.setIf(key, in.*field); }};
 }
 
 } // namespace zumbel::platform::sqlite

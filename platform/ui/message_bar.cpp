@@ -57,6 +57,11 @@ QColor MessageBar::background() const
 
 void MessageBar::placeIn(const QRect &area)
 {
+    if (!request_.floating) {
+        const int height = heightForWidth(area.width()) > 0 ? heightForWidth(area.width()) : sizeHint().height();
+        setGeometry(area.x(), area.bottom() - height + 1, area.width(), height);
+        return;
+    }
     const int width = qMin(area.width() - 32, 560);
     const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
     setGeometry(area.x() + (area.width() - width) / 2, area.bottom() - 16 - height + 1, width, height);
@@ -67,7 +72,7 @@ void MessageBar::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 8, 8);
+    path.addRoundedRect(QRectF(rect()), request_.floating ? 8 : 0, request_.floating ? 8 : 0);
     p.fillPath(path, background());
 }
 

@@ -20,6 +20,7 @@ public:
     QString text() const;
     std::chrono::milliseconds duration() const { return request_.duration; }
     QColor background() const;
+    bool isFloating() const { return request_.floating; }
     // Positions the bar at the bottom centre of area.
     void placeIn(const QRect &area);
 

@@ -1,160 +1,120 @@
 #include "platform/ui/thumbnail_strip.h"
 
-#include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QImageReader>
-#include <QMouseEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QToolButton>
 
 namespace zumbel::platform::ui {
 
 namespace {
 
-constexpr int kMark = 24;
-
-// One square tile: the picture cropped to fill, or the plus sign.
-class StripTile : public QWidget {
-public:
-    StripTile(QImage image, int size, bool isAdd, QWidget *parent)
-        : QWidget(parent), image_(std::move(image)), isAdd_(isAdd)
-    {
-        setFixedSize(size, size);
-        setCursor(Qt::PointingHandCursor);
-    }
-    std::function<void()> onRemove;
-    std::function<void()> onTap;
-
-    QRect markRect() const { return QRect(width() - kMark - 4, 4, kMark, kMark); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const KitColors colors = KitColors::of(this);
-        QPainter painter(this);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 12, 12);
-        if (isAdd_) {
-            painter.fillPath(shape, colors.inputFill);
-            painter.setPen(QPen(colors.border, 1.5));
-            painter.drawPath(shape);
-            KitIcons::paint(painter, QRectF(rect()).adjusted(36, 36, -36, -36), QStringLiteral("add"),
-                            colors.textSecondary);
-            return;
-        }
-        painter.save();
-        painter.setClipPath(shape);
-        painter.fillRect(rect(), colors.inputFill);
-        if (!image_.isNull()) {
-            const QSizeF filled = QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-            painter.drawImage(QRectF(QPointF((width() - filled.width()) / 2, (height() - filled.height()) / 2), filled),
-                              image_);
-        }
-        painter.restore();
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 150));
-        painter.drawEllipse(markRect());
-        KitIcons::paint(painter, QRectF(markRect()).adjusted(4, 4, -4, -4), QStringLiteral("close"), Qt::white);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
-            return;
-        if (!isAdd_ && markRect().adjusted(-4, -4, 4, 4).contains(event->position().toPoint())) {
-            if (onRemove)
-                onRemove();
-        } else if (onTap) {
-            onTap();
-        }
-    }
-
-private:
-    QImage image_;
-    bool isAdd_;
-};
-
-QImage thumbnailOf(const QString &path, int size)
+// The file cropped to fill a rounded square; the fill colour alone when it cannot be read.
+QPixmap thumbnail(const QString &file, int size, const QColor &fill, qreal ratio)
 {
-    QImageReader reader(path);
+    QImageReader reader(file);
     reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (full.isValid() && (full.width() > 2 * size || full.height() > 2 * size))
-        reader.setScaledSize(full.scaled(2 * size, 2 * size, Qt::KeepAspectRatioByExpanding));
-    return reader.read();
+    const QImage image = reader.read();
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, size, size), 10, 10);
+    painter.setClipPath(clip);
+    painter.fillRect(QRectF(0, 0, size, size), fill);
+    if (!image.isNull()) {
+        const QSizeF scaled = QSizeF(image.size()).scaled(QSizeF(size, size), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(
+            QRectF((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled.width(), scaled.height()), image);
+    } else {
+        KitIcons::paint(painter, QRectF(size / 2.0 - 12, size / 2.0 - 12, 24, 24), QStringLiteral("broken_image"),
+                        Qt::gray);
+    }
+    return pixmap;
 }
 
 } // namespace
 
-ThumbnailStrip::ThumbnailStrip(QWidget *parent, int tileSize) : QWidget(parent), tileSize_(tileSize)
+ThumbnailStrip::ThumbnailStrip(int size, QWidget *parent) : QWidget(parent), size_(size)
 {
-    setObjectName(QStringLiteral("thumbnailStrip"));
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->setFixedHeight(tileSize + 14);
-    auto *content = new QWidget(scroll);
-    row_ = new QHBoxLayout(content);
-    row_->setContentsMargins(0, 0, 0, 0);
-    row_->setSpacing(8);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedHeight(size_ + 14);
+    auto *strip = new QWidget(scroll);
+    row_ = new QHBoxLayout(strip);
+    row_->setContentsMargins(0, 6, 0, 0);
+    row_->setSpacing(10);
+    scroll->setWidget(strip);
     outer->addWidget(scroll);
     rebuild();
 }
 
-void ThumbnailStrip::setFiles(const QStringList &paths)
+void ThumbnailStrip::setFiles(const QStringList &files)
 {
-    QList<QImage> thumbnails;
-    for (const QString &path : paths) {
-        const qsizetype known = files_.indexOf(path);
-        thumbnails << (known >= 0 ? thumbnails_.value(known) : thumbnailOf(path, tileSize_));
-    }
-    files_ = paths;
-    thumbnails_ = thumbnails;
+    files_ = files;
     rebuild();
 }
 
-QWidget *ThumbnailStrip::tile(int index) const
+void ThumbnailStrip::setColors(const QColor &fill, const QColor &border, const QColor &removeMark)
 {
-    return tiles_.value(index);
-}
-
-void ThumbnailStrip::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        update();
+    fill_ = fill;
+    border_ = border;
+    remove_ = removeMark;
+    rebuild();
 }
 
 void ThumbnailStrip::rebuild()
 {
+    // Later: a remove mark may be the sender of the change that got us here.
     while (QLayoutItem *item = row_->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
-    tiles_.clear();
+    QWidget *strip = row_->parentWidget();
     for (int i = 0; i < files_.size(); ++i) {
-        auto *tile = new StripTile(thumbnails_.value(i), tileSize_, false, row_->parentWidget());
-        tile->setObjectName(QStringLiteral("thumbnailTile%1").arg(i));
-        tile->onRemove = [this, i] { emit removeRequested(i); };
-        row_->addWidget(tile);
-        tiles_ << tile;
+        auto *cell = new QWidget(strip);
+        cell->setFixedSize(size_ + 6, size_ + 6);
+        auto *image = new QLabel(cell);
+        image->setObjectName(QStringLiteral("thumbnail"));
+        image->setGeometry(0, 6, size_, size_);
+        image->setPixmap(thumbnail(files_.at(i), size_, fill_, devicePixelRatioF()));
+        auto *remove = new QToolButton(cell);
+        remove->setObjectName(QStringLiteral("thumbnailRemove_%1").arg(i));
+        remove->setGeometry(size_ - 16, 0, 22, 22);
+        remove->setIcon(KitIcons::icon(QStringLiteral("close"), 14, Qt::white));
+        remove->setIconSize(QSize(14, 14));
+        remove->setCursor(Qt::PointingHandCursor);
+        remove->setStyleSheet(QStringLiteral("QToolButton { background-color: %1; border-radius: 11px; padding: 0; }")
+                                  .arg(remove_.name()));
+        connect(remove, &QToolButton::clicked, this, [this, i] { emit removeRequested(i); });
+        row_->addWidget(cell);
     }
-    auto *add = new StripTile({}, tileSize_, true, row_->parentWidget());
-    add->setObjectName(QStringLiteral("thumbnailAddTile"));
-    add->onTap = [this] { emit addRequested(); };
+    auto *add = new QToolButton(strip);
+    add->setObjectName(QStringLiteral("thumbnailAdd"));
+    add->setFixedSize(size_, size_ + 6);
+    add->setIcon(KitIcons::icon(QStringLiteral("add"), 28, border_.darker(160)));
+    add->setIconSize(QSize(28, 28));
+    add->setCursor(Qt::PointingHandCursor);
+    add->setStyleSheet(QStringLiteral("QToolButton { background-color: %1; border: 1px solid %2; border-radius: 10px; "
+                                      "margin-top: 6px; }")
+                           .arg(fill_.name(), border_.name()));
+    connect(add, &QToolButton::clicked, this, &ThumbnailStrip::addRequested);
     row_->addWidget(add);
-    add_ = add;
     row_->addStretch();
 }
 

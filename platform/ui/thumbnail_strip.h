@@ -1,10 +1,8 @@
-// A horizontal strip of picture thumbnails, each cropped to fill its square
-// tile with a round remove mark in its top right corner, followed by a tile
-// with a plus sign that asks for more.
+// A row of square thumbnails of picked image files, each with a small round
+// remove mark at its top-right corner, ending in a tile with a plus sign.
 #pragma once
 
-#include <QImage>
-#include <QList>
+#include <QColor>
 #include <QStringList>
 #include <QWidget>
 
@@ -15,32 +13,25 @@ namespace zumbel::platform::ui {
 class ThumbnailStrip : public QWidget {
     Q_OBJECT
 public:
-    explicit ThumbnailStrip(QWidget *parent = nullptr, int tileSize = 120);
+    explicit ThumbnailStrip(int size = 80, QWidget *parent = nullptr);
 
-    // Image files, in order; the same file may appear twice.
-    void setFiles(const QStringList &paths);
+    void setFiles(const QStringList &files);
     const QStringList &files() const { return files_; }
-    int tileSize() const { return tileSize_; }
-    // The tile of file `index` (for tests) and the add tile.
-    QWidget *tile(int index) const;
-    QWidget *addTile() const { return add_; }
+    void setColors(const QColor &fill, const QColor &border, const QColor &removeMark);
 
 signals:
     void removeRequested(int index);
     void addRequested();
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void rebuild();
 
-    int tileSize_;
+    int size_;
     QStringList files_;
-    QList<QImage> thumbnails_;
+    QColor fill_{0xE8, 0xE3, 0xD8};
+    QColor border_{0xE8, 0xE4, 0xDE};
+    QColor remove_{0xE7, 0x9A, 0x9A};
     QHBoxLayout *row_;
-    QList<QWidget *> tiles_;
-    QWidget *add_ = nullptr;
 };
 
 } // namespace zumbel::platform::ui

@@ -26,6 +26,8 @@ struct MessageBarRequest {
     std::optional<QColor> foreground;
     QString actionLabel;              // with onAction: a text button at the end
     std::function<void()> onAction;
+    // False: a fixed bar across the whole bottom edge, square-cornered.
+    bool floating = true;
 };
 
 class WindowHost : public QWidget {

@@ -5,25 +5,42 @@
 #include "app/app_router.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
+#include "app/features/announcements/announcement_providers.h"
+#include "app/features/announcements/announcements_screen.h"
+#include "app/features/announcements/create_announcement_screen.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/auth/sign_up_screen.h"
 #include "app/features/auth/splash_screen.h"
+#include "app/features/messages/message_providers.h"
 #include "app/features/children/children_providers.h"
+#include "app/features/children/link_to_family_sheet.h"
+#include "app/features/classes/class_form_sheet.h"
+#include "app/features/classes/classes_providers.h"
+#include "app/features/daily_log/child_log_editor.h"
+#include "app/features/daily_log/daily_log_providers.h"
+#include "app/features/daily_log/medical_alert_banner.h"
+#include "app/features/daily_log/supply_request_button.h"
 #include "app/features/profile/change_password_sheet.h"
 #include "app/l10n/locale_resolution.h"
 #include "app/zumbel_staff_app.h"
 #include "platform/backend/memory_preferences_store.h"
 #include "platform/backend/memory_secret_store.h"
 #include "platform/desktop/fake_connectivity_source.h"
+#include "platform/ui/window_host.h"
 #include "shared/shared_preferences_provider.h"
 #include "shared/zumbel_config_provider.h"
-#include "platform/ui/window_host.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QImage>
 #include <QDir>
 #include <QEventLoop>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +49,9 @@
 using namespace zumbel;
 
 namespace {
+
+const QString kFirstClass = QStringLiteral("d2000000-0000-4000-8000-000000000001");
+const QString kSecondClass = QStringLiteral("d2000000-0000-4000-8000-000000000002");
 
 template<typename T>
 T await(QCoro::Task<T> task)
@@ -75,7 +95,10 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
     services.preferences = std::make_shared<platform::backend::MemoryPreferencesStore>();
     services.secrets = std::make_shared<platform::backend::MemorySecretStore>();
     platform::backend::BackendClient client(options, services);
-    await([&]() -> QCoro::Task<bool> { co_await client.start(); co_return true; }());
+    await([&]() -> QCoro::Task<bool> {
+        co_await client.start();
+        co_return true;
+    }());
 
     const auto directories = platform::desktop::AppDirectories::under(dir.path());
     auto prefs = await(platform::prefs::PreferencesStore::open(directories.appData));
@@ -83,9 +106,8 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
         co_await prefs->setString(QStringLiteral("zumbel_theme_mode"), dark ? "dark" : "light");
         co_return true;
     }());
-    auto connectivity = std::make_shared<platform::desktop::FakeConnectivitySource>(
-        platform::desktop::ConnectionTypes{offline ? platform::desktop::ConnectionType::None
-                                                   : platform::desktop::ConnectionType::Wifi});
+    auto connectivity = std::make_shared<platform::desktop::FakeConnectivitySource>(platform::desktop::ConnectionTypes{
+        offline ? platform::desktop::ConnectionType::None : platform::desktop::ConnectionType::Wifi});
     platform::state::ProviderContainer container(
         {appDirectoriesProvider.overrideWithValue(directories), sharedPreferencesProvider.overrideWithValue(prefs),
          zumbelConfigProvider.overrideWithValue(ZumbelConfig{url, key}),
@@ -96,11 +118,17 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
 
     if (!shot.email.isEmpty()) {
         auto notifier = authNotifierProvider.notifier(container);
-        await([&]() -> QCoro::Task<bool> { co_await notifier->signInWithEmail(shot.email, shot.password); co_return true; }());
+        await([&]() -> QCoro::Task<bool> {
+            co_await notifier->signInWithEmail(shot.email, shot.password);
+            co_return true;
+        }());
     }
     QWidget window;
     // The profile page is long: shown whole.
-    window.resize(width, shot.name == "profile" ? 1560 : 760);
+    window.resize(width, shot.name == "profile"              ? 1560
+                         : shot.name.startsWith("log_")        ? 1000
+                         : shot.name == "announcements"         ? 1100
+                                                                : 760);
     auto *app = new ZumbelStaffApp(container, &window);
     app->resize(window.size());
     if (shot.route == "/splash") {
@@ -114,15 +142,60 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
         shot.prepare(container, app);
         settle(800);
     }
-    const QString file = QStringLiteral("%1/%2_%3_%4_%5.png")
-                             .arg(out, shot.name)
-                             .arg(width)
-                             .arg(dark ? "dark" : "light", language);
+    const QString file =
+        QStringLiteral("%1/%2_%3_%4_%5.png").arg(out, shot.name).arg(width).arg(dark ? "dark" : "light", language);
     window.grab().save(file);
     // A window host goes down cleanly only without open sheets.
     app->host()->dismissAllModals();
     settle(50);
     std::printf("%s\n", qPrintable(file));
+}
+
+// Opens the log editor on a demo child of a demo class for today, as the
+// class's list would: the child's log of the day, its neighbours for Prev / Next.
+void openLogEditor(platform::state::ProviderContainer &container, ZumbelStaffApp *app, const QString &classId,
+                   const QString &childId, bool expandBanner, bool openSupplies, bool scrollToEnd = false)
+{
+    const QList<Child> children = await(container.future(classChildrenProvider(classId)));
+    auto repository = container.read(dailyLogRepositoryProvider);
+    const QList<DailyLog> logs = await(repository->getLogsForClass(classId, QDate::currentDate()));
+    for (int i = 0; i < children.size(); ++i) {
+        if (children[i].id() != childId)
+            continue;
+        ChildLogEditor::Params params;
+        params.child = children[i];
+        for (const DailyLog &log : logs)
+            if (log.childId() == childId)
+                params.log = log;
+        params.classId = classId;
+        params.date = QDateTime::currentDateTime();
+        if (i > 0)
+            params.onPrev = [] {};
+        if (i + 1 < children.size())
+            params.onNext = [] {};
+        params.position = i + 1;
+        params.count = int(children.size());
+        auto *editor = ChildLogEditor::open(container, app->host(), params);
+        settle(600);
+        if (auto *banner = editor->findChild<MedicalAlertBanner *>(); banner && expandBanner)
+            banner->setExpanded(true);
+        if (auto *supplies = editor->findChild<SupplyRequestButton *>(); supplies && openSupplies)
+            supplies->click();
+        if (scrollToEnd) {
+            // One row of each kind that the class keeps.
+            for (const char *add : {"addMilk", "addSleep", "addNappy"}) {
+                auto *button = editor->findChild<QPushButton *>(QString::fromLatin1(add));
+                if (button && button->isVisible())
+                    button->click();
+            }
+            if (auto *amount = editor->findChild<QLineEdit *>(QStringLiteral("amount")))
+                amount->setText(QStringLiteral("120"));
+            settle(200);
+        }
+        if (auto *scroll = editor->findChild<QScrollArea *>(); scroll && scrollToEnd)
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        return;
+    }
 }
 
 // The incident screens of the demo school, as its administrator sees them.
@@ -192,12 +265,14 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     if (argc < 4) {
-        std::fprintf(stderr, "usage: zumbel_frame_shots <api url> <publishable key> <output folder>\n");
+        std::fprintf(stderr, "usage: zumbel_frame_shots <api url> <publishable key> <output folder> [name prefix]\n");
         return 2;
     }
     const QString url = QString::fromLocal8Bit(argv[1]);
     const QString key = QString::fromLocal8Bit(argv[2]);
     const QString out = QString::fromLocal8Bit(argv[3]);
+    // An optional fourth argument renders only the shots whose names start with it.
+    const QString only = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     QDir().mkpath(out);
     const Shot shots[] = {
         {"splash", {}, {}, "/splash", {}},
@@ -206,10 +281,11 @@ int main(int argc, char **argv)
         {"waiting", "parent.naidoo@demo.zumbel.local", "Demo-Parent-1", "/waiting", {}},
     };
     for (const Shot &shot : shots)
-        for (int width : {800, 1000, 1280})
-            for (bool dark : {false, true})
-                shoot(url, key, out, shot, width, dark, shot.name == "teacher" && width == 1000,
-                      dark && width == 800 ? QStringLiteral("af") : QStringLiteral("en"));
+        if (shot.name.startsWith(only))
+            for (int width : {800, 1000, 1280})
+                for (bool dark : {false, true})
+                    shoot(url, key, out, shot, width, dark, shot.name == "teacher" && width == 1000,
+                          dark && width == 800 ? QStringLiteral("af") : QStringLiteral("en"));
 
     using platform::state::ProviderContainer;
     const auto click = [](ZumbelStaffApp *app, const char *name) {
@@ -218,13 +294,23 @@ int main(int argc, char **argv)
     };
     const Shot screens[] = {
         {"login", {}, {}, "/login", {}},
-        {"login_errors", {}, {}, "/login", [click](ProviderContainer &, ZumbelStaffApp *app) { click(app, "signInButton"); }},
-        {"signup", {}, {}, "/login",
+        {"login_errors",
+         {},
+         {},
+         "/login",
+         [click](ProviderContainer &, ZumbelStaffApp *app) { click(app, "signInButton"); }},
+        {"signup",
+         {},
+         {},
+         "/login",
          [](ProviderContainer &container, ZumbelStaffApp *) {
              ProviderContainer *scope = &container;
              container.read(routerProvider)->pushScreen([scope]() -> QWidget * { return new SignUpScreen(*scope); });
          }},
-        {"signup_errors", {}, {}, "/login",
+        {"signup_errors",
+         {},
+         {},
+         "/login",
          [click](ProviderContainer &container, ZumbelStaffApp *app) {
              ProviderContainer *scope = &container;
              container.read(routerProvider)->pushScreen([scope]() -> QWidget * { return new SignUpScreen(*scope); });
@@ -241,18 +327,218 @@ int main(int argc, char **argv)
              settle(300);
              click(app, "updatePasswordButton");
          }},
+        {"log_editor_amber", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             openLogEditor(container, app, kFirstClass, QStringLiteral("d4000000-0000-4000-8000-000000000004"), true,
+                           false);
+         }},
+        {"log_editor_red", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             openLogEditor(container, app, kSecondClass, QStringLiteral("d4000000-0000-4000-8000-000000000007"), false,
+                           false);
+         }},
+        {"log_editor_red_end", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             openLogEditor(container, app, kSecondClass, QStringLiteral("d4000000-0000-4000-8000-000000000007"), false,
+                           false, true);
+         }},
+        {"log_editor_all_end", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             openLogEditor(container, app, kFirstClass, QStringLiteral("d4000000-0000-4000-8000-000000000004"), false,
+                           false, true);
+         }},
+        {"log_editor_absent", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             openLogEditor(container, app, kFirstClass, QStringLiteral("d4000000-0000-4000-8000-000000000005"), false,
+                           false);
+         }},
+        {"log_supplies", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             openLogEditor(container, app, kFirstClass, QStringLiteral("d4000000-0000-4000-8000-000000000001"), false,
+                           true);
+         }},
+        // The demo's first announcement cleared on this device, so the past section shows.
+        {"announcements", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             staffClearedAnnouncementIdsProvider.notifier(container)->clear("dc000000-0000-4000-8000-000000000001");
+             container.read(routerProvider)->go("/announcements");
+         }},
+        {"announcements_detail", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->go("/announcements");
+             settle(1500);
+             const auto list = container.read(announcementsNotifierProvider);
+             auto *screen = app->findChild<AnnouncementsScreen *>();
+             if (screen && list.hasValue())
+                 for (const Announcement &a : list.value())
+                     if (a.hasPhotos()) {
+                         screen->openDetail(a, true);
+                         break;
+                     }
+             settle(1500);
+         }},
+        {"announcements_create", "teacher.ladybirds@demo.zumbel.local", "Demo-Teacher-1", "/home",
+         [click](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->go("/announcements");
+             settle(800);
+             click(app, "newAnnouncementButton");
+             settle(500);
+             click(app, "sendAnnouncementButton");
+         }},
+        {"announcements_create_admin", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             ProviderContainer *scope = &container;
+             container.read(routerProvider)->go("/announcements");
+             settle(800);
+             container.read(routerProvider)->pushScreen([scope]() -> QWidget * {
+                 return new CreateAnnouncementScreen(*scope, std::nullopt);
+             });
+             settle(500);
+             if (auto *row = app->findChild<QWidget *>("schoolWideSwitch"))
+                 QMetaObject::invokeMethod(row, [row] {
+                     if (auto *sw = row->findChild<QAbstractButton *>())
+                         sw->click();
+                 });
+             settle(300);
+             // Two picked pictures for the strip.
+             QStringList files;
+             for (const QColor &colour : {QColor(0x9D, 0xC4, 0x9C), QColor(0xE8, 0xB8, 0x9A)}) {
+                 QImage picture(320, 240, QImage::Format_RGB32);
+                 picture.fill(colour);
+                 files << QDir::temp().filePath(QStringLiteral("zumbel_shot_%1.png").arg(files.size()));
+                 picture.save(files.last());
+             }
+             if (auto *screen = app->findChild<CreateAnnouncementScreen *>())
+                 screen->addPhotos(files);
+         }},
     };
-    // An optional fourth argument shoots only the screens whose name starts with it.
-    const QString only = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
+    // The demo school's children; the first with a severe or anaphylactic allergy.
+    const auto allergyChild = [](ProviderContainer &container) {
+        const QList<Child> children = await(container.future(visibleChildrenProvider));
+        for (const Child &child : children)
+            if (child.hasAllergyAlert())
+                return child;
+        return children.first();
+    };
+    const auto firstClass = [](ProviderContainer &container) {
+        return await(container.future(schoolClassesProvider)).first();
+    };
+    const QString admin = QStringLiteral("admin@demo.zumbel.local");
+    const QString adminPassword = QStringLiteral("Demo-Admin-1");
+    const Shot classesAndChildren[] = {
+        {"classes_admin", admin, adminPassword, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) { container.read(routerProvider)->go("/classes"); }},
+        {"classes_teacher", "teacher.ladybirds@demo.zumbel.local", "Demo-Teacher-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) { container.read(routerProvider)->go("/classes"); }},
+        {"class_detail", admin, adminPassword, "/home",
+         [firstClass](ProviderContainer &container, ZumbelStaffApp *) {
+             container.read(routerProvider)->go("/admin/classes/" + firstClass(container).id());
+         }},
+        {"child_profile", admin, adminPassword, "/home",
+         [allergyChild](ProviderContainer &container, ZumbelStaffApp *) {
+             container.read(routerProvider)->go("/child/" + allergyChild(container).id());
+         }},
+        {"child_edit", admin, adminPassword, "/home",
+         [allergyChild, click](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->go("/child/" + allergyChild(container).id());
+             settle(600);
+             if (auto *edit = app->findChild<QAbstractButton *>(QStringLiteral("childProfileEdit")))
+                 edit->click();
+         }},
+        {"add_child", admin, adminPassword, "/home",
+         [click](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->go("/add-child");
+             settle(500);
+             click(app, "addChildSubmit");
+         }},
+        {"add_child_date_bar", admin, adminPassword, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->go("/add-child");
+             settle(500);
+             if (auto *first = app->findChild<QLineEdit *>(QStringLiteral("addChildFirstName")))
+                 first->setText(QStringLiteral("Lwazi"));
+             if (auto *last = app->findChild<QLineEdit *>(QStringLiteral("addChildLastName")))
+                 last->setText(QStringLiteral("Khumalo"));
+             if (auto *gender = app->findChild<QComboBox *>(QStringLiteral("addChildGender")))
+                 gender->setCurrentIndex(0);
+             if (auto *classes = app->findChild<QComboBox *>(QStringLiteral("addChildClass"))) {
+                 classes->setCurrentIndex(0);
+                 emit classes->activated(0);
+             }
+             if (auto *add = app->findChild<QPushButton *>(QStringLiteral("addChildSubmit")))
+                 add->click();
+         }},
+        {"link_family", admin, adminPassword, "/home",
+         [allergyChild](ProviderContainer &container, ZumbelStaffApp *app) {
+             const Child child = allergyChild(container);
+             LinkToFamilySheet::open(&container, app->host(), child.id(), child.fullName());
+         }},
+        {"manage_children", admin, adminPassword, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) { container.read(routerProvider)->go("/admin/children"); }},
+        {"manage_classes", admin, adminPassword, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) { container.read(routerProvider)->go("/admin/classes"); }},
+        {"class_form", admin, adminPassword, "/home",
+         [firstClass](ProviderContainer &container, ZumbelStaffApp *app) {
+             const auto user = await(container.future(currentUserProvider));
+             ClassFormSheet::open(&container, app->host(), user->schoolId().value_or(QString()), firstClass(container),
+                                  {});
+         }},
+    };
+    for (const Shot &shot : classesAndChildren)
+        if (shot.name.startsWith(only))
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "af"})
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     for (const Shot &shot : screens)
-        for (bool dark : {false, true})
-            for (const char *language : {"en", "af"})
-                if (shot.name.startsWith(only))
+        if (shot.name.startsWith(only))
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "af"})
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+    const Shot messageShots[] = {
+        {"messages_list", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) { container.read(routerProvider)->go("/messages"); }},
+        {"messages_new", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [click](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->go("/messages");
+             settle(800);
+             click(app, "newMessageButton");
+         }},
+        {"messages_sheet", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [click](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->go("/messages");
+             settle(800);
+             click(app, "newMessageButton");
+             settle(1500);
+             auto *box = app->findChild<QWidget *>(QStringLiteral("newThreadChildBox"));
+             if (box) {
+                 QMouseEvent press(QEvent::MouseButtonRelease, QPointF(10, 10), box->mapToGlobal(QPointF(10, 10)),
+                                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+                 QApplication::sendEvent(box, &press);
+             }
+         }},
+        {"messages_thread", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             container.read(routerProvider)->go("/messages");
+             const auto threads = await(container.future(messageThreadsProvider));
+             // A conversation with a parent: the first thread about a child.
+             for (const MessageThread &thread : threads) {
+                 if (!thread.childDisplayName())
+                     continue;
+                 const QVariantMap extra{{"subject", thread.subject()}, {"isClosed", thread.isClosed()}};
+                 container.read(routerProvider)->push("/messages/thread/" + thread.id(), QVariant(extra));
+                 return;
+             }
+         }},
+    };
+    for (const Shot &shot : messageShots)
+        if (shot.name.startsWith(only))
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "af"})
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     for (const Shot &shot : incidentShots())
-        for (bool dark : {false, true})
-            for (const char *language : {"en", "af"})
-                if (shot.name.startsWith(only))
+        if (shot.name.startsWith(only))
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "af"})
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     return 0;
 }

@@ -21,6 +21,7 @@ using namespace zumbel;
 using namespace zumbel::platform::backend;
 using test::LogCapture;
 using test::runTask;
+using test::waitAtMost;
 using test::waitUntil;
 
 namespace {
@@ -168,7 +169,10 @@ TEST_F(ZumbelAvatarTest, NullUrlShowsInitialsRefusalKeepsThePictureAndBadBodiesA
     fake()->answer = [](const QJsonObject &) { return json(404, R"({"error":"missing"})"); };
     a->setAvatarUrl(QStringLiteral("k2"));
     ASSERT_TRUE(waitUntil([&] { return fake()->requests.size() == 2; }));
-    QTest::qWait(20);
+    waitAtMost(std::chrono::milliseconds(20), [&] {
+        return a->resolvedUrl() != std::optional<QString>(QStringLiteral("https://signed.example/a.jpg"))
+            || !log.lines().isEmpty();
+    });
     EXPECT_EQ(a->resolvedUrl(), std::optional<QString>(QStringLiteral("https://signed.example/a.jpg")));
     EXPECT_TRUE(log.lines().isEmpty());
 
@@ -267,7 +271,7 @@ TEST_F(ZumbelAvatarTest, ASecondTapWhileUploadingStartsNothing)
     tapAndChoose(a);
     ASSERT_TRUE(waitUntil([&] { return a->isUploading(); }));
     QTest::mouseClick(a, Qt::LeftButton, {}, QPoint(44, 44));
-    QTest::qWait(20);
+    waitAtMost(std::chrono::milliseconds(20), [&] { return host.modalCount() != 0; });
     EXPECT_EQ(host.modalCount(), 0); // no second source sheet
     fake()->holdUploads = false;
     ASSERT_TRUE(waitUntil([&] { return !a->isUploading(); }));
@@ -284,7 +288,7 @@ TEST_F(ZumbelAvatarTest, TapsDoNothingWithoutTypeAndTargetOrWhenNotEditable)
     auto *noTarget = new ZumbelAvatar(std::nullopt, QStringLiteral("AB"), 36, true);
     host.setContent(noTarget);
     QTest::mouseClick(noTarget, Qt::LeftButton, {}, QPoint(36, 36));
-    QTest::qWait(20);
+    waitAtMost(std::chrono::milliseconds(20), [&] { return host.modalCount() != 0; });
     EXPECT_EQ(host.modalCount(), 0);
     EXPECT_NE(noTarget->findChild<QWidget *>(QStringLiteral("avatarBadge")), nullptr); // badge drawn all the same
     EXPECT_TRUE(fake()->requests.isEmpty());
@@ -296,13 +300,13 @@ TEST_F(ZumbelAvatarTest, DismissingTheSourceSheetOrCancellingTheCropUploadsNothi
     QTest::mouseClick(a, Qt::LeftButton, {}, QPoint(44, 44));
     ASSERT_TRUE(waitUntil([&] { return host.modalCount() == 1; }));
     host.topModal()->dismiss();
-    QTest::qWait(20);
+    waitAtMost(std::chrono::milliseconds(20), [&] { return host.modalCount() == 0; });
     ZumbelAvatar::setMedia({[](QWidget *, ZumbelAvatar::Source) -> QCoro::Task<std::optional<QString>> {
                                 co_return QStringLiteral("/picked.png");
                             },
                             [](QWidget *, QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }});
     tapAndChoose(a);
-    QTest::qWait(20);
+    waitAtMost(std::chrono::milliseconds(20), [&] { return a->isUploading() || !fake()->requests.isEmpty(); });
     EXPECT_FALSE(a->isUploading());
     EXPECT_TRUE(fake()->requests.isEmpty());
     EXPECT_EQ(host.currentMessage(), nullptr);

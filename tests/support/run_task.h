@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
+#include <QtCore/qtestsupport_core.h>
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -58,18 +59,16 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::
 template<typename Pred>
 bool waitUntil(Pred pred, std::chrono::milliseconds timeout = std::chrono::seconds(10))
 {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (pred())
-            loop.quit();
-    });
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    if (pred())
-        return true;
-    poll.start(5);
-    loop.exec();
-    return pred();
+    return QTest::qWaitFor(pred, int(timeout.count()));
+}
+
+// Spins the event loop for up to window, stopping as soon as pred() holds: for
+// tests that something does not happen, which wait for it and then check.
+template<typename Pred>
+void waitAtMost(std::chrono::milliseconds window, Pred pred)
+{
+    const bool happened = QTest::qWaitFor(pred, int(window.count()));
+    Q_UNUSED(happened); // the checks that follow say what went wrong
 }
 
 } // namespace zumbel::test

@@ -359,6 +359,10 @@ int main(int argc, char **argv)
             MessageBarRequest bar(l->text(QStringLiteral("passwordResetSent")));
             host.showMessage(bar);
             save(&host, out, QStringLiteral("message_bar_") + tag);
+            MessageBarRequest fixed(l->text(QStringLiteral("pleaseSelectDateOfBirth")));
+            fixed.floating = false;
+            host.showMessage(fixed);
+            save(&host, out, QStringLiteral("message_bar_fixed_") + tag);
             host.hideMessage();
 
             SheetOptions content;

@@ -1,5 +1,6 @@
 #include "app/features/classes/class_log_config_providers.h"
 
+#include "app/core/backend/backend_providers.h"
 #include "app/features/auth/auth_providers.h"
 
 namespace zumbel {

@@ -42,7 +42,7 @@ const QColor kFailedPink(0xE7, 0x9A, 0x9A);
 
 platform::ui::ImagePickOptions pickOptions()
 {
-    return {.imageQuality = 70, .maxWidth = 1200, .maxHeight = 1200};
+    return {.quality = 70, .maxWidth = 1200, .maxHeight = 1200};
 }
 
 QLabel *sectionLabel(QWidget *parent, const QString &name)
@@ -59,7 +59,7 @@ PhotoUploadScreen::PhotoUploadScreen(platform::state::ProviderContainer &contain
                                      QWidget *parent)
     : QWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
-      classId_(std::move(classId))
+      classId_(std::move(classId)), picker_(std::make_shared<platform::ui::ImagePicker>())
 {
     setObjectName(QStringLiteral("photoUploadScreen"));
     auto *outer = new QVBoxLayout(this);
@@ -108,7 +108,7 @@ PhotoUploadScreen::PhotoUploadScreen(platform::state::ProviderContainer &contain
     auto *picked = new QWidget(photoArea_);
     auto *pickedColumn = new QVBoxLayout(picked);
     pickedColumn->setContentsMargins(0, 0, 0, 0);
-    strip_ = new platform::ui::ThumbnailStrip(picked, 120);
+    strip_ = new platform::ui::ThumbnailStrip(120, picked);
     selectedCount_ = sectionLabel(picked, QStringLiteral("photoSelectedCount"));
     pickedColumn->addWidget(strip_);
     pickedColumn->addWidget(selectedCount_);
@@ -206,7 +206,8 @@ QList<Child> PhotoUploadScreen::loadedChildren() const
 QCoro::Task<void> PhotoUploadScreen::pickPhotos()
 {
     QPointer<PhotoUploadScreen> self(this);
-    auto picking = platform::ui::ImagePicker::pickMultiImage(this, pickOptions());
+    const auto picker = picker_;
+    auto picking = picker->pickMultiImage(this, pickOptions());
     const QStringList picked = co_await std::move(picking);
     if (!self || picked.isEmpty())
         co_return;
@@ -217,8 +218,15 @@ QCoro::Task<void> PhotoUploadScreen::pickPhotos()
 QCoro::Task<void> PhotoUploadScreen::takePhoto()
 {
     QPointer<PhotoUploadScreen> self(this);
-    auto picking = platform::ui::ImagePicker::pickImage(this, platform::ui::ImagePicker::Source::Camera, pickOptions());
-    const std::optional<QString> picked = co_await std::move(picking);
+    const auto picker = picker_;
+    std::optional<QString> picked;
+    try {
+        auto picking = picker->pickFromCamera(this, pickOptions());
+        picked = co_await std::move(picking);
+    } catch (const std::exception &) {
+        // No camera here: the picked files stay as they were.
+        co_return;
+    }
     if (!self || !picked)
         co_return;
     files_ << *picked;
@@ -358,6 +366,11 @@ void PhotoUploadScreen::render()
     emptyTitle_->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(colors.textPrimary.name()));
     emptyHint_->setText(texts->text(QStringLiteral("photosTapToBrowse")));
     emptyHint_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textHint.name()));
+    const std::tuple<QColor, QColor, QColor> stripColors{colors.inputFill, colors.border, colors.error};
+    if (stripColors != stripColors_) {
+        stripColors_ = stripColors;
+        strip_->setColors(colors.inputFill, colors.border, colors.error);
+    }
     if (strip_->files() != files_)
         strip_->setFiles(files_);
     selectedCount_->setText(texts->plural(QStringLiteral("photosSelectedCount"), files_.size()));

@@ -7,11 +7,14 @@
 #include "app/features/photos/face_boxes.h"
 #include "platform/state/state.h"
 
+#include <QColor>
 #include <QCoroTask>
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
+#include <tuple>
 
 class QLabel;
 class QLineEdit;
@@ -27,6 +30,7 @@ class AppLocalizations;
 
 namespace platform::ui {
 class Badge;
+class ImagePicker;
 class SwitchRow;
 class ThumbnailStrip;
 class Spinner;
@@ -42,6 +46,7 @@ public:
     const QStringList &taggedIds() const { return tagged_; }
     bool isClassPhoto() const { return classPhoto_; }
     bool isUploading() const { return uploading_; }
+    void setImagePicker(std::shared_ptr<platform::ui::ImagePicker> picker) { picker_ = std::move(picker); }
 
     QCoro::Task<void> pickPhotos();
     QCoro::Task<void> takePhoto();
@@ -60,11 +65,13 @@ private:
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     std::optional<QString> classId_;
+    std::shared_ptr<platform::ui::ImagePicker> picker_;
     QStringList files_;
     QStringList tagged_;
     bool classPhoto_ = false;
     bool uploading_ = false;
     int processed_ = 0;
+    std::tuple<QColor, QColor, QColor> stripColors_;
 
     QToolButton *back_;
     QLabel *title_;

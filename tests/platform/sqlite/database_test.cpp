@@ -16,6 +16,7 @@
 using namespace zumbel::platform::sqlite;
 using zumbel::platform::core::DatabaseError;
 using zumbel::test::runTask;
+using zumbel::test::waitAtMost;
 using zumbel::test::waitUntil;
 
 namespace {
@@ -112,7 +113,7 @@ TEST_F(SqliteDatabase, CreatesDirectoryAndFileOnFirstStatementOnly)
 {
     auto db = makeDb();
     // Nothing touches the disk until a statement arrives.
-    QThread::msleep(20);
+    waitAtMost(std::chrono::milliseconds(20), [&] { return QFile::exists(path()); });
     EXPECT_FALSE(QFile::exists(path()));
     Table<Note, NoteRecord> table(*db, notes());
     EXPECT_TRUE(runTask(table.select()).empty());

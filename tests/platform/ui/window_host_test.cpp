@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace zumbel::platform::ui;
+using zumbel::test::waitAtMost;
 using zumbel::test::waitUntil;
 
 namespace {
@@ -102,7 +103,7 @@ TEST_F(WindowHostTest, NonDismissibleSheetIgnoresScrimAndEscape)
     auto pending = start(ModalSheet::show<QString>(host.get(), sheetContent(QStringLiteral("a")), options));
     clickScrim();
     QTest::keyClick(host->topModal(), Qt::Key_Escape);
-    QTest::qWait(20);
+    waitAtMost(std::chrono::milliseconds(20), [&] { return pending->outcome.has_value() || host->modalCount() != 1; });
     EXPECT_FALSE(pending->outcome.has_value());
     EXPECT_EQ(host->modalCount(), 1);
     QTest::mouseClick(button(QStringLiteral("aChoose")), Qt::LeftButton);
@@ -167,7 +168,8 @@ TEST_F(WindowHostTest, MessageBarShownAsASheetClosesSurvivesTheSheet)
     host->showMessage(MessageBarRequest(QStringLiteral("Saved")));
     sheet->closeWith(QStringLiteral("done"));
     ASSERT_TRUE(waitUntil([&] { return pending->outcome.has_value(); }));
-    QTest::qWait(20);
+    waitAtMost(std::chrono::milliseconds(20),
+               [&] { return !host->currentMessage() || !host->currentMessage()->isVisible(); });
     ASSERT_NE(host->currentMessage(), nullptr);
     EXPECT_EQ(host->currentMessage()->text(), QStringLiteral("Saved"));
     EXPECT_TRUE(host->currentMessage()->isVisible());
@@ -191,6 +193,23 @@ TEST_F(WindowHostTest, MessageBarsGoAfterTheirDurationAndANewOneReplacesTheOld)
     EXPECT_EQ(host->currentMessage()->text(), QStringLiteral("Second"));
     // The first one goes on a later turn of the event loop.
     EXPECT_TRUE(waitUntil([&] { return host->findChildren<MessageBar *>().size() == 1; }));
+}
+
+TEST_F(WindowHostTest, AFixedMessageBarSpansTheBottomEdge)
+{
+    MessageBarRequest fixed(QStringLiteral("Please select a class"));
+    fixed.floating = false;
+    auto *bar = host->showMessage(fixed);
+    EXPECT_FALSE(bar->isFloating());
+    EXPECT_EQ(bar->geometry().left(), 0);
+    EXPECT_EQ(bar->geometry().width(), host->width());
+    EXPECT_EQ(bar->geometry().bottom(), host->height() - 1);
+
+    // The floating form stays inset from the edges.
+    auto *floating = host->showMessage(MessageBarRequest(QStringLiteral("Saved")));
+    EXPECT_TRUE(floating->isFloating());
+    EXPECT_GT(floating->geometry().left(), 0);
+    EXPECT_LT(floating->geometry().bottom(), host->height() - 1);
 }
 
 TEST_F(WindowHostTest, ConfirmDialogAnswersTrueFalseAndFalseOnDismissal)
@@ -250,7 +269,7 @@ TEST_F(WindowHostTest, TextPromptTrimsRefusesBlankAndAnswersNothingOnCancel)
     ASSERT_NE(field, nullptr);
     QTest::keyClicks(field, QStringLiteral("   "));
     QTest::mouseClick(button(QStringLiteral("promptConfirm")), Qt::LeftButton);
-    QTest::qWait(10);
+    waitAtMost(std::chrono::milliseconds(10), [&] { return saved->outcome.has_value(); });
     EXPECT_FALSE(saved->outcome.has_value()); // blank: the dialog stays
     field->setText(QStringLiteral("  D-42 "));
     QTest::keyClick(field, Qt::Key_Return);

@@ -1,7 +1,7 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/features/auth/login_screen.h"
 #include "app/features/auth/sign_up_screen.h"
-#include "tests/app/features/auth/app_screen_fixture.h"
+#include "tests/app/support/app_screen_fixture.h"
 #include "tests/backend/support/backend_fixture.h"
 
 #include <QJsonDocument>

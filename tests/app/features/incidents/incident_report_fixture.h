@@ -10,8 +10,8 @@
 #include "app/features/incidents/involved_child_card.h"
 #include "platform/ui/auto_grow_text_edit.h"
 #include "platform/ui/modal_entry.h"
-#include "tests/app/data/staff_school.h"
-#include "tests/app/features/auth/app_screen_fixture.h"
+#include "tests/app/support/app_screen_fixture.h"
+#include "tests/app/support/staff_school.h"
 
 #include <QJsonDocument>
 #include <QPlainTextEdit>

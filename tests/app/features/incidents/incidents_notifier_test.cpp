@@ -3,7 +3,7 @@
 #include "app/core/db/database_providers.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/incidents/incident_providers.h"
-#include "tests/app/data/staff_school.h"
+#include "tests/app/support/staff_school.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "tests/app/features/photos/photo_test_support.h"
 
 #include "app/data/repositories/photo_repository.h"
-#include "tests/app/data/staff_school.h"
+#include "tests/app/support/staff_school.h"
 #include "tests/platform/image/photo_samples.h"
 #include "tests/support/run_task.h"
 

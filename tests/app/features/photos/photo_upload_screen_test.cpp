@@ -32,13 +32,15 @@ void giveConsent(const QString &childId)
                    {{"Content-Type", "application/json"}});
 }
 
-// The picker answers with these files, whatever is asked.
-struct PickerAnswers {
-    explicit PickerAnswers(QStringList files)
+// The file dialog answers with the files set last.
+class FakePicker : public ImagePicker {
+public:
+    QStringList files;
+    QCoro::Task<QStringList> pickMultiImage(QWidget *, platform::ui::ImagePickOptions) override
     {
-        ImagePicker::setBackend({[files](QWidget *, bool) -> QCoro::Task<QStringList> { co_return files; }});
+        QStringList chosen = files;
+        co_return chosen;
     }
-    ~PickerAnswers() { ImagePicker::setBackend(ImagePicker::defaultBackend()); }
 };
 
 struct UploadFixture : PhotoScreenFixture {
@@ -52,6 +54,7 @@ struct UploadFixture : PhotoScreenFixture {
     QTemporaryDir dir;
     std::optional<std::optional<QVariant>> result;
     PhotoUploadScreen *screen = nullptr;
+    std::shared_ptr<FakePicker> picker = std::make_shared<FakePicker>();
 
     UploadFixture()
     {
@@ -71,6 +74,7 @@ struct UploadFixture : PhotoScreenFixture {
             self->result = co_await std::move(pushing);
         }(this, location);
         ASSERT_TRUE(waitUntil([&] { return (screen = find<PhotoUploadScreen>("photoUploadScreen")) != nullptr; }));
+        screen->setImagePicker(picker);
         ASSERT_TRUE(waitUntil([&] {
             const auto children = scope.container().read(visibleChildrenProvider);
             return children.hasValue() && !children.isLoading();
@@ -78,7 +82,7 @@ struct UploadFixture : PhotoScreenFixture {
     }
     void pick(const QStringList &files)
     {
-        PickerAnswers answers(files);
+        picker->files = files;
         const qsizetype before = screen->pickedFiles().size();
         click("photoGalleryButton");
         ASSERT_TRUE(waitUntil([&] { return screen->pickedFiles().size() == before + files.size(); }));
@@ -117,8 +121,7 @@ TEST(PhotoUploadScreen, ClassPhotoTagsConsentingChildrenAndTheSheetSelects)
     fx.pick({fx.photo("b.jpg"), fx.photo("c.jpg")});
     EXPECT_EQ(fx.shown("photoSelectedCount"), "3 photos selected");
     // The strip's remove mark takes a file out.
-    auto *tile = fx.get("thumbnailTile1");
-    QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(tile->width() - 16, 16));
+    fx.click("thumbnailRemove_1");
     EXPECT_EQ(fx.screen->pickedFiles().size(), 2);
 
     // The class's consenting children, in the visible list's order: Ben, Ann (not Mia, not Zoe).

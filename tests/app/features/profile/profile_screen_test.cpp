@@ -7,7 +7,7 @@
 #include "platform/ui/date_picker.h"
 #include "shared/theme_mode_notifier.h"
 #include "shared/zumbel_avatar.h"
-#include "tests/app/features/auth/app_screen_fixture.h"
+#include "tests/app/support/app_screen_fixture.h"
 #include "tests/backend/support/backend_fixture.h"
 
 #include <QCalendarWidget>

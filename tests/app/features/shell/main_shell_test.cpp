@@ -3,16 +3,19 @@
 #include "shared/shared_preferences_provider.h"
 #include "app/core/router/router_providers.h"
 #include "app/features/auth/auth_providers.h"
+#include "app/features/classes/class_log_config_providers.h"
+#include "app/features/daily_log/daily_log_providers.h"
 #include "app/features/school/school_providers.h"
 #include "app/features/shell/main_shell.h"
 #include "app/features/shell/sync_pending_banner.h"
 #include "app/l10n/locale_resolution.h"
+#include "platform/core/uuid.h"
 #include "platform/ui/bottom_navigation_bar.h"
 #include "platform/ui/navigation_rail.h"
+#include "shared/shared_preferences_provider.h"
 #include "tests/app/support/app_test_scope.h"
 #include "tests/backend/support/backend_fixture.h"
 #include "tests/support/run_task.h"
-#include "platform/core/uuid.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -152,16 +155,35 @@ TEST(MainShell, ReconnectionMakesTheSchoolProvidersReload)
     options.connectivity = std::make_shared<platform::desktop::FakeConnectivitySource>(
         platform::desktop::ConnectionTypes{ConnectionType::None});
     ShellFixture f(QStringLiteral("teacher"), "{}", std::move(options));
+    auto &container = f.scope.container();
     int loads = 0;
-    auto counter = f.scope.container().listen(schoolModulesProvider, [&](const auto *, const auto &v) {
+    auto counter = container.listen(schoolModulesProvider, [&](const auto *, const auto &v) {
         if (v.isLoading())
             ++loads;
     });
+    // The class's daily-log list holds a log, and a class's configuration failed to read.
+    DailyLog::Fields held;
+    held.childId = QStringLiteral("child");
+    held.schoolId = QStringLiteral("school");
+    held.logDate = QDate::currentDate();
+    classDailyLogNotifierProvider.notifier(container)->updateInList(DailyLog(held));
+    ASSERT_EQ(container.read(classDailyLogNotifierProvider).value().size(), 1);
+    const auto &config = classLogConfigProvider(QStringLiteral("not-a-class"));
+    int configReads = 0;
+    auto configCounter = container.listen(config, [&](const auto *, const auto &v) {
+        if (v.isLoading())
+            ++configReads;
+    });
+    ASSERT_TRUE(waitUntil([&] { return container.read(config).hasError(); }));
+
     f.scope.connectivity().setTypes({ConnectionType::Wifi});
     EXPECT_TRUE(waitUntil([&] { return loads >= 1; }));
     f.scope.connectivity().setTypes({ConnectionType::None});
     f.scope.connectivity().setTypes({ConnectionType::Ethernet});
     EXPECT_TRUE(waitUntil([&] { return loads >= 2; }));
+    EXPECT_TRUE(waitUntil([&] { return configReads >= 1; })) << "a failed configuration is read again";
+    const auto list = container.read(classDailyLogNotifierProvider);
+    EXPECT_TRUE(list.hasValue() && list.value().isEmpty());
 }
 
 TEST(MainShell, BannerTextsForEveryState)

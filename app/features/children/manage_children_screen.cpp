@@ -1,0 +1,205 @@
+#include "app/features/children/manage_children_screen.h"
+
+#include "app/core/router/router_providers.h"
+#include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/floating_action_button.h"
+#include "app/core/widgets/keyed_column.h"
+#include "app/core/widgets/page_title_bar.h"
+#include "app/core/widgets/person_row_tile.h"
+#include "app/core/widgets/state_pages.h"
+#include "app/core/widgets/theme_colors.h"
+#include "app/features/auth/auth_providers.h"
+#include "app/features/children/children_providers.h"
+#include "app/features/classes/classes_providers.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/locale_resolution.h"
+#include "platform/core/errors.h"
+#include "platform/ui/choice_chips.h"
+#include "platform/ui/kit_icons.h"
+#include "platform/ui/search_field.h"
+#include "shared/shimmer_list.h"
+#include "shared/zumbel_empty_state.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace zumbel {
+
+using platform::state::ProviderContainer;
+
+namespace {
+
+const QString kAllClasses = QStringLiteral("*");
+
+} // namespace
+
+ManageChildrenScreen::ManageChildrenScreen(ProviderContainer &container, QWidget *parent)
+    : RenderedWidget(parent), container_(&container),
+      watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); }))
+{
+    setObjectName(QStringLiteral("manageChildrenScreen"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    bar_ = new PageTitleBar(QStringLiteral("manageChildren"), this);
+    outer->addWidget(bar_);
+    auto *loading = new QWidget(this);
+    auto *loadingColumn = new QVBoxLayout(loading);
+    loadingColumn->setContentsMargins(16, 16, 16, 16);
+    loadingColumn->addWidget(new ShimmerList(6, 72, 8, loading));
+    loadingColumn->addStretch();
+    stack_ = new StatePages(loading, QStringLiteral("manageChildrenError"), this);
+    outer->addWidget(stack_, 1);
+
+    auto *list = new QWidget(stack_);
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(16, 8, 16, 0);
+    column->setSpacing(10);
+    search_ = new platform::ui::SearchField(list);
+    search_->setObjectName(QStringLiteral("manageChildrenSearch"));
+    column->addWidget(search_);
+    chips_ = new platform::ui::ChoiceChips(platform::ui::ChoiceChips::ReTap::Keeps,
+                                           platform::ui::ChipGroup::Arrangement::ScrollRow, list);
+    chips_->setObjectName(QStringLiteral("manageChildrenChips"));
+    chips_->setShowCheckmark(false);
+    column->addWidget(chips_);
+    count_ = new QLabel(list);
+    count_->setObjectName(QStringLiteral("manageChildrenCount"));
+    column->addWidget(count_);
+    auto *scroll = new QScrollArea(list);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 88);
+    empty_ = new ZumbelEmptyState(QStringLiteral("child_care"), QString(), QString(), std::nullopt, {}, content);
+    empty_->setObjectName(QStringLiteral("manageChildrenEmpty"));
+    contentColumn->addWidget(empty_);
+    rows_ = new KeyedColumn(8, content);
+    contentColumn->addWidget(rows_);
+    contentColumn->addStretch();
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+    stack_->setContent(list);
+
+    add_ = new FloatingActionButton(QStringLiteral("person_add"), this);
+    add_->setObjectName(QStringLiteral("manageChildrenAdd"));
+
+    connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
+        query_ = text;
+        render();
+    });
+    connect(chips_, &platform::ui::ChipGroup::selectionChanged, this, [this] {
+        const std::optional<QString> key = chips_->selected();
+        classFilter_ = !key || *key == kAllClasses ? std::nullopt : key;
+        render();
+    });
+    connect(add_, &QPushButton::clicked, this, [this] { container_->read(routerProvider)->push("/add-child"); });
+    render();
+}
+
+QList<Child> ManageChildrenScreen::filterChildren(const QList<Child> &children, const QString &query,
+                                                  const std::optional<QString> &classFilter)
+{
+    const QString needle = query.toLower();
+    QList<Child> kept;
+    for (const Child &child : children) {
+        const bool named = query.isEmpty() || child.fullName().toLower().contains(needle) ||
+            child.firstName().toLower().contains(needle) || child.lastName().toLower().contains(needle);
+        if (named && (!classFilter || child.classId() == classFilter))
+            kept << child;
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Child &a, const Child &b) { return a.firstName().toLower() < b.firstName().toLower(); });
+    return kept;
+}
+
+void ManageChildrenScreen::render()
+{
+    const auto texts = watcher_->watch(appLocalizationsProvider);
+    const auto t = [&texts](const char *key) { return texts->text(QString::fromLatin1(key)); };
+    const auto colors = themeColors(this);
+    bar_->setTitle(t("manageChildren"));
+    add_->setLabel(t("addChild"));
+    search_->setPlaceholderText(t("searchByName"));
+
+    const auto userState = watcher_->watch(currentUserProvider);
+    const auto showError = [&](std::exception_ptr error) { stack_->showError(errorMessage(*texts, error)); };
+    if (userState.hasError())
+        return showError(userState.error());
+    if (!userState.hasValue())
+        return stack_->showLoading();
+    const std::optional<AppUser> &user = userState.value();
+    if (!user || !user->hasRole())
+        return stack_->showBlank();
+    const auto childrenState = watcher_->watch(schoolChildrenProvider(user->schoolId().value_or(QString())));
+    if (childrenState.hasError())
+        return showError(childrenState.error());
+    if (!childrenState.hasValue())
+        return stack_->showLoading();
+
+    const auto classes = watcher_->watch(schoolClassesProvider);
+    QHash<QString, QString> classNames;
+    const bool haveClasses = classes.hasValue() && !classes.hasError() && !classes.value().isEmpty();
+    if (haveClasses) {
+        QList<platform::ui::ChipOption> options{{kAllClasses, t("allClasses")}};
+        for (const SchoolClass &schoolClass : classes.value()) {
+            classNames.insert(schoolClass.id(), schoolClass.name());
+            options.append(platform::ui::ChipOption(schoolClass.id(), schoolClass.name()));
+        }
+        const QSignalBlocker quiet(chips_);
+        // Rebuilding the chips costs more than a keystroke may: only when the classes change.
+        bool changed = options.size() != chips_->options().size();
+        for (int i = 0; !changed && i < options.size(); ++i)
+            changed = options[i].key != chips_->options()[i].key || options[i].label != chips_->options()[i].label;
+        if (changed)
+            chips_->setOptions(options);
+        if (chips_->selected() != classFilter_.value_or(kAllClasses))
+            chips_->setSelected(classFilter_.value_or(kAllClasses));
+    }
+    chips_->setVisible(haveClasses);
+
+    const QList<Child> shown = filterChildren(childrenState.value(), query_, classFilter_);
+    count_->setText(texts->plural(QStringLiteral("nChildCount"), shown.size()));
+    zumbel::restyle(count_, QStringLiteral("color: %1; font-weight: 600;").arg(colors.textSecondary.name()));
+    const bool filtering = !query_.isEmpty() || classFilter_.has_value();
+    if (filtering)
+        empty_->setTexts(t("noChildrenFound"), t("tryDifferentNameOrClass"));
+    else
+        empty_->setTexts(t("noChildrenEnrolled"), QString());
+    empty_->setVisible(shown.isEmpty());
+
+    QStringList keys;
+    keys.reserve(shown.size());
+    for (const Child &child : shown)
+        keys << child.id();
+    const QString alert = t("allergyBadge");
+    rows_->setRows(
+        keys,
+        [this](const QString &id, QWidget *parent) -> QWidget * {
+            auto *tile = new PersonRowTile(parent);
+            tile->setObjectName(QStringLiteral("childAdmin_") + id);
+            connect(tile, &PersonRowTile::clicked, this,
+                    [this, id] { container_->read(routerProvider)->push(QStringLiteral("/child/") + id); });
+            return tile;
+        },
+        [&](QWidget *row, const QString &, int index) {
+            const Child &child = shown[index];
+            const QString className = child.classId() ? classNames.value(*child.classId()) : QString();
+            const QString subtitle = className.isEmpty() ? child.ageDisplay()
+                                                         : child.ageDisplay() + QStringLiteral(" · ") + className;
+            static_cast<PersonRowTile *>(row)->setPerson(child.photoUrl(), child.initials(), child.fullName(), subtitle,
+                                                         child.hasAllergyAlert() ? std::optional(alert) : std::nullopt);
+        });
+    stack_->showContent();
+}
+
+} // namespace zumbel

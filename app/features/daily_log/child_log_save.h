@@ -1,0 +1,31 @@
+// Writes one child's day as the editor holds it: attendance, the log, and
+// the naps, nappy changes and bottles replacing those the editor opened with;
+// then hands the saved log to the class's list without waiting for it.
+#pragma once
+
+#include "app/data/models/child.h"
+#include "app/data/models/daily_log.h"
+#include "app/features/daily_log/child_log_values.h"
+#include "platform/state/state.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace zumbel {
+
+struct ChildLogSave {
+    Child child;
+    std::optional<DailyLog> opened; // the log the editor was opened with
+    QString classId;
+    QDateTime date;
+    ChildLogValues values;
+};
+
+// The saved log, or none when nobody with a role is signed in. A refused
+// attendance or log write is thrown (what was written before stays); a refused
+// entry is logged and the next one follows.
+QCoro::Task<std::optional<DailyLog>> saveChildLog(platform::state::ProviderContainer &container, ChildLogSave save);
+
+} // namespace zumbel

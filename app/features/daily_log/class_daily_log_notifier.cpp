@@ -1,0 +1,75 @@
+#include "app/features/daily_log/class_daily_log_notifier.h"
+
+#include "app/features/daily_log/daily_log_providers.h"
+
+namespace zumbel {
+
+using namespace platform::state;
+
+QCoro::Task<QList<DailyLog>> ClassDailyLogNotifier::build()
+{
+    co_return QList<DailyLog>();
+}
+
+QCoro::Task<void> ClassDailyLogNotifier::load(QString classId, QDateTime date)
+{
+    // Stored before any wait: a mark present at any later moment uses them.
+    classId_ = classId;
+    date_ = date;
+    const quint64 serial = ++loadSerial_;
+    AsyncValue<QList<DailyLog>> outcome;
+    try {
+        auto repository = ref().container().read(dailyLogRepositoryProvider);
+        auto reading = repository->getLogsForClass(classId, date.date());
+        QList<DailyLog> logs = co_await std::move(reading);
+        outcome = AsyncValue<QList<DailyLog>>::data(std::move(logs));
+    } catch (...) {
+        outcome = AsyncValue<QList<DailyLog>>::error(std::current_exception());
+    }
+    // A quicker later load has already set the list of the date now shown.
+    if (serial != loadSerial_ || !mounted())
+        co_return;
+    setState(std::move(outcome));
+}
+
+QCoro::Task<void> ClassDailyLogNotifier::markPresent(QString childId, QString schoolId)
+{
+    auto repository = ref().container().read(dailyLogRepositoryProvider);
+    auto marking = repository->markPresent(childId, classId_.value_or(QString()), date_.value_or(QDateTime()).date(),
+                                           std::nullopt, schoolId);
+    const DailyLog saved = co_await std::move(marking);
+    updateInList(saved);
+}
+
+QCoro::Task<void> ClassDailyLogNotifier::upsertLog(DailyLog log)
+{
+    // Offline the repository answers the given log; shown at once, the list
+    // never holds entries the save has already replaced.
+    updateInList(log);
+    auto repository = ref().container().read(dailyLogRepositoryProvider);
+    auto writing = repository->upsertLog(log);
+    const DailyLog saved = co_await std::move(writing);
+    updateInList(saved);
+}
+
+void ClassDailyLogNotifier::updateInList(const DailyLog &log)
+{
+    auto element = liveElement<AsyncElement<QList<DailyLog>>>();
+    if (!element)
+        return;
+    // A rebuild pending after an invalidation runs first.
+    element->ensureFresh();
+    const AsyncValue<QList<DailyLog>> current = state();
+    if (current.hasError() || !current.hasValue())
+        return;
+    QList<DailyLog> next = current.value();
+    const auto it = std::find_if(next.begin(), next.end(),
+                                 [&](const DailyLog &held) { return held.childId() == log.childId(); });
+    if (it != next.end())
+        *it = log;
+    else
+        next.append(log);
+    setState(AsyncValue<QList<DailyLog>>::data(std::move(next)));
+}
+
+} // namespace zumbel

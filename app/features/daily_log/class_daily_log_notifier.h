@@ -1,0 +1,40 @@
+// The daily logs of one class on one date, as the daily log screen shows
+// them; the editor and mark-all-present put their saved logs into it.
+#pragma once
+
+#include "app/data/models/daily_log.h"
+#include "platform/state/state.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace zumbel {
+
+class ClassDailyLogNotifier : public platform::state::AsyncNotifier<QList<DailyLog>> {
+public:
+    QCoro::Task<QList<DailyLog>> build() override;
+
+    // Never fails: a failure becomes the error state (the earlier list kept
+    // beside it). Of loads that overlap, only the latest sets the state.
+    QCoro::Task<void> load(QString classId, QDateTime date);
+    // Uses the class and date of the last load; failures reach the caller.
+    QCoro::Task<void> markPresent(QString childId, QString schoolId);
+    // The given log goes into the list at once, then the stored one.
+    QCoro::Task<void> upsertLog(DailyLog log);
+
+    // Replaces the child's first log in the list, or appends it; nothing
+    // changes while the state is an error or the first load.
+    void updateInList(const DailyLog &log);
+
+    const std::optional<QString> &classId() const { return classId_; }
+    const std::optional<QDateTime> &date() const { return date_; }
+
+private:
+    std::optional<QString> classId_;
+    std::optional<QDateTime> date_;
+    quint64 loadSerial_ = 0;
+};
+
+} // namespace zumbel

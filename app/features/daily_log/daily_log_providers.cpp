@@ -1,0 +1,44 @@
+#include "app/features/daily_log/daily_log_providers.h"
+
+#include "app/core/backend/backend_providers.h"
+#include "app/core/db/database_providers.h"
+#include "app/core/sync/sync_worker.h"
+#include "platform/core/uuid.h"
+
+#include <QPointer>
+
+namespace zumbel {
+
+using namespace platform::state;
+
+namespace {
+
+QCoro::Task<void> drainThroughWorker(QPointer<ProviderContainer> container)
+{
+    if (!container)
+        co_return;
+    auto worker = container->read(syncWorkerProvider);
+    auto draining = worker->drainBeforeWrite();
+    co_await std::move(draining);
+}
+
+} // namespace
+
+const Provider<std::shared_ptr<DailyLogRepository>> dailyLogRepositoryProvider([](Ref ref) {
+    QPointer<ProviderContainer> container(&ref.container());
+    return std::make_shared<DailyLogRepository>(*ref.watch(backendClientProvider), ref.watch(appDatabaseProvider),
+                                                ref.watch(outboxServiceProvider), &platform::core::newUuidV4,
+                                                [container] { return drainThroughWorker(container); });
+});
+
+const AsyncNotifierProvider<ClassDailyLogNotifier> classDailyLogNotifierProvider;
+
+const FutureProviderFamily<QList<DailyLog>, ClassLogsKey>
+    classLogsProvider([](Ref ref, ClassLogsKey key) -> QCoro::Task<QList<DailyLog>> {
+        auto repository = ref.read(dailyLogRepositoryProvider);
+        auto reading = repository->getLogsForClass(key.classId, key.date.date());
+        QList<DailyLog> logs = co_await std::move(reading);
+        co_return logs;
+    });
+
+} // namespace zumbel

@@ -1,0 +1,251 @@
+// Monthly invoice generation against the stand-in: the rows it writes.
+#include "app/features/billing/billing_providers.h"
+#include "platform/core/errors.h"
+#include "tests/app/support/staff_school.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/run_task.h"
+
+#include <QMap>
+#include <map>
+#include <gtest/gtest.h>
+
+using namespace zumbel;
+using namespace zumbel::test;
+
+namespace {
+
+struct ChildSpec {
+    const char *label;
+    const char *family; // "" : none
+    const char *klass;  // "X", "Y" or "Z" (Z has no active children)
+    const char *born;
+    bool active = true;
+};
+
+struct TemplateSpec {
+    const char *label;
+    double base;
+    const char *klass; // "" : every class
+    bool discounted;
+};
+
+struct Line {
+    const char *templateLabel;
+    const char *child;
+    double discountPct;
+    double finalAmount;
+};
+
+struct Scenario {
+    const char *what;
+    std::vector<ChildSpec> children;
+    std::vector<BillingRepository::RankDiscount> rules;
+    std::vector<TemplateSpec> templates;
+    std::vector<Line> lines;
+};
+
+// One school with classes X, Y and Z, its children and templates, and a super
+// administrator signed in.
+struct BillingSchool {
+    StaffSchool school;
+    QMap<QString, QString> classes;   // label -> id
+    QMap<QString, QString> children;  // label -> id
+    std::map<QString, FeeTemplate> templates;
+    AppTestScope scope;
+    std::shared_ptr<BillingRepository> repo;
+
+    BillingSchool() : school(freshStaffSchool(QStringLiteral("super_admin")))
+    {
+        classes.insert(QStringLiteral("X"), school.classId);
+        classes.insert(QStringLiteral("Y"), createClass(school.schoolId));
+        classes.insert(QStringLiteral("Z"), createClass(school.schoolId));
+        signIn(scope, school.staff);
+        repo = scope.container().read(billingRepositoryProvider);
+    }
+
+    void add(const std::vector<ChildSpec> &specs)
+    {
+        QMap<QString, QString> families;
+        for (const ChildSpec &c : specs) {
+            std::optional<QString> family;
+            if (*c.family) {
+                if (!families.contains(c.family))
+                    families.insert(c.family, addFamily(school.schoolId, uniqueName(c.family)));
+                family = families.value(c.family);
+            }
+            children.insert(c.label, addChild(school.schoolId, classes.value(c.klass), family, c.label, c.born,
+                                              c.active));
+        }
+    }
+
+    FeeTemplate addTemplate(const TemplateSpec &t)
+    {
+        std::optional<QString> classId;
+        if (*t.klass)
+            classId = classes.value(t.klass);
+        FeeTemplate created = runTask(repo->createFeeTemplate(school.schoolId, classId, t.label, t.base,
+                                                              FeeType::recurring, FeeCategory::tuition, t.discounted));
+        templates.insert_or_assign(QString::fromUtf8(t.label), created);
+        return created;
+    }
+
+    QList<FeeTemplate> templateList(const std::vector<TemplateSpec> &specs) const
+    {
+        QList<FeeTemplate> list;
+        for (const TemplateSpec &t : specs)
+            list.append(templates.at(QString::fromUtf8(t.label)));
+        return list;
+    }
+
+    QJsonArray fees() const { return serviceSelect(QStringLiteral("fees?school_id=eq.") + school.schoolId); }
+
+    // "template label/child label" -> line row.
+    QMap<QString, QJsonObject> lines() const
+    {
+        QMap<QString, QString> templateOfFee;
+        QStringList feeIds;
+        for (const QJsonValue &fee : fees()) {
+            const QString templateId = fee[QStringLiteral("template_id")].toString();
+            for (const auto &[label, feeTemplate] : templates)
+                if (feeTemplate.id() == templateId)
+                    templateOfFee.insert(fee[QStringLiteral("id")].toString(), label);
+            feeIds << fee[QStringLiteral("id")].toString();
+        }
+        QMap<QString, QJsonObject> out;
+        if (feeIds.isEmpty())
+            return out;
+        for (const QJsonValue &row : serviceSelect(QStringLiteral("fee_assignments?fee_id=in.(%1)").arg(feeIds.join(u',')))) {
+            const QString childId = row[QStringLiteral("child_id")].toString();
+            out.insert(templateOfFee.value(row[QStringLiteral("fee_id")].toString()) + u'/' + children.key(childId),
+                       row.toObject());
+        }
+        return out;
+    }
+};
+
+const std::vector<BillingRepository::RankDiscount> kLadder{{1, 0.0}, {2, 10.0}, {3, 20.0}};
+
+} // namespace
+
+TEST(BillingGeneration, SiblingPositionsDiscountsAndClassTemplates)
+{
+    const std::vector<ChildSpec> mixed{
+        // Listed youngest first: positions come from the dates of birth.
+        {"a4", "A", "X", "2024-01-10"}, {"a3", "A", "X", "2023-03-01"}, {"a2", "A", "Y", "2021-05-05"},
+        {"a1", "A", "X", "2019-02-02"}, {"b1", "B", "X", "2020-06-06"}, {"n1", "", "X", "2018-01-01"},
+        {"n2", "", "Y", "2022-01-01"},  {"n3", "", "X", "2023-01-01"},  {"gone", "A", "X", "2015-01-01", false},
+    };
+    const Scenario scenarios[] = {
+        {"ladder of three ranks, families of one and four, children without a family",
+         mixed,
+         kLadder,
+         {{"Tuition", 2000, "", true}, {"Aftercare", 500, "Y", true}, {"Outing", 300, "", false}},
+         {{"Tuition", "a1", 0, 2000},   {"Tuition", "a2", 10, 1800},  {"Tuition", "a3", 20, 1600},
+          {"Tuition", "a4", 20, 1600},  {"Tuition", "b1", 0, 2000},   {"Tuition", "n1", 0, 2000},
+          {"Tuition", "n2", 0, 2000},   {"Tuition", "n3", 0, 2000},
+          // The eldest (class X) gets no line but still counts for position 2.
+          {"Aftercare", "a2", 10, 450}, {"Aftercare", "n2", 0, 500},
+          {"Outing", "a1", 0, 300},     {"Outing", "a2", 0, 300},     {"Outing", "a3", 0, 300},
+          {"Outing", "a4", 0, 300},     {"Outing", "b1", 0, 300},     {"Outing", "n1", 0, 300},
+          {"Outing", "n2", 0, 300},     {"Outing", "n3", 0, 300}}},
+        {"only a second-rank rule",
+         {{"s2", "S", "X", "2022-01-01"}, {"s1", "S", "X", "2020-01-01"}, {"t1", "T", "X", "2021-01-01"}},
+         {{2, 10.0}},
+         {{"Tuition", 1000, "", true}},
+         {{"Tuition", "s1", 0, 1000}, {"Tuition", "s2", 10, 900}, {"Tuition", "t1", 0, 1000}}},
+        {"discount kept at full precision (the column keeps cents)",
+         {{"p1", "P", "X", "2019-01-01"}, {"p2", "P", "X", "2020-01-01"}},
+         {{2, 15.0}},
+         {{"Tuition", 1234.5, "", true}},
+         {{"Tuition", "p1", 0, 1234.5}, {"Tuition", "p2", 15, 1049.33}}},
+        {"no rules: no discount even when the template asks for it",
+         {{"q1", "Q", "X", "2019-01-01"}, {"q2", "Q", "X", "2020-01-01"}},
+         {},
+         {{"Tuition", 800, "", true}},
+         {{"Tuition", "q1", 0, 800}, {"Tuition", "q2", 0, 800}}},
+    };
+
+    for (const Scenario &s : scenarios) {
+        SCOPED_TRACE(s.what);
+        BillingSchool b;
+        b.add(s.children);
+        runTask(b.repo->upsertSiblingDiscountRules(QList<BillingRepository::RankDiscount>(s.rules.begin(), s.rules.end()),
+                                                   b.school.schoolId));
+        for (const TemplateSpec &t : s.templates)
+            b.addTemplate(t);
+
+        const int count = runTask(b.repo->generateInvoices(QDate(2026, 3, 15), QDate(2026, 3, 7), b.school.schoolId,
+                                                           b.templateList(s.templates)));
+        EXPECT_EQ(count, int(s.lines.size()));
+        const QMap<QString, QJsonObject> written = b.lines();
+        EXPECT_EQ(written.size(), qsizetype(s.lines.size())) << QStringList(written.keys()).join(u' ').toStdString();
+        for (const Line &expected : s.lines) {
+            const QString key = QString::fromUtf8(expected.templateLabel) + u'/' + expected.child;
+            ASSERT_TRUE(written.contains(key)) << key.toStdString();
+            const QJsonObject row = written.value(key);
+            const double base = b.templates.at(QString::fromUtf8(expected.templateLabel)).baseAmount();
+            EXPECT_DOUBLE_EQ(row[QStringLiteral("base_amount")].toDouble(), base) << key.toStdString();
+            EXPECT_DOUBLE_EQ(row[QStringLiteral("discount_pct")].toDouble(), expected.discountPct) << key.toStdString();
+            EXPECT_NEAR(row[QStringLiteral("final_amount")].toDouble(), expected.finalAmount, 0.001) << key.toStdString();
+            EXPECT_EQ(row[QStringLiteral("status")].toString(), "pending") << key.toStdString();
+        }
+    }
+}
+
+TEST(BillingGeneration, FeeRowsCarryTheMonthAndTheRerunSkipsBilledTemplates)
+{
+    BillingSchool b;
+    b.add({{"c1", "F", "X", "2020-01-01"}});
+    const FeeTemplate tuition = b.addTemplate({"Tuition", 1500, "", false});
+    const FeeTemplate empty = b.addTemplate({"Toddler extras", 100, "Z", false});
+
+    const int first =
+        runTask(b.repo->generateInvoices(QDate(2024, 2, 15), QDate(2024, 2, 7), b.school.schoolId, {tuition, empty}));
+    EXPECT_EQ(first, 1);
+    QJsonArray fees = b.fees();
+    ASSERT_EQ(fees.size(), 2) << "a class without active children still gets its fee row";
+    for (const QJsonValue &fee : fees) {
+        EXPECT_TRUE(fee[QStringLiteral("name")].toString().endsWith(QStringLiteral(" — February 2024")));
+        EXPECT_EQ(fee[QStringLiteral("billing_period_start")].toString(), "2024-02-01");
+        EXPECT_EQ(fee[QStringLiteral("billing_period_end")].toString(), "2024-02-29");
+        EXPECT_EQ(fee[QStringLiteral("due_date")].toString(), "2024-02-07");
+        EXPECT_EQ(fee[QStringLiteral("created_by")].toString(), b.school.staff.id);
+    }
+
+    // A child added in between is not billed by the second run for that month.
+    b.add({{"late", "", "X", "2021-01-01"}});
+    const int second =
+        runTask(b.repo->generateInvoices(QDate(2024, 2, 1), QDate(2024, 2, 7), b.school.schoolId, {tuition, empty}));
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(b.fees().size(), 2);
+    EXPECT_EQ(b.lines().size(), 1);
+
+    // The next month is billed afresh.
+    EXPECT_EQ(runTask(b.repo->generateInvoices(QDate(2024, 3, 1), QDate(2024, 3, 7), b.school.schoolId, {tuition})), 2);
+}
+
+TEST(BillingGeneration, RunFailingAtATemplatesLinesRemovesItsFeeRow)
+{
+    BillingSchool b;
+    b.add({{"c1", "F", "X", "2020-01-01"}, {"c2", "F", "X", "2021-01-01"}});
+    const FeeTemplate first = b.addTemplate({"Tuition", 1000, "", false});
+    const FeeTemplate second = b.addTemplate({"Meals", 200, "", false});
+    // The stored template is fine; the copy handed to the run bills a
+    // negative amount, which the backend refuses.
+    FeeTemplate::Fields broken;
+    broken.id = second.id();
+    broken.name = second.name();
+    broken.baseAmount = -1;
+    const FeeTemplate refused(broken);
+
+    EXPECT_THROW(runTask(b.repo->generateInvoices(QDate(2026, 4, 1), QDate(2026, 4, 7), b.school.schoolId,
+                                                  {first, refused})),
+                 platform::core::BackendError);
+    EXPECT_EQ(b.fees().size(), 1) << "the first template's fee and lines stay, the failed one's fee row goes";
+    EXPECT_EQ(b.lines().size(), 2);
+
+    const int rerun =
+        runTask(b.repo->generateInvoices(QDate(2026, 4, 1), QDate(2026, 4, 7), b.school.schoolId, {first, second}));
+    EXPECT_EQ(rerun, 2) << "the failed template is billed in full by the next run";
+    EXPECT_EQ(b.lines().size(), 4);
+}

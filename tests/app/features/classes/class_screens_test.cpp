@@ -1,0 +1,219 @@
+// The class list, the class detail, manage classes and the class form.
+#include "app/core/router/router_providers.h"
+#include "app/core/widgets/keyed_column.h"
+#include "app/core/widgets/person_row_tile.h"
+#include "app/features/classes/class_card.h"
+#include "app/features/classes/class_detail_screen.h"
+#include "app/features/classes/class_form_sheet.h"
+#include "app/features/classes/class_list_screen.h"
+#include "app/features/classes/class_tile.h"
+#include "app/features/classes/manage_classes_screen.h"
+#include "app/l10n/app_localizations_en.h"
+#include "platform/ui/status_pill.h"
+#include "platform/ui/switch_row.h"
+#include "shared/zumbel_empty_state.h"
+#include "tests/app/features/children/school_screen_fixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace zumbel;
+using namespace zumbel::test;
+
+namespace {
+
+AppUser userWith(std::optional<const char *> role, std::optional<const char *> classId = std::nullopt)
+{
+    platform::backend::AuthUser account;
+    account.id = QStringLiteral("u1");
+    QList<UserSchoolRole> roles;
+    if (role) {
+        QJsonObject row{{"id", "r1"}, {"school_id", "s1"}, {"role", *role}};
+        if (classId)
+            row.insert("class_id", *classId);
+        roles << UserSchoolRole::fromMap(row);
+    }
+    return AppUser(account, QStringLiteral("Staff"), std::nullopt, roles);
+}
+
+QString addClass(const QString &schoolId, const QString &name, const QJsonValue &color = QJsonValue())
+{
+    return serviceInsert("classes", {{"school_id", schoolId}, {"name", name}, {"color", color}, {"is_active", true}})
+        .value("id")
+        .toString();
+}
+
+QString addNamedChild(const QString &schoolId, const QString &classId, const QString &first, const QString &last)
+{
+    return serviceInsert("children",
+                         {{"school_id", schoolId},
+                          {"class_id", classId},
+                          {"first_name", first},
+                          {"last_name", last},
+                          {"date_of_birth", "2022-01-15"},
+                          {"is_active", true}})
+        .value("id")
+        .toString();
+}
+
+} // namespace
+
+TEST(ClassListScreen, ClassColourOfEveryScreen)
+{
+    struct Case {
+        const char *what;
+        std::optional<QString> text;
+        QRgb listFirst; // card at position 0
+        QRgb listFifth; // card at position 4
+        QRgb listSecond; // card at position 1
+        QRgb elsewhere; // detail header, manage tile, form circle
+    };
+    const Case cases[] = {
+        {"six digits", QStringLiteral("#48DBFB"), 0xFF48DBFB, 0xFF48DBFB, 0xFF48DBFB, 0xFF48DBFB},
+        {"none", std::nullopt, 0xFF9DC49C, 0xFF9DC49C, 0xFFA5D4DC, 0xFF9DC49C},
+        {"not hexadecimal", QStringLiteral("zz"), 0xFF9DC49C, 0xFF9DC49C, 0xFFA5D4DC, 0xFF9DC49C},
+        {"only #", QStringLiteral("#"), 0x000000FF, 0x000000FF, 0x000000FF, 0x000000FF},
+        {"eight digits keep the low 32 bits", QStringLiteral("#80FF0000"), 0x80FF0000, 0x80FF0000, 0x80FF0000,
+         0x80FF0000},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ClassCard::cardColor(c.text, 0).rgba(), c.listFirst) << c.what;
+        EXPECT_EQ(ClassCard::cardColor(c.text, 4).rgba(), c.listFifth) << c.what;
+        EXPECT_EQ(ClassCard::cardColor(c.text, 1).rgba(), c.listSecond) << c.what;
+        const SchoolClass schoolClass({.id = "c", .name = "Owls", .color = c.text});
+        EXPECT_EQ(ClassDetailScreen::headerColor(schoolClass).rgba(), c.elsewhere) << c.what;
+        EXPECT_EQ(ManageClassesScreen::tileColor(c.text).rgba(), c.elsewhere) << c.what;
+        if (c.text) {
+            EXPECT_EQ(ClassFormSheet::hexToColor(*c.text).rgba(), c.elsewhere) << c.what;
+        }
+    }
+    EXPECT_EQ(ClassDetailScreen::headerColor(std::nullopt).rgba(), 0xFF9DC49C);
+}
+
+TEST(ClassListScreen, WhatEachRoleSees)
+{
+    using Kind = ClassListScreen::Mode::Kind;
+    struct Case {
+        const char *what;
+        std::optional<AppUser> user;
+        Kind kind;
+        const char *classId;
+    };
+    const Case cases[] = {
+        {"headmaster with a class", userWith("headmaster", "c1"), Kind::Cards, ""},
+        {"admin", userWith("admin"), Kind::Cards, ""},
+        {"teacher with a class", userWith("teacher", "c1"), Kind::OwnClass, "c1"},
+        {"relief teacher with a class", userWith("temp_teacher", "c2"), Kind::OwnClass, "c2"},
+        {"teacher without a class", userWith("teacher"), Kind::NotAssigned, ""},
+        {"relief teacher without a class", userWith("temp_teacher"), Kind::NotAssigned, ""},
+        {"no role", userWith(std::nullopt), Kind::NotAssigned, ""},
+        {"signed out", std::nullopt, Kind::NotAssigned, ""},
+    };
+    for (const auto &c : cases) {
+        const auto mode = ClassListScreen::modeFor(c.user);
+        EXPECT_EQ(mode.kind, c.kind) << c.what;
+        EXPECT_EQ(mode.classId, QString(c.classId)) << c.what;
+    }
+}
+
+TEST(ClassListScreen, CardOpensTheDetailAndQuickButtonsOnlyTheirRoute)
+{
+    SchoolScreenFixture f(QStringLiteral("headmaster"));
+    const QString owls = addClass(f.school.schoolId, "Owls", "#48DBFB");
+    addNamedChild(f.school.schoolId, owls, "Ann", "Lee");
+    auto *list = f.open<ClassListScreen>("/classes", "classListScreen");
+    ASSERT_NE(list, nullptr);
+    ClassCard *card = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (card = f.find<ClassCard>("classCard_" + owls)) && card->isVisible(); }));
+    // The school's own class and Owls.
+    EXPECT_EQ(f.shown("classListCountChip"), "2 classes");
+    EXPECT_EQ(card->findChild<platform::ui::StatusPill *>("classCardChildren")->text(), "1 children");
+
+    QTest::mouseClick(card->logTodayButton(), Qt::LeftButton);
+    ASSERT_TRUE(f.waitFor("/daily-log/" + owls));
+    EXPECT_EQ(f.router->depth(), 2); // the log only, no detail pushed below it
+    f.router->pop();
+    ASSERT_TRUE(f.waitFor("/classes"));
+    QTest::mouseClick(card->weeklyPlanButton(), Qt::LeftButton);
+    ASSERT_TRUE(f.waitFor("/weekly-content/" + owls));
+    f.router->pop();
+    ASSERT_TRUE(f.waitFor("/classes"));
+
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, 30));
+    ASSERT_TRUE(f.waitFor("/classes/" + owls));
+    ClassDetailScreen *detail = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        detail = qobject_cast<ClassDetailScreen *>(f.router->currentScreen());
+        return detail != nullptr;
+    }));
+    EXPECT_TRUE(detail->showsBackButton());
+    auto *back = detail->findChild<QToolButton *>("classDetailBack");
+    ASSERT_TRUE(waitUntil([&] { return back->isVisible(); }));
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_TRUE(f.waitFor("/classes"));
+}
+
+TEST(ClassDetailScreen, ATeacherSeesTheOwnClassInNameOrderAndAnEmptyClassOffersAddChild)
+{
+    SchoolScreenFixture f(QStringLiteral("teacher"), true);
+    const QString classId = f.school.classId;
+    addNamedChild(f.school.schoolId, classId, "Banana", "Split");
+    addNamedChild(f.school.schoolId, classId, "Apple", "Pie");
+    addNamedChild(f.school.schoolId, classId, "apple", "Crumble");
+    addNamedChild(f.school.schoolId, classId, "Cafe", "Bean");
+    addNamedChild(f.school.schoolId, classId, "Café", "Art");
+    auto *list = f.open<ClassListScreen>("/classes", "classListScreen");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(
+        waitUntil([&] { return list->embeddedDetail() && list->embeddedDetail()->childRows()->keys().size() == 5; }));
+    ClassDetailScreen *detail = list->embeddedDetail();
+    EXPECT_FALSE(detail->showsBackButton());
+    EXPECT_FALSE(detail->findChild<QToolButton *>("classDetailBack")->isVisibleTo(detail));
+    QStringList names;
+    for (const QString &key : detail->childRows()->keys())
+        names << static_cast<PersonRowTile *>(detail->childRows()->row(key))->nameLabel()->text();
+    EXPECT_EQ(names, QStringList({"apple Crumble", "Apple Pie", "Banana Split", "Cafe Bean", "Café Art"}));
+    EXPECT_EQ(detail->findChild<platform::ui::StatusPill *>("classDetailChildrenPill")->text(), "5 children");
+
+    // An empty class: "Add Child" for a teacher too, with the class chosen.
+    const QString empty = addClass(f.school.schoolId, "Empty");
+    f.router->push("/classes/" + empty, true);
+    ASSERT_TRUE(f.waitFor("/classes/" + empty));
+    QPushButton *add = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        auto *screen = f.router->currentScreen();
+        add = screen ? screen->findChild<QPushButton *>("classDetailAddChild") : nullptr;
+        return add && add->isVisible();
+    }));
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_TRUE(f.waitFor("/add-child?classId=" + empty));
+}
+
+TEST(ManageClassesScreen, DeleteDialogTextAndDeactivationKeepTheChildrensClass)
+{
+    AppLocalizationsEn texts;
+    EXPECT_EQ(ManageClassesScreen::deleteMessage(0, texts), "This class will be permanently deleted.");
+    EXPECT_EQ(ManageClassesScreen::deleteMessage(1, texts),
+              "This class has 1 child enrolled. Deleting it will unassign them.");
+    EXPECT_EQ(ManageClassesScreen::deleteMessage(3, texts),
+              "This class has 3 children enrolled. Deleting it will unassign them.");
+
+    SchoolScreenFixture f;
+    const QString childId = addNamedChild(f.school.schoolId, f.school.classId, "Ann", "Lee");
+    auto *screen = f.open<ManageClassesScreen>("/admin/classes", "manageClassesScreen");
+    ASSERT_TRUE(waitUntil([&] { return screen->tiles()->keys().contains(f.school.classId); }));
+    auto *tile = screen->tiles()->row(f.school.classId);
+    EXPECT_EQ(tile->findChild<platform::ui::StatusPill *>("classTileChildren")->text(), "1 children");
+
+    auto *tileWidget = static_cast<ClassTile *>(tile);
+    emit tileWidget->deleteRequested();
+    ASSERT_TRUE(f.waitForModal("confirmAccept"));
+    EXPECT_EQ(f.inModal<QLabel>("dialogMessage")->text(),
+              "This class has 1 child enrolled. Deleting it will unassign them.");
+    f.clickInModal("confirmAccept");
+    ASSERT_TRUE(waitUntil([&] { return !screen->tiles()->keys().contains(f.school.classId); }));
+    EXPECT_FALSE(SchoolScreenFixture::row("classes", f.school.classId).value("is_active").toBool(true));
+    EXPECT_EQ(SchoolScreenFixture::row("children", childId).value("class_id").toString(), f.school.classId);
+}

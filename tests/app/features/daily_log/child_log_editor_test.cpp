@@ -1,0 +1,345 @@
+#include "app/features/classes/class_log_config_providers.h"
+#include "app/features/daily_log/child_log_editor.h"
+#include "app/features/daily_log/child_log_header.h"
+#include "app/features/daily_log/log_entry_rows.h"
+#include "app/features/daily_log/medical_alert_banner.h"
+#include "platform/core/errors.h"
+#include "platform/ui/counter_tile.h"
+#include "tests/app/support/app_screen_fixture.h"
+#include "tests/app/features/daily_log/daily_log_test_support.h"
+#include "tests/app/support/rewriting_transport.h"
+#include "tests/support/log_capture.h"
+
+#include <QCoroSignal>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace zumbel;
+using namespace zumbel::test;
+
+namespace {
+
+const QStringList kSections = {"arrivalMoodSection", "dayMoodSection",    "mealsSection", "bottlesSection",
+                               "napsSection",        "nappiesSection",    "pottySection", "accidentsSection",
+                               "sunscreenSection",   "teacherNoteSection"};
+
+ClassLogConfig configOf(bool moodsAndMeals, bool rest)
+{
+    ClassLogConfig::Fields f;
+    f.trackMood = f.trackMeals = moodsAndMeals;
+    f.trackMilk = f.trackSleep = f.trackNappy = f.trackPotty = f.trackSunscreen = rest;
+    return ClassLogConfig(f);
+}
+
+Child childOf(const QString &id, QList<ChildAllergy> allergies = {}, QList<ChildCondition> conditions = {})
+{
+    Child::Fields f;
+    f.id = id;
+    f.schoolId = QStringLiteral("school");
+    f.firstName = QStringLiteral("Ayanda");
+    f.lastName = QStringLiteral("Dlamini");
+    f.dateOfBirth = QDate::currentDate().addMonths(-20);
+    f.allergies = std::move(allergies);
+    f.conditions = std::move(conditions);
+    return Child(f);
+}
+
+DailyLog logOf(const QString &childId, bool present, QList<MilkEntry> milks = {})
+{
+    DailyLog::Fields f;
+    f.id = childId + "-log";
+    f.childId = childId;
+    f.schoolId = QStringLiteral("school");
+    f.logDate = QDate::currentDate();
+    f.isPresent = present;
+    f.milkEntries = std::move(milks);
+    return DailyLog(f);
+}
+
+// Answers the configuration the test gives without the backend.
+platform::state::Override configOverride(const QString &classId, std::function<QCoro::Task<ClassLogConfig>()> body)
+{
+    return classLogConfigProvider(classId).overrideWith([body](platform::state::Ref) { return body(); });
+}
+
+QCoro::Task<ClassLogConfig> neverAnswers()
+{
+    QObject gate;
+    co_await qCoro(&gate, &QObject::objectNameChanged);
+    co_return configOf(true, true);
+}
+
+QStringList shownSections(ChildLogEditor *editor)
+{
+    QStringList shown;
+    for (const QString &name : kSections)
+        if (auto *section = editor->findChild<QWidget *>(name); section && section->isVisibleTo(editor))
+            shown << name;
+    return shown;
+}
+
+ChildLogEditor::Params paramsOf(const Child &child, std::optional<DailyLog> log, const QString &classId)
+{
+    ChildLogEditor::Params params;
+    params.child = child;
+    params.log = std::move(log);
+    params.classId = classId;
+    params.date = QDateTime::currentDateTime();
+    return params;
+}
+
+struct EditorFixture {
+    AppScreenFixture f;
+    ChildLogEditor *editor = nullptr;
+
+    explicit EditorFixture(AppTestScope::Options options = {}) : f(std::move(options)) { }
+    ChildLogEditor *open(ChildLogEditor::Params params)
+    {
+        editor = ChildLogEditor::open(f.scope.container(), f.app->host(), std::move(params));
+        QCoreApplication::processEvents();
+        return editor;
+    }
+    template<typename T = QWidget>
+    T *get(const QString &name) const
+    {
+        T *w = editor->findChild<T *>(name);
+        if (!w)
+            throw std::runtime_error("missing " + name.toStdString());
+        return w;
+    }
+    void click(const QString &name) { QTest::mouseClick(get(name), Qt::LeftButton); }
+};
+
+} // namespace
+
+TEST(ChildLogEditor, SectionsFollowTheConfigurationAndTheAttendance)
+{
+    enum class Config { Loading, Failed, NoRow, AllButMoodsAndMeals };
+    struct Case {
+        const char *what;
+        Config config;
+        QStringList present;
+    };
+    const QStringList moodsAndMeals = {"arrivalMoodSection", "dayMoodSection", "mealsSection", "teacherNoteSection"};
+    const Case cases[] = {
+        {"configuration loading", Config::Loading, moodsAndMeals},
+        {"configuration failed", Config::Failed, moodsAndMeals},
+        {"no configuration row", Config::NoRow, moodsAndMeals},
+        {"all but moods and meals",
+         Config::AllButMoodsAndMeals,
+         {"bottlesSection", "napsSection", "nappiesSection", "pottySection", "accidentsSection", "sunscreenSection",
+          "teacherNoteSection"}},
+    };
+    for (const Case &c : cases) {
+        for (bool present : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (present ? ", present" : ", absent"));
+            const QString classId = QStringLiteral("class-%1").arg(int(c.config));
+            AppTestScope::Options options;
+            switch (c.config) {
+            case Config::Loading:
+                options.overrides.push_back(configOverride(classId, &neverAnswers));
+                break;
+            case Config::Failed:
+                options.overrides.push_back(configOverride(classId, []() -> QCoro::Task<ClassLogConfig> {
+                    throw platform::core::ZumbelError(QStringLiteral("offline"));
+                    co_return configOf(true, true);
+                }));
+                break;
+            case Config::NoRow:
+                options.overrides.push_back(configOverride(classId, []() -> QCoro::Task<ClassLogConfig> {
+                    co_return ClassLogConfig(ClassLogConfig::Fields{});
+                }));
+                break;
+            case Config::AllButMoodsAndMeals:
+                options.overrides.push_back(
+                    configOverride(classId, []() -> QCoro::Task<ClassLogConfig> { co_return configOf(false, true); }));
+                break;
+            }
+            EditorFixture e(std::move(options));
+            const QString childId = QStringLiteral("child");
+            auto *editor = e.open(
+                paramsOf(childOf(childId), present ? std::nullopt : std::optional(logOf(childId, false)), classId));
+            EXPECT_EQ(shownSections(editor), present ? c.present : QStringList());
+            EXPECT_TRUE(e.get("childLogSave")->isVisibleTo(editor));
+            EXPECT_TRUE(e.get("attendanceSection")->isVisibleTo(editor));
+            // Switching attendance shows the other set; hidden values stay.
+            e.click(present ? "attendanceAbsent" : "attendancePresent");
+            QCoreApplication::processEvents();
+            EXPECT_EQ(shownSections(editor), present ? QStringList() : c.present);
+            EXPECT_EQ(editor->values().isPresent, !present);
+        }
+    }
+}
+
+TEST(ChildLogEditor, BottleAmountsAreReadAsWholeNumbersTheBackendTakes)
+{
+    const QString classId = QStringLiteral("class");
+    AppTestScope::Options options;
+    options.overrides.push_back(
+        configOverride(classId, []() -> QCoro::Task<ClassLogConfig> { co_return configOf(true, true); }));
+    EditorFixture e(std::move(options));
+    e.open(paramsOf(childOf("child"), std::nullopt, classId));
+    e.click("addMilk");
+    auto *amount = e.get<QLineEdit>("amount");
+    const std::pair<const char *, std::optional<int>> cases[] = {
+        {"120", 120},
+        {" 120 ", 120},
+        {"+120", 120},
+        {"120ml", std::nullopt},
+        {"", std::nullopt},
+        {"1.5", std::nullopt},
+        {"-3", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"2147483647", 2147483647},
+    };
+    for (const auto &[typed, expected] : cases) {
+        amount->setFocus();
+        amount->selectAll();
+        QTest::keyClick(amount, Qt::Key_Backspace);
+        QTest::keyClicks(amount, QString::fromUtf8(typed));
+        ASSERT_EQ(e.editor->values().milks.size(), 1);
+        EXPECT_EQ(e.editor->values().milks[0].amountMl, expected) << '"' << typed << '"';
+    }
+    EXPECT_EQ(e.editor->values().milks[0].source, MilkSource::unspecified);
+}
+
+TEST(ChildLogEditor, RemovingABottleLeavesTheOtherRowsOnTheirOwnRecordsAndCountersHaveNoTop)
+{
+    const QString classId = QStringLiteral("class");
+    AppTestScope::Options options;
+    options.overrides.push_back(
+        configOverride(classId, []() -> QCoro::Task<ClassLogConfig> { co_return configOf(true, true); }));
+    EditorFixture e(std::move(options));
+    const QDateTime morning(QDate::currentDate(), QTime(8, 0));
+    QList<MilkEntry> milks;
+    for (int amount : {100, 150, 200})
+        milks << MilkEntry(QString::number(amount), morning, amount, MilkSource::formula,
+                           QString::number(amount) + " ml");
+    e.open(paramsOf(childOf("child"), logOf("child", true, milks), classId));
+    QList<MilkSessionRow *> rows = e.editor->findChildren<MilkSessionRow *>();
+    ASSERT_EQ(rows.size(), 3);
+    QTest::mouseClick(rows[0]->findChild<QWidget *>("removeEntry"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QStringList shown;
+    for (auto *row : e.editor->findChildren<MilkSessionRow *>())
+        if (row->isVisibleTo(e.editor))
+            shown << row->amountField()->text() + '|' + row->notesField()->text();
+    EXPECT_EQ(shown, QStringList({"150|150 ml", "200|200 ml"}));
+
+    // Counters stop at 0 and have no upper bound.
+    auto *pees = e.get<platform::ui::CounterTile>("pottyPees");
+    EXPECT_FALSE(pees->findChild<QWidget *>("counterMinus")->isEnabled());
+    pees->setValue(99);
+    QTest::mouseClick(pees->findChild<QWidget *>("counterPlus"), Qt::LeftButton);
+    EXPECT_EQ(pees->value(), 100);
+
+    const auto values = e.editor->values();
+    EXPECT_EQ(values.pottyPees, 100);
+    ASSERT_EQ(values.milks.size(), 2);
+    EXPECT_EQ(values.milks[0].amountMl, 150);
+    EXPECT_EQ(values.milks[1].amountMl, 200);
+}
+
+TEST(ChildLogEditor, HeaderNavigationAndTheMedicalBanner)
+{
+    const LogDay day = freshLogDay();
+    EditorFixture e;
+    signIn(e.f.scope, day.school.admin);
+    ASSERT_TRUE(e.f.waitFor("/home"));
+    const QList<ChildAllergy> mild{ChildAllergy("a", "Peanuts", AllergenSeverity::mild, std::nullopt, std::nullopt)};
+    const QList<ChildCondition> two{
+        ChildCondition("c1", "Asthma", std::nullopt, QStringLiteral("Inhaler"), std::nullopt),
+        ChildCondition("c2", "Eczema", std::nullopt, std::nullopt, std::nullopt)};
+    int moved = 0;
+    ChildLogEditor::Params params = paramsOf(childOf(day.child.id(), mild, two), std::nullopt, day.school.classId);
+    params.onPrev = [&] { ++moved; };
+    params.position = 3;
+    params.count = 12;
+    e.open(params);
+    EXPECT_EQ(e.get<QLabel>("childLogPosition")->text(), "3 / 12");
+    EXPECT_TRUE(e.get<ChildLogNavButton>("childLogPrev")->isEnabled());
+    EXPECT_FALSE(e.get<ChildLogNavButton>("childLogNext")->isEnabled()) << "the last child has no Next";
+    EXPECT_EQ(e.editor->findChild<QWidget *>("childLogAllergyBadge"), nullptr) << "a mild allergy raises no badge";
+    auto *banner = e.get<MedicalAlertBanner>("medicalAlertBanner");
+    EXPECT_EQ(banner->title(), "Medical Alert: 1 allergy, 2 conditions");
+    EXPECT_FALSE(banner->isExpanded());
+    EXPECT_FALSE(e.get("medicalAlertDetails")->isVisibleTo(e.editor));
+    QTest::mouseClick(e.get("medicalAlertTitle"), Qt::LeftButton);
+    EXPECT_TRUE(banner->isExpanded());
+
+    // Prev saves first: while the save runs both buttons are off and a spinner
+    // stands in for the position; then the sheet closes and Prev's action runs.
+    ListUpdates updates(e.f.scope);
+    e.click("childLogPrev");
+    EXPECT_TRUE(e.editor->isSaving());
+    EXPECT_FALSE(e.get<ChildLogNavButton>("childLogPrev")->isEnabled());
+    EXPECT_FALSE(e.get("childLogPosition")->isVisibleTo(e.editor));
+    EXPECT_TRUE(e.get("childLogSavingSpinner")->isVisibleTo(e.editor));
+    ASSERT_TRUE(waitUntil([&] { return moved == 1; }));
+    EXPECT_TRUE(updates.waitFor(2));
+    EXPECT_EQ(e.f.app->host()->modalCount(), 0);
+    EXPECT_TRUE(backendLog(day).value("is_present").toBool());
+
+    // Nobody signed in: the save ends without a message and the sheet stays.
+    EditorFixture single;
+    const QList<ChildAllergy> severe{
+        ChildAllergy("a", "Bees", AllergenSeverity::anaphylactic, std::nullopt, std::nullopt)};
+    single.open(paramsOf(childOf("other", severe), std::nullopt, "class"));
+    EXPECT_EQ(single.editor->findChild<QWidget *>("childLogNavRow"), nullptr) << "one child: no navigation row";
+    EXPECT_NE(single.editor->findChild<QWidget *>("childLogAllergyBadge"), nullptr);
+    EXPECT_EQ(single.get<MedicalAlertBanner>("medicalAlertBanner")->title(), "Medical Alert: 1 allergy");
+    EXPECT_FALSE(runTask(single.editor->saveData()));
+    EXPECT_FALSE(single.editor->isSaving());
+    EXPECT_EQ(single.f.message(), "");
+    EXPECT_EQ(single.f.app->host()->modalCount(), 1);
+}
+
+TEST(ChildLogEditor, SavingClosesTheSheetLogsARefusedEntryAndAFailedSaveKeepsTheEdits)
+{
+    const LogDay day = freshLogDay();
+    AppTestScope::Options options;
+    // The bottle inserts are refused; everything else reaches the stand-in.
+    auto refusing = std::make_shared<RewritingTransport>();
+    refusing->answer =
+        [](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+        if (RewritingTransport::isTable(request, "POST", QStringLiteral("milk_entries")))
+            return RewritingTransport::jsonResponse(400, R"({"message":"bottle refused","code":"23514"})");
+        return std::nullopt;
+    };
+    options.transport = refusing;
+    EditorFixture e(std::move(options));
+    signIn(e.f.scope, day.school.admin);
+    ASSERT_TRUE(e.f.waitFor("/home"));
+
+    // A class id the backend refuses: the log write fails, the edits stay.
+    e.open(paramsOf(day.child, std::nullopt, QStringLiteral("not-a-class")));
+    e.click("attendanceAbsent");
+    e.click("attendancePresent");
+    e.get<QPlainTextEdit>("teacherNote")->setPlainText("Painted a cat");
+    e.click("childLogSave");
+    ASSERT_TRUE(e.f.waitForMessage("Error saving: "));
+    EXPECT_FALSE(e.editor->isSaving());
+    EXPECT_EQ(e.editor->values().note, "Painted a cat");
+    EXPECT_EQ(e.f.app->host()->modalCount(), 1);
+    e.f.app->host()->dismissAllModals();
+
+    // A refused bottle is logged, the next one follows, and the save still
+    // closes.
+    serviceInsert(QStringLiteral("class_daily_log_config"),
+                  QJsonObject{{"class_id", day.school.classId}, {"school_id", day.school.id}, {"track_milk", true}});
+    LogCapture log;
+    auto *editor = e.open(paramsOf(day.child, std::nullopt, day.school.classId));
+    ASSERT_TRUE(waitUntil([&] { return e.get("bottlesSection")->isVisibleTo(editor); }));
+    e.click("addMilk");
+    e.click("addMilk");
+    ListUpdates updates(e.f.scope);
+    e.click("childLogSave");
+    ASSERT_TRUE(waitUntil([&] { return e.f.app->host()->modalCount() == 0; }));
+    EXPECT_TRUE(updates.waitFor(2));
+    const QStringList failed = log.linesStartingWith("[ChildLogEditor] milk save failed: ");
+    EXPECT_EQ(failed.size(), 2) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(failed.value(0).contains("bottle refused")) << failed.value(0).toStdString();
+    EXPECT_TRUE(backendLog(day).value("is_present").toBool());
+}

@@ -1,0 +1,158 @@
+#include "app/features/daily_log/daily_log_providers.h"
+#include "platform/backend/network_transport.h"
+#include "platform/core/date_time.h"
+#include "platform/core/errors.h"
+#include "tests/app/data/repositories/repository_test_support.h"
+#include "tests/support/run_task.h"
+
+#include <QCoroSignal>
+#include <gtest/gtest.h>
+
+using namespace zumbel;
+using namespace zumbel::test;
+using platform::state::AsyncValue;
+
+namespace {
+
+DailyLog logOf(const QString &childId, const QString &note)
+{
+    DailyLog::Fields fields;
+    fields.id = childId + QStringLiteral("-log");
+    fields.childId = childId;
+    fields.schoolId = QStringLiteral("school");
+    fields.logDate = QDate(2025, 3, 4);
+    fields.teacherNote = note;
+    return DailyLog(fields);
+}
+
+QStringList describe(const QList<DailyLog> &logs)
+{
+    QStringList out;
+    for (const DailyLog &log : logs)
+        out << log.childId() + ':' + log.teacherNote().value_or(QString());
+    return out;
+}
+
+// A notifier whose first build never ends: the state stays the first loading.
+class NeverBuilt : public ClassDailyLogNotifier {
+public:
+    QCoro::Task<QList<DailyLog>> build() override
+    {
+        co_await qCoro(&gate_, &QObject::objectNameChanged);
+        co_return QList<DailyLog>();
+    }
+
+private:
+    QObject gate_;
+};
+
+// Holds the answer of the first daily-log read until released.
+class HoldingTransport : public platform::backend::HttpTransport {
+public:
+    explicit HoldingTransport(std::shared_ptr<HttpTransport> real) : real_(std::move(real)) { }
+    QCoro::Task<platform::backend::HttpResponse> send(platform::backend::HttpRequest request) override
+    {
+        const bool hold = !held_ && request.method == "GET" && request.url.path().endsWith("/daily_logs");
+        held_ = held_ || hold;
+        auto sending = real_->send(std::move(request));
+        platform::backend::HttpResponse response = co_await std::move(sending);
+        if (hold && gate_.objectName().isEmpty())
+            co_await qCoro(&gate_, &QObject::objectNameChanged);
+        co_return response;
+    }
+    void release() { gate_.setObjectName(QStringLiteral("released")); }
+
+private:
+    std::shared_ptr<HttpTransport> real_;
+    QObject gate_;
+    bool held_ = false;
+};
+
+} // namespace
+
+TEST(ClassDailyLogNotifier, UpdateInListReplacesOrAppendsOnlyOverAList)
+{
+    const DailyLog first = logOf(QStringLiteral("a"), QStringLiteral("first"));
+    const DailyLog again = logOf(QStringLiteral("a"), QStringLiteral("again"));
+    const DailyLog other = logOf(QStringLiteral("b"), QStringLiteral("other"));
+    enum class Start { List, Error, FirstLoading };
+    struct Case {
+        const char *what;
+        Start start;
+        DailyLog given;
+        QStringList expected; // of the list the state holds or carries
+        bool expectError;
+    };
+    const Case cases[] = {
+        {"list, child in it: replaced in place", Start::List, again, {"a:again", "b:other"}, false},
+        {"list, child not in it: appended", Start::List, logOf("c", "new"), {"a:first", "b:other", "c:new"}, false},
+        {"error, child in it: unchanged", Start::Error, again, {"a:first", "b:other"}, true},
+        {"error, child not in it: unchanged", Start::Error, logOf("c", "new"), {"a:first", "b:other"}, true},
+        {"first loading, child in it: unchanged", Start::FirstLoading, again, {}, false},
+        {"first loading, child not in it: unchanged", Start::FirstLoading, logOf("c", "new"), {}, false},
+    };
+    for (const Case &c : cases) {
+        AppTestScope::Options options;
+        options.url = unreachableUrl();
+        if (c.start == Start::Error)
+            options.overrides.push_back(dailyLogRepositoryProvider.overrideWith(
+                [](platform::state::Ref) -> std::shared_ptr<DailyLogRepository> {
+                    throw platform::core::ZumbelError(QStringLiteral("no database"));
+                }));
+        if (c.start == Start::FirstLoading)
+            options.overrides.push_back(
+                classDailyLogNotifierProvider.overrideWith([] { return std::make_shared<NeverBuilt>(); }));
+        AppTestScope scope(options);
+        auto &container = scope.container();
+        auto notifier = classDailyLogNotifierProvider.notifier(container);
+        if (c.start != Start::FirstLoading) {
+            notifier->updateInList(first);
+            notifier->updateInList(other);
+        }
+        if (c.start == Start::Error)
+            runTask(notifier->load(QStringLiteral("class"), QDateTime(QDate(2025, 3, 4), QTime(9, 0))));
+        notifier->updateInList(c.given);
+        const AsyncValue<QList<DailyLog>> state = container.read(classDailyLogNotifierProvider);
+        EXPECT_EQ(state.hasError(), c.expectError) << c.what;
+        EXPECT_EQ(state.isLoading(), c.start == Start::FirstLoading) << c.what;
+        EXPECT_EQ(state.hasValue() ? describe(state.value()) : QStringList(), c.expected) << c.what;
+    }
+}
+
+TEST(ClassDailyLogNotifier, OnlyTheLatestOfOverlappingLoadsSetsTheList)
+{
+    const TestSchool school = freshSchool();
+    const QString early = addChild(school.id, school.classId, QStringLiteral("Early"));
+    const QString late = addChild(school.id, school.classId, QStringLiteral("Late"));
+    const QDate monday(2025, 3, 3);
+    const QDate tuesday(2025, 3, 4);
+    serviceInsert(QStringLiteral("daily_logs"),
+                  QJsonArray{QJsonObject{{"child_id", early},
+                                         {"school_id", school.id},
+                                         {"class_id", school.classId},
+                                         {"log_date", platform::core::formatDate(monday)}},
+                             QJsonObject{{"child_id", late},
+                                         {"school_id", school.id},
+                                         {"class_id", school.classId},
+                                         {"log_date", platform::core::formatDate(tuesday)}}});
+    auto holding = std::make_shared<HoldingTransport>(
+        std::make_shared<platform::backend::NetworkTransport>(std::chrono::seconds(5)));
+    AppTestScope::Options options;
+    options.transport = holding;
+    AppTestScope scope(options);
+    signIn(scope, school.admin);
+    auto notifier = classDailyLogNotifierProvider.notifier(scope.container());
+
+    // Monday's answer is held; Tuesday's arrives first.
+    auto mondayLoad = notifier->load(school.classId, QDateTime(monday, QTime(8, 0)));
+    runTask(notifier->load(school.classId, QDateTime(tuesday, QTime(8, 0))));
+    holding->release();
+    runTask(std::move(mondayLoad));
+
+    const auto state = scope.container().read(classDailyLogNotifierProvider);
+    ASSERT_TRUE(state.hasValue() && !state.hasError());
+    ASSERT_EQ(state.value().size(), 1);
+    EXPECT_EQ(state.value()[0].childId(), late);
+    EXPECT_EQ(notifier->date(), QDateTime(tuesday, QTime(8, 0)));
+    EXPECT_EQ(notifier->classId(), school.classId);
+}

@@ -2,24 +2,44 @@
 
 #include "platform/core/date_time.h"
 #include "platform/ui/kit_icons.h"
-#include "platform/ui/window_host.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zumbel {
 
-PhotoDetailDialog::PhotoDetailDialog(platform::ui::WindowHost *host, const QJsonObject &row, const QImage &image)
-    : ModalDialog(host)
+namespace {
+
+constexpr int kMargin = 16;
+
+QPixmap rounded(const QImage &image, int radius)
+{
+    QPixmap out(image.size());
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(out.rect()), radius, radius);
+    painter.setClipPath(shape);
+    painter.drawImage(0, 0, image);
+    return out;
+}
+
+} // namespace
+
+PhotoDetailDialog::PhotoDetailDialog(platform::ui::WindowHost *host, const QJsonObject &row, QImage image)
+    : ModalEntry(host), panel_(new QWidget(this)), picture_(new QLabel(panel_)), image_(std::move(image))
 {
     setObjectName(QStringLiteral("photoDetailDialog"));
-    panel()->setStyleSheet(QStringLiteral("QFrame { background: transparent; border: none; }"));
-    titleLabel()->hide();
-    auto *close = new QToolButton(panel());
+    auto *column = new QVBoxLayout(panel_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto *close = new QToolButton(panel_);
     close->setObjectName(QStringLiteral("photoDetailClose"));
     close->setIcon(platform::ui::KitIcons::icon(QStringLiteral("close"), 22, Qt::white));
     close->setIconSize(QSize(22, 22));
@@ -29,22 +49,16 @@ PhotoDetailDialog::PhotoDetailDialog(platform::ui::WindowHost *host, const QJson
     auto *closeRow = new QHBoxLayout;
     closeRow->addStretch();
     closeRow->addWidget(close);
-    bodyLayout()->addLayout(closeRow);
+    column->addLayout(closeRow);
 
-    const int maxHeight = int((host ? host->height() : 800) * 0.6);
-    const int maxWidth = (host ? host->width() : 600) - 64;
-    auto *picture = new QLabel(panel());
-    picture->setObjectName(QStringLiteral("photoDetailImage"));
-    picture->setAlignment(Qt::AlignCenter);
-    if (!image.isNull())
-        picture->setPixmap(QPixmap::fromImage(image.scaled(QSize(std::max(maxWidth, 100), std::max(maxHeight, 100)),
-                                                           Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    bodyLayout()->addWidget(picture);
+    picture_->setObjectName(QStringLiteral("photoDetailImage"));
+    picture_->setAlignment(Qt::AlignCenter);
+    column->addWidget(picture_);
 
-    auto *info = new QFrame(panel());
+    auto *info = new QFrame(panel_);
     info->setObjectName(QStringLiteral("photoDetailInfo"));
     info->setStyleSheet(QStringLiteral("QFrame#photoDetailInfo { background: rgba(0,0,0,0.75); border-radius: 12px; }"
-                                       " QLabel { color: white; }"));
+                                       " QLabel { color: white; background: transparent; }"));
     auto *infoColumn = new QVBoxLayout(info);
     infoColumn->setContentsMargins(14, 10, 14, 10);
     const QString caption = row.value(QStringLiteral("caption")).toString();
@@ -58,7 +72,7 @@ PhotoDetailDialog::PhotoDetailDialog(platform::ui::WindowHost *host, const QJson
     time->setObjectName(QStringLiteral("photoDetailTime"));
     time->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7);"));
     infoColumn->addWidget(time);
-    bodyLayout()->addWidget(info);
+    column->addWidget(info);
     connect(close, &QToolButton::clicked, this, [this] { dismiss(); });
 }
 
@@ -69,6 +83,30 @@ QString PhotoDetailDialog::takenAtText(const QJsonObject &row)
         return {};
     return QLocale(QLocale::English, QLocale::UnitedStates)
         .toString(taken.toLocalTime(), QStringLiteral("d MMM, HH:mm"));
+}
+
+QRect PhotoDetailDialog::panelGeometry() const
+{
+    return rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
+}
+
+void PhotoDetailDialog::layoutPanel()
+{
+    const QRect area = panelGeometry();
+    const QSize limit(area.width(), int(height() * 0.6));
+    int width = std::min(area.width(), 360);
+    if (!image_.isNull() && limit.isValid()) {
+        const QImage scaled = image_.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        picture_->setPixmap(rounded(scaled, 16));
+        width = std::max(width, scaled.width());
+    }
+    // As wide as the picture, centred: the close button and the box line up with it.
+    const int height = std::min(area.height(),
+                                panel_->layout()->totalHeightForWidth(width) > 0
+                                    ? panel_->layout()->totalHeightForWidth(width)
+                                    : panel_->sizeHint().height());
+    panel_->setGeometry(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2, width,
+                        height);
 }
 
 } // namespace zumbel

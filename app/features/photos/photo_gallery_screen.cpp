@@ -18,7 +18,6 @@
 #include "shared/zumbel_empty_state.h"
 
 #include <QEvent>
-#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -37,26 +36,55 @@ constexpr int kColumns = 3;
 constexpr int kSpacing = 6;
 const QColor kDeleteRed(0xE7, 0x9A, 0x9A);
 
-QGridLayout *squareGrid(QWidget *parent)
-{
-    auto *grid = new QGridLayout(parent);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(kSpacing);
-    for (int c = 0; c < kColumns; ++c)
-        grid->setColumnStretch(c, 1);
-    return grid;
-}
-
-// Square cells: the width of a column decides every row's height.
+// Square cells, three to a row: the width decides every row's height. Placed
+// by hand so that nothing but the width sets the size.
 class SquareCells : public QWidget {
 public:
-    explicit SquareCells(QWidget *parent) : QWidget(parent) { }
-    void fit(int width)
+    explicit SquareCells(QWidget *parent, int margin = 0) : QWidget(parent), margin_(margin)
     {
-        const int side = std::max(1, (width - (kColumns - 1) * kSpacing) / kColumns);
-        for (QWidget *cell : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-            cell->setFixedSize(side, side);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
+    void add(QWidget *cell)
+    {
+        cell->setParent(this);
+        cells_ << cell;
+        place();
+        updateGeometry();
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int rows = int((cells_.size() + kColumns - 1) / kColumns);
+        return rows == 0 ? 0 : rows * side(width) + (rows - 1) * kSpacing + 2 * margin_;
+    }
+    QSize sizeHint() const override { return QSize(300, heightForWidth(300)); }
+    QSize minimumSizeHint() const override { return QSize(kColumns, 0); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    int side(int width) const { return std::max(1, (width - 2 * margin_ - (kColumns - 1) * kSpacing) / kColumns); }
+    void place()
+    {
+        const int edge = side(width());
+        for (int i = 0; i < cells_.size(); ++i) {
+            if (!cells_[i])
+                continue;
+            cells_[i]->setGeometry(margin_ + (i % kColumns) * (edge + kSpacing),
+                                   margin_ + (i / kColumns) * (edge + kSpacing), edge, edge);
+            cells_[i]->show();
+        }
+    }
+
+    int margin_;
+    QList<QPointer<QWidget>> cells_;
 };
 
 } // namespace
@@ -76,13 +104,14 @@ PhotoGalleryScreen::PhotoGalleryScreen(platform::state::ProviderContainer &conta
     outer->addWidget(title_);
 
     pages_ = new QStackedWidget(this);
-    auto *loading = new SquareCells(pages_);
+    auto *loading = new QScrollArea(pages_);
     loading->setObjectName(QStringLiteral("photoGalleryLoading"));
-    auto *loadingGrid = squareGrid(loading);
-    loadingGrid->setContentsMargins(16, 8, 16, 8);
+    loading->setFrameShape(QFrame::NoFrame);
+    loading->setWidgetResizable(true);
+    auto *placeholders = new SquareCells(loading, 16);
     for (int i = 0; i < 12; ++i)
-        loadingGrid->addWidget(new ShimmerCard(100, 12, loading), i / kColumns, i % kColumns);
-    loadingGrid->setRowStretch(4, 1);
+        placeholders->add(new ShimmerCard(100, 12, placeholders));
+    loading->setWidget(placeholders);
     pages_->addWidget(loading);
     error_ = new QLabel(pages_);
     error_->setObjectName(QStringLiteral("photoGalleryError"));
@@ -221,26 +250,21 @@ void PhotoGalleryScreen::buildDays(const QList<QJsonObject> &rows)
                                   .arg(colors.textSecondary.name()));
         listColumn_->addWidget(header);
         auto *cells = new SquareCells(listContent_);
-        auto *grid = squareGrid(cells);
-        for (qsizetype i = 0; i < dayRows.size(); ++i) {
-            const QJsonObject &row = dayRows[i];
+        for (const QJsonObject &row : dayRows) {
             const QString id = row.value(QStringLiteral("id")).toString();
             PhotoTile *tile = tiles_.value(id);
             if (tile) {
                 tile->setRow(row);
-                tile->setParent(cells);
             } else {
-                tile = new PhotoTile(row, repository, cells);
+                tile = new PhotoTile(row, repository);
                 tiles_.insert(id, tile);
                 connect(tile, &PhotoTile::tapped, this, [this, tile] { showDetail(tile); });
             }
             tile->setLongPress(deletes ? std::function<void()>([this, tile] { deletePhoto(tile->row()); })
                                        : std::function<void()>());
-            grid->addWidget(tile, int(i / kColumns), int(i % kColumns));
-            tile->show();
+            cells->add(tile);
         }
         listColumn_->addWidget(cells);
-        cells->fit(scroll_->viewport()->width() - 32);
     }
     listColumn_->addStretch();
 }
@@ -248,8 +272,6 @@ void PhotoGalleryScreen::buildDays(const QList<QJsonObject> &rows)
 void PhotoGalleryScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    for (auto *cells : listContent_->findChildren<SquareCells *>())
-        static_cast<SquareCells *>(cells)->fit(scroll_->viewport()->width() - 32);
     placeFloating();
 }
 

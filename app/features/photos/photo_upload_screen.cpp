@@ -8,6 +8,7 @@
 #include "app/features/photos/photo_upload_batch.h"
 #include "app/features/photos/tag_children_sheet.h"
 #include "app/l10n/locale_resolution.h"
+#include "platform/ui/auto_grow_text_edit.h"
 #include "platform/ui/badge.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/image_picker.h"
@@ -27,7 +28,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -71,7 +71,7 @@ PhotoUploadScreen::PhotoUploadScreen(platform::state::ProviderContainer &contain
     back_->setObjectName(QStringLiteral("photoUploadBack"));
     back_->setFocusPolicy(Qt::TabFocus);
     back_->setIconSize(QSize(24, 24));
-    back_->setAutoRaise(true);
+    back_->setCursor(Qt::PointingHandCursor);
     title_ = new QLabel(this);
     title_->setProperty("textRole", QStringLiteral("appBarTitle"));
     bar->addWidget(back_);
@@ -130,10 +130,8 @@ PhotoUploadScreen::PhotoUploadScreen(platform::state::ProviderContainer &contain
     column->addLayout(sources);
 
     captionLabel_ = sectionLabel(content, QStringLiteral("photoCaptionLabel"));
-    caption_ = new QTextEdit(content);
+    caption_ = new platform::ui::AutoGrowTextEdit(content, 1, 2);
     caption_->setObjectName(QStringLiteral("photoCaption"));
-    caption_->setAcceptRichText(false);
-    caption_->setFixedHeight(caption_->fontMetrics().lineSpacing() * 2 + 20);
     column->addWidget(captionLabel_);
     column->addWidget(caption_);
 

@@ -21,7 +21,6 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
-class QTextEdit;
 class QToolButton;
 
 namespace zumbel {
@@ -29,6 +28,7 @@ namespace zumbel {
 class AppLocalizations;
 
 namespace platform::ui {
+class AutoGrowTextEdit;
 class Badge;
 class ImagePicker;
 class SwitchRow;
@@ -84,7 +84,7 @@ private:
     QPushButton *camera_;
     QPushButton *gallery_;
     QLabel *captionLabel_;
-    QTextEdit *caption_;
+    platform::ui::AutoGrowTextEdit *caption_;
     platform::ui::SwitchRow *classSwitch_;
     QLabel *tagsHeading_;
     platform::ui::Badge *tagsBadge_;

@@ -17,7 +17,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
 using namespace zumbel;
@@ -161,7 +161,7 @@ TEST(PhotoUploadScreen, OneTagUploadsEachFileAsPickedAndReportsFailures)
     fx.open(QStringLiteral("/photos/upload?classId=") + fx.school.classId);
     // The middle file is no picture: the stand-in refuses it.
     fx.pick({fx.photo("one.jpg"), writeFile(fx.dir, "two.png", "not a picture"), fx.photo("three.JPG")});
-    fx.screen->findChild<QTextEdit *>("photoCaption")->setPlainText("   ");
+    fx.screen->findChild<QPlainTextEdit *>("photoCaption")->setPlainText("   ");
     fx.click("tagChildrenButton");
     ASSERT_TRUE(waitUntil([&] { return fx.inModal<QCheckBox>("tagCheck_" + fx.ann) != nullptr; }));
     QTest::mouseClick(fx.inModal<QCheckBox>("tagCheck_" + fx.ann), Qt::LeftButton);

@@ -48,26 +48,26 @@ namespace {
 #endif
 
 ZUMBEL_BLUR_CLONES
-void accumulate(float *out, const float *in, int count, int step, const float *kernel)
+void accumulate(float *__restrict out, const float *__restrict in, int count, int step, const float *kernel)
 {
     for (int j = 0; j < count; ++j)
         out[j] = 0.f;
     for (int t = 0; t < kBlurTaps; ++t) {
         const float weight = kernel[t];
-        const float *source = in + qsizetype(t) * step;
+        const float *__restrict source = in + qsizetype(t) * step;
         for (int j = 0; j < count; ++j)
             out[j] += weight * source[j];
     }
 }
 
 ZUMBEL_BLUR_CLONES
-void accumulateRows(float *out, const float *const *rows, int count, const float *kernel)
+void accumulateRows(float *__restrict out, const float *const *rows, int count, const float *kernel)
 {
     for (int j = 0; j < count; ++j)
         out[j] = 0.f;
     for (int t = 0; t < kBlurTaps; ++t) {
         const float weight = kernel[t];
-        const float *source = rows[t];
+        const float *__restrict source = rows[t];
         for (int j = 0; j < count; ++j)
             out[j] += weight * source[j];
     }

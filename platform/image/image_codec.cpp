@@ -109,13 +109,7 @@ QList<JpegMarker> iccMarkers(const QByteArray &profile)
 // pixels are turned upright here.
 std::optional<DecodedImage> decodeWithQt(const QByteArray &bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
+    const QImage image = readUpright(bytes);
     if (image.isNull())
         return std::nullopt;
     DecodedImage out;
@@ -126,6 +120,17 @@ std::optional<DecodedImage> decodeWithQt(const QByteArray &bytes)
 }
 
 } // namespace
+
+QImage readUpright(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
 
 std::optional<DecodedImage> decodeImage(const QByteArray &bytes)
 {

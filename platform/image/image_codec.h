@@ -23,6 +23,10 @@ struct DecodedImage {
     int orientation = 1; // EXIF orientation 1 … 8
 };
 
+// Any format Qt reads (taken from the content), turned upright by its EXIF
+// orientation; a null image when unreadable.
+QImage readUpright(const QByteArray &bytes);
+
 // None when the bytes are no image the platform can read.
 std::optional<DecodedImage> decodeImage(const QByteArray &bytes);
 

@@ -5,17 +5,16 @@
 #include "app/features/photos/face_child_chip.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/run_on.h"
+#include "platform/image/image_codec.h"
 #include "platform/ui/confirm_dialog.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/spinner.h"
 #include "platform/ui/window_host.h"
 
-#include <QBuffer>
 #include <QCoroFuture>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -33,18 +32,6 @@ using platform::ui::KitIcons;
 namespace {
 
 const QColor kSkipRed(0xE7, 0x9A, 0x9A);
-
-// Shown upright: boxes are mapped back through the orientation when the copies are made.
-QImage decodeUpright(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    return reader.read();
-}
 
 } // namespace
 
@@ -155,8 +142,10 @@ BoundingBoxEditor::BoundingBoxEditor(platform::state::ProviderContainer &contain
 QCoro::Task<void> BoundingBoxEditor::decodeImage(QByteArray bytes)
 {
     QPointer<BoundingBoxEditor> self(this);
-    auto decoding = platform::core::runOn<QImage>(*QThreadPool::globalInstance(),
-                                                  [bytes] { return decodeUpright(bytes); });
+    auto decoding = platform::core::runOn<QImage>(*QThreadPool::globalInstance(), [bytes] {
+        // Shown upright: boxes are mapped back through the orientation when the copies are made.
+        return platform::image::readUpright(bytes);
+    });
     QImage image = co_await decoding;
     // Undecodable: the spinner stays; skipping and closing still lead out.
     if (!self || image.isNull())

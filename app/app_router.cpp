@@ -5,6 +5,7 @@
 #include "app/features/auth/login_screen.h"
 #include "app/features/auth/splash_screen.h"
 #include "app/features/auth/waiting_access_screen.h"
+#include "app/features/calendar/calendar_screen.h"
 #include "app/features/children/add_child_screen.h"
 #include "app/features/children/child_profile_screen.h"
 #include "app/features/children/manage_children_screen.h"
@@ -20,6 +21,7 @@
 #include "app/features/photos/photo_upload_screen.h"
 #include "app/features/profile/profile_screen.h"
 #include "app/features/shell/main_shell.h"
+#include "app/features/weekly_content/weekly_content_screen.h"
 
 namespace zumbel {
 
@@ -135,7 +137,10 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
                   return new ChildProfileScreen(*scope, state.pathParameter("childId").value_or(QString()));
               }},
         route("/daily-log/:classId", "DailyLogScreen"),
-        route("/weekly-content/:classId", "WeeklyContentScreen"),
+        Route{.path = "/weekly-content/:classId",
+              .builder = [scope](const RouteState &s) -> QWidget * {
+                  return new WeeklyContentScreen(*scope, s.pathParameter("classId").value_or(QString()));
+              }},
         Route{.path = "/child/:childId/incidents",
               .builder = [scope](const RouteState &s) -> QWidget * {
                   return new ChildIncidentsScreen(*scope, s.pathParameter("childId").value_or(QString()),
@@ -176,7 +181,8 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
                 branch(Route{.path = "/classes",
                              .builder = [scope](const RouteState &) -> QWidget * { return new ClassListScreen(*scope); },
                              .routes = {classDetail(scope, true)}}),
-                branch(route("/calendar", "CalendarScreen")),
+                branch(Route{.path = "/calendar",
+                             .builder = [scope](const RouteState &) -> QWidget * { return new CalendarScreen(*scope); }}),
                 branch(route("/families", "FamiliesScreen")),
                 branch(Route{.path = "/announcements",
                              .builder = [scope](const RouteState &) -> QWidget * {

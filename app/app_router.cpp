@@ -1,6 +1,7 @@
 #include "app/app_router.h"
 
 #include "app/core/router/placeholder_screen.h"
+#include "app/features/announcements/announcements_screen.h"
 #include "app/features/auth/login_screen.h"
 #include "app/features/auth/splash_screen.h"
 #include "app/features/auth/waiting_access_screen.h"
@@ -14,6 +15,8 @@
 #include "app/features/incidents/child_incidents_screen.h"
 #include "app/features/incidents/incident_report_screen.h"
 #include "app/features/incidents/incidents_list_screen.h"
+#include "app/features/messages/messages_screen.h"
+#include "app/features/messages/thread_screen.h"
 #include "app/features/profile/profile_screen.h"
 #include "app/features/shell/main_shell.h"
 
@@ -83,6 +86,18 @@ Route classDetail(ProviderContainer *scope, bool backOnlyWhenAsked)
                  }};
 }
 
+// The subject and closed flag come in the extra map; without them the
+// thread shows its default title and counts as open.
+QWidget *threadScreen(ProviderContainer &scope, const RouteState &state)
+{
+    const QVariantMap extra = state.extra.as<QVariantMap>().value_or(QVariantMap());
+    const QVariant subject = extra.value(QStringLiteral("subject"));
+    const QVariant closed = extra.value(QStringLiteral("isClosed"));
+    return new ThreadScreen(scope, state.pathParameter(QStringLiteral("threadId")).value_or(QString()),
+                            subject.typeId() == QMetaType::QString ? std::optional(subject.toString()) : std::nullopt,
+                            closed.typeId() == QMetaType::Bool && closed.toBool());
+}
+
 ShellBranch branch(Route only)
 {
     return ShellBranch{.routes = {std::move(only)}};
@@ -146,7 +161,8 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
               .builder = [scope](const RouteState &) -> QWidget * { return new IncidentsListScreen(*scope); }},
         route("/admin/audit", "AuditLogScreen"),
         route("/admin/school-settings", "SchoolSettingsScreen"),
-        route("/messages/thread/:threadId", "ThreadScreen"),
+        Route{.path = "/messages/thread/:threadId",
+              .builder = [scope](const RouteState &s) -> QWidget * { return threadScreen(*scope, s); }},
         Route{.path = "/admin/classes",
               .builder = [scope](const RouteState &) -> QWidget * { return new ManageClassesScreen(*scope); },
               .routes = {classDetail(scope, false)}},
@@ -161,8 +177,12 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
                              .routes = {classDetail(scope, true)}}),
                 branch(route("/calendar", "CalendarScreen")),
                 branch(route("/families", "FamiliesScreen")),
-                branch(route("/announcements", "AnnouncementsScreen")),
-                branch(route("/messages", "MessagesScreen")),
+                branch(Route{.path = "/announcements",
+                             .builder = [scope](const RouteState &) -> QWidget * {
+                                 return new AnnouncementsScreen(*scope);
+                             }}),
+                branch(Route{.path = "/messages",
+                             .builder = [scope](const RouteState &) -> QWidget * { return new MessagesScreen(*scope); }}),
                 branch(route("/gallery", "PhotoGalleryScreen")),
                 branch(route("/admin", "AdminScreen")),
                 branch(Route{.path = "/profile",

@@ -9,6 +9,7 @@
 #include "app/features/daily_log/daily_log_providers.h"
 #include "app/features/school/school_providers.h"
 #include "app/l10n/app_localizations.h"
+#include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
 #include "platform/ui/kit_colors.h"
 #include "shared/shimmer_list.h"
@@ -39,6 +40,14 @@ DailyLogTarget dailyLogTarget(const platform::router::Extra &extra)
             target.childId = child.toString();
     }
     return target;
+}
+
+DailyLogDayKind dailyLogDayKind(const QDate &date, const std::optional<SchoolModules> &modules,
+                                const std::optional<QSet<QString>> &holidays)
+{
+    if (isSchoolDay(date, modules ? *modules : SchoolModules::defaults(), holidays.value_or(QSet<QString>())))
+        return DailyLogDayKind::schoolDay;
+    return date.dayOfWeek() >= Qt::Saturday ? DailyLogDayKind::weekend : DailyLogDayKind::closed;
 }
 
 DailyLogScreen::DailyLogScreen(ProviderContainer &container, QString classId, std::optional<QDateTime> date,
@@ -168,15 +177,17 @@ void DailyLogScreen::render()
     const QList<DailyLog> logs = logsState.hasValue() ? logsState.value() : QList<DailyLog>();
     header_->set(selectedDate_, today, int(children.size()), countLogs(logs));
 
-    const SchoolModules &modules =
-        modulesState.hasValue() && !modulesState.hasError() ? modulesState.value() : SchoolModules::defaults();
-    const QSet<QString> holidays =
-        holidaysState.hasValue() && !holidaysState.hasError() ? holidaysState.value() : QSet<QString>();
+    const auto modules = modulesState.hasValue() && !modulesState.hasError()
+        ? std::optional<SchoolModules>(modulesState.value())
+        : std::nullopt;
+    const auto holidays = holidaysState.hasValue() && !holidaysState.hasError()
+        ? std::optional<QSet<QString>>(holidaysState.value())
+        : std::nullopt;
     const auto colors = themeColors(this);
     QWidget *shownBefore = body_->currentWidget();
-    if (!isSchoolDay(selectedDate_.date(), modules, holidays)) {
-        // The weekday alone picks the notice, whatever the operating days.
-        const bool weekend = selectedDate_.date().dayOfWeek() >= Qt::Saturday;
+    const DailyLogDayKind day = dailyLogDayKind(selectedDate_.date(), modules, holidays);
+    if (day != DailyLogDayKind::schoolDay) {
+        const bool weekend = day == DailyLogDayKind::weekend;
         closedBadge_->setText(weekend ? QStringLiteral("🏠") : QStringLiteral("🌴"));
         zumbel::restyle(closedBadge_, QStringLiteral("background: %1; border-radius: 44px; font-size: 40px;")
                                           .arg(colors.inputFill.name()));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/core/widgets/rendered_widget.h"
+#include "app/features/school/school_modules.h"
 #include "platform/router/extra.h"
 #include "platform/state/state.h"
 
@@ -26,6 +27,12 @@ struct DailyLogTarget {
     std::optional<QString> childId;
 };
 DailyLogTarget dailyLogTarget(const platform::router::Extra &extra);
+
+enum class DailyLogDayKind { schoolDay, closed, weekend };
+// Without modules or holidays yet: Monday to Friday, no holidays. A closed
+// day is a weekend by its weekday alone, whatever the operating days.
+DailyLogDayKind dailyLogDayKind(const QDate &date, const std::optional<SchoolModules> &modules,
+                                const std::optional<QSet<QString>> &holidays);
 
 class DailyLogScreen : public RenderedWidget {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "app/features/auth/login_screen.h"
 #include "app/features/auth/splash_screen.h"
 #include "app/features/auth/waiting_access_screen.h"
+#include "app/features/calendar/calendar_screen.h"
 #include "app/features/children/add_child_screen.h"
 #include "app/features/children/child_profile_screen.h"
 #include "app/features/children/manage_children_screen.h"
@@ -19,6 +20,7 @@
 #include "app/features/messages/thread_screen.h"
 #include "app/features/profile/profile_screen.h"
 #include "app/features/shell/main_shell.h"
+#include "app/features/weekly_content/weekly_content_screen.h"
 
 namespace zumbel {
 
@@ -138,7 +140,10 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
                   return new DailyLogScreen(*scope, state.pathParameter("classId").value_or(QString()), target.date,
                                             target.childId);
               }},
-        route("/weekly-content/:classId", "WeeklyContentScreen"),
+        Route{.path = "/weekly-content/:classId",
+              .builder = [scope](const RouteState &s) -> QWidget * {
+                  return new WeeklyContentScreen(*scope, s.pathParameter("classId").value_or(QString()));
+              }},
         Route{.path = "/child/:childId/incidents",
               .builder = [scope](const RouteState &s) -> QWidget * {
                   return new ChildIncidentsScreen(*scope, s.pathParameter("childId").value_or(QString()),
@@ -175,7 +180,8 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
                 branch(Route{.path = "/classes",
                              .builder = [scope](const RouteState &) -> QWidget * { return new ClassListScreen(*scope); },
                              .routes = {classDetail(scope, true)}}),
-                branch(route("/calendar", "CalendarScreen")),
+                branch(Route{.path = "/calendar",
+                             .builder = [scope](const RouteState &) -> QWidget * { return new CalendarScreen(*scope); }}),
                 branch(route("/families", "FamiliesScreen")),
                 branch(Route{.path = "/announcements",
                              .builder = [scope](const RouteState &) -> QWidget * {

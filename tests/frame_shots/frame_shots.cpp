@@ -10,6 +10,7 @@
 #include "app/features/announcements/create_announcement_screen.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/auth/sign_up_screen.h"
+#include "app/features/calendar/calendar_screen.h"
 #include "app/features/auth/splash_screen.h"
 #include "app/features/messages/message_providers.h"
 #include "app/features/children/children_providers.h"
@@ -263,7 +264,7 @@ QList<Shot> incidentShots()
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     if (argc < 4) {
         std::fprintf(stderr, "usage: zumbel_frame_shots <api url> <publishable key> <output folder> [name prefix]\n");
         return 2;
@@ -539,6 +540,34 @@ int main(int argc, char **argv)
         if (shot.name.startsWith(only))
             for (bool dark : {false, true})
                 for (const char *language : {"en", "af"})
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+    // The calendar on the day of the demo's market day, its event form, and the planner.
+    const auto calendarOn = [](ProviderContainer &container, ZumbelStaffApp *app) {
+        container.read(routerProvider)->go("/calendar");
+        settle(900);
+        if (auto *calendar = app->findChild<CalendarScreen *>())
+            calendar->chooseDay(QDate::currentDate().addDays(6));
+    };
+    const Shot calendarScreens[] = {
+        {"calendar_admin", "admin@demo.zumbel.local", "Demo-Admin-1", "/home", calendarOn},
+        {"calendar_headmaster", "headmaster@demo.zumbel.local", "Demo-Headmaster-1", "/home", calendarOn},
+        {"calendar_teacher", "teacher.ladybirds@demo.zumbel.local", "Demo-Teacher-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) { container.read(routerProvider)->go("/calendar"); }},
+        {"calendar_event_form", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [calendarOn, click](ProviderContainer &container, ZumbelStaffApp *app) {
+             calendarOn(container, app);
+             settle(600);
+             click(app, "calendarAddEvent");
+         }},
+        {"planner", "teacher.ladybirds@demo.zumbel.local", "Demo-Teacher-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             container.read(routerProvider)->push("/weekly-content/d2000000-0000-4000-8000-000000000001");
+         }},
+    };
+    for (const Shot &shot : calendarScreens)
+        for (bool dark : {false, true})
+            for (const char *language : {"en", "af"})
+                if (shot.name.startsWith(only))
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     return 0;
 }

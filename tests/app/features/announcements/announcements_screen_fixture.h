@@ -7,7 +7,7 @@
 #include "app/features/auth/auth_providers.h"
 #include "platform/ui/modal_entry.h"
 #include "tests/app/features/announcements/announcements_test_support.h"
-#include "tests/app/features/auth/app_screen_fixture.h"
+#include "tests/app/support/app_screen_fixture.h"
 
 namespace zumbel::test {
 

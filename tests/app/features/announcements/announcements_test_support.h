@@ -1,7 +1,7 @@
 // Announcement rows written as the service role, for the announcement tests.
 #pragma once
 
-#include "tests/app/data/staff_school.h"
+#include "tests/app/support/staff_school.h"
 
 #include <QDateTime>
 #include <QStringList>

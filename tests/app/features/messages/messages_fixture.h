@@ -4,7 +4,7 @@
 
 #include "app/features/messages/message_providers.h"
 #include "platform/ui/modal_entry.h"
-#include "tests/app/features/auth/app_screen_fixture.h"
+#include "tests/app/support/app_screen_fixture.h"
 #include "tests/app/features/messages/messaging_school.h"
 
 #include <QPlainTextEdit>

@@ -2,7 +2,7 @@
 // the message state and screen tests.
 #pragma once
 
-#include "tests/app/data/staff_school.h"
+#include "tests/app/support/staff_school.h"
 
 #include <QJsonValue>
 #include <QString>

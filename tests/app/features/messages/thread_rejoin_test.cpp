@@ -3,7 +3,7 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/features/messages/message_providers.h"
 #include "app/features/messages/thread_screen.h"
-#include "tests/app/features/auth/app_screen_fixture.h"
+#include "tests/app/support/app_screen_fixture.h"
 #include "tests/backend/support/restartable_backend.h"
 
 #include <QDir>

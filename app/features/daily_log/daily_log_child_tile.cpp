@@ -180,19 +180,22 @@ void DailyLogChildTile::restyle()
     } else if (status_ == DailyLogStatus::complete) {
         border = green;
     }
-    zumbel::restyle(this, QStringLiteral("zumbel--DailyLogChildTile { background: %1; border: 1px solid %2; "
-                                         "border-radius: 16px; }")
-                              .arg(background.name(), border.name()));
+    zumbel::restyle(this,
+                    QStringLiteral("zumbel--DailyLogChildTile { background: %1; border: 1px solid %2; "
+                                   "border-radius: 16px; }")
+                        .arg(background.name(), border.name()));
     static_cast<QGraphicsOpacityEffect *>(avatar_->graphicsEffect())->setOpacity(absent ? 0.4 : 1.0);
-    zumbel::restyle(dot_, QStringLiteral("background: %1; border: 2px solid %2; border-radius: %3px;")
-                              .arg(color.name(), background.name())
-                              .arg((kDot + 4) / 2));
+    zumbel::restyle(dot_,
+                    QStringLiteral("background: %1; border: 2px solid %2; border-radius: %3px;")
+                        .arg(color.name(), background.name())
+                        .arg((kDot + 4) / 2));
 
     QFont font = name_->font();
     font.setStrikeOut(absent);
     name_->setFont(font);
-    zumbel::restyle(name_, QStringLiteral("font-size: 15px; font-weight: 700; color: %1;")
-                               .arg((absent ? colors.textSecondary : colors.textPrimary).name()));
+    zumbel::restyle(name_,
+                    QStringLiteral("font-size: 15px; font-weight: 700; color: %1;")
+                        .arg((absent ? colors.textSecondary : colors.textPrimary).name()));
     allergy_->setPixmap(KitIcons::pixmap(QStringLiteral("warning"), 13, Qt::white, devicePixelRatioF()));
     zumbel::restyle(allergy_, QStringLiteral("background: %1; border-radius: 10px;").arg(red.darker(115).name()));
 

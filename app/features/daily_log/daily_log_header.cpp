@@ -41,7 +41,7 @@ DailyLogCounts countLogs(const QList<DailyLog> &logs)
     return counts;
 }
 
-NavCircleButton::NavCircleButton(const QString &name, const QString &iconName, QWidget *parent)
+DailyLogNavButton::DailyLogNavButton(const QString &name, const QString &iconName, QWidget *parent)
     : QPushButton(parent), iconName_(iconName)
 {
     setObjectName(name);
@@ -51,17 +51,18 @@ NavCircleButton::NavCircleButton(const QString &name, const QString &iconName, Q
     setDisabledLook(false);
 }
 
-void NavCircleButton::setDisabledLook(bool disabled)
+void DailyLogNavButton::setDisabledLook(bool disabled)
 {
     setEnabled(!disabled);
     QColor ink = kWhite;
     ink.setAlphaF(disabled ? 0.3 : 1.0);
     setIcon(KitIcons::icon(iconName_, 24, ink));
-    zumbel::restyle(this, QStringLiteral("QPushButton { background: %1; border: none; border-radius: 20px; }")
-                              .arg(rgba(disabled ? 0.05 : 0.18)));
+    zumbel::restyle(this,
+                    QStringLiteral("QPushButton { background: %1; border: none; border-radius: 20px; }")
+                        .arg(rgba(disabled ? 0.05 : 0.18)));
 }
 
-StatChip::StatChip(const QString &name, const QString &iconName, QWidget *parent)
+DailyLogStatChip::DailyLogStatChip(const QString &name, const QString &iconName, QWidget *parent)
     : QWidget(parent), iconName_(iconName)
 {
     setObjectName(name);
@@ -85,14 +86,14 @@ StatChip::StatChip(const QString &name, const QString &iconName, QWidget *parent
     zumbel::restyle(label_, QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(rgba(0.9)));
 }
 
-void StatChip::set(const QString &label, int count, int total)
+void DailyLogStatChip::set(const QString &label, int count, int total)
 {
     icon_->setPixmap(KitIcons::pixmap(iconName_, 20, kWhite, devicePixelRatioF()));
     count_->setText(QStringLiteral("%1/%2").arg(count).arg(total));
     label_->setText(label);
 }
 
-QString StatChip::countText() const
+QString DailyLogStatChip::countText() const
 {
     return count_->text();
 }
@@ -121,8 +122,8 @@ DailyLogHeader::DailyLogHeader(QWidget *parent) : QWidget(parent)
 
     auto *dateBar = new QHBoxLayout();
     dateBar->setContentsMargins(4, 0, 4, 0);
-    prev_ = new NavCircleButton(QStringLiteral("dailyLogPrevDay"), QStringLiteral("chevron_left"), this);
-    next_ = new NavCircleButton(QStringLiteral("dailyLogNextDay"), QStringLiteral("chevron_right"), this);
+    prev_ = new DailyLogNavButton(QStringLiteral("dailyLogPrevDay"), QStringLiteral("chevron_left"), this);
+    next_ = new DailyLogNavButton(QStringLiteral("dailyLogNextDay"), QStringLiteral("chevron_right"), this);
     auto *dates = new QVBoxLayout();
     dates->setSpacing(0);
     date_ = new QLabel(this);
@@ -142,10 +143,10 @@ DailyLogHeader::DailyLogHeader(QWidget *parent) : QWidget(parent)
 
     auto *chips = new QHBoxLayout();
     chips->setSpacing(10);
-    present_ = new StatChip(QStringLiteral("dailyLogPresentChip"), QStringLiteral("check_circle"), this);
-    absent_ = new StatChip(QStringLiteral("dailyLogAbsentChip"), QStringLiteral("cancel"), this);
-    complete_ = new StatChip(QStringLiteral("dailyLogCompleteChip"), QStringLiteral("task_alt"), this);
-    for (StatChip *chip : {present_, absent_, complete_})
+    present_ = new DailyLogStatChip(QStringLiteral("dailyLogPresentChip"), QStringLiteral("check_circle"), this);
+    absent_ = new DailyLogStatChip(QStringLiteral("dailyLogAbsentChip"), QStringLiteral("cancel"), this);
+    complete_ = new DailyLogStatChip(QStringLiteral("dailyLogCompleteChip"), QStringLiteral("task_alt"), this);
+    for (DailyLogStatChip *chip : {present_, absent_, complete_})
         chips->addWidget(chip, 1);
     column->addLayout(chips);
 
@@ -159,9 +160,10 @@ void DailyLogHeader::set(const QDateTime &date, bool isToday, int total, const D
     const auto texts = AppLocalizations::of(this);
     const bool dark = platform::ui::KitColors::of(this).dark;
     const QColor ground = dark ? daily_log_palette::green().darker(170) : daily_log_palette::green().darker(115);
-    zumbel::restyle(this, QStringLiteral("#dailyLogHeader { background: %1; border-bottom-left-radius: 28px; "
-                                         "border-bottom-right-radius: 28px; }")
-                              .arg(ground.name()));
+    zumbel::restyle(this,
+                    QStringLiteral("#dailyLogHeader { background: %1; border-bottom-left-radius: 28px; "
+                                   "border-bottom-right-radius: 28px; }")
+                        .arg(ground.name()));
     title_->setText(texts->text(QStringLiteral("dailyLog")));
     const QLocale locale = texts->locale();
     date_->setText(isToday ? texts->text(QStringLiteral("dailyLogToday"))

@@ -23,10 +23,10 @@ struct DailyLogCounts {
 DailyLogCounts countLogs(const QList<DailyLog> &logs);
 
 // A round day-step button; disabled it takes no taps and is drawn faded.
-class NavCircleButton : public QPushButton {
+class DailyLogNavButton : public QPushButton {
     Q_OBJECT
 public:
-    NavCircleButton(const QString &name, const QString &iconName, QWidget *parent = nullptr);
+    DailyLogNavButton(const QString &name, const QString &iconName, QWidget *parent = nullptr);
     void setDisabledLook(bool disabled);
 
 private:
@@ -34,10 +34,10 @@ private:
 };
 
 // "<count>/<total>" over a label.
-class StatChip : public QWidget {
+class DailyLogStatChip : public QWidget {
     Q_OBJECT
 public:
-    StatChip(const QString &name, const QString &iconName, QWidget *parent = nullptr);
+    DailyLogStatChip(const QString &name, const QString &iconName, QWidget *parent = nullptr);
     void set(const QString &label, int count, int total);
     QString countText() const;
 
@@ -62,13 +62,13 @@ signals:
 private:
     QToolButton *back_;
     QLabel *title_;
-    NavCircleButton *prev_;
-    NavCircleButton *next_;
+    DailyLogNavButton *prev_;
+    DailyLogNavButton *next_;
     QLabel *date_;
     QLabel *dateLine_;
-    StatChip *present_;
-    StatChip *absent_;
-    StatChip *complete_;
+    DailyLogStatChip *present_;
+    DailyLogStatChip *absent_;
+    DailyLogStatChip *complete_;
 };
 
 } // namespace zumbel

@@ -240,7 +240,8 @@ QCoro::Task<void> DailyLogList::markAllPresent()
         co_return;
     if (auto *host = platform::ui::WindowHost::of(self))
         host->showMessage(platform::ui::MessageBarRequest(AppLocalizations::of(self)->format(
-            QStringLiteral("dailyLogMarkedPresent"), {{QStringLiteral("count"), QString::number(self->data_.children.size())}})));
+            QStringLiteral("dailyLogMarkedPresent"),
+            {{QStringLiteral("count"), QString::number(self->data_.children.size())}})));
 }
 
 void DailyLogList::restyle()
@@ -250,21 +251,24 @@ void DailyLogList::restyle()
     const QColor green = daily_log_palette::green();
     empty_->setTexts(texts->text(QStringLiteral("dailyLogNoChildren")),
                      texts->text(QStringLiteral("dailyLogAddChildrenHint")));
-    zumbel::restyle(markAll_, QStringLiteral("#dailyLogMarkAllBar { background: %1; border: 1px solid %2; "
-                                             "border-radius: 14px; }")
-                                  .arg(withOpacity(green, 0.12).name(QColor::HexArgb),
-                                       withOpacity(green, 0.4).name(QColor::HexArgb)));
+    zumbel::restyle(
+        markAll_,
+        QStringLiteral("#dailyLogMarkAllBar { background: %1; border: 1px solid %2; "
+                       "border-radius: 14px; }")
+            .arg(withOpacity(green, 0.12).name(QColor::HexArgb), withOpacity(green, 0.4).name(QColor::HexArgb)));
     markAll_->findChild<QLabel *>(QStringLiteral("markAllIcon"))
         ->setPixmap(KitIcons::pixmap(QStringLiteral("groups"), 22, colors.textSecondary, devicePixelRatioF()));
     markAllHint_->setText(texts->text(QStringLiteral("dailyLogTapHint")));
     zumbel::restyle(markAllHint_, QStringLiteral("color: %1; font-size: 13px;").arg(colors.textSecondary.name()));
     allPresent_->setText(texts->text(QStringLiteral("dailyLogAllPresent")));
     allPresent_->setIcon(KitIcons::icon(QStringLiteral("check"), 18, Qt::white));
-    zumbel::restyle(allPresent_, QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                                                "border-radius: 12px; padding: 8px 14px; font-weight: 700; }")
-                                     .arg(green.darker(125).name()));
-    zumbel::restyle(viewOnly_, QStringLiteral("#dailyLogViewOnlyBanner { background: %1; border-radius: 14px; }")
-                                   .arg(colors.inputFill.name()));
+    zumbel::restyle(allPresent_,
+                    QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                   "border-radius: 12px; padding: 8px 14px; font-weight: 700; }")
+                        .arg(green.darker(125).name()));
+    zumbel::restyle(viewOnly_,
+                    QStringLiteral("#dailyLogViewOnlyBanner { background: %1; border-radius: 14px; }")
+                        .arg(colors.inputFill.name()));
     viewOnly_->findChild<QLabel *>(QStringLiteral("viewOnlyIcon"))
         ->setPixmap(KitIcons::pixmap(QStringLiteral("visibility"), 20, colors.textSecondary, devicePixelRatioF()));
     viewOnlyText_->setText(texts->text(QStringLiteral("dailyLogViewOnlyBanner")));

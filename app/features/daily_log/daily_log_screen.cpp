@@ -189,13 +189,14 @@ void DailyLogScreen::render()
     if (day != DailyLogDayKind::schoolDay) {
         const bool weekend = day == DailyLogDayKind::weekend;
         closedBadge_->setText(weekend ? QStringLiteral("🏠") : QStringLiteral("🌴"));
-        zumbel::restyle(closedBadge_, QStringLiteral("background: %1; border-radius: 44px; font-size: 40px;")
-                                          .arg(colors.inputFill.name()));
-        closedTitle_->setText(texts->text(weekend ? QStringLiteral("dailyLogWeekend")
-                                                  : QStringLiteral("dailyLogSchoolClosed")));
+        zumbel::restyle(
+            closedBadge_,
+            QStringLiteral("background: %1; border-radius: 44px; font-size: 40px;").arg(colors.inputFill.name()));
+        closedTitle_->setText(
+            texts->text(weekend ? QStringLiteral("dailyLogWeekend") : QStringLiteral("dailyLogSchoolClosed")));
         zumbel::restyle(closedTitle_, QStringLiteral("font-size: 20px; font-weight: 800;"));
-        closedLine_->setText(texts->text(weekend ? QStringLiteral("dailyLogWeekendLine")
-                                                 : QStringLiteral("dailyLogSchoolClosedLine")));
+        closedLine_->setText(
+            texts->text(weekend ? QStringLiteral("dailyLogWeekendLine") : QStringLiteral("dailyLogSchoolClosedLine")));
         zumbel::restyle(closedLine_, QStringLiteral("color: %1; font-size: 14px;").arg(colors.textSecondary.name()));
         body_->setCurrentWidget(closed_);
     } else if (logsState.hasError()) {

@@ -43,7 +43,8 @@ TEST(DailyLogScreen, ClosedDaysGoByTheSchoolDayAndTheWeekdayAlone)
     using Kind = DailyLogDayKind;
     const QDate monday(2026, 6, 1), saturday(2026, 6, 6), sunday(2026, 6, 7);
     const QSet<QString> mondayOff{dayKey(monday)}, saturdayOff{dayKey(saturday)};
-    const auto weekdaysOnly = SchoolModules::fromSettings(QJsonDocument::fromJson(R"({"operating_days":[2,3]})").object());
+    const auto weekdaysOnly = SchoolModules::fromSettings(
+        QJsonDocument::fromJson(R"({"operating_days":[2,3]})").object());
     struct Case {
         const char *what;
         QDate date;
@@ -77,7 +78,8 @@ TEST(DailyLogScreen, ChipsCountTheListsLogs)
         {"absent without a stored id is not counted", {logOf("", false), logOf("a", false)}, {0, 1, 0}},
         {"present with breakfast only", {logOf("a", true, MealStatus::ateWell)}, {1, 0, 0}},
         {"present with both meals", {logOf("a", true, MealStatus::ateNone, MealStatus::ateSome)}, {1, 0, 1}},
-        {"absent with both meals is not complete", {logOf("a", false, MealStatus::ateWell, MealStatus::ateWell)},
+        {"absent with both meals is not complete",
+         {logOf("a", false, MealStatus::ateWell, MealStatus::ateWell)},
          {0, 1, 0}},
     };
     for (const Case &c : cases)
@@ -154,9 +156,14 @@ TEST(DailyLogScreen, ViewOnlyRowsInAfrikaans)
     f.teacherNote = QStringLiteral("Het lekker geverf");
     f.absenceReason = QStringLiteral("not shown");
     const QList<QPair<QString, QString>> expected{
-        {"Bywoning", "Teenwoordig"},      {"Gemoed", "😊 Gelukkig"},  {"Ontbyt", "Goed geëet"},
-        {"Namiddagversnapering", "Nie geëet"}, {"Doek verwisselings", "2 inskrywings"},
-        {"Slaap", "1 sessies"},           {"Sonskerm", "Aangewend"}, {"Juffrou-notas", "Het lekker geverf"},
+        {"Bywoning", "Teenwoordig"},
+        {"Gemoed", "😊 Gelukkig"},
+        {"Ontbyt", "Goed geëet"},
+        {"Namiddagversnapering", "Nie geëet"},
+        {"Doek verwisselings", "2 inskrywings"},
+        {"Slaap", "1 sessies"},
+        {"Sonskerm", "Aangewend"},
+        {"Juffrou-notas", "Het lekker geverf"},
     };
     EXPECT_EQ(viewOnlyRows(&window, DailyLog(f)), expected);
 

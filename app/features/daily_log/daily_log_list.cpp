@@ -86,6 +86,14 @@ DailyLogList::DailyLogList(ProviderContainer &container, QWidget *parent) : QWid
     connect(allPresent_, &QPushButton::clicked, this, [this] { markAllPresent(); });
 }
 
+bool DailyLogList::acceptsTaps() const
+{
+    // Live, not as of the last update: a reconnection refresh empties the
+    // notifier's list before the list is drawn again.
+    return data_.loaded &&
+        classDailyLogNotifierProvider.notifier(*container_)->hasLoaded(data_.classId, data_.date.date());
+}
+
 std::optional<DailyLog> DailyLogList::logFor(const QString &childId) const
 {
     for (const DailyLog &log : data_.logs)
@@ -135,7 +143,7 @@ void DailyLogList::setData(Data data)
 
 void DailyLogList::tap(const QString &childId)
 {
-    if (!data_.loaded)
+    if (!acceptsTaps())
         return;
     if (data_.isToday) {
         openEditor(childId);
@@ -155,7 +163,7 @@ void DailyLogList::openWhenLoaded(const QString &childId)
     QTimer::singleShot(0, this, [this, childId] {
         if (!isVisible())
             return;
-        if (data_.loaded)
+        if (acceptsTaps())
             openEditor(childId);
         else
             pendingEditor_ = childId;
@@ -195,7 +203,7 @@ void DailyLogList::openEditor(const QString &childId)
 
 QCoro::Task<void> DailyLogList::markAllPresent()
 {
-    if (!data_.loaded)
+    if (!acceptsTaps())
         co_return;
     QPointer<DailyLogList> self(this);
     ProviderContainer *container = container_;

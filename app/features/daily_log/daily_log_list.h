@@ -42,6 +42,8 @@ public:
     // A list shown again after giving way to something else starts afresh.
     void resetDeepLink() { deepLinkHandled_ = false; }
 
+    // Taps, the deep link and "All present" act only while this holds.
+    bool acceptsTaps() const;
     std::optional<DailyLog> logFor(const QString &childId) const;
     void tap(const QString &childId);
     QCoro::Task<void> markAllPresent();

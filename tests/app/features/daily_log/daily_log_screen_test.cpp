@@ -1,5 +1,7 @@
 // The daily log screen on the stand-in: loading the shown day (again after a
 // reconnection), the deep link, taps gated on the loaded day, and "All present".
+#include "app/core/db/pending_operations.h"
+#include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/daily_log/child_log_editor.h"
 #include "app/features/daily_log/daily_log_child_tile.h"
@@ -72,7 +74,7 @@ struct LogScreen {
     }
     bool waitLoaded(DailyLogScreen *screen, const QString &classId)
     {
-        return waitUntil([&] { return loaded(screen, classId); });
+        return waitUntil([&] { return loaded(screen, classId) && screen->list()->acceptsTaps(); });
     }
     DailyLogChildTile *tile(const QString &childId) { return f.find<DailyLogChildTile>("dailyLogTile_" + childId); }
     QString status(const QString &childId)
@@ -202,7 +204,12 @@ TEST(DailyLogScreen, DeepLinkOpensTheChildOnceTheDayIsLoaded)
 
 TEST(DailyLogScreen, TapsWaitForTheShownClassAndDay)
 {
-    AppScreenFixture f;
+    // Offline the day loads from the (empty) local copy.
+    AppTestScope::Options options;
+    options.url = unreachableUrl();
+    AppScreenFixture f(options);
+    const QDateTime now = QDateTime::currentDateTime();
+    runTask(classDailyLogNotifierProvider.notifier(f.scope.container())->load(QStringLiteral("class"), now));
     Child::Fields fields;
     fields.id = QStringLiteral("c1");
     fields.schoolId = QStringLiteral("school");
@@ -210,11 +217,8 @@ TEST(DailyLogScreen, TapsWaitForTheShownClassAndDay)
     fields.lastName = QStringLiteral("Tester");
     auto *list = new DailyLogList(f.scope.container(), f.app->host());
     list->show();
-    DailyLogList::Data data{.children = {Child(fields)},
-                            .classId = QStringLiteral("class"),
-                            .date = QDateTime::currentDateTime(),
-                            .isToday = true,
-                            .loaded = false};
+    DailyLogList::Data data{
+        .children = {Child(fields)}, .classId = QStringLiteral("class"), .date = now, .isToday = true, .loaded = false};
     list->setData(data);
     list->tap(QStringLiteral("c1"));
     QCoreApplication::processEvents();
@@ -240,4 +244,78 @@ TEST(DailyLogScreen, TapsWaitForTheShownClassAndDay)
     list->tap(QStringLiteral("c1"));
     ASSERT_NE(f.app->host()->topModal(), nullptr);
     EXPECT_NE(f.app->host()->topModal()->findChild<ViewOnlyLogSheet *>(), nullptr);
+}
+
+TEST(DailyLogScreen, AllPresentMarksOnlyThoseNotPresentOnlineAndOffline)
+{
+    for (const bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "offline" : "online");
+        LogDay day = freshLogDay(QStringLiteral("Absent"));
+        openAllWeek(day.school.id);
+        const QString early = addChild(day.school.id, day.school.classId, QStringLiteral("Early"));
+        const QString none = addChild(day.school.id, day.school.classId, QStringLiteral("Nolog"));
+        const QDateTime seven30(day.date, QTime(7, 30));
+        serviceInsert(QStringLiteral("daily_logs"),
+                      QJsonArray{QJsonObject{{"child_id", early},
+                                             {"school_id", day.school.id},
+                                             {"class_id", day.school.classId},
+                                             {"log_date", platform::core::formatDate(day.date)},
+                                             {"is_present", true},
+                                             {"arrival_mood", "happy"},
+                                             {"arrival_time", seven30.toUTC().toString(Qt::ISODateWithMs)}},
+                                 QJsonObject{{"child_id", day.child.id()},
+                                             {"school_id", day.school.id},
+                                             {"class_id", day.school.classId},
+                                             {"log_date", platform::core::formatDate(day.date)},
+                                             {"is_present", false},
+                                             {"absence_reason", "Flu"}}});
+
+        // Offline: the children, the day and the user come from what an
+        // earlier online run kept.
+        auto online = std::make_unique<LogScreen>(day);
+        DailyLogScreen *screen = online->open(day.school.classId);
+        ASSERT_TRUE(online->waitLoaded(screen, day.school.classId));
+        runTask(online->f.scope.container().future(currentUserProvider));
+        std::unique_ptr<LogScreen> away;
+        if (offline) {
+            const AppTestScope::Options options = offlineOptions(online->f.scope);
+            online.reset();
+            away = std::make_unique<LogScreen>(day, options, false);
+            screen = away->open(day.school.classId);
+            ASSERT_TRUE(away->waitLoaded(screen, day.school.classId));
+        }
+        LogScreen &s = offline ? *away : *online;
+        ASSERT_TRUE(waitUntil([&] { return s.tile(none) != nullptr; }));
+        s.f.click("dailyLogAllPresent");
+        ASSERT_TRUE(s.f.waitForMessage("3 children marked present"));
+        EXPECT_TRUE(waitUntil([&] {
+            return s.f.get<QWidget>("dailyLogPresentChip")->findChild<QLabel *>("statCount")->text() == "3/3";
+        }));
+        for (const QString &id : {none, early, day.child.id()})
+            EXPECT_EQ(s.status(id), "In progress") << id.toStdString();
+
+        if (offline) {
+            QStringList queued;
+            for (const PendingOperation &op : pendingOperations(s.f.scope)) {
+                const QJsonObject payload = jsonObject(op.payloadJson);
+                queued << op.entity + '/' + op.operation + ' ' + payload.value("child_id").toString();
+            }
+            EXPECT_EQ(queued, QStringList({"daily_log/upsert " + day.child.id(), "daily_log/upsert " + none}));
+            continue;
+        }
+        const auto rowOf = [&](const QString &childId) {
+            return serviceRows(QStringLiteral("daily_logs"),
+                               QStringLiteral("child_id=eq.%1&log_date=eq.%2")
+                                   .arg(childId, platform::core::formatDate(day.date)))
+                .at(0)
+                .toObject();
+        };
+        EXPECT_TRUE(rowOf(none).value("is_present").toBool());
+        const QJsonObject kept = rowOf(early);
+        EXPECT_EQ(kept.value("arrival_mood").toString(), "happy");
+        EXPECT_EQ(platform::core::parseInstant(kept.value("arrival_time").toString()), seven30);
+        const QJsonObject marked = rowOf(day.child.id());
+        EXPECT_TRUE(marked.value("is_present").toBool());
+        EXPECT_EQ(marked.value("absence_reason").toString(), "Flu");
+    }
 }

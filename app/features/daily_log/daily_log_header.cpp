@@ -112,6 +112,7 @@ DailyLogHeader::DailyLogHeader(QWidget *parent) : QWidget(parent)
     back_->setAutoRaise(true);
     back_->setCursor(Qt::PointingHandCursor);
     back_->setIcon(KitIcons::icon(QStringLiteral("arrow_back"), 24, kWhite));
+    back_->setIconSize(QSize(24, 24));
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("dailyLogTitle"));
     zumbel::restyle(title_, QStringLiteral("color: white; font-size: 22px; font-weight: 800;"));

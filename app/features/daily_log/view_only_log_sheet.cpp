@@ -9,6 +9,7 @@
 #include "platform/ui/window_host.h"
 #include "shared/zumbel_avatar.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -100,7 +101,17 @@ ViewOnlyLogSheet::ViewOnlyLogSheet(const Child &child, const DailyLog &log, cons
         labelText->setFixedWidth(120);
         labelText->setWordWrap(true);
         labelText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        zumbel::restyle(labelText, QStringLiteral("color: %1; font-size: 14px;").arg(colors.textSecondary.name()));
+        // A long single word ("Namiddagversnapering") cannot wrap: a smaller
+        // size keeps it whole in the column.
+        int size = 14;
+        QFont font = labelText->font();
+        for (; size > 10; --size) {
+            font.setPixelSize(size);
+            if (QFontMetrics(font).horizontalAdvance(label.section(QLatin1Char(' '), 0, 0)) <= 120)
+                break;
+        }
+        zumbel::restyle(labelText,
+                        QStringLiteral("color: %1; font-size: %2px;").arg(colors.textSecondary.name()).arg(size));
         auto *valueText = new QLabel(value, body);
         valueText->setObjectName(QStringLiteral("viewOnlyValue"));
         valueText->setWordWrap(true);

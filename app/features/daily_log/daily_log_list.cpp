@@ -224,19 +224,19 @@ QCoro::Task<void> DailyLogList::markAllPresent()
     auto notifier = classDailyLogNotifierProvider.notifier(*container);
     try {
         for (const Child &child : children) {
-            // The notifier writes to the day of its last load: a day changed
-            // meanwhile ends the run rather than marking the wrong day.
-            if (notifier->classId() != classId || !notifier->date() || notifier->date()->date() != day)
+            // The notifier writes to the day of its last load, and only a
+            // loaded list says who is present already: a day changed or a
+            // list emptied meanwhile ends the run.
+            const bool sameDay = notifier->classId() == classId && notifier->date() && notifier->date()->date() == day;
+            if (!sameDay || !notifier->hasLoaded(classId, day))
                 co_return;
             // A child already present keeps its arrival time and mood.
             const auto state = container->read(classDailyLogNotifierProvider);
-            if (notifier->hasLoaded(classId, day) && state.hasValue()) {
-                const QList<DailyLog> &logs = state.value();
-                const auto held = std::find_if(logs.begin(), logs.end(),
-                                               [&](const DailyLog &log) { return log.childId() == child.id(); });
-                if (held != logs.end() && held->isPresent())
-                    continue;
-            }
+            const QList<DailyLog> logs = state.hasValue() ? state.value() : QList<DailyLog>();
+            const auto held = std::find_if(logs.begin(), logs.end(),
+                                           [&](const DailyLog &log) { return log.childId() == child.id(); });
+            if (held != logs.end() && held->isPresent())
+                continue;
             auto marking = notifier->markPresent(child.id(), role->schoolId());
             co_await std::move(marking);
         }

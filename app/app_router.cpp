@@ -15,6 +15,7 @@
 #include "app/features/classes/class_detail_screen.h"
 #include "app/features/classes/class_list_screen.h"
 #include "app/features/classes/manage_classes_screen.h"
+#include "app/features/daily_log/daily_log_screen.h"
 #include "app/features/incidents/child_incidents_screen.h"
 #include "app/features/incidents/incident_report_screen.h"
 #include "app/features/incidents/incidents_list_screen.h"
@@ -142,7 +143,11 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
         Route{.path = "/child/:childId", .builder = [scope](const RouteState &state) -> QWidget * {
                   return new ChildProfileScreen(*scope, state.pathParameter("childId").value_or(QString()));
               }},
-        route("/daily-log/:classId", "DailyLogScreen"),
+        Route{.path = "/daily-log/:classId", .builder = [scope](const RouteState &state) -> QWidget * {
+                  const DailyLogTarget target = dailyLogTarget(state.extra);
+                  return new DailyLogScreen(*scope, state.pathParameter("classId").value_or(QString()), target.date,
+                                            target.childId);
+              }},
         Route{.path = "/weekly-content/:classId",
               .builder = [scope](const RouteState &s) -> QWidget * {
                   return new WeeklyContentScreen(*scope, s.pathParameter("classId").value_or(QString()));

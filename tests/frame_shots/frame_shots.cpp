@@ -10,17 +10,19 @@
 #include "app/features/announcements/create_announcement_screen.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/auth/sign_up_screen.h"
-#include "app/features/calendar/calendar_screen.h"
 #include "app/features/auth/splash_screen.h"
-#include "app/features/messages/message_providers.h"
+#include "app/features/calendar/calendar_screen.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/children/link_to_family_sheet.h"
 #include "app/features/classes/class_form_sheet.h"
 #include "app/features/classes/classes_providers.h"
 #include "app/features/daily_log/child_log_editor.h"
+#include "app/features/daily_log/daily_log_child_tile.h"
 #include "app/features/daily_log/daily_log_providers.h"
+#include "app/features/daily_log/daily_log_screen.h"
 #include "app/features/daily_log/medical_alert_banner.h"
 #include "app/features/daily_log/supply_request_button.h"
+#include "app/features/messages/message_providers.h"
 #include "app/features/photos/bounding_box_editor.h"
 #include "app/features/photos/face_box_canvas.h"
 #include "app/features/photos/photo_gallery_screen.h"
@@ -29,12 +31,13 @@
 #include "app/features/photos/photo_upload_screen.h"
 #include "app/features/photos/photo_variant_upload.h"
 #include "app/features/profile/change_password_sheet.h"
-#include "platform/ui/image_picker.h"
+#include "app/features/school/school_providers.h"
 #include "app/l10n/locale_resolution.h"
 #include "app/zumbel_staff_app.h"
 #include "platform/backend/memory_preferences_store.h"
 #include "platform/backend/memory_secret_store.h"
 #include "platform/desktop/fake_connectivity_source.h"
+#include "platform/ui/image_picker.h"
 #include "platform/ui/window_host.h"
 #include "shared/shared_preferences_provider.h"
 #include "shared/zumbel_config_provider.h"
@@ -42,14 +45,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QImage>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
-#include <QPainter>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -137,10 +140,11 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
     }
     QWidget window;
     // The profile page is long: shown whole.
-    window.resize(width, shot.name == "profile"              ? 1560
-                         : shot.name.startsWith("log_")        ? 1000
-                         : shot.name == "announcements"         ? 1100
-                                                                : 760);
+    window.resize(width,
+                  shot.name == "profile"             ? 1560
+                      : shot.name.startsWith("log_") ? 1000
+                      : shot.name == "announcements" ? 1100
+                                                     : 760);
     auto *app = new ZumbelStaffApp(container, &window);
     app->resize(window.size());
     if (shot.route == "/splash") {
@@ -220,8 +224,9 @@ QString facesPicture(const QString &name)
     sky.setColorAt(0, QColor(0xA5, 0xD4, 0xDC));
     sky.setColorAt(1, QColor(0x9D, 0xC4, 0x9C));
     painter.fillRect(picture.rect(), sky);
-    const QList<std::pair<QPoint, QColor>> faces{
-        {{180, 260}, QColor(0xF1, 0xC2, 0x7D)}, {{450, 300}, QColor(0x8D, 0x55, 0x24)}, {{720, 250}, QColor(0xE0, 0xAC, 0x69)}};
+    const QList<std::pair<QPoint, QColor>> faces{{{180, 260}, QColor(0xF1, 0xC2, 0x7D)},
+                                                 {{450, 300}, QColor(0x8D, 0x55, 0x24)},
+                                                 {{720, 250}, QColor(0xE0, 0xAC, 0x69)}};
     for (const auto &[centre, skin] : faces) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(skin);
@@ -286,8 +291,9 @@ QList<Shot> photoShots()
              QFile file(facesPicture("zumbel_shot_editor.jpg"));
              file.open(QIODevice::ReadOnly);
              const QByteArray bytes = file.readAll();
-             container.read(routerProvider)->pushScreen(
-                 [scope, bytes]() -> QWidget * { return new BoundingBoxEditor(*scope, bytes, kLadybirds); });
+             container.read(routerProvider)->pushScreen([scope, bytes]() -> QWidget * {
+                 return new BoundingBoxEditor(*scope, bytes, kLadybirds);
+             });
              settle(800);
              auto *canvas = app->findChild<FaceBoxCanvas *>();
              if (!canvas)
@@ -316,7 +322,8 @@ QList<Shot> photoShots()
                  upload.boxes.set(kLadybirds[i].id,
                                   {(centres[i].x() - 100) / 900.0, (centres[i].y() - 115) / 600.0,
                                    (centres[i].x() + 100) / 900.0, (centres[i].y() + 115) / 600.0});
-             await(uploadWithVariants(upload, facesPicture("zumbel_shot_copy.jpg"), container.read(photoRepositoryProvider)));
+             await(uploadWithVariants(upload, facesPicture("zumbel_shot_copy.jpg"),
+                                      container.read(photoRepositoryProvider)));
              container.read(routerProvider)->go("/gallery");
              settle(2500);
              auto *screen = app->findChild<PhotoGalleryScreen *>();
@@ -390,6 +397,64 @@ QList<Shot> incidentShots()
          [](ProviderContainer &container, ZumbelStaffApp *) {
              container.read(routerProvider)
                  ->push("/child/d4000000-0000-4000-8000-000000000007/incidents", QStringLiteral("Oliver Smith"));
+         }},
+    };
+}
+
+// The daily log of the demo's first class: today's arrivals, a past weekday
+// with its summary sheet, a Saturday and a weekday holiday of this year.
+QList<Shot> dailyLogShots()
+{
+    using platform::state::ProviderContainer;
+    const QString email = QStringLiteral("admin@demo.zumbel.local");
+    const QString password = QStringLiteral("Demo-Admin-1");
+    const auto openOn = [](ProviderContainer &container, const QDate &date) {
+        container.read(routerProvider)->push("/daily-log/" + kFirstClass, QDateTime(date, QTime::currentTime()));
+    };
+    QDate pastWeekday = QDate::currentDate().addDays(-1);
+    while (pastWeekday.dayOfWeek() > 5)
+        pastWeekday = pastWeekday.addDays(-1);
+    QDate saturday = QDate::currentDate().addDays(-1);
+    while (saturday.dayOfWeek() != 6)
+        saturday = saturday.addDays(-1);
+    const auto past = [openOn, pastWeekday](ProviderContainer &container, ZumbelStaffApp *) {
+        openOn(container, pastWeekday);
+    };
+    return {
+        {"log_day_today", email, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             container.read(routerProvider)->push("/daily-log/" + kFirstClass);
+         }},
+        // The class of the demo's child with an anaphylactic allergy.
+        {"log_day_second_class", email, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             container.read(routerProvider)->push("/daily-log/" + kSecondClass);
+         }},
+        {"log_day_past", email, password, "/home", past},
+        {"log_day_view_only", email, password, "/home",
+         [past](ProviderContainer &container, ZumbelStaffApp *app) {
+             past(container, app);
+             settle(1200);
+             // The first child with a log of that day.
+             for (auto *tile : app->findChildren<DailyLogChildTile *>())
+                 if (tile->isVisible() && tile->status() != DailyLogStatus::notStarted) {
+                     QMetaObject::invokeMethod(tile, "clicked");
+                     return;
+                 }
+         }},
+        {"log_day_weekend", email, password, "/home",
+         [openOn, saturday](ProviderContainer &container, ZumbelStaffApp *) { openOn(container, saturday); }},
+        {"log_day_holiday", email, password, "/home",
+         [openOn](ProviderContainer &container, ZumbelStaffApp *) {
+             QStringList days = await(container.future(schoolHolidaysProvider)).values();
+             days.sort();
+             for (const QString &day : days) {
+                 const QDate date = QDate::fromString(day, Qt::ISODate);
+                 if (date.dayOfWeek() <= 5) {
+                     openOn(container, date);
+                     return;
+                 }
+             }
          }},
     };
 }
@@ -709,6 +774,11 @@ int main(int argc, char **argv)
                 for (const char *language : {"en", "af"})
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     for (const Shot &shot : incidentShots())
+        if (shot.name.startsWith(only))
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "af"})
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+    for (const Shot &shot : dailyLogShots())
         if (shot.name.startsWith(only))
             for (bool dark : {false, true})
                 for (const char *language : {"en", "af"})

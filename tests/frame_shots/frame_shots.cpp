@@ -463,7 +463,7 @@ QList<Shot> dailyLogShots()
 
 // The billing screens of the demo school: the hub as administrator and as
 // super administrator, the settings form and the template sheet.
-QList<Shot> billingShots()
+static QList<Shot> billingShots()
 {
     using platform::state::ProviderContainer;
     const QString super = QStringLiteral("superadmin@demo.zumbel.local");
@@ -667,7 +667,7 @@ int main(int argc, char **argv)
              container.read(routerProvider)->go("/child/" + allergyChild(container).id());
          }},
         {"child_edit", admin, adminPassword, "/home",
-         [allergyChild, click](ProviderContainer &container, ZumbelStaffApp *app) {
+         [allergyChild](ProviderContainer &container, ZumbelStaffApp *app) {
              container.read(routerProvider)->go("/child/" + allergyChild(container).id());
              settle(600);
              if (auto *edit = app->findChild<QAbstractButton *>(QStringLiteral("childProfileEdit")))

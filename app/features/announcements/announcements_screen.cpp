@@ -36,7 +36,6 @@ using platform::ui::KitIcons;
 namespace {
 
 const QColor kRose(0xE7, 0x9A, 0x9A);
-const QColor kGreen(0x9D, 0xC4, 0x9C);
 
 // Puts widgets into column in the given order (the column holds nothing else).
 template<typename W>

@@ -23,7 +23,7 @@ class EventTile : public QFrame {
 public:
     EventTile(const CalendarEvent &event, bool administrator, QWidget *parent = nullptr);
 
-    const CalendarEvent &event() const { return event_; }
+    const CalendarEvent &calendarEvent() const { return event_; }
     QToolButton *menuButton() const { return menu_; }
 
 signals:

@@ -62,7 +62,7 @@ protected:
         const QRectF circle = QRectF(4, 4, 36, 36);
         if (marked_) {
             QColor glow = colour;
-            glow.setAlphaF(0.35);
+            glow.setAlphaF(0.35f);
             p.setPen(Qt::NoPen);
             p.setBrush(glow);
             p.drawEllipse(circle.adjusted(-4, -4, 4, 4));

@@ -169,7 +169,7 @@ void ManageClassesScreen::render()
         keys << schoolClass.id();
     tiles_->setRows(
         keys,
-        [this](const QString &id, QWidget *parent) -> QWidget * {
+        [](const QString &id, QWidget *parent) -> QWidget * {
             auto *tile = new ClassTile(parent);
             tile->setObjectName(QStringLiteral("classTile_") + id);
             return tile;

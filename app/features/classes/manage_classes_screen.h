@@ -13,6 +13,7 @@
 
 namespace zumbel {
 
+class AppLocalizations;
 class FloatingActionButton;
 class KeyedColumn;
 class PageTitleBar;
@@ -26,7 +27,7 @@ public:
 
     static QColor tileColor(const std::optional<QString> &color);
     // The delete dialog's text for a class with this many children.
-    static QString deleteMessage(int childCount, const class AppLocalizations &texts);
+    static QString deleteMessage(int childCount, const AppLocalizations &texts);
 
     KeyedColumn *tiles() const { return tiles_; }
 

@@ -55,7 +55,7 @@ void DailyLogNavButton::setDisabledLook(bool disabled)
 {
     setEnabled(!disabled);
     QColor ink = kWhite;
-    ink.setAlphaF(disabled ? 0.3 : 1.0);
+    ink.setAlphaF(disabled ? 0.3f : 1.0f);
     setIcon(KitIcons::icon(iconName_, 24, ink));
     zumbel::restyle(this,
                     QStringLiteral("QPushButton { background: %1; border: none; border-radius: 20px; }")

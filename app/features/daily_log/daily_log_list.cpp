@@ -102,9 +102,9 @@ std::optional<DailyLog> DailyLogList::logFor(const QString &childId) const
     return std::nullopt;
 }
 
-void DailyLogList::setData(Data data)
+void DailyLogList::setData(Data next)
 {
-    data_ = std::move(data);
+    data_ = std::move(next);
     restyle();
     if (data_.children.isEmpty()) {
         pages_->setCurrentWidget(empty_);

@@ -134,7 +134,7 @@ void MessageBubble::restyle()
         frame->setColors(brand, std::nullopt);
         body_->setStyleSheet(QStringLiteral("font-size: 14px; color: white;"));
         QColor faded = Qt::white;
-        faded.setAlphaF(0.7);
+        faded.setAlphaF(0.7f);
         time_->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(css(faded)));
         const bool read = message_.readTime().has_value();
         tick_->setPixmap(KitIcons::pixmap(read ? QStringLiteral("done_all") : QStringLiteral("done"), 14,
@@ -146,7 +146,7 @@ void MessageBubble::restyle()
     name_->setStyleSheet(
         QStringLiteral("font-size: 11px; font-weight: 700; color: %1;").arg(css(colors.textSecondary)));
     time_->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(css(colors.textHint)));
-    QPixmap circle(30 * devicePixelRatio(), 30 * devicePixelRatio());
+    QPixmap circle(qRound(30 * devicePixelRatio()), qRound(30 * devicePixelRatio()));
     circle.setDevicePixelRatio(devicePixelRatio());
     circle.fill(Qt::transparent);
     QPainter p(&circle);

@@ -111,8 +111,8 @@ void ThreadTile::restyle()
 
     const QColor muted = colors.textHint;
     QColor circle = accent ? brand : muted;
-    circle.setAlphaF(0.18);
-    QPixmap pixmap(kLeading * devicePixelRatio(), kLeading * devicePixelRatio());
+    circle.setAlphaF(0.18f);
+    QPixmap pixmap(qRound(kLeading * devicePixelRatio()), qRound(kLeading * devicePixelRatio()));
     pixmap.setDevicePixelRatio(devicePixelRatio());
     pixmap.fill(Qt::transparent);
     {

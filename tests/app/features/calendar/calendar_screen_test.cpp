@@ -126,15 +126,15 @@ TEST(CalendarScreen, MarkersDayListDeletionAndTheDailyLog)
     EXPECT_TRUE(markers.contains(QColor(0x12, 0x34, 0x56)));
 
     // Deleting asks first; "Cancel" keeps the event.
-    EventTile *concert = tiles(f)[0]->event().id() == gone ? tiles(f)[0] : tiles(f)[1];
-    emit concert->deleteRequested(concert->event());
+    EventTile *concert = tiles(f)[0]->calendarEvent().id() == gone ? tiles(f)[0] : tiles(f)[1];
+    emit concert->deleteRequested(concert->calendarEvent());
     ASSERT_TRUE(waitUntil([&] { return f.inModal("confirmCancel") != nullptr; }));
     EXPECT_EQ(f.inModal<QLabel>("dialogMessage")->text(), "Remove \"Concert\" from the calendar?");
     QTest::mouseClick(f.inModal("confirmCancel"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
     EXPECT_EQ(serviceSelect("calendar_events?id=eq." + gone).size(), 1);
 
-    concert = tiles(f)[0]->event().id() == gone ? tiles(f)[0] : tiles(f)[1];
+    concert = tiles(f)[0]->calendarEvent().id() == gone ? tiles(f)[0] : tiles(f)[1];
     QAction *remove = nullptr;
     for (QAction *action : concert->menuButton()->menu()->actions())
         if (action->data() == QStringLiteral("delete"))
@@ -144,7 +144,7 @@ TEST(CalendarScreen, MarkersDayListDeletionAndTheDailyLog)
     ASSERT_TRUE(waitUntil([&] { return f.inModal("confirmAccept") != nullptr; }));
     QTest::mouseClick(f.inModal("confirmAccept"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return tiles(f).size() == 1 && f.find("calendarPresentChip"); }));
-    EXPECT_EQ(tiles(f).first()->event().id(), kept);
+    EXPECT_EQ(tiles(f).first()->calendarEvent().id(), kept);
     EXPECT_TRUE(serviceSelect("calendar_events?id=eq." + gone).isEmpty());
 
     f.click("calendarOpenDailyLog");

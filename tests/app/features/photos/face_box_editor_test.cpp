@@ -88,10 +88,10 @@ struct EditorFixture : PhotoScreenFixture {
     {
         const StaffSchool school = freshStaffSchool(QStringLiteral("admin"));
         signInAs(school.staff);
-        [](EditorFixture *self, QByteArray bytes, QList<PhotoTaggedChild> children) -> QCoro::Task<void> {
+        [](EditorFixture *self, QByteArray photo, QList<PhotoTaggedChild> tagged) -> QCoro::Task<void> {
             auto *container = &self->scope.container();
             auto pushing = self->router->pushScreenForResult(
-                [container, bytes, children] { return new BoundingBoxEditor(*container, bytes, children); });
+                [container, photo, tagged] { return new BoundingBoxEditor(*container, photo, tagged); });
             self->answer = co_await std::move(pushing);
         }(this, std::move(bytes), std::move(children));
         ASSERT_TRUE(waitUntil([&] { return (editor = find<BoundingBoxEditor>("boundingBoxEditor")) != nullptr; }));

@@ -69,8 +69,8 @@ struct UploadFixture : PhotoScreenFixture {
     }
     void open(const QString &location = QStringLiteral("/photos/upload"))
     {
-        [](UploadFixture *self, QString location) -> QCoro::Task<void> {
-            auto pushing = self->router->pushForResult(location);
+        [](UploadFixture *self, QString target) -> QCoro::Task<void> {
+            auto pushing = self->router->pushForResult(target);
             self->result = co_await std::move(pushing);
         }(this, location);
         ASSERT_TRUE(waitUntil([&] { return (screen = find<PhotoUploadScreen>("photoUploadScreen")) != nullptr; }));

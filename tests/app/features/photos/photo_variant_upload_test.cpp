@@ -65,7 +65,7 @@ TEST(PhotoVariantUpload, EachBoxedChildGetsACopyWithTheOthersBlurred)
         ASSERT_TRUE(stored);
         ASSERT_EQ(stored->image.size(), QSize(400, 300));
         EXPECT_EQ(stored->markers.size(), 2) << "EXIF and ICC kept";
-        const int own = kids.ids.indexOf(tags[0]);
+        const auto own = kids.ids.indexOf(tags[0]);
         for (int i = 0; i < 3; ++i) {
             const double s = sharpness(stored->image, kFaces[i].adjusted(10, 10, -10, -10));
             if (i == own)

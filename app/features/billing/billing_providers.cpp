@@ -39,6 +39,21 @@ QCoro::Task<QList<Family>> readFamilies(Ref ref)
 
 const FutureProvider<QList<Family>> familiesProvider(&readFamilies, Lifetime::AutoDispose);
 
+namespace {
+
+QCoro::Task<BillingSummary> readBillingSummary(Ref ref)
+{
+    const std::optional<QString> schoolId = currentSchoolId(ref);
+    if (!schoolId)
+        co_return BillingSummary::zero();
+    auto read = ref.read(billingRepositoryProvider)->getBillingSummary(*schoolId);
+    co_return co_await std::move(read);
+}
+
+} // namespace
+
 } // namespace billing
+
+const FutureProvider<BillingSummary> billingSummaryProvider(&billing::readBillingSummary, Lifetime::AutoDispose);
 
 } // namespace zumbel

@@ -13,6 +13,10 @@ namespace zumbel {
 // One repository for the run, on the process-wide backend client and the entity cache.
 extern const platform::state::Provider<std::shared_ptr<BillingRepository>> billingRepositoryProvider;
 
+// The school's billing summary; all zeros without a school. Failures reach
+// the watcher. Dropped when nothing watches it.
+extern const platform::state::FutureProvider<BillingSummary> billingSummaryProvider;
+
 namespace billing {
 
 // The school of the signed-in user's first role, read (not watched) from the

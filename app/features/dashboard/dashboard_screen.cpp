@@ -39,8 +39,8 @@ Decisions decide(const AppUser &user, const AsyncValue<SchoolModules> &modulesVa
     const std::optional<ZumbelRole> role = user.role();
     d.adminLike = role &&
         (*role == ZumbelRole::superAdmin || *role == ZumbelRole::admin || *role == ZumbelRole::headmaster);
-    d.showBilling = d.adminLike && modules.billing;
-    d.showMessages = modules.messages;
+    d.showBilling = d.adminLike && modules.billing();
+    d.showMessages = modules.messages();
     return d;
 }
 

@@ -154,7 +154,7 @@ TEST(DashboardScreen, AttendanceSharesAndTheEmptySchool)
     EXPECT_EQ(f.shown("attendanceRingPercent"), "75%");
     EXPECT_EQ(f.shown("attendanceTotalChip"), "12 children");
     auto *ring = f.get<AttendanceRing>("attendanceRing");
-    EXPECT_TRUE(waitUntil([&] { return !ring->isAnimating(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !ring->isAnimating(); }, std::chrono::seconds(3)));
     EXPECT_DOUBLE_EQ(ring->presentFraction(), 0.75);
 
     // New figures redraw the same ring without growing it again.

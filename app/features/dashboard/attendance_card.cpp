@@ -2,10 +2,10 @@
 
 #include "app/features/dashboard/attendance_ring.h"
 #include "app/features/dashboard/dashboard_providers.h"
+#include "app/features/dashboard/stat_card.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/section_card.h"
 #include "shared/shimmer_card.h"
-#include "shared/zumbel_adaptive_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,11 +102,13 @@ QWidget *AttendanceCard::buildContent(const AppLocalizations &texts)
                                texts.text(QStringLiteral("dashboardAbsent")),
                                texts.text(QStringLiteral("dashboardNotLogged"))};
     const QString names[3] = {QStringLiteral("Present"), QStringLiteral("Absent"), QStringLiteral("NotLogged")};
-    const QColor colors[3] = {kPresent, kAbsent, ZumbelAdaptiveColors::of(this).sheetHandle};
     for (int i = 0; i < 3; ++i) {
         auto *line = new QHBoxLayout();
         line->setSpacing(8);
-        line->addWidget(swatch(colors[i], figures_));
+        if (i < 2)
+            line->addWidget(swatch(i == 0 ? kPresent : kAbsent, figures_));
+        else
+            line->addWidget(new ThemedMark(QString(), 12, ThemedMark::Tone::SheetHandle, figures_));
         auto *label = new QLabel(labels[i], figures_);
         label->setProperty("textRole", QStringLiteral("bodyMedium"));
         line->addWidget(label, 1);

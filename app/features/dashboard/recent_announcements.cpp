@@ -5,7 +5,6 @@
 #include "app/features/dashboard/stat_card.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/kit_icons.h"
-#include "shared/zumbel_adaptive_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,10 +63,7 @@ AnnouncementRow::AnnouncementRow(const Announcement &announcement, const AppLoca
     lines->addWidget(title);
     lines->addWidget(date);
     row->addLayout(lines, 1);
-    auto *chevron = new QLabel(this);
-    chevron->setPixmap(platform::ui::KitIcons::pixmap(QStringLiteral("chevron_right"), 20,
-                                                      ZumbelAdaptiveColors::of(parent).textHint, devicePixelRatioF()));
-    row->addWidget(chevron);
+    row->addWidget(new ThemedMark(QStringLiteral("chevron_right"), 20, ThemedMark::Tone::Hint, this));
 }
 
 void AnnouncementRow::paintEvent(QPaintEvent *)
@@ -124,14 +120,11 @@ void RecentAnnouncements::render()
         empty->setObjectName(QStringLiteral("dashboardNoAnnouncements"));
         auto *box = new QVBoxLayout(empty);
         box->setContentsMargins(16, 20, 16, 20);
-        auto *icon = new QLabel(empty);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(platform::ui::KitIcons::pixmap(QStringLiteral("campaign"), 32,
-                                                       ZumbelAdaptiveColors::of(this).textHint, devicePixelRatioF()));
+        auto *icon = new ThemedMark(QStringLiteral("campaign"), 32, ThemedMark::Tone::Hint, empty);
         auto *label = new QLabel(texts->text(QStringLiteral("dashboardNoAnnouncements")), empty);
         label->setAlignment(Qt::AlignCenter);
         label->setProperty("textRole", QStringLiteral("bodyMedium"));
-        box->addWidget(icon);
+        box->addWidget(icon, 0, Qt::AlignHCenter);
         box->addWidget(label);
         empty->setStyleSheet(QStringLiteral("#dashboardNoAnnouncements { border: 1px solid rgba(128,128,128,0.3); "
                                             "border-radius: 14px; }"));

@@ -18,6 +18,27 @@ void paintDashboardCard(QPainter &painter, const QWidget *widget, const QRectF &
     painter.drawPath(path);
 }
 
+ThemedMark::ThemedMark(const QString &icon, int size, Tone tone, QWidget *parent)
+    : QWidget(parent), icon_(icon), tone_(tone)
+{
+    setFixedSize(size, size);
+}
+
+void ThemedMark::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ZumbelAdaptiveColors colors = ZumbelAdaptiveColors::of(this);
+    const QColor color = tone_ == Tone::Hint ? colors.textHint : colors.sheetHandle;
+    if (icon_.isEmpty()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawRoundedRect(QRectF(rect()), 3, 3);
+    } else {
+        platform::ui::KitIcons::paint(p, QRectF(rect()), icon_, color);
+    }
+}
+
 StatCard::StatCard(const QString &objectName, QWidget *parent) : QAbstractButton(parent)
 {
     setObjectName(objectName);

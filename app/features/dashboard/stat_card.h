@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QWidget>
 #include <optional>
 
 class QPainter;
@@ -36,6 +37,23 @@ private:
     QString badge_;
     QColor color_;
     bool tappable_ = false;
+};
+
+// A small mark drawn in a theme colour read when painting (the widget may be
+// built before it joins a themed window): an icon, or a filled square when
+// the icon name is empty.
+class ThemedMark : public QWidget {
+    Q_OBJECT
+public:
+    enum class Tone { Hint, SheetHandle };
+    ThemedMark(const QString &icon, int size, Tone tone, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString icon_;
+    Tone tone_;
 };
 
 // A raised card with a thin border in the theme's colours (the home page's cards).

@@ -109,6 +109,7 @@ TEST(DashboardRepository, AttendanceCountsTodaysLogsAgainstActiveChildren)
             logDay(school, active.constLast(), school.classId, yes, yesterday());
 
         CountedScope counted;
+        signIn(*counted.scope, school.staff);
         const AttendanceSummary summary = runTask(
             counted.repository().getTodayAttendance(school.schoolId, std::nullopt));
         EXPECT_EQ(summary, c.expected);
@@ -120,6 +121,8 @@ TEST(DashboardRepository, UnreadCountsOthersUnreadMessagesInTheSchoolsThreads)
 {
     const StaffSchool school = freshStaffSchool(QStringLiteral("admin"));
     CountedScope counted;
+    signIn(*counted.scope, school.staff);
+    counted.requests.clear();
     EXPECT_EQ(runTask(counted.repository().getUnreadMessageCount(school.schoolId, school.staff.id)), 0);
     EXPECT_EQ(counted.requests, QStringList{QStringLiteral("GET message_threads")});
 
@@ -146,6 +149,7 @@ TEST(DashboardRepository, IncidentsOfTodayUpToTheLastSecond)
     addIncident(school, kid, school.classId, tomorrow() + "T00:00:00");
     addIncident(school, kid, school.classId, yesterday() + "T23:59:59");
     AppTestScope scope;
+    signIn(scope, school.staff);
     DashboardRepository repository(scope.client());
     EXPECT_EQ(runTask(repository.getTodayIncidentCount(school.schoolId, std::nullopt)), 2);
 }

@@ -263,11 +263,14 @@ TEST(DashboardScreen, QuickActionColumnsByAvailableWidth)
     DashboardFixture f(QStringLiteral("admin"), figures());
     auto *actions = f.get<QuickActions>("quickActions");
     for (int width : {600, 601, 600}) {
-        actions->resize(width, actions->height());
-        QCoreApplication::processEvents();
+        actions->setFixedWidth(width);
+        f.settle();
+        ASSERT_EQ(actions->width(), width);
         EXPECT_EQ(actions->columns(), width > 600 ? 4 : 2) << width;
     }
     // The column of cards stops at 720 px, centred in a wide window.
+    actions->setMinimumWidth(0);
+    actions->setMaximumWidth(QWIDGETSIZE_MAX);
     f.window.resize(1600, 900);
     f.settle();
     auto *column = f.get<QWidget>("dashboardColumn");

@@ -84,6 +84,7 @@ QWidget *AttendanceCard::buildContent(const AppLocalizations &texts)
     totalChip_->setObjectName(QStringLiteral("attendanceTotalChip"));
     totalChip_->setStyleSheet(QStringLiteral("background: rgba(157,196,156,0.25); border-radius: 10px; padding: 3px "
                                              "10px; font-size: 12px; font-weight: 600;"));
+    totalChip_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     card->setTrailing(totalChip_);
 
     noChildren_ = new QLabel(texts.text(QStringLiteral("dashboardNoChildren")), card);

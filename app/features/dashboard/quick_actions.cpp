@@ -52,14 +52,14 @@ void ActionTile::paintEvent(QPaintEvent *)
     const ZumbelAdaptiveColors colors = ZumbelAdaptiveColors::of(this);
     paintDashboardCard(p, this, rect());
 
-    const QRectF square(14, 14, 40, 40);
+    const QRectF square(12, 12, 34, 34);
     QLinearGradient gradient(square.topLeft(), square.bottomRight());
     gradient.setColorAt(0, colors_.first);
     gradient.setColorAt(1, colors_.second);
     QPainterPath path;
     path.addRoundedRect(square, 12, 12);
     p.fillPath(path, gradient);
-    platform::ui::KitIcons::paint(p, square.adjusted(9, 9, -9, -9), icon_, Qt::white);
+    platform::ui::KitIcons::paint(p, square.adjusted(8, 8, -8, -8), icon_, Qt::white);
 
     const double textWidth = width() - 28.0;
     QFont titleFont = font();
@@ -67,8 +67,9 @@ void ActionTile::paintEvent(QPaintEvent *)
     titleFont.setBold(true);
     p.setFont(titleFont);
     p.setPen(colors.textPrimary);
-    const QRectF subtitleBox(14, height() - 32.0, textWidth, 18);
-    const QRectF titleBox(14, subtitleBox.top() - 22, textWidth, 20);
+    // Title and subtitle sit at the bottom, under the icon even in the flattest tile.
+    const QRectF subtitleBox(14, height() - 28.0, textWidth, 18);
+    const QRectF titleBox(14, subtitleBox.top() - 20, textWidth, 20);
     p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(titleFont).elidedText(title_, Qt::ElideRight, textWidth));
     QFont subtitleFont = font();

@@ -1,11 +1,11 @@
 #include "app/features/dashboard/dashboard_header.h"
 
+#include "app/core/widgets/green_header.h"
 #include "platform/ui/kit_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace zumbel {
@@ -94,19 +94,7 @@ void DashboardHeader::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-    gradient.setColorAt(0, QColor(0x9D, 0xC4, 0x9C));
-    gradient.setColorAt(1, QColor(0x6F, 0xA0, 0x6E));
-    const QRectF r = rect();
-    QPainterPath path;
-    path.moveTo(r.topLeft());
-    path.lineTo(r.topRight());
-    path.lineTo(r.right(), r.bottom() - kCornerRadius);
-    path.quadTo(r.right(), r.bottom(), r.right() - kCornerRadius, r.bottom());
-    path.lineTo(r.left() + kCornerRadius, r.bottom());
-    path.quadTo(r.left(), r.bottom(), r.left(), r.bottom() - kCornerRadius);
-    path.closeSubpath();
-    p.fillPath(path, gradient);
+    paintGreenHeader(p, rect(), kCornerRadius);
 }
 
 } // namespace zumbel

@@ -32,41 +32,43 @@ QCoro::Task<std::optional<FigureScope>> figureScope(Ref ref)
     co_return FigureScope{*user->schoolId(), user->isClassScopedOnly() ? user->classId() : std::nullopt, user->id()};
 }
 
-QCoro::Task<int> readChildrenCount(Ref ref)
+// A figure of the user's scope, or none without a user or role (no query).
+template<typename T, typename Operation>
+QCoro::Task<T> figure(Ref ref, T none, Operation operation)
 {
     const std::optional<FigureScope> scope = co_await figureScope(ref);
     if (!scope)
-        co_return 0;
-    auto read = ref.read(dashboardRepositoryProvider)->getChildrenCount(scope->schoolId, scope->classId);
-    co_return co_await std::move(read);
+        co_return none;
+    const std::shared_ptr<DashboardRepository> repository = ref.read(dashboardRepositoryProvider);
+    co_return co_await operation(*repository, *scope);
 }
 
+QCoro::Task<int> readChildrenCount(Ref ref)
+{
+    return figure(
+        ref, 0, [](DashboardRepository &r, const FigureScope &s) { return r.getChildrenCount(s.schoolId, s.classId); });
+}
+
+// School-wide even for a class-scoped user.
 QCoro::Task<int> readUnread(Ref ref)
 {
-    const std::optional<FigureScope> scope = co_await figureScope(ref);
-    if (!scope)
-        co_return 0;
-    // School-wide even for a class-scoped user.
-    auto read = ref.read(dashboardRepositoryProvider)->getUnreadMessageCount(scope->schoolId, scope->userId);
-    co_return co_await std::move(read);
+    return figure(ref, 0, [](DashboardRepository &r, const FigureScope &s) {
+        return r.getUnreadMessageCount(s.schoolId, s.userId);
+    });
 }
 
 QCoro::Task<int> readIncidentCount(Ref ref)
 {
-    const std::optional<FigureScope> scope = co_await figureScope(ref);
-    if (!scope)
-        co_return 0;
-    auto read = ref.read(dashboardRepositoryProvider)->getTodayIncidentCount(scope->schoolId, scope->classId);
-    co_return co_await std::move(read);
+    return figure(ref, 0, [](DashboardRepository &r, const FigureScope &s) {
+        return r.getTodayIncidentCount(s.schoolId, s.classId);
+    });
 }
 
 QCoro::Task<AttendanceSummary> readAttendance(Ref ref)
 {
-    const std::optional<FigureScope> scope = co_await figureScope(ref);
-    if (!scope)
-        co_return AttendanceSummary::zero();
-    auto read = ref.read(dashboardRepositoryProvider)->getTodayAttendance(scope->schoolId, scope->classId);
-    co_return co_await std::move(read);
+    return figure(ref, AttendanceSummary::zero(), [](DashboardRepository &r, const FigureScope &s) {
+        return r.getTodayAttendance(s.schoolId, s.classId);
+    });
 }
 
 } // namespace

@@ -154,7 +154,18 @@ void AttendanceCard::showSummary(const AttendanceSummary &summary, const AppLoca
         legend_[i][0]->setText(QString::number(counts[i]));
         legend_[i][1]->setText(QString::number(sharePercent(counts[i], summary.total())) + QLatin1Char('%'));
     }
-    stack_->setCurrentWidget(content_);
+    showPage(content_);
+}
+
+void AttendanceCard::showPage(QWidget *page)
+{
+    // The card takes the height of the page shown, not of the tallest page.
+    for (int i = 0; i < stack_->count(); ++i) {
+        QWidget *each = stack_->widget(i);
+        each->setSizePolicy(QSizePolicy::Preferred, each == page ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
+    stack_->setCurrentWidget(page);
+    stack_->updateGeometry();
 }
 
 void AttendanceCard::render()
@@ -163,11 +174,11 @@ void AttendanceCard::render()
     const auto attendance = watcher_->watch(dashboardAttendanceProvider);
     error_->setText(texts->text(QStringLiteral("dashboardAttendanceError")));
     if (attendance.hasError())
-        stack_->setCurrentIndex(1);
+        showPage(stack_->widget(1));
     else if (attendance.hasValue())
         showSummary(attendance.value(), *texts);
     else
-        stack_->setCurrentWidget(shimmer_);
+        showPage(shimmer_);
 }
 
 } // namespace zumbel

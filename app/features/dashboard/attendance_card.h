@@ -24,6 +24,7 @@ public:
 
 private:
     void render();
+    void showPage(QWidget *page);
     void showSummary(const AttendanceSummary &summary, const AppLocalizations &texts);
     QWidget *buildShimmer();
     QWidget *buildContent(const AppLocalizations &texts);

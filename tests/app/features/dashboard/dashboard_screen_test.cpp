@@ -32,6 +32,7 @@ struct Figures {
     int unread = 0;
     int incidents = 0;
     AttendanceSummary attendance{9, 1, 2, 12};
+    bool attendanceFails = false;
     std::optional<BillingSummary> summary = BillingSummary::zero(); // none: the summary fails
     QString settings = QStringLiteral("{}");
     QDateTime now{QDate(2026, 3, 5), QTime(9, 30)};
@@ -57,6 +58,8 @@ AppTestScope::Options optionsFor(const std::shared_ptr<Figures> &f)
         }),
         dashboardAttendanceProvider.overrideWith([f](Ref) -> QCoro::Task<AttendanceSummary> {
             ++f->builds["attendance"];
+            if (f->attendanceFails)
+                throw std::runtime_error("no attendance");
             co_return f->attendance;
         }),
         billingSummaryProvider.overrideWith([f](Ref) -> QCoro::Task<BillingSummary> {
@@ -169,6 +172,10 @@ TEST(DashboardScreen, AttendanceSharesAndTheEmptySchool)
     f.scope.container().invalidate(dashboardAttendanceProvider);
     EXPECT_TRUE(waitUntil([&] { return f.shown("attendanceNoChildren") == "No children enrolled yet"; }));
     EXPECT_EQ(f.shown("attendanceTotalChip"), "");
+
+    f.figures->attendanceFails = true;
+    f.scope.container().invalidate(dashboardAttendanceProvider);
+    EXPECT_TRUE(waitUntil([&] { return f.shown("attendanceError") == "Could not load attendance"; }));
     EXPECT_EQ(sharePercent(1, 0), 0);
     EXPECT_EQ(sharePercent(1, 8), 13); // 12.5 rounds away from zero
 }

@@ -116,7 +116,7 @@ TEST(AppRouter, FollowsTheSignInStateAndResolvesTheTable)
         {"/add-child?classId=c1", "/add-child?classId=c1", "addChildScreen"},
         {"/child/k1", "/child/k1", "childProfileScreen"},
         {"/incident/new?childId=k1", "/incident/new?childId=k1", "incidentReportScreen"},
-        {"/login", "/home", "placeholder:DashboardScreen"},
+        {"/login", "/home", "dashboardScreen"},
     };
     for (const auto &c : cases) {
         router->go(c.go);
@@ -126,7 +126,7 @@ TEST(AppRouter, FollowsTheSignInStateAndResolvesTheTable)
         EXPECT_EQ(router->currentScreen()->objectName(), QString(c.screen)) << c.go;
     }
     router->go("/no/such/page");
-    EXPECT_NE(router->currentScreen()->objectName(), "placeholder:DashboardScreen");
+    EXPECT_NE(router->currentScreen()->objectName(), "dashboardScreen");
 
     // Signing out from anywhere returns to the sign-in screen.
     router->go("/classes/c1");

@@ -1,6 +1,6 @@
 #include "app/features/dashboard/attendance_ring.h"
 
-#include "shared/zumbel_adaptive_colors.h"
+#include "app/core/widgets/theme_colors.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -82,7 +82,7 @@ void AttendanceRing::paintEvent(QPaintEvent *)
     const double r = std::min(width(), height()) / 2.0 - 6;
     const QRectF square(c.x() - r, c.y() - r, 2 * r, 2 * r);
 
-    QColor track = ZumbelAdaptiveColors::of(this).sheetHandle;
+    QColor track = themeColors(this).sheetHandle;
     track.setAlphaF(0.3f);
     p.setPen(QPen(track, kStroke));
     p.setBrush(Qt::NoBrush);

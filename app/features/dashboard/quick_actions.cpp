@@ -1,10 +1,10 @@
 #include "app/features/dashboard/quick_actions.h"
 
 #include "app/core/router/router_providers.h"
+#include "app/core/widgets/theme_colors.h"
 #include "app/features/dashboard/stat_card.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_icons.h"
-#include "shared/zumbel_adaptive_colors.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -49,7 +49,7 @@ void ActionTile::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const ZumbelAdaptiveColors colors = ZumbelAdaptiveColors::of(this);
+    const ZumbelAdaptiveColors colors = themeColors(this);
     paintDashboardCard(p, this, rect());
 
     const QRectF square(12, 12, 34, 34);

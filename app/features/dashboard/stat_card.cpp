@@ -1,7 +1,7 @@
 #include "app/features/dashboard/stat_card.h"
 
+#include "app/core/widgets/theme_colors.h"
 #include "platform/ui/kit_icons.h"
-#include "shared/zumbel_adaptive_colors.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -10,7 +10,7 @@ namespace zumbel {
 
 void paintDashboardCard(QPainter &painter, const QWidget *widget, const QRectF &rect, std::optional<QColor> border)
 {
-    const ZumbelAdaptiveColors colors = ZumbelAdaptiveColors::of(widget);
+    const ZumbelAdaptiveColors colors = themeColors(widget);
     QPainterPath path;
     path.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
     painter.fillPath(path, colors.surface);
@@ -28,7 +28,7 @@ void ThemedMark::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ZumbelAdaptiveColors colors = ZumbelAdaptiveColors::of(this);
+    const ZumbelAdaptiveColors colors = themeColors(this);
     const QColor color = tone_ == Tone::Hint ? colors.textHint : colors.sheetHandle;
     if (icon_.isEmpty()) {
         p.setPen(Qt::NoPen);
@@ -65,7 +65,7 @@ void StatCard::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const ZumbelAdaptiveColors colors = ZumbelAdaptiveColors::of(this);
+    const ZumbelAdaptiveColors colors = themeColors(this);
     const QRectF r = rect();
     paintDashboardCard(p, this, r);
 

@@ -16,6 +16,7 @@
 #include "app/features/classes/class_list_screen.h"
 #include "app/features/classes/manage_classes_screen.h"
 #include "app/features/daily_log/daily_log_screen.h"
+#include "app/features/dashboard/dashboard_screen.h"
 #include "app/features/incidents/child_incidents_screen.h"
 #include "app/features/incidents/incident_report_screen.h"
 #include "app/features/incidents/incidents_list_screen.h"
@@ -188,7 +189,8 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
                 return new MainShell(*scope, shell);
             },
             .branches = {
-                branch(route("/home", "DashboardScreen")),
+                branch(Route{.path = "/home",
+                             .builder = [scope](const RouteState &) -> QWidget * { return new DashboardScreen(*scope); }}),
                 branch(Route{.path = "/classes",
                              .builder = [scope](const RouteState &) -> QWidget * { return new ClassListScreen(*scope); },
                              .routes = {classDetail(scope, true)}}),

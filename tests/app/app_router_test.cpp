@@ -119,7 +119,7 @@ TEST(AppRouter, FollowsTheSignInStateAndResolvesTheTable)
         {"/photos/upload?classId=c1", "/photos/upload?classId=c1", "photoUploadScreen"},
         {"/photos/gallery", "/photos/gallery", "photoGalleryScreen"},
         {"/gallery", "/gallery", "photoGalleryScreen"},
-        {"/login", "/home", "placeholder:DashboardScreen"},
+        {"/login", "/home", "dashboardScreen"},
     };
     for (const auto &c : cases) {
         router->go(c.go);
@@ -129,7 +129,7 @@ TEST(AppRouter, FollowsTheSignInStateAndResolvesTheTable)
         EXPECT_EQ(router->currentScreen()->objectName(), QString(c.screen)) << c.go;
     }
     router->go("/no/such/page");
-    EXPECT_NE(router->currentScreen()->objectName(), "placeholder:DashboardScreen");
+    EXPECT_NE(router->currentScreen()->objectName(), "dashboardScreen");
 
     // Signing out from anywhere returns to the sign-in screen.
     router->go("/classes/c1");

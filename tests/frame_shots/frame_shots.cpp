@@ -140,11 +140,11 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
     }
     QWidget window;
     // The profile page is long: shown whole.
-    window.resize(width,
-                  shot.name == "profile"             ? 1560
-                      : shot.name.startsWith("log_") ? 1000
-                      : shot.name == "announcements" ? 1100
-                                                     : 760);
+    window.resize(width, shot.name == "profile"              ? 1560
+                         : shot.name.startsWith("log_")        ? 1000
+                         : shot.name == "announcements"         ? 1100
+                         : shot.name.startsWith("dashboard_")   ? 1500
+                                                                : 760);
     auto *app = new ZumbelStaffApp(container, &window);
     app->resize(window.size());
     if (shot.route == "/splash") {
@@ -212,6 +212,15 @@ void openLogEditor(platform::state::ProviderContainer &container, ZumbelStaffApp
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         return;
     }
+}
+
+// The home page of the demo administrator (billing and messages on) and of a teacher.
+QList<Shot> dashboardShots()
+{
+    return {
+        {"dashboard_admin", "admin@demo.zumbel.local", "Demo-Admin-1", "/home", {}},
+        {"dashboard_teacher", "teacher.ladybirds@demo.zumbel.local", "Demo-Teacher-1", "/home", {}},
+    };
 }
 
 // A picture with three cartoon faces on a soft background, as a JPEG file.
@@ -768,6 +777,12 @@ int main(int argc, char **argv)
             for (bool dark : {false, true})
                 for (const char *language : {"en", "af"})
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+    for (const Shot &shot : dashboardShots())
+        if (shot.name.startsWith(only))
+            for (int width : {800, 1280})
+                for (bool dark : {false, true})
+                    for (const char *language : {"en", "af"})
+                        shoot(url, key, out, shot, width, dark, false, QString::fromLatin1(language));
     for (const Shot &shot : photoShots())
         if (shot.name.startsWith(only))
             for (bool dark : {false, true})

@@ -1,5 +1,6 @@
 #include "app/features/profile/profile_header.h"
 
+#include "app/core/widgets/green_header.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/spinner.h"
@@ -227,20 +228,7 @@ void ProfileHeader::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-    gradient.setColorAt(0, QColor(0x9D, 0xC4, 0x9C));
-    gradient.setColorAt(1, QColor(0x6F, 0xA0, 0x6E));
-    // Square at the top, curved at the two lower corners.
-    const QRectF r = rect();
-    QPainterPath path;
-    path.moveTo(r.topLeft());
-    path.lineTo(r.topRight());
-    path.lineTo(r.right(), r.bottom() - kCornerRadius);
-    path.quadTo(r.right(), r.bottom(), r.right() - kCornerRadius, r.bottom());
-    path.lineTo(r.left() + kCornerRadius, r.bottom());
-    path.quadTo(r.left(), r.bottom(), r.left(), r.bottom() - kCornerRadius);
-    path.closeSubpath();
-    p.fillPath(path, gradient);
+    paintGreenHeader(p, rect(), kCornerRadius);
     // A white disc under the avatar, so its pale tint and initials read on the green.
     const QRect slot(avatarSlot_->mapTo(this, QPoint(0, 0)), avatarSlot_->size());
     p.setPen(Qt::NoPen);

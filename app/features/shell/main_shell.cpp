@@ -6,6 +6,7 @@
 #include "app/features/announcements/announcement_providers.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
+#include "app/features/dashboard/dashboard_providers.h"
 #include "app/features/classes/class_log_config_providers.h"
 #include "app/features/classes/classes_providers.h"
 #include "app/features/daily_log/daily_log_providers.h"
@@ -91,6 +92,11 @@ void MainShell::refreshAfterReconnection(ProviderContainer &container)
     container.invalidateFamily(classLogConfigProvider);
     container.invalidate(messageThreadsProvider);
     container.invalidate(announcementsNotifierProvider);
+    // The four figures, not the billing summary.
+    container.invalidate(dashboardAttendanceProvider);
+    container.invalidate(dashboardIncidentCountProvider);
+    container.invalidate(dashboardUnreadProvider);
+    container.invalidate(dashboardChildrenCountProvider);
 }
 
 void MainShell::render()

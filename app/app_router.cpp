@@ -7,6 +7,8 @@
 #include "app/features/children/add_child_screen.h"
 #include "app/features/children/child_profile_screen.h"
 #include "app/features/children/manage_children_screen.h"
+#include "app/features/families/families_screen.h"
+#include "app/features/families/family_detail_screen.h"
 #include "app/features/classes/class_detail_screen.h"
 #include "app/features/classes/class_list_screen.h"
 #include "app/features/classes/manage_classes_screen.h"
@@ -103,7 +105,9 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
         Route{.path = "/login", .builder = [scope](const RouteState &) -> QWidget * { return new LoginScreen(*scope); }},
         Route{.path = "/waiting",
               .builder = [scope](const RouteState &) -> QWidget * { return new WaitingAccessScreen(*scope); }},
-        route("/families/:familyId", "FamilyDetailScreen"),
+        Route{.path = "/families/:familyId", .builder = [scope](const RouteState &state) -> QWidget * {
+                  return new families::FamilyDetailScreen(*scope, state.pathParameter("familyId").value_or(QString()));
+              }},
         route("/billing", "BillingHubScreen"),
         redirectRoute("/billing/families", [](const RouteState &) { return QStringLiteral("/families"); }),
         redirectRoute("/billing/families/:familyId",
@@ -155,7 +159,9 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
                              .builder = [scope](const RouteState &) -> QWidget * { return new ClassListScreen(*scope); },
                              .routes = {classDetail(scope, true)}}),
                 branch(route("/calendar", "CalendarScreen")),
-                branch(route("/families", "FamiliesScreen")),
+                branch(Route{.path = "/families", .builder = [scope](const RouteState &) -> QWidget * {
+                                 return new families::FamiliesScreen(*scope);
+                             }}),
                 branch(route("/announcements", "AnnouncementsScreen")),
                 branch(route("/messages", "MessagesScreen")),
                 branch(route("/gallery", "PhotoGalleryScreen")),

@@ -8,6 +8,7 @@
 #include "app/features/classes/class_log_config_providers.h"
 #include "app/features/classes/classes_providers.h"
 #include "app/features/daily_log/daily_log_providers.h"
+#include "app/features/families/families_providers.h"
 #include "app/features/incidents/incident_providers.h"
 #include "app/features/school/school_providers.h"
 #include "app/features/shell/sync_pending_banner.h"
@@ -81,6 +82,7 @@ void MainShell::refreshAfterReconnection(ProviderContainer &container)
     container.invalidate(incidentsNotifierProvider);
     container.invalidateFamily(adminIncidentsListProvider);
     container.invalidateFamily(childIncidentsListProvider);
+    container.invalidate(families::familiesProvider);
     container.invalidate(schoolModulesProvider);
     container.invalidate(schoolHolidaysProvider);
     container.invalidate(classDailyLogNotifierProvider);

@@ -3,7 +3,7 @@
 #include "platform/ui/chip_button.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/multi_select_chips.h"
-#include "tests/app/features/auth/app_screen_fixture.h"
+#include "tests/app/support/app_screen_fixture.h"
 #include "tests/app/features/daily_log/daily_log_test_support.h"
 #include "tests/app/support/rewriting_transport.h"
 

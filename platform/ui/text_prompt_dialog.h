@@ -11,14 +11,14 @@ namespace zumbel::platform::ui {
 
 struct TextPromptRequest {
     QString title;
-    QString label;       // floating label of the field
-    QString hint;        // placeholder
+    QString label; // floating label of the field
+    QString hint; // placeholder
     QString initialText;
     QString confirmLabel;
     QString cancelLabel; // empty: the kit's "Cancel"
     bool trim = true;
     bool rejectEmpty = true; // an empty (trimmed) text keeps the dialog open
-    int maxLength = 0;       // 0: unlimited
+    int maxLength = 0; // 0: unlimited
     // Further check of the (trimmed) text; false keeps the dialog open.
     std::function<bool(const QString &)> accept;
     // Runs while the dialog stays open (its confirm button disabled); true

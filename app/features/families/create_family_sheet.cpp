@@ -55,8 +55,7 @@ CreateFamilySheet::CreateFamilySheet(ProviderContainer &container, Created creat
     render();
 }
 
-QCoro::Task<void> CreateFamilySheet::open(ProviderContainer *container, platform::ui::WindowHost *host,
-                                          Created created)
+QCoro::Task<void> CreateFamilySheet::open(ProviderContainer *container, platform::ui::WindowHost *host, Created created)
 {
     std::optional<Family> family;
     auto *sheet = new CreateFamilySheet(*container, [&family](const Family &made) { family = made; });

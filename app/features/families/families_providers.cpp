@@ -47,7 +47,7 @@ QCoro::Task<QList<FeeAssignmentWithDetails>> readAssignments(Ref ref, QString fa
 const FutureProvider<QList<Family>> familiesProvider(&readFamilies, Lifetime::AutoDispose);
 const FutureProviderFamily<QList<Child>, QString> familyChildrenProvider(&readChildren, Lifetime::AutoDispose);
 const FutureProviderFamily<QList<ParentRecord>, QString> familyParentsProvider(&readParents, Lifetime::AutoDispose);
-const FutureProviderFamily<QList<FeeAssignmentWithDetails>, QString>
-    familyAssignmentsProvider(&readAssignments, Lifetime::AutoDispose);
+const FutureProviderFamily<QList<FeeAssignmentWithDetails>, QString> familyAssignmentsProvider(&readAssignments,
+                                                                                               Lifetime::AutoDispose);
 
 } // namespace zumbel::families

@@ -23,7 +23,6 @@ extern const platform::state::FutureProvider<QList<Family>> familiesProvider;
 // Keyed by family id, each dropped when nothing watches it.
 extern const platform::state::FutureProviderFamily<QList<Child>, QString> familyChildrenProvider;
 extern const platform::state::FutureProviderFamily<QList<ParentRecord>, QString> familyParentsProvider;
-extern const platform::state::FutureProviderFamily<QList<FeeAssignmentWithDetails>, QString>
-    familyAssignmentsProvider;
+extern const platform::state::FutureProviderFamily<QList<FeeAssignmentWithDetails>, QString> familyAssignmentsProvider;
 
 } // namespace zumbel::families

@@ -63,8 +63,8 @@ FamiliesScreen::FamiliesScreen(ProviderContainer &container, QWidget *parent)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 8, 16, 100);
     column->setSpacing(8);
-    empty_ = new ZumbelEmptyState(QStringLiteral("people"), QString(), QString(), QString(),
-                                  [this] { openCreateSheet(); }, content);
+    empty_ = new ZumbelEmptyState(
+        QStringLiteral("people"), QString(), QString(), QString(), [this] { openCreateSheet(); }, content);
     empty_->setObjectName(QStringLiteral("familiesEmpty"));
     column->addWidget(empty_);
     cards_ = new KeyedColumn(8, content);

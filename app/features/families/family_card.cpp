@@ -60,16 +60,19 @@ void FamilyCard::setFamily(const Family &family, const AppLocalizations &texts)
 void FamilyCard::restyleCard()
 {
     const auto colors = themeColors(this);
-    restyle(this, QStringLiteral("zumbel--families--FamilyCard { background: %1; border: 1px solid %2; "
-                                 "border-radius: 14px; }")
-                      .arg(colors.surface.name(), colors.border.name()));
-    restyle(initial_, QStringLiteral("background: %1; color: #4E7D4D; border-radius: 12px; font-size: 20px; "
-                                     "font-weight: 800;")
-                          .arg(colors.successTint.name(QColor::HexArgb)));
+    restyle(this,
+            QStringLiteral("zumbel--families--FamilyCard { background: %1; border: 1px solid %2; "
+                           "border-radius: 14px; }")
+                .arg(colors.surface.name(), colors.border.name()));
+    restyle(initial_,
+            QStringLiteral("background: %1; color: #4E7D4D; border-radius: 12px; font-size: 20px; "
+                           "font-weight: 800;")
+                .arg(colors.successTint.name(QColor::HexArgb)));
     restyle(name_, QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(colors.textPrimary.name()));
-    restyle(debtor_, QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 2px 8px; "
-                                    "font-size: 11px; font-weight: 700;")
-                         .arg(colors.inputFill.name(), colors.textSecondary.name()));
+    restyle(debtor_,
+            QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 2px 8px; "
+                           "font-size: 11px; font-weight: 700;")
+                .arg(colors.inputFill.name(), colors.textSecondary.name()));
     restyle(counts_, QStringLiteral("font-size: 13px; color: %1;").arg(colors.textSecondary.name()));
 }
 

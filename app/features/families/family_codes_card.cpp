@@ -41,8 +41,7 @@ QToolButton *iconButton(const QString &name, QWidget *parent)
 
 } // namespace
 
-FamilyCodesCard::FamilyCodesCard(ProviderContainer &container, QWidget *parent)
-    : QFrame(parent), container_(&container)
+FamilyCodesCard::FamilyCodesCard(ProviderContainer &container, QWidget *parent) : QFrame(parent), container_(&container)
 {
     setObjectName(QStringLiteral("familyCodesCard"));
     auto *column = new QVBoxLayout(this);
@@ -109,16 +108,17 @@ void FamilyCodesCard::restyleCard()
 {
     const auto colors = themeColors(this);
     const auto texts = container_->read(appLocalizationsProvider);
-    restyle(this, QStringLiteral("#familyCodesCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                      .arg(colors.surface.name(), colors.border.name()));
+    restyle(this,
+            QStringLiteral("#familyCodesCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                .arg(colors.surface.name(), colors.border.name()));
     divider_->setStyleSheet(QStringLiteral("background: %1;").arg(colors.border.name()));
     const QString small = QStringLiteral("font-size: 11px; color: %1;").arg(colors.textSecondary.name());
     restyle(debtorLabel_, small);
     restyle(familyLabel_, small);
-    restyle(debtorCodeText_, QStringLiteral("font-size: 22px; font-weight: 900; letter-spacing: 2px; color: %1;")
-                                 .arg(colors.textPrimary.name()));
-    restyle(familyCodeText_,
-            QStringLiteral("font-size: 20px; font-weight: 900; letter-spacing: 3px; color: #6B9E6A;"));
+    restyle(debtorCodeText_,
+            QStringLiteral("font-size: 22px; font-weight: 900; letter-spacing: 2px; color: %1;")
+                .arg(colors.textPrimary.name()));
+    restyle(familyCodeText_, QStringLiteral("font-size: 20px; font-weight: 900; letter-spacing: 3px; color: #6B9E6A;"));
     debtorLabel_->setText(texts->text(QStringLiteral("debtorCode")));
     familyLabel_->setText(texts->text(QStringLiteral("familyCodeShare")));
     findChild<QLabel *>(QStringLiteral("debtorCodeIcon"))
@@ -129,9 +129,9 @@ void FamilyCodesCard::restyleCard()
     regen_->setToolTip(texts->text(QStringLiteral("generateNewCode")));
     for (auto *button : findChildren<QToolButton *>()) {
         const QString name = button->objectName();
-        const QString icon = name.endsWith(QStringLiteral("Copy"))   ? QStringLiteral("content_copy")
-            : name.endsWith(QStringLiteral("Edit"))                 ? QStringLiteral("edit")
-                                                                    : QStringLiteral("refresh");
+        const QString icon = name.endsWith(QStringLiteral("Copy")) ? QStringLiteral("content_copy")
+            : name.endsWith(QStringLiteral("Edit"))                ? QStringLiteral("edit")
+                                                                   : QStringLiteral("refresh");
         button->setIcon(KitIcons::icon(icon, 20, colors.textSecondary));
     }
 }

@@ -123,10 +123,9 @@ QWidget *DetailParts::header(const Family &family) const
     row->addWidget(tile);
     auto *column = new QVBoxLayout();
     column->setSpacing(2);
-    column->addWidget(label(family.displayName(),
-                            QStringLiteral("font-size: 20px; font-weight: 800; color: %1;")
-                                .arg(colors_.textPrimary.name()),
-                            box));
+    column->addWidget(
+        label(family.displayName(),
+              QStringLiteral("font-size: 20px; font-weight: 800; color: %1;").arg(colors_.textPrimary.name()), box));
     auto *counts = label(countsLine(texts_, family.childCount(), family.parentCount()),
                          QStringLiteral("font-size: 13px; color: %1;").arg(colors_.textSecondary.name()), box);
     counts->setObjectName(QStringLiteral("familyHeaderCounts"));
@@ -229,7 +228,8 @@ TapFrame *DetailParts::childTile(const Child &child, QToolButton **unlink) const
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(10, 8, 6, 8);
     row->setSpacing(10);
-    row->addWidget(new ZumbelAvatar(child.photoUrl(), child.initials(), 20, false, std::nullopt, std::nullopt, {}, tile));
+    row->addWidget(
+        new ZumbelAvatar(child.photoUrl(), child.initials(), 20, false, std::nullopt, std::nullopt, {}, tile));
     auto *column = new QVBoxLayout();
     column->setSpacing(0);
     column->addWidget(
@@ -237,8 +237,8 @@ TapFrame *DetailParts::childTile(const Child &child, QToolButton **unlink) const
     column->addWidget(label(child.className().value_or(texts_.text(QStringLiteral("noClassAssigned"))),
                             QStringLiteral("font-size: 12px; color: %1;").arg(colors_.textSecondary.name()), tile));
     row->addLayout(column, 1);
-    row->addWidget(label(child.ageDisplay(), QStringLiteral("font-size: 12px; color: %1;").arg(colors_.textHint.name()),
-                         tile));
+    row->addWidget(
+        label(child.ageDisplay(), QStringLiteral("font-size: 12px; color: %1;").arg(colors_.textHint.name()), tile));
     auto *edit = iconButton(QStringLiteral("familyChildOpen"), QStringLiteral("edit"), colors_.textSecondary, tile);
     QObject::connect(edit, &QToolButton::clicked, tile, &TapFrame::tapped);
     row->addWidget(edit);
@@ -271,8 +271,8 @@ TapFrame *DetailParts::parentTile(const ParentRecord &parent, QToolButton **edit
     top->addWidget(square);
     auto *names = new QVBoxLayout();
     names->setSpacing(0);
-    names->addWidget(label(parent.fullName(),
-                           QStringLiteral("font-weight: 700; color: %1;").arg(colors_.textPrimary.name()), tile));
+    names->addWidget(
+        label(parent.fullName(), QStringLiteral("font-weight: 700; color: %1;").arg(colors_.textPrimary.name()), tile));
     names->addWidget(label(capitalize(parent.relationship()),
                            QStringLiteral("font-size: 12px; color: %1;").arg(colors_.textSecondary.name()), tile));
     top->addLayout(names, 1);
@@ -288,8 +288,8 @@ TapFrame *DetailParts::parentTile(const ParentRecord &parent, QToolButton **edit
     const auto infoRow = [&](const QString &icon, const QString &text) {
         auto *row = new QHBoxLayout();
         row->addWidget(iconLabel(icon, 16, colors_.textSecondary, tile));
-        row->addWidget(label(text, QStringLiteral("font-size: 13px; color: %1;").arg(colors_.textSecondary.name()), tile),
-                       1);
+        row->addWidget(
+            label(text, QStringLiteral("font-size: 13px; color: %1;").arg(colors_.textSecondary.name()), tile), 1);
         column->addLayout(row);
     };
     if (parent.email())
@@ -309,8 +309,8 @@ TapFrame *DetailParts::parentTile(const ParentRecord &parent, QToolButton **edit
     const bool linked = parent.userId().has_value();
     auto *linkRow = new QHBoxLayout();
     const QColor linkColor = linked ? kDeepGreen : colors_.textHint;
-    linkRow->addWidget(iconLabel(linked ? QStringLiteral("check_circle") : QStringLiteral("phone_iphone"), 14,
-                                 linkColor, tile));
+    linkRow->addWidget(
+        iconLabel(linked ? QStringLiteral("check_circle") : QStringLiteral("phone_iphone"), 14, linkColor, tile));
     auto *linkNote = label(texts_.text(linked ? QStringLiteral("appLinked") : QStringLiteral("notYetLinkedToApp")),
                            QStringLiteral("font-size: 12px; color: %1;").arg(linkColor.name()), tile);
     linkNote->setObjectName(QStringLiteral("familyParentAppNote"));
@@ -337,16 +337,17 @@ QWidget *DetailParts::medicalSummary(const MedicalEntries &entries) const
     column->addLayout(heading);
     auto *box = new QFrame(section);
     box->setObjectName(QStringLiteral("familyMedicalBox"));
-    box->setStyleSheet(QStringLiteral("#familyMedicalBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                           .arg(rgba(tone, 0.15), tone.name()));
+    box->setStyleSheet(
+        QStringLiteral("#familyMedicalBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(rgba(tone, 0.15), tone.name()));
     auto *rows = new QVBoxLayout(box);
     rows->setContentsMargins(12, 10, 12, 10);
     rows->setSpacing(6);
     const QString text = QStringLiteral("color: %1;").arg(colors_.textPrimary.name());
     for (const auto &[allergy, child] : entries.allergies) {
         auto *row = new QHBoxLayout();
-        const bool severe =
-            allergy.severity() == AllergenSeverity::severe || allergy.severity() == AllergenSeverity::anaphylactic;
+        const bool severe = allergy.severity() == AllergenSeverity::severe ||
+            allergy.severity() == AllergenSeverity::anaphylactic;
         row->addWidget(badge(severityLabel(allergy.severity()), severe ? kRed : kAmber, box));
         row->addWidget(label(child.firstName() + QStringLiteral(": ") + allergy.allergen(), text, box), 1);
         rows->addLayout(row);
@@ -370,8 +371,9 @@ QWidget *DetailParts::billingTile(const FeeAssignmentWithDetails &line, const QS
 {
     auto *tile = new QFrame(parent_);
     tile->setObjectName(QStringLiteral("familyBillingTile"));
-    tile->setStyleSheet(QStringLiteral("#familyBillingTile { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                            .arg(colors_.surface.name(), colors_.border.name()));
+    tile->setStyleSheet(
+        QStringLiteral("#familyBillingTile { background: %1; border: 1px solid %2; border-radius: 10px; }")
+            .arg(colors_.surface.name(), colors_.border.name()));
     const QColor color = statusColor(line.status());
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(12, 8, 12, 8);

@@ -90,10 +90,8 @@ QCoro::Task<void> FamilyDetailScreen::removeParent(ProviderContainer *container,
 QCoro::Task<void> FamilyDetailScreen::unlinkChild(ProviderContainer *container, QString familyId, QString childId)
 {
     platform::backend::BackendClient *client = container->read(backendClientProvider);
-    auto unlinking = client->from(QStringLiteral("child_guardian_links"))
-                         .remove()
-                         .eq(QStringLiteral("child_id"), childId)
-                         .execute();
+    auto unlinking =
+        client->from(QStringLiteral("child_guardian_links")).remove().eq(QStringLiteral("child_id"), childId).execute();
     co_await std::move(unlinking);
     auto leaving = client->from(QStringLiteral("children"))
                        .update(QJsonObject{{QStringLiteral("family_id"), QJsonValue(QJsonValue::Null)}})
@@ -115,7 +113,8 @@ QCoro::Task<void> FamilyDetailScreen::confirmRemoveParent(ParentRecord parent)
     const auto texts = container->read(appLocalizationsProvider);
     platform::ui::ConfirmRequest request;
     request.title = texts->text(QStringLiteral("removeParentTitle"));
-    request.message = texts->format(QStringLiteral("removeParentQuestion"), {{QStringLiteral("name"), parent.fullName()}});
+    request.message = texts->format(QStringLiteral("removeParentQuestion"),
+                                    {{QStringLiteral("name"), parent.fullName()}});
     if (parent.userId())
         request.message += QStringLiteral("\n\n") + texts->text(QStringLiteral("removeParentRevokes"));
     request.confirmLabel = texts->text(QStringLiteral("remove"));
@@ -144,7 +143,8 @@ QCoro::Task<void> FamilyDetailScreen::confirmUnlinkChild(Child child)
     const auto texts = container->read(appLocalizationsProvider);
     platform::ui::ConfirmRequest request;
     request.title = texts->text(QStringLiteral("removeFromFamilyTitle"));
-    request.message = texts->format(QStringLiteral("unlinkChildQuestion"), {{QStringLiteral("name"), child.fullName()}}) +
+    request.message = texts->format(QStringLiteral("unlinkChildQuestion"),
+                                    {{QStringLiteral("name"), child.fullName()}}) +
         QStringLiteral("\n\n") + texts->text(QStringLiteral("unlinkChildNotDeleted"));
     request.confirmLabel = texts->text(QStringLiteral("remove"));
     request.cancelLabel = texts->text(QStringLiteral("cancel"));
@@ -269,8 +269,8 @@ void FamilyDetailScreen::render()
             column_->addWidget(parts.note(texts->plural(QStringLiteral("moreOutstanding"), split.moreOutstanding),
                                           QStringLiteral("familyMoreOutstanding")));
         if (split.paid > 0)
-            column_->addWidget(
-                parts.note(texts->plural(QStringLiteral("paidInvoices"), split.paid), QStringLiteral("familyPaidCount")));
+            column_->addWidget(parts.note(texts->plural(QStringLiteral("paidInvoices"), split.paid),
+                                          QStringLiteral("familyPaidCount")));
     }
     column_->addStretch();
 }

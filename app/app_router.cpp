@@ -7,11 +7,12 @@
 #include "app/features/children/add_child_screen.h"
 #include "app/features/children/child_profile_screen.h"
 #include "app/features/children/manage_children_screen.h"
-#include "app/features/families/families_screen.h"
-#include "app/features/families/family_detail_screen.h"
 #include "app/features/classes/class_detail_screen.h"
 #include "app/features/classes/class_list_screen.h"
 #include "app/features/classes/manage_classes_screen.h"
+#include "app/features/families/families_screen.h"
+#include "app/features/families/family_detail_screen.h"
+#include "app/features/families/family_tab.h"
 #include "app/features/incidents/child_incidents_screen.h"
 #include "app/features/incidents/incident_report_screen.h"
 #include "app/features/incidents/incidents_list_screen.h"
@@ -69,9 +70,8 @@ Route route(const QString &path, const QString &screenName, std::vector<Route> c
 
 Route redirectRoute(const QString &path, std::function<QString(const RouteState &)> target)
 {
-    return Route{.path = path, .redirect = [target](const RouteState &state) -> std::optional<QString> {
-                     return target(state);
-                 }};
+    return Route{.path = path,
+                 .redirect = [target](const RouteState &state) -> std::optional<QString> { return target(state); }};
 }
 
 // ":classId" under a class list. Under "/classes" the back arrow shows only
@@ -94,6 +94,10 @@ ShellBranch branch(Route only)
 platform::router::RouterConfig appRouterConfig(ProviderContainer &container, const QString &initialLocation)
 {
     ProviderContainer *scope = &container;
+    ChildProfileScreen::setFamilyTabBuilder(
+        [](ProviderContainer &container, const Child &child, bool canEdit, QWidget *parent) -> QWidget * {
+            return new families::FamilyTab(container, child, canEdit, parent);
+        });
     platform::router::RouterConfig config;
     config.initialLocation = initialLocation;
     config.redirect = [scope](const RouteState &state) {
@@ -101,24 +105,29 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
     };
 
     config.routes = {
-        Route{.path = "/splash", .builder = [scope](const RouteState &) -> QWidget * { return new SplashScreen(*scope); }},
-        Route{.path = "/login", .builder = [scope](const RouteState &) -> QWidget * { return new LoginScreen(*scope); }},
+        Route{.path = "/splash",
+              .builder = [scope](const RouteState &) -> QWidget * { return new SplashScreen(*scope); }},
+        Route{.path = "/login",
+              .builder = [scope](const RouteState &) -> QWidget * { return new LoginScreen(*scope); }},
         Route{.path = "/waiting",
               .builder = [scope](const RouteState &) -> QWidget * { return new WaitingAccessScreen(*scope); }},
-        Route{.path = "/families/:familyId", .builder = [scope](const RouteState &state) -> QWidget * {
+        Route{.path = "/families/:familyId",
+              .builder = [scope](const RouteState &state) -> QWidget * {
                   return new families::FamilyDetailScreen(*scope, state.pathParameter("familyId").value_or(QString()));
               }},
         route("/billing", "BillingHubScreen"),
         redirectRoute("/billing/families", [](const RouteState &) { return QStringLiteral("/families"); }),
-        redirectRoute("/billing/families/:familyId",
-                      [](const RouteState &s) { return "/families/" + s.pathParameter("familyId").value_or(QString()); }),
+        redirectRoute(
+            "/billing/families/:familyId",
+            [](const RouteState &s) { return "/families/" + s.pathParameter("familyId").value_or(QString()); }),
         route("/billing/templates", "FeeTemplatesScreen"),
         route("/billing/settings", "BillingSettingsScreen"),
         route("/billing/invoices", "InvoicesScreen"),
         route("/billing/invoices/:id", "InvoiceDetailScreen"),
         route("/billing/overdue", "OverdueScreen"),
         route("/billing/generate", "GenerateInvoicesScreen"),
-        Route{.path = "/child/:childId", .builder = [scope](const RouteState &state) -> QWidget * {
+        Route{.path = "/child/:childId",
+              .builder = [scope](const RouteState &state) -> QWidget * {
                   return new ChildProfileScreen(*scope, state.pathParameter("childId").value_or(QString()));
               }},
         route("/daily-log/:classId", "DailyLogScreen"),
@@ -132,7 +141,8 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
               .builder = [scope](const RouteState &s) -> QWidget * {
                   return new IncidentReportScreen(*scope, s.queryParameter("childId"));
               }},
-        Route{.path = "/add-child", .builder = [scope](const RouteState &state) -> QWidget * {
+        Route{.path = "/add-child",
+              .builder = [scope](const RouteState &state) -> QWidget * {
                   return new AddChildScreen(*scope, state.queryParameter("classId"));
               }},
         route("/photos/gallery", "PhotoGalleryScreen"),
@@ -149,26 +159,31 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
         Route{.path = "/admin/classes",
               .builder = [scope](const RouteState &) -> QWidget * { return new ManageClassesScreen(*scope); },
               .routes = {classDetail(scope, false)}},
-        ShellRoute{
-            .builder = [scope](platform::router::NavigationShell *shell) -> QWidget * {
-                return new MainShell(*scope, shell);
-            },
-            .branches = {
-                branch(route("/home", "DashboardScreen")),
-                branch(Route{.path = "/classes",
-                             .builder = [scope](const RouteState &) -> QWidget * { return new ClassListScreen(*scope); },
-                             .routes = {classDetail(scope, true)}}),
-                branch(route("/calendar", "CalendarScreen")),
-                branch(Route{.path = "/families", .builder = [scope](const RouteState &) -> QWidget * {
-                                 return new families::FamiliesScreen(*scope);
-                             }}),
-                branch(route("/announcements", "AnnouncementsScreen")),
-                branch(route("/messages", "MessagesScreen")),
-                branch(route("/gallery", "PhotoGalleryScreen")),
-                branch(route("/admin", "AdminScreen")),
-                branch(Route{.path = "/profile",
-                             .builder = [scope](const RouteState &) -> QWidget * { return new ProfileScreen(*scope); }}),
-            }},
+        ShellRoute{.builder = [scope](platform::router::NavigationShell *shell) -> QWidget * {
+                       return new MainShell(*scope, shell);
+                   },
+                   .branches =
+                       {
+                           branch(route("/home", "DashboardScreen")),
+                           branch(Route{.path = "/classes",
+                                        .builder = [scope](const RouteState &) -> QWidget * {
+                                            return new ClassListScreen(*scope);
+                                        },
+                                        .routes = {classDetail(scope, true)}}),
+                           branch(route("/calendar", "CalendarScreen")),
+                           branch(Route{.path = "/families",
+                                        .builder = [scope](const RouteState &) -> QWidget * {
+                                            return new families::FamiliesScreen(*scope);
+                                        }}),
+                           branch(route("/announcements", "AnnouncementsScreen")),
+                           branch(route("/messages", "MessagesScreen")),
+                           branch(route("/gallery", "PhotoGalleryScreen")),
+                           branch(route("/admin", "AdminScreen")),
+                           branch(
+                               Route{.path = "/profile",
+                                     .builder = [scope](const RouteState &)
+                                         -> QWidget * { return new ProfileScreen(*scope); }}),
+                       }},
     };
     return config;
 }

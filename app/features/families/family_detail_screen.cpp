@@ -6,12 +6,15 @@
 #include "app/core/widgets/page_title_bar.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
+#include "app/features/families/edit_family_sheet.h"
 #include "app/features/families/families_providers.h"
 #include "app/features/families/family_access.h"
 #include "app/features/families/family_codes_card.h"
 #include "app/features/families/family_detail_parts.h"
 #include "app/features/families/family_summary.h"
 #include "app/features/families/family_texts.h"
+#include "app/features/families/link_child_sheet.h"
+#include "app/features/families/parent_sheet.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/backend/backend_client.h"
@@ -25,6 +28,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -66,6 +70,11 @@ FamilyDetailScreen::FamilyDetailScreen(ProviderContainer &container, QString fam
     });
     outer->addWidget(pull_, 1);
     connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
+    connect(edit_, &QToolButton::clicked, this, [this] {
+        if (family_)
+            if (auto *host = platform::ui::WindowHost::of(this))
+                EditFamilySheet::open(container_, host, *family_);
+    });
     render();
 }
 
@@ -100,6 +109,12 @@ QCoro::Task<void> FamilyDetailScreen::unlinkChild(ProviderContainer *container, 
     co_await std::move(leaving);
     container->invalidate(familyChildrenProvider(familyId));
     container->invalidate(familiesProvider);
+}
+
+void FamilyDetailScreen::openParentSheet(std::optional<ParentRecord> parent)
+{
+    if (auto *host = platform::ui::WindowHost::of(this))
+        ParentSheet::open(container_, host, familyId_, std::move(parent));
 }
 
 QCoro::Task<void> FamilyDetailScreen::confirmRemoveParent(ParentRecord parent)
@@ -175,6 +190,7 @@ void FamilyDetailScreen::render()
                 family = candidate;
                 break;
             }
+    family_ = family;
     bar_->setTitle(family ? family->displayName() : t("family"));
     edit_->setVisible(canEdit && family);
     edit_->setIcon(KitIcons::icon(QStringLiteral("edit"), 22, colors.textPrimary));
@@ -210,6 +226,11 @@ void FamilyDetailScreen::render()
     QPushButton *linkChild = nullptr;
     column_->addWidget(parts.sectionHeader(t("childrenSection"), canEdit ? t("linkChild") : QString(), &linkChild,
                                            QStringLiteral("familyLinkChild")));
+    if (linkChild)
+        connect(linkChild, &QPushButton::clicked, this, [this] {
+            if (auto *host = platform::ui::WindowHost::of(this))
+                LinkChildSheet::open(container_, host, familyId_);
+        });
     const auto children = watcher_->watch(familyChildrenProvider(familyId_));
     if (children.hasError()) {
         column_->addWidget(parts.errorText(errorMessage(*texts, children.error())));
@@ -233,6 +254,8 @@ void FamilyDetailScreen::render()
     QPushButton *addParent = nullptr;
     column_->addWidget(parts.sectionHeader(t("parentsSection"), canEdit ? t("addParent") : QString(), &addParent,
                                            QStringLiteral("familyAddParent")));
+    if (addParent)
+        connect(addParent, &QPushButton::clicked, this, [this] { openParentSheet(std::nullopt); });
     const auto parents = watcher_->watch(familyParentsProvider(familyId_));
     if (parents.hasError()) {
         column_->addWidget(parts.errorText(errorMessage(*texts, parents.error())));
@@ -242,10 +265,15 @@ void FamilyDetailScreen::render()
         column_->addWidget(parts.emptyChip(QStringLiteral("person"), t("noParentsAdded")));
     } else {
         for (const ParentRecord &parent : parents.value()) {
+            QToolButton *edit = nullptr;
             QToolButton *remove = nullptr;
-            column_->addWidget(parts.parentTile(parent, nullptr, canEdit ? &remove : nullptr));
-            if (remove)
+            TapFrame *tile = parts.parentTile(parent, canEdit ? &edit : nullptr, canEdit ? &remove : nullptr);
+            column_->addWidget(tile);
+            if (canEdit) {
+                connect(tile, &TapFrame::tapped, this, [this, parent] { openParentSheet(parent); });
+                connect(edit, &QToolButton::clicked, this, [this, parent] { openParentSheet(parent); });
                 connect(remove, &QToolButton::clicked, this, [this, parent] { confirmRemoveParent(parent); });
+            }
         }
     }
 

@@ -5,6 +5,7 @@
 
 #include "app/core/widgets/rendered_widget.h"
 #include "app/data/models/child.h"
+#include "app/data/models/family.h"
 #include "app/data/models/parent_record.h"
 #include "platform/state/state.h"
 
@@ -47,12 +48,14 @@ public:
 
 private:
     void render() override;
+    void openParentSheet(std::optional<ParentRecord> parent);
     QCoro::Task<void> confirmRemoveParent(ParentRecord parent);
     QCoro::Task<void> confirmUnlinkChild(Child child);
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     QString familyId_;
+    std::optional<Family> family_;
     PageTitleBar *bar_;
     QToolButton *edit_;
     platform::ui::PullToRefresh *pull_;

@@ -15,30 +15,36 @@ const Provider<std::shared_ptr<BillingRepository>> familiesRepositoryProvider([]
 
 namespace {
 
+// Each read holds its repository in the frame: the frame may run on after an
+// invalidation or disposal has dropped the provider.
 QCoro::Task<QList<Family>> readFamilies(Ref ref)
 {
     const std::optional<QString> schoolId = billing::currentSchoolId(ref);
     if (!schoolId)
         co_return QList<Family>();
-    auto reading = ref.read(familiesRepositoryProvider)->getFamilies(*schoolId);
+    const auto repository = ref.read(familiesRepositoryProvider);
+    auto reading = repository->getFamilies(*schoolId);
     co_return co_await std::move(reading);
 }
 
 QCoro::Task<QList<Child>> readChildren(Ref ref, QString familyId)
 {
-    auto reading = ref.read(familiesRepositoryProvider)->getChildrenForFamily(familyId);
+    const auto repository = ref.read(familiesRepositoryProvider);
+    auto reading = repository->getChildrenForFamily(familyId);
     co_return co_await std::move(reading);
 }
 
 QCoro::Task<QList<ParentRecord>> readParents(Ref ref, QString familyId)
 {
-    auto reading = ref.read(familiesRepositoryProvider)->getParentRecords(familyId);
+    const auto repository = ref.read(familiesRepositoryProvider);
+    auto reading = repository->getParentRecords(familyId);
     co_return co_await std::move(reading);
 }
 
 QCoro::Task<QList<FeeAssignmentWithDetails>> readAssignments(Ref ref, QString familyId)
 {
-    auto reading = ref.read(familiesRepositoryProvider)->getAssignmentsForFamily(familyId);
+    const auto repository = ref.read(familiesRepositoryProvider);
+    auto reading = repository->getAssignmentsForFamily(familyId);
     co_return co_await std::move(reading);
 }
 

@@ -8,6 +8,13 @@ namespace zumbel::test {
 
 struct FamilyFixture : SchoolScreenFixture {
     using SchoolScreenFixture::SchoolScreenFixture;
+    // Reloads a write started may still be answering; their cache writes
+    // must land before the scope goes.
+    ~FamilyFixture()
+    {
+        waitUntil([&] { return transport->inFlight() == 0; });
+        QTest::qWait(50);
+    }
 
     QString family(const QString &name, const QJsonObject &extra = {}) const
     {

@@ -1,9 +1,11 @@
 #include "app/app_router.h"
 
 #include "app/core/router/placeholder_screen.h"
+#include "app/features/announcements/announcements_screen.h"
 #include "app/features/auth/login_screen.h"
 #include "app/features/auth/splash_screen.h"
 #include "app/features/auth/waiting_access_screen.h"
+#include "app/features/calendar/calendar_screen.h"
 #include "app/features/children/add_child_screen.h"
 #include "app/features/children/child_profile_screen.h"
 #include "app/features/children/manage_children_screen.h"
@@ -16,8 +18,11 @@
 #include "app/features/incidents/child_incidents_screen.h"
 #include "app/features/incidents/incident_report_screen.h"
 #include "app/features/incidents/incidents_list_screen.h"
+#include "app/features/messages/messages_screen.h"
+#include "app/features/messages/thread_screen.h"
 #include "app/features/profile/profile_screen.h"
 #include "app/features/shell/main_shell.h"
+#include "app/features/weekly_content/weekly_content_screen.h"
 
 namespace zumbel {
 
@@ -70,8 +75,9 @@ Route route(const QString &path, const QString &screenName, std::vector<Route> c
 
 Route redirectRoute(const QString &path, std::function<QString(const RouteState &)> target)
 {
-    return Route{.path = path,
-                 .redirect = [target](const RouteState &state) -> std::optional<QString> { return target(state); }};
+    return Route{.path = path, .redirect = [target](const RouteState &state) -> std::optional<QString> {
+                     return target(state);
+                 }};
 }
 
 // ":classId" under a class list. Under "/classes" the back arrow shows only
@@ -82,6 +88,18 @@ Route classDetail(ProviderContainer *scope, bool backOnlyWhenAsked)
                      const bool back = !backOnlyWhenAsked || state.extra.as<bool>().value_or(false);
                      return new ClassDetailScreen(*scope, state.pathParameter("classId").value_or(QString()), back);
                  }};
+}
+
+// The subject and closed flag come in the extra map; without them the
+// thread shows its default title and counts as open.
+QWidget *threadScreen(ProviderContainer &scope, const RouteState &state)
+{
+    const QVariantMap extra = state.extra.as<QVariantMap>().value_or(QVariantMap());
+    const QVariant subject = extra.value(QStringLiteral("subject"));
+    const QVariant closed = extra.value(QStringLiteral("isClosed"));
+    return new ThreadScreen(scope, state.pathParameter(QStringLiteral("threadId")).value_or(QString()),
+                            subject.typeId() == QMetaType::QString ? std::optional(subject.toString()) : std::nullopt,
+                            closed.typeId() == QMetaType::Bool && closed.toBool());
 }
 
 ShellBranch branch(Route only)
@@ -105,33 +123,31 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
     };
 
     config.routes = {
-        Route{.path = "/splash",
-              .builder = [scope](const RouteState &) -> QWidget * { return new SplashScreen(*scope); }},
-        Route{.path = "/login",
-              .builder = [scope](const RouteState &) -> QWidget * { return new LoginScreen(*scope); }},
+        Route{.path = "/splash", .builder = [scope](const RouteState &) -> QWidget * { return new SplashScreen(*scope); }},
+        Route{.path = "/login", .builder = [scope](const RouteState &) -> QWidget * { return new LoginScreen(*scope); }},
         Route{.path = "/waiting",
               .builder = [scope](const RouteState &) -> QWidget * { return new WaitingAccessScreen(*scope); }},
-        Route{.path = "/families/:familyId",
-              .builder = [scope](const RouteState &state) -> QWidget * {
+        Route{.path = "/families/:familyId", .builder = [scope](const RouteState &state) -> QWidget * {
                   return new families::FamilyDetailScreen(*scope, state.pathParameter("familyId").value_or(QString()));
               }},
         route("/billing", "BillingHubScreen"),
         redirectRoute("/billing/families", [](const RouteState &) { return QStringLiteral("/families"); }),
-        redirectRoute(
-            "/billing/families/:familyId",
-            [](const RouteState &s) { return "/families/" + s.pathParameter("familyId").value_or(QString()); }),
+        redirectRoute("/billing/families/:familyId",
+                      [](const RouteState &s) { return "/families/" + s.pathParameter("familyId").value_or(QString()); }),
         route("/billing/templates", "FeeTemplatesScreen"),
         route("/billing/settings", "BillingSettingsScreen"),
         route("/billing/invoices", "InvoicesScreen"),
         route("/billing/invoices/:id", "InvoiceDetailScreen"),
         route("/billing/overdue", "OverdueScreen"),
         route("/billing/generate", "GenerateInvoicesScreen"),
-        Route{.path = "/child/:childId",
-              .builder = [scope](const RouteState &state) -> QWidget * {
+        Route{.path = "/child/:childId", .builder = [scope](const RouteState &state) -> QWidget * {
                   return new ChildProfileScreen(*scope, state.pathParameter("childId").value_or(QString()));
               }},
         route("/daily-log/:classId", "DailyLogScreen"),
-        route("/weekly-content/:classId", "WeeklyContentScreen"),
+        Route{.path = "/weekly-content/:classId",
+              .builder = [scope](const RouteState &s) -> QWidget * {
+                  return new WeeklyContentScreen(*scope, s.pathParameter("classId").value_or(QString()));
+              }},
         Route{.path = "/child/:childId/incidents",
               .builder = [scope](const RouteState &s) -> QWidget * {
                   return new ChildIncidentsScreen(*scope, s.pathParameter("childId").value_or(QString()),
@@ -141,8 +157,7 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
               .builder = [scope](const RouteState &s) -> QWidget * {
                   return new IncidentReportScreen(*scope, s.queryParameter("childId"));
               }},
-        Route{.path = "/add-child",
-              .builder = [scope](const RouteState &state) -> QWidget * {
+        Route{.path = "/add-child", .builder = [scope](const RouteState &state) -> QWidget * {
                   return new AddChildScreen(*scope, state.queryParameter("classId"));
               }},
         route("/photos/gallery", "PhotoGalleryScreen"),
@@ -155,35 +170,37 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
               .builder = [scope](const RouteState &) -> QWidget * { return new IncidentsListScreen(*scope); }},
         route("/admin/audit", "AuditLogScreen"),
         route("/admin/school-settings", "SchoolSettingsScreen"),
-        route("/messages/thread/:threadId", "ThreadScreen"),
+        Route{.path = "/messages/thread/:threadId",
+              .builder = [scope](const RouteState &s) -> QWidget * { return threadScreen(*scope, s); }},
         Route{.path = "/admin/classes",
               .builder = [scope](const RouteState &) -> QWidget * { return new ManageClassesScreen(*scope); },
               .routes = {classDetail(scope, false)}},
-        ShellRoute{.builder = [scope](platform::router::NavigationShell *shell) -> QWidget * {
-                       return new MainShell(*scope, shell);
-                   },
-                   .branches =
-                       {
-                           branch(route("/home", "DashboardScreen")),
-                           branch(Route{.path = "/classes",
-                                        .builder = [scope](const RouteState &) -> QWidget * {
-                                            return new ClassListScreen(*scope);
-                                        },
-                                        .routes = {classDetail(scope, true)}}),
-                           branch(route("/calendar", "CalendarScreen")),
-                           branch(Route{.path = "/families",
-                                        .builder = [scope](const RouteState &) -> QWidget * {
-                                            return new families::FamiliesScreen(*scope);
-                                        }}),
-                           branch(route("/announcements", "AnnouncementsScreen")),
-                           branch(route("/messages", "MessagesScreen")),
-                           branch(route("/gallery", "PhotoGalleryScreen")),
-                           branch(route("/admin", "AdminScreen")),
-                           branch(
-                               Route{.path = "/profile",
-                                     .builder = [scope](const RouteState &)
-                                         -> QWidget * { return new ProfileScreen(*scope); }}),
-                       }},
+        ShellRoute{
+            .builder = [scope](platform::router::NavigationShell *shell) -> QWidget * {
+                return new MainShell(*scope, shell);
+            },
+            .branches = {
+                branch(route("/home", "DashboardScreen")),
+                branch(Route{.path = "/classes",
+                             .builder = [scope](const RouteState &) -> QWidget * { return new ClassListScreen(*scope); },
+                             .routes = {classDetail(scope, true)}}),
+                branch(Route{.path = "/calendar",
+                             .builder = [scope](const RouteState &) -> QWidget * { return new CalendarScreen(*scope); }}),
+                branch(Route{.path = "/families",
+                             .builder = [scope](const RouteState &) -> QWidget * {
+                                 return new families::FamiliesScreen(*scope);
+                             }}),
+                branch(Route{.path = "/announcements",
+                             .builder = [scope](const RouteState &) -> QWidget * {
+                                 return new AnnouncementsScreen(*scope);
+                             }}),
+                branch(Route{.path = "/messages",
+                             .builder = [scope](const RouteState &) -> QWidget * { return new MessagesScreen(*scope); }}),
+                branch(route("/gallery", "PhotoGalleryScreen")),
+                branch(route("/admin", "AdminScreen")),
+                branch(Route{.path = "/profile",
+                             .builder = [scope](const RouteState &) -> QWidget * { return new ProfileScreen(*scope); }}),
+            }},
     };
     return config;
 }

@@ -3,12 +3,42 @@
 # errors in CI, and one precompiled header set for the Qt-heavy targets.
 option(ZUMBEL_WERROR "Treat warnings in our own code as errors" $ENV{CI})
 
+# Each flag here fires nowhere in the tree. Left out: -Wnull-dereference
+# (optimiser guesses, most inside Qt's inline code), -Wuseless-cast (casts
+# that matter where qint64 or QRgb are other types), -Wzero-as-null-pointer-constant
+# (GCC 12 reports it on every coroutine's closing brace), -Wswitch-enum (switches
+# over QEvent::Type with a default), -Wsign-conversion and -Wfloat-equal
+# (int indexes and deliberate exact comparisons).
+set(ZUMBEL_WARNINGS
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wnon-virtual-dtor -Wold-style-cast
+  -Wcast-qual -Wcast-align -Wformat=2 -Wimplicit-fallthrough -Woverloaded-virtual
+  -Wsuggest-override -Wextra-semi -Wundef -Wmissing-declarations)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND ZUMBEL_WARNINGS
+    -Wduplicated-cond -Wduplicated-branches -Wlogical-op -Wredundant-decls
+    -Wmismatched-tags -Wredundant-tags -Wdeprecated-copy-dtor)
+else()
+  # Clang's -Wconversion takes in -Wsign-conversion, which is left out above.
+  list(APPEND ZUMBEL_WARNINGS -Wno-sign-conversion)
+endif()
+
 function(zumbel_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE ${ZUMBEL_WARNINGS})
   if(ZUMBEL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()
+
+# Everything is instrumented, not only our targets: test and stand-in objects
+# inline our headers too. Qt and the other Debian libraries are not.
+option(ZUMBEL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(ZUMBEL_SANITIZE)
+  # The instrumentation makes GCC's flow warnings guess wrong inside Qt's
+  # inline code (QArrayDataPointer, qendian); the ordinary build keeps them.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+    -Wno-maybe-uninitialized -Wno-array-bounds)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 
 set(ZUMBEL_PCH_HEADERS
   <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QList>

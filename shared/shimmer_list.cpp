@@ -24,4 +24,14 @@ QList<ShimmerCard *> ShimmerList::cards() const
     return findChildren<ShimmerCard *>(Qt::FindDirectChildrenOnly);
 }
 
+QWidget *shimmerPage(int count, double itemHeight, double spacing, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 8, 16, 16);
+    column->addWidget(new ShimmerList(count, itemHeight, spacing, page));
+    column->addStretch();
+    return page;
+}
+
 } // namespace zumbel

@@ -16,4 +16,7 @@ public:
     QList<ShimmerCard *> cards() const;
 };
 
+// A screen's loading page: such a list at the top of a padded column.
+QWidget *shimmerPage(int count, double itemHeight, double spacing, QWidget *parent = nullptr);
+
 } // namespace zumbel

@@ -22,9 +22,9 @@ constexpr int kMinPasswordLength = 6;
 // An auth error in the hosted service's form.
 class AuthError : public std::runtime_error {
 public:
-    AuthError(int status, QString code, QString message, QJsonObject extra = {})
-        : std::runtime_error(message.toStdString()), status(status), code(std::move(code)), message(std::move(message)),
-          extra(std::move(extra))
+    AuthError(int httpStatus, QString errorCode, QString text, QJsonObject more = {})
+        : std::runtime_error(text.toStdString()), status(httpStatus), code(std::move(errorCode)), message(std::move(text)),
+          extra(std::move(more))
     {
     }
     HttpResponse response() const

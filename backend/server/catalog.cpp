@@ -20,10 +20,10 @@ QStringList jsonStrings(const QByteArray &text)
 
 } // namespace
 
-const Column *Table::column(const QString &name) const
+const Column *Table::column(const QString &columnName) const
 {
     for (const Column &c : columns) {
-        if (c.name == name)
+        if (c.name == columnName)
             return &c;
     }
     return nullptr;

@@ -31,7 +31,7 @@ struct Table {
     QString name;
     QList<Column> columns;
     QStringList primaryKey;
-    const Column *column(const QString &name) const;
+    const Column *column(const QString &columnName) const;
 };
 
 struct FunctionArg {

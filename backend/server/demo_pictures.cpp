@@ -149,7 +149,7 @@ void face(QPainter &p, QRandomGenerator &rng, int s)
 
 QByteArray DemoPictures::draw(const QString &key)
 {
-    QRandomGenerator rng(qHash(key));
+    QRandomGenerator rng(quint32(qHash(key)));
     const bool avatar = key.startsWith(QLatin1String("avatars/"));
     QImage image(avatar ? QSize(400, 400) : QSize(640, 480), QImage::Format_RGB32);
     {

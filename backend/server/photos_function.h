@@ -19,7 +19,10 @@ class PgConnection;
 // A refused function call: status and the text of {"error": ...}.
 class FunctionError : public std::runtime_error {
 public:
-    FunctionError(int status, const QString &message) : std::runtime_error(message.toStdString()), status(status), message(message) {}
+    FunctionError(int httpStatus, const QString &text)
+        : std::runtime_error(text.toStdString()), status(httpStatus), message(text)
+    {
+    }
     HttpResponse response() const;
     int status;
     QString message;

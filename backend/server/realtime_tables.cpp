@@ -90,8 +90,8 @@ std::shared_ptr<const RealtimeTables> loadRealtimeTables(PgConnection &conn)
                 if (rule.permissive.isEmpty())
                     continue;
                 QString condition = u'(' + rule.permissive.join(QStringLiteral(" or ")) + u')';
-                for (const QString &r : rule.restrictive)
-                    condition += QStringLiteral(" and ") + r;
+                for (const QString &restriction : rule.restrictive)
+                    condition += QStringLiteral(" and ") + restriction;
                 it->readRule.insert(name, condition);
             }
         }

@@ -154,18 +154,18 @@ Subscription Database::watch(QStringList tables, std::function<T(Connection &)> 
         auto result = std::make_shared<std::optional<T>>();
         submit([query, result](Connection &c) { result->emplace(query(c)); },
                [weak, result, onResult, onError](std::exception_ptr error) {
-                   auto self = weak.lock();
-                   if (!self || self->cancelled)
+                   auto live = weak.lock();
+                   if (!live || live->cancelled)
                        return;
-                   self->running = false;
+                   live->running = false;
                    if (error) {
                        if (onError)
                            onError(error);
                    } else {
                        onResult(**result);
                    }
-                   if (self->dirty && !self->cancelled)
-                       self->rerun();
+                   if (live->dirty && !live->cancelled)
+                       live->rerun();
                });
     };
     watches_.push_back(entry);

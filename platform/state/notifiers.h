@@ -83,6 +83,19 @@ public:
             element->setExternally(std::move(next));
     }
 
+    // Loading that forgets the previous value: a fresh start, not a refresh.
+    void setLoadingWithoutPrevious()
+    {
+        if (auto element = liveElement<AsyncElement<T>>())
+            element->setExternally(AsyncValue<T>::loading(), false);
+    }
+    // The same for the build that is running (it still settles).
+    void dropPrevious()
+    {
+        if (auto element = liveElement<AsyncElement<T>>())
+            element->dropPrevious();
+    }
+
     // Data with fn's result, or the error it threw.
     static QCoro::Task<AsyncValue<T>> guard(std::function<QCoro::Task<T>()> fn)
     {

@@ -216,10 +216,10 @@ void ProviderContainer::scheduleDisposeCheck(ElementBase &element)
     if (destroying_ || element.origin().lifetime() != Lifetime::AutoDispose)
         return;
     QTimer::singleShot(0, this, [this, weak = element.weak_from_this()] {
-        auto element = weak.lock();
-        if (!element || element->isDisposed() || element->hasSubscribers() || element->isBuilding())
+        auto alive = weak.lock();
+        if (!alive || alive->isDisposed() || alive->hasSubscribers() || alive->isBuilding())
             return;
-        removeElement(*element);
+        removeElement(*alive);
     });
 }
 

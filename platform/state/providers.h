@@ -79,6 +79,13 @@ public:
 
     // Loading that keeps the previous value.
     void setLoading() { this->setValue(AsyncValue<T>::loading().withPrevious(current()), false); }
+    // While loading: forget the previous value, so the load shows as a fresh
+    // start rather than a refresh. A build that is running still settles.
+    void dropPrevious()
+    {
+        if (current().isLoading() && current().hasValue())
+            this->setValue(AsyncValue<T>::loading(), false);
+    }
     // Data, or an error that keeps the previous value.
     void settle(AsyncValue<T> next) { this->setValue(next.withPrevious(current()), true); }
     AsyncValue<T> current() const
@@ -88,11 +95,12 @@ public:
     }
     // A state set from outside the build (a notifier's operation): a build
     // still running must not overwrite it when it ends.
-    void setExternally(AsyncValue<T> next)
+    // Without keepPrevious a loading or error state forgets the value before it.
+    void setExternally(AsyncValue<T> next, bool keepPrevious = true)
     {
         ++epoch_;
         const bool settled = !next.isLoading();
-        this->setValue(next.withPrevious(current()), settled);
+        this->setValue(keepPrevious ? next.withPrevious(current()) : std::move(next), settled);
     }
 
 protected:

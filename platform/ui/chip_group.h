@@ -11,8 +11,8 @@ namespace zumbel::platform::ui {
 class ChipButton;
 
 struct ChipOption {
-    ChipOption(QString key = {}, QString label = {}, QString iconName = {})
-        : key(std::move(key)), label(std::move(label)), iconName(std::move(iconName))
+    ChipOption(QString optionKey = {}, QString optionLabel = {}, QString optionIcon = {})
+        : key(std::move(optionKey)), label(std::move(optionLabel)), iconName(std::move(optionIcon))
     {
     }
     QString key;

@@ -28,8 +28,8 @@ MessageBar::MessageBar(WindowHost *host, MessageBarRequest request)
         action_->setCursor(Qt::PointingHandCursor);
         connect(action_, &QPushButton::clicked, this, [this] {
             auto onAction = request_.onAction;
-            if (auto *host = qobject_cast<WindowHost *>(parentWidget()))
-                host->hideMessage();
+            if (auto *owner = qobject_cast<WindowHost *>(parentWidget()))
+                owner->hideMessage();
             onAction();
         });
         layout->addWidget(action_);
@@ -39,8 +39,8 @@ MessageBar::MessageBar(WindowHost *host, MessageBarRequest request)
     restyle();
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] {
-        if (auto *host = qobject_cast<WindowHost *>(parentWidget()); host && host->currentMessage() == this)
-            host->hideMessage();
+        if (auto *owner = qobject_cast<WindowHost *>(parentWidget()); owner && owner->currentMessage() == this)
+            owner->hideMessage();
     });
     timer_.start(request_.duration);
 }

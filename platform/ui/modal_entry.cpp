@@ -18,7 +18,10 @@ ModalEntry::~ModalEntry()
     // Nobody waits forever for an entry that went away with its window.
     if (!state_->done)
         settle(state_, std::any());
-    if (host_ && open_)
+    // Open entries are deleted by the host's destructor while it is whole;
+    // a closed one may go with the host's QWidget base, after the host part
+    // is gone, so the host is not looked at at all then.
+    if (open_ && host_)
         host_->detach(this);
 }
 

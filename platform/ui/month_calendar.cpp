@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QToolButton>
 
 #include "platform/ui/kit_icons.h"
@@ -19,6 +20,8 @@ MonthCalendar::MonthCalendar(QWidget *parent) : QCalendarWidget(parent)
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     setGridVisible(false);
     setMinimumSize(320, 300);
+    if (auto *view = findChild<QAbstractItemView *>())
+        view->viewport()->installEventFilter(this);
     restyle();
 }
 
@@ -43,25 +46,69 @@ void MonthCalendar::clearMarkers()
     updateCells();
 }
 
+void MonthCalendar::setNeighbourDaysShown(bool shown)
+{
+    neighbourDaysShown_ = shown;
+    updateCells();
+}
+
+bool MonthCalendar::isNeighbourCell(const QPoint &pos) const
+{
+    auto *view = findChild<QAbstractItemView *>();
+    if (!view)
+        return false;
+    const QModelIndex index = view->indexAt(pos);
+    if (!index.isValid())
+        return false;
+    // The model's first row holds the weekday names when they are shown; a
+    // month's first two weeks hold no day past the 14th of its own, its last
+    // two no day before the 15th.
+    const int week = index.row() - (horizontalHeaderFormat() == NoHorizontalHeader ? 0 : 1);
+    const int day = index.data(Qt::DisplayRole).toInt();
+    if (week < 0 || day <= 0)
+        return false;
+    return (week <= 1 && day > 14) || (week >= 4 && day < 15);
+}
+
+bool MonthCalendar::eventFilter(QObject *watched, QEvent *event)
+{
+    // Empty neighbour cells are not days to choose.
+    if (!neighbourDaysShown_ &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+         event->type() == QEvent::MouseButtonDblClick)) {
+        if (isNeighbourCell(static_cast<QMouseEvent *>(event)->position().toPoint()))
+            return true;
+    }
+    return QCalendarWidget::eventFilter(watched, event);
+}
+
 void MonthCalendar::paintCell(QPainter *painter, const QRect &rect, QDate date) const
 {
     const KitColors c = KitColors::of(this);
     painter->save();
     // Over the item view's own cell background, which ignores the theme.
     painter->fillRect(rect, c.card);
+    const bool inMonth = date.month() == monthShown() && date.year() == yearShown();
+    if (!inMonth && !neighbourDaysShown_) {
+        painter->restore();
+        return;
+    }
     painter->setRenderHint(QPainter::Antialiasing);
     const bool selected = date == selectedDate();
-    const bool inMonth = date.month() == monthShown() && date.year() == yearShown();
     const bool today = date == QDate::currentDate();
-    const int d = qMin(rect.width(), rect.height()) - 6;
+    // The dots keep a row of their own under the circle, so they never touch
+    // it, however short the row.
+    const qreal r = 2.5;
+    const qreal dotRow = 2 * r + 4;
+    const qreal d = qMax(qreal(8), qMin(qreal(rect.width() - 6), rect.height() - 2 - dotRow));
     const QRectF circle(rect.center().x() - d / 2.0 + 0.5, rect.top() + 2, d, d);
     if (selected) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(c.brand);
         painter->drawEllipse(circle);
     } else if (today) {
-        painter->setPen(QPen(c.brand, 1.5));
-        painter->setBrush(Qt::NoBrush);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(withOpacity(c.brand, 0.3));
         painter->drawEllipse(circle);
     }
     QFont f = font();
@@ -74,11 +121,11 @@ void MonthCalendar::paintCell(QPainter *painter, const QRect &rect, QDate date) 
 
     const QList<QColor> dots = markers_.value(date).mid(0, 3);
     if (!dots.isEmpty()) {
-        const qreal r = 2.5;
         const qreal gap = 3;
-        const qreal total = dots.size() * 2 * r + (dots.size() - 1) * gap;
+        const qreal count = qreal(dots.size());
+        const qreal total = count * 2 * r + (count - 1) * gap;
         qreal x = rect.center().x() + 0.5 - total / 2;
-        const qreal y = qMin(circle.bottom() + 1 + r, qreal(rect.bottom()) - r);
+        const qreal y = circle.bottom() + 2 + r;
         painter->setPen(Qt::NoPen);
         for (const QColor &dot : dots) {
             painter->setBrush(dot);

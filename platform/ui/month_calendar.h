@@ -20,14 +20,22 @@ public:
     QList<QColor> markers(QDate date) const { return markers_.value(date); }
     void clearMarkers();
 
+    // Days of the neighbouring months: shown greyed (the default) or left as empty cells.
+    void setNeighbourDaysShown(bool shown);
+    bool neighbourDaysShown() const { return neighbourDaysShown_; }
+
 protected:
     void paintCell(QPainter *painter, const QRect &rect, QDate date) const override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void restyle();
+    // Whether the view's cell at pos holds a day of a neighbouring month.
+    bool isNeighbourCell(const QPoint &pos) const;
 
     QHash<QDate, QList<QColor>> markers_;
+    bool neighbourDaysShown_ = true;
 };
 
 } // namespace zumbel::platform::ui

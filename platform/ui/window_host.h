@@ -16,8 +16,8 @@ class ModalEntry;
 class MessageBar;
 
 struct MessageBarRequest {
-    MessageBarRequest(QString text = {}, std::chrono::milliseconds duration = std::chrono::milliseconds(4000))
-        : text(std::move(text)), duration(duration)
+    MessageBarRequest(QString barText = {}, std::chrono::milliseconds shownFor = std::chrono::milliseconds(4000))
+        : text(std::move(barText)), duration(shownFor)
     {
     }
     QString text;

@@ -5,9 +5,14 @@
 #include "app/app_router.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
+#include "app/features/announcements/announcement_providers.h"
+#include "app/features/announcements/announcements_screen.h"
+#include "app/features/announcements/create_announcement_screen.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/auth/sign_up_screen.h"
+#include "app/features/calendar/calendar_screen.h"
 #include "app/features/auth/splash_screen.h"
+#include "app/features/messages/message_providers.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/children/link_to_family_sheet.h"
 #include "app/features/classes/class_form_sheet.h"
@@ -29,9 +34,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QDir>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -89,7 +96,10 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
     services.preferences = std::make_shared<platform::backend::MemoryPreferencesStore>();
     services.secrets = std::make_shared<platform::backend::MemorySecretStore>();
     platform::backend::BackendClient client(options, services);
-    await([&]() -> QCoro::Task<bool> { co_await client.start(); co_return true; }());
+    await([&]() -> QCoro::Task<bool> {
+        co_await client.start();
+        co_return true;
+    }());
 
     const auto directories = platform::desktop::AppDirectories::under(dir.path());
     auto prefs = await(platform::prefs::PreferencesStore::open(directories.appData));
@@ -97,9 +107,8 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
         co_await prefs->setString(QStringLiteral("zumbel_theme_mode"), dark ? "dark" : "light");
         co_return true;
     }());
-    auto connectivity = std::make_shared<platform::desktop::FakeConnectivitySource>(
-        platform::desktop::ConnectionTypes{offline ? platform::desktop::ConnectionType::None
-                                                   : platform::desktop::ConnectionType::Wifi});
+    auto connectivity = std::make_shared<platform::desktop::FakeConnectivitySource>(platform::desktop::ConnectionTypes{
+        offline ? platform::desktop::ConnectionType::None : platform::desktop::ConnectionType::Wifi});
     platform::state::ProviderContainer container(
         {appDirectoriesProvider.overrideWithValue(directories), sharedPreferencesProvider.overrideWithValue(prefs),
          zumbelConfigProvider.overrideWithValue(ZumbelConfig{url, key}),
@@ -110,11 +119,17 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
 
     if (!shot.email.isEmpty()) {
         auto notifier = authNotifierProvider.notifier(container);
-        await([&]() -> QCoro::Task<bool> { co_await notifier->signInWithEmail(shot.email, shot.password); co_return true; }());
+        await([&]() -> QCoro::Task<bool> {
+            co_await notifier->signInWithEmail(shot.email, shot.password);
+            co_return true;
+        }());
     }
     QWidget window;
     // The profile page is long: shown whole.
-    window.resize(width, shot.name == "profile" ? 1560 : shot.name.startsWith("log_") ? 1000 : 760);
+    window.resize(width, shot.name == "profile"              ? 1560
+                         : shot.name.startsWith("log_")        ? 1000
+                         : shot.name == "announcements"         ? 1100
+                                                                : 760);
     auto *app = new ZumbelStaffApp(container, &window);
     app->resize(window.size());
     if (shot.route == "/splash") {
@@ -128,10 +143,8 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
         shot.prepare(container, app);
         settle(800);
     }
-    const QString file = QStringLiteral("%1/%2_%3_%4_%5.png")
-                             .arg(out, shot.name)
-                             .arg(width)
-                             .arg(dark ? "dark" : "light", language);
+    const QString file =
+        QStringLiteral("%1/%2_%3_%4_%5.png").arg(out, shot.name).arg(width).arg(dark ? "dark" : "light", language);
     window.grab().save(file);
     // A window host goes down cleanly only without open sheets.
     app->host()->dismissAllModals();
@@ -251,9 +264,9 @@ QList<Shot> incidentShots()
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     if (argc < 4) {
-        std::fprintf(stderr, "usage: zumbel_frame_shots <api url> <publishable key> <output folder>\n");
+        std::fprintf(stderr, "usage: zumbel_frame_shots <api url> <publishable key> <output folder> [name prefix]\n");
         return 2;
     }
     const QString url = QString::fromLocal8Bit(argv[1]);
@@ -282,13 +295,23 @@ int main(int argc, char **argv)
     };
     const Shot screens[] = {
         {"login", {}, {}, "/login", {}},
-        {"login_errors", {}, {}, "/login", [click](ProviderContainer &, ZumbelStaffApp *app) { click(app, "signInButton"); }},
-        {"signup", {}, {}, "/login",
+        {"login_errors",
+         {},
+         {},
+         "/login",
+         [click](ProviderContainer &, ZumbelStaffApp *app) { click(app, "signInButton"); }},
+        {"signup",
+         {},
+         {},
+         "/login",
          [](ProviderContainer &container, ZumbelStaffApp *) {
              ProviderContainer *scope = &container;
              container.read(routerProvider)->pushScreen([scope]() -> QWidget * { return new SignUpScreen(*scope); });
          }},
-        {"signup_errors", {}, {}, "/login",
+        {"signup_errors",
+         {},
+         {},
+         "/login",
          [click](ProviderContainer &container, ZumbelStaffApp *app) {
              ProviderContainer *scope = &container;
              container.read(routerProvider)->pushScreen([scope]() -> QWidget * { return new SignUpScreen(*scope); });
@@ -334,6 +357,60 @@ int main(int argc, char **argv)
          [](ProviderContainer &container, ZumbelStaffApp *app) {
              openLogEditor(container, app, kFirstClass, QStringLiteral("d4000000-0000-4000-8000-000000000001"), false,
                            true);
+         }},
+        // The demo's first announcement cleared on this device, so the past section shows.
+        {"announcements", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             staffClearedAnnouncementIdsProvider.notifier(container)->clear("dc000000-0000-4000-8000-000000000001");
+             container.read(routerProvider)->go("/announcements");
+         }},
+        {"announcements_detail", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->go("/announcements");
+             settle(1500);
+             const auto list = container.read(announcementsNotifierProvider);
+             auto *screen = app->findChild<AnnouncementsScreen *>();
+             if (screen && list.hasValue())
+                 for (const Announcement &a : list.value())
+                     if (a.hasPhotos()) {
+                         screen->openDetail(a, true);
+                         break;
+                     }
+             settle(1500);
+         }},
+        {"announcements_create", "teacher.ladybirds@demo.zumbel.local", "Demo-Teacher-1", "/home",
+         [click](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->go("/announcements");
+             settle(800);
+             click(app, "newAnnouncementButton");
+             settle(500);
+             click(app, "sendAnnouncementButton");
+         }},
+        {"announcements_create_admin", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             ProviderContainer *scope = &container;
+             container.read(routerProvider)->go("/announcements");
+             settle(800);
+             container.read(routerProvider)->pushScreen([scope]() -> QWidget * {
+                 return new CreateAnnouncementScreen(*scope, std::nullopt);
+             });
+             settle(500);
+             if (auto *row = app->findChild<QWidget *>("schoolWideSwitch"))
+                 QMetaObject::invokeMethod(row, [row] {
+                     if (auto *sw = row->findChild<QAbstractButton *>())
+                         sw->click();
+                 });
+             settle(300);
+             // Two picked pictures for the strip.
+             QStringList files;
+             for (const QColor &colour : {QColor(0x9D, 0xC4, 0x9C), QColor(0xE8, 0xB8, 0x9A)}) {
+                 QImage picture(320, 240, QImage::Format_RGB32);
+                 picture.fill(colour);
+                 files << QDir::temp().filePath(QStringLiteral("zumbel_shot_%1.png").arg(files.size()));
+                 picture.save(files.last());
+             }
+             if (auto *screen = app->findChild<CreateAnnouncementScreen *>())
+                 screen->addPhotos(files);
          }},
     };
     // The demo school's children; the first with a severe or anaphylactic allergy.
@@ -418,10 +495,79 @@ int main(int argc, char **argv)
             for (bool dark : {false, true})
                 for (const char *language : {"en", "af"})
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+    const Shot messageShots[] = {
+        {"messages_list", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) { container.read(routerProvider)->go("/messages"); }},
+        {"messages_new", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [click](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->go("/messages");
+             settle(800);
+             click(app, "newMessageButton");
+         }},
+        {"messages_sheet", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [click](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->go("/messages");
+             settle(800);
+             click(app, "newMessageButton");
+             settle(1500);
+             auto *box = app->findChild<QWidget *>(QStringLiteral("newThreadChildBox"));
+             if (box) {
+                 QMouseEvent press(QEvent::MouseButtonRelease, QPointF(10, 10), box->mapToGlobal(QPointF(10, 10)),
+                                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+                 QApplication::sendEvent(box, &press);
+             }
+         }},
+        {"messages_thread", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             container.read(routerProvider)->go("/messages");
+             const auto threads = await(container.future(messageThreadsProvider));
+             // A conversation with a parent: the first thread about a child.
+             for (const MessageThread &thread : threads) {
+                 if (!thread.childDisplayName())
+                     continue;
+                 const QVariantMap extra{{"subject", thread.subject()}, {"isClosed", thread.isClosed()}};
+                 container.read(routerProvider)->push("/messages/thread/" + thread.id(), QVariant(extra));
+                 return;
+             }
+         }},
+    };
+    for (const Shot &shot : messageShots)
+        if (shot.name.startsWith(only))
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "af"})
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     for (const Shot &shot : incidentShots())
         if (shot.name.startsWith(only))
             for (bool dark : {false, true})
                 for (const char *language : {"en", "af"})
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+    // The calendar on the day of the demo's market day, its event form, and the planner.
+    const auto calendarOn = [](ProviderContainer &container, ZumbelStaffApp *app) {
+        container.read(routerProvider)->go("/calendar");
+        settle(900);
+        if (auto *calendar = app->findChild<CalendarScreen *>())
+            calendar->chooseDay(QDate::currentDate().addDays(6));
+    };
+    const Shot calendarScreens[] = {
+        {"calendar_admin", "admin@demo.zumbel.local", "Demo-Admin-1", "/home", calendarOn},
+        {"calendar_headmaster", "headmaster@demo.zumbel.local", "Demo-Headmaster-1", "/home", calendarOn},
+        {"calendar_teacher", "teacher.ladybirds@demo.zumbel.local", "Demo-Teacher-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) { container.read(routerProvider)->go("/calendar"); }},
+        {"calendar_event_form", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [calendarOn, click](ProviderContainer &container, ZumbelStaffApp *app) {
+             calendarOn(container, app);
+             settle(600);
+             click(app, "calendarAddEvent");
+         }},
+        {"planner", "teacher.ladybirds@demo.zumbel.local", "Demo-Teacher-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             container.read(routerProvider)->push("/weekly-content/d2000000-0000-4000-8000-000000000001");
+         }},
+    };
+    for (const Shot &shot : calendarScreens)
+        for (bool dark : {false, true})
+            for (const char *language : {"en", "af"})
+                if (shot.name.startsWith(only))
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     return 0;
 }

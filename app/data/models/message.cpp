@@ -34,7 +34,8 @@ QString Message::timeFormatted(const QDateTime &now) const
 {
     const QDateTime created = f_.createdAt.toLocalTime();
     const QDateTime local = now.toLocalTime();
-    const QLocale locale;
+    // The application's default formatting locale, whatever the language or system.
+    const QLocale locale(QLocale::English, QLocale::UnitedStates);
     if (created.date() == local.date())
         return locale.toString(created, QStringLiteral("HH:mm"));
     constexpr qint64 week = 7 * 24 * 3600 * 1000LL;

@@ -41,7 +41,7 @@ public:
     const std::optional<QString> &senderDisplayName() const { return f_.senderName; }
 
     // "HH:mm" today, "d MMM" from seven days back, else weekday and time;
-    // in the default locale.
+    // in en_US in either language.
     QString timeFormatted() const;
     QString timeFormatted(const QDateTime &now) const;
 

@@ -12,4 +12,7 @@ const Provider<std::shared_ptr<AnnouncementsRepository>> announcementsRepository
                                                      ref.watch(entityCacheServiceProvider));
 });
 
+const AsyncNotifierProvider<AnnouncementsNotifier> announcementsNotifierProvider;
+const NotifierProvider<StaffClearedNotifier> staffClearedAnnouncementIdsProvider;
+
 } // namespace zumbel

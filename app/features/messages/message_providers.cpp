@@ -12,4 +12,32 @@ const Provider<std::shared_ptr<MessageRepository>> messageRepositoryProvider([](
                                                ref.watch(entityCacheServiceProvider));
 });
 
+const AsyncNotifierProvider<MessageThreadsNotifier> messageThreadsProvider;
+
+const AsyncNotifierProviderFamily<ThreadMessagesNotifier, QString> threadMessagesProvider([](QString threadId) {
+    return std::make_shared<ThreadMessagesNotifier>(std::move(threadId));
+});
+
+namespace {
+
+QCoro::Task<bool> readThreadClosed(Ref ref, QString threadId)
+{
+    try {
+        auto *client = ref.read(backendClientProvider);
+        auto query = client->from(QStringLiteral("message_threads"))
+                         .select(QStringLiteral("is_closed"))
+                         .eq(QStringLiteral("id"), threadId)
+                         .single()
+                         .execute();
+        const QJsonValue row = co_await std::move(query);
+        co_return row.toObject().value(QStringLiteral("is_closed")).toBool(false);
+    } catch (...) {
+        co_return false;
+    }
+}
+
+} // namespace
+
+const FutureProviderFamily<bool, QString> threadClosedProvider(&readThreadClosed, Lifetime::AutoDispose);
+
 } // namespace zumbel

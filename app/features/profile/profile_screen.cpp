@@ -3,6 +3,7 @@
 #include "app/core/desktop/desktop_bootstrap.h"
 #include "app/core/router/router_providers.h"
 #include "app/features/auth/auth_providers.h"
+#include "app/features/calendar/calendar_providers.h"
 #include "app/features/profile/change_password_sheet.h"
 #include "app/features/profile/language_selector_card.h"
 #include "app/features/profile/profile_field_row.h"
@@ -61,11 +62,10 @@ platform::ui::SectionCard *infoCard(QWidget *parent)
     return card;
 }
 
-// Reads the staff birthdays of a school again. The calendar (a later
-// subsystem) adds staffBirthdaysProvider, a family keyed by school id; its
-// invalidation goes here: container.invalidate(staffBirthdaysProvider(schoolId)).
-void refreshStaffBirthdays([[maybe_unused]] ProviderContainer &container, [[maybe_unused]] const QString &schoolId)
+// The calendar reads the school's staff birthdays again when it next shows them.
+void refreshStaffBirthdays(ProviderContainer &container, const QString &schoolId)
 {
+    container.invalidate(staffBirthdaysProvider(schoolId));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/core/sync/connectivity_providers.h"
 #include "app/core/sync/sync_worker.h"
 #include "app/core/widgets/mascot_view.h"
+#include "app/features/announcements/announcement_providers.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/classes/class_log_config_providers.h"
@@ -10,6 +11,7 @@
 #include "app/features/daily_log/daily_log_providers.h"
 #include "app/features/families/families_providers.h"
 #include "app/features/incidents/incident_providers.h"
+#include "app/features/messages/message_providers.h"
 #include "app/features/school/school_providers.h"
 #include "app/features/shell/sync_pending_banner.h"
 #include "app/l10n/locale_resolution.h"
@@ -89,6 +91,8 @@ void MainShell::refreshAfterReconnection(ProviderContainer &container)
     container.invalidateFamily(classLogsProvider);
     // Kept for the run: a read that failed offline would hide sections online too.
     container.invalidateFamily(classLogConfigProvider);
+    container.invalidate(messageThreadsProvider);
+    container.invalidate(announcementsNotifierProvider);
 }
 
 void MainShell::render()

@@ -69,9 +69,8 @@ QString addFamily(const QString &schoolId, const QString &name)
         .toString();
 }
 
-QString addChild(const QString &schoolId, const std::optional<QString> &classId,
-                 const std::optional<QString> &familyId, const QString &firstName, const QString &dateOfBirth,
-                 bool active)
+QString addChild(const QString &schoolId, const std::optional<QString> &classId, const std::optional<QString> &familyId,
+                 const QString &firstName, const QString &dateOfBirth, bool active)
 {
     const QJsonObject row{{"school_id", schoolId},
                           {"class_id", classId ? QJsonValue(*classId) : QJsonValue()},
@@ -81,6 +80,32 @@ QString addChild(const QString &schoolId, const std::optional<QString> &classId,
                           {"date_of_birth", dateOfBirth},
                           {"is_active", active}};
     return serviceInsert(QStringLiteral("children"), row).value(QStringLiteral("id")).toString();
+}
+
+QString addThread(const QString &schoolId, const std::optional<QString> &childId, const QString &subject,
+                  const QString &createdAt, bool closed)
+{
+    return serviceInsert(QStringLiteral("message_threads"),
+                         {{"school_id", schoolId},
+                          {"child_id", childId ? QJsonValue(*childId) : QJsonValue()},
+                          {"subject", subject},
+                          {"created_at", createdAt},
+                          {"is_closed", closed}})
+        .value(QStringLiteral("id"))
+        .toString();
+}
+
+QString addMessage(const QString &threadId, const QString &senderId, const QString &body, const QString &createdAt,
+                   const QJsonValue &readAt)
+{
+    return serviceInsert(QStringLiteral("messages"),
+                         {{"thread_id", threadId},
+                          {"sender_id", senderId},
+                          {"body", body},
+                          {"created_at", createdAt},
+                          {"read_at", readAt}})
+        .value(QStringLiteral("id"))
+        .toString();
 }
 
 } // namespace zumbel::test

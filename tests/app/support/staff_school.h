@@ -37,8 +37,13 @@ void signIn(AppTestScope &scope, const TestUser &user);
 std::unique_ptr<AppTestScope> offlineScope(const AppTestScope &online);
 
 QString addFamily(const QString &schoolId, const QString &name);
-QString addChild(const QString &schoolId, const std::optional<QString> &classId,
-                 const std::optional<QString> &familyId, const QString &firstName, const QString &dateOfBirth,
-                 bool active = true);
+QString addChild(const QString &schoolId, const std::optional<QString> &classId, const std::optional<QString> &familyId,
+                 const QString &firstName, const QString &dateOfBirth, bool active = true);
+
+// A thread and a message, as the service role; each answers its id.
+QString addThread(const QString &schoolId, const std::optional<QString> &childId, const QString &subject,
+                  const QString &createdAt, bool closed = false);
+QString addMessage(const QString &threadId, const QString &senderId, const QString &body, const QString &createdAt,
+                   const QJsonValue &readAt = QJsonValue());
 
 } // namespace zumbel::test

@@ -16,7 +16,7 @@ protected:
     void SetUp() override { run = uniqueName(QStringLiteral("bad")); }
     int countRows()
     {
-        return serviceRequest("GET", "/rest/v1/zt_counters?select=id&run=eq." + run).json().toArray().size();
+        return int(serviceRequest("GET", "/rest/v1/zt_counters?select=id&run=eq." + run).json().toArray().size());
     }
     QString run;
 };

@@ -7,6 +7,7 @@
 #include "platform/backend/memory_secret_store.h"
 #include "tests/backend/support/backend_fixture.h"
 #include "tests/backend/support/backend_process.h"
+#include "tests/backend/support/restartable_backend.h"
 #include "tests/support/run_task.h"
 
 #include <QDir>
@@ -301,65 +302,13 @@ TEST_F(RealtimeChannels, TheTokenFollowsSignInAndSignOut)
     EXPECT_EQ(restarted->realtime().accessToken(), stored);
 }
 
-// A private stand-in that can be stopped and started again on the same port
-// and data directory.
-class RestartableBackend {
-public:
-    explicit RestartableBackend(const QString &dir)
-    {
-        info_ = zumbel::test::BackendProcess::start(dir, args());
-        port_ = QUrl(info_.apiUrl).port();
-    }
-    ~RestartableBackend()
-    {
-        zumbel::test::BackendProcess::stop(info_.pid);
-        QDir(info_.dataDir).removeRecursively();
-        QFile::remove(info_.dataDir + ".log");
-        QFile::remove(info_.dataDir + ".restart.log");
-    }
-    const BackendInfo &info() const { return info_; }
-    void stop() { zumbel::test::BackendProcess::stop(info_.pid); }
-    void startAgain()
-    {
-        const QString log = info_.dataDir + ".restart.log";
-        QFile::remove(log);
-        QProcess process;
-        process.setProgram(ZUMBEL_BACKEND_BINARY);
-        process.setArguments(QStringList{"--data-dir", info_.dataDir, "--port", QString::number(port_)} + args());
-        process.setStandardOutputFile(log);
-        process.setStandardErrorFile(log, QIODevice::Append);
-        process.setStandardInputFile(QProcess::nullDevice());
-        qint64 pid = 0;
-        ASSERT_TRUE(process.startDetached(&pid));
-        info_.pid = pid;
-        const bool serving = waitUntil(
-            [&] {
-                QFile f(log);
-                return f.open(QIODevice::ReadOnly) && f.readAll().contains("API URL: ");
-            },
-            120s);
-        ASSERT_TRUE(serving) << "the backend did not start again";
-    }
-    zumbel::test::HttpReply call(const QString &token, const QByteArray &method, const QString &path,
-                                 const QJsonObject &body = {}, zumbel::test::Headers headers = {})
-    {
-        headers.append(std::pair<QByteArray, QByteArray>("apikey", info_.publishableKey.toUtf8()));
-        headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token.toUtf8()));
-        if (!body.isEmpty())
-            headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
-        return zumbel::test::httpCall(info_.apiUrl, method, path, body.isEmpty() ? QByteArray() : compact(body), headers);
-    }
-
-private:
-    // Silent sockets are dropped after a second, so only heartbeats keep one open.
-    static QStringList args() { return {"--realtime-timeout", "1"}; }
-    BackendInfo info_;
-    int port_ = 0;
-};
+// Silent sockets are dropped after a second, so only heartbeats keep one open.
+const QStringList kQuickTimeout{"--realtime-timeout", "1"};
 
 TEST(RealtimeReconnect, HeartbeatsKeepTheSocketAndARestartedServerIsRejoined)
 {
-    RestartableBackend server(QDir::temp().filePath(QStringLiteral("zumbel-rt-client-%1").arg(::getpid())));
+    zumbel::test::RestartableBackend server(QDir::temp().filePath(QStringLiteral("zumbel-rt-client-%1").arg(::getpid())),
+                                            kQuickTimeout);
     const BackendInfo &info = server.info();
 
     Recorder recorder;

@@ -16,9 +16,10 @@ enum class SignIn { Loading, SignedOut, NoRole, WithRole };
 // A screen that remembers what it was built with.
 class ProbeScreen : public QLabel {
 public:
-    ProbeScreen(QString name, RouteState state) : QLabel(name), name(std::move(name)), state(std::move(state))
+    ProbeScreen(QString screenName, RouteState routeState)
+        : QLabel(screenName), name(std::move(screenName)), state(std::move(routeState))
     {
-        setObjectName(this->name);
+        setObjectName(name);
     }
     QString name;
     RouteState state;
@@ -37,7 +38,8 @@ inline ProbeScreen *asProbe(QWidget *widget)
 // The frame around the branches; counts how often it is built.
 class ProbeShell : public QWidget {
 public:
-    explicit ProbeShell(NavigationShell *shell) : shell(shell), builtIndex(shell->currentIndex())
+    explicit ProbeShell(NavigationShell *navigationShell)
+        : shell(navigationShell), builtIndex(navigationShell->currentIndex())
     {
         setObjectName(QStringLiteral("shell"));
         auto *layout = new QVBoxLayout(this);

@@ -311,13 +311,13 @@ TEST_F(RouterNavigation, RefreshLeavesTheNotFoundPageOnceTheLocationWorks)
         Route{.path = "/a", .builder = probe("a")},
         Route{.path = "/b", .redirect = [](const RouteState &) { return std::optional<QString>("/a"); }},
     };
-    Router router(std::move(config));
-    ASSERT_EQ(router.currentScreen()->objectName(), "notFoundScreen");
+    Router ownRouter(std::move(config));
+    ASSERT_EQ(ownRouter.currentScreen()->objectName(), "notFoundScreen");
 
     blocked = false;
-    router.refresh();
-    EXPECT_EQ(router.location(), "/a");
-    EXPECT_EQ(asProbe(router.currentScreen())->name, "a");
+    ownRouter.refresh();
+    EXPECT_EQ(ownRouter.location(), "/a");
+    EXPECT_EQ(asProbe(ownRouter.currentScreen())->name, "a");
 }
 
 TEST_F(RouterNavigation, ShellBuilderGetsTheNavigatorAndTheIndex)
@@ -387,11 +387,11 @@ TEST_F(RouterNavigation, NavigationAskedForWhileBuildingRunsAfterwards)
               }},
         Route{.path = "/end", .builder = probe("end")},
     };
-    Router router(std::move(config));
-    self = &router;
-    router.go("/bounce");
-    EXPECT_EQ(router.location(), "/bounce");
-    EXPECT_TRUE(zumbel::test::waitUntil([&] { return router.location() == u"/end"; }));
+    Router ownRouter(std::move(config));
+    self = &ownRouter;
+    ownRouter.go("/bounce");
+    EXPECT_EQ(ownRouter.location(), "/bounce");
+    EXPECT_TRUE(zumbel::test::waitUntil([&] { return ownRouter.location() == u"/end"; }));
 }
 
 TEST(Extra, ReadsOnlyTheTypeItHolds)

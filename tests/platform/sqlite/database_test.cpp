@@ -141,13 +141,13 @@ TEST_F(SqliteDatabase, StatementsRunInTheOrderTheyWereIssued)
     std::vector<int> resumed;
     std::vector<QCoro::Task<void>> tasks;
     for (int i = 0; i < 50; ++i) {
-        tasks.push_back([](Database &d, Table<Note, NoteRecord> &t, int i, std::vector<int> &ran,
+        tasks.push_back([](Database &d, Table<Note, NoteRecord> &t, int n, std::vector<int> &ran,
                            std::vector<int> &res) -> QCoro::Task<void> {
-            if (i % 2 == 0) {
-                co_await t.insertOnConflictUpdate(NoteRecord::of(QStringLiteral("same"), QString::number(i)));
+            if (n % 2 == 0) {
+                co_await t.insertOnConflictUpdate(NoteRecord::of(QStringLiteral("same"), QString::number(n)));
             }
-            co_await d.run([i, &ran](Connection &) { ran.push_back(i); });
-            res.push_back(i);
+            co_await d.run([n, &ran](Connection &) { ran.push_back(n); });
+            res.push_back(n);
         }(*db, table, i, ranOnWorker, resumed));
     }
     // Issued without waiting: a read behind all the writes sees the last one.

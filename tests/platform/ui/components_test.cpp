@@ -116,12 +116,12 @@ TEST(BusyButton, DisabledWithSpinnerWhileBusyAndUsableAgainAfterAFailure)
     BusyButton button(QStringLiteral("Save"));
     button.show();
     bool threw = false;
-    auto outer = [](BusyButton *b, bool *threw) -> QCoro::Task<void> {
+    auto outer = [](BusyButton *b, bool *failed) -> QCoro::Task<void> {
         try {
             auto busy = b->runBusy(failAfter(std::chrono::milliseconds(30)));
             co_await std::move(busy);
         } catch (const std::runtime_error &) {
-            *threw = true;
+            *failed = true;
         }
     };
     auto running = outer(&button, &threw);
@@ -207,6 +207,53 @@ TEST(MonthCalendar, DrawsTheMarkersOfADay)
     EXPECT_TRUE(contains(marked, event));
     const QImage plain = cell(QDate(2024, 5, 12));
     EXPECT_FALSE(contains(plain, holiday));
+}
+
+TEST(MonthCalendar, LeavesNeighbourDaysEmptyAndKeepsDotsOffTheSelectedCircle)
+{
+    MonthCalendar calendar;
+    calendar.resize(420, 360);
+    calendar.setCurrentPage(2024, 5);
+    calendar.setSelectedDate(QDate(2024, 5, 20));
+    const QColor dot(0x3B, 0x82, 0xF6);
+    calendar.setMarkers({{QDate(2024, 5, 20), {dot}}, {QDate(2024, 4, 30), {dot}}});
+    struct Exposed : MonthCalendar {
+        using MonthCalendar::paintCell;
+    };
+    // A short row: the selected circle and the dot must not meet.
+    auto cell = [&](QDate date, int height) {
+        QImage image(60, height, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        static_cast<Exposed &>(calendar).paintCell(&p, QRect(0, 0, 60, height), date);
+        return image;
+    };
+    const QColor brand = KitColors::of(&calendar).brand;
+    const QImage selected = cell(QDate(2024, 5, 20), 30);
+    int circleBottom = -1;
+    int dotTop = selected.height();
+    for (int y = 0; y < selected.height(); ++y)
+        for (int x = 0; x < selected.width(); ++x) {
+            if (selected.pixelColor(x, y) == brand)
+                circleBottom = y;
+            if (selected.pixelColor(x, y) == dot)
+                dotTop = qMin(dotTop, y);
+        }
+    ASSERT_GE(circleBottom, 0);
+    ASSERT_LT(dotTop, selected.height());
+    EXPECT_GT(dotTop, circleBottom + 1);
+
+    auto uniform = [](const QImage &image) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) != image.pixelColor(0, 0))
+                    return false;
+        return true;
+    };
+    EXPECT_FALSE(uniform(cell(QDate(2024, 4, 30), 50))) << "shown greyed by default";
+    calendar.setNeighbourDaysShown(false);
+    EXPECT_TRUE(uniform(cell(QDate(2024, 4, 30), 50)));
+    EXPECT_FALSE(uniform(cell(QDate(2024, 5, 2), 50)));
 }
 
 TEST(CounterTile, StepsWithinItsRangeAndDisablesMinusAtTheBottom)

@@ -146,30 +146,30 @@ TEST(Child, NamesAndInitials)
 
 TEST(SchoolClass, ChildCountPrefersEmbeddedChildren)
 {
-    const QJsonObject base = row(R"({"id":"k1","name":"Ladybirds","school_id":"s1"})");
-    EXPECT_EQ(SchoolClass::fromMap(with(with(base, "children", "[]"), "child_count", "5")).childCount(), 0);
-    EXPECT_EQ(SchoolClass::fromMap(with(base, "children", R"([{"id":"a"},{"id":"b"}])")).childCount(), 2);
-    EXPECT_EQ(SchoolClass::fromMap(with(base, "child_count", "5")).childCount(), 5);
-    EXPECT_EQ(SchoolClass::fromMap(with(with(base, "children", "null"), "child_count", "5")).childCount(), 5);
-    EXPECT_EQ(SchoolClass::fromMap(base).childCount(), 0);
+    const QJsonObject classRow = row(R"({"id":"k1","name":"Ladybirds","school_id":"s1"})");
+    EXPECT_EQ(SchoolClass::fromMap(with(with(classRow, "children", "[]"), "child_count", "5")).childCount(), 0);
+    EXPECT_EQ(SchoolClass::fromMap(with(classRow, "children", R"([{"id":"a"},{"id":"b"}])")).childCount(), 2);
+    EXPECT_EQ(SchoolClass::fromMap(with(classRow, "child_count", "5")).childCount(), 5);
+    EXPECT_EQ(SchoolClass::fromMap(with(with(classRow, "children", "null"), "child_count", "5")).childCount(), 5);
+    EXPECT_EQ(SchoolClass::fromMap(classRow).childCount(), 0);
 
     const SchoolClass full = SchoolClass::fromMap(
-        with(with(with(base, "color", "\"#FFAA00\""), "age_group", "\"2-3\""), "capacity", "20"));
+        with(with(with(classRow, "color", "\"#FFAA00\""), "age_group", "\"2-3\""), "capacity", "20"));
     EXPECT_EQ(full.color(), "#FFAA00");
     EXPECT_EQ(full.ageGroup(), "2-3");
     EXPECT_EQ(full.capacity(), 20);
-    EXPECT_FALSE(SchoolClass::fromMap(with(base, "capacity", "null")).capacity());
+    EXPECT_FALSE(SchoolClass::fromMap(with(classRow, "capacity", "null")).capacity());
 
     const struct {
         QJsonObject row;
         const char *field;
     } failures[] = {
-        {with(base, "capacity", "20.5"), "classes.capacity"},
-        {without(base, "school_id"), "classes.school_id"},
-        {without(base, "name"), "classes.name"},
-        {with(base, "children", "3"), "classes.children"},
-        {with(base, "child_count", "1.5"), "classes.child_count"},
-        {with(base, "is_active", "1"), "classes.is_active"},
+        {with(classRow, "capacity", "20.5"), "classes.capacity"},
+        {without(classRow, "school_id"), "classes.school_id"},
+        {without(classRow, "name"), "classes.name"},
+        {with(classRow, "children", "3"), "classes.children"},
+        {with(classRow, "child_count", "1.5"), "classes.child_count"},
+        {with(classRow, "is_active", "1"), "classes.is_active"},
     };
     for (const auto &c : failures)
         EXPECT_EQ(failingField([&] { SchoolClass::fromMap(c.row); }), c.field) << c.field;

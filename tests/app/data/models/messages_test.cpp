@@ -56,7 +56,7 @@ TEST(Message, ReadsRowWithLocalTimesAndResolvedSender)
 
 TEST(Message, TimeLabelByDistanceFromNow)
 {
-    const QLocale locale;
+    const QLocale locale(QLocale::English, QLocale::UnitedStates);
     const QDateTime now(QDate(2026, 3, 12), QTime(15, 0));
     const struct {
         QDateTime created;
@@ -74,6 +74,14 @@ TEST(Message, TimeLabelByDistanceFromNow)
     }
     EXPECT_EQ(Message(Message::Fields{.createdAt = QDateTime(QDate(2026, 3, 12), QTime(9, 5))}).timeFormatted(now),
               "09:05");
+    // English names even where the system speaks Afrikaans.
+    const QLocale system;
+    QLocale::setDefault(QLocale(QLocale::Afrikaans, QLocale::SouthAfrica));
+    EXPECT_EQ(Message(Message::Fields{.createdAt = QDateTime(QDate(2026, 3, 4), QTime(9, 5))}).timeFormatted(now),
+              "4 Mar");
+    EXPECT_EQ(Message(Message::Fields{.createdAt = QDateTime(QDate(2026, 3, 9), QTime(9, 5))}).timeFormatted(now),
+              "Mon 09:05");
+    QLocale::setDefault(system);
 }
 
 TEST(MessageThread, AssemblesLastMessageAndUnreadCount)

@@ -37,30 +37,6 @@ private:
     bool had_;
 };
 
-QString addThread(const QString &schoolId, const std::optional<QString> &childId, const QString &subject,
-                  const QString &createdAt)
-{
-    return serviceInsert(QStringLiteral("message_threads"),
-                         {{"school_id", schoolId},
-                          {"child_id", childId ? QJsonValue(*childId) : QJsonValue()},
-                          {"subject", subject},
-                          {"created_at", createdAt}})
-        .value(QStringLiteral("id"))
-        .toString();
-}
-
-QString addMessage(const QString &threadId, const QString &senderId, const QString &body, const QString &createdAt,
-                   const QJsonValue &readAt = QJsonValue())
-{
-    return serviceInsert(QStringLiteral("messages"), {{"thread_id", threadId},
-                                                      {"sender_id", senderId},
-                                                      {"body", body},
-                                                      {"created_at", createdAt},
-                                                      {"read_at", readAt}})
-        .value(QStringLiteral("id"))
-        .toString();
-}
-
 QStringList threadIds(const QList<MessageThread> &threads)
 {
     QStringList ids;

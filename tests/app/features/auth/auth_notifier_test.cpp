@@ -154,6 +154,8 @@ TEST(AuthNotifier, SignUpWithInviteCodes)
     }
 }
 
+namespace {
+
 // A copy of a scope's stored session, so a later refresh there leaves it stale.
 AppTestScope::Options copyOfStoredSession(const AppTestScope &scope)
 {
@@ -172,6 +174,8 @@ qint64 twoHoursAhead()
 {
     return QDateTime::currentMSecsSinceEpoch() + 2LL * 3600 * 1000;
 }
+
+} // namespace
 
 TEST(AuthNotifier, OfflineStartKeepsTheCachedUser)
 {
@@ -199,10 +203,10 @@ TEST(AuthNotifier, OfflineStartKeepsTheCachedUser)
         if (c.expired)
             options.clock = &twoHoursAhead;
         AppTestScope offline(options);
-        const auto user = runTask(offline.container().future(authNotifierProvider));
-        ASSERT_TRUE(user.has_value()) << c.what;
-        EXPECT_EQ(user->role(), ZumbelRole::headmaster) << c.what;
-        EXPECT_EQ(user->schoolId(), school.id) << c.what;
+        const auto cached = runTask(offline.container().future(authNotifierProvider));
+        ASSERT_TRUE(cached.has_value()) << c.what;
+        EXPECT_EQ(cached->role(), ZumbelRole::headmaster) << c.what;
+        EXPECT_EQ(cached->schoolId(), school.id) << c.what;
         EXPECT_FALSE(log.linesStartingWith(c.line).isEmpty()) << c.what;
         EXPECT_TRUE(offline.client().auth().session().has_value()) << c.what << ": session dropped";
     }

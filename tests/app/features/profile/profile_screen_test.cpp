@@ -1,4 +1,5 @@
 #include "app/features/auth/auth_providers.h"
+#include "app/features/calendar/calendar_providers.h"
 #include "app/features/profile/change_password_sheet.h"
 #include "app/features/profile/profile_header.h"
 #include "app/features/profile/profile_option_button.h"
@@ -40,11 +41,13 @@ void patchProfile(const QString &userId, const QJsonObject &changes)
 struct ProfileFixture : AppScreenFixture {
     TestUser user;
     QString schoolName = uniqueName(QStringLiteral("Sunflowers"));
+    QString schoolId;
 
     explicit ProfileFixture(const QString &fullName = QStringLiteral("Anna van Wyk"))
     {
         user = signUpUser(QStringLiteral("profile"));
-        grantRole(user, createSchool(schoolName), QStringLiteral("teacher"));
+        schoolId = createSchool(schoolName);
+        grantRole(user, schoolId, QStringLiteral("teacher"));
         patchProfile(user.id, {{"full_name", fullName}});
         runTask(authNotifierProvider.notifier(scope.container())->signInWithEmail(user.email, user.password));
         waitFor("/home");
@@ -234,9 +237,15 @@ TEST(ProfileScreen, BirthdayIsPickedSavedAndRefused)
     QTest::mouseClick(button, Qt::LeftButton);
     picker = qobject_cast<platform::ui::DatePicker *>(f.top());
     ASSERT_NE(picker, nullptr);
+    // The calendar's staff birthdays, read before the change, are read again.
+    const auto &staffBirthdays = staffBirthdaysProvider(f.schoolId);
+    EXPECT_TRUE(runTask(f.scope.container().future(staffBirthdays)).isEmpty());
     picker->calendar()->setSelectedDate(QDate(1990, 3, 5));
     f.clickInModal("pickerOk");
     EXPECT_TRUE(f.waitForMessage("Birthday saved"));
+    const QList<StaffBirthday> reread = runTask(f.scope.container().future(staffBirthdays));
+    ASSERT_EQ(reread.size(), 1);
+    EXPECT_EQ(reread.first().dateOfBirth(), QDate(1990, 3, 5));
     EXPECT_EQ(profileRow(f.user.id).value("date_of_birth").toString(), "1990-03-05");
     EXPECT_EQ(f.shown("profileBirthdayRowValue"), "5 March 1990");
     EXPECT_EQ(f.screen()->dateOfBirth(), QDate(1990, 3, 5));

@@ -1,0 +1,264 @@
+#include "app/features/messages/new_thread_sheet.h"
+
+#include "app/core/router/router_providers.h"
+#include "app/features/auth/auth_providers.h"
+#include "app/features/children/children_providers.h"
+#include "app/features/messages/message_child_picker_sheet.h"
+#include "app/features/messages/message_providers.h"
+#include "app/features/messages/message_styles.h"
+#include "app/l10n/locale_resolution.h"
+#include "platform/core/errors.h"
+#include "platform/ui/auto_grow_text_edit.h"
+#include "platform/ui/busy_button.h"
+#include "platform/ui/kit_colors.h"
+#include "platform/ui/kit_icons.h"
+#include "platform/ui/modal_sheet.h"
+#include "shared/zumbel_adaptive_colors.h"
+#include "shared/zumbel_theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zumbel {
+
+using message_styles::css;
+
+using namespace platform::state;
+using platform::ui::KitIcons;
+
+namespace {
+
+// Bold 13-point label in the secondary colour above each field.
+QLabel *fieldLabel(QWidget *parent, const QString &name)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    return label;
+}
+
+} // namespace
+
+NewThreadSheet::NewThreadSheet(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), container_(&container), watcher_(new ProviderWatcher(container, this, [this] { render(); }))
+{
+    setObjectName(QStringLiteral("newThreadSheet"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout();
+    header->setContentsMargins(20, 4, 12, 8);
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("newThreadTitle"));
+    title_->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    header->addWidget(title_, 1);
+    send_ = new platform::ui::BusyButton(QString(), platform::ui::ActionStyle::Text, this);
+    send_->setObjectName(QStringLiteral("newThreadSend"));
+    header->addWidget(send_);
+    column->addLayout(header);
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *form = new QWidget(scroll);
+    auto *fields = new QVBoxLayout(form);
+    fields->setContentsMargins(20, 16, 20, 20);
+    fields->setSpacing(8);
+
+    childLabel_ = fieldLabel(form, QStringLiteral("newThreadChildLabel"));
+    fields->addWidget(childLabel_);
+    childBox_ = new QFrame(form);
+    childBox_->setObjectName(QStringLiteral("newThreadChildBox"));
+    childBox_->setCursor(Qt::PointingHandCursor);
+    childBox_->installEventFilter(this);
+    auto *box = new QHBoxLayout(childBox_);
+    box->setContentsMargins(14, 12, 10, 12);
+    box->setSpacing(10);
+    childIcon_ = new QLabel(childBox_);
+    childText_ = new QLabel(childBox_);
+    childText_->setObjectName(QStringLiteral("newThreadChildText"));
+    childSearchIcon_ = new QLabel(childBox_);
+    clearChild_ = new QToolButton(childBox_);
+    clearChild_->setObjectName(QStringLiteral("newThreadClearChild"));
+    clearChild_->setCursor(Qt::PointingHandCursor);
+    box->addWidget(childIcon_);
+    box->addWidget(childText_, 1);
+    box->addWidget(childSearchIcon_);
+    box->addWidget(clearChild_);
+    fields->addWidget(childBox_);
+    fields->addSpacing(12);
+
+    subjectLabel_ = fieldLabel(form, QStringLiteral("newThreadSubjectLabel"));
+    fields->addWidget(subjectLabel_);
+    subject_ = new QLineEdit(form);
+    subject_->setObjectName(QStringLiteral("newThreadSubject"));
+    fields->addWidget(subject_);
+    fields->addSpacing(12);
+
+    messageLabel_ = fieldLabel(form, QStringLiteral("newThreadMessageLabel"));
+    fields->addWidget(messageLabel_);
+    message_ = new platform::ui::AutoGrowTextEdit(form, 3, 6);
+    message_->setObjectName(QStringLiteral("newThreadMessage"));
+    fields->addWidget(message_);
+    fields->addStretch();
+    scroll->setWidget(form);
+    column->addWidget(scroll, 1);
+
+    connect(send_, &QPushButton::clicked, this, [this] { send(); });
+    connect(clearChild_, &QToolButton::clicked, this, [this] {
+        child_.reset();
+        render();
+    });
+    render();
+}
+
+void NewThreadSheet::render()
+{
+    const auto texts = watcher_->watch(appLocalizationsProvider);
+    // Watched from the start, so the list is there by the time the box is tapped.
+    watcher_->watch(visibleChildrenProvider);
+    title_->setText(texts->text(QStringLiteral("messagesNewMessage")));
+    if (!sending_)
+        send_->setText(texts->text(QStringLiteral("messagesSend")));
+    childLabel_->setText(texts->text(QStringLiteral("messagesRelatedChild")));
+    subjectLabel_->setText(texts->text(QStringLiteral("messagesSubject")));
+    subject_->setPlaceholderText(texts->text(QStringLiteral("messagesSubjectHint")));
+    messageLabel_->setText(texts->text(QStringLiteral("messagesMessage")));
+    message_->setPlaceholderText(texts->text(QStringLiteral("messagesMessageHint")));
+    childText_->setText(child_ ? child_->fullName() : texts->text(QStringLiteral("messagesTapToSelectChild")));
+    restyleChildBox();
+}
+
+void NewThreadSheet::restyleChildBox()
+{
+    const auto colors = platform::ui::KitColors::of(this);
+    const QColor brand = ZumbelTheme::brandGreen();
+    for (QLabel *label : {childLabel_, subjectLabel_, messageLabel_})
+        label->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; "
+                                            "letter-spacing: 0.3px; color: %1;")
+                                 .arg(css(colors.textSecondary)));
+    QColor border = colors.border;
+    qreal width = 1;
+    if (child_) {
+        border = brand;
+        border.setAlphaF(0.5);
+        width = 1.5;
+    }
+    childBox_->setStyleSheet(QStringLiteral("QFrame#newThreadChildBox { background-color: %1; border: "
+                                            "%2px solid %3; "
+                                            "border-radius: 12px; }")
+                                 .arg(css(colors.inputFill))
+                                 .arg(width)
+                                 .arg(css(border)));
+    childIcon_->setPixmap(
+        KitIcons::pixmap(QStringLiteral("child_care"), 20, colors.textSecondary, devicePixelRatioF()));
+    childText_->setStyleSheet(
+        child_ ? QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(css(colors.textPrimary))
+               : QStringLiteral("font-size: 14px; font-weight: 400; color: %1;").arg(css(colors.textHint)));
+    childSearchIcon_->setPixmap(KitIcons::pixmap(QStringLiteral("search"), 20, colors.textHint, devicePixelRatioF()));
+    childSearchIcon_->setVisible(!child_);
+    clearChild_->setIcon(KitIcons::icon(QStringLiteral("close"), 18, colors.textSecondary));
+    clearChild_->setVisible(child_.has_value());
+}
+
+bool NewThreadSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == childBox_ && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        pickChild();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NewThreadSheet::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::ParentChange)
+        restyleChildBox();
+}
+
+QCoro::Task<void> NewThreadSheet::pickChild()
+{
+    // Until the list has arrived (or when it failed) a tap does nothing.
+    const auto children = container_->read(visibleChildrenProvider);
+    if (children.form() != AsyncValue<QList<Child>>::Form::Data)
+        co_return;
+    auto *host = platform::ui::WindowHost::of(this);
+    if (!host)
+        co_return;
+    platform::ui::SheetOptions options;
+    options.height = platform::ui::SheetOptions::Height::Fraction;
+    options.initialFraction = 0.75;
+    options.minFraction = 0.4;
+    options.maxFraction = 0.75;
+    QPointer<NewThreadSheet> self(this);
+    const std::optional<Child> picked = co_await platform::ui::ModalSheet::show<Child>(
+        host, new MessageChildPickerSheet(children.value()), options);
+    if (!self || !picked)
+        co_return;
+    child_ = picked;
+    render();
+}
+
+void NewThreadSheet::setSending(bool sending)
+{
+    sending_ = sending;
+    send_->setBusy(sending);
+    if (!sending)
+        render();
+}
+
+QCoro::Task<void> NewThreadSheet::send()
+{
+    const QString subject = subject_->text().trimmed();
+    const QString body = message_->toPlainText().trimmed();
+    auto *host = platform::ui::WindowHost::of(this);
+    const auto texts = AppLocalizations::of(this);
+    if (subject.isEmpty() || body.isEmpty()) {
+        if (host)
+            host->showMessage({texts->text(QStringLiteral("messagesRequiredFields"))});
+        co_return;
+    }
+    if (sending_)
+        co_return;
+    setSending(true);
+    QPointer<NewThreadSheet> self(this);
+    ProviderContainer *container = container_;
+    const std::optional<QString> childId = child_ ? std::optional(child_->id()) : std::nullopt;
+    std::exception_ptr failure;
+    try {
+        const std::optional<AppUser> user = co_await container->future(currentUserProvider);
+        if (user && user->hasRole()) {
+            auto repo = container->read(messageRepositoryProvider);
+            const MessageThread thread = co_await repo->createThread(body, childId, *user->schoolId(), user->id(),
+                                                                     subject);
+            messageThreadsProvider.notifier(*container)->addThread(thread);
+            if (self) {
+                if (auto *entry = platform::ui::ModalEntry::enclosing(self))
+                    entry->closeWith(true);
+                const QVariantMap extra{{QStringLiteral("subject"), thread.subject()},
+                                        {QStringLiteral("isClosed"), false}};
+                container->read(routerProvider)
+                    ->push(QStringLiteral("/messages/thread/") + thread.id(), QVariant(extra));
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && self && host)
+        host->showMessage({texts->text(QStringLiteral("messagesErrorPrefix")) + platform::core::errorText(failure)});
+    if (self)
+        self->setSending(false);
+}
+
+} // namespace zumbel

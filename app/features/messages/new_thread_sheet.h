@@ -1,0 +1,59 @@
+// Starts a thread with parents: an optional child, a subject and the first
+// message; on success the thread heads the list and opens.
+#pragma once
+
+#include "app/data/models/child.h"
+#include "platform/state/state.h"
+
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace zumbel {
+
+namespace platform::ui {
+class AutoGrowTextEdit;
+class BusyButton;
+} // namespace platform::ui
+
+class NewThreadSheet : public QWidget {
+    Q_OBJECT
+public:
+    explicit NewThreadSheet(platform::state::ProviderContainer &container, QWidget *parent = nullptr);
+
+    const std::optional<Child> &selectedChild() const { return child_; }
+    bool isSending() const { return sending_; }
+    QCoro::Task<void> send();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void render();
+    void restyleChildBox();
+    void setSending(bool sending);
+    QCoro::Task<void> pickChild();
+
+    platform::state::ProviderContainer *container_;
+    platform::state::ProviderWatcher *watcher_;
+    QLabel *title_;
+    platform::ui::BusyButton *send_;
+    QLabel *childLabel_;
+    QWidget *childBox_;
+    QLabel *childIcon_;
+    QLabel *childText_;
+    QLabel *childSearchIcon_;
+    QToolButton *clearChild_;
+    QLabel *subjectLabel_;
+    QLineEdit *subject_;
+    QLabel *messageLabel_;
+    platform::ui::AutoGrowTextEdit *message_;
+    std::optional<Child> child_;
+    bool sending_ = false;
+};
+
+} // namespace zumbel

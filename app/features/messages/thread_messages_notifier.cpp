@@ -1,0 +1,70 @@
+#include "app/features/messages/thread_messages_notifier.h"
+
+#include "app/features/auth/auth_providers.h"
+#include "app/features/messages/message_providers.h"
+
+#include <QDateTime>
+
+namespace zumbel {
+
+using namespace platform::state;
+using Messages = QList<Message>;
+
+QCoro::Task<Messages> ThreadMessagesNotifier::build()
+{
+    auto repo = ref().watch(messageRepositoryProvider);
+    Messages messages = co_await repo->fetchMessages(threadId_);
+    co_return messages;
+}
+
+QCoro::Task<void> ThreadMessagesNotifier::markRead()
+{
+    auto self = shared_from_this(); // kept through the awaits
+    auto &container = ref().container();
+    const std::optional<AppUser> user = co_await container.future(currentUserProvider);
+    if (!user)
+        co_return;
+    auto repo = container.read(messageRepositoryProvider);
+    co_await repo->markThreadRead(threadId_, user->id());
+    // Applied to whatever list is current now; a reload in flight wins later.
+    const AsyncValue<Messages> current = state();
+    if (current.form() != AsyncValue<Messages>::Form::Data)
+        co_return;
+    const QDateTime now = QDateTime::currentDateTime();
+    Messages updated;
+    updated.reserve(current.value().size());
+    for (const Message &message : current.value()) {
+        if (message.senderId() == user->id() || message.readTime()) {
+            updated.append(message);
+            continue;
+        }
+        Message::Fields fields{.id = message.id(),
+                               .threadId = message.threadId(),
+                               .senderId = message.senderId(),
+                               .body = message.body(),
+                               .readAt = now,
+                               .createdAt = message.createdAt(),
+                               .senderName = message.senderName()};
+        updated.append(Message(std::move(fields)));
+    }
+    setState(AsyncValue<Messages>::data(std::move(updated)));
+}
+
+QCoro::Task<void> ThreadMessagesNotifier::sendMessage(QString body)
+{
+    auto self = shared_from_this(); // kept through the awaits
+    auto &container = ref().container();
+    const std::optional<AppUser> user = co_await container.future(currentUserProvider);
+    if (!user)
+        co_return;
+    auto repo = container.read(messageRepositoryProvider);
+    Message sent = co_await repo->sendMessage(std::move(body), user->id(), threadId_);
+    const AsyncValue<Messages> current = state();
+    if (current.form() != AsyncValue<Messages>::Form::Data)
+        co_return;
+    Messages updated = current.value();
+    updated.append(std::move(sent));
+    setState(AsyncValue<Messages>::data(std::move(updated)));
+}
+
+} // namespace zumbel

@@ -1,0 +1,65 @@
+// The editor of one class's plan for one week: the child of the week, theme,
+// songs, books, activities, learning goals and notes, and "Save Week".
+#pragma once
+
+#include "app/data/models/weekly_content.h"
+#include "platform/state/state.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QWidget>
+#include <optional>
+
+class QLineEdit;
+
+namespace zumbel {
+
+class ChipListEditor;
+class ChildOfTheWeekCard;
+
+namespace platform::ui {
+class AutoGrowTextEdit;
+class BusyButton;
+class SectionCard;
+} // namespace platform::ui
+
+class WeeklyContentEditor : public QWidget {
+    Q_OBJECT
+public:
+    WeeklyContentEditor(platform::state::ProviderContainer &container, QString classId, QWidget *parent = nullptr);
+
+    // Refills every field from the plan (none: an empty week), dropping what
+    // was typed and not saved.
+    void load(const QDate &weekStart, const std::optional<WeeklyContent> &plan);
+    bool isSaving() const { return saving_; }
+    QCoro::Task<void> save();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void retext();
+    // The plan as typed, without its school and author.
+    WeeklyContent::Fields draft() const;
+    platform::ui::SectionCard *section(const QString &name, const QString &icon, const QColor &accent);
+
+    platform::state::ProviderContainer *container_;
+    QString classId_;
+    QDate weekStart_;
+    std::optional<WeeklyContent> plan_;
+    bool saving_ = false;
+
+    ChildOfTheWeekCard *childCard_;
+    std::optional<QString> childOfTheWeekId_;
+    QLineEdit *theme_;
+    platform::ui::AutoGrowTextEdit *themeDescription_;
+    ChipListEditor *songs_;
+    ChipListEditor *books_;
+    ChipListEditor *activities_;
+    ChipListEditor *goals_;
+    platform::ui::AutoGrowTextEdit *notes_;
+    platform::ui::BusyButton *saveButton_ = nullptr;
+    QList<platform::ui::SectionCard *> sections_;
+};
+
+} // namespace zumbel

@@ -1,0 +1,219 @@
+// The weekly planner against the stand-in: the week shown, what "Save Week"
+// stores, its own refusal, a save outrun by a week change, the chip lists and
+// the child of the week.
+#include "app/data/repositories/weekly_content_repository.h"
+#include "app/features/weekly_content/child_of_the_week_card.h"
+#include "app/features/weekly_content/child_of_the_week_picker.h"
+#include "app/features/weekly_content/chip_list_editor.h"
+#include "app/features/weekly_content/weekly_content_screen.h"
+#include "tests/app/features/calendar/calendar_fixture.h"
+
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace zumbel;
+using namespace zumbel::test;
+
+namespace {
+
+struct PlannerFixture : SignedInFixture {
+    explicit PlannerFixture(const std::function<void(const StaffSchool &)> &before = {})
+        : SignedInFixture(QStringLiteral("teacher"), true, QStringLiteral("/home"), before)
+    {
+        router->push("/weekly-content/" + school.classId);
+        waitFor("/weekly-content/" + school.classId);
+        EXPECT_TRUE(waitUntil([&] { return loaded(); }));
+    }
+    WeeklyContentScreen *screen() const { return get<WeeklyContentScreen>("weeklyContentScreen"); }
+    bool loaded() const { return find("weeklySaveButton") && find("weeklySaveButton")->isVisibleTo(&window); }
+    QJsonObject row(const QDate &monday) const
+    {
+        const QJsonArray rows = serviceSelect("weekly_content?class_id=eq." + school.classId + "&week_start=eq." +
+                                              monday.toString(Qt::ISODate));
+        return rows.isEmpty() ? QJsonObject() : rows.first().toObject();
+    }
+    void saveWeek() { click("weeklySaveButton"); }
+};
+
+QString addNamedChild(const StaffSchool &school, const QString &first, const QString &last)
+{
+    return serviceInsert(QStringLiteral("children"),
+                         {{"school_id", school.schoolId},
+                          {"class_id", school.classId},
+                          {"first_name", first},
+                          {"last_name", last},
+                          {"date_of_birth", "2021-01-01"},
+                          {"is_active", true}})
+        .value("id")
+        .toString();
+}
+
+} // namespace
+
+TEST(WeeklyContentScreen, WeeksRunMondayToFridayAndStepByCalendarDays)
+{
+    EXPECT_EQ(WeeklyContentRepository::weekStart(QDate(2025, 3, 16)), QDate(2025, 3, 10)) << "a Sunday";
+    EXPECT_EQ(WeeklyContentRepository::weekStart(QDate(2025, 3, 10)), QDate(2025, 3, 10)) << "a Monday";
+    EXPECT_EQ(WeeklyContentScreen::weekLabel(QDate(2025, 3, 10)), QStringLiteral("2025-03-10 – 2025-03-14"));
+    EXPECT_EQ(WeeklyContentScreen::weekLabel(QDate(2025, 4, 28)), QStringLiteral("2025-04-28 – 2025-05-02"));
+
+    PlannerFixture f;
+    const QDate monday = WeeklyContentRepository::weekStart(QDate::currentDate());
+    EXPECT_EQ(f.shown("weekLabel"), WeeklyContentScreen::weekLabel(monday));
+    // Stepping over the clock changes of a zone with summer time still moves a whole week.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    for (int i = 1; i <= 60; ++i) {
+        f.screen()->changeWeek(1);
+        ASSERT_EQ(f.screen()->weekStart(), monday.addDays(7 * i));
+    }
+    if (zone.isEmpty())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+    f.click("weekPrevious");
+    EXPECT_EQ(f.shown("weekLabel"), WeeklyContentScreen::weekLabel(monday.addDays(7 * 59)));
+}
+
+TEST(WeeklyContentScreen, SaveWeekStoresTrimmedTextsAndTypedItems)
+{
+    PlannerFixture f;
+    const QDate monday = f.screen()->weekStart();
+    f.type("weeklyThemeField", "   ");
+    f.type("weeklySongsField", "Twinkle");
+    QTest::keyClick(f.get<QLineEdit>("weeklySongsField"), Qt::Key_Return);
+    EXPECT_EQ(f.get<ChipListEditor>("weeklySongs")->items(), QStringList{"Twinkle"});
+    EXPECT_TRUE(f.get<QLineEdit>("weeklySongsField")->text().isEmpty());
+    f.type("weeklySongsField", "  Row your boat ");
+    f.saveWeek();
+    EXPECT_TRUE(f.waitForMessage("Saved!"));
+    const QJsonObject row = f.row(monday);
+    EXPECT_EQ(row.value("theme").toString("absent"), "");
+    EXPECT_EQ(row.value("songs").toArray(), (QJsonArray{"Twinkle", "Row your boat"}));
+    EXPECT_EQ(row.value("school_id").toString(), f.school.schoolId);
+    EXPECT_EQ(row.value("created_by").toString(), f.school.staff.id);
+    EXPECT_EQ(f.get<ChipListEditor>("weeklySongs")->items(), (QStringList{"Twinkle", "Row your boat"}));
+    EXPECT_TRUE(f.get<QLineEdit>("weeklySongsField")->text().isEmpty());
+}
+
+TEST(WeeklyContentScreen, AnExistingRowKeepsItsSchoolAndAuthor)
+{
+    const QDate monday = WeeklyContentRepository::weekStart(QDate::currentDate());
+    const TestUser author = signUpUser(QStringLiteral("author"));
+    PlannerFixture f([&](const StaffSchool &school) {
+        serviceInsert(QStringLiteral("weekly_content"),
+                      {{"class_id", school.classId},
+                       {"school_id", school.schoolId},
+                       {"week_start", monday.toString(Qt::ISODate)},
+                       {"theme", "Sea"},
+                       {"created_by", author.id}});
+    });
+    EXPECT_EQ(f.get<QLineEdit>("weeklyThemeField")->text(), "Sea");
+    f.type("weeklyThemeField", "  Space ");
+    f.saveWeek();
+    EXPECT_TRUE(f.waitForMessage("Saved!"));
+    const QJsonObject row = f.row(monday);
+    EXPECT_EQ(row.value("theme").toString(), "Space");
+    EXPECT_EQ(row.value("created_by").toString(), author.id);
+    EXPECT_EQ(f.get<QLineEdit>("weeklyThemeField")->text(), "Space");
+}
+
+TEST(WeeklyContentScreen, WithoutPlanOrRoleTheSaveIsRefused)
+{
+    AppScreenFixture f;
+    const TestUser nobody = signUpUser(QStringLiteral("norole"));
+    runTask(authNotifierProvider.notifier(f.scope.container())->signInWithEmail(nobody.email, nobody.password));
+    f.waitFor("/waiting");
+    platform::state::ProviderContainer *container = &f.scope.container();
+    f.router->pushScreen([container]() -> QWidget * {
+        return new WeeklyContentScreen(*container, QStringLiteral("00000000-0000-4000-8000-000000000001"));
+    });
+    ASSERT_TRUE(
+        waitUntil([&] { return f.find("weeklySaveButton") && f.find("weeklySaveButton")->isVisibleTo(&f.window); }));
+    f.click("weeklySaveButton");
+    EXPECT_TRUE(f.waitForMessage("Error: Exception: Cannot save: no school context for current user"));
+    EXPECT_EQ(f.message(), "Error: Exception: Cannot save: no school context for current user");
+}
+
+TEST(WeeklyContentScreen, ASaveOutrunByAWeekChangeStaysInItsWeek)
+{
+    PlannerFixture f;
+    const QDate monday = f.screen()->weekStart();
+    f.type("weeklyThemeField", "Farm");
+    f.saveWeek();
+    f.click("weekNext");
+    ASSERT_TRUE(waitUntil([&] { return !f.row(monday).isEmpty() && f.loaded(); }));
+    QTest::qWait(200);
+    EXPECT_EQ(f.shown("weekLabel"), WeeklyContentScreen::weekLabel(monday.addDays(7)));
+    EXPECT_TRUE(f.get<QLineEdit>("weeklyThemeField")->text().isEmpty());
+    EXPECT_NE(f.message(), "Saved!");
+    f.click("weekPrevious");
+    ASSERT_TRUE(waitUntil([&] { return f.loaded() && f.get<QLineEdit>("weeklyThemeField")->text() == "Farm"; }));
+}
+
+TEST(WeeklyContentScreen, ChipListsAddOnceAndKeepBlankText)
+{
+    ChipListEditor editor(QStringLiteral("list"));
+    QStringList seen;
+    QObject::connect(&editor, &ChipListEditor::itemsChanged, [&](const QStringList &items) {
+        seen = items;
+        editor.setItems(items);
+    });
+    editor.show();
+    editor.field()->setFocus();
+    QTest::keyClicks(editor.field(), "Blocks");
+    QTest::keyClick(editor.field(), Qt::Key_Return);
+    QTest::keyClicks(editor.field(), "Blocks");
+    editor.add();
+    EXPECT_EQ(seen, (QStringList{"Blocks", "Blocks"})) << "duplicates are allowed, one Enter adds once";
+    editor.remove(0);
+    EXPECT_EQ(seen, QStringList{"Blocks"});
+    QTest::keyClicks(editor.field(), "   ");
+    editor.add();
+    EXPECT_EQ(seen, QStringList{"Blocks"});
+    EXPECT_EQ(editor.field()->text(), "   ");
+}
+
+TEST(WeeklyContentScreen, ChildOfTheWeekIsPickedFromTheClassInNameOrder)
+{
+    QString banana;
+    PlannerFixture f([&](const StaffSchool &school) {
+        addNamedChild(school, "apple", "Crumble");
+        banana = addNamedChild(school, "Banana", "Split");
+        addNamedChild(school, "Joanne", "Smith");
+    });
+    EXPECT_EQ(f.shown("childOfTheWeekPromptText"), "Tap to select a child…");
+    QTest::mouseClick(f.get("childOfTheWeekCard"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return f.inModal("childPickerSheet") && f.inModal("childPickerRow"); }));
+    auto names = [&] {
+        QStringList out;
+        for (QLabel *label : f.top()->findChildren<QLabel *>("childPickerName"))
+            out << label->text();
+        return out;
+    };
+    EXPECT_EQ(names(), (QStringList{"Banana Split", "Joanne Smith", "apple Crumble"}));
+    auto *search = f.inModal<QLineEdit>("childPickerSearch");
+    QTest::keyClicks(search, "ANN");
+    EXPECT_EQ(names(), QStringList{"Joanne Smith"});
+    search->setText("zzz");
+    EXPECT_TRUE(names().isEmpty());
+    EXPECT_NE(f.inModal("childPickerNoResults"), nullptr);
+    search->clear();
+    QPushButton *bananaRow = nullptr;
+    for (QPushButton *row : f.top()->findChildren<QPushButton *>("childPickerRow"))
+        if (row->property("childId").toString() == banana)
+            bananaRow = row;
+    ASSERT_NE(bananaRow, nullptr);
+    bananaRow->click();
+    ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+    auto *card = f.get<ChildOfTheWeekCard>("childOfTheWeekCard");
+    ASSERT_TRUE(waitUntil([&] { return card->shownName() == "Banana Split"; }));
+    f.saveWeek();
+    EXPECT_TRUE(f.waitForMessage("Saved!"));
+    EXPECT_EQ(f.row(f.screen()->weekStart()).value("child_of_the_week_id").toString(), banana);
+}

@@ -10,9 +10,8 @@
 #include "app/features/announcements/create_announcement_screen.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/auth/sign_up_screen.h"
-#include "app/features/calendar/calendar_screen.h"
 #include "app/features/auth/splash_screen.h"
-#include "app/features/messages/message_providers.h"
+#include "app/features/calendar/calendar_screen.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/children/link_to_family_sheet.h"
 #include "app/features/classes/class_form_sheet.h"
@@ -21,6 +20,7 @@
 #include "app/features/daily_log/daily_log_providers.h"
 #include "app/features/daily_log/medical_alert_banner.h"
 #include "app/features/daily_log/supply_request_button.h"
+#include "app/features/messages/message_providers.h"
 #include "app/features/profile/change_password_sheet.h"
 #include "app/l10n/locale_resolution.h"
 #include "app/zumbel_staff_app.h"
@@ -34,14 +34,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QImage>
 #include <QDir>
 #include <QEventLoop>
+#include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -126,10 +127,11 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
     }
     QWidget window;
     // The profile page is long: shown whole.
-    window.resize(width, shot.name == "profile"              ? 1560
-                         : shot.name.startsWith("log_")        ? 1000
-                         : shot.name == "announcements"         ? 1100
-                                                                : 760);
+    window.resize(width,
+                  shot.name == "profile"             ? 1560
+                      : shot.name.startsWith("log_") ? 1000
+                      : shot.name == "announcements" ? 1100
+                                                     : 760);
     auto *app = new ZumbelStaffApp(container, &window);
     app->resize(window.size());
     if (shot.route == "/splash") {
@@ -256,6 +258,49 @@ QList<Shot> incidentShots()
              container.read(routerProvider)
                  ->push("/child/d4000000-0000-4000-8000-000000000007/incidents", QStringLiteral("Oliver Smith"));
          }},
+    };
+}
+
+// The families screens of the demo school as its administrator sees them:
+// the list, two family pages, the sheets, and a child's Family tab.
+QList<Shot> familyShots()
+{
+    using platform::state::ProviderContainer;
+    const QString email = QStringLiteral("admin@demo.zumbel.local");
+    const QString password = QStringLiteral("Demo-Admin-1");
+    const QString naidoo = QStringLiteral("/families/d3000000-0000-4000-8000-000000000001");
+    const auto go = [](const QString &route, const QString &clickName = {}, int scroll = 0) {
+        return [route, clickName, scroll](ProviderContainer &container, ZumbelStaffApp *app) {
+            container.read(routerProvider)->push(route);
+            settle(900);
+            if (auto *area = app->findChild<QScrollArea *>(QStringLiteral("familyDetailScroll")); area && scroll)
+                area->verticalScrollBar()->setValue(scroll);
+            if (clickName.isEmpty())
+                return;
+            if (auto *widget = app->findChild<QAbstractButton *>(clickName))
+                widget->click();
+            settle(600);
+        };
+    };
+    const auto tab = [](const QString &childId) {
+        return [childId](ProviderContainer &container, ZumbelStaffApp *app) {
+            container.read(routerProvider)->push(QStringLiteral("/child/") + childId);
+            settle(900);
+            if (auto *bar = app->findChild<QTabBar *>())
+                bar->setCurrentIndex(1);
+        };
+    };
+    return {
+        {"families_list", email, password, "/home", go("/families")},
+        {"families_create", email, password, "/home", go("/families", "familiesAdd")},
+        {"family_page", email, password, "/home", go(naidoo)},
+        {"family_page_alert", email, password, "/home", go("/families/d3000000-0000-4000-8000-000000000002", {}, 260)},
+        {"family_add_parent", email, password, "/home", go(naidoo, "familyAddParent")},
+        {"family_edit_parent", email, password, "/home", go(naidoo, "familyParentEdit")},
+        {"family_edit", email, password, "/home", go(naidoo, "familyDetailEdit")},
+        {"family_link_child", email, password, "/home", go(naidoo, "familyLinkChild")},
+        {"family_tab", email, password, "/home", tab("d4000000-0000-4000-8000-000000000007")},
+        {"family_tab_none", email, password, "/home", tab("d4000000-0000-4000-8000-000000000011")},
     };
 }
 
@@ -537,6 +582,11 @@ int main(int argc, char **argv)
                 for (const char *language : {"en", "af"})
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     for (const Shot &shot : incidentShots())
+        if (shot.name.startsWith(only))
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "af"})
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+    for (const Shot &shot : familyShots())
         if (shot.name.startsWith(only))
             for (bool dark : {false, true})
                 for (const char *language : {"en", "af"})

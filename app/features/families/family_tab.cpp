@@ -127,6 +127,17 @@ QWidget *line(int width, int height, const QColor &color, QWidget *owner)
     return bar;
 }
 
+// Removes every item, with the widgets of nested rows.
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QLayout *nested = item->layout())
+            clearLayout(nested);
+        delete item->widget();
+        delete item;
+    }
+}
+
 // The families the tab's link sheet offers, as familiesProvider holds them now.
 class FamilyPickSheet : public QWidget {
 public:
@@ -231,10 +242,7 @@ FamilyTab::FamilyTab(ProviderContainer &container, Child child, bool canEdit, QW
 void FamilyTab::render()
 {
     const auto texts = watcher_->watch(appLocalizationsProvider);
-    while (QLayoutItem *item = column_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(column_);
     if (child_.familyId())
         renderTree(*texts);
     else

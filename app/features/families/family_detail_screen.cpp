@@ -117,21 +117,18 @@ void FamilyDetailScreen::openParentSheet(std::optional<ParentRecord> parent)
         ParentSheet::open(container_, host, familyId_, std::move(parent));
 }
 
-QCoro::Task<void> FamilyDetailScreen::confirmRemoveParent(ParentRecord parent)
+// Asks with a red "Remove"; on yes runs the removal and shows its failure.
+QCoro::Task<void> FamilyDetailScreen::confirmRemoval(QString title, QString message,
+                                                     std::function<QCoro::Task<void>()> removal)
 {
     auto *host = platform::ui::WindowHost::of(this);
     if (!host)
         co_return;
     QPointer<FamilyDetailScreen> self(this);
-    ProviderContainer *container = container_;
-    const QString familyId = familyId_;
-    const auto texts = container->read(appLocalizationsProvider);
+    const auto texts = container_->read(appLocalizationsProvider);
     platform::ui::ConfirmRequest request;
-    request.title = texts->text(QStringLiteral("removeParentTitle"));
-    request.message = texts->format(QStringLiteral("removeParentQuestion"),
-                                    {{QStringLiteral("name"), parent.fullName()}});
-    if (parent.userId())
-        request.message += QStringLiteral("\n\n") + texts->text(QStringLiteral("removeParentRevokes"));
+    request.title = std::move(title);
+    request.message = std::move(message);
     request.confirmLabel = texts->text(QStringLiteral("remove"));
     request.cancelLabel = texts->text(QStringLiteral("cancel"));
     request.confirmStyle = platform::ui::ActionStyle::Destructive;
@@ -139,7 +136,7 @@ QCoro::Task<void> FamilyDetailScreen::confirmRemoveParent(ParentRecord parent)
     if (!co_await std::move(asking))
         co_return;
     try {
-        auto removing = removeParent(container, familyId, parent.id());
+        auto removing = removal();
         co_await std::move(removing);
     } catch (...) {
         if (self)
@@ -147,33 +144,28 @@ QCoro::Task<void> FamilyDetailScreen::confirmRemoveParent(ParentRecord parent)
     }
 }
 
-QCoro::Task<void> FamilyDetailScreen::confirmUnlinkChild(Child child)
+void FamilyDetailScreen::confirmRemoveParent(const ParentRecord &parent)
 {
-    auto *host = platform::ui::WindowHost::of(this);
-    if (!host)
-        co_return;
-    QPointer<FamilyDetailScreen> self(this);
-    ProviderContainer *container = container_;
-    const QString familyId = familyId_;
-    const auto texts = container->read(appLocalizationsProvider);
-    platform::ui::ConfirmRequest request;
-    request.title = texts->text(QStringLiteral("removeFromFamilyTitle"));
-    request.message = texts->format(QStringLiteral("unlinkChildQuestion"),
-                                    {{QStringLiteral("name"), child.fullName()}}) +
-        QStringLiteral("\n\n") + texts->text(QStringLiteral("unlinkChildNotDeleted"));
-    request.confirmLabel = texts->text(QStringLiteral("remove"));
-    request.cancelLabel = texts->text(QStringLiteral("cancel"));
-    request.confirmStyle = platform::ui::ActionStyle::Destructive;
-    auto asking = platform::ui::ConfirmDialog::ask(host, request);
-    if (!co_await std::move(asking))
-        co_return;
-    try {
-        auto unlinking = unlinkChild(container, familyId, child.id());
-        co_await std::move(unlinking);
-    } catch (...) {
-        if (self)
-            showErrorBar(self, *texts, std::current_exception());
-    }
+    const auto texts = container_->read(appLocalizationsProvider);
+    QString message = texts->format(QStringLiteral("removeParentQuestion"),
+                                    {{QStringLiteral("name"), parent.fullName()}});
+    if (parent.userId())
+        message += QStringLiteral("\n\n") + texts->text(QStringLiteral("removeParentRevokes"));
+    confirmRemoval(texts->text(QStringLiteral("removeParentTitle")), message,
+                   [container = container_, familyId = familyId_, id = parent.id()] {
+                       return removeParent(container, familyId, id);
+                   });
+}
+
+void FamilyDetailScreen::confirmUnlinkChild(const Child &child)
+{
+    const auto texts = container_->read(appLocalizationsProvider);
+    confirmRemoval(texts->text(QStringLiteral("removeFromFamilyTitle")),
+                   texts->format(QStringLiteral("unlinkChildQuestion"), {{QStringLiteral("name"), child.fullName()}}) +
+                       QStringLiteral("\n\n") + texts->text(QStringLiteral("unlinkChildNotDeleted")),
+                   [container = container_, familyId = familyId_, id = child.id()] {
+                       return unlinkChild(container, familyId, id);
+                   });
 }
 
 void FamilyDetailScreen::render()

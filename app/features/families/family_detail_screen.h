@@ -10,6 +10,7 @@
 #include "platform/state/state.h"
 
 #include <QCoroTask>
+#include <functional>
 
 class QLabel;
 class QToolButton;
@@ -49,8 +50,9 @@ public:
 private:
     void render() override;
     void openParentSheet(std::optional<ParentRecord> parent);
-    QCoro::Task<void> confirmRemoveParent(ParentRecord parent);
-    QCoro::Task<void> confirmUnlinkChild(Child child);
+    QCoro::Task<void> confirmRemoval(QString title, QString message, std::function<QCoro::Task<void>()> removal);
+    void confirmRemoveParent(const ParentRecord &parent);
+    void confirmUnlinkChild(const Child &child);
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;

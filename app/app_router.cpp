@@ -20,6 +20,8 @@
 #include "app/features/incidents/incidents_list_screen.h"
 #include "app/features/messages/messages_screen.h"
 #include "app/features/messages/thread_screen.h"
+#include "app/features/photos/photo_gallery_screen.h"
+#include "app/features/photos/photo_upload_screen.h"
 #include "app/features/profile/profile_screen.h"
 #include "app/features/shell/main_shell.h"
 #include "app/features/weekly_content/weekly_content_screen.h"
@@ -160,8 +162,12 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
         Route{.path = "/add-child", .builder = [scope](const RouteState &state) -> QWidget * {
                   return new AddChildScreen(*scope, state.queryParameter("classId"));
               }},
-        route("/photos/gallery", "PhotoGalleryScreen"),
-        route("/photos/upload", "PhotoUploadScreen"),
+        Route{.path = "/photos/gallery",
+              .builder = [scope](const RouteState &) -> QWidget * { return new PhotoGalleryScreen(*scope); }},
+        Route{.path = "/photos/upload",
+              .builder = [scope](const RouteState &s) -> QWidget * {
+                  return new PhotoUploadScreen(*scope, s.queryParameter("classId"));
+              }},
         route("/admin/staff", "StaffInviteScreen"),
         Route{.path = "/admin/children",
               .builder = [scope](const RouteState &) -> QWidget * { return new ManageChildrenScreen(*scope); }},
@@ -196,7 +202,8 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
                              }}),
                 branch(Route{.path = "/messages",
                              .builder = [scope](const RouteState &) -> QWidget * { return new MessagesScreen(*scope); }}),
-                branch(route("/gallery", "PhotoGalleryScreen")),
+                branch(Route{.path = "/gallery",
+                             .builder = [scope](const RouteState &) -> QWidget * { return new PhotoGalleryScreen(*scope); }}),
                 branch(route("/admin", "AdminScreen")),
                 branch(Route{.path = "/profile",
                              .builder = [scope](const RouteState &) -> QWidget * { return new ProfileScreen(*scope); }}),

@@ -10,8 +10,9 @@
 #include "app/features/announcements/create_announcement_screen.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/auth/sign_up_screen.h"
-#include "app/features/auth/splash_screen.h"
 #include "app/features/calendar/calendar_screen.h"
+#include "app/features/auth/splash_screen.h"
+#include "app/features/messages/message_providers.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/children/link_to_family_sheet.h"
 #include "app/features/classes/class_form_sheet.h"
@@ -20,8 +21,15 @@
 #include "app/features/daily_log/daily_log_providers.h"
 #include "app/features/daily_log/medical_alert_banner.h"
 #include "app/features/daily_log/supply_request_button.h"
-#include "app/features/messages/message_providers.h"
+#include "app/features/photos/bounding_box_editor.h"
+#include "app/features/photos/face_box_canvas.h"
+#include "app/features/photos/photo_gallery_screen.h"
+#include "app/features/photos/photo_providers.h"
+#include "app/features/photos/photo_tile.h"
+#include "app/features/photos/photo_upload_screen.h"
+#include "app/features/photos/photo_variant_upload.h"
 #include "app/features/profile/change_password_sheet.h"
+#include "platform/ui/image_picker.h"
 #include "app/l10n/locale_resolution.h"
 #include "app/zumbel_staff_app.h"
 #include "platform/backend/memory_preferences_store.h"
@@ -34,9 +42,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QDir>
 #include <QEventLoop>
-#include <QImage>
+#include <QFile>
+#include <QJsonArray>
+#include <QPainter>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -127,11 +138,10 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
     }
     QWidget window;
     // The profile page is long: shown whole.
-    window.resize(width,
-                  shot.name == "profile"             ? 1560
-                      : shot.name.startsWith("log_") ? 1000
-                      : shot.name == "announcements" ? 1100
-                                                     : 760);
+    window.resize(width, shot.name == "profile"              ? 1560
+                         : shot.name.startsWith("log_")        ? 1000
+                         : shot.name == "announcements"         ? 1100
+                                                                : 760);
     auto *app = new ZumbelStaffApp(container, &window);
     app->resize(window.size());
     if (shot.route == "/splash") {
@@ -199,6 +209,130 @@ void openLogEditor(platform::state::ProviderContainer &container, ZumbelStaffApp
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         return;
     }
+}
+
+// A picture with three cartoon faces on a soft background, as a JPEG file.
+QString facesPicture(const QString &name)
+{
+    QImage picture(900, 600, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 600);
+    sky.setColorAt(0, QColor(0xA5, 0xD4, 0xDC));
+    sky.setColorAt(1, QColor(0x9D, 0xC4, 0x9C));
+    painter.fillRect(picture.rect(), sky);
+    const QList<std::pair<QPoint, QColor>> faces{
+        {{180, 260}, QColor(0xF1, 0xC2, 0x7D)}, {{450, 300}, QColor(0x8D, 0x55, 0x24)}, {{720, 250}, QColor(0xE0, 0xAC, 0x69)}};
+    for (const auto &[centre, skin] : faces) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(skin);
+        painter.drawEllipse(centre, 90, 105);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(centre + QPoint(-32, -20), 12, 14);
+        painter.drawEllipse(centre + QPoint(32, -20), 12, 14);
+        painter.setPen(QPen(Qt::black, 6, Qt::SolidLine, Qt::RoundCap));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(QRect(centre + QPoint(-40, 10), QSize(80, 45)), 200 * 16, 140 * 16);
+    }
+    painter.end();
+    const QString path = QDir::temp().filePath(name);
+    picture.save(path, "JPEG", 90);
+    return path;
+}
+
+// The file dialog answers with fixed files.
+class ShotPicker : public platform::ui::ImagePicker {
+public:
+    QStringList files;
+    QCoro::Task<QStringList> pickMultiImage(QWidget *, platform::ui::ImagePickOptions) override
+    {
+        QStringList chosen = files;
+        co_return chosen;
+    }
+};
+
+const QList<PhotoTaggedChild> kLadybirds{{"d4000000-0000-4000-8000-000000000001", "Aarav"},
+                                         {"d4000000-0000-4000-8000-000000000002", "Lia"},
+                                         {"d4000000-0000-4000-8000-000000000004", "Zanele"}};
+
+// The photo screens of the demo school, as its administrator sees them.
+QList<Shot> photoShots()
+{
+    using platform::state::ProviderContainer;
+    const QString admin = QStringLiteral("admin@demo.zumbel.local");
+    const QString password = QStringLiteral("Demo-Admin-1");
+    return {
+        {"photos_gallery", admin, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) { container.read(routerProvider)->go("/gallery"); }},
+        {"photos_upload", admin, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->push("/photos/upload?classId=" + kFirstClass);
+             settle(800);
+             auto *screen = app->findChild<PhotoUploadScreen *>();
+             if (!screen)
+                 return;
+             auto picker = std::make_shared<ShotPicker>();
+             picker->files = {facesPicture("zumbel_shot_faces.jpg"), facesPicture("zumbel_shot_faces2.jpg")};
+             screen->setImagePicker(picker);
+             if (auto *gallery = app->findChild<QPushButton *>(QStringLiteral("photoGalleryButton")))
+                 gallery->click();
+             settle(300);
+             if (auto *row = app->findChild<QWidget *>(QStringLiteral("classPhotoSwitch")))
+                 if (auto *sw = row->findChild<QAbstractButton *>())
+                     sw->click();
+         }},
+        {"photos_editor", admin, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             ProviderContainer *scope = &container;
+             QFile file(facesPicture("zumbel_shot_editor.jpg"));
+             file.open(QIODevice::ReadOnly);
+             const QByteArray bytes = file.readAll();
+             container.read(routerProvider)->pushScreen(
+                 [scope, bytes]() -> QWidget * { return new BoundingBoxEditor(*scope, bytes, kLadybirds); });
+             settle(800);
+             auto *canvas = app->findChild<FaceBoxCanvas *>();
+             if (!canvas)
+                 return;
+             const QRectF area = canvas->area();
+             const auto at = [&](double x, double y) {
+                 return (area.topLeft() + QPointF(x * area.width() / 900, y * area.height() / 600)).toPoint();
+             };
+             for (const QPoint centre : {QPoint(180, 260), QPoint(450, 300)}) {
+                 QTest::mousePress(canvas, Qt::LeftButton, {}, at(centre.x() - 100, centre.y() - 115));
+                 QTest::mouseMove(canvas, at(centre.x() + 100, centre.y() + 115));
+                 QTest::mouseRelease(canvas, Qt::LeftButton, {}, at(centre.x() + 100, centre.y() + 115));
+             }
+             // The third drag still in progress.
+             QTest::mousePress(canvas, Qt::LeftButton, {}, at(620, 135));
+             QTest::mouseMove(canvas, at(810, 330));
+         }},
+        // Zanele's copy as stored: Aarav and Lia blurred.
+        {"photos_copy", admin, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             VariantUpload upload;
+             upload.schoolId = QStringLiteral("d1000000-0000-4000-8000-000000000001");
+             upload.caption = QStringLiteral("Faces for the frame shots");
+             const QList<QPoint> centres{{180, 260}, {450, 300}, {720, 250}};
+             for (int i = 0; i < 3; ++i)
+                 upload.boxes.set(kLadybirds[i].id,
+                                  {(centres[i].x() - 100) / 900.0, (centres[i].y() - 115) / 600.0,
+                                   (centres[i].x() + 100) / 900.0, (centres[i].y() + 115) / 600.0});
+             await(uploadWithVariants(upload, facesPicture("zumbel_shot_copy.jpg"), container.read(photoRepositoryProvider)));
+             container.read(routerProvider)->go("/gallery");
+             settle(2500);
+             auto *screen = app->findChild<PhotoGalleryScreen *>();
+             if (!screen)
+                 return;
+             for (PhotoTile *tile : screen->tiles())
+                 if (tile->row().value("caption").toString().startsWith("Faces") &&
+                     tile->row().value("photo_child_tags").toArray().first().toObject().value("child_id") ==
+                         kLadybirds[2].id) {
+                     QTest::mouseClick(tile, Qt::LeftButton);
+                     break;
+                 }
+             settle(1500);
+         }},
+    };
 }
 
 // The incident screens of the demo school, as its administrator sees them.
@@ -581,12 +715,12 @@ int main(int argc, char **argv)
             for (bool dark : {false, true})
                 for (const char *language : {"en", "af"})
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
-    for (const Shot &shot : incidentShots())
+    for (const Shot &shot : photoShots())
         if (shot.name.startsWith(only))
             for (bool dark : {false, true})
                 for (const char *language : {"en", "af"})
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
-    for (const Shot &shot : familyShots())
+    for (const Shot &shot : incidentShots())
         if (shot.name.startsWith(only))
             for (bool dark : {false, true})
                 for (const char *language : {"en", "af"})
@@ -618,6 +752,11 @@ int main(int argc, char **argv)
         for (bool dark : {false, true})
             for (const char *language : {"en", "af"})
                 if (shot.name.startsWith(only))
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+    for (const Shot &shot : familyShots())
+        if (shot.name.startsWith(only))
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "af"})
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     return 0;
 }

@@ -17,6 +17,9 @@
 #include "app/features/classes/manage_classes_screen.h"
 #include "app/features/daily_log/daily_log_screen.h"
 #include "app/features/dashboard/dashboard_screen.h"
+#include "app/features/families/families_screen.h"
+#include "app/features/families/family_detail_screen.h"
+#include "app/features/families/family_tab.h"
 #include "app/features/incidents/child_incidents_screen.h"
 #include "app/features/incidents/incident_report_screen.h"
 #include "app/features/incidents/incidents_list_screen.h"
@@ -116,6 +119,10 @@ ShellBranch branch(Route only)
 platform::router::RouterConfig appRouterConfig(ProviderContainer &container, const QString &initialLocation)
 {
     ProviderContainer *scope = &container;
+    ChildProfileScreen::setFamilyTabBuilder(
+        [](ProviderContainer &container, const Child &child, bool canEdit, QWidget *parent) -> QWidget * {
+            return new families::FamilyTab(container, child, canEdit, parent);
+        });
     platform::router::RouterConfig config;
     config.initialLocation = initialLocation;
     config.redirect = [scope](const RouteState &state) {
@@ -127,7 +134,9 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
         Route{.path = "/login", .builder = [scope](const RouteState &) -> QWidget * { return new LoginScreen(*scope); }},
         Route{.path = "/waiting",
               .builder = [scope](const RouteState &) -> QWidget * { return new WaitingAccessScreen(*scope); }},
-        route("/families/:familyId", "FamilyDetailScreen"),
+        Route{.path = "/families/:familyId", .builder = [scope](const RouteState &state) -> QWidget * {
+                  return new families::FamilyDetailScreen(*scope, state.pathParameter("familyId").value_or(QString()));
+              }},
         Route{.path = "/billing",
               .builder = [scope](const RouteState &) -> QWidget * { return new BillingHubScreen(*scope); }},
         redirectRoute("/billing/families", [](const RouteState &) { return QStringLiteral("/families"); }),
@@ -196,7 +205,10 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
                              .routes = {classDetail(scope, true)}}),
                 branch(Route{.path = "/calendar",
                              .builder = [scope](const RouteState &) -> QWidget * { return new CalendarScreen(*scope); }}),
-                branch(route("/families", "FamiliesScreen")),
+                branch(Route{.path = "/families",
+                             .builder = [scope](const RouteState &) -> QWidget * {
+                                 return new families::FamiliesScreen(*scope);
+                             }}),
                 branch(Route{.path = "/announcements",
                              .builder = [scope](const RouteState &) -> QWidget * {
                                  return new AnnouncementsScreen(*scope);

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -22,7 +23,7 @@ TextPromptDialog::TextPromptDialog(WindowHost *host, TextPromptRequest request)
         field_->setMaxLength(request_.maxLength);
     field_->setMinimumWidth(280);
     bodyLayout()->addWidget(field_);
-    connect(field_, &QLineEdit::returnPressed, this, &TextPromptDialog::submit);
+    connect(field_, &QLineEdit::returnPressed, this, [this] { submit(); });
 
     QPushButton *cancel = nullptr;
     if (request_.cancelLabel.isEmpty())
@@ -30,19 +31,39 @@ TextPromptDialog::TextPromptDialog(WindowHost *host, TextPromptRequest request)
     else
         cancel = addAction(request_.cancelLabel, ActionStyle::Text, [this] { dismiss(); });
     cancel->setObjectName(QStringLiteral("promptCancel"));
-    addAction(request_.confirmLabel, ActionStyle::Filled, [this] { submit(); })
-        ->setObjectName(QStringLiteral("promptConfirm"));
+    confirm_ = addAction(request_.confirmLabel, ActionStyle::Filled, [this] { submit(); });
+    confirm_->setObjectName(QStringLiteral("promptConfirm"));
 }
 
-void TextPromptDialog::submit()
+QCoro::Task<void> TextPromptDialog::submit()
 {
+    if (accepting_)
+        co_return;
     QString text = field_->text();
     if (request_.trim)
         text = text.trimmed();
     if (request_.rejectEmpty && text.isEmpty())
-        return;
+        co_return;
     if (request_.accept && !request_.accept(text))
-        return;
+        co_return;
+    if (request_.acceptAsync) {
+        QPointer<TextPromptDialog> self(this);
+        accepting_ = true;
+        confirm_->setEnabled(false);
+        bool accepted = false;
+        try {
+            auto accepting = request_.acceptAsync(text);
+            accepted = co_await std::move(accepting);
+        } catch (...) {
+            accepted = false;
+        }
+        if (!self)
+            co_return;
+        accepting_ = false;
+        confirm_->setEnabled(true);
+        if (!accepted)
+            co_return;
+    }
     closeWith(text);
 }
 

@@ -106,8 +106,8 @@ TEST(AppRouter, FollowsTheSignInStateAndResolvesTheTable)
         const char *screen;
     };
     const Case cases[] = {
-        {"/billing/families/abc", "/families/abc", "placeholder:FamilyDetailScreen"},
-        {"/billing/families", "/families", "placeholder:FamiliesScreen"},
+        {"/billing/families/abc", "/families/abc", "familyDetailScreen"},
+        {"/billing/families", "/families", "familiesScreen"},
         {"/admin/classes/c9", "/admin/classes/c9", "classDetailScreen"},
         {"/classes/c1", "/classes/c1", "classDetailScreen"},
         {"/classes", "/classes", "classListScreen"},

@@ -5,6 +5,7 @@
 #include "app/app_router.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
+#include <QTabBar>
 #include "app/features/announcements/announcement_providers.h"
 #include "app/features/announcements/announcements_screen.h"
 #include "app/features/announcements/create_announcement_screen.h"
@@ -497,6 +498,49 @@ static QList<Shot> billingShots()
     };
 }
 
+// The families screens of the demo school as its administrator sees them:
+// the list, two family pages, the sheets, and a child's Family tab.
+QList<Shot> familyShots()
+{
+    using platform::state::ProviderContainer;
+    const QString email = QStringLiteral("admin@demo.zumbel.local");
+    const QString password = QStringLiteral("Demo-Admin-1");
+    const QString naidoo = QStringLiteral("/families/d3000000-0000-4000-8000-000000000001");
+    const auto go = [](const QString &route, const QString &clickName = {}, int scroll = 0) {
+        return [route, clickName, scroll](ProviderContainer &container, ZumbelStaffApp *app) {
+            container.read(routerProvider)->push(route);
+            settle(900);
+            if (auto *area = app->findChild<QScrollArea *>(QStringLiteral("familyDetailScroll")); area && scroll)
+                area->verticalScrollBar()->setValue(scroll);
+            if (clickName.isEmpty())
+                return;
+            if (auto *widget = app->findChild<QAbstractButton *>(clickName))
+                widget->click();
+            settle(600);
+        };
+    };
+    const auto tab = [](const QString &childId) {
+        return [childId](ProviderContainer &container, ZumbelStaffApp *app) {
+            container.read(routerProvider)->push(QStringLiteral("/child/") + childId);
+            settle(900);
+            if (auto *bar = app->findChild<QTabBar *>())
+                bar->setCurrentIndex(1);
+        };
+    };
+    return {
+        {"families_list", email, password, "/home", go("/families")},
+        {"families_create", email, password, "/home", go("/families", "familiesAdd")},
+        {"family_page", email, password, "/home", go(naidoo)},
+        {"family_page_alert", email, password, "/home", go("/families/d3000000-0000-4000-8000-000000000002", {}, 260)},
+        {"family_add_parent", email, password, "/home", go(naidoo, "familyAddParent")},
+        {"family_edit_parent", email, password, "/home", go(naidoo, "familyParentEdit")},
+        {"family_edit", email, password, "/home", go(naidoo, "familyDetailEdit")},
+        {"family_link_child", email, password, "/home", go(naidoo, "familyLinkChild")},
+        {"family_tab", email, password, "/home", tab("d4000000-0000-4000-8000-000000000007")},
+        {"family_tab_none", email, password, "/home", tab("d4000000-0000-4000-8000-000000000011")},
+    };
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
@@ -825,6 +869,11 @@ int main(int argc, char **argv)
         for (bool dark : {false, true})
             for (const char *language : {"en", "af"})
                 if (shot.name.startsWith(only))
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+    for (const Shot &shot : familyShots())
+        if (shot.name.startsWith(only))
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "af"})
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     return 0;
 }

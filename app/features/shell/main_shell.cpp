@@ -10,6 +10,7 @@
 #include "app/features/classes/class_log_config_providers.h"
 #include "app/features/classes/classes_providers.h"
 #include "app/features/daily_log/daily_log_providers.h"
+#include "app/features/families/families_providers.h"
 #include "app/features/incidents/incident_providers.h"
 #include "app/features/messages/message_providers.h"
 #include "app/features/school/school_providers.h"
@@ -84,6 +85,7 @@ void MainShell::refreshAfterReconnection(ProviderContainer &container)
     container.invalidate(incidentsNotifierProvider);
     container.invalidateFamily(adminIncidentsListProvider);
     container.invalidateFamily(childIncidentsListProvider);
+    container.invalidate(families::familiesProvider);
     container.invalidate(schoolModulesProvider);
     container.invalidate(schoolHolidaysProvider);
     container.invalidate(classDailyLogNotifierProvider);

@@ -15,8 +15,16 @@ QCoro::Task<HttpResponse> RewritingTransport::send(HttpRequest request)
         if (std::optional<HttpResponse> own = answer(request))
             co_return *own;
     }
-    auto sent = network_.send(request);
-    HttpResponse response = co_await std::move(sent);
+    ++inFlight_;
+    HttpResponse response;
+    try {
+        auto sent = network_.send(request);
+        response = co_await std::move(sent);
+    } catch (...) {
+        --inFlight_;
+        throw;
+    }
+    --inFlight_;
     if (rewrite)
         rewrite(request, response);
     co_return response;

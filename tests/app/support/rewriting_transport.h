@@ -24,6 +24,8 @@ public:
     Rewrite rewrite;
 
     QCoro::Task<platform::backend::HttpResponse> send(platform::backend::HttpRequest request) override;
+    // Requests sent on whose answer has not come back yet.
+    int inFlight() const { return inFlight_; }
 
     // True for a request of method on the REST table (e.g. "POST", "milk_entries").
     static bool isTable(const platform::backend::HttpRequest &request, const QByteArray &method, const QString &table);
@@ -31,6 +33,7 @@ public:
 
 private:
     platform::backend::NetworkTransport network_;
+    int inFlight_ = 0;
 };
 
 } // namespace zumbel::test

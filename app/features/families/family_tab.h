@@ -1,0 +1,52 @@
+// The child profile's Family tab: the family as a small tree (parents, a
+// connector, the children with this child marked) and a link to its page;
+// for a child without a family, administrator-like staff link it to one or
+// create one named after its surname.
+#pragma once
+
+#include "app/core/widgets/rendered_widget.h"
+#include "app/data/models/child.h"
+#include "app/data/models/family.h"
+#include "platform/state/state.h"
+
+#include <QCoroTask>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace zumbel {
+
+class AppLocalizations;
+
+namespace families {
+
+class FamilyTab : public RenderedWidget {
+    Q_OBJECT
+public:
+    FamilyTab(platform::state::ProviderContainer &container, Child child, bool canEdit, QWidget *parent = nullptr);
+
+    // Failures end quietly. A family made by an earlier press whose link
+    // failed is linked again rather than made twice.
+    QCoro::Task<void> createNewFamily();
+    void showLinkSheet();
+    // The link sheet's tap: quiet on failure, the sheet stays.
+    static QCoro::Task<bool> linkTo(platform::state::ProviderContainer *container, QString childId, QString familyId);
+
+private:
+    void render() override;
+    void renderTree(const AppLocalizations &texts);
+    void renderNoFamily(const AppLocalizations &texts);
+
+    platform::state::ProviderContainer *container_;
+    platform::state::ProviderWatcher *watcher_;
+    Child child_;
+    bool canEdit_;
+    std::optional<Family> created_;
+    QWidget *content_;
+    QVBoxLayout *column_;
+};
+
+} // namespace families
+} // namespace zumbel

@@ -1,0 +1,223 @@
+#include "app/features/families/link_child_sheet.h"
+
+#include "app/core/backend/backend_providers.h"
+#include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/keyed_column.h"
+#include "app/core/widgets/person_row_tile.h"
+#include "app/core/widgets/theme_colors.h"
+#include "app/data/repositories/query_rows.h"
+#include "app/features/billing/billing_providers.h"
+#include "app/features/families/families_providers.h"
+#include "app/features/families/family_access.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/locale_resolution.h"
+#include "platform/backend/backend_client.h"
+#include "platform/core/errors.h"
+#include "platform/ui/modal_sheet.h"
+#include "platform/ui/search_field.h"
+#include "platform/ui/spinner.h"
+#include "platform/ui/window_host.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zumbel::families {
+
+using platform::state::ProviderContainer;
+
+namespace {
+enum Page { Loading, Message, List };
+}
+
+LinkChildSheet::LinkChildSheet(ProviderContainer &container, QString familyId, QWidget *parent)
+    : RenderedWidget(parent), container_(&container),
+      watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
+      familyId_(std::move(familyId)), schoolId_(currentSchool(container))
+{
+    setObjectName(QStringLiteral("linkChildSheet"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 4, 20, 0);
+    column->setSpacing(10);
+    title_ = new QLabel(this);
+    restyle(title_, QStringLiteral("font-size: 20px; font-weight: 800;"));
+    column->addWidget(title_);
+    line_ = new QLabel(this);
+    line_->setWordWrap(true);
+    column->addWidget(line_);
+    body_ = new QStackedWidget(this);
+    body_->setVisible(schoolId_.has_value());
+    auto *loading = new QWidget(body_);
+    auto *loadingColumn = new QVBoxLayout(loading);
+    loadingColumn->addStretch();
+    loadingColumn->addWidget(new platform::ui::Spinner(loading), 0, Qt::AlignHCenter);
+    loadingColumn->addStretch();
+    body_->addWidget(loading);
+    message_ = new QLabel(body_);
+    message_->setObjectName(QStringLiteral("linkChildMessage"));
+    message_->setAlignment(Qt::AlignCenter);
+    message_->setWordWrap(true);
+    body_->addWidget(message_);
+    auto *list = new QWidget(body_);
+    auto *listColumn = new QVBoxLayout(list);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    search_ = new platform::ui::SearchField(list);
+    search_->setObjectName(QStringLiteral("linkChildSearch"));
+    listColumn->addWidget(search_);
+    auto *scroll = new QScrollArea(list);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 16);
+    rows_ = new KeyedColumn(6, content);
+    contentColumn->addWidget(rows_);
+    contentColumn->addStretch();
+    scroll->setWidget(content);
+    listColumn->addWidget(scroll, 1);
+    body_->addWidget(list);
+    column->addWidget(body_, 1);
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
+        query_ = text.toLower();
+        render();
+    });
+    render();
+}
+
+QCoro::Task<void> LinkChildSheet::open(ProviderContainer *container, platform::ui::WindowHost *host, QString familyId)
+{
+    platform::ui::SheetOptions options;
+    options.height = platform::ui::SheetOptions::Height::Fraction;
+    options.initialFraction = 0.7;
+    auto showing = platform::ui::ModalSheet::show<bool>(host, new LinkChildSheet(*container, std::move(familyId)),
+                                                        options);
+    co_await std::move(showing);
+}
+
+QCoro::Task<QList<Child>> LinkChildSheet::candidates(ProviderContainer *container, QString schoolId)
+{
+    auto reading = container->read(backendClientProvider)
+                       ->from(QStringLiteral("children"))
+                       .select(QStringLiteral("*, classes(name)"))
+                       .eq(QStringLiteral("school_id"), schoolId)
+                       .eq(QStringLiteral("is_active"), true)
+                       .is(QStringLiteral("family_id"), QJsonValue(QJsonValue::Null))
+                       .order(QStringLiteral("first_name"), {.ascending = false, .nullsFirst = false})
+                       .execute();
+    const QJsonArray rows = rowsOf(co_await std::move(reading));
+    QList<Child> children;
+    for (const QJsonValue &row : rows)
+        children << Child::fromMap(row.toObject());
+    co_return children;
+}
+
+QList<Child> LinkChildSheet::filter(const QList<Child> &children, const QString &query)
+{
+    if (query.isEmpty())
+        return children;
+    QList<Child> kept;
+    for (const Child &child : children)
+        if (child.fullName().toLower().contains(query))
+            kept << child;
+    return kept;
+}
+
+void LinkChildSheet::showEvent(QShowEvent *event)
+{
+    RenderedWidget::showEvent(event);
+    if (schoolId_ && !loadRequested_) {
+        loadRequested_ = true;
+        QTimer::singleShot(0, this, [this] { load(); });
+    }
+}
+
+QCoro::Task<void> LinkChildSheet::load()
+{
+    QPointer<LinkChildSheet> self(this);
+    try {
+        auto reading = candidates(container_, *schoolId_);
+        QList<Child> children = co_await std::move(reading);
+        if (self)
+            loaded_ = std::move(children);
+    } catch (...) {
+        if (self)
+            loadError_ = errorMessage(*container_->read(appLocalizationsProvider), std::current_exception());
+    }
+    if (self)
+        render();
+}
+
+QCoro::Task<void> LinkChildSheet::link(QString childId)
+{
+    // A second tap while one link runs is ignored.
+    if (linking_)
+        co_return;
+    QPointer<LinkChildSheet> self(this);
+    ProviderContainer *container = container_;
+    const QString familyId = familyId_;
+    const auto texts = container->read(appLocalizationsProvider);
+    linking_ = true;
+    try {
+        auto linking = container->read(billingRepositoryProvider)->assignChildToFamily(childId, familyId);
+        co_await std::move(linking);
+        container->invalidate(familyChildrenProvider(familyId));
+        container->invalidate(familiesProvider);
+        if (self)
+            if (auto *entry = platform::ui::ModalEntry::enclosing(this))
+                entry->closeWith(true);
+    } catch (...) {
+        if (self)
+            showErrorBar(this, *texts, std::current_exception());
+    }
+    if (self)
+        linking_ = false;
+}
+
+void LinkChildSheet::render()
+{
+    const auto texts = watcher_->watch(appLocalizationsProvider);
+    const auto t = [&texts](const char *key) { return texts->text(QString::fromLatin1(key)); };
+    const auto colors = themeColors(this);
+    title_->setText(t("linkChildToFamilyTitle"));
+    line_->setText(t("tapChildToLink"));
+    restyle(line_, QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
+    search_->setPlaceholderText(t("searchByName"));
+    if (!loadError_.isEmpty()) {
+        message_->setText(loadError_);
+        body_->setCurrentIndex(Message);
+        return;
+    }
+    if (!loaded_) {
+        body_->setCurrentIndex(Loading);
+        return;
+    }
+    if (loaded_->isEmpty()) {
+        message_->setText(t("allChildrenLinked"));
+        body_->setCurrentIndex(Message);
+        return;
+    }
+    const QList<Child> shown = filter(*loaded_, query_);
+    QStringList keys;
+    for (const Child &child : shown)
+        keys << child.id();
+    const QString noClass = t("noClass");
+    rows_->setRows(
+        keys,
+        [this](const QString &id, QWidget *parent) -> QWidget * {
+            auto *tile = new PersonRowTile(parent);
+            tile->setObjectName(QStringLiteral("linkCandidate_") + id);
+            connect(tile, &PersonRowTile::clicked, this, [this, id] { link(id); });
+            return tile;
+        },
+        [&](QWidget *row, const QString &, int index) {
+            const Child &child = shown[index];
+            static_cast<PersonRowTile *>(row)->setPerson(child.photoUrl(), child.initials(), child.fullName(),
+                                                         child.className().value_or(noClass), std::nullopt);
+        });
+    body_->setCurrentIndex(List);
+}
+
+} // namespace zumbel::families

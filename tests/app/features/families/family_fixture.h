@@ -1,0 +1,59 @@
+// A staff member of a fresh school signed in, with helpers that put a family,
+// its parents, children and invoice lines straight into the stand-in.
+#pragma once
+
+#include "tests/app/features/children/school_screen_fixture.h"
+
+namespace zumbel::test {
+
+struct FamilyFixture : SchoolScreenFixture {
+    using SchoolScreenFixture::SchoolScreenFixture;
+    // Reloads a write started may still be answering; their cache writes
+    // must land before the scope goes.
+    ~FamilyFixture()
+    {
+        waitUntil([&] { return transport->inFlight() == 0; });
+        QTest::qWait(50);
+    }
+
+    QString family(const QString &name, const QJsonObject &extra = {}) const
+    {
+        QJsonObject row = extra;
+        row.insert("school_id", school.schoolId);
+        row.insert("display_name", name);
+        return serviceInsert("families", row).value("id").toString();
+    }
+    QString parent(const QString &familyId, const QString &name, const QJsonObject &extra = {}) const
+    {
+        QJsonObject row = extra;
+        row.insert("school_id", school.schoolId);
+        row.insert("family_id", familyId);
+        row.insert("full_name", name);
+        return serviceInsert("parent_records", row).value("id").toString();
+    }
+    QString child(const std::optional<QString> &familyId, const QString &firstName, bool active = true) const
+    {
+        return addChild(school.schoolId, school.classId, familyId, firstName, "2021-05-01", active);
+    }
+    // One invoice line per status for the child, each of the given amount.
+    void lines(const QString &childId, const QStringList &statuses, double amount) const
+    {
+        const QString feeId = serviceInsert(
+                                  "fees",
+                                  {{"school_id", school.schoolId}, {"name", "Tuition"}, {"due_date", "2026-03-01"}})
+                                  .value("id")
+                                  .toString();
+        QJsonArray rows;
+        for (const QString &status : statuses)
+            rows.append(QJsonObject{{"fee_id", feeId},
+                                    {"child_id", childId},
+                                    {"base_amount", amount},
+                                    {"final_amount", amount},
+                                    {"status", status}});
+        serviceInsertMany("fee_assignments", rows);
+    }
+    static QJsonObject childRow(const QString &id) { return row("children", id); }
+    static int count(const QString &pathAndQuery) { return serviceSelect(pathAndQuery).size(); }
+};
+
+} // namespace zumbel::test

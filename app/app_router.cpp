@@ -1,6 +1,11 @@
 #include "app/app_router.h"
 
 #include "app/core/router/placeholder_screen.h"
+#include "app/features/admin/admin_screen.h"
+#include "app/features/admin/audit_log_screen.h"
+#include "app/features/admin/invite_codes_screen.h"
+#include "app/features/admin/school_settings_screen.h"
+#include "app/features/admin/staff_invite_screen.h"
 #include "app/features/announcements/announcements_screen.h"
 #include "app/features/auth/login_screen.h"
 #include "app/features/auth/splash_screen.h"
@@ -72,9 +77,8 @@ Route route(const QString &path, const QString &screenName, std::vector<Route> c
 
 Route redirectRoute(const QString &path, std::function<QString(const RouteState &)> target)
 {
-    return Route{.path = path, .redirect = [target](const RouteState &state) -> std::optional<QString> {
-                     return target(state);
-                 }};
+    return Route{.path = path,
+                 .redirect = [target](const RouteState &state) -> std::optional<QString> { return target(state); }};
 }
 
 // ":classId" under a class list. Under "/classes" the back arrow shows only
@@ -115,81 +119,104 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
         return signInRedirect(scope->read(authNotifierProvider), state.path);
     };
 
-    config.routes = {
-        Route{.path = "/splash", .builder = [scope](const RouteState &) -> QWidget * { return new SplashScreen(*scope); }},
-        Route{.path = "/login", .builder = [scope](const RouteState &) -> QWidget * { return new LoginScreen(*scope); }},
-        Route{.path = "/waiting",
-              .builder = [scope](const RouteState &) -> QWidget * { return new WaitingAccessScreen(*scope); }},
-        route("/families/:familyId", "FamilyDetailScreen"),
-        route("/billing", "BillingHubScreen"),
-        redirectRoute("/billing/families", [](const RouteState &) { return QStringLiteral("/families"); }),
-        redirectRoute("/billing/families/:familyId",
-                      [](const RouteState &s) { return "/families/" + s.pathParameter("familyId").value_or(QString()); }),
-        route("/billing/templates", "FeeTemplatesScreen"),
-        route("/billing/settings", "BillingSettingsScreen"),
-        route("/billing/invoices", "InvoicesScreen"),
-        route("/billing/invoices/:id", "InvoiceDetailScreen"),
-        route("/billing/overdue", "OverdueScreen"),
-        route("/billing/generate", "GenerateInvoicesScreen"),
-        Route{.path = "/child/:childId", .builder = [scope](const RouteState &state) -> QWidget * {
-                  return new ChildProfileScreen(*scope, state.pathParameter("childId").value_or(QString()));
-              }},
-        route("/daily-log/:classId", "DailyLogScreen"),
-        Route{.path = "/weekly-content/:classId",
-              .builder = [scope](const RouteState &s) -> QWidget * {
-                  return new WeeklyContentScreen(*scope, s.pathParameter("classId").value_or(QString()));
-              }},
-        Route{.path = "/child/:childId/incidents",
-              .builder = [scope](const RouteState &s) -> QWidget * {
-                  return new ChildIncidentsScreen(*scope, s.pathParameter("childId").value_or(QString()),
-                                                  s.extra.as<QString>().value_or(QStringLiteral("Child")));
-              }},
-        Route{.path = "/incident/new",
-              .builder = [scope](const RouteState &s) -> QWidget * {
-                  return new IncidentReportScreen(*scope, s.queryParameter("childId"));
-              }},
-        Route{.path = "/add-child", .builder = [scope](const RouteState &state) -> QWidget * {
-                  return new AddChildScreen(*scope, state.queryParameter("classId"));
-              }},
-        route("/photos/gallery", "PhotoGalleryScreen"),
-        route("/photos/upload", "PhotoUploadScreen"),
-        route("/admin/staff", "StaffInviteScreen"),
-        Route{.path = "/admin/children",
-              .builder = [scope](const RouteState &) -> QWidget * { return new ManageChildrenScreen(*scope); }},
-        route("/admin/invite-codes", "InviteCodesScreen"),
-        Route{.path = "/admin/incidents",
-              .builder = [scope](const RouteState &) -> QWidget * { return new IncidentsListScreen(*scope); }},
-        route("/admin/audit", "AuditLogScreen"),
-        route("/admin/school-settings", "SchoolSettingsScreen"),
-        Route{.path = "/messages/thread/:threadId",
-              .builder = [scope](const RouteState &s) -> QWidget * { return threadScreen(*scope, s); }},
-        Route{.path = "/admin/classes",
-              .builder = [scope](const RouteState &) -> QWidget * { return new ManageClassesScreen(*scope); },
-              .routes = {classDetail(scope, false)}},
-        ShellRoute{
-            .builder = [scope](platform::router::NavigationShell *shell) -> QWidget * {
-                return new MainShell(*scope, shell);
-            },
-            .branches = {
-                branch(route("/home", "DashboardScreen")),
-                branch(Route{.path = "/classes",
-                             .builder = [scope](const RouteState &) -> QWidget * { return new ClassListScreen(*scope); },
-                             .routes = {classDetail(scope, true)}}),
-                branch(Route{.path = "/calendar",
-                             .builder = [scope](const RouteState &) -> QWidget * { return new CalendarScreen(*scope); }}),
-                branch(route("/families", "FamiliesScreen")),
-                branch(Route{.path = "/announcements",
-                             .builder = [scope](const RouteState &) -> QWidget * {
-                                 return new AnnouncementsScreen(*scope);
-                             }}),
-                branch(Route{.path = "/messages",
-                             .builder = [scope](const RouteState &) -> QWidget * { return new MessagesScreen(*scope); }}),
-                branch(route("/gallery", "PhotoGalleryScreen")),
-                branch(route("/admin", "AdminScreen")),
-                branch(Route{.path = "/profile",
-                             .builder = [scope](const RouteState &) -> QWidget * { return new ProfileScreen(*scope); }}),
-            }},
-    };
+    config.routes =
+        {
+            Route{.path = "/splash",
+                  .builder = [scope](const RouteState &) -> QWidget * { return new SplashScreen(*scope); }},
+            Route{.path = "/login",
+                  .builder = [scope](const RouteState &) -> QWidget * { return new LoginScreen(*scope); }},
+            Route{.path = "/waiting",
+                  .builder = [scope](const RouteState &) -> QWidget * { return new WaitingAccessScreen(*scope); }},
+            route("/families/:familyId", "FamilyDetailScreen"),
+            route("/billing", "BillingHubScreen"),
+            redirectRoute("/billing/families", [](const RouteState &) { return QStringLiteral("/families"); }),
+            redirectRoute(
+                "/billing/families/:familyId",
+                [](const RouteState &s) { return "/families/" + s.pathParameter("familyId").value_or(QString()); }),
+            route("/billing/templates", "FeeTemplatesScreen"),
+            route("/billing/settings", "BillingSettingsScreen"),
+            route("/billing/invoices", "InvoicesScreen"),
+            route("/billing/invoices/:id", "InvoiceDetailScreen"),
+            route("/billing/overdue", "OverdueScreen"),
+            route("/billing/generate", "GenerateInvoicesScreen"),
+            Route{.path = "/child/:childId",
+                  .builder = [scope](const RouteState &state) -> QWidget * {
+                      return new ChildProfileScreen(*scope, state.pathParameter("childId").value_or(QString()));
+                  }},
+            route("/daily-log/:classId", "DailyLogScreen"),
+            Route{.path = "/weekly-content/:classId",
+                  .builder = [scope](const RouteState &s) -> QWidget * {
+                      return new WeeklyContentScreen(*scope, s.pathParameter("classId").value_or(QString()));
+                  }},
+            Route{.path = "/child/:childId/incidents",
+                  .builder = [scope](const RouteState &s) -> QWidget * {
+                      return new ChildIncidentsScreen(*scope, s.pathParameter("childId").value_or(QString()),
+                                                      s.extra.as<QString>().value_or(QStringLiteral("Child")));
+                  }},
+            Route{.path = "/incident/new",
+                  .builder = [scope](const RouteState &s) -> QWidget * {
+                      return new IncidentReportScreen(*scope, s.queryParameter("childId"));
+                  }},
+            Route{.path = "/add-child",
+                  .builder = [scope](const RouteState &state) -> QWidget * {
+                      return new AddChildScreen(*scope, state.queryParameter("classId"));
+                  }},
+            route("/photos/gallery", "PhotoGalleryScreen"),
+            route("/photos/upload", "PhotoUploadScreen"),
+            Route{.path = "/admin/staff",
+                  .builder = [scope](const RouteState &) -> QWidget * { return new StaffInviteScreen(*scope); }},
+            Route{.path = "/admin/children",
+                  .builder = [scope](const RouteState &) -> QWidget * { return new ManageChildrenScreen(*scope); }},
+            Route{.path = "/admin/invite-codes",
+                  .builder = [scope](const RouteState &) -> QWidget * { return new InviteCodesScreen(*scope); }},
+            Route{.path = "/admin/incidents",
+                  .builder = [scope](const RouteState &) -> QWidget * { return new IncidentsListScreen(*scope); }},
+            Route{.path = "/admin/audit",
+                  .builder = [scope](const RouteState &) -> QWidget * { return new AuditLogScreen(*scope); }},
+            Route{.path = "/admin/school-settings",
+                  .builder = [scope](const RouteState &) -> QWidget * { return new SchoolSettingsScreen(*scope); }},
+            Route{.path = "/messages/thread/:threadId",
+                  .builder = [scope](const RouteState &s) -> QWidget * { return threadScreen(*scope, s); }},
+            Route{.path = "/admin/classes",
+                  .builder = [scope](const RouteState &) -> QWidget * { return new ManageClassesScreen(*scope); },
+                  .routes = {classDetail(scope, false)}},
+            ShellRoute{.builder = [scope](platform::router::NavigationShell *shell) -> QWidget * {
+                           return new MainShell(*scope, shell);
+                       },
+                       .branches =
+                           {
+                               branch(route("/home", "DashboardScreen")),
+                               branch(Route{.path = "/classes",
+                                            .builder = [scope](const RouteState &) -> QWidget * {
+                                                return new ClassListScreen(*scope);
+                                            },
+                                            .routes = {classDetail(scope, true)}}),
+                               branch(Route{.path = "/calendar",
+                                            .builder = [scope](const RouteState &)
+                                                -> QWidget * { return new CalendarScreen(*scope); }}),
+                               branch(route("/families", "FamiliesScreen")),
+                               branch(Route{.path = "/announcements",
+                                            .builder = [scope](const RouteState &) -> QWidget * {
+                                                return new AnnouncementsScreen(*scope);
+                                            }}),
+                               branch(
+                                   Route{
+                                       .path = "/messages",
+                                       .builder =
+                                           [scope](
+                                               const RouteState &) -> QWidget * { return new MessagesScreen(*scope); }}),
+                               branch(route("/gallery", "PhotoGalleryScreen")),
+                               branch(
+                                   Route{.path = "/admin",
+                                         .builder =
+                                             [scope](
+                                                 const RouteState &) -> QWidget * { return new AdminScreen(*scope); }}),
+                               branch(
+                                   Route{.path = "/profile",
+                                         .builder = [scope](const RouteState
+                                                                &) -> QWidget * { return new ProfileScreen(*scope); }}),
+                           }},
+        };
     return config;
 }
 

@@ -120,9 +120,9 @@ TEST(AuditLog, TriggerRowsReadThenCachedAndShown)
         const std::optional<QString> action = row.value("action").toString();
         return changeSummary(action, side(row, "new_data"), side(row, "old_data"));
     };
-    EXPECT_EQ(summary(byAction["INSERT"]), "name: Sunflowers");
-    EXPECT_EQ(summary(byAction["UPDATE"]), "name: Daisies");
-    EXPECT_EQ(summary(byAction["DELETE"]), "name: Daisies");
+    EXPECT_EQ(summary(byAction["INSERT"]), "name: Sunflowers · is active: Yes");
+    EXPECT_EQ(summary(byAction["UPDATE"]), "name: Daisies · is active: Yes");
+    EXPECT_EQ(summary(byAction["DELETE"]), "name: Daisies · is active: Yes") << "a delete reads its old data";
     EXPECT_EQ(computeChanges(side(byAction["UPDATE"], "old_data"), side(byAction["UPDATE"], "new_data")),
               (QList<FieldChange>{{"name", "Sunflowers", "Daisies"}}));
     EXPECT_FALSE(byAction["INSERT"].contains("school_id")) << "only the selected keys";

@@ -178,7 +178,9 @@ TEST(StaffInvites, RevokedCodeIsGoneAfterTheReload)
     ASSERT_TRUE(waitUntil([&] { return f.find<InviteCodeCard>(name) != nullptr; }));
     auto *card = f.get<InviteCodeCard>(name);
     EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("inviteCodeExpiry"))->text(), "Expires in 6 days");
-    QTest::mouseClick(card->findChild<QWidget *>(QStringLiteral("inviteCodeRevoke")), Qt::LeftButton);
+    auto *revoke = card->findChild<QWidget *>(QStringLiteral("inviteCodeRevoke"));
+    ASSERT_TRUE(waitUntil([&] { return revoke->isVisibleTo(&f.window) && revoke->height() > 0; }));
+    QTest::mouseClick(revoke, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return f.top() != nullptr; }));
     f.top()->closeWith(true);
     EXPECT_TRUE(waitUntil(

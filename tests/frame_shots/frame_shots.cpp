@@ -10,9 +10,8 @@
 #include "app/features/announcements/create_announcement_screen.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/auth/sign_up_screen.h"
-#include "app/features/calendar/calendar_screen.h"
 #include "app/features/auth/splash_screen.h"
-#include "app/features/messages/message_providers.h"
+#include "app/features/calendar/calendar_screen.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/children/link_to_family_sheet.h"
 #include "app/features/classes/class_form_sheet.h"
@@ -21,6 +20,7 @@
 #include "app/features/daily_log/daily_log_providers.h"
 #include "app/features/daily_log/medical_alert_banner.h"
 #include "app/features/daily_log/supply_request_button.h"
+#include "app/features/messages/message_providers.h"
 #include "app/features/profile/change_password_sheet.h"
 #include "app/l10n/locale_resolution.h"
 #include "app/zumbel_staff_app.h"
@@ -34,14 +34,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QImage>
 #include <QDir>
 #include <QEventLoop>
+#include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -126,10 +127,11 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
     }
     QWidget window;
     // The profile page is long: shown whole.
-    window.resize(width, shot.name == "profile"              ? 1560
-                         : shot.name.startsWith("log_")        ? 1000
-                         : shot.name == "announcements"         ? 1100
-                                                                : 760);
+    window.resize(width,
+                  shot.name == "profile"             ? 1560
+                      : shot.name.startsWith("log_") ? 1000
+                      : shot.name == "announcements" ? 1100
+                                                     : 760);
     auto *app = new ZumbelStaffApp(container, &window);
     app->resize(window.size());
     if (shot.route == "/splash") {
@@ -259,6 +261,71 @@ QList<Shot> incidentShots()
     };
 }
 
+// The administration screens of the demo school, as its administrator sees them.
+QList<Shot> adminShots()
+{
+    using platform::state::ProviderContainer;
+    const QString email = QStringLiteral("admin@demo.zumbel.local");
+    const QString password = QStringLiteral("Demo-Admin-1");
+    const auto push = [](const char *route) {
+        return [route](ProviderContainer &container, ZumbelStaffApp *) {
+            container.read(routerProvider)->push(QString::fromLatin1(route));
+        };
+    };
+    const auto firstNamed = [](ZumbelStaffApp *app, const QString &prefix) -> QWidget * {
+        for (QWidget *widget : app->findChildren<QWidget *>())
+            if (widget->objectName().startsWith(prefix) && widget->isVisible())
+                return widget;
+        return nullptr;
+    };
+    return {
+        {"adm_hub", email, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) { container.read(routerProvider)->go("/admin"); }},
+        {"adm_staff_codes", email, password, "/home", push("/admin/staff")},
+        {"adm_staff_dialog", email, password, "/home",
+         [push](ProviderContainer &container, ZumbelStaffApp *app) {
+             push("/admin/staff")(container, app);
+             settle(900);
+             if (auto *emailField = app->findChild<QLineEdit *>(QStringLiteral("staffGenerateEmail")))
+                 emailField->setText(QStringLiteral("new.teacher@example.com"));
+             if (auto *button = app->findChild<QPushButton *>(QStringLiteral("staffGenerateButton")))
+                 button->click();
+         }},
+        {"adm_staff_current", email, password, "/home",
+         [push](ProviderContainer &container, ZumbelStaffApp *app) {
+             push("/admin/staff")(container, app);
+             settle(600);
+             if (auto *tabs = app->findChild<QTabBar *>(QStringLiteral("staffTabs")))
+                 tabs->setCurrentIndex(1);
+         }},
+        {"adm_staff_sheet", email, password, "/home",
+         [push](ProviderContainer &container, ZumbelStaffApp *app) {
+             push("/admin/staff")(container, app);
+             settle(600);
+             if (auto *tabs = app->findChild<QTabBar *>(QStringLiteral("staffTabs")))
+                 tabs->setCurrentIndex(1);
+             settle(900);
+             for (QWidget *widget : app->findChildren<QWidget *>()) {
+                 if (!widget->objectName().startsWith(QStringLiteral("staffTile_")) || !widget->isVisible())
+                     continue;
+                 if (!widget->findChild<QWidget *>(QStringLiteral("staffTileChevron"))->isVisible())
+                     continue;
+                 QTest::mouseClick(widget, Qt::LeftButton);
+                 break;
+             }
+         }},
+        {"adm_parent_codes", email, password, "/home", push("/admin/invite-codes")},
+        {"adm_audit", email, password, "/home", push("/admin/audit")},
+        {"adm_audit_sheet", email, password, "/home",
+         [push, firstNamed](ProviderContainer &container, ZumbelStaffApp *app) {
+             push("/admin/audit")(container, app);
+             settle(1200);
+             if (auto *tile = firstNamed(app, QStringLiteral("auditTile_")))
+                 QTest::mouseClick(tile, Qt::LeftButton);
+         }},
+        {"adm_school", email, password, "/home", push("/admin/school-settings")},
+    };
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -537,6 +604,11 @@ int main(int argc, char **argv)
                 for (const char *language : {"en", "af"})
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     for (const Shot &shot : incidentShots())
+        if (shot.name.startsWith(only))
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "af"})
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+    for (const Shot &shot : adminShots())
         if (shot.name.startsWith(only))
             for (bool dark : {false, true})
                 for (const char *language : {"en", "af"})

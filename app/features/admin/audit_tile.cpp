@@ -57,7 +57,7 @@ void AuditTile::setRow(const QJsonObject &row, const AppLocalizations &texts)
 {
     row_ = row;
     const ZumbelAdaptiveColors colors = themeColors(this);
-    setStyleSheet(QStringLiteral("AuditTile { background: %1; border: 1px solid %2; border-radius: 14px; }")
+    setStyleSheet(QStringLiteral("zumbel--AuditTile { background: %1; border: 1px solid %2; border-radius: 14px; }")
                       .arg(colors.surface.name(), colors.border.name()));
     const std::optional<QString> action = rowText(row, QStringLiteral("action"));
     const QColor tone = audit::actionColor(action);

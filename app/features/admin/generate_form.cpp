@@ -76,6 +76,7 @@ GenerateForm::GenerateForm(ProviderContainer &container, QString schoolId, std::
     classLabel_ = new QLabel(card);
     column->addWidget(classLabel_);
     classes_ = new QComboBox(card);
+    classes_->setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; width: 28px; }"));
     classes_->setObjectName(QStringLiteral("staffGenerateClass"));
     column->addWidget(classes_);
     classesLoading_ = new QProgressBar(card);

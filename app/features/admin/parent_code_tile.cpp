@@ -53,8 +53,9 @@ ParentCodeTile::ParentCodeTile(QWidget *parent) : QFrame(parent)
 void ParentCodeTile::setRow(const QJsonObject &row, const AppLocalizations &texts)
 {
     const ZumbelAdaptiveColors colors = themeColors(this);
-    setStyleSheet(QStringLiteral("ParentCodeTile { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                      .arg(colors.surface.name(), colors.border.name()));
+    setStyleSheet(
+        QStringLiteral("zumbel--ParentCodeTile { background: %1; border: 1px solid %2; border-radius: 14px; }")
+            .arg(colors.surface.name(), colors.border.name()));
     code_ = rowText(row, QStringLiteral("code")).value_or(QString());
     copiedText_ = texts.text(QStringLiteral("parentCodesCopied"));
     icon_->setPixmap(KitIcons::pixmap(QStringLiteral("vpn_key"), 18, QColor(0x9D, 0xC4, 0x9C).darker(130)));

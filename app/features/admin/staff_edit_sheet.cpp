@@ -70,6 +70,7 @@ StaffEditSheet::StaffEditSheet(ProviderContainer &container, QJsonObject row, st
     classLabel_ = new QLabel(this);
     column->addWidget(classLabel_);
     classes_ = new QComboBox(this);
+    classes_->setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; width: 28px; }"));
     classes_->setObjectName(QStringLiteral("staffEditClass"));
     column->addWidget(classes_);
     classesLoading_ = new QProgressBar(this);

@@ -4,6 +4,7 @@
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/page_title_bar.h"
 #include "app/core/widgets/state_pages.h"
+#include "app/core/widgets/theme_colors.h"
 #include "app/features/admin/current_staff_tab.h"
 #include "app/features/admin/invite_codes_tab.h"
 #include "app/features/auth/auth_providers.h"
@@ -61,6 +62,13 @@ void StaffInviteScreen::render()
     bar_->setTitle(texts->text(QStringLiteral("adminStaffManagement")));
     tabs_->setTabText(0, texts->text(QStringLiteral("staffTabInviteCodes")));
     tabs_->setTabText(1, texts->text(QStringLiteral("staffTabCurrentStaff")));
+    const ZumbelAdaptiveColors colors = themeColors(this);
+    restyle(tabs_,
+            QStringLiteral("QTabBar { background: transparent; border: none; }"
+                           "QTabBar::tab { background: transparent; color: %1; padding: 10px 16px; border: none;"
+                           " border-bottom: 2px solid %3; font-weight: 600; }"
+                           "QTabBar::tab:selected { color: %2; border-bottom: 3px solid #9DC49C; }")
+                .arg(colors.textSecondary.name(), colors.textPrimary.name(), colors.border.name()));
 
     const auto user = watcher_->watch(currentUserProvider);
     if (user.hasError())

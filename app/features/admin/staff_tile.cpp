@@ -63,7 +63,7 @@ void StaffTile::setRow(const QJsonObject &row, const QList<SchoolClass> &classes
     row_ = row;
     const StaffRow staff(row);
     const ZumbelAdaptiveColors colors = themeColors(this);
-    setStyleSheet(QStringLiteral("StaffTile { background: %1; border: 1px solid %2; border-radius: 14px; }")
+    setStyleSheet(QStringLiteral("zumbel--StaffTile { background: %1; border: 1px solid %2; border-radius: 14px; }")
                       .arg(colors.surface.name(), colors.border.name()));
     setCursor(opens() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     avatar_->setAvatarUrl(staff.avatarUrl());

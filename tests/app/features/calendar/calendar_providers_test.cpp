@@ -1,7 +1,7 @@
 // The calendar's lists against the stand-in: a month's bounds, yearly events
 // merged into the month of their start, the logs of a month, offline copies.
 #include "app/features/calendar/calendar_providers.h"
-#include "tests/app/data/staff_school.h"
+#include "tests/app/support/staff_school.h"
 #include "tests/support/run_task.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 // The weekly plan notifier against the stand-in: the current week, other
 // weeks by any of their days, saves, and overlapping loads and saves.
 #include "app/features/weekly_content/weekly_content_providers.h"
-#include "tests/app/data/staff_school.h"
+#include "tests/app/support/staff_school.h"
 #include "tests/support/run_task.h"
 
 #include <QJsonArray>

@@ -6,16 +6,15 @@
 #include "app/core/widgets/page_title_bar.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
+#include "app/features/admin/admin_layout.h"
 #include "app/features/admin/admin_providers.h"
 #include "app/features/admin/audit_detail_sheet.h"
 #include "app/features/admin/audit_tile.h"
-#include "app/features/admin/invite_codes_tab.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/window_host.h"
 
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zumbel {
@@ -33,12 +32,8 @@ AuditLogScreen::AuditLogScreen(ProviderContainer &container, QWidget *parent)
     bar_ = new PageTitleBar(QStringLiteral("auditLog"), this);
     outer->addWidget(bar_);
     stack_ = new StatePages(staffListPlaceholder(this), QStringLiteral("auditLogError"), this);
-    auto *scroll = new QScrollArea(stack_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 8, 16, 24);
+    QVBoxLayout *column = scrollingColumn(stack_, QMargins(16, 8, 16, 24));
+    QWidget *content = column->parentWidget();
     empty_ = new QWidget(content);
     empty_->setObjectName(QStringLiteral("auditLogEmpty"));
     auto *emptyColumn = new QVBoxLayout(empty_);
@@ -53,8 +48,6 @@ AuditLogScreen::AuditLogScreen(ProviderContainer &container, QWidget *parent)
     tiles_ = new KeyedColumn(8, content);
     column->addWidget(tiles_);
     column->addStretch();
-    scroll->setWidget(content);
-    stack_->setContent(scroll);
     outer->addWidget(stack_, 1);
     connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
     render();

@@ -3,8 +3,8 @@
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/keyed_column.h"
 #include "app/core/widgets/state_pages.h"
+#include "app/features/admin/admin_layout.h"
 #include "app/features/admin/admin_providers.h"
-#include "app/features/admin/invite_codes_tab.h"
 #include "app/features/admin/staff_edit_sheet.h"
 #include "app/features/admin/staff_tile.h"
 #include "app/features/classes/classes_providers.h"
@@ -12,7 +12,6 @@
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/window_host.h"
 
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zumbel {
@@ -28,17 +27,10 @@ CurrentStaffTab::CurrentStaffTab(ProviderContainer &container, QString schoolId,
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     stack_ = new StatePages(staffListPlaceholder(this), QStringLiteral("currentStaffMessage"), this);
-    auto *scroll = new QScrollArea(stack_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 12, 16, 24);
-    tiles_ = new KeyedColumn(8, content);
+    QVBoxLayout *column = scrollingColumn(stack_, QMargins(16, 12, 16, 24));
+    tiles_ = new KeyedColumn(8, column->parentWidget());
     column->addWidget(tiles_);
     column->addStretch();
-    scroll->setWidget(content);
-    stack_->setContent(scroll);
     outer->addWidget(stack_);
     render();
 }

@@ -3,6 +3,7 @@
 #include "app/core/backend/backend_providers.h"
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/theme_colors.h"
+#include "app/features/admin/class_field.h"
 #include "app/features/admin/code_dialog.h"
 #include "app/features/admin/staff_labels.h"
 #include "app/features/auth/auth_providers.h"
@@ -16,12 +17,10 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/window_host.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 namespace zumbel {
@@ -73,17 +72,9 @@ GenerateForm::GenerateForm(ProviderContainer &container, QString schoolId, std::
     roles_->setSelectedColors(platform::ui::withOpacity(kAccent, 0.25), kAccent.darker(160));
     roles_->setSelected(role_);
     column->addWidget(roles_);
-    classLabel_ = new QLabel(card);
-    column->addWidget(classLabel_);
-    classes_ = new QComboBox(card);
-    classes_->setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; width: 28px; }"));
-    classes_->setObjectName(QStringLiteral("staffGenerateClass"));
-    column->addWidget(classes_);
-    classesLoading_ = new QProgressBar(card);
-    classesLoading_->setRange(0, 0);
-    classesLoading_->setTextVisible(false);
-    classesLoading_->setFixedHeight(3);
-    column->addWidget(classesLoading_);
+    classField_ = new ClassField(
+        QStringLiteral("staffGenerateClass"), [this](std::optional<QString> id) { classId_ = std::move(id); }, card);
+    column->addWidget(classField_);
     emailLabel_ = new QLabel(card);
     column->addWidget(emailLabel_);
     email_ = new QLineEdit(card);
@@ -97,10 +88,6 @@ GenerateForm::GenerateForm(ProviderContainer &container, QString schoolId, std::
 
     connect(roles_, &platform::ui::ChipGroup::selectionChanged, this,
             [this] { chooseRole(roles_->selected().value_or(role_)); });
-    connect(classes_, &QComboBox::activated, this, [this](int index) {
-        const QVariant id = classes_->itemData(index);
-        classId_ = id.isValid() ? std::optional(id.toString()) : std::nullopt;
-    });
     connect(button_, &QPushButton::clicked, this, [this] { generate(); });
     render();
 }
@@ -139,25 +126,11 @@ void GenerateForm::render()
     if (!button_->isBusy())
         button_->setText(t("staffGenerateButton"));
 
-    const bool classRole = isClassRole(role_);
-    classLabel_->setText(t("staffAssignClass"));
-    const auto classes = classRole ? watcher_->watch(schoolClassesProvider)
-                                   : platform::state::AsyncValue<QList<SchoolClass>>::loading();
-    const bool listed = classRole && classes.hasValue();
-    classLabel_->setVisible(listed);
-    classes_->setVisible(listed);
-    classesLoading_->setVisible(classRole && !classes.hasValue() && !classes.hasError());
-    if (listed) {
-        classes_->clear();
-        classes_->addItem(t("staffNoSpecificClass"));
-        int chosen = classId_ ? -1 : 0;
-        for (const SchoolClass &schoolClass : classes.value()) {
-            classes_->addItem(schoolClass.name(), schoolClass.id());
-            if (classId_ == schoolClass.id())
-                chosen = classes_->count() - 1;
-        }
-        classes_->setCurrentIndex(chosen);
-    }
+    // Only the teacher roles take a class.
+    classField_->setVisible(isClassRole(role_));
+    if (isClassRole(role_))
+        classField_->show(watcher_->watch(schoolClassesProvider), classId_, t("staffAssignClass"),
+                          t("staffNoSpecificClass"));
 }
 
 QCoro::Task<void> GenerateForm::generate()

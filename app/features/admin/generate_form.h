@@ -9,12 +9,12 @@
 #include <functional>
 #include <optional>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 
 namespace zumbel {
+
+class ClassField;
 
 namespace platform::ui {
 class BusyButton;
@@ -51,9 +51,7 @@ private:
     QLabel *heading_;
     QLabel *roleLabel_;
     platform::ui::ChoiceChips *roles_;
-    QLabel *classLabel_;
-    QComboBox *classes_;
-    QProgressBar *classesLoading_;
+    ClassField *classField_;
     QLabel *emailLabel_;
     QLineEdit *email_;
     platform::ui::BusyButton *button_;

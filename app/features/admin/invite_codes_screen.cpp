@@ -6,8 +6,8 @@
 #include "app/core/widgets/page_title_bar.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
+#include "app/features/admin/admin_layout.h"
 #include "app/features/admin/admin_providers.h"
-#include "app/features/admin/invite_codes_tab.h"
 #include "app/features/admin/parent_code_section.h"
 #include "app/features/admin/parent_code_tile.h"
 #include "app/features/auth/auth_providers.h"
@@ -17,7 +17,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zumbel {
@@ -55,12 +54,8 @@ InviteCodesScreen::InviteCodesScreen(ProviderContainer &container, QWidget *pare
     column->addWidget(divider);
 
     codes_ = new StatePages(staffListPlaceholder(body), QStringLiteral("parentCodesListError"), body);
-    auto *scroll = new QScrollArea(codes_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *list = new QVBoxLayout(content);
-    list->setContentsMargins(16, 12, 16, 24);
+    QVBoxLayout *list = scrollingColumn(codes_, QMargins(16, 12, 16, 24));
+    QWidget *content = list->parentWidget();
     list->setSpacing(8);
     empty_ = new QWidget(content);
     empty_->setObjectName(QStringLiteral("parentCodesEmpty"));
@@ -81,8 +76,6 @@ InviteCodesScreen::InviteCodesScreen(ProviderContainer &container, QWidget *pare
     tiles_ = new KeyedColumn(8, content);
     list->addWidget(tiles_);
     list->addStretch();
-    scroll->setWidget(content);
-    codes_->setContent(scroll);
     column->addWidget(codes_, 1);
     stack_->setContent(body);
 

@@ -4,6 +4,7 @@
 #include "app/core/widgets/keyed_column.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
+#include "app/features/admin/admin_layout.h"
 #include "app/features/admin/admin_providers.h"
 #include "app/features/admin/generate_form.h"
 #include "app/features/admin/invite_code_card.h"
@@ -13,7 +14,6 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zumbel {
@@ -40,12 +40,8 @@ InviteCodesTab::InviteCodesTab(ProviderContainer &container, QString schoolId, Q
     outer->addWidget(divider);
 
     stack_ = new StatePages(staffListPlaceholder(this), QStringLiteral("inviteCodesError"), this);
-    auto *scroll = new QScrollArea(stack_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 12, 16, 24);
+    QVBoxLayout *column = scrollingColumn(stack_, QMargins(16, 12, 16, 24));
+    QWidget *content = column->parentWidget();
     empty_ = new QWidget(content);
     empty_->setObjectName(QStringLiteral("inviteCodesEmpty"));
     auto *emptyColumn = new QVBoxLayout(empty_);
@@ -62,8 +58,6 @@ InviteCodesTab::InviteCodesTab(ProviderContainer &container, QString schoolId, Q
     cards_ = new KeyedColumn(8, content);
     column->addWidget(cards_);
     column->addStretch();
-    scroll->setWidget(content);
-    stack_->setContent(scroll);
     outer->addWidget(stack_, 1);
     render();
 }

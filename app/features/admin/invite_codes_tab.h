@@ -13,9 +13,6 @@ class GenerateForm;
 class KeyedColumn;
 class StatePages;
 
-// The placeholder of both staff lists: three cards, 72 high, 8 apart.
-QWidget *staffListPlaceholder(QWidget *parent);
-
 class InviteCodesTab : public RenderedWidget {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "app/core/backend/backend_providers.h"
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/theme_colors.h"
+#include "app/features/admin/class_field.h"
 #include "app/features/admin/staff_labels.h"
 #include "app/features/classes/classes_providers.h"
 #include "app/l10n/locale_resolution.h"
@@ -13,10 +14,8 @@
 #include "platform/ui/modal_entry.h"
 #include "shared/zumbel_avatar.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -67,17 +66,9 @@ StaffEditSheet::StaffEditSheet(ProviderContainer &container, QJsonObject row, st
         roles_->chip(role)->setSelectedColors(platform::ui::withOpacity(roleTint(role), 0.3),
                                               roleTint(role).darker(170));
     column->addWidget(roles_);
-    classLabel_ = new QLabel(this);
-    column->addWidget(classLabel_);
-    classes_ = new QComboBox(this);
-    classes_->setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; width: 28px; }"));
-    classes_->setObjectName(QStringLiteral("staffEditClass"));
-    column->addWidget(classes_);
-    classesLoading_ = new QProgressBar(this);
-    classesLoading_->setRange(0, 0);
-    classesLoading_->setTextVisible(false);
-    classesLoading_->setFixedHeight(3);
-    column->addWidget(classesLoading_);
+    classField_ = new ClassField(
+        QStringLiteral("staffEditClass"), [this](std::optional<QString> id) { classId_ = std::move(id); }, this);
+    column->addWidget(classField_);
     save_ = new platform::ui::BusyButton(QString(), platform::ui::ActionStyle::Filled, this);
     save_->setObjectName(QStringLiteral("staffEditSave"));
     column->addWidget(save_);
@@ -89,10 +80,6 @@ StaffEditSheet::StaffEditSheet(ProviderContainer &container, QJsonObject row, st
     connect(roles_, &platform::ui::ChipGroup::selectionChanged, this, [this] {
         if (const auto chosen = roles_->selected())
             chooseRole(*chosen);
-    });
-    connect(classes_, &QComboBox::activated, this, [this](int index) {
-        const QVariant id = classes_->itemData(index);
-        classId_ = id.isValid() ? std::optional(id.toString()) : std::nullopt;
     });
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     connect(access_, &QPushButton::clicked, this, [this] { toggleAccess(); });
@@ -197,25 +184,10 @@ void StaffEditSheet::render()
     roles_->setLabels(labels);
     roles_->setSelected(offeredStaffRoles().contains(role_) ? std::optional(role_) : std::nullopt);
 
-    classLabel_->setText(t("staffClassAssignment"));
-    const bool classRole = isClassRole();
-    const auto classes = classRole ? watcher_->watch(schoolClassesProvider)
-                                   : platform::state::AsyncValue<QList<SchoolClass>>::loading();
-    const bool listed = classRole && classes.hasValue();
-    classLabel_->setVisible(classRole && (listed || !classes.hasError()));
-    classes_->setVisible(listed);
-    classesLoading_->setVisible(classRole && !classes.hasValue() && !classes.hasError());
-    if (listed) {
-        classes_->clear();
-        classes_->addItem(t("staffNoSpecificClass"));
-        int chosen = classId_ ? -1 : 0; // a class the list does not hold shows no entry
-        for (const SchoolClass &schoolClass : classes.value()) {
-            classes_->addItem(schoolClass.name(), schoolClass.id());
-            if (classId_ == schoolClass.id())
-                chosen = classes_->count() - 1;
-        }
-        classes_->setCurrentIndex(chosen);
-    }
+    classField_->setVisible(isClassRole());
+    if (isClassRole())
+        classField_->show(watcher_->watch(schoolClassesProvider), classId_, t("staffClassAssignment"),
+                          t("staffNoSpecificClass"));
     save_->setBusy(saving_);
     if (!save_->isBusy())
         save_->setText(t("staffSaveChanges"));

@@ -11,13 +11,12 @@
 #include <functional>
 #include <optional>
 
-class QComboBox;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 
 namespace zumbel {
 
+class ClassField;
 class ZumbelAvatar;
 
 namespace platform::ui {
@@ -63,9 +62,7 @@ private:
     QLabel *status_;
     QLabel *roleLabel_;
     platform::ui::ChoiceChips *roles_;
-    QLabel *classLabel_;
-    QComboBox *classes_;
-    QProgressBar *classesLoading_;
+    ClassField *classField_;
     platform::ui::BusyButton *save_;
     QPushButton *access_;
 };

@@ -5,11 +5,11 @@
 #include "app/core/widgets/page_title_bar.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
+#include "app/features/admin/admin_layout.h"
 #include "app/features/admin/current_staff_tab.h"
 #include "app/features/admin/invite_codes_tab.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/l10n/locale_resolution.h"
-#include "shared/shimmer_list.h"
 
 #include <QStackedWidget>
 #include <QTabBar>
@@ -18,16 +18,6 @@
 namespace zumbel {
 
 using platform::state::ProviderContainer;
-
-QWidget *staffListPlaceholder(QWidget *parent)
-{
-    auto *loading = new QWidget(parent);
-    auto *column = new QVBoxLayout(loading);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->addWidget(new ShimmerList(3, 72, 8, loading));
-    column->addStretch();
-    return loading;
-}
 
 StaffInviteScreen::StaffInviteScreen(ProviderContainer &container, QWidget *parent)
     : RenderedWidget(parent), container_(&container),

@@ -10,6 +10,9 @@
 #include "app/features/auth/login_screen.h"
 #include "app/features/auth/splash_screen.h"
 #include "app/features/auth/waiting_access_screen.h"
+#include "app/features/billing/billing_hub_screen.h"
+#include "app/features/billing/billing_settings_screen.h"
+#include "app/features/billing/fee_templates_screen.h"
 #include "app/features/calendar/calendar_screen.h"
 #include "app/features/children/add_child_screen.h"
 #include "app/features/children/child_profile_screen.h"
@@ -17,11 +20,14 @@
 #include "app/features/classes/class_detail_screen.h"
 #include "app/features/classes/class_list_screen.h"
 #include "app/features/classes/manage_classes_screen.h"
+#include "app/features/daily_log/daily_log_screen.h"
 #include "app/features/incidents/child_incidents_screen.h"
 #include "app/features/incidents/incident_report_screen.h"
 #include "app/features/incidents/incidents_list_screen.h"
 #include "app/features/messages/messages_screen.h"
 #include "app/features/messages/thread_screen.h"
+#include "app/features/photos/photo_gallery_screen.h"
+#include "app/features/photos/photo_upload_screen.h"
 #include "app/features/profile/profile_screen.h"
 #include "app/features/shell/main_shell.h"
 #include "app/features/weekly_content/weekly_content_screen.h"
@@ -77,8 +83,9 @@ Route route(const QString &path, const QString &screenName, std::vector<Route> c
 
 Route redirectRoute(const QString &path, std::function<QString(const RouteState &)> target)
 {
-    return Route{.path = path,
-                 .redirect = [target](const RouteState &state) -> std::optional<QString> { return target(state); }};
+    return Route{.path = path, .redirect = [target](const RouteState &state) -> std::optional<QString> {
+                     return target(state);
+                 }};
 }
 
 // ":classId" under a class list. Under "/classes" the back arrow shows only
@@ -119,104 +126,98 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
         return signInRedirect(scope->read(authNotifierProvider), state.path);
     };
 
-    config.routes =
-        {
-            Route{.path = "/splash",
-                  .builder = [scope](const RouteState &) -> QWidget * { return new SplashScreen(*scope); }},
-            Route{.path = "/login",
-                  .builder = [scope](const RouteState &) -> QWidget * { return new LoginScreen(*scope); }},
-            Route{.path = "/waiting",
-                  .builder = [scope](const RouteState &) -> QWidget * { return new WaitingAccessScreen(*scope); }},
-            route("/families/:familyId", "FamilyDetailScreen"),
-            route("/billing", "BillingHubScreen"),
-            redirectRoute("/billing/families", [](const RouteState &) { return QStringLiteral("/families"); }),
-            redirectRoute(
-                "/billing/families/:familyId",
-                [](const RouteState &s) { return "/families/" + s.pathParameter("familyId").value_or(QString()); }),
-            route("/billing/templates", "FeeTemplatesScreen"),
-            route("/billing/settings", "BillingSettingsScreen"),
-            route("/billing/invoices", "InvoicesScreen"),
-            route("/billing/invoices/:id", "InvoiceDetailScreen"),
-            route("/billing/overdue", "OverdueScreen"),
-            route("/billing/generate", "GenerateInvoicesScreen"),
-            Route{.path = "/child/:childId",
-                  .builder = [scope](const RouteState &state) -> QWidget * {
-                      return new ChildProfileScreen(*scope, state.pathParameter("childId").value_or(QString()));
-                  }},
-            route("/daily-log/:classId", "DailyLogScreen"),
-            Route{.path = "/weekly-content/:classId",
-                  .builder = [scope](const RouteState &s) -> QWidget * {
-                      return new WeeklyContentScreen(*scope, s.pathParameter("classId").value_or(QString()));
-                  }},
-            Route{.path = "/child/:childId/incidents",
-                  .builder = [scope](const RouteState &s) -> QWidget * {
-                      return new ChildIncidentsScreen(*scope, s.pathParameter("childId").value_or(QString()),
-                                                      s.extra.as<QString>().value_or(QStringLiteral("Child")));
-                  }},
-            Route{.path = "/incident/new",
-                  .builder = [scope](const RouteState &s) -> QWidget * {
-                      return new IncidentReportScreen(*scope, s.queryParameter("childId"));
-                  }},
-            Route{.path = "/add-child",
-                  .builder = [scope](const RouteState &state) -> QWidget * {
-                      return new AddChildScreen(*scope, state.queryParameter("classId"));
-                  }},
-            route("/photos/gallery", "PhotoGalleryScreen"),
-            route("/photos/upload", "PhotoUploadScreen"),
-            Route{.path = "/admin/staff",
-                  .builder = [scope](const RouteState &) -> QWidget * { return new StaffInviteScreen(*scope); }},
-            Route{.path = "/admin/children",
-                  .builder = [scope](const RouteState &) -> QWidget * { return new ManageChildrenScreen(*scope); }},
-            Route{.path = "/admin/invite-codes",
-                  .builder = [scope](const RouteState &) -> QWidget * { return new InviteCodesScreen(*scope); }},
-            Route{.path = "/admin/incidents",
-                  .builder = [scope](const RouteState &) -> QWidget * { return new IncidentsListScreen(*scope); }},
-            Route{.path = "/admin/audit",
-                  .builder = [scope](const RouteState &) -> QWidget * { return new AuditLogScreen(*scope); }},
-            Route{.path = "/admin/school-settings",
-                  .builder = [scope](const RouteState &) -> QWidget * { return new SchoolSettingsScreen(*scope); }},
-            Route{.path = "/messages/thread/:threadId",
-                  .builder = [scope](const RouteState &s) -> QWidget * { return threadScreen(*scope, s); }},
-            Route{.path = "/admin/classes",
-                  .builder = [scope](const RouteState &) -> QWidget * { return new ManageClassesScreen(*scope); },
-                  .routes = {classDetail(scope, false)}},
-            ShellRoute{.builder = [scope](platform::router::NavigationShell *shell) -> QWidget * {
-                           return new MainShell(*scope, shell);
-                       },
-                       .branches =
-                           {
-                               branch(route("/home", "DashboardScreen")),
-                               branch(Route{.path = "/classes",
-                                            .builder = [scope](const RouteState &) -> QWidget * {
-                                                return new ClassListScreen(*scope);
-                                            },
-                                            .routes = {classDetail(scope, true)}}),
-                               branch(Route{.path = "/calendar",
-                                            .builder = [scope](const RouteState &)
-                                                -> QWidget * { return new CalendarScreen(*scope); }}),
-                               branch(route("/families", "FamiliesScreen")),
-                               branch(Route{.path = "/announcements",
-                                            .builder = [scope](const RouteState &) -> QWidget * {
-                                                return new AnnouncementsScreen(*scope);
-                                            }}),
-                               branch(
-                                   Route{
-                                       .path = "/messages",
-                                       .builder =
-                                           [scope](
-                                               const RouteState &) -> QWidget * { return new MessagesScreen(*scope); }}),
-                               branch(route("/gallery", "PhotoGalleryScreen")),
-                               branch(
-                                   Route{.path = "/admin",
-                                         .builder =
-                                             [scope](
-                                                 const RouteState &) -> QWidget * { return new AdminScreen(*scope); }}),
-                               branch(
-                                   Route{.path = "/profile",
-                                         .builder = [scope](const RouteState
-                                                                &) -> QWidget * { return new ProfileScreen(*scope); }}),
-                           }},
-        };
+    config.routes = {
+        Route{.path = "/splash", .builder = [scope](const RouteState &) -> QWidget * { return new SplashScreen(*scope); }},
+        Route{.path = "/login", .builder = [scope](const RouteState &) -> QWidget * { return new LoginScreen(*scope); }},
+        Route{.path = "/waiting",
+              .builder = [scope](const RouteState &) -> QWidget * { return new WaitingAccessScreen(*scope); }},
+        route("/families/:familyId", "FamilyDetailScreen"),
+        Route{.path = "/billing",
+              .builder = [scope](const RouteState &) -> QWidget * { return new BillingHubScreen(*scope); }},
+        redirectRoute("/billing/families", [](const RouteState &) { return QStringLiteral("/families"); }),
+        redirectRoute("/billing/families/:familyId",
+                      [](const RouteState &s) { return "/families/" + s.pathParameter("familyId").value_or(QString()); }),
+        Route{.path = "/billing/templates",
+              .builder = [scope](const RouteState &) -> QWidget * { return new FeeTemplatesScreen(*scope); }},
+        Route{.path = "/billing/settings",
+              .builder = [scope](const RouteState &) -> QWidget * { return new BillingSettingsScreen(*scope); }},
+        route("/billing/invoices", "InvoicesScreen"),
+        route("/billing/invoices/:id", "InvoiceDetailScreen"),
+        route("/billing/overdue", "OverdueScreen"),
+        route("/billing/generate", "GenerateInvoicesScreen"),
+        Route{.path = "/child/:childId", .builder = [scope](const RouteState &state) -> QWidget * {
+                  return new ChildProfileScreen(*scope, state.pathParameter("childId").value_or(QString()));
+              }},
+        Route{.path = "/daily-log/:classId", .builder = [scope](const RouteState &state) -> QWidget * {
+                  const DailyLogTarget target = dailyLogTarget(state.extra);
+                  return new DailyLogScreen(*scope, state.pathParameter("classId").value_or(QString()), target.date,
+                                            target.childId);
+              }},
+        Route{.path = "/weekly-content/:classId",
+              .builder = [scope](const RouteState &s) -> QWidget * {
+                  return new WeeklyContentScreen(*scope, s.pathParameter("classId").value_or(QString()));
+              }},
+        Route{.path = "/child/:childId/incidents",
+              .builder = [scope](const RouteState &s) -> QWidget * {
+                  return new ChildIncidentsScreen(*scope, s.pathParameter("childId").value_or(QString()),
+                                                  s.extra.as<QString>().value_or(QStringLiteral("Child")));
+              }},
+        Route{.path = "/incident/new",
+              .builder = [scope](const RouteState &s) -> QWidget * {
+                  return new IncidentReportScreen(*scope, s.queryParameter("childId"));
+              }},
+        Route{.path = "/add-child", .builder = [scope](const RouteState &state) -> QWidget * {
+                  return new AddChildScreen(*scope, state.queryParameter("classId"));
+              }},
+        Route{.path = "/photos/gallery",
+              .builder = [scope](const RouteState &) -> QWidget * { return new PhotoGalleryScreen(*scope); }},
+        Route{.path = "/photos/upload",
+              .builder = [scope](const RouteState &s) -> QWidget * {
+                  return new PhotoUploadScreen(*scope, s.queryParameter("classId"));
+              }},
+        Route{.path = "/admin/staff",
+              .builder = [scope](const RouteState &) -> QWidget * { return new StaffInviteScreen(*scope); }},
+        Route{.path = "/admin/children",
+              .builder = [scope](const RouteState &) -> QWidget * { return new ManageChildrenScreen(*scope); }},
+        Route{.path = "/admin/invite-codes",
+              .builder = [scope](const RouteState &) -> QWidget * { return new InviteCodesScreen(*scope); }},
+        Route{.path = "/admin/incidents",
+              .builder = [scope](const RouteState &) -> QWidget * { return new IncidentsListScreen(*scope); }},
+        Route{.path = "/admin/audit",
+              .builder = [scope](const RouteState &) -> QWidget * { return new AuditLogScreen(*scope); }},
+        Route{.path = "/admin/school-settings",
+              .builder = [scope](const RouteState &) -> QWidget * { return new SchoolSettingsScreen(*scope); }},
+        Route{.path = "/messages/thread/:threadId",
+              .builder = [scope](const RouteState &s) -> QWidget * { return threadScreen(*scope, s); }},
+        Route{.path = "/admin/classes",
+              .builder = [scope](const RouteState &) -> QWidget * { return new ManageClassesScreen(*scope); },
+              .routes = {classDetail(scope, false)}},
+        ShellRoute{
+            .builder = [scope](platform::router::NavigationShell *shell) -> QWidget * {
+                return new MainShell(*scope, shell);
+            },
+            .branches = {
+                branch(route("/home", "DashboardScreen")),
+                branch(Route{.path = "/classes",
+                             .builder = [scope](const RouteState &) -> QWidget * { return new ClassListScreen(*scope); },
+                             .routes = {classDetail(scope, true)}}),
+                branch(Route{.path = "/calendar",
+                             .builder = [scope](const RouteState &) -> QWidget * { return new CalendarScreen(*scope); }}),
+                branch(route("/families", "FamiliesScreen")),
+                branch(Route{.path = "/announcements",
+                             .builder = [scope](const RouteState &) -> QWidget * {
+                                 return new AnnouncementsScreen(*scope);
+                             }}),
+                branch(Route{.path = "/messages",
+                             .builder = [scope](const RouteState &) -> QWidget * { return new MessagesScreen(*scope); }}),
+                branch(Route{.path = "/gallery",
+                             .builder = [scope](const RouteState &) -> QWidget * { return new PhotoGalleryScreen(*scope); }}),
+                branch(Route{.path = "/admin",
+                             .builder = [scope](const RouteState &) -> QWidget * { return new AdminScreen(*scope); }}),
+                branch(Route{.path = "/profile",
+                             .builder = [scope](const RouteState &) -> QWidget * { return new ProfileScreen(*scope); }}),
+            }},
+    };
     return config;
 }
 

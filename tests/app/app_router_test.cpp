@@ -116,6 +116,9 @@ TEST(AppRouter, FollowsTheSignInStateAndResolvesTheTable)
         {"/add-child?classId=c1", "/add-child?classId=c1", "addChildScreen"},
         {"/child/k1", "/child/k1", "childProfileScreen"},
         {"/incident/new?childId=k1", "/incident/new?childId=k1", "incidentReportScreen"},
+        {"/photos/upload?classId=c1", "/photos/upload?classId=c1", "photoUploadScreen"},
+        {"/photos/gallery", "/photos/gallery", "photoGalleryScreen"},
+        {"/gallery", "/gallery", "photoGalleryScreen"},
         {"/login", "/home", "placeholder:DashboardScreen"},
     };
     for (const auto &c : cases) {

@@ -17,16 +17,27 @@
 #include "app/features/classes/class_form_sheet.h"
 #include "app/features/classes/classes_providers.h"
 #include "app/features/daily_log/child_log_editor.h"
+#include "app/features/daily_log/daily_log_child_tile.h"
 #include "app/features/daily_log/daily_log_providers.h"
+#include "app/features/daily_log/daily_log_screen.h"
 #include "app/features/daily_log/medical_alert_banner.h"
 #include "app/features/daily_log/supply_request_button.h"
 #include "app/features/messages/message_providers.h"
+#include "app/features/photos/bounding_box_editor.h"
+#include "app/features/photos/face_box_canvas.h"
+#include "app/features/photos/photo_gallery_screen.h"
+#include "app/features/photos/photo_providers.h"
+#include "app/features/photos/photo_tile.h"
+#include "app/features/photos/photo_upload_screen.h"
+#include "app/features/photos/photo_variant_upload.h"
 #include "app/features/profile/change_password_sheet.h"
+#include "app/features/school/school_providers.h"
 #include "app/l10n/locale_resolution.h"
 #include "app/zumbel_staff_app.h"
 #include "platform/backend/memory_preferences_store.h"
 #include "platform/backend/memory_secret_store.h"
 #include "platform/desktop/fake_connectivity_source.h"
+#include "platform/ui/image_picker.h"
 #include "platform/ui/window_host.h"
 #include "shared/shared_preferences_provider.h"
 #include "shared/zumbel_config_provider.h"
@@ -36,14 +47,17 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTabBar>
 #include <QTemporaryDir>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -201,6 +215,133 @@ void openLogEditor(platform::state::ProviderContainer &container, ZumbelStaffApp
     }
 }
 
+// A picture with three cartoon faces on a soft background, as a JPEG file.
+QString facesPicture(const QString &name)
+{
+    QImage picture(900, 600, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 600);
+    sky.setColorAt(0, QColor(0xA5, 0xD4, 0xDC));
+    sky.setColorAt(1, QColor(0x9D, 0xC4, 0x9C));
+    painter.fillRect(picture.rect(), sky);
+    const QList<std::pair<QPoint, QColor>> faces{{{180, 260}, QColor(0xF1, 0xC2, 0x7D)},
+                                                 {{450, 300}, QColor(0x8D, 0x55, 0x24)},
+                                                 {{720, 250}, QColor(0xE0, 0xAC, 0x69)}};
+    for (const auto &[centre, skin] : faces) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(skin);
+        painter.drawEllipse(centre, 90, 105);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(centre + QPoint(-32, -20), 12, 14);
+        painter.drawEllipse(centre + QPoint(32, -20), 12, 14);
+        painter.setPen(QPen(Qt::black, 6, Qt::SolidLine, Qt::RoundCap));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(QRect(centre + QPoint(-40, 10), QSize(80, 45)), 200 * 16, 140 * 16);
+    }
+    painter.end();
+    const QString path = QDir::temp().filePath(name);
+    picture.save(path, "JPEG", 90);
+    return path;
+}
+
+// The file dialog answers with fixed files.
+class ShotPicker : public platform::ui::ImagePicker {
+public:
+    QStringList files;
+    QCoro::Task<QStringList> pickMultiImage(QWidget *, platform::ui::ImagePickOptions) override
+    {
+        QStringList chosen = files;
+        co_return chosen;
+    }
+};
+
+const QList<PhotoTaggedChild> kLadybirds{{"d4000000-0000-4000-8000-000000000001", "Aarav"},
+                                         {"d4000000-0000-4000-8000-000000000002", "Lia"},
+                                         {"d4000000-0000-4000-8000-000000000004", "Zanele"}};
+
+// The photo screens of the demo school, as its administrator sees them.
+QList<Shot> photoShots()
+{
+    using platform::state::ProviderContainer;
+    const QString admin = QStringLiteral("admin@demo.zumbel.local");
+    const QString password = QStringLiteral("Demo-Admin-1");
+    return {
+        {"photos_gallery", admin, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) { container.read(routerProvider)->go("/gallery"); }},
+        {"photos_upload", admin, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->push("/photos/upload?classId=" + kFirstClass);
+             settle(800);
+             auto *screen = app->findChild<PhotoUploadScreen *>();
+             if (!screen)
+                 return;
+             auto picker = std::make_shared<ShotPicker>();
+             picker->files = {facesPicture("zumbel_shot_faces.jpg"), facesPicture("zumbel_shot_faces2.jpg")};
+             screen->setImagePicker(picker);
+             if (auto *gallery = app->findChild<QPushButton *>(QStringLiteral("photoGalleryButton")))
+                 gallery->click();
+             settle(300);
+             if (auto *row = app->findChild<QWidget *>(QStringLiteral("classPhotoSwitch")))
+                 if (auto *sw = row->findChild<QAbstractButton *>())
+                     sw->click();
+         }},
+        {"photos_editor", admin, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             ProviderContainer *scope = &container;
+             QFile file(facesPicture("zumbel_shot_editor.jpg"));
+             file.open(QIODevice::ReadOnly);
+             const QByteArray bytes = file.readAll();
+             container.read(routerProvider)->pushScreen([scope, bytes]() -> QWidget * {
+                 return new BoundingBoxEditor(*scope, bytes, kLadybirds);
+             });
+             settle(800);
+             auto *canvas = app->findChild<FaceBoxCanvas *>();
+             if (!canvas)
+                 return;
+             const QRectF area = canvas->area();
+             const auto at = [&](double x, double y) {
+                 return (area.topLeft() + QPointF(x * area.width() / 900, y * area.height() / 600)).toPoint();
+             };
+             for (const QPoint centre : {QPoint(180, 260), QPoint(450, 300)}) {
+                 QTest::mousePress(canvas, Qt::LeftButton, {}, at(centre.x() - 100, centre.y() - 115));
+                 QTest::mouseMove(canvas, at(centre.x() + 100, centre.y() + 115));
+                 QTest::mouseRelease(canvas, Qt::LeftButton, {}, at(centre.x() + 100, centre.y() + 115));
+             }
+             // The third drag still in progress.
+             QTest::mousePress(canvas, Qt::LeftButton, {}, at(620, 135));
+             QTest::mouseMove(canvas, at(810, 330));
+         }},
+        // Zanele's copy as stored: Aarav and Lia blurred.
+        {"photos_copy", admin, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             VariantUpload upload;
+             upload.schoolId = QStringLiteral("d1000000-0000-4000-8000-000000000001");
+             upload.caption = QStringLiteral("Faces for the frame shots");
+             const QList<QPoint> centres{{180, 260}, {450, 300}, {720, 250}};
+             for (int i = 0; i < 3; ++i)
+                 upload.boxes.set(kLadybirds[i].id,
+                                  {(centres[i].x() - 100) / 900.0, (centres[i].y() - 115) / 600.0,
+                                   (centres[i].x() + 100) / 900.0, (centres[i].y() + 115) / 600.0});
+             await(uploadWithVariants(upload, facesPicture("zumbel_shot_copy.jpg"),
+                                      container.read(photoRepositoryProvider)));
+             container.read(routerProvider)->go("/gallery");
+             settle(2500);
+             auto *screen = app->findChild<PhotoGalleryScreen *>();
+             if (!screen)
+                 return;
+             for (PhotoTile *tile : screen->tiles())
+                 if (tile->row().value("caption").toString().startsWith("Faces") &&
+                     tile->row().value("photo_child_tags").toArray().first().toObject().value("child_id") ==
+                         kLadybirds[2].id) {
+                     QTest::mouseClick(tile, Qt::LeftButton);
+                     break;
+                 }
+             settle(1500);
+         }},
+    };
+}
+
 // The incident screens of the demo school, as its administrator sees them.
 QList<Shot> incidentShots()
 {
@@ -257,6 +398,64 @@ QList<Shot> incidentShots()
          [](ProviderContainer &container, ZumbelStaffApp *) {
              container.read(routerProvider)
                  ->push("/child/d4000000-0000-4000-8000-000000000007/incidents", QStringLiteral("Oliver Smith"));
+         }},
+    };
+}
+
+// The daily log of the demo's first class: today's arrivals, a past weekday
+// with its summary sheet, a Saturday and a weekday holiday of this year.
+QList<Shot> dailyLogShots()
+{
+    using platform::state::ProviderContainer;
+    const QString email = QStringLiteral("admin@demo.zumbel.local");
+    const QString password = QStringLiteral("Demo-Admin-1");
+    const auto openOn = [](ProviderContainer &container, const QDate &date) {
+        container.read(routerProvider)->push("/daily-log/" + kFirstClass, QDateTime(date, QTime::currentTime()));
+    };
+    QDate pastWeekday = QDate::currentDate().addDays(-1);
+    while (pastWeekday.dayOfWeek() > 5)
+        pastWeekday = pastWeekday.addDays(-1);
+    QDate saturday = QDate::currentDate().addDays(-1);
+    while (saturday.dayOfWeek() != 6)
+        saturday = saturday.addDays(-1);
+    const auto past = [openOn, pastWeekday](ProviderContainer &container, ZumbelStaffApp *) {
+        openOn(container, pastWeekday);
+    };
+    return {
+        {"log_day_today", email, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             container.read(routerProvider)->push("/daily-log/" + kFirstClass);
+         }},
+        // The class of the demo's child with an anaphylactic allergy.
+        {"log_day_second_class", email, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             container.read(routerProvider)->push("/daily-log/" + kSecondClass);
+         }},
+        {"log_day_past", email, password, "/home", past},
+        {"log_day_view_only", email, password, "/home",
+         [past](ProviderContainer &container, ZumbelStaffApp *app) {
+             past(container, app);
+             settle(1200);
+             // The first child with a log of that day.
+             for (auto *tile : app->findChildren<DailyLogChildTile *>())
+                 if (tile->isVisible() && tile->status() != DailyLogStatus::notStarted) {
+                     QMetaObject::invokeMethod(tile, "clicked");
+                     return;
+                 }
+         }},
+        {"log_day_weekend", email, password, "/home",
+         [openOn, saturday](ProviderContainer &container, ZumbelStaffApp *) { openOn(container, saturday); }},
+        {"log_day_holiday", email, password, "/home",
+         [openOn](ProviderContainer &container, ZumbelStaffApp *) {
+             QStringList days = await(container.future(schoolHolidaysProvider)).values();
+             days.sort();
+             for (const QString &day : days) {
+                 const QDate date = QDate::fromString(day, Qt::ISODate);
+                 if (date.dayOfWeek() <= 5) {
+                     openOn(container, date);
+                     return;
+                 }
+             }
          }},
     };
 }
@@ -326,7 +525,35 @@ QList<Shot> adminShots()
         {"adm_school", email, password, "/home", push("/admin/school-settings")},
     };
 }
+
 } // namespace
+
+// The billing screens of the demo school: the hub as administrator and as
+// super administrator, the settings form and the template sheet.
+QList<Shot> billingShots()
+{
+    using platform::state::ProviderContainer;
+    const QString super = QStringLiteral("superadmin@demo.zumbel.local");
+    const QString superPassword = QStringLiteral("Demo-SuperAdmin-1");
+    const auto push = [](const QString &location) {
+        return [location](ProviderContainer &container, ZumbelStaffApp *) {
+            container.read(routerProvider)->push(location);
+        };
+    };
+    return {
+        {"billing_hub_admin", "admin@demo.zumbel.local", "Demo-Admin-1", "/home", push("/billing")},
+        {"billing_hub_super", super, superPassword, "/home", push("/billing")},
+        {"billing_settings", super, superPassword, "/home", push("/billing/settings")},
+        {"fee_templates", super, superPassword, "/home", push("/billing/templates")},
+        {"fee_template_sheet", super, superPassword, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->push("/billing/templates");
+             settle(900);
+             if (auto *tile = app->findChild<QAbstractButton *>(QStringLiteral("feeTemplatesAdd")))
+                 tile->click();
+         }},
+    };
+}
 
 int main(int argc, char **argv)
 {
@@ -603,12 +830,27 @@ int main(int argc, char **argv)
             for (bool dark : {false, true})
                 for (const char *language : {"en", "af"})
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+    for (const Shot &shot : billingShots())
+        if (shot.name.startsWith(only))
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "af"})
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+    for (const Shot &shot : photoShots())
+        if (shot.name.startsWith(only))
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "af"})
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     for (const Shot &shot : incidentShots())
         if (shot.name.startsWith(only))
             for (bool dark : {false, true})
                 for (const char *language : {"en", "af"})
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     for (const Shot &shot : adminShots())
+        if (shot.name.startsWith(only))
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "af"})
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+    for (const Shot &shot : dailyLogShots())
         if (shot.name.startsWith(only))
             for (bool dark : {false, true})
                 for (const char *language : {"en", "af"})

@@ -14,28 +14,107 @@ const Provider<std::shared_ptr<BillingRepository>> billingRepositoryProvider([](
 
 namespace billing {
 
-std::optional<QString> currentSchoolId(Ref ref)
+namespace {
+
+std::optional<QString> schoolOf(const AsyncValue<std::optional<AppUser>> &state)
 {
-    const AsyncValue<std::optional<AppUser>> state = ref.read(authNotifierProvider);
     if (state.form() != AsyncValue<std::optional<AppUser>>::Form::Data || !state.value())
         return std::nullopt;
     return state.value()->schoolId();
 }
 
+} // namespace
+
+std::optional<QString> currentSchoolId(Ref ref)
+{
+    return schoolOf(ref.read(authNotifierProvider));
+}
+
+std::optional<QString> currentSchoolId(ProviderContainer &container)
+{
+    return schoolOf(container.read(authNotifierProvider));
+}
+
+} // namespace billing
+
 namespace {
+
+// The repository's answer for the signed-in user's school, or empty without one.
+template<typename T, typename Read>
+QCoro::Task<T> forSchool(Ref ref, T empty, Read read)
+{
+    const std::optional<QString> schoolId = billing::currentSchoolId(ref);
+    if (!schoolId)
+        co_return empty;
+    std::shared_ptr<BillingRepository> repository = ref.read(billingRepositoryProvider);
+    auto reading = read(*repository, *schoolId);
+    T value = co_await std::move(reading);
+    co_return value;
+}
+
+QCoro::Task<BillingSummary> readSummary(Ref ref)
+{
+    return forSchool(ref, BillingSummary::zero(),
+                     [](BillingRepository &r, const QString &school) { return r.getBillingSummary(school); });
+}
+
+QCoro::Task<QList<FeeAssignmentWithDetails>> readOverdue(Ref ref)
+{
+    return forSchool(ref, QList<FeeAssignmentWithDetails>(),
+                     [](BillingRepository &r, const QString &school) { return r.getOverdueAssignments(school); });
+}
+
+QCoro::Task<QList<FeeAssignmentWithDetails>> readAssignments(Ref ref, std::optional<FeeAssignmentStatus> status)
+{
+    return forSchool(ref, QList<FeeAssignmentWithDetails>(), [status](BillingRepository &r, const QString &school) {
+        return r.getFeeAssignments(school, status);
+    });
+}
+
+QCoro::Task<QList<Payment>> readPayments(Ref ref, QString assignmentId)
+{
+    std::shared_ptr<BillingRepository> repository = ref.read(billingRepositoryProvider);
+    auto reading = repository->getPaymentsForAssignment(assignmentId);
+    QList<Payment> payments = co_await std::move(reading);
+    co_return payments;
+}
+
+QCoro::Task<QList<SiblingDiscountRule>> readRules(Ref ref)
+{
+    return forSchool(ref, QList<SiblingDiscountRule>(),
+                     [](BillingRepository &r, const QString &school) { return r.getSiblingDiscountRules(school); });
+}
+
+QCoro::Task<BillingSettings> readSettings(Ref ref)
+{
+    return forSchool(ref, BillingSettings::defaultFor(QString()),
+                     [](BillingRepository &r, const QString &school) { return r.getBillingSettings(school); });
+}
+
+QCoro::Task<QList<FeeTemplate>> readTemplates(Ref ref)
+{
+    return forSchool(ref, QList<FeeTemplate>(),
+                     [](BillingRepository &r, const QString &school) { return r.getFeeTemplates(school); });
+}
 
 QCoro::Task<QList<Family>> readFamilies(Ref ref)
 {
-    const std::optional<QString> schoolId = currentSchoolId(ref);
-    if (!schoolId)
-        co_return QList<Family>();
-    auto repository = ref.read(billingRepositoryProvider);
-    auto read = repository->getFamilies(*schoolId);
-    QList<Family> families = co_await std::move(read);
-    co_return families;
+    return forSchool(ref, QList<Family>(),
+                     [](BillingRepository &r, const QString &school) { return r.getFamilies(school); });
 }
 
 } // namespace
+
+const FutureProvider<BillingSummary> billingSummaryProvider(&readSummary, Lifetime::AutoDispose);
+const FutureProvider<QList<FeeAssignmentWithDetails>> overdueAssignmentsProvider(&readOverdue, Lifetime::AutoDispose);
+const FutureProviderFamily<QList<FeeAssignmentWithDetails>, std::optional<FeeAssignmentStatus>>
+    feeAssignmentsProvider(&readAssignments, Lifetime::AutoDispose);
+const FutureProviderFamily<QList<Payment>, QString> paymentsForAssignmentProvider(&readPayments, Lifetime::AutoDispose);
+const FutureProvider<QList<SiblingDiscountRule>> siblingDiscountRulesProvider(&readRules, Lifetime::AutoDispose);
+const FutureProvider<BillingSettings> billingSettingsProvider(&readSettings, Lifetime::AutoDispose);
+const FutureProvider<QList<FeeTemplate>> feeTemplatesProvider(&readTemplates, Lifetime::AutoDispose);
+
+namespace billing {
 
 const FutureProvider<QList<Family>> familiesProvider(&readFamilies, Lifetime::AutoDispose);
 

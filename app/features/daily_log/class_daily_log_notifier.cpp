@@ -8,6 +8,8 @@ using namespace platform::state;
 
 QCoro::Task<QList<DailyLog>> ClassDailyLogNotifier::build()
 {
+    loaded_.reset();
+    ++builds_;
     co_return QList<DailyLog>();
 }
 
@@ -18,17 +20,23 @@ QCoro::Task<void> ClassDailyLogNotifier::load(QString classId, QDateTime date)
     date_ = date;
     const quint64 serial = ++loadSerial_;
     AsyncValue<QList<DailyLog>> outcome;
+    bool loaded = false;
     try {
         auto repository = ref().container().read(dailyLogRepositoryProvider);
         auto reading = repository->getLogsForClass(classId, date.date());
         QList<DailyLog> logs = co_await std::move(reading);
         outcome = AsyncValue<QList<DailyLog>>::data(std::move(logs));
+        loaded = true;
     } catch (...) {
         outcome = AsyncValue<QList<DailyLog>>::error(std::current_exception());
     }
     // A quicker later load has already set the list of the date now shown.
     if (serial != loadSerial_ || !mounted())
         co_return;
+    if (loaded)
+        loaded_ = LoadedDay{classId, date.date()};
+    else
+        loaded_.reset();
     setState(std::move(outcome));
 }
 

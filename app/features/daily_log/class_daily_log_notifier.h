@@ -31,10 +31,24 @@ public:
     const std::optional<QString> &classId() const { return classId_; }
     const std::optional<QDateTime> &date() const { return date_; }
 
+    // The class and day the list was loaded for; none after a build or a
+    // failed load. An editor must only be given logs of a loaded day.
+    struct LoadedDay {
+        QString classId;
+        QDate date;
+        bool operator==(const LoadedDay &) const = default;
+    };
+    const std::optional<LoadedDay> &loadedDay() const { return loaded_; }
+    bool hasLoaded(const QString &classId, const QDate &date) const { return loaded_ == LoadedDay{classId, date}; }
+    // Counts builds: a screen that sees it change knows its list was reset.
+    quint64 builds() const { return builds_; }
+
 private:
     std::optional<QString> classId_;
     std::optional<QDateTime> date_;
+    std::optional<LoadedDay> loaded_;
     quint64 loadSerial_ = 0;
+    quint64 builds_ = 0;
 };
 
 } // namespace zumbel

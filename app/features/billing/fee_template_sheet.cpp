@@ -1,0 +1,363 @@
+#include "app/features/billing/fee_template_sheet.h"
+
+#include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/labeled_field.h"
+#include "app/core/widgets/theme_colors.h"
+#include "app/features/billing/billing_providers.h"
+#include "app/features/billing/fee_template_rules.h"
+#include "app/features/classes/classes_providers.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/locale_resolution.h"
+#include "platform/ui/busy_button.h"
+#include "platform/ui/confirm_dialog.h"
+#include "platform/ui/kit_icons.h"
+#include "platform/ui/modal_sheet.h"
+#include "platform/ui/switch_row.h"
+#include "platform/ui/window_host.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace zumbel {
+
+using namespace platform::state;
+using platform::ui::BusyButton;
+using platform::ui::SwitchRow;
+
+namespace {
+
+const QColor kGreen(0x9D, 0xC4, 0x9C);
+const QColor kRed(0xE7, 0x9A, 0x9A);
+const QList<FeeCategory> kCategories = {FeeCategory::tuition, FeeCategory::extra, FeeCategory::onceOff};
+const QList<FeeType> kTypes = {FeeType::recurring, FeeType::onceOff};
+
+QPushButton *optionBox(const QString &name, QWidget *parent)
+{
+    auto *box = new QPushButton(parent);
+    box->setObjectName(name);
+    box->setCheckable(true);
+    box->setMinimumHeight(64);
+    box->setCursor(Qt::PointingHandCursor);
+    return box;
+}
+
+} // namespace
+
+FeeTemplateSheet::FeeTemplateSheet(ProviderContainer &container, std::optional<FeeTemplate> feeTemplate,
+                                   std::function<void()> afterChange, QWidget *parent)
+    : RenderedWidget(parent), container_(&container),
+      watcher_(new ProviderWatcher(container, this, [this] { render(); })), template_(std::move(feeTemplate)),
+      afterChange_(std::move(afterChange)), type_(template_ ? template_->type() : FeeType::recurring),
+      category_(template_ ? template_->category() : FeeCategory::tuition),
+      classId_(template_ ? template_->classId() : std::nullopt)
+{
+    setObjectName(QStringLiteral("feeTemplateSheet"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *form = new QWidget(scroll);
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(20, 4, 20, 20);
+    column->setSpacing(12);
+
+    title_ = new QLabel(form);
+    title_->setObjectName(QStringLiteral("feeSheetTitle"));
+    column->addWidget(title_);
+
+    name_ = new QLineEdit(form);
+    name_->setObjectName(QStringLiteral("feeName"));
+    nameField_ = new LabeledField(QStringLiteral("feeNameField"), name_, form);
+    column->addWidget(nameField_);
+
+    auto *amountRow = new QWidget(form);
+    auto *amountLine = new QHBoxLayout(amountRow);
+    amountLine->setContentsMargins(0, 0, 0, 0);
+    amountPrefix_ = new QLabel(amountRow);
+    amount_ = new QLineEdit(amountRow);
+    amount_->setObjectName(QStringLiteral("feeAmount"));
+    amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    amountLine->addWidget(amountPrefix_);
+    amountLine->addWidget(amount_, 1);
+    amountField_ = new LabeledField(QStringLiteral("feeAmountField"), amountRow, form);
+    column->addWidget(amountField_);
+
+    classLoading_ = new QProgressBar(form);
+    classLoading_->setObjectName(QStringLiteral("feeClassLoading"));
+    classLoading_->setRange(0, 0);
+    classLoading_->setTextVisible(false);
+    classLoading_->setFixedHeight(3);
+    column->addWidget(classLoading_);
+    classError_ = new QLabel(form);
+    classError_->setObjectName(QStringLiteral("feeClassError"));
+    column->addWidget(classError_);
+    classes_ = new QComboBox(form);
+    classes_->setObjectName(QStringLiteral("feeClass"));
+    classField_ = new LabeledField(QStringLiteral("feeClassField"), classes_, form);
+    column->addWidget(classField_);
+    connect(classes_, &QComboBox::activated, this, [this](int) {
+        const QVariant chosen = classes_->currentData();
+        classId_ = chosen.isNull() ? std::nullopt : std::optional(chosen.toString());
+    });
+
+    categoryLabel_ = new QLabel(form);
+    column->addWidget(categoryLabel_);
+    auto *categoryRow = new QHBoxLayout;
+    for (FeeCategory category : kCategories) {
+        auto *box = optionBox(QStringLiteral("feeCategory_") + wireString(category), form);
+        connect(box, &QPushButton::clicked, this, [this, category] {
+            category_ = category;
+            render();
+        });
+        categories_ << box;
+        categoryRow->addWidget(box);
+    }
+    column->addLayout(categoryRow);
+    auto *typeRow = new QHBoxLayout;
+    for (FeeType type : kTypes) {
+        auto *box = optionBox(QStringLiteral("feeType_") + wireString(type), form);
+        connect(box, &QPushButton::clicked, this, [this, type] {
+            type_ = type;
+            render();
+        });
+        types_ << box;
+        typeRow->addWidget(box);
+    }
+    column->addLayout(typeRow);
+
+    sibling_ = new SwitchRow(QString(), form);
+    sibling_->setObjectName(QStringLiteral("feeSibling"));
+    sibling_->setChecked(template_ && template_->applySiblingDiscount());
+    column->addWidget(sibling_);
+    active_ = new SwitchRow(QString(), form);
+    active_->setObjectName(QStringLiteral("feeActive"));
+    active_->setChecked(!template_ || template_->isActive());
+    active_->setVisible(template_.has_value());
+    column->addWidget(active_);
+
+    submit_ = new BusyButton(QString(), platform::ui::ActionStyle::Filled, form);
+    submit_->setObjectName(QStringLiteral("feeSubmit"));
+    column->addWidget(submit_);
+    delete_ = new QPushButton(form);
+    delete_->setObjectName(QStringLiteral("feeDelete"));
+    delete_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("delete_outline"), 18, kRed));
+    delete_->setVisible(template_.has_value());
+    column->addWidget(delete_);
+    column->addStretch();
+    scroll->setWidget(form);
+    outer->addWidget(scroll);
+
+    if (template_) {
+        name_->setText(template_->name());
+        amount_->setText(QString::number(template_->baseAmount(), 'f', 2));
+    }
+    connect(submit_, &QPushButton::clicked, this, [this] { submit(); });
+    connect(delete_, &QPushButton::clicked, this, [this] { remove(); });
+    render();
+}
+
+QCoro::Task<void> FeeTemplateSheet::open(ProviderContainer *container, platform::ui::WindowHost *host,
+                                         std::optional<FeeTemplate> feeTemplate, std::function<void()> afterChange)
+{
+    auto *sheet = new FeeTemplateSheet(*container, std::move(feeTemplate), std::move(afterChange));
+    platform::ui::SheetOptions options;
+    options.height = platform::ui::SheetOptions::Height::Fraction;
+    options.initialFraction = 0.92;
+    auto showing = platform::ui::ModalSheet::show<bool>(host, sheet, options);
+    co_await std::move(showing);
+}
+
+void FeeTemplateSheet::render()
+{
+    const auto texts = watcher_->watch(appLocalizationsProvider);
+    const auto t = [&texts](const char *key) { return texts->text(QString::fromLatin1(key)); };
+    const auto colors = themeColors(this);
+    title_->setText(template_ ? t("feeEditTemplate") : t("feeNewTemplate"));
+    restyle(title_, QStringLiteral("color: %1; font-size: 20px; font-weight: 800;").arg(colors.textPrimary.name()));
+    nameField_->setLabel(t("feeName"));
+    name_->setPlaceholderText(t("feeNameHint"));
+    amountField_->setLabel(t("feeAmount"));
+    amountPrefix_->setText(t("feeAmountPrefix"));
+
+    // The class choice follows the school's classes.
+    const auto classes = watcher_->watch(schoolClassesProvider);
+    classField_->setLabel(t("feeClassOptional"));
+    classLoading_->setVisible(classes.isLoading() && !classes.hasValue());
+    classError_->setVisible(classes.hasError() && !classes.hasValue());
+    if (classes.hasError() && !classes.hasValue())
+        classError_->setText(errorMessage(*texts, classes.error()));
+    classField_->setVisible(classes.hasValue());
+    if (classes.hasValue()) {
+        const QSignalBlocker blocker(classes_);
+        classes_->clear();
+        classes_->setPlaceholderText(t("feeClassHint"));
+        classes_->addItem(t("feeAllClasses"), QVariant());
+        for (const SchoolClass &c : classes.value())
+            classes_->addItem(c.name(), c.id());
+        // A class no longer active stays choosable, so saving unchanged keeps it.
+        if (classId_ && classes_->findData(*classId_) < 0)
+            classes_->addItem(template_ && template_->classId() == classId_ ? template_->className().value_or(*classId_)
+                                                                            : *classId_,
+                              *classId_);
+        classes_->setCurrentIndex(classId_ ? classes_->findData(*classId_) : 0);
+    }
+
+    categoryLabel_->setText(t("feeCategory").toUpper());
+    restyle(categoryLabel_,
+            QStringLiteral("color: %1; font-size: 12px; font-weight: 700; letter-spacing: 1px;")
+                .arg(colors.textSecondary.name()));
+    const QStringList categoryTexts = {t("feeCategoryTuition") + "\n" + t("feeMonthly"),
+                                       t("feeCategoryExtra") + "\n" + t("feeAddOn"),
+                                       t("feeCategoryOnceOff") + "\n" + t("feeOneTimeCategory")};
+    const QStringList typeTexts = {t("feeRecurring") + "\n" + t("feeMonthly"),
+                                   t("feeOnceOffType") + "\n" + t("feeOneTimeType")};
+    const QString boxStyle = QStringLiteral(
+                                 "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; "
+                                 "padding: 8px; font-weight: 600; } QPushButton:checked { border: 2px solid %4; "
+                                 "background: %5; }")
+                                 .arg(colors.inputFill.name(), colors.textPrimary.name(), colors.border.name(),
+                                      kGreen.name(), platform::ui::withOpacity(kGreen, 0.2).name(QColor::HexArgb));
+    for (int i = 0; i < categories_.size(); ++i) {
+        categories_[i]->setText(categoryTexts[i]);
+        categories_[i]->setChecked(kCategories[i] == category_);
+        restyle(categories_[i], boxStyle);
+    }
+    for (int i = 0; i < types_.size(); ++i) {
+        types_[i]->setText(typeTexts[i]);
+        types_[i]->setChecked(kTypes[i] == type_);
+        restyle(types_[i], boxStyle);
+    }
+    sibling_->setTitle(t("feeApplySibling"));
+    sibling_->setSubtitle(t("feeApplySiblingNote"));
+    active_->setTitle(t("feeActive"));
+    active_->setSubtitle(t("feeActiveNote"));
+    submit_->setText(template_ ? t("feeSaveChanges") : t("feeCreateTemplate"));
+    submit_->setEnabled(!saving_);
+    delete_->setText(t("feeDeleteTemplate"));
+    delete_->setEnabled(!saving_);
+    restyle(delete_,
+            QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 12px; "
+                           "padding: 10px; background: transparent; font-weight: 600; }")
+                .arg(kRed.name()));
+}
+
+bool FeeTemplateSheet::validate()
+{
+    const auto texts = container_->read(appLocalizationsProvider);
+    const QString required = texts->text(QStringLiteral("required"));
+    nameField_->setError(name_->text().trimmed().isEmpty() ? required : QString());
+    const QString amount = amount_->text().trimmed();
+    if (amount.isEmpty())
+        amountField_->setError(required);
+    else
+        amountField_->setError(parseFeeAmount(amount) ? QString() : texts->text(QStringLiteral("feeEnterValidAmount")));
+    return nameField_->error().isEmpty() && amountField_->error().isEmpty();
+}
+
+void FeeTemplateSheet::setSaving(bool saving)
+{
+    saving_ = saving;
+    submit_->setBusy(saving);
+    render();
+}
+
+void FeeTemplateSheet::afterWrite(std::exception_ptr failure)
+{
+    setSaving(false);
+    if (failure) {
+        showErrorBar(this, *container_->read(appLocalizationsProvider), failure);
+        return;
+    }
+    if (afterChange_)
+        afterChange_();
+    if (auto *entry = platform::ui::ModalEntry::enclosing(this))
+        entry->closeWith(true);
+}
+
+QCoro::Task<void> FeeTemplateSheet::submit()
+{
+    if (saving_ || !validate())
+        co_return;
+    ProviderContainer *container = container_;
+    const auto texts = container->read(appLocalizationsProvider);
+    const std::optional<QString> editingId = template_ ? std::optional(template_->id()) : std::nullopt;
+    if (category_ == FeeCategory::tuition) {
+        const auto loaded = container->read(feeTemplatesProvider);
+        const QList<FeeTemplate> list = loaded.hasValue() ? loaded.value() : QList<FeeTemplate>();
+        if (tuitionScopeTaken(list, classId_, editingId)) {
+            const QString scope = texts->text(classId_ ? QStringLiteral("feeScopeThisClass")
+                                                       : QStringLiteral("feeScopeAllClasses"));
+            if (auto *host = platform::ui::WindowHost::of(this))
+                host->showMessage(platform::ui::MessageBarRequest(
+                    texts->format(QStringLiteral("feeTuitionExists"), {{QStringLiteral("scope"), scope}})));
+            co_return;
+        }
+    }
+    setSaving(true);
+    const std::optional<QString> schoolId = billing::currentSchoolId(*container);
+    if (!schoolId) {
+        setSaving(false);
+        co_return;
+    }
+    QPointer<FeeTemplateSheet> self(this);
+    const double amount = parseFeeAmount(amount_->text()).value_or(0);
+    const QString name = name_->text().trimmed();
+    std::shared_ptr<BillingRepository> repository = container->read(billingRepositoryProvider);
+    std::exception_ptr failure;
+    try {
+        if (editingId) {
+            auto writing = repository->updateFeeTemplate(*editingId, classId_, name, amount, type_, category_,
+                                                         sibling_->isChecked(), active_->isChecked());
+            co_await std::move(writing);
+        } else {
+            auto writing = repository->createFeeTemplate(*schoolId, classId_, name, amount, type_, category_,
+                                                         sibling_->isChecked());
+            co_await std::move(writing);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        afterWrite(failure);
+}
+
+QCoro::Task<void> FeeTemplateSheet::remove()
+{
+    auto *host = platform::ui::WindowHost::of(this);
+    if (!template_ || saving_ || !host)
+        co_return;
+    QPointer<FeeTemplateSheet> self(this);
+    ProviderContainer *container = container_;
+    const auto texts = container->read(appLocalizationsProvider);
+    platform::ui::ConfirmRequest request;
+    request.title = texts->text(QStringLiteral("feeDeleteTemplate"));
+    request.message = texts->format(QStringLiteral("feeDeleteMessage"), {{QStringLiteral("name"), template_->name()}});
+    request.confirmLabel = texts->text(QStringLiteral("feeDelete"));
+    request.cancelLabel = texts->text(QStringLiteral("cancel"));
+    request.confirmStyle = platform::ui::ActionStyle::Destructive;
+    auto asking = platform::ui::ConfirmDialog::ask(host, request);
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed || !self)
+        co_return;
+    setSaving(true);
+    std::shared_ptr<BillingRepository> repository = container->read(billingRepositoryProvider);
+    std::exception_ptr failure;
+    try {
+        auto deleting = repository->deleteFeeTemplate(template_->id());
+        co_await std::move(deleting);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        afterWrite(failure);
+}
+
+} // namespace zumbel

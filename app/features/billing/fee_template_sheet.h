@@ -1,0 +1,82 @@
+// The sheet that creates, edits or deletes a fee template. After every
+// successful save or delete it runs its callback and closes.
+#pragma once
+
+#include "app/core/widgets/rendered_widget.h"
+#include "app/data/models/fee_template.h"
+#include "platform/state/state.h"
+
+#include <QCoroTask>
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace zumbel {
+
+class LabeledField;
+
+namespace platform::ui {
+class BusyButton;
+class SwitchRow;
+class WindowHost;
+} // namespace platform::ui
+
+class FeeTemplateSheet : public RenderedWidget {
+    Q_OBJECT
+public:
+    FeeTemplateSheet(platform::state::ProviderContainer &container, std::optional<FeeTemplate> feeTemplate,
+                     std::function<void()> afterChange, QWidget *parent = nullptr);
+
+    static QCoro::Task<void> open(platform::state::ProviderContainer *container, platform::ui::WindowHost *host,
+                                  std::optional<FeeTemplate> feeTemplate, std::function<void()> afterChange);
+
+    bool isSaving() const { return saving_; }
+    FeeCategory category() const { return category_; }
+    FeeType type() const { return type_; }
+    const std::optional<QString> &selectedClassId() const { return classId_; }
+
+    QCoro::Task<void> submit();
+    QCoro::Task<void> remove();
+
+private:
+    void render() override;
+    bool validate();
+    void setSaving(bool saving);
+    // Clears the saving flag; then shows the failure, or runs the callback and closes.
+    void afterWrite(std::exception_ptr failure);
+
+    platform::state::ProviderContainer *container_;
+    platform::state::ProviderWatcher *watcher_;
+    std::optional<FeeTemplate> template_;
+    std::function<void()> afterChange_;
+
+    FeeType type_;
+    FeeCategory category_;
+    std::optional<QString> classId_;
+    bool saving_ = false;
+
+    QLabel *title_;
+    QLineEdit *name_;
+    LabeledField *nameField_;
+    QLabel *amountPrefix_;
+    QLineEdit *amount_;
+    LabeledField *amountField_;
+    LabeledField *classField_;
+    QProgressBar *classLoading_;
+    QLabel *classError_;
+    QComboBox *classes_;
+    QLabel *categoryLabel_;
+    QList<QPushButton *> categories_;
+    QList<QPushButton *> types_;
+    platform::ui::SwitchRow *sibling_;
+    platform::ui::SwitchRow *active_;
+    platform::ui::BusyButton *submit_;
+    QPushButton *delete_;
+};
+
+} // namespace zumbel

@@ -1,0 +1,149 @@
+#include "app/features/billing/fee_templates_screen.h"
+
+#include "app/core/router/router_providers.h"
+#include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/floating_action_button.h"
+#include "app/core/widgets/page_title_bar.h"
+#include "app/core/widgets/state_pages.h"
+#include "app/core/widgets/theme_colors.h"
+#include "app/features/billing/billing_providers.h"
+#include "app/features/billing/fee_template_sheet.h"
+#include "app/features/billing/fee_template_tile.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/locale_resolution.h"
+#include "platform/ui/pull_to_refresh.h"
+#include "platform/ui/window_host.h"
+#include "shared/shimmer_list.h"
+#include "shared/zumbel_empty_state.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace zumbel {
+
+using namespace platform::state;
+
+FeeTemplatesScreen::FeeTemplatesScreen(ProviderContainer &container, QWidget *parent)
+    : RenderedWidget(parent), container_(&container),
+      watcher_(new ProviderWatcher(container, this, [this] { render(); }))
+{
+    setObjectName(QStringLiteral("feeTemplatesScreen"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    bar_ = new PageTitleBar(QStringLiteral("feeTemplates"), this);
+    outer->addWidget(bar_);
+    auto *loading = new QWidget(this);
+    auto *loadingColumn = new QVBoxLayout(loading);
+    loadingColumn->setContentsMargins(16, 16, 16, 16);
+    loadingColumn->addWidget(new ShimmerList(5, 76, 8, loading));
+    loadingColumn->addStretch();
+    stack_ = new StatePages(loading, QStringLiteral("feeTemplatesError"), this);
+    outer->addWidget(stack_, 1);
+
+    // One content page: the empty state or the pullable list.
+    auto *page = new QWidget(stack_);
+    auto *pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    empty_ = new ZumbelEmptyState(
+        QStringLiteral("receipt_long"), QString(), QString(), QString(), [this] { showTemplateSheet(std::nullopt); },
+        page);
+    empty_->setObjectName(QStringLiteral("feeTemplatesEmpty"));
+    pageColumn->addWidget(empty_, 1);
+    auto *scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    list_ = new QVBoxLayout(content);
+    // Room under the last tile for the add button.
+    list_->setContentsMargins(16, 8, 16, 96);
+    list_->setSpacing(8);
+    scroll->setWidget(content);
+    auto *pull = new platform::ui::PullToRefresh(scroll, page);
+    pull->setObjectName(QStringLiteral("feeTemplatesPull"));
+    ProviderContainer *scope = container_;
+    pull->setOnRefresh([scope]() -> QCoro::Task<void> {
+        scope->invalidate(feeTemplatesProvider);
+        co_return;
+    });
+    listPage_ = pull;
+    pageColumn->addWidget(pull, 1);
+    stack_->setContent(page);
+
+    add_ = new FloatingActionButton(QStringLiteral("add"), this);
+    add_->setObjectName(QStringLiteral("feeTemplatesAdd"));
+    connect(add_, &QPushButton::clicked, this, [this] { showTemplateSheet(std::nullopt); });
+    connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
+    render();
+}
+
+QCoro::Task<void> FeeTemplatesScreen::showTemplateSheet(std::optional<FeeTemplate> feeTemplate)
+{
+    auto *host = platform::ui::WindowHost::of(this);
+    if (!host)
+        co_return;
+    ProviderContainer *container = container_;
+    auto opening = FeeTemplateSheet::open(container, host, std::move(feeTemplate),
+                                          [container] { container->invalidate(feeTemplatesProvider); });
+    co_await std::move(opening);
+}
+
+void FeeTemplatesScreen::render()
+{
+    const auto texts = watcher_->watch(appLocalizationsProvider);
+    const auto t = [&texts](const char *key) { return texts->text(QString::fromLatin1(key)); };
+    bar_->setTitle(t("feeTemplatesTitle"));
+    add_->setLabel(t("feeAddTemplate"));
+
+    const auto templates = watcher_->watch(feeTemplatesProvider);
+    if (!templates.hasValue()) {
+        if (templates.hasError())
+            stack_->showError(errorMessage(*texts, templates.error()));
+        else
+            stack_->showLoading();
+        return;
+    }
+    const QList<FeeTemplate> list = templates.value();
+    empty_->setTexts(t("feeNoTemplatesYet"), t("feeNoTemplatesBody"), t("feeAddTemplate"));
+    empty_->setVisible(list.isEmpty());
+    listPage_->setVisible(!list.isEmpty());
+
+    while (QLayoutItem *item = list_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QList<FeeTemplate> active;
+    QList<FeeTemplate> inactive;
+    for (const FeeTemplate &feeTemplate : list)
+        (feeTemplate.isActive() ? active : inactive).append(feeTemplate);
+    const auto colors = themeColors(this);
+    const auto group = [&](const char *key, const char *name, const QList<FeeTemplate> &members) {
+        if (members.isEmpty())
+            return;
+        auto *header = new QLabel(
+            texts->format(QString::fromLatin1(key), {{QStringLiteral("count"), QString::number(members.size())}})
+                .toUpper(),
+            list_->parentWidget());
+        header->setObjectName(QString::fromLatin1(name));
+        restyle(header,
+                QStringLiteral("color: %1; font-size: 12px; font-weight: 700; letter-spacing: 1px; "
+                               "padding-top: 8px;")
+                    .arg(colors.textSecondary.name()));
+        list_->addWidget(header);
+        for (const FeeTemplate &feeTemplate : members) {
+            auto *tile = new FeeTemplateTile(list_->parentWidget());
+            tile->setObjectName(QStringLiteral("feeTile_") + feeTemplate.id());
+            tile->setTemplate(feeTemplate, *texts);
+            connect(tile, &QAbstractButton::clicked, this, [this, feeTemplate] { showTemplateSheet(feeTemplate); });
+            list_->addWidget(tile);
+        }
+    };
+    group("feeActiveGroup", "feeActiveHeader", active);
+    group("feeInactiveGroup", "feeInactiveHeader", inactive);
+    list_->addStretch();
+    stack_->showContent();
+    add_->raise();
+}
+
+} // namespace zumbel

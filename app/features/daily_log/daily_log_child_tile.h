@@ -1,0 +1,68 @@
+// One child's row in the daily log list: avatar with a status dot, the name
+// with an allergy badge, a subtitle and a status pill, all from the child and
+// its log of the shown day. What a tap does is the list's choice.
+#pragma once
+
+#include "app/data/models/child.h"
+#include "app/data/models/daily_log.h"
+
+#include <QFrame>
+#include <optional>
+
+class QLabel;
+
+namespace zumbel {
+
+class ZumbelAvatar;
+
+namespace platform::ui {
+class StatusPill;
+}
+
+enum class DailyLogStatus { absent, complete, inProgress, notStarted };
+
+// The first rule that holds: absent, complete, in progress, not started.
+DailyLogStatus dailyLogStatus(const std::optional<DailyLog> &log);
+// Present with both a breakfast and a lunch status, whatever their values.
+bool isLogComplete(const DailyLog &log);
+QColor dailyLogStatusColor(DailyLogStatus status, const QColor &hint);
+QString dailyLogStatusLabel(const QWidget *widget, DailyLogStatus status);
+// The absence reason, the arrival mood, "Present" or the child's age.
+QString dailyLogSubtitle(const QWidget *widget, const Child &child, const std::optional<DailyLog> &log);
+
+class DailyLogChildTile : public QFrame {
+    Q_OBJECT
+public:
+    explicit DailyLogChildTile(QWidget *parent = nullptr);
+
+    void setChild(const Child &child, const std::optional<DailyLog> &log);
+    DailyLogStatus status() const { return status_; }
+    // Before any cut for want of room.
+    const QString &subtitle() const { return subtitleText_; }
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void restyle();
+    void elideSubtitle();
+
+    std::optional<Child> child_;
+    std::optional<DailyLog> log_;
+    DailyLogStatus status_ = DailyLogStatus::notStarted;
+    QString subtitleText_;
+    QWidget *avatarBox_;
+    ZumbelAvatar *avatar_;
+    QLabel *dot_;
+    QLabel *name_;
+    QLabel *allergy_;
+    QLabel *subtitle_;
+    platform::ui::StatusPill *pill_;
+};
+
+} // namespace zumbel

@@ -1,0 +1,286 @@
+#include "app/features/daily_log/daily_log_list.h"
+
+#include "app/core/widgets/keyed_column.h"
+#include "app/core/widgets/theme_colors.h"
+#include "app/features/auth/auth_providers.h"
+#include "app/features/daily_log/child_log_editor.h"
+#include "app/features/daily_log/daily_log_child_tile.h"
+#include "app/features/daily_log/daily_log_palette.h"
+#include "app/features/daily_log/daily_log_providers.h"
+#include "app/features/daily_log/view_only_log_sheet.h"
+#include "app/l10n/app_localizations.h"
+#include "platform/ui/kit_colors.h"
+#include "platform/ui/kit_icons.h"
+#include "platform/ui/message_bar.h"
+#include "platform/ui/window_host.h"
+#include "shared/zumbel_empty_state.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zumbel {
+
+using platform::state::ProviderContainer;
+using platform::ui::KitIcons;
+using platform::ui::withOpacity;
+
+DailyLogList::DailyLogList(ProviderContainer &container, QWidget *parent) : QWidget(parent), container_(&container)
+{
+    setObjectName(QStringLiteral("dailyLogList"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    pages_ = new QStackedWidget(this);
+    outer->addWidget(pages_);
+
+    empty_ = new ZumbelEmptyState(QStringLiteral("groups"), QString(), QString(), std::nullopt, {}, pages_);
+    empty_->setObjectName(QStringLiteral("dailyLogNoChildren"));
+    pages_->addWidget(empty_);
+
+    auto *content = new QWidget(pages_);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+
+    markAll_ = new QWidget(content);
+    markAll_->setObjectName(QStringLiteral("dailyLogMarkAllBar"));
+    markAll_->setAttribute(Qt::WA_StyledBackground);
+    auto *bar = new QHBoxLayout(markAll_);
+    bar->setContentsMargins(14, 10, 10, 10);
+    bar->setSpacing(10);
+    auto *groupIcon = new QLabel(markAll_);
+    groupIcon->setObjectName(QStringLiteral("markAllIcon"));
+    markAllHint_ = new QLabel(markAll_);
+    markAllHint_->setWordWrap(true);
+    allPresent_ = new QPushButton(markAll_);
+    allPresent_->setObjectName(QStringLiteral("dailyLogAllPresent"));
+    allPresent_->setCursor(Qt::PointingHandCursor);
+    bar->addWidget(groupIcon);
+    bar->addWidget(markAllHint_, 1);
+    bar->addWidget(allPresent_);
+    column->addWidget(markAll_);
+
+    viewOnly_ = new QWidget(content);
+    viewOnly_->setObjectName(QStringLiteral("dailyLogViewOnlyBanner"));
+    viewOnly_->setAttribute(Qt::WA_StyledBackground);
+    auto *banner = new QHBoxLayout(viewOnly_);
+    banner->setContentsMargins(14, 12, 14, 12);
+    banner->setSpacing(10);
+    auto *eye = new QLabel(viewOnly_);
+    eye->setObjectName(QStringLiteral("viewOnlyIcon"));
+    viewOnlyText_ = new QLabel(viewOnly_);
+    viewOnlyText_->setWordWrap(true);
+    banner->addWidget(eye);
+    banner->addWidget(viewOnlyText_, 1);
+    column->addWidget(viewOnly_);
+
+    tiles_ = new KeyedColumn(10, content);
+    column->addWidget(tiles_);
+    column->addStretch();
+    pages_->addWidget(content);
+
+    connect(allPresent_, &QPushButton::clicked, this, [this] { markAllPresent(); });
+}
+
+bool DailyLogList::acceptsTaps() const
+{
+    // Live, not as of the last update: a reconnection refresh empties the
+    // notifier's list before the list is drawn again.
+    return data_.loaded &&
+        classDailyLogNotifierProvider.notifier(*container_)->hasLoaded(data_.classId, data_.date.date());
+}
+
+std::optional<DailyLog> DailyLogList::logFor(const QString &childId) const
+{
+    for (const DailyLog &log : data_.logs)
+        if (log.childId() == childId)
+            return log;
+    return std::nullopt;
+}
+
+void DailyLogList::setData(Data data)
+{
+    data_ = std::move(data);
+    restyle();
+    if (data_.children.isEmpty()) {
+        pages_->setCurrentWidget(empty_);
+    } else {
+        pages_->setCurrentIndex(1);
+        markAll_->setVisible(data_.isToday);
+        viewOnly_->setVisible(!data_.isToday);
+        QStringList keys;
+        for (const Child &child : data_.children)
+            keys << child.id();
+        tiles_->setRows(
+            keys,
+            [this](const QString &id, QWidget *parent) -> QWidget * {
+                auto *tile = new DailyLogChildTile(parent);
+                tile->setObjectName(QStringLiteral("dailyLogTile_") + id);
+                connect(tile, &DailyLogChildTile::clicked, this, [this, id] { tap(id); });
+                return tile;
+            },
+            [this](QWidget *row, const QString &id, int index) {
+                static_cast<DailyLogChildTile *>(row)->setChild(data_.children[index], logFor(id));
+            });
+    }
+
+    // The deep link waits for the shown day's logs; a child id with any other
+    // day than today is ignored.
+    if (!deepLinkHandled_ && data_.isToday && data_.childId && !data_.children.isEmpty() && data_.loaded) {
+        deepLinkHandled_ = true;
+        const auto it = std::find_if(data_.children.begin(), data_.children.end(),
+                                     [&](const Child &child) { return child.id() == *data_.childId; });
+        openWhenLoaded(it != data_.children.end() ? it->id() : data_.children.first().id());
+    }
+    // A previous or next child asked for while the day was still loading.
+    if (pendingEditor_ && data_.loaded)
+        openWhenLoaded(*std::exchange(pendingEditor_, std::nullopt));
+}
+
+void DailyLogList::tap(const QString &childId)
+{
+    if (!acceptsTaps())
+        return;
+    if (data_.isToday) {
+        openEditor(childId);
+        return;
+    }
+    const auto child = std::find_if(data_.children.begin(), data_.children.end(),
+                                    [&](const Child &c) { return c.id() == childId; });
+    const auto log = logFor(childId);
+    auto *host = platform::ui::WindowHost::of(this);
+    if (child != data_.children.end() && log && host)
+        ViewOnlyLogSheet::open(host, *child, *log, data_.date);
+}
+
+// After the current frame, and only while the list is still shown and loaded.
+void DailyLogList::openWhenLoaded(const QString &childId)
+{
+    QTimer::singleShot(0, this, [this, childId] {
+        if (!isVisible())
+            return;
+        if (acceptsTaps())
+            openEditor(childId);
+        else
+            pendingEditor_ = childId;
+    });
+}
+
+void DailyLogList::openEditor(const QString &childId)
+{
+    auto *host = platform::ui::WindowHost::of(this);
+    const auto &children = data_.children;
+    const auto it = std::find_if(children.begin(), children.end(), [&](const Child &c) { return c.id() == childId; });
+    if (!host || it == children.end())
+        return;
+    const int index = int(it - children.begin());
+    QPointer<DailyLogList> self(this);
+    // The neighbour's log is looked up when the action runs: a log saved a
+    // moment before is the one its editor gets.
+    const auto neighbour = [self](const QString &id) -> std::function<void()> {
+        return [self, id] {
+            if (self)
+                self->openWhenLoaded(id);
+        };
+    };
+    ChildLogEditor::Params params;
+    params.child = *it;
+    params.log = logFor(childId);
+    params.classId = data_.classId;
+    params.date = data_.date;
+    if (index > 0)
+        params.onPrev = neighbour(children[index - 1].id());
+    if (index < children.size() - 1)
+        params.onNext = neighbour(children[index + 1].id());
+    params.position = index + 1;
+    params.count = int(children.size());
+    ChildLogEditor::open(*container_, host, std::move(params));
+}
+
+QCoro::Task<void> DailyLogList::markAllPresent()
+{
+    if (!acceptsTaps())
+        co_return;
+    QPointer<DailyLogList> self(this);
+    ProviderContainer *container = container_;
+    const QList<Child> children = data_.children;
+    const QString classId = data_.classId;
+    const QDate day = data_.date.date();
+
+    std::optional<AppUser> user;
+    try {
+        auto reading = container->future(currentUserProvider);
+        user = co_await std::move(reading);
+    } catch (...) {
+        user.reset();
+    }
+    const auto role = user ? user->primaryRole() : std::nullopt;
+    if (!role)
+        co_return;
+    auto notifier = classDailyLogNotifierProvider.notifier(*container);
+    try {
+        for (const Child &child : children) {
+            // The notifier writes to the day of its last load, and only a
+            // loaded list says who is present already: a day changed or a
+            // list emptied meanwhile ends the run.
+            const bool sameDay = notifier->classId() == classId && notifier->date() && notifier->date()->date() == day;
+            if (!sameDay || !notifier->hasLoaded(classId, day))
+                co_return;
+            // A child already present keeps its arrival time and mood.
+            const auto state = container->read(classDailyLogNotifierProvider);
+            const QList<DailyLog> logs = state.hasValue() ? state.value() : QList<DailyLog>();
+            const auto held = std::find_if(logs.begin(), logs.end(),
+                                           [&](const DailyLog &log) { return log.childId() == child.id(); });
+            if (held != logs.end() && held->isPresent())
+                continue;
+            auto marking = notifier->markPresent(child.id(), role->schoolId());
+            co_await std::move(marking);
+        }
+    } catch (...) {
+        // A failing write ends the run quietly; the children before it stay marked.
+        co_return;
+    }
+    if (!self || !self->isVisible())
+        co_return;
+    if (auto *host = platform::ui::WindowHost::of(self))
+        host->showMessage(platform::ui::MessageBarRequest(AppLocalizations::of(self)->format(
+            QStringLiteral("dailyLogMarkedPresent"),
+            {{QStringLiteral("count"), QString::number(self->data_.children.size())}})));
+}
+
+void DailyLogList::restyle()
+{
+    const auto texts = AppLocalizations::of(this);
+    const auto colors = themeColors(this);
+    const QColor green = daily_log_palette::green();
+    empty_->setTexts(texts->text(QStringLiteral("dailyLogNoChildren")),
+                     texts->text(QStringLiteral("dailyLogAddChildrenHint")));
+    zumbel::restyle(
+        markAll_,
+        QStringLiteral("#dailyLogMarkAllBar { background: %1; border: 1px solid %2; "
+                       "border-radius: 14px; }")
+            .arg(withOpacity(green, 0.12).name(QColor::HexArgb), withOpacity(green, 0.4).name(QColor::HexArgb)));
+    markAll_->findChild<QLabel *>(QStringLiteral("markAllIcon"))
+        ->setPixmap(KitIcons::pixmap(QStringLiteral("groups"), 22, colors.textSecondary, devicePixelRatioF()));
+    markAllHint_->setText(texts->text(QStringLiteral("dailyLogTapHint")));
+    zumbel::restyle(markAllHint_, QStringLiteral("color: %1; font-size: 13px;").arg(colors.textSecondary.name()));
+    allPresent_->setText(texts->text(QStringLiteral("dailyLogAllPresent")));
+    allPresent_->setIcon(KitIcons::icon(QStringLiteral("check"), 18, Qt::white));
+    zumbel::restyle(allPresent_,
+                    QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                   "border-radius: 12px; padding: 8px 14px; font-weight: 700; }")
+                        .arg(green.darker(125).name()));
+    zumbel::restyle(viewOnly_,
+                    QStringLiteral("#dailyLogViewOnlyBanner { background: %1; border-radius: 14px; }")
+                        .arg(colors.inputFill.name()));
+    viewOnly_->findChild<QLabel *>(QStringLiteral("viewOnlyIcon"))
+        ->setPixmap(KitIcons::pixmap(QStringLiteral("visibility"), 20, colors.textSecondary, devicePixelRatioF()));
+    viewOnlyText_->setText(texts->text(QStringLiteral("dailyLogViewOnlyBanner")));
+    zumbel::restyle(viewOnlyText_, QStringLiteral("color: %1; font-size: 13px;").arg(colors.textSecondary.name()));
+}
+
+} // namespace zumbel

@@ -1,0 +1,334 @@
+#include "app/features/photos/photo_gallery_screen.h"
+
+#include "app/core/router/router_providers.h"
+#include "app/features/auth/auth_providers.h"
+#include "app/features/photos/photo_day_groups.h"
+#include "app/features/photos/photo_detail_dialog.h"
+#include "app/features/photos/photo_providers.h"
+#include "app/features/photos/photo_tile.h"
+#include "app/l10n/locale_resolution.h"
+#include "platform/core/errors.h"
+#include "platform/ui/confirm_dialog.h"
+#include "platform/ui/kit_colors.h"
+#include "platform/ui/kit_icons.h"
+#include "platform/ui/network_image_view.h"
+#include "platform/ui/pull_to_refresh.h"
+#include "platform/ui/window_host.h"
+#include "shared/shimmer_card.h"
+#include "shared/zumbel_empty_state.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace zumbel {
+
+using platform::ui::KitColors;
+using platform::ui::KitIcons;
+
+namespace {
+
+constexpr int kColumns = 3;
+constexpr int kSpacing = 6;
+const QColor kDeleteRed(0xE7, 0x9A, 0x9A);
+
+// Square cells, three to a row: the width decides every row's height. Placed
+// by hand so that nothing but the width sets the size.
+class SquareCells : public QWidget {
+public:
+    explicit SquareCells(QWidget *parent, int margin = 0) : QWidget(parent), margin_(margin)
+    {
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    void add(QWidget *cell)
+    {
+        cell->setParent(this);
+        cells_ << cell;
+        place();
+        updateGeometry();
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int rows = int((cells_.size() + kColumns - 1) / kColumns);
+        return rows == 0 ? 0 : rows * side(width) + (rows - 1) * kSpacing + 2 * margin_;
+    }
+    QSize sizeHint() const override { return QSize(300, heightForWidth(300)); }
+    QSize minimumSizeHint() const override { return QSize(kColumns, 0); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    int side(int width) const { return std::max(1, (width - 2 * margin_ - (kColumns - 1) * kSpacing) / kColumns); }
+    void place()
+    {
+        const int edge = side(width());
+        for (int i = 0; i < cells_.size(); ++i) {
+            if (!cells_[i])
+                continue;
+            cells_[i]->setGeometry(margin_ + (i % kColumns) * (edge + kSpacing),
+                                   margin_ + (i / kColumns) * (edge + kSpacing), edge, edge);
+            cells_[i]->show();
+        }
+    }
+
+    int margin_;
+    QList<QPointer<QWidget>> cells_;
+};
+
+} // namespace
+
+PhotoGalleryScreen::PhotoGalleryScreen(platform::state::ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), container_(&container),
+      watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); }))
+{
+    setObjectName(QStringLiteral("photoGalleryScreen"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("photoGalleryTitle"));
+    title_->setProperty("textRole", QStringLiteral("appBarTitle"));
+    title_->setContentsMargins(16, 16, 16, 8);
+    outer->addWidget(title_);
+
+    pages_ = new QStackedWidget(this);
+    auto *loading = new QScrollArea(pages_);
+    loading->setObjectName(QStringLiteral("photoGalleryLoading"));
+    loading->setFrameShape(QFrame::NoFrame);
+    loading->setWidgetResizable(true);
+    auto *placeholders = new SquareCells(loading, 16);
+    for (int i = 0; i < 12; ++i)
+        placeholders->add(new ShimmerCard(100, 12, placeholders));
+    loading->setWidget(placeholders);
+    pages_->addWidget(loading);
+    error_ = new QLabel(pages_);
+    error_->setObjectName(QStringLiteral("photoGalleryError"));
+    error_->setAlignment(Qt::AlignCenter);
+    error_->setWordWrap(true);
+    pages_->addWidget(error_);
+    empty_ = new QWidget(pages_);
+    new QVBoxLayout(empty_);
+    pages_->addWidget(empty_);
+    scroll_ = new QScrollArea();
+    scroll_->setObjectName(QStringLiteral("photoGalleryScroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    listContent_ = new QWidget(scroll_);
+    listColumn_ = new QVBoxLayout(listContent_);
+    // Room below the last row for the floating button.
+    listColumn_->setContentsMargins(16, 4, 16, 100);
+    listColumn_->setSpacing(8);
+    scroll_->setWidget(listContent_);
+    pull_ = new platform::ui::PullToRefresh(scroll_, pages_);
+    pull_->setOnRefresh([this]() -> QCoro::Task<void> {
+        container_->invalidate(schoolPhotosProvider);
+        co_return;
+    });
+    pages_->addWidget(pull_);
+    outer->addWidget(pages_, 1);
+
+    shareButton_ = new QPushButton(this);
+    shareButton_->setObjectName(QStringLiteral("sharePhotosButton"));
+    shareButton_->setProperty("variant", QStringLiteral("fab"));
+    shareButton_->setCursor(Qt::PointingHandCursor);
+    shareButton_->setIconSize(QSize(20, 20));
+    shareButton_->setStyleSheet(
+        QStringLiteral("QPushButton { padding: 12px 20px; min-height: 24px; border-radius: 16px; }"));
+    connect(shareButton_, &QPushButton::clicked, this, [this] { sharePhotos(); });
+    render();
+}
+
+QList<PhotoTile *> PhotoGalleryScreen::tiles() const
+{
+    return listContent_->findChildren<PhotoTile *>();
+}
+
+QStringList PhotoGalleryScreen::dayHeaders() const
+{
+    QStringList out;
+    for (QLabel *label : listContent_->findChildren<QLabel *>(QStringLiteral("photoDayHeader")))
+        out << label->text();
+    return out;
+}
+
+bool PhotoGalleryScreen::mayDelete() const
+{
+    const std::optional<AppUser> user = heldUser(container_->read(authNotifierProvider));
+    if (!user || !user->role())
+        return false;
+    const ZumbelRole role = *user->role();
+    return role == ZumbelRole::superAdmin || role == ZumbelRole::admin || role == ZumbelRole::headmaster;
+}
+
+void PhotoGalleryScreen::render()
+{
+    const auto texts = watcher_->watch(appLocalizationsProvider);
+    const KitColors colors = KitColors::of(this);
+    title_->setText(texts->text(QStringLiteral("photosTitle")));
+    shareButton_->setText(texts->text(QStringLiteral("photosSharePhotos")));
+    shareButton_->setIcon(KitIcons::icon(QStringLiteral("add_photo_alternate"), 20, colors.onBrand));
+    // Watched so that the delete action follows the signed-in user.
+    watcher_->watch(authNotifierProvider);
+
+    const auto rows = watcher_->watch(schoolPhotosProvider);
+    if (rows.hasError() && !rows.isLoading()) {
+        error_->setText(texts->format(QStringLiteral("photosError"),
+                                      {{QStringLiteral("error"), platform::core::errorText(rows.error())}}));
+        pages_->setCurrentIndex(1);
+    } else if (!rows.hasValue()) {
+        pages_->setCurrentIndex(0);
+    } else if (rows.value().isEmpty()) {
+        delete empty_->layout()->takeAt(0);
+        for (QWidget *old : empty_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            old->deleteLater();
+        empty_->layout()->addWidget(
+            new ZumbelEmptyState(QStringLiteral("photo_library"), texts->text(QStringLiteral("photosNoPhotos")),
+                                 texts->text(QStringLiteral("photosNoPhotosHint")), std::nullopt, {}, empty_));
+        pages_->setCurrentIndex(2);
+    } else {
+        if (!shown_ || rows.value() != shownRows_)
+            buildDays(rows.value());
+        pages_->setCurrentIndex(3);
+    }
+    placeFloating();
+}
+
+void PhotoGalleryScreen::placeFloating()
+{
+    shareButton_->ensurePolished();
+    shareButton_->resize(shareButton_->sizeHint() + QSize(28, 0));
+    shareButton_->move(width() - shareButton_->width() - 24, height() - shareButton_->height() - 24);
+    shareButton_->raise();
+}
+
+void PhotoGalleryScreen::buildDays(const QList<QJsonObject> &rows)
+{
+    shown_ = true;
+    shownRows_ = rows;
+    const auto texts = container_->read(appLocalizationsProvider);
+    const KitColors colors = KitColors::of(this);
+    const auto repository = container_->read(photoRepositoryProvider);
+    const bool deletes = mayDelete();
+
+    // Tiles of photos still listed are kept (with their links); the rest go.
+    QHash<QString, QPointer<PhotoTile>> kept;
+    for (const QJsonObject &row : rows) {
+        const QString id = row.value(QStringLiteral("id")).toString();
+        if (QPointer<PhotoTile> tile = tiles_.value(id)) {
+            tile->setParent(nullptr);
+            kept.insert(id, tile);
+        }
+    }
+    for (auto it = tiles_.begin(); it != tiles_.end(); ++it)
+        if (it.value() && !kept.contains(it.key()))
+            it.value()->deleteLater();
+    while (QLayoutItem *item = listColumn_->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    tiles_ = kept;
+
+    const QDate today = QDate::currentDate();
+    for (const auto &[day, dayRows] : groupPhotosByDay(rows)) {
+        auto *header = new QLabel(photoDayHeader(day, today, *texts), listContent_);
+        header->setObjectName(QStringLiteral("photoDayHeader"));
+        header->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 800; letter-spacing: 1.5px;"
+                                             " padding-top: 8px;")
+                                  .arg(colors.textSecondary.name()));
+        listColumn_->addWidget(header);
+        auto *cells = new SquareCells(listContent_);
+        for (const QJsonObject &row : dayRows) {
+            const QString id = row.value(QStringLiteral("id")).toString();
+            PhotoTile *tile = tiles_.value(id);
+            if (tile) {
+                tile->setRow(row);
+            } else {
+                tile = new PhotoTile(row, repository);
+                tiles_.insert(id, tile);
+                connect(tile, &PhotoTile::tapped, this, [this, tile] { showDetail(tile); });
+            }
+            tile->setLongPress(deletes ? std::function<void()>([this, tile] { deletePhoto(tile->row()); })
+                                       : std::function<void()>());
+            cells->add(tile);
+        }
+        listColumn_->addWidget(cells);
+    }
+    listColumn_->addStretch();
+}
+
+void PhotoGalleryScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeFloating();
+}
+
+void PhotoGalleryScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        shown_ = false;
+        render();
+    }
+}
+
+void PhotoGalleryScreen::showDetail(PhotoTile *tile)
+{
+    auto *host = platform::ui::WindowHost::of(this);
+    if (!host || !tile->url())
+        return;
+    auto *view = tile->findChild<platform::ui::NetworkImageView *>();
+    auto *dialog = new PhotoDetailDialog(host, tile->row(), view ? view->image() : QImage());
+    dialog->open();
+}
+
+QCoro::Task<void> PhotoGalleryScreen::sharePhotos()
+{
+    QPointer<PhotoGalleryScreen> self(this);
+    auto pushing = container_->read(routerProvider)->pushForResult(QStringLiteral("/photos/upload"));
+    const std::optional<QVariant> result = co_await std::move(pushing);
+    if (self && result && result->typeId() == QMetaType::Bool && result->toBool())
+        container_->invalidate(schoolPhotosProvider);
+}
+
+QCoro::Task<void> PhotoGalleryScreen::deletePhoto(QJsonObject row)
+{
+    QPointer<PhotoGalleryScreen> self(this);
+    auto *host = platform::ui::WindowHost::of(this);
+    if (!host)
+        co_return;
+    const auto texts = container_->read(appLocalizationsProvider);
+    platform::ui::ConfirmRequest request;
+    request.title = texts->text(QStringLiteral("photosDeleteTitle"));
+    request.message = texts->text(QStringLiteral("photosDeleteMessage"));
+    request.confirmLabel = texts->text(QStringLiteral("photosDelete"));
+    request.cancelLabel = texts->text(QStringLiteral("photosCancel"));
+    request.confirmColor = kDeleteRed;
+    auto asking = platform::ui::ConfirmDialog::ask(host, request);
+    if (!co_await std::move(asking) || !self)
+        co_return;
+    const auto repository = container_->read(photoRepositoryProvider);
+    try {
+        auto deleting = repository->deletePhoto(row.value(QStringLiteral("id")).toString());
+        co_await std::move(deleting);
+    } catch (...) {
+        // Not reported; the list stays as it was.
+        co_return;
+    }
+    if (self)
+        container_->invalidate(schoolPhotosProvider);
+}
+
+} // namespace zumbel

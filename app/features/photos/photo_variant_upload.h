@@ -1,0 +1,32 @@
+// Uploads one picked photo as one blurred copy per boxed child. The image work
+// runs on pool threads; the uploads go one after another.
+#pragma once
+
+#include "app/features/photos/face_boxes.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QThreadPool;
+
+namespace zumbel {
+
+class PhotoRepository;
+
+struct VariantUpload {
+    FaceBoxes boxes; // never empty
+    std::optional<QString> caption;
+    std::optional<QString> classId;
+    QString schoolId;
+};
+
+// True when every copy of the file was stored. An undecodable file is false
+// without a log line; any failure (reading, encoding, an upload that throws)
+// logs "Variant upload error: " and sends no further copy of this file.
+QCoro::Task<bool> uploadWithVariants(VariantUpload upload, QString filePath,
+                                     std::shared_ptr<PhotoRepository> repository, QThreadPool *pool = nullptr);
+
+} // namespace zumbel

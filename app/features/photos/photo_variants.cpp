@@ -1,0 +1,48 @@
+#include "app/features/photos/photo_variants.h"
+
+#include "platform/image/gaussian_blur.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zumbel {
+
+using platform::image::DecodedImage;
+
+PixelBox toPixelBox(const FaceBox &box, int width, int height)
+{
+    const auto scaled = [](double fraction, int size) { return int(std::round(fraction * double(size))); };
+    const int x0 = std::clamp(scaled(box.left, width), 0, std::max(width - 1, 0));
+    const int y0 = std::clamp(scaled(box.top, height), 0, std::max(height - 1, 0));
+    const int x1 = std::clamp(scaled(box.right, width), 0, width);
+    const int y1 = std::clamp(scaled(box.bottom, height), 0, height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelBoxes pixelBoxes(const FaceBoxes &boxes, const DecodedImage &image)
+{
+    PixelBoxes out;
+    for (const auto &[childId, box] : boxes.entries())
+        out.append({childId,
+                    toPixelBox(platform::image::uprightToStored(box, image.orientation), image.image.width(),
+                               image.image.height())});
+    return out;
+}
+
+void blurOtherBoxes(QImage &copy, const PixelBoxes &boxes, const QString &owner)
+{
+    for (const auto &[childId, box] : boxes) {
+        if (childId == owner || box.width < 1 || box.height < 1)
+            continue;
+        platform::image::blurRegion(copy, QRect(box.x, box.y, box.width, box.height));
+    }
+}
+
+QByteArray makeVariant(const DecodedImage &image, const PixelBoxes &boxes, const QString &owner)
+{
+    QImage copy = image.image.copy();
+    blurOtherBoxes(copy, boxes, owner);
+    return platform::image::encodeJpeg(copy, image.markers, 85);
+}
+
+} // namespace zumbel

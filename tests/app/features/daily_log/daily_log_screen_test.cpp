@@ -1,0 +1,321 @@
+// The daily log screen on the stand-in: loading the shown day (again after a
+// reconnection), the deep link, taps gated on the loaded day, and "All present".
+#include "app/core/db/pending_operations.h"
+#include "app/features/auth/auth_providers.h"
+#include "app/features/children/children_providers.h"
+#include "app/features/daily_log/child_log_editor.h"
+#include "app/features/daily_log/daily_log_child_tile.h"
+#include "app/features/daily_log/daily_log_list.h"
+#include "app/features/daily_log/daily_log_providers.h"
+#include "app/features/daily_log/daily_log_screen.h"
+#include "app/features/daily_log/view_only_log_sheet.h"
+#include "platform/core/date_time.h"
+#include "platform/ui/modal_entry.h"
+#include "platform/ui/status_pill.h"
+#include "tests/app/features/daily_log/daily_log_test_support.h"
+#include "tests/app/support/app_screen_fixture.h"
+#include "tests/backend/support/backend_fixture.h"
+
+#include <QPushButton>
+#include <QVariantMap>
+#include <gtest/gtest.h>
+
+using namespace zumbel;
+using namespace zumbel::test;
+using platform::desktop::ConnectionType;
+
+namespace {
+
+void openAllWeek(const QString &schoolId)
+{
+    serviceRequest("PATCH", "/rest/v1/schools?id=eq." + schoolId, R"({"settings":{"operating_days":[1,2,3,4,5,6,7]}})",
+                   {{"Content-Type", "application/json"}});
+}
+
+QString addClass(const QString &schoolId, const QString &name)
+{
+    return serviceInsert(QStringLiteral("classes"),
+                         QJsonObject{{"school_id", schoolId}, {"name", name}, {"is_active", true}})
+        .at(0)
+        .toObject()
+        .value("id")
+        .toString();
+}
+
+struct LogScreen {
+    LogDay day;
+    AppScreenFixture f;
+
+    explicit LogScreen(LogDay logDay, AppTestScope::Options options = {}, bool signInNow = true)
+        : day(std::move(logDay)), f(std::move(options))
+    {
+        if (signInNow)
+            signIn(f.scope, day.school.admin);
+        f.waitFor("/home");
+    }
+
+    DailyLogScreen *open(const QString &classId, platform::router::Extra extra = {})
+    {
+        f.router->push("/daily-log/" + classId, std::move(extra));
+        DailyLogScreen *screen = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            screen = qobject_cast<DailyLogScreen *>(f.router->currentScreen());
+            return screen && screen->isVisible();
+        }));
+        return screen;
+    }
+    std::shared_ptr<ClassDailyLogNotifier> notifier()
+    {
+        return classDailyLogNotifierProvider.notifier(f.scope.container());
+    }
+    bool loaded(DailyLogScreen *screen, const QString &classId)
+    {
+        return notifier()->hasLoaded(classId, screen->selectedDate().date());
+    }
+    bool waitLoaded(DailyLogScreen *screen, const QString &classId)
+    {
+        return waitUntil([&] { return loaded(screen, classId) && screen->list()->acceptsTaps(); });
+    }
+    DailyLogChildTile *tile(const QString &childId) { return f.find<DailyLogChildTile>("dailyLogTile_" + childId); }
+    QString status(const QString &childId)
+    {
+        auto *shown = tile(childId);
+        return shown ? shown->findChild<platform::ui::StatusPill *>("tileStatus")->text() : QString();
+    }
+    // The name in the open editor's header, or "" with none open.
+    QString editorChild()
+    {
+        auto *top = f.app->host()->topModal();
+        auto *editor = top ? top->findChild<ChildLogEditor *>() : nullptr;
+        return editor ? editor->findChild<QLabel *>("childLogName")->text() : QString();
+    }
+    void closeTop()
+    {
+        if (auto *top = f.app->host()->topModal())
+            top->dismiss();
+        waitUntil([&] { return f.app->host()->topModal() == nullptr; });
+    }
+};
+
+} // namespace
+
+TEST(DailyLogScreen, ReconnectionLoadsTheDayAgainAndSavingKeepsItsValues)
+{
+    LogDay day = freshLogDay();
+    openAllWeek(day.school.id);
+    storeLog(day,
+             {{"is_present", true},
+              {"arrival_mood", "happy"},
+              {"day_mood", "tired"},
+              {"breakfast_status", "ate_well"},
+              {"lunch_status", "ate_some"}});
+    LogScreen s(day);
+    DailyLogScreen *screen = s.open(day.school.classId);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(s.waitLoaded(screen, day.school.classId));
+    ASSERT_TRUE(waitUntil([&] { return s.status(day.child.id()) == "Complete"; }));
+    EXPECT_EQ(s.f.shown("dailyLogDate"), "Today");
+
+    // Back a day and forward again: "Today", the next button disabled, the time kept.
+    const QDateTime opened = screen->selectedDate();
+    auto *next = s.f.get<QPushButton>("dailyLogNextDay");
+    EXPECT_FALSE(next->isEnabled());
+    s.f.click("dailyLogPrevDay");
+    EXPECT_EQ(s.f.shown("dailyLogDate"), QLocale(QLocale::English).toString(opened.date().addDays(-1), "dddd, d MMM"));
+    EXPECT_TRUE(next->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return s.status(day.child.id()) == "Not started"; }));
+    s.f.click("dailyLogNextDay");
+    EXPECT_EQ(s.f.shown("dailyLogDate"), "Today");
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_EQ(screen->selectedDate(), opened);
+    ASSERT_TRUE(s.waitLoaded(screen, day.school.classId));
+
+    // The reconnection refresh empties the list: a tap before the screen's
+    // own reload has ended opens nothing.
+    const quint64 builds = s.notifier()->builds();
+    s.f.scope.connectivity().setTypes({ConnectionType::None});
+    s.f.scope.connectivity().setTypes({ConnectionType::Wifi});
+    ASSERT_TRUE(waitUntil([&] { return s.notifier()->builds() > builds; }));
+    ASSERT_FALSE(s.loaded(screen, day.school.classId));
+    QTest::mouseClick(s.tile(day.child.id()), Qt::LeftButton);
+    ASSERT_TRUE(s.waitLoaded(screen, day.school.classId));
+    waitAtMost(std::chrono::milliseconds(200), [&] { return !s.editorChild().isEmpty(); });
+    EXPECT_EQ(s.editorChild(), "");
+    EXPECT_EQ(s.status(day.child.id()), "Complete");
+    EXPECT_EQ(s.f.get<QWidget>("dailyLogCompleteChip")->findChild<QLabel *>("statCount")->text(), "1/1");
+
+    QTest::mouseClick(s.tile(day.child.id()), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return s.editorChild() == day.child.fullName(); }));
+    ListUpdates updates(s.f.scope);
+    s.f.click("childLogSave");
+    ASSERT_TRUE(updates.waitFor(2));
+    const QJsonObject row = backendLog(day);
+    EXPECT_EQ(row.value("arrival_mood").toString(), "happy");
+    EXPECT_EQ(row.value("day_mood").toString(), "tired");
+    EXPECT_EQ(row.value("breakfast_status").toString(), "ate_well");
+    EXPECT_EQ(row.value("lunch_status").toString(), "ate_some");
+}
+
+TEST(DailyLogScreen, DeepLinkOpensTheChildOnceTheDayIsLoaded)
+{
+    LogDay day = freshLogDay(QStringLiteral("Bongani"));
+    openAllWeek(day.school.id);
+    const QString first = addChild(day.school.id, day.school.classId, QStringLiteral("Amahle"),
+                                   {{"date_of_birth", "2022-02-02"}});
+    const QString emptyClass = addClass(day.school.id, QStringLiteral("Empty"));
+    LogScreen s(day);
+    const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+    struct Case {
+        const char *what;
+        QString classId;
+        platform::router::Extra extra;
+        QString editor;
+    };
+    const Case cases[] = {
+        {"a child of the class", day.school.classId, QVariantMap{{"childId", day.child.id()}}, "Bongani Tester"},
+        {"an unknown child opens the first", day.school.classId, QVariantMap{{"childId", QStringLiteral("nobody")}},
+         "Amahle Tester"},
+        {"another date opens nothing", day.school.classId,
+         QVariantMap{{"childId", day.child.id()}, {"date", yesterday}}, ""},
+    };
+    for (const Case &c : cases) {
+        DailyLogScreen *screen = s.open(c.classId, c.extra);
+        ASSERT_NE(screen, nullptr) << c.what;
+        ASSERT_TRUE(s.waitLoaded(screen, c.classId)) << c.what;
+        waitAtMost(std::chrono::seconds(2), [&] { return !s.editorChild().isEmpty(); });
+        EXPECT_EQ(s.editorChild(), c.editor) << c.what;
+        s.closeTop();
+        s.f.router->pop();
+        ASSERT_TRUE(s.f.waitFor("/home"));
+    }
+
+    // An empty class: nothing opens until its children arrive.
+    DailyLogScreen *screen = s.open(emptyClass, QVariantMap{{"childId", QStringLiteral("later")}});
+    ASSERT_TRUE(s.waitLoaded(screen, emptyClass));
+    ASSERT_TRUE(waitUntil([&] {
+        auto *empty = s.f.find<QWidget>("dailyLogNoChildren");
+        return empty && empty->isVisible();
+    }));
+    EXPECT_EQ(s.editorChild(), "");
+    addChild(day.school.id, emptyClass, QStringLiteral("Late"), {{"last_name", "Comer"}});
+    s.f.scope.container().invalidate(classChildrenProvider(emptyClass));
+    EXPECT_TRUE(waitUntil([&] { return s.editorChild() == "Late Comer"; }));
+}
+
+TEST(DailyLogScreen, TapsWaitForTheShownClassAndDay)
+{
+    // Offline the day loads from the (empty) local copy.
+    AppTestScope::Options options;
+    options.url = unreachableUrl();
+    AppScreenFixture f(options);
+    const QDateTime now = QDateTime::currentDateTime();
+    runTask(classDailyLogNotifierProvider.notifier(f.scope.container())->load(QStringLiteral("class"), now));
+    Child::Fields fields;
+    fields.id = QStringLiteral("c1");
+    fields.schoolId = QStringLiteral("school");
+    fields.firstName = QStringLiteral("Ayanda");
+    fields.lastName = QStringLiteral("Tester");
+    auto *list = new DailyLogList(f.scope.container(), f.app->host());
+    list->show();
+    DailyLogList::Data data{
+        .children = {Child(fields)}, .classId = QStringLiteral("class"), .date = now, .isToday = true, .loaded = false};
+    list->setData(data);
+    list->tap(QStringLiteral("c1"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.app->host()->topModal(), nullptr);
+    data.loaded = true;
+    list->setData(data);
+    list->tap(QStringLiteral("c1"));
+    ASSERT_NE(f.app->host()->topModal(), nullptr);
+    EXPECT_NE(f.app->host()->topModal()->findChild<ChildLogEditor *>(), nullptr);
+    f.app->host()->topModal()->dismiss();
+
+    // Another day: the summary sheet, only for a child with a log.
+    data.isToday = false;
+    list->setData(data);
+    waitUntil([&] { return f.app->host()->topModal() == nullptr; });
+    list->tap(QStringLiteral("c1"));
+    EXPECT_EQ(f.app->host()->topModal(), nullptr);
+    DailyLog::Fields log;
+    log.id = QStringLiteral("log");
+    log.childId = QStringLiteral("c1");
+    data.logs = {DailyLog(log)};
+    list->setData(data);
+    list->tap(QStringLiteral("c1"));
+    ASSERT_NE(f.app->host()->topModal(), nullptr);
+    EXPECT_NE(f.app->host()->topModal()->findChild<ViewOnlyLogSheet *>(), nullptr);
+}
+
+TEST(DailyLogScreen, AllPresentMarksOnlyThoseNotPresentOnlineAndOffline)
+{
+    for (const bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "offline" : "online");
+        LogDay day = freshLogDay(QStringLiteral("Absent"));
+        openAllWeek(day.school.id);
+        const QString early = addChild(day.school.id, day.school.classId, QStringLiteral("Early"));
+        const QString none = addChild(day.school.id, day.school.classId, QStringLiteral("Nolog"));
+        const QDateTime seven30(day.date, QTime(7, 30));
+        serviceInsert(QStringLiteral("daily_logs"),
+                      QJsonArray{QJsonObject{{"child_id", early},
+                                             {"school_id", day.school.id},
+                                             {"class_id", day.school.classId},
+                                             {"log_date", platform::core::formatDate(day.date)},
+                                             {"is_present", true},
+                                             {"arrival_mood", "happy"},
+                                             {"arrival_time", seven30.toUTC().toString(Qt::ISODateWithMs)}},
+                                 QJsonObject{{"child_id", day.child.id()},
+                                             {"school_id", day.school.id},
+                                             {"class_id", day.school.classId},
+                                             {"log_date", platform::core::formatDate(day.date)},
+                                             {"is_present", false},
+                                             {"absence_reason", "Flu"}}});
+
+        // Offline: the children, the day and the user come from what an
+        // earlier online run kept.
+        auto online = std::make_unique<LogScreen>(day);
+        DailyLogScreen *screen = online->open(day.school.classId);
+        ASSERT_TRUE(online->waitLoaded(screen, day.school.classId));
+        runTask(online->f.scope.container().future(currentUserProvider));
+        std::unique_ptr<LogScreen> away;
+        if (offline) {
+            const AppTestScope::Options options = offlineOptions(online->f.scope);
+            online.reset();
+            away = std::make_unique<LogScreen>(day, options, false);
+            screen = away->open(day.school.classId);
+            ASSERT_TRUE(away->waitLoaded(screen, day.school.classId));
+        }
+        LogScreen &s = offline ? *away : *online;
+        ASSERT_TRUE(waitUntil([&] { return s.tile(none) != nullptr; }));
+        s.f.click("dailyLogAllPresent");
+        ASSERT_TRUE(s.f.waitForMessage("3 children marked present"));
+        EXPECT_TRUE(waitUntil([&] {
+            return s.f.get<QWidget>("dailyLogPresentChip")->findChild<QLabel *>("statCount")->text() == "3/3";
+        }));
+        for (const QString &id : {none, early, day.child.id()})
+            EXPECT_EQ(s.status(id), "In progress") << id.toStdString();
+
+        if (offline) {
+            QStringList queued;
+            for (const PendingOperation &op : pendingOperations(s.f.scope)) {
+                const QJsonObject payload = jsonObject(op.payloadJson);
+                queued << op.entity + '/' + op.operation + ' ' + payload.value("child_id").toString();
+            }
+            EXPECT_EQ(queued, QStringList({"daily_log/upsert " + day.child.id(), "daily_log/upsert " + none}));
+            continue;
+        }
+        const auto rowOf = [&](const QString &childId) {
+            return serviceRows(QStringLiteral("daily_logs"),
+                               QStringLiteral("child_id=eq.%1&log_date=eq.%2")
+                                   .arg(childId, platform::core::formatDate(day.date)))
+                .at(0)
+                .toObject();
+        };
+        EXPECT_TRUE(rowOf(none).value("is_present").toBool());
+        const QJsonObject kept = rowOf(early);
+        EXPECT_EQ(kept.value("arrival_mood").toString(), "happy");
+        EXPECT_EQ(platform::core::parseInstant(kept.value("arrival_time").toString()), seven30);
+        const QJsonObject marked = rowOf(day.child.id());
+        EXPECT_TRUE(marked.value("is_present").toBool());
+        EXPECT_EQ(marked.value("absence_reason").toString(), "Flu");
+    }
+}

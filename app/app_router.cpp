@@ -1,6 +1,11 @@
 #include "app/app_router.h"
 
 #include "app/core/router/placeholder_screen.h"
+#include "app/features/admin/admin_screen.h"
+#include "app/features/admin/audit_log_screen.h"
+#include "app/features/admin/invite_codes_screen.h"
+#include "app/features/admin/school_settings_screen.h"
+#include "app/features/admin/staff_invite_screen.h"
 #include "app/features/announcements/announcements_screen.h"
 #include "app/features/auth/login_screen.h"
 #include "app/features/auth/splash_screen.h"
@@ -180,14 +185,18 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
               .builder = [scope](const RouteState &s) -> QWidget * {
                   return new PhotoUploadScreen(*scope, s.queryParameter("classId"));
               }},
-        route("/admin/staff", "StaffInviteScreen"),
+        Route{.path = "/admin/staff",
+              .builder = [scope](const RouteState &) -> QWidget * { return new StaffInviteScreen(*scope); }},
         Route{.path = "/admin/children",
               .builder = [scope](const RouteState &) -> QWidget * { return new ManageChildrenScreen(*scope); }},
-        route("/admin/invite-codes", "InviteCodesScreen"),
+        Route{.path = "/admin/invite-codes",
+              .builder = [scope](const RouteState &) -> QWidget * { return new InviteCodesScreen(*scope); }},
         Route{.path = "/admin/incidents",
               .builder = [scope](const RouteState &) -> QWidget * { return new IncidentsListScreen(*scope); }},
-        route("/admin/audit", "AuditLogScreen"),
-        route("/admin/school-settings", "SchoolSettingsScreen"),
+        Route{.path = "/admin/audit",
+              .builder = [scope](const RouteState &) -> QWidget * { return new AuditLogScreen(*scope); }},
+        Route{.path = "/admin/school-settings",
+              .builder = [scope](const RouteState &) -> QWidget * { return new SchoolSettingsScreen(*scope); }},
         Route{.path = "/messages/thread/:threadId",
               .builder = [scope](const RouteState &s) -> QWidget * { return threadScreen(*scope, s); }},
         Route{.path = "/admin/classes",
@@ -217,7 +226,8 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
                              .builder = [scope](const RouteState &) -> QWidget * { return new MessagesScreen(*scope); }}),
                 branch(Route{.path = "/gallery",
                              .builder = [scope](const RouteState &) -> QWidget * { return new PhotoGalleryScreen(*scope); }}),
-                branch(route("/admin", "AdminScreen")),
+                branch(Route{.path = "/admin",
+                             .builder = [scope](const RouteState &) -> QWidget * { return new AdminScreen(*scope); }}),
                 branch(Route{.path = "/profile",
                              .builder = [scope](const RouteState &) -> QWidget * { return new ProfileScreen(*scope); }}),
             }},

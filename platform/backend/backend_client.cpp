@@ -125,12 +125,27 @@ QCoro::Task<QJsonValue> BackendClient::rpc(QString name, QJsonObject args)
 
 QCoro::Task<QJsonValue> BackendClient::invoke(QString name, std::optional<QJsonValue> body)
 {
+    std::optional<QByteArray> text;
+    if (body)
+        text = core::toJsonText(*body);
+    auto calling = invokeText(std::move(name), std::move(text));
+    co_return co_await std::move(calling);
+}
+
+QCoro::Task<QJsonValue> BackendClient::invoke(QString name, OrderedJsonFields fields)
+{
+    auto calling = invokeText(std::move(name), orderedJsonText(fields));
+    co_return co_await std::move(calling);
+}
+
+QCoro::Task<QJsonValue> BackendClient::invokeText(QString name, std::optional<QByteArray> body)
+{
     HttpRequest request;
     request.method = "POST";
     request.url = QUrl(endpoints_.functions + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(name)));
     if (body) {
         setHeader(request.headers, "Content-Type", "application/json");
-        request.body = core::toJsonText(*body);
+        request.body = *body;
     }
     const HttpResponse response = co_await sendAuthorized(std::move(request));
     if (!response.ok())

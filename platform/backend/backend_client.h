@@ -36,9 +36,9 @@ public:
     // preferences start in memory until the app plugs in its own store).
     struct Services {
         std::shared_ptr<PreferencesStore> preferences;
-        std::shared_ptr<SecretStore> secrets;       // default: the OS credential store
-        std::shared_ptr<HttpTransport> transport;   // default: Qt network with the transfer timeout
-        std::function<qint64()> clock;              // default: the system clock, ms since the epoch
+        std::shared_ptr<SecretStore> secrets; // default: the OS credential store
+        std::shared_ptr<HttpTransport> transport; // default: Qt network with the transfer timeout
+        std::function<qint64()> clock; // default: the system clock, ms since the epoch
     };
 
     explicit BackendClient(BackendOptions options, Services services = {});
@@ -70,6 +70,8 @@ public:
     // POST /functions/v1/<name> with the user's credentials. A status outside
     // 200-299 fails; the answer is its JSON, its text, or null when empty.
     QCoro::Task<QJsonValue> invoke(QString name, std::optional<QJsonValue> body = std::nullopt);
+    // The same with a JSON object body whose keys keep the given order.
+    QCoro::Task<QJsonValue> invoke(QString name, OrderedJsonFields fields);
     // The "photos" function, called with the publishable key as bearer and
     // apikey and the user's access token as the "user_token" field (filled in
     // here; added last when absent). An expired session is refreshed first.
@@ -80,6 +82,8 @@ public:
     QCoro::Task<HttpResponse> sendAuthorized(HttpRequest request);
 
 private:
+    QCoro::Task<QJsonValue> invokeText(QString name, std::optional<QByteArray> body);
+
     BackendOptions options_;
     BackendEndpoints endpoints_;
     std::shared_ptr<HttpTransport> transport_;

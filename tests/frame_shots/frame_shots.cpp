@@ -58,6 +58,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -469,6 +470,72 @@ QList<Shot> dailyLogShots()
     };
 }
 
+// The administration screens of the demo school, as its administrator sees them.
+QList<Shot> adminShots()
+{
+    using platform::state::ProviderContainer;
+    const QString email = QStringLiteral("admin@demo.zumbel.local");
+    const QString password = QStringLiteral("Demo-Admin-1");
+    const auto push = [](const char *route) {
+        return [route](ProviderContainer &container, ZumbelStaffApp *) {
+            container.read(routerProvider)->push(QString::fromLatin1(route));
+        };
+    };
+    const auto firstNamed = [](ZumbelStaffApp *app, const QString &prefix) -> QWidget * {
+        for (QWidget *widget : app->findChildren<QWidget *>())
+            if (widget->objectName().startsWith(prefix) && widget->isVisible())
+                return widget;
+        return nullptr;
+    };
+    return {
+        {"adm_hub", email, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) { container.read(routerProvider)->go("/admin"); }},
+        {"adm_staff_codes", email, password, "/home", push("/admin/staff")},
+        {"adm_staff_dialog", email, password, "/home",
+         [push](ProviderContainer &container, ZumbelStaffApp *app) {
+             push("/admin/staff")(container, app);
+             settle(900);
+             if (auto *emailField = app->findChild<QLineEdit *>(QStringLiteral("staffGenerateEmail")))
+                 emailField->setText(QStringLiteral("new.teacher@example.com"));
+             if (auto *button = app->findChild<QPushButton *>(QStringLiteral("staffGenerateButton")))
+                 button->click();
+         }},
+        {"adm_staff_current", email, password, "/home",
+         [push](ProviderContainer &container, ZumbelStaffApp *app) {
+             push("/admin/staff")(container, app);
+             settle(600);
+             if (auto *tabs = app->findChild<QTabBar *>(QStringLiteral("staffTabs")))
+                 tabs->setCurrentIndex(1);
+         }},
+        {"adm_staff_sheet", email, password, "/home",
+         [push](ProviderContainer &container, ZumbelStaffApp *app) {
+             push("/admin/staff")(container, app);
+             settle(600);
+             if (auto *tabs = app->findChild<QTabBar *>(QStringLiteral("staffTabs")))
+                 tabs->setCurrentIndex(1);
+             settle(900);
+             for (QWidget *widget : app->findChildren<QWidget *>()) {
+                 if (!widget->objectName().startsWith(QStringLiteral("staffTile_")) || !widget->isVisible())
+                     continue;
+                 if (!widget->findChild<QWidget *>(QStringLiteral("staffTileChevron"))->isVisible())
+                     continue;
+                 QTest::mouseClick(widget, Qt::LeftButton);
+                 break;
+             }
+         }},
+        {"adm_parent_codes", email, password, "/home", push("/admin/invite-codes")},
+        {"adm_audit", email, password, "/home", push("/admin/audit")},
+        {"adm_audit_sheet", email, password, "/home",
+         [push, firstNamed](ProviderContainer &container, ZumbelStaffApp *app) {
+             push("/admin/audit")(container, app);
+             settle(1200);
+             if (auto *tile = firstNamed(app, QStringLiteral("auditTile_")))
+                 QTest::mouseClick(tile, Qt::LeftButton);
+         }},
+        {"adm_school", email, password, "/home", push("/admin/school-settings")},
+    };
+}
+
 } // namespace
 
 // The billing screens of the demo school: the hub as administrator and as
@@ -833,6 +900,11 @@ int main(int argc, char **argv)
                 for (const char *language : {"en", "af"})
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     for (const Shot &shot : incidentShots())
+        if (shot.name.startsWith(only))
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "af"})
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+    for (const Shot &shot : adminShots())
         if (shot.name.startsWith(only))
             for (bool dark : {false, true})
                 for (const char *language : {"en", "af"})

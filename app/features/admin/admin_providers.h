@@ -1,0 +1,29 @@
+// The administration lists, each keyed by school id and kept for the run:
+// read straight from the backend, copied into their own cache bucket, and
+// answered from that bucket when the backend cannot be reached. Each screen
+// invalidates its own list after a change; nothing else reloads them.
+#pragma once
+
+#include "platform/state/state.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace zumbel {
+
+// Open staff invite codes: unused, not yet expired, newest first, at most 50.
+extern const platform::state::FutureProviderFamily<QList<QJsonObject>, QString> staffInvitesProvider;
+// Every staff role of the school (no parents), active or not, with the profile.
+extern const platform::state::FutureProviderFamily<QList<QJsonObject>, QString> staffRolesProvider;
+// Unused parent invite codes with their child, newest first, at most 200;
+// expired ones included.
+extern const platform::state::FutureProviderFamily<QList<QJsonObject>, QString> inviteCodesProvider;
+// The school's newest 200 audit rows; read once per school per run.
+extern const platform::state::FutureProviderFamily<QList<QJsonObject>, QString> auditLogProvider;
+// The signed-in user's school row (all columns), or none without a school;
+// read on every opening and kept as "schools" for reading offline.
+extern const platform::state::FutureProvider<std::optional<QJsonObject>> schoolDetailProvider;
+
+} // namespace zumbel

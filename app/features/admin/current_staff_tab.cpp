@@ -1,0 +1,81 @@
+#include "app/features/admin/current_staff_tab.h"
+
+#include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/keyed_column.h"
+#include "app/core/widgets/state_pages.h"
+#include "app/features/admin/admin_layout.h"
+#include "app/features/admin/admin_providers.h"
+#include "app/features/admin/staff_edit_sheet.h"
+#include "app/features/admin/staff_tile.h"
+#include "app/features/classes/classes_providers.h"
+#include "app/l10n/locale_resolution.h"
+#include "platform/ui/modal_sheet.h"
+#include "platform/ui/window_host.h"
+
+#include <QVBoxLayout>
+
+namespace zumbel {
+
+using platform::state::ProviderContainer;
+
+CurrentStaffTab::CurrentStaffTab(ProviderContainer &container, QString schoolId, QWidget *parent)
+    : RenderedWidget(parent), container_(&container),
+      watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
+      schoolId_(std::move(schoolId))
+{
+    setObjectName(QStringLiteral("currentStaffTab"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    stack_ = new StatePages(staffListPlaceholder(this), QStringLiteral("currentStaffMessage"), this);
+    QVBoxLayout *column = scrollingColumn(stack_, QMargins(16, 12, 16, 24));
+    tiles_ = new KeyedColumn(8, column->parentWidget());
+    column->addWidget(tiles_);
+    column->addStretch();
+    outer->addWidget(stack_);
+    render();
+}
+
+QCoro::Task<void> CurrentStaffTab::openSheet(QJsonObject row)
+{
+    auto *host = platform::ui::WindowHost::of(this);
+    if (!host)
+        co_return;
+    ProviderContainer *scope = container_;
+    const QString school = schoolId_;
+    auto *sheet = new StaffEditSheet(*scope, std::move(row),
+                                     [scope, school] { scope->invalidate(staffRolesProvider(school)); });
+    auto showing = platform::ui::ModalSheet::show<bool>(host, sheet);
+    co_await std::move(showing);
+}
+
+void CurrentStaffTab::render()
+{
+    const auto texts = watcher_->watch(appLocalizationsProvider);
+    const auto rows = watcher_->watch(staffRolesProvider(schoolId_));
+    if (rows.hasError() && !rows.hasValue())
+        return stack_->showError(errorMessage(*texts, rows.error()));
+    if (!rows.hasValue())
+        return stack_->showLoading();
+    const QList<QJsonObject> list = rows.value();
+    if (list.isEmpty())
+        return stack_->showError(texts->text(QStringLiteral("staffNoMembers")));
+    const auto classes = watcher_->watch(schoolClassesProvider);
+    const QList<SchoolClass> known = classes.hasValue() ? classes.value() : QList<SchoolClass>();
+    QStringList keys;
+    for (const QJsonObject &row : list)
+        keys << row.value(QStringLiteral("id")).toString();
+    tiles_->setRows(
+        keys,
+        [this](const QString &id, QWidget *parent) -> QWidget * {
+            auto *tile = new StaffTile(parent);
+            tile->setObjectName(QStringLiteral("staffTile_") + id);
+            connect(tile, &StaffTile::tapped, this, [this, tile] { openSheet(tile->row()); });
+            return tile;
+        },
+        [&](QWidget *row, const QString &, int index) {
+            static_cast<StaffTile *>(row)->setRow(list[index], known, *texts);
+        });
+    stack_->showContent();
+}
+
+} // namespace zumbel

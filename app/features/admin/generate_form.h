@@ -1,0 +1,60 @@
+// The card that makes a staff invite code: role chips, a class for the
+// teacher roles, an optional address for an invitation mail, and the button.
+#pragma once
+
+#include "app/core/widgets/rendered_widget.h"
+#include "platform/state/state.h"
+
+#include <QCoroTask>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+
+namespace zumbel {
+
+class ClassField;
+
+namespace platform::ui {
+class BusyButton;
+class ChoiceChips;
+} // namespace platform::ui
+
+class GenerateForm : public RenderedWidget {
+    Q_OBJECT
+public:
+    GenerateForm(platform::state::ProviderContainer &container, QString schoolId, std::function<void()> onGenerated,
+                 QWidget *parent = nullptr);
+
+    const QString &role() const { return role_; }
+    const std::optional<QString> &classId() const { return classId_; }
+    bool isGenerating() const { return generating_; }
+
+    QCoro::Task<void> generate();
+
+protected:
+    void render() override;
+
+private:
+    void chooseRole(const QString &role);
+
+    platform::state::ProviderContainer *container_;
+    platform::state::ProviderWatcher *watcher_;
+    QString schoolId_;
+    std::function<void()> onGenerated_;
+    QString role_ = QStringLiteral("teacher");
+    std::optional<QString> classId_;
+    bool generating_ = false;
+
+    QLabel *icon_;
+    QLabel *heading_;
+    QLabel *roleLabel_;
+    platform::ui::ChoiceChips *roles_;
+    ClassField *classField_;
+    QLabel *emailLabel_;
+    QLineEdit *email_;
+    platform::ui::BusyButton *button_;
+};
+
+} // namespace zumbel

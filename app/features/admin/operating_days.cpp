@@ -1,0 +1,92 @@
+#include "app/features/admin/operating_days.h"
+
+#include "app/core/backend/backend_providers.h"
+#include "app/features/admin/admin_providers.h"
+#include "app/features/school/school_modules.h"
+#include "app/features/school/school_providers.h"
+#include "platform/core/errors.h"
+
+#include <QJsonArray>
+#include <QPointer>
+#include <algorithm>
+
+namespace zumbel {
+
+namespace {
+
+std::optional<QJsonObject> settingsObject(const QJsonValue &settings)
+{
+    if (settings.isNull() || settings.isUndefined())
+        return std::nullopt;
+    if (!settings.isObject())
+        throw platform::core::DecodeError(QStringLiteral("settings"), QStringLiteral("not an object"));
+    return settings.toObject();
+}
+
+} // namespace
+
+QSet<int> storedOperatingDays(const QJsonValue &settings)
+{
+    return SchoolModules::fromSettings(settingsObject(settings)).operatingDays();
+}
+
+QJsonObject settingsWithDays(const QJsonValue &settings, const QSet<int> &days)
+{
+    QJsonObject next = settingsObject(settings).value_or(QJsonObject());
+    QList<int> sorted(days.begin(), days.end());
+    std::sort(sorted.begin(), sorted.end());
+    QJsonArray array;
+    for (int day : sorted)
+        array.append(day);
+    next.insert(QStringLiteral("operating_days"), array);
+    return next;
+}
+
+OperatingDaysWriter::OperatingDaysWriter(platform::state::ProviderContainer &container, QObject *parent)
+    : QObject(parent), container_(&container)
+{
+}
+
+void OperatingDaysWriter::setSchool(const QJsonObject &row)
+{
+    if (!writing_)
+        school_ = row;
+}
+
+QCoro::Task<void> OperatingDaysWriter::toggle(int day)
+{
+    pending_.append(day);
+    if (writing_)
+        co_return;
+    QPointer<OperatingDaysWriter> self(this);
+    platform::state::ProviderContainer *container = container_;
+    writing_ = true;
+    while (self && !self->pending_.isEmpty()) {
+        const int next = self->pending_.takeFirst();
+        const QJsonObject school = self->school_;
+        try {
+            QSet<int> days = storedOperatingDays(school.value(QStringLiteral("settings")));
+            if (!days.remove(next))
+                days.insert(next);
+            const QJsonObject settings = settingsWithDays(school.value(QStringLiteral("settings")), days);
+            auto updating = container->read(backendClientProvider)
+                                ->from(QStringLiteral("schools"))
+                                .update(QJsonObject{{QStringLiteral("settings"), settings}})
+                                .eq(QStringLiteral("id"), school.value(QStringLiteral("id")).toString())
+                                .execute();
+            co_await std::move(updating);
+            if (self)
+                self->school_.insert(QStringLiteral("settings"), settings);
+            container->invalidate(schoolDetailProvider);
+            container->invalidate(schoolModulesProvider);
+        } catch (...) {
+            // Silent: nothing is invalidated and the chips keep what they show.
+            if (self)
+                self->pending_.clear();
+        }
+    }
+    if (self)
+        self->writing_ = false;
+}
+
+} // namespace zumbel

@@ -1,0 +1,217 @@
+#include "app/features/admin/parent_code_section.h"
+
+#include "app/core/backend/backend_providers.h"
+#include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/theme_colors.h"
+#include "app/features/admin/invite_child_picker.h"
+#include "app/features/classes/classes_providers.h"
+#include "app/l10n/locale_resolution.h"
+#include "platform/core/errors.h"
+#include "platform/ui/busy_button.h"
+#include "platform/ui/kit_icons.h"
+#include "platform/ui/window_host.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zumbel {
+
+using platform::state::ProviderContainer;
+using platform::ui::KitIcons;
+
+void copyParentCode(const QWidget *from, const QString &code, const QString &copiedText)
+{
+    QGuiApplication::clipboard()->setText(code);
+    if (auto *host = platform::ui::WindowHost::of(from))
+        host->showMessage(platform::ui::MessageBarRequest(copiedText, std::chrono::seconds(1)));
+}
+
+ParentCodeSection::ParentCodeSection(ProviderContainer &container, QString schoolId, std::function<void()> onGenerated,
+                                     QWidget *parent)
+    : RenderedWidget(parent), container_(&container),
+      watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
+      schoolId_(std::move(schoolId)), onGenerated_(std::move(onGenerated))
+{
+    setObjectName(QStringLiteral("parentCodeSection"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 12, 16, 12);
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("parentCodeCard"));
+    outer->addWidget(card);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 14, 16, 16);
+    column->setSpacing(8);
+    title_ = new QLabel(card);
+    QFont bold = title_->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() + 1);
+    title_->setFont(bold);
+    column->addWidget(title_);
+    explain_ = new QLabel(card);
+    explain_->setWordWrap(true);
+    column->addWidget(explain_);
+    selector_ = new QPushButton(card);
+    selector_->setObjectName(QStringLiteral("parentCodeSelector"));
+    selector_->setCursor(Qt::PointingHandCursor);
+    column->addWidget(selector_);
+    button_ = new platform::ui::BusyButton(QString(), platform::ui::ActionStyle::Filled, card);
+    button_->setObjectName(QStringLiteral("parentCodeGenerate"));
+    column->addWidget(button_);
+    result_ = new QFrame(card);
+    result_->setObjectName(QStringLiteral("parentCodeResult"));
+    auto *resultRow = new QHBoxLayout(result_);
+    auto *resultColumn = new QVBoxLayout();
+    resultName_ = new QLabel(result_);
+    resultName_->setObjectName(QStringLiteral("parentCodeResultName"));
+    resultColumn->addWidget(resultName_);
+    resultCode_ = new QLabel(result_);
+    resultCode_->setObjectName(QStringLiteral("parentCodeResultCode"));
+    resultCode_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setBold(true);
+    mono.setPixelSize(26);
+    mono.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+    resultCode_->setFont(mono);
+    resultColumn->addWidget(resultCode_);
+    resultRow->addLayout(resultColumn, 1);
+    copy_ = new QToolButton(result_);
+    copy_->setObjectName(QStringLiteral("parentCodeResultCopy"));
+    copy_->setAutoRaise(true);
+    copy_->setIconSize(QSize(22, 22));
+    resultRow->addWidget(copy_);
+    column->addWidget(result_);
+
+    connect(selector_, &QPushButton::clicked, this, [this] { pickChild(); });
+    connect(button_, &QPushButton::clicked, this, [this] { generate(); });
+    connect(copy_, &QToolButton::clicked, this, [this] {
+        copyParentCode(this, code_.value_or(QString()),
+                       container_->read(appLocalizationsProvider)->text(QStringLiteral("parentCodesCopied")));
+    });
+    render();
+}
+
+void ParentCodeSection::setChildren(QList<Child> children)
+{
+    children_ = std::move(children);
+    if (selected_ && !chosenChild())
+        selected_.reset();
+    render();
+}
+
+void ParentCodeSection::choose(const QString &childId)
+{
+    selected_ = childId;
+    render();
+}
+
+std::optional<Child> ParentCodeSection::chosenChild() const
+{
+    if (!selected_)
+        return std::nullopt;
+    for (const Child &child : children_)
+        if (child.id() == *selected_)
+            return child;
+    return std::nullopt;
+}
+
+QCoro::Task<void> ParentCodeSection::pickChild()
+{
+    auto *host = platform::ui::WindowHost::of(this);
+    if (!host)
+        co_return;
+    QPointer<ParentCodeSection> self(this);
+    const auto classes = container_->read(schoolClassesProvider);
+    auto picking = InviteChildPicker::pick(host, container_->read(appLocalizationsProvider), children_,
+                                           classes.hasValue() ? classes.value() : QList<SchoolClass>());
+    const std::optional<QString> chosen = co_await std::move(picking);
+    if (self && chosen)
+        self->choose(*chosen);
+}
+
+QCoro::Task<void> ParentCodeSection::generate()
+{
+    if (!selected_ || generating_)
+        co_return;
+    QPointer<ParentCodeSection> self(this);
+    ProviderContainer *container = container_;
+    const auto texts = container->read(appLocalizationsProvider);
+    auto *client = container->read(backendClientProvider);
+    const QString childId = *selected_;
+    const QString school = schoolId_;
+    const std::function<void()> onGenerated = onGenerated_;
+    generating_ = true;
+    render();
+    try {
+        auto calling = client->rpc(QStringLiteral("generate_invite_code"));
+        const QJsonValue result = co_await std::move(calling);
+        if (!result.isString())
+            throw platform::core::DecodeError(QStringLiteral("generate_invite_code"),
+                                              QStringLiteral("the answer is not a code"));
+        const QString code = result.toString();
+        const auto user = client->auth().user();
+        if (!user)
+            throw platform::core::ZumbelError(QStringLiteral("Not signed in"));
+        auto inserting = client->from(QStringLiteral("child_invite_codes"))
+                             .insert(QJsonObject{{QStringLiteral("school_id"), school},
+                                                 {QStringLiteral("child_id"), childId},
+                                                 {QStringLiteral("code"), code},
+                                                 {QStringLiteral("created_by"), user->id}})
+                             .execute();
+        co_await std::move(inserting);
+        if (!self)
+            co_return;
+        const std::optional<Child> child = self->chosenChild();
+        if (!child)
+            throw platform::core::ZumbelError(QStringLiteral("Child not found"));
+        onGenerated();
+        self->code_ = code;
+        self->codeChildName_ = child->fullName();
+    } catch (...) {
+        if (self)
+            showErrorBar(self, *texts, std::current_exception(), false);
+    }
+    if (self) {
+        self->generating_ = false;
+        self->render();
+    }
+}
+
+void ParentCodeSection::render()
+{
+    const auto texts = watcher_->watch(appLocalizationsProvider);
+    const auto t = [&texts](const char *key) { return texts->text(QString::fromLatin1(key)); };
+    const ZumbelAdaptiveColors colors = themeColors(this);
+    restyle(findChild<QFrame *>(QStringLiteral("parentCodeCard")),
+            QStringLiteral("#parentCodeCard { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                .arg(colors.surface.name(), colors.border.name()));
+    title_->setText(t("parentCodesGenerateTitle"));
+    explain_->setText(t("parentCodesExplain"));
+    explain_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
+    const std::optional<Child> child = chosenChild();
+    selector_->setText(child ? child->fullName() : t("parentCodesTapToSelect"));
+    restyle(selector_,
+            QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; border-radius: 10px; "
+                           "background: %1; color: %2; border: none; }")
+                .arg(colors.inputFill.name(), (child ? colors.textPrimary : colors.textHint).name()));
+    button_->setIcon(KitIcons::icon(QStringLiteral("vpn_key"), 18, Qt::white));
+    button_->setBusy(generating_);
+    if (!button_->isBusy())
+        button_->setText(t("parentCodesGenerateButton"));
+    button_->setEnabled(selected_.has_value() && !generating_);
+    result_->setVisible(code_.has_value());
+    restyle(result_, QStringLiteral("#parentCodeResult { background: rgba(157,196,156,0.15); border-radius: 12px; }"));
+    resultName_->setText(codeChildName_.value_or(QString()));
+    resultName_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
+    resultCode_->setText(code_.value_or(QString()));
+    resultCode_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textPrimary.name()));
+    copy_->setIcon(KitIcons::icon(QStringLiteral("content_copy"), 22, colors.textSecondary));
+}
+
+} // namespace zumbel

@@ -1,0 +1,149 @@
+#include "app/features/admin/school_edit_sheet.h"
+
+#include "app/core/backend/backend_providers.h"
+#include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/theme_colors.h"
+#include "app/features/admin/staff_labels.h"
+#include "app/l10n/locale_resolution.h"
+#include "platform/ui/busy_button.h"
+#include "platform/ui/kit_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace zumbel {
+
+using platform::state::ProviderContainer;
+
+namespace {
+
+QJsonValue trimmedOrNull(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(trimmed);
+}
+
+} // namespace
+
+SchoolEditSheet::SchoolEditSheet(ProviderContainer &container, QJsonObject school, std::function<void()> onSaved,
+                                 QWidget *parent)
+    : RenderedWidget(parent), container_(&container),
+      watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })), school_(std::move(school)),
+      onSaved_(std::move(onSaved))
+{
+    setObjectName(QStringLiteral("schoolEditSheet"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 4, 20, 20);
+    column->setSpacing(10);
+    title_ = new QLabel(this);
+    QFont bold = title_->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() + 2);
+    title_->setFont(bold);
+    column->addWidget(title_);
+    const auto text = [this](const char *key) {
+        return rowText(school_, QString::fromLatin1(key)).value_or(QString());
+    };
+    name_ = new QLineEdit(text("name"), this);
+    name_->setObjectName(QStringLiteral("schoolEditName"));
+    column->addWidget(name_);
+    required_ = new QLabel(this);
+    required_->setObjectName(QStringLiteral("schoolEditRequired"));
+    column->addWidget(required_);
+    address_ = new QPlainTextEdit(text("address"), this);
+    address_->setObjectName(QStringLiteral("schoolEditAddress"));
+    address_->setFixedHeight(64);
+    column->addWidget(address_);
+    auto *contact = new QHBoxLayout();
+    phone_ = new QLineEdit(text("phone"), this);
+    phone_->setObjectName(QStringLiteral("schoolEditPhone"));
+    phone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    contact->addWidget(phone_);
+    email_ = new QLineEdit(text("email"), this);
+    email_->setObjectName(QStringLiteral("schoolEditEmail"));
+    email_->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    contact->addWidget(email_);
+    column->addLayout(contact);
+    save_ = new platform::ui::BusyButton(QString(), platform::ui::ActionStyle::Filled, this);
+    save_->setObjectName(QStringLiteral("schoolEditSave"));
+    column->addWidget(save_);
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    render();
+}
+
+std::optional<QJsonObject> SchoolEditSheet::changes() const
+{
+    const QString name = name_->text().trimmed();
+    if (name.isEmpty())
+        return std::nullopt;
+    return QJsonObject{{QStringLiteral("name"), name},
+                       {QStringLiteral("address"), trimmedOrNull(address_->toPlainText())},
+                       {QStringLiteral("phone"), trimmedOrNull(phone_->text())},
+                       {QStringLiteral("email"), trimmedOrNull(email_->text())}};
+}
+
+QCoro::Task<void> SchoolEditSheet::save()
+{
+    const std::optional<QJsonObject> sent = changes();
+    showRequired_ = !sent;
+    if (!sent || saving_) {
+        render();
+        co_return;
+    }
+    QPointer<SchoolEditSheet> self(this);
+    ProviderContainer *container = container_;
+    const auto texts = container->read(appLocalizationsProvider);
+    const std::function<void()> onSaved = onSaved_;
+    saving_ = true;
+    render();
+    try {
+        auto updating = container->read(backendClientProvider)
+                            ->from(QStringLiteral("schools"))
+                            .update(*sent)
+                            .eq(QStringLiteral("id"), school_.value(QStringLiteral("id")).toString())
+                            .execute();
+        co_await std::move(updating);
+        onSaved();
+    } catch (...) {
+        if (self)
+            showErrorBar(self, *texts, std::current_exception());
+    }
+    if (self) {
+        self->saving_ = false;
+        self->render();
+    }
+}
+
+void SchoolEditSheet::render()
+{
+    const auto texts = watcher_->watch(appLocalizationsProvider);
+    const auto t = [&texts](const char *key) { return texts->text(QString::fromLatin1(key)); };
+    const ZumbelAdaptiveColors colors = themeColors(this);
+    title_->setText(t("schoolEditTitle"));
+    name_->setPlaceholderText(t("schoolNameField"));
+    address_->setPlaceholderText(t("schoolAddressField"));
+    phone_->setPlaceholderText(t("schoolPhoneField"));
+    email_->setPlaceholderText(t("schoolEmailField"));
+    const QString field = QStringLiteral("background: %1; border-radius: 10px; padding: 8px; border: 1.5px solid %2;")
+                              .arg(colors.inputFill.name());
+    restyle(name_,
+            QStringLiteral("QLineEdit { %1 } QLineEdit:focus { border-color: #9DC49C; }")
+                .arg(field.arg(showRequired_ ? QStringLiteral("#E79A9A") : QStringLiteral("transparent"))));
+    for (QWidget *other : {static_cast<QWidget *>(phone_), static_cast<QWidget *>(email_)})
+        restyle(other,
+                QStringLiteral("QLineEdit { %1 } QLineEdit:focus { border-color: #9DC49C; }")
+                    .arg(field.arg(QStringLiteral("transparent"))));
+    restyle(address_, QStringLiteral("QPlainTextEdit { %1 }").arg(field.arg(QStringLiteral("transparent"))));
+    required_->setText(t("schoolRequired"));
+    required_->setStyleSheet(QStringLiteral("color: #E79A9A; font-size: 11px;"));
+    required_->setVisible(showRequired_);
+    save_->setBusy(saving_);
+    if (!save_->isBusy())
+        save_->setText(t("staffSaveChanges"));
+}
+
+} // namespace zumbel

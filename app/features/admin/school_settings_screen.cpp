@@ -1,0 +1,232 @@
+#include "app/features/admin/school_settings_screen.h"
+
+#include "app/core/router/router_providers.h"
+#include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/page_title_bar.h"
+#include "app/core/widgets/state_pages.h"
+#include "app/core/widgets/theme_colors.h"
+#include "app/features/admin/admin_layout.h"
+#include "app/features/admin/admin_providers.h"
+#include "app/features/admin/operating_days.h"
+#include "app/features/admin/school_edit_sheet.h"
+#include "app/features/admin/staff_labels.h"
+#include "app/features/school/school_modules.h"
+#include "app/features/school/school_providers.h"
+#include "app/l10n/locale_resolution.h"
+#include "platform/ui/kit_icons.h"
+#include "platform/ui/modal_entry.h"
+#include "platform/ui/modal_sheet.h"
+#include "platform/ui/pull_to_refresh.h"
+#include "platform/ui/window_host.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace zumbel {
+
+using platform::state::ProviderContainer;
+using platform::ui::KitIcons;
+
+namespace {
+
+const char *const kDayKeys[] = {"schoolDayMon", "schoolDayTue", "schoolDayWed", "schoolDayThu",
+                                "schoolDayFri", "schoolDaySat", "schoolDaySun"};
+const char *const kInfoKeys[] = {"name", "address", "phone", "email"};
+const char *const kInfoLabels[] = {"schoolRowName", "schoolRowAddress", "schoolRowPhone", "schoolRowEmail"};
+
+QFrame *card(const QString &name, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(name);
+    return frame;
+}
+
+} // namespace
+
+SchoolSettingsScreen::SchoolSettingsScreen(ProviderContainer &container, QWidget *parent)
+    : RenderedWidget(parent), container_(&container),
+      watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
+      writer_(new OperatingDaysWriter(container, this))
+{
+    setObjectName(QStringLiteral("schoolSettingsScreen"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    bar_ = new PageTitleBar(QStringLiteral("schoolSettings"), this);
+    outer->addWidget(bar_);
+    stack_ = new StatePages(staffListPlaceholder(this), QStringLiteral("schoolSettingsError"), this);
+    outer->addWidget(stack_, 1);
+
+    auto *scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 12, 16, 24);
+    column->setSpacing(12);
+
+    QFrame *details = card(QStringLiteral("schoolDetailsCard"), content);
+    auto *detailsColumn = new QVBoxLayout(details);
+    detailsColumn->setContentsMargins(16, 12, 12, 14);
+    auto *head = new QHBoxLayout();
+    detailsHeading_ = new QLabel(details);
+    QFont bold = detailsHeading_->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() + 1);
+    detailsHeading_->setFont(bold);
+    head->addWidget(detailsHeading_, 1);
+    edit_ = new QPushButton(details);
+    edit_->setObjectName(QStringLiteral("schoolEditButton"));
+    edit_->setProperty("variant", QStringLiteral("text"));
+    head->addWidget(edit_);
+    detailsColumn->addLayout(head);
+    for (const char *key : kInfoKeys) {
+        auto *row = new QHBoxLayout();
+        auto *label = new QLabel(details);
+        label->setFixedWidth(80);
+        auto *value = new QLabel(details);
+        value->setObjectName(QStringLiteral("schoolInfo_") + QString::fromLatin1(key));
+        value->setWordWrap(true);
+        row->addWidget(label, 0, Qt::AlignTop);
+        row->addWidget(value, 1);
+        detailsColumn->addLayout(row);
+        infoRows_ << qMakePair(label, value);
+    }
+    column->addWidget(details);
+    cards_ << details;
+
+    QFrame *days = card(QStringLiteral("operatingDaysCard"), content);
+    auto *daysColumn = new QVBoxLayout(days);
+    daysColumn->setContentsMargins(16, 12, 16, 14);
+    daysHeading_ = new QLabel(days);
+    daysHeading_->setFont(bold);
+    daysColumn->addWidget(daysHeading_);
+    daysLine_ = new QLabel(days);
+    daysColumn->addWidget(daysLine_);
+    auto *chips = new QHBoxLayout();
+    chips->setSpacing(6);
+    for (int day = 1; day <= 7; ++day) {
+        auto *chip = new QPushButton(days);
+        chip->setObjectName(QStringLiteral("operatingDay_%1").arg(day));
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setIconSize(QSize(16, 16));
+        chip->setMinimumHeight(56);
+        chips->addWidget(chip, 1);
+        dayChips_ << chip;
+        connect(chip, &QPushButton::clicked, this, [this, day] { writer_->toggle(day); });
+    }
+    daysColumn->addLayout(chips);
+    column->addWidget(days);
+    cards_ << days;
+
+    QFrame *hintBox = card(QStringLiteral("holidayHintBox"), content);
+    auto *hintRow = new QHBoxLayout(hintBox);
+    hint_ = new QLabel(hintBox);
+    hint_->setWordWrap(true);
+    hintRow->addWidget(hint_);
+    column->addWidget(hintBox);
+    cards_ << hintBox;
+    column->addStretch();
+    scroll->setWidget(content);
+    auto *pull = new platform::ui::PullToRefresh(scroll, stack_);
+    pull->setOnRefresh([this] { return refresh(); });
+    stack_->setContent(pull);
+
+    connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
+    connect(edit_, &QPushButton::clicked, this, [this] { showEditSheet(); });
+    render();
+}
+
+QCoro::Task<void> SchoolSettingsScreen::refresh()
+{
+    container_->invalidate(schoolDetailProvider);
+    container_->invalidate(schoolModulesProvider);
+    co_return;
+}
+
+QCoro::Task<void> SchoolSettingsScreen::showEditSheet()
+{
+    auto *host = platform::ui::WindowHost::of(this);
+    if (!host)
+        co_return;
+    ProviderContainer *scope = container_;
+    // After a save the detail reloads and the sheet closes.
+    auto holder = std::make_shared<QPointer<SchoolEditSheet>>();
+    auto *sheet = new SchoolEditSheet(*scope, school_, [scope, holder] {
+        scope->invalidate(schoolDetailProvider);
+        if (*holder)
+            if (auto *entry = platform::ui::ModalEntry::enclosing(*holder))
+                entry->closeWith(true);
+    });
+    *holder = sheet;
+    auto showing = platform::ui::ModalSheet::show<bool>(host, sheet);
+    co_await std::move(showing);
+}
+
+void SchoolSettingsScreen::render()
+{
+    const auto texts = watcher_->watch(appLocalizationsProvider);
+    const auto t = [&texts](const char *key) { return texts->text(QString::fromLatin1(key)); };
+    const ZumbelAdaptiveColors colors = themeColors(this);
+    bar_->setTitle(t("adminSchoolSettings"));
+    for (QFrame *frame : cards_)
+        restyle(frame,
+                QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 16px; }")
+                    .arg(frame->objectName(), colors.surface.name(), colors.border.name()));
+    restyle(cards_.last(),
+            QStringLiteral("#holidayHintBox { background: rgba(165,212,220,0.18); border-radius: 12px; }"));
+
+    const auto row = watcher_->watch(schoolDetailProvider);
+    if (row.hasError() && !row.hasValue())
+        return stack_->showError(errorMessage(*texts, row.error()));
+    if (!row.hasValue())
+        return stack_->showLoading();
+    if (!row.value())
+        return stack_->showBlank();
+    school_ = *row.value();
+    writer_->setSchool(school_);
+
+    detailsHeading_->setText(t("schoolDetailsHeading"));
+    edit_->setText(t("schoolEdit"));
+    for (int i = 0; i < infoRows_.size(); ++i) {
+        const QString value = rowText(school_, QString::fromLatin1(kInfoKeys[i])).value_or(QString());
+        const bool shown = i == 0 || !value.isEmpty();
+        infoRows_[i].first->setText(t(kInfoLabels[i]));
+        infoRows_[i].first->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
+        infoRows_[i].first->setVisible(shown);
+        infoRows_[i].second->setText(value);
+        infoRows_[i].second->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textPrimary.name()));
+        infoRows_[i].second->setVisible(shown);
+    }
+
+    daysHeading_->setText(t("schoolOperatingDays"));
+    daysLine_->setText(t("schoolOperatingDaysLine"));
+    daysLine_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
+    const auto modules = watcher_->watch(schoolModulesProvider);
+    const SchoolModules shown = modules.hasValue() ? modules.value() : SchoolModules::defaults();
+    const QColor brand(0x9D, 0xC4, 0x9C);
+    for (int day = 1; day <= 7; ++day) {
+        QPushButton *chip = dayChips_[day - 1];
+        const bool on = shown.operatingDays().contains(day);
+        chip->setText(t(kDayKeys[day - 1]));
+        chip->setProperty("on", on);
+        chip->setIcon(KitIcons::icon(on ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"), 16,
+                                     on ? brand : colors.textHint));
+        restyle(chip,
+                QStringLiteral("QPushButton { border-radius: 12px; padding: 6px 2px; font-weight: 600; "
+                               "color: %1; background: %2; border: 1.5px solid %3; }")
+                    .arg((on ? colors.textPrimary : colors.textSecondary).name(),
+                         on ? QStringLiteral("rgba(157,196,156,0.18)") : colors.inputFill.name(),
+                         on ? brand.name() : QStringLiteral("transparent")));
+    }
+    hint_->setText(t("schoolHolidayHint"));
+    hint_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
+    stack_->showContent();
+}
+
+} // namespace zumbel

@@ -1,0 +1,202 @@
+#include "app/features/admin/staff_edit_sheet.h"
+
+#include "app/core/backend/backend_providers.h"
+#include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/theme_colors.h"
+#include "app/features/admin/class_field.h"
+#include "app/features/admin/staff_labels.h"
+#include "app/features/classes/classes_providers.h"
+#include "app/l10n/locale_resolution.h"
+#include "platform/ui/busy_button.h"
+#include "platform/ui/chip_button.h"
+#include "platform/ui/choice_chips.h"
+#include "platform/ui/kit_colors.h"
+#include "platform/ui/modal_entry.h"
+#include "shared/zumbel_avatar.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zumbel {
+
+using platform::state::ProviderContainer;
+
+namespace {
+const QColor kWarning(0xE7, 0x9A, 0x9A);
+const QColor kAccent(0x9D, 0xC4, 0x9C);
+} // namespace
+
+StaffEditSheet::StaffEditSheet(ProviderContainer &container, QJsonObject row, std::function<void()> onChanged,
+                               QWidget *parent)
+    : RenderedWidget(parent), container_(&container),
+      watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })), row_(std::move(row)),
+      onChanged_(std::move(onChanged)), role_(row_.role().value_or(QStringLiteral("teacher"))), classId_(row_.classId())
+{
+    setObjectName(QStringLiteral("staffEditSheet"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 4, 20, 20);
+    column->setSpacing(10);
+    avatar_ = new ZumbelAvatar(std::nullopt, QString(), 26, false, std::nullopt, std::nullopt, {}, this);
+    column->addWidget(avatar_, 0, Qt::AlignHCenter);
+    name_ = new QLabel(this);
+    name_->setObjectName(QStringLiteral("staffEditName"));
+    name_->setAlignment(Qt::AlignCenter);
+    QFont bold = name_->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() + 2);
+    name_->setFont(bold);
+    column->addWidget(name_);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("staffEditStatus"));
+    status_->setAlignment(Qt::AlignCenter);
+    column->addWidget(status_);
+    roleLabel_ = new QLabel(this);
+    column->addWidget(roleLabel_);
+    roles_ = new platform::ui::ChoiceChips(platform::ui::ChoiceChips::ReTap::Keeps,
+                                           platform::ui::ChipGroup::Arrangement::Wrap, this);
+    roles_->setObjectName(QStringLiteral("staffEditRoles"));
+    roles_->setShowCheckmark(false);
+    QList<platform::ui::ChipOption> options;
+    for (const QString &role : offeredStaffRoles())
+        options << platform::ui::ChipOption(role, role);
+    roles_->setOptions(options);
+    for (const QString &role : offeredStaffRoles())
+        roles_->chip(role)->setSelectedColors(platform::ui::withOpacity(roleTint(role), 0.3),
+                                              roleTint(role).darker(170));
+    column->addWidget(roles_);
+    classField_ = new ClassField(
+        QStringLiteral("staffEditClass"), [this](std::optional<QString> id) { classId_ = std::move(id); }, this);
+    column->addWidget(classField_);
+    save_ = new platform::ui::BusyButton(QString(), platform::ui::ActionStyle::Filled, this);
+    save_->setObjectName(QStringLiteral("staffEditSave"));
+    column->addWidget(save_);
+    access_ = new QPushButton(this);
+    access_->setObjectName(QStringLiteral("staffEditAccess"));
+    access_->setProperty("variant", QStringLiteral("outlined"));
+    column->addWidget(access_);
+
+    connect(roles_, &platform::ui::ChipGroup::selectionChanged, this, [this] {
+        if (const auto chosen = roles_->selected())
+            chooseRole(*chosen);
+    });
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    connect(access_, &QPushButton::clicked, this, [this] { toggleAccess(); });
+    render();
+}
+
+bool StaffEditSheet::isClassRole() const
+{
+    return zumbel::isClassRole(role_);
+}
+
+void StaffEditSheet::chooseRole(const QString &role)
+{
+    role_ = role;
+    if (!isClassRole())
+        classId_.reset();
+    render();
+}
+
+QJsonObject StaffEditSheet::changes() const
+{
+    return QJsonObject{
+        {QStringLiteral("role"), role_},
+        {QStringLiteral("class_id"), isClassRole() && classId_ ? QJsonValue(*classId_) : QJsonValue(QJsonValue::Null)}};
+}
+
+void StaffEditSheet::close()
+{
+    if (auto *entry = platform::ui::ModalEntry::enclosing(this))
+        entry->closeWith(true);
+}
+
+QCoro::Task<void> StaffEditSheet::save()
+{
+    if (saving_)
+        co_return;
+    QPointer<StaffEditSheet> self(this);
+    ProviderContainer *container = container_;
+    const auto texts = container->read(appLocalizationsProvider);
+    const std::function<void()> onChanged = onChanged_;
+    saving_ = true;
+    render();
+    try {
+        auto updating = container->read(backendClientProvider)
+                            ->from(QStringLiteral("user_roles"))
+                            .update(changes())
+                            .eq(QStringLiteral("id"), row_.id())
+                            .execute();
+        co_await std::move(updating);
+    } catch (...) {
+        if (self) {
+            showErrorBar(self, *texts, std::current_exception());
+            self->saving_ = false;
+            self->render();
+        }
+        co_return;
+    }
+    onChanged();
+    if (self) {
+        self->saving_ = false;
+        self->close();
+    }
+}
+
+QCoro::Task<void> StaffEditSheet::toggleAccess()
+{
+    QPointer<StaffEditSheet> self(this);
+    ProviderContainer *container = container_;
+    const std::function<void()> onChanged = onChanged_;
+    try {
+        auto updating = container->read(backendClientProvider)
+                            ->from(QStringLiteral("user_roles"))
+                            .update(QJsonObject{{QStringLiteral("is_active"), !row_.isActive()}})
+                            .eq(QStringLiteral("id"), row_.id())
+                            .execute();
+        co_await std::move(updating);
+    } catch (...) {
+        // Not reported: the sheet stays open and the list as it was.
+        co_return;
+    }
+    onChanged();
+    if (self)
+        self->close();
+}
+
+void StaffEditSheet::render()
+{
+    const auto texts = watcher_->watch(appLocalizationsProvider);
+    const auto t = [&texts](const char *key) { return texts->text(QString::fromLatin1(key)); };
+    const ZumbelAdaptiveColors colors = themeColors(this);
+    avatar_->setAvatarUrl(row_.avatarUrl());
+    avatar_->setInitials(row_.initials(*texts));
+    name_->setText(row_.name(*texts));
+    name_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textPrimary.name()));
+    status_->setText(t(isActive() ? "staffActive" : "staffInactive"));
+    status_->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: 600;").arg((isActive() ? kAccent.darker(120) : kWarning).name()));
+    roleLabel_->setText(t("staffRoleLabel"));
+    QHash<QString, QString> labels;
+    for (const QString &role : offeredStaffRoles())
+        labels.insert(role, localizedRole(*texts, role));
+    roles_->setLabels(labels);
+    roles_->setSelected(offeredStaffRoles().contains(role_) ? std::optional(role_) : std::nullopt);
+
+    classField_->setVisible(isClassRole());
+    if (isClassRole())
+        classField_->show(watcher_->watch(schoolClassesProvider), classId_, t("staffClassAssignment"),
+                          t("staffNoSpecificClass"));
+    save_->setBusy(saving_);
+    if (!save_->isBusy())
+        save_->setText(t("staffSaveChanges"));
+    const QColor accessTone = isActive() ? kWarning : kAccent.darker(120);
+    access_->setText(t(isActive() ? "staffRemoveAccess" : "staffRestoreAccess"));
+    restyle(access_,
+            QStringLiteral("QPushButton { color: %1; border: 1.5px solid %1; border-radius: 10px; "
+                           "padding: 8px; background: transparent; }")
+                .arg(accessTone.name()));
+}
+
+} // namespace zumbel

@@ -1,0 +1,70 @@
+// The sheet that changes one staff role: its role and class ("Save Changes"
+// sends exactly those two) and its access (the button flips "is_active" of
+// the row as the sheet was opened with, on its own).
+#pragma once
+
+#include "app/core/widgets/rendered_widget.h"
+#include "app/features/admin/staff_row.h"
+#include "platform/state/state.h"
+
+#include <QCoroTask>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace zumbel {
+
+class ClassField;
+class ZumbelAvatar;
+
+namespace platform::ui {
+class BusyButton;
+class ChoiceChips;
+} // namespace platform::ui
+
+class StaffEditSheet : public RenderedWidget {
+    Q_OBJECT
+public:
+    StaffEditSheet(platform::state::ProviderContainer &container, QJsonObject row, std::function<void()> onChanged,
+                   QWidget *parent = nullptr);
+
+    const QString &role() const { return role_; }
+    const std::optional<QString> &classId() const { return classId_; }
+    bool isClassRole() const;
+    bool isActive() const { return row_.isActive(); }
+    void chooseRole(const QString &role);
+    void chooseClass(std::optional<QString> classId) { classId_ = std::move(classId); }
+
+    // The map "Save Changes" sends: exactly "role" and "class_id".
+    QJsonObject changes() const;
+
+    QCoro::Task<void> save();
+    QCoro::Task<void> toggleAccess();
+
+protected:
+    void render() override;
+
+private:
+    void close();
+
+    platform::state::ProviderContainer *container_;
+    platform::state::ProviderWatcher *watcher_;
+    StaffRow row_;
+    std::function<void()> onChanged_;
+    QString role_;
+    std::optional<QString> classId_;
+    bool saving_ = false;
+
+    ZumbelAvatar *avatar_;
+    QLabel *name_;
+    QLabel *status_;
+    QLabel *roleLabel_;
+    platform::ui::ChoiceChips *roles_;
+    ClassField *classField_;
+    platform::ui::BusyButton *save_;
+    QPushButton *access_;
+};
+
+} // namespace zumbel

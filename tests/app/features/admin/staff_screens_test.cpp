@@ -1,0 +1,295 @@
+// The staff management screen against the stand-in: generating codes (what
+// the procedure stores, the mail that goes out, the dialog's lines), refusals,
+// revoking, and the current staff's tiles and edit sheet.
+#include "app/features/admin/admin_providers.h"
+#include "app/features/admin/current_staff_tab.h"
+#include "app/features/admin/generate_form.h"
+#include "app/features/admin/invite_code_card.h"
+#include "app/features/admin/staff_edit_sheet.h"
+#include "app/features/admin/staff_tile.h"
+#include "app/features/classes/classes_providers.h"
+#include "platform/ui/chip_button.h"
+#include "platform/ui/choice_chips.h"
+#include "platform/ui/confirm_dialog.h"
+#include "tests/app/features/admin/admin_fixture.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+using namespace zumbel;
+using namespace zumbel::test;
+
+namespace {
+
+struct StaffScreen : AdminFixture {
+    StaffSchool school;
+
+    explicit StaffScreen(const QString &role = QStringLiteral("admin")) : school(freshStaffSchool(role))
+    {
+        signInAs(school.staff);
+        router->push(QStringLiteral("/admin/staff"));
+        EXPECT_TRUE(waitUntil([&] { return find<GenerateForm>(QStringLiteral("staffGenerateForm")) != nullptr; }));
+    }
+
+    GenerateForm *form() const { return get<GenerateForm>(QStringLiteral("staffGenerateForm")); }
+
+    void chooseRole(const QString &role)
+    {
+        auto *chips = get<platform::ui::ChoiceChips>(QStringLiteral("staffGenerateRoles"));
+        QTest::mouseClick(chips->chip(role), Qt::LeftButton);
+    }
+    void chooseClass(const QString &classId)
+    {
+        auto *combo = get<QComboBox>(QStringLiteral("staffGenerateClass"));
+        EXPECT_TRUE(waitUntil([&] { return combo->isVisibleTo(&window) && combo->count() > 1; }));
+        const int index = combo->findData(classId);
+        ASSERT_GE(index, 0);
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+    // Generates and answers the dialog's code ("" when none showed).
+    QString generate(bool *emailLine = nullptr)
+    {
+        click(QStringLiteral("staffGenerateButton"));
+        const bool shown = waitUntil(
+            [&] { return inModal(QStringLiteral("staffCodeDialogCode")) != nullptr || !message().isEmpty(); });
+        EXPECT_TRUE(shown);
+        auto *code = inModal<QLabel>(QStringLiteral("staffCodeDialogCode"));
+        if (!code)
+            return QString();
+        if (emailLine)
+            *emailLine = inModal(QStringLiteral("staffCodeDialogEmailSent")) != nullptr;
+        const QString text = code->text();
+        top()->dismiss();
+        EXPECT_TRUE(waitUntil([&] { return !form()->isGenerating(); }));
+        return text;
+    }
+};
+
+QJsonObject storedCode(const QString &code)
+{
+    const QJsonArray rows = serviceSelect(QStringLiteral("staff_invite_codes?code=eq.") + code);
+    EXPECT_EQ(rows.size(), 1);
+    return rows.isEmpty() ? QJsonObject() : rows.first().toObject();
+}
+
+bool mailHolds(const QString &recipient, const QString &code)
+{
+    try {
+        adminSql(QStringLiteral("do $$ begin if (select count(*) from private.mail_outbox where kind = 'staff_invite'"
+                                " and recipient = '%1' and body like '%%%2%%') <> 1 then raise exception 'no mail';"
+                                " end if; end $$")
+                     .arg(recipient, code));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+TEST(StaffInvites, GenerateStoresTheChoicesAndMailsOnlyWhenAsked)
+{
+    StaffScreen screen;
+    struct Case {
+        QString role;
+        bool withClass;
+        QString email;
+        QJsonValue storedEmail; // what the procedure stored
+        bool mailed;
+    };
+    const QString address = uniqueName(QStringLiteral("invitee")).toLower() + QStringLiteral("@example.com");
+    const QList<Case> cases{
+        {"teacher", true, address, address, true},
+        {"headmaster", false, "   ", QJsonValue::Null, false}, // blanks count as no address
+        {"temp_teacher", false, "", QJsonValue::Null, false},
+        {"admin", false, "a@b", "a@b", false}, // stored, but the mail function refuses it
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.role.toStdString());
+        screen.chooseRole(c.role);
+        if (c.withClass)
+            screen.chooseClass(screen.school.classId);
+        screen.type(QStringLiteral("staffGenerateEmail"), c.email);
+        bool emailLine = true;
+        const QString code = screen.generate(&emailLine);
+        ASSERT_FALSE(code.isEmpty()) << screen.message().toStdString();
+        const QJsonObject row = storedCode(code);
+        EXPECT_EQ(row.value("role").toString(), c.role);
+        EXPECT_EQ(row.value("school_id").toString(), screen.school.schoolId);
+        EXPECT_EQ(row.value("class_id"),
+                  c.withClass ? QJsonValue(screen.school.classId) : QJsonValue(QJsonValue::Null));
+        EXPECT_EQ(row.value("invited_email"), c.storedEmail);
+        EXPECT_EQ(emailLine, c.mailed) << "the line only for a mail that went out";
+        if (c.mailed) {
+            EXPECT_TRUE(mailHolds(address, code));
+        }
+        // After the dialog: address and class cleared, role kept.
+        EXPECT_EQ(screen.get<QLineEdit>(QStringLiteral("staffGenerateEmail"))->text(), "");
+        EXPECT_FALSE(screen.form()->classId().has_value());
+        EXPECT_EQ(screen.form()->role(), c.role);
+        // The list reloaded with the new code.
+        EXPECT_TRUE(waitUntil([&] {
+            const auto rows = screen.scope.container().read(staffInvitesProvider(screen.school.schoolId));
+            return rows.hasValue() && !rows.isLoading() &&
+                std::any_of(rows.value().begin(), rows.value().end(),
+                            [&](const QJsonObject &r) { return r.value("code").toString() == code; });
+        }));
+    }
+}
+
+TEST(StaffInvites, ChoosingANonTeacherRoleDropsTheClass)
+{
+    StaffScreen screen;
+    screen.chooseClass(screen.school.classId);
+    EXPECT_EQ(screen.form()->classId(), screen.school.classId);
+    screen.chooseRole(QStringLiteral("headmaster"));
+    EXPECT_FALSE(screen.form()->classId().has_value());
+    EXPECT_FALSE(screen.get<QComboBox>(QStringLiteral("staffGenerateClass"))->isVisibleTo(&screen.window));
+    const QString code = screen.generate();
+    ASSERT_FALSE(code.isEmpty());
+    EXPECT_TRUE(storedCode(code).value("class_id").isNull());
+}
+
+TEST(StaffInvites, ATeacherIsRefusedAndTheFormKeepsItsChoices)
+{
+    StaffScreen screen(QStringLiteral("teacher"));
+    screen.chooseRole(QStringLiteral("temp_teacher"));
+    screen.type(QStringLiteral("staffGenerateEmail"), QStringLiteral("kept@example.com"));
+    EXPECT_EQ(screen.generate(), "") << "no code dialog";
+    EXPECT_TRUE(screen.message().startsWith("Error: ")) << screen.message().toStdString();
+    EXPECT_EQ(screen.form()->role(), "temp_teacher");
+    EXPECT_EQ(screen.get<QLineEdit>(QStringLiteral("staffGenerateEmail"))->text(), "kept@example.com");
+    EXPECT_TRUE(waitUntil([&] { return !screen.form()->isGenerating(); }));
+}
+
+TEST(StaffInvites, RevokedCodeIsGoneAfterTheReload)
+{
+    const StaffSchool school = freshStaffSchool(QStringLiteral("admin"));
+    const QJsonObject row = insertStaffCode(school.schoolId, QStringLiteral("RVKE-0001"));
+    AdminFixture f;
+    f.signInAs(school.staff);
+    f.router->push(QStringLiteral("/admin/staff"));
+    const QString name = QStringLiteral("inviteCodeCard_") + row.value("id").toString();
+    ASSERT_TRUE(waitUntil([&] { return f.find<InviteCodeCard>(name) != nullptr; }));
+    auto *card = f.get<InviteCodeCard>(name);
+    EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("inviteCodeExpiry"))->text(), "Expires in 6 days");
+    auto *revoke = card->findChild<QWidget *>(QStringLiteral("inviteCodeRevoke"));
+    ASSERT_TRUE(waitUntil([&] { return revoke->isVisibleTo(&f.window) && revoke->height() > 0; }));
+    QTest::mouseClick(revoke, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return f.top() != nullptr; }));
+    f.top()->closeWith(true);
+    EXPECT_TRUE(waitUntil(
+        [&] { return !f.find<InviteCodeCard>(name) || !f.get<InviteCodeCard>(name)->isVisibleTo(&f.window); }));
+    EXPECT_TRUE(storedCode(QStringLiteral("RVKE-0001")).value("is_used").toBool());
+}
+
+TEST(StaffAccess, SheetChangesOnlyRoleAndClass)
+{
+    // (row, choice) → the map "Save Changes" sends.
+    AdminFixture f;
+    auto &c = f.scope.container();
+    struct Case {
+        const char *label;
+        QJsonObject row;
+        std::optional<QString> chooseRole;
+        QJsonObject sent;
+    };
+    const QList<Case> cases{
+        {"no role: teacher", {{"id", "r1"}}, std::nullopt, {{"role", "teacher"}, {"class_id", QJsonValue::Null}}},
+        {"unknown role kept, class null",
+         {{"id", "r2"}, {"role", "janitor"}, {"class_id", "c9"}},
+         std::nullopt,
+         {{"role", "janitor"}, {"class_id", QJsonValue::Null}}},
+        {"headmaster clears the class",
+         {{"id", "r3"}, {"role", "teacher"}, {"class_id", "c1"}},
+         QStringLiteral("headmaster"),
+         {{"role", "headmaster"}, {"class_id", QJsonValue::Null}}},
+        {"temp_teacher keeps it",
+         {{"id", "r4"}, {"role", "teacher"}, {"class_id", "c1"}},
+         QStringLiteral("temp_teacher"),
+         {{"role", "temp_teacher"}, {"class_id", "c1"}}},
+        {"an inactive class written back",
+         {{"id", "r5"}, {"role", "teacher"}, {"class_id", "gone"}},
+         std::nullopt,
+         {{"role", "teacher"}, {"class_id", "gone"}}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.label);
+        StaffEditSheet sheet(c, k.row, [] {});
+        if (k.chooseRole)
+            sheet.chooseRole(*k.chooseRole);
+        EXPECT_EQ(sheet.changes(), k.sent);
+        EXPECT_TRUE(sheet.isActive());
+    }
+}
+
+TEST(StaffAccess, TilesSaveRemoveAndRestoreAgainstTheStandIn)
+{
+    const StaffSchool school = freshStaffSchool(QStringLiteral("admin"));
+    const TestUser teacher = signUpUser(QStringLiteral("teacher"));
+    grantRole(teacher, school.schoolId, QStringLiteral("teacher"), school.classId);
+    const TestUser owner = signUpUser(QStringLiteral("owner"));
+    grantRole(owner, school.schoolId, QStringLiteral("super_admin"));
+    const auto roleRow = [&](const QString &user) {
+        return serviceSelect(QStringLiteral("user_roles?school_id=eq.%1&user_id=eq.%2").arg(school.schoolId, user))
+            .first()
+            .toObject();
+    };
+    const QString teacherRow = roleRow(teacher.id).value("id").toString();
+    const QString ownerRow = roleRow(owner.id).value("id").toString();
+
+    AdminFixture f;
+    f.signInAs(school.staff);
+    f.router->push(QStringLiteral("/admin/staff"));
+    ASSERT_TRUE(waitUntil([&] { return f.find<QTabBar>(QStringLiteral("staffTabs")) != nullptr; }));
+    f.get<QTabBar>(QStringLiteral("staffTabs"))->setCurrentIndex(1);
+    const QString teacherTile = QStringLiteral("staffTile_") + teacherRow;
+    const QString ownerTile = QStringLiteral("staffTile_") + ownerRow;
+    ASSERT_TRUE(waitUntil([&] { return f.find<StaffTile>(teacherTile) && f.find<StaffTile>(ownerTile); }));
+
+    // The super admin's row has no chevron and opens nothing.
+    auto *top = f.get<StaffTile>(ownerTile);
+    EXPECT_FALSE(top->findChild<QLabel *>(QStringLiteral("staffTileChevron"))->isVisibleTo(&f.window));
+    QTest::mouseClick(top, Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_EQ(f.top(), nullptr);
+
+    // Remove access: the row turns inactive and the tile says so.
+    QTest::mouseClick(f.get<StaffTile>(teacherTile), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return f.inModal(QStringLiteral("staffEditAccess")) != nullptr; }));
+    EXPECT_EQ(f.inModal<QPushButton>(QStringLiteral("staffEditAccess"))->text(), "Remove Access");
+    QTest::mouseClick(f.inModal<QPushButton>(QStringLiteral("staffEditAccess")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+    EXPECT_FALSE(roleRow(teacher.id).value("is_active").toBool());
+    ASSERT_TRUE(waitUntil([&] {
+        auto *inactive = f.get<StaffTile>(teacherTile)->findChild<QLabel *>(QStringLiteral("staffTileInactive"));
+        return inactive->isVisibleTo(&f.window);
+    }));
+
+    // Restore, then save a headmaster without a class.
+    QTest::mouseClick(f.get<StaffTile>(teacherTile), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return f.inModal(QStringLiteral("staffEditAccess")) != nullptr; }));
+    EXPECT_EQ(f.inModal<QPushButton>(QStringLiteral("staffEditAccess"))->text(), "Restore Access");
+    QTest::mouseClick(f.inModal<QPushButton>(QStringLiteral("staffEditAccess")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+    EXPECT_TRUE(roleRow(teacher.id).value("is_active").toBool());
+    ASSERT_TRUE(waitUntil([&] {
+        auto *inactive = f.get<StaffTile>(teacherTile)->findChild<QLabel *>(QStringLiteral("staffTileInactive"));
+        return !inactive->isVisibleTo(&f.window);
+    }));
+    QTest::mouseClick(f.get<StaffTile>(teacherTile), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return f.inModal<StaffEditSheet>(QStringLiteral("staffEditSheet")) != nullptr; }));
+    auto *sheet = f.inModal<StaffEditSheet>(QStringLiteral("staffEditSheet"));
+    QTest::mouseClick(sheet->findChild<platform::ui::ChoiceChips *>()->chip(QStringLiteral("headmaster")),
+                      Qt::LeftButton);
+    QTest::mouseClick(f.inModal<QPushButton>(QStringLiteral("staffEditSave")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+    const QJsonObject saved = roleRow(teacher.id);
+    EXPECT_EQ(saved.value("role").toString(), "headmaster");
+    EXPECT_TRUE(saved.value("class_id").isNull());
+}

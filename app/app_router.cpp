@@ -125,8 +125,8 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
 {
     ProviderContainer *scope = &container;
     ChildProfileScreen::setFamilyTabBuilder(
-        [](ProviderContainer &container, const Child &child, bool canEdit, QWidget *parent) -> QWidget * {
-            return new families::FamilyTab(container, child, canEdit, parent);
+        [](ProviderContainer &owner, const Child &child, bool canEdit, QWidget *parent) -> QWidget * {
+            return new families::FamilyTab(owner, child, canEdit, parent);
         });
     platform::router::RouterConfig config;
     config.initialLocation = initialLocation;

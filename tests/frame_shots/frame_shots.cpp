@@ -567,7 +567,7 @@ static QList<Shot> billingShots()
 
 // The families screens of the demo school as its administrator sees them:
 // the list, two family pages, the sheets, and a child's Family tab.
-QList<Shot> familyShots()
+static QList<Shot> familyShots()
 {
     using platform::state::ProviderContainer;
     const QString email = QStringLiteral("admin@demo.zumbel.local");

@@ -41,11 +41,12 @@ struct PageFixture : FamilyFixture {
     FamilyDetailScreen *openPage(const QString &id)
     {
         auto *page = open<FamilyDetailScreen>("/families/" + id, "familyDetailScreen");
-        if (id == familyId)
+        if (id == familyId) {
             EXPECT_TRUE(waitUntil([&] {
                 return find("familyChild_" + childId) &&
                     (find("familyParent_" + plainParent) || find("familyEmptyChip"));
             }));
+        }
         return page;
     }
     bool visible(const QString &name) const

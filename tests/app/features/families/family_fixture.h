@@ -53,7 +53,7 @@ struct FamilyFixture : SchoolScreenFixture {
         serviceInsertMany("fee_assignments", rows);
     }
     static QJsonObject childRow(const QString &id) { return row("children", id); }
-    static int count(const QString &pathAndQuery) { return serviceSelect(pathAndQuery).size(); }
+    static int count(const QString &pathAndQuery) { return static_cast<int>(serviceSelect(pathAndQuery).size()); }
 };
 
 } // namespace zumbel::test

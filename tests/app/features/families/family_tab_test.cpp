@@ -64,8 +64,9 @@ TEST(FamilyTab, DrawsTheFamilyTree)
         }
         EXPECT_TRUE(waitUntil([&] { return f.visible("familyTabConnector") == (c.parents > 0); }));
         EXPECT_EQ(f.visible("familyTabNoParents"), c.parents == 0);
-        if (c.parents > 0)
+        if (c.parents > 0) {
             EXPECT_NE(f.get("familyTabParent_" + linked)->findChild<QLabel *>("familyTabAppLinked"), nullptr);
+        }
         f.click("familyTabViewFamily");
         EXPECT_TRUE(f.waitFor("/families/" + familyId));
     }

@@ -2,7 +2,13 @@
 
 namespace zumbel {
 
-QString appName() { return QStringLiteral("zumbel_staff"); }
-QString appTitle() { return QStringLiteral("Zumbel Staff"); }
+QString appName()
+{
+    return QStringLiteral("zumbel_staff");
+}
+QString appTitle()
+{
+    return QStringLiteral("Zumbel Staff");
+}
 
 } // namespace zumbel

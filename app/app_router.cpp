@@ -87,9 +87,8 @@ Route route(const QString &path, const QString &screenName, std::vector<Route> c
 
 Route redirectRoute(const QString &path, std::function<QString(const RouteState &)> target)
 {
-    return Route{.path = path, .redirect = [target](const RouteState &state) -> std::optional<QString> {
-                     return target(state);
-                 }};
+    return Route{.path = path,
+                 .redirect = [target](const RouteState &state) -> std::optional<QString> { return target(state); }};
 }
 
 // ":classId" under a class list. Under "/classes" the back arrow shows only
@@ -135,18 +134,22 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
     };
 
     config.routes = {
-        Route{.path = "/splash", .builder = [scope](const RouteState &) -> QWidget * { return new SplashScreen(*scope); }},
-        Route{.path = "/login", .builder = [scope](const RouteState &) -> QWidget * { return new LoginScreen(*scope); }},
+        Route{.path = "/splash",
+              .builder = [scope](const RouteState &) -> QWidget * { return new SplashScreen(*scope); }},
+        Route{.path = "/login",
+              .builder = [scope](const RouteState &) -> QWidget * { return new LoginScreen(*scope); }},
         Route{.path = "/waiting",
               .builder = [scope](const RouteState &) -> QWidget * { return new WaitingAccessScreen(*scope); }},
-        Route{.path = "/families/:familyId", .builder = [scope](const RouteState &state) -> QWidget * {
+        Route{.path = "/families/:familyId",
+              .builder = [scope](const RouteState &state) -> QWidget * {
                   return new families::FamilyDetailScreen(*scope, state.pathParameter("familyId").value_or(QString()));
               }},
         Route{.path = "/billing",
               .builder = [scope](const RouteState &) -> QWidget * { return new BillingHubScreen(*scope); }},
         redirectRoute("/billing/families", [](const RouteState &) { return QStringLiteral("/families"); }),
-        redirectRoute("/billing/families/:familyId",
-                      [](const RouteState &s) { return "/families/" + s.pathParameter("familyId").value_or(QString()); }),
+        redirectRoute(
+            "/billing/families/:familyId",
+            [](const RouteState &s) { return "/families/" + s.pathParameter("familyId").value_or(QString()); }),
         Route{.path = "/billing/templates",
               .builder = [scope](const RouteState &) -> QWidget * { return new FeeTemplatesScreen(*scope); }},
         Route{.path = "/billing/settings",
@@ -155,10 +158,12 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
         route("/billing/invoices/:id", "InvoiceDetailScreen"),
         route("/billing/overdue", "OverdueScreen"),
         route("/billing/generate", "GenerateInvoicesScreen"),
-        Route{.path = "/child/:childId", .builder = [scope](const RouteState &state) -> QWidget * {
+        Route{.path = "/child/:childId",
+              .builder = [scope](const RouteState &state) -> QWidget * {
                   return new ChildProfileScreen(*scope, state.pathParameter("childId").value_or(QString()));
               }},
-        Route{.path = "/daily-log/:classId", .builder = [scope](const RouteState &state) -> QWidget * {
+        Route{.path = "/daily-log/:classId",
+              .builder = [scope](const RouteState &state) -> QWidget * {
                   const DailyLogTarget target = dailyLogTarget(state.extra);
                   return new DailyLogScreen(*scope, state.pathParameter("classId").value_or(QString()), target.date,
                                             target.childId);
@@ -176,7 +181,8 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
               .builder = [scope](const RouteState &s) -> QWidget * {
                   return new IncidentReportScreen(*scope, s.queryParameter("childId"));
               }},
-        Route{.path = "/add-child", .builder = [scope](const RouteState &state) -> QWidget * {
+        Route{.path = "/add-child",
+              .builder = [scope](const RouteState &state) -> QWidget * {
                   return new AddChildScreen(*scope, state.queryParameter("classId"));
               }},
         Route{.path = "/photos/gallery",
@@ -202,35 +208,48 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
         Route{.path = "/admin/classes",
               .builder = [scope](const RouteState &) -> QWidget * { return new ManageClassesScreen(*scope); },
               .routes = {classDetail(scope, false)}},
-        ShellRoute{
-            .builder = [scope](platform::router::NavigationShell *shell) -> QWidget * {
-                return new MainShell(*scope, shell);
-            },
-            .branches = {
-                branch(Route{.path = "/home",
-                             .builder = [scope](const RouteState &) -> QWidget * { return new DashboardScreen(*scope); }}),
-                branch(Route{.path = "/classes",
-                             .builder = [scope](const RouteState &) -> QWidget * { return new ClassListScreen(*scope); },
-                             .routes = {classDetail(scope, true)}}),
-                branch(Route{.path = "/calendar",
-                             .builder = [scope](const RouteState &) -> QWidget * { return new CalendarScreen(*scope); }}),
-                branch(Route{.path = "/families",
-                             .builder = [scope](const RouteState &) -> QWidget * {
-                                 return new families::FamiliesScreen(*scope);
-                             }}),
-                branch(Route{.path = "/announcements",
-                             .builder = [scope](const RouteState &) -> QWidget * {
-                                 return new AnnouncementsScreen(*scope);
-                             }}),
-                branch(Route{.path = "/messages",
-                             .builder = [scope](const RouteState &) -> QWidget * { return new MessagesScreen(*scope); }}),
-                branch(Route{.path = "/gallery",
-                             .builder = [scope](const RouteState &) -> QWidget * { return new PhotoGalleryScreen(*scope); }}),
-                branch(Route{.path = "/admin",
-                             .builder = [scope](const RouteState &) -> QWidget * { return new AdminScreen(*scope); }}),
-                branch(Route{.path = "/profile",
-                             .builder = [scope](const RouteState &) -> QWidget * { return new ProfileScreen(*scope); }}),
-            }},
+        ShellRoute{.builder = [scope](platform::router::NavigationShell *shell) -> QWidget * {
+                       return new MainShell(*scope, shell);
+                   },
+                   .branches =
+                       {
+                           branch(Route{.path = "/home",
+                                        .builder = [scope](const RouteState &)
+                                            -> QWidget * { return new DashboardScreen(*scope); }}),
+                           branch(
+                               Route{.path = "/classes",
+                                     .builder = [scope](const RouteState &)
+                                         -> QWidget * { return new ClassListScreen(*scope); },
+                                     .routes = {classDetail(scope, true)}}),
+                           branch(Route{.path = "/calendar",
+                                        .builder = [scope](const RouteState &)
+                                            -> QWidget * { return new CalendarScreen(*scope); }}),
+                           branch(Route{.path = "/families",
+                                        .builder = [scope](const RouteState &)
+                                            -> QWidget * { return new families::FamiliesScreen(*scope); }}),
+                           branch(Route{.path = "/announcements",
+                                        .builder = [scope](const RouteState &)
+                                            -> QWidget * { return new AnnouncementsScreen(*scope); }}),
+                           branch(
+                               Route{.path = "/messages",
+                                     .builder =
+                                         [scope](
+                                             const RouteState &) -> QWidget * { return new MessagesScreen(*scope); }}),
+                           branch(
+                               Route{.path = "/gallery",
+                                     .builder =
+                                         [scope](const RouteState &) -> QWidget
+                                                                         * { return new PhotoGalleryScreen(*scope); }}),
+                           branch(
+                               Route{.path = "/admin",
+                                     .builder =
+                                         [scope](const RouteState &) -> QWidget * { return new AdminScreen(*scope); }}),
+                           branch(
+                               Route{
+                                   .path = "/profile",
+                                   .builder =
+                                       [scope](const RouteState &) -> QWidget * { return new ProfileScreen(*scope); }}),
+                       }},
     };
     return config;
 }

@@ -122,7 +122,8 @@ void BM_PutMany(benchmark::State &state)
     Pair pair;
     for (auto _ : state) {
         pair.ours += Pair::time([&] {
-            runTask(cache.putMany(QStringLiteral("children"), items, &EntityCacheService::idField, QStringLiteral("school:1")));
+            runTask(cache.putMany(QStringLiteral("children"), items, &EntityCacheService::idField,
+                                  QStringLiteral("school:1")));
         });
         pair.plain += Pair::time([&] { plainPutMany(plain, st, items); });
     }
@@ -147,7 +148,8 @@ void BM_List(benchmark::State &state)
     Pair pair;
     for (auto _ : state) {
         pair.ours += Pair::time([&] {
-            const QList<QJsonObject> listed = runTask(cache.list(QStringLiteral("children"), QStringLiteral("school:1")));
+            const QList<QJsonObject> listed = runTask(
+                cache.list(QStringLiteral("children"), QStringLiteral("school:1")));
             if (listed.size() != kCount)
                 state.SkipWithError("wrong count");
         });
@@ -188,7 +190,8 @@ void BM_Enqueue(benchmark::State &state)
         runTask([&]() -> QCoro::Task<void> {
             for (int i = 0; i < kCount; ++i) {
                 auto start = Clock::now();
-                auto task = outbox.enqueue(QStringLiteral("incident"), QStringLiteral("insert"), QString::number(i), payload);
+                auto task = outbox.enqueue(QStringLiteral("incident"), QStringLiteral("insert"), QString::number(i),
+                                           payload);
                 co_await task;
                 pair.ours += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                 pair.plain += Pair::time([&] {

@@ -22,7 +22,8 @@ using platform::ui::ActionStyle;
 using platform::ui::KitTexts;
 
 AvatarCropDialog::AvatarCropDialog(platform::ui::WindowHost *host, QImage image)
-    : ModalDialog(host), view_(new AvatarCropView(std::move(image), panel())), zoom_(new QSlider(Qt::Horizontal, panel()))
+    : ModalDialog(host), view_(new AvatarCropView(std::move(image), panel())),
+      zoom_(new QSlider(Qt::Horizontal, panel()))
 {
     setObjectName(QStringLiteral("avatarCropDialog"));
     setDismissible(false);

@@ -48,8 +48,8 @@ bool PlatformBrightnessNotifier::build()
     return paletteIsDark();
 }
 
-const platform::state::NotifierProvider<PlatformBrightnessNotifier> platformBrightnessProvider(
-    [] { return std::make_shared<PlatformBrightnessNotifier>(); }, platform::state::Lifetime::KeepAlive,
-    QStringLiteral("platformBrightnessProvider"));
+const platform::state::NotifierProvider<PlatformBrightnessNotifier>
+    platformBrightnessProvider([] { return std::make_shared<PlatformBrightnessNotifier>(); },
+                               platform::state::Lifetime::KeepAlive, QStringLiteral("platformBrightnessProvider"));
 
 } // namespace zumbel

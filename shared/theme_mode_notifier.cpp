@@ -7,9 +7,12 @@ namespace zumbel {
 QString themeModeText(ThemeMode mode)
 {
     switch (mode) {
-    case ThemeMode::Light: return QStringLiteral("light");
-    case ThemeMode::Dark: return QStringLiteral("dark");
-    case ThemeMode::System: break;
+    case ThemeMode::Light:
+        return QStringLiteral("light");
+    case ThemeMode::Dark:
+        return QStringLiteral("dark");
+    case ThemeMode::System:
+        break;
     }
     return QStringLiteral("system");
 }
@@ -33,8 +36,8 @@ QCoro::Task<void> ThemeModeNotifier::setMode(ThemeMode mode)
     co_await std::move(writing);
 }
 
-const platform::state::NotifierProvider<ThemeModeNotifier> themeModeProvider(
-    [] { return std::make_shared<ThemeModeNotifier>(); }, platform::state::Lifetime::KeepAlive,
-    QStringLiteral("themeModeProvider"));
+const platform::state::NotifierProvider<ThemeModeNotifier>
+    themeModeProvider([] { return std::make_shared<ThemeModeNotifier>(); }, platform::state::Lifetime::KeepAlive,
+                      QStringLiteral("themeModeProvider"));
 
 } // namespace zumbel

@@ -37,12 +37,12 @@ ZumbelAdaptiveColors ZumbelAdaptiveColors::lerp(const ZumbelAdaptiveColors *othe
     if (!other)
         return *this;
     const ZumbelAdaptiveColors &o = *other;
-    return {lerpColor(textPrimary, o.textPrimary, t),     lerpColor(textSecondary, o.textSecondary, t),
-            lerpColor(textHint, o.textHint, t),           lerpColor(background, o.background, t),
-            lerpColor(surface, o.surface, t),             lerpColor(inputFill, o.inputFill, t),
-            lerpColor(sheetHandle, o.sheetHandle, t),     lerpColor(border, o.border, t),
-            lerpColor(successTint, o.successTint, t),     lerpColor(successTintSubtle, o.successTintSubtle, t),
-            lerpColor(errorTint, o.errorTint, t),         lerpColor(warningTint, o.warningTint, t)};
+    return {lerpColor(textPrimary, o.textPrimary, t), lerpColor(textSecondary, o.textSecondary, t),
+            lerpColor(textHint, o.textHint, t),       lerpColor(background, o.background, t),
+            lerpColor(surface, o.surface, t),         lerpColor(inputFill, o.inputFill, t),
+            lerpColor(sheetHandle, o.sheetHandle, t), lerpColor(border, o.border, t),
+            lerpColor(successTint, o.successTint, t), lerpColor(successTintSubtle, o.successTintSubtle, t),
+            lerpColor(errorTint, o.errorTint, t),     lerpColor(warningTint, o.warningTint, t)};
 }
 
 ZumbelAdaptiveColors ZumbelAdaptiveColors::of(const QWidget *widget)

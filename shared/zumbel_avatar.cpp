@@ -83,7 +83,7 @@ QWidget *sourceSheet()
         auto *button = new QPushButton(KitIcons::icon(QLatin1String(row.first), 24, QColor(0x6B, 0x7C, 0x6D)),
                                        QLatin1String(row.second), content);
         button->setObjectName(source == ZumbelAvatar::Source::Camera ? QStringLiteral("avatarSourceCamera")
-                                                                      : QStringLiteral("avatarSourceGallery"));
+                                                                     : QStringLiteral("avatarSourceGallery"));
         button->setProperty("variant", QStringLiteral("sheetRow"));
         button->setIconSize(QSize(24, 24));
         button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 14px 16px; border-radius: 12px; "

@@ -55,7 +55,8 @@ bool ZumbelFonts::ensureLoaded()
     if (loaded >= 0)
         return loaded > 0;
     loaded = 0;
-    for (const char *face : {"Quicksand-Light.ttf", "Quicksand-Regular.ttf", "Quicksand-Medium.ttf", "Quicksand-Bold.ttf"}) {
+    for (const char *face :
+         {"Quicksand-Light.ttf", "Quicksand-Regular.ttf", "Quicksand-Medium.ttf", "Quicksand-Bold.ttf"}) {
         QFile file(QStringLiteral(":/zumbel/fonts/") + QLatin1String(face));
         if (!file.open(QIODevice::ReadOnly))
             continue;

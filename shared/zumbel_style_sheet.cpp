@@ -58,9 +58,9 @@ QString button(const QString &selector, const ZumbelButtonStyle &s, const Zumbel
     disabledBg.setAlphaF(0.12f);
     out += QStringLiteral("%1:disabled { color: %2; %3 }\n")
                .arg(selector, css(disabledFg),
-                    s.background ? QStringLiteral("background-color: %1;").arg(css(disabledBg))
-                                 : s.borderColor ? QStringLiteral("border-color: %1;").arg(css(disabledBg))
-                                                 : QString());
+                    s.background        ? QStringLiteral("background-color: %1;").arg(css(disabledBg))
+                        : s.borderColor ? QStringLiteral("border-color: %1;").arg(css(disabledBg))
+                                        : QString());
     return out;
 }
 
@@ -137,11 +137,11 @@ QString ZumbelStyleSheet::build(const ZumbelThemeData &t)
     s += QStringLiteral("QWidget#windowHost { background-color: %1; }\n").arg(css(t.scaffoldBackground));
     s += QStringLiteral("QLabel { background: transparent; }\n");
     const std::pair<const char *, const ZumbelTextStyle *> roles[] = {
-        {"displayLarge", &x.displayLarge},   {"displayMedium", &x.displayMedium}, {"displaySmall", &x.displaySmall},
+        {"displayLarge", &x.displayLarge},   {"displayMedium", &x.displayMedium},   {"displaySmall", &x.displaySmall},
         {"headlineLarge", &x.headlineLarge}, {"headlineMedium", &x.headlineMedium}, {"headlineSmall", &x.headlineSmall},
-        {"titleLarge", &x.titleLarge},       {"titleMedium", &x.titleMedium},     {"titleSmall", &x.titleSmall},
-        {"bodyLarge", &x.bodyLarge},         {"bodyMedium", &x.bodyMedium},       {"bodySmall", &x.bodySmall},
-        {"labelLarge", &x.labelLarge},       {"labelMedium", &x.labelMedium},     {"labelSmall", &x.labelSmall},
+        {"titleLarge", &x.titleLarge},       {"titleMedium", &x.titleMedium},       {"titleSmall", &x.titleSmall},
+        {"bodyLarge", &x.bodyLarge},         {"bodyMedium", &x.bodyMedium},         {"bodySmall", &x.bodySmall},
+        {"labelLarge", &x.labelLarge},       {"labelMedium", &x.labelMedium},       {"labelSmall", &x.labelSmall},
         {"fieldLabel", &t.input.label},      {"appBarTitle", &t.appBar.title},
     };
     for (const auto &[name, style] : roles)
@@ -180,14 +180,16 @@ QString ZumbelStyleSheet::build(const ZumbelThemeData &t)
                         "QDateEdit:focus, QTimeEdit:focus { border: %1px solid %2; }\n")
              .arg(in.focusedBorderWidth)
              .arg(css(in.focusedBorder));
-    s += QStringLiteral("*[error=\"true\"] { border: %1px solid %2; }\n*[error=\"true\"]:focus { border: %3px solid %2; }\n")
+    s += QStringLiteral(
+             "*[error=\"true\"] { border: %1px solid %2; }\n*[error=\"true\"]:focus { border: %3px solid %2; }\n")
              .arg(in.errorBorderWidth)
              .arg(css(in.errorBorder))
              .arg(in.focusedErrorBorderWidth);
     s += QStringLiteral("QSpinBox::up-button, QSpinBox::down-button { width: 0px; border: none; }\n");
     s += QStringLiteral("QLineEdit#searchField { border-radius: 24px; padding: 10px 8px; }\n");
-    s += QStringLiteral("QComboBox QAbstractItemView { background-color: %1; color: %2; selection-background-color: %3; "
-                        "border: 1px solid %4; }\n")
+    s += QStringLiteral(
+             "QComboBox QAbstractItemView { background-color: %1; color: %2; selection-background-color: %3; "
+             "border: 1px solid %4; }\n")
              .arg(css(t.card.color), css(main), css(t.chip.selected), css(t.dividerColor));
     s += QStringLiteral("QScrollArea { background: transparent; border: none; }\n"
                         "QScrollArea > QWidget > QWidget { background: transparent; }\n");
@@ -202,7 +204,8 @@ QString ZumbelStyleSheet::build(const ZumbelThemeData &t)
                         "max-height: %2px; }\n")
              .arg(css(t.dividerColor))
              .arg(qRound(t.dividerThickness));
-    s += QStringLiteral("QToolTip { background-color: %1; color: %2; border: none; padding: 4px 8px; border-radius: 4px; }\n")
+    s += QStringLiteral(
+             "QToolTip { background-color: %1; color: %2; border: none; padding: 4px 8px; border-radius: 4px; }\n")
              .arg(css(main), css(t.scaffoldBackground));
     s += QStringLiteral("QMenu { background-color: %1; color: %2; border: 1px solid %3; padding: 4px; }\n"
                         "QMenu::item:selected { background-color: %4; }\n")

@@ -138,10 +138,9 @@ ZumbelThemeData ZumbelTheme::light()
 {
     ZumbelThemeData t;
     t.dark = false;
-    t.colors = {rgb(0x9DC49C), rgb(0x1A3A1A), rgb(0xE8F5E8), rgb(0x1A3A1A), rgb(0xF5C430), rgb(0x1A1200),
-                rgb(0xB8E0C8), rgb(0x00201A), rgb(0xE79A9A), rgb(0x3A1010), rgb(0xFFFFFF), rgb(0x2D3A2E),
-                rgb(0xFAF8F4), rgb(0xF2EFE9), rgb(0x6B7C6D), rgb(0xD4CFC8), rgb(0xE8E4DE), rgb(0x000000),
-                rgb(0xFFFFFF), rgb(0x000000)};
+    t.colors = {rgb(0x9DC49C), rgb(0x1A3A1A), rgb(0xE8F5E8), rgb(0x1A3A1A), rgb(0xF5C430), rgb(0x1A1200), rgb(0xB8E0C8),
+                rgb(0x00201A), rgb(0xE79A9A), rgb(0x3A1010), rgb(0xFFFFFF), rgb(0x2D3A2E), rgb(0xFAF8F4), rgb(0xF2EFE9),
+                rgb(0x6B7C6D), rgb(0xD4CFC8), rgb(0xE8E4DE), rgb(0x000000), rgb(0xFFFFFF), rgb(0x000000)};
     t.scaffoldBackground = rgb(0xFAF8F4);
     t.adaptive = ZumbelAdaptiveColors::light();
     t.text = _buildTextTheme(kLight.main, kLight.secondary);
@@ -152,8 +151,17 @@ ZumbelThemeData ZumbelTheme::light()
     t.outlinedButton = _outlinedButtonTheme();
     t.textButton = _textButtonTheme();
     t.fab = _fabTheme();
-    t.input = {rgb(0xF2EFE9), 16, 14, 20, rgb(0x9DC49C), 2.0, rgb(0xE79A9A), 1.5, 2.0,
-               style(14, 400, kLight.secondary), style(14, 400, kLight.hint)};
+    t.input = {rgb(0xF2EFE9),
+               16,
+               14,
+               20,
+               rgb(0x9DC49C),
+               2.0,
+               rgb(0xE79A9A),
+               1.5,
+               2.0,
+               style(14, 400, kLight.secondary),
+               style(14, 400, kLight.hint)};
     t.chip = {rgb(0xF2EFE9), rgb(0xE8F5E8), 12, 6, 20, style(12, 600, kLight.main), style(12, 600, rgb(0x9DC49C))};
     t.navigationBar = {rgb(0xFFFFFF), rgba(0x9DC49C, 0.85), style(11, 700, rgb(0x6B9E6A)), style(11, 500, kLight.hint),
                        rgb(0x1A3A1A), kLight.hint};
@@ -166,25 +174,35 @@ ZumbelThemeData ZumbelTheme::dark()
 {
     ZumbelThemeData t;
     t.dark = true;
-    t.colors = {rgb(0xC5DCC0), rgb(0x003A00), rgb(0x2D4A2D), rgb(0xC5DCC0), rgb(0xF5C430), rgb(0x1A1200),
-                rgb(0xB8E0C8), rgb(0x00201A), rgb(0xFFB4AB), rgb(0x690005), rgb(0x2A2A2A), rgb(0xEDEDED),
-                rgb(0x1A1A1A), rgb(0x333333), rgb(0xB5B5B5), rgb(0x3A3A3A), rgb(0x2A2A2A), rgb(0x000000),
-                rgb(0x121212), rgb(0xFFFFFF)};
+    t.colors = {rgb(0xC5DCC0), rgb(0x003A00), rgb(0x2D4A2D), rgb(0xC5DCC0), rgb(0xF5C430), rgb(0x1A1200), rgb(0xB8E0C8),
+                rgb(0x00201A), rgb(0xFFB4AB), rgb(0x690005), rgb(0x2A2A2A), rgb(0xEDEDED), rgb(0x1A1A1A), rgb(0x333333),
+                rgb(0xB5B5B5), rgb(0x3A3A3A), rgb(0x2A2A2A), rgb(0x000000), rgb(0x121212), rgb(0xFFFFFF)};
     t.scaffoldBackground = rgb(0x1A1A1A);
     t.adaptive = ZumbelAdaptiveColors::dark();
     t.text = _buildTextTheme(kDark.main, kDark.secondary);
-    t.appBar = {rgb(0x1A1A1A), kDark.main, rgba(0x000000, 0.45), kDark.secondary, 0, 24, false, style(20, 700, kDark.main)};
+    t.appBar = {
+        rgb(0x1A1A1A), kDark.main, rgba(0x000000, 0.45), kDark.secondary, 0, 24, false, style(20, 700, kDark.main)};
     t.card = {rgb(0x2A2A2A), 0, 24};
     t.elevatedButton = _elevatedButtonTheme();
     t.filledButton = _filledButtonTheme();
     t.outlinedButton = _outlinedButtonThemeDark();
     t.textButton = _textButtonTheme();
     t.fab = _fabTheme();
-    t.input = {rgb(0x333333), 16, 14, 20, rgb(0xC5DCC0), 2.0, rgb(0xFFB4AB), 1.5, 2.0,
-               style(14, 400, kDark.secondary), style(14, 400, kDark.hint)};
+    t.input = {rgb(0x333333),
+               16,
+               14,
+               20,
+               rgb(0xC5DCC0),
+               2.0,
+               rgb(0xFFB4AB),
+               1.5,
+               2.0,
+               style(14, 400, kDark.secondary),
+               style(14, 400, kDark.hint)};
     t.chip = {rgb(0x333333), rgb(0x2D4A2D), 12, 6, 20, style(12, 600, kDark.main), style(12, 600, rgb(0xC5DCC0))};
-    t.navigationBar = {rgb(0x2A2A2A), rgba(0x9DC49C, 0.85), style(11, 700, rgb(0x9DC49C)), style(11, 500, kDark.hint),
-                       rgb(0x1A3A1A), kDark.hint};
+    t.navigationBar = {
+        rgb(0x2A2A2A), rgba(0x9DC49C, 0.85), style(11, 700, rgb(0x9DC49C)), style(11, 500, kDark.hint), rgb(0x1A3A1A),
+        kDark.hint};
     t.dividerColor = rgb(0x2A2A2A);
     t.iconColor = kDark.secondary;
     return t;

@@ -14,15 +14,19 @@ namespace zumbel {
 bool showsDark(int mode, bool platformDark)
 {
     switch (ThemeMode(mode)) {
-    case ThemeMode::Light: return false;
-    case ThemeMode::Dark: return true;
-    case ThemeMode::System: break;
+    case ThemeMode::Light:
+        return false;
+    case ThemeMode::Dark:
+        return true;
+    case ThemeMode::System:
+        break;
     }
     return platformDark;
 }
 
 ZumbelThemeScope::ZumbelThemeScope(platform::state::ProviderContainer &container, QWidget *window)
-    : QObject(window), window_(window), watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); }))
+    : QObject(window), window_(window),
+      watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); }))
 {
     blend_.setDuration(blendMilliseconds);
     blend_.setStartValue(0.0);

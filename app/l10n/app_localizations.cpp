@@ -1,8 +1,8 @@
 #include "app/l10n/app_localizations.h"
 
 #include "app/l10n/app_localizations_af.h"
-#include "app/l10n/app_localizations_en.h"
 #include "app/l10n/app_localizations_delegate.h"
+#include "app/l10n/app_localizations_en.h"
 #include "platform/core/errors.h"
 
 #include <QCoreApplication>
@@ -22,7 +22,7 @@ constexpr char kProperty[] = "zumbelAppLocalizations";
 
 const AppLocalizationsDelegate AppLocalizations::delegate;
 
-AppLocalizations::AppLocalizations(QString localeName) : localeName_(std::move(localeName)) {}
+AppLocalizations::AppLocalizations(QString localeName) : localeName_(std::move(localeName)) { }
 
 QLocale AppLocalizations::locale() const
 {

@@ -7,7 +7,7 @@ namespace zumbel {
 
 class AppLocalizationsAf : public AppLocalizations {
 public:
-    AppLocalizationsAf() : AppLocalizations(QStringLiteral("af")) {}
+    AppLocalizationsAf() : AppLocalizations(QStringLiteral("af")) { }
     const QJsonObject &catalogue() const override;
 };
 

@@ -7,7 +7,7 @@ namespace zumbel {
 
 class AppLocalizationsEn : public AppLocalizations {
 public:
-    AppLocalizationsEn() : AppLocalizations(QStringLiteral("en")) {}
+    AppLocalizationsEn() : AppLocalizations(QStringLiteral("en")) { }
     const QJsonObject &catalogue() const override;
 };
 

@@ -7,8 +7,7 @@ namespace zumbel {
 
 AppLocalizationsScope::AppLocalizationsScope(platform::state::ProviderContainer &container,
                                              platform::ui::WindowHost *host)
-    : QObject(host), host_(host),
-      watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); }))
+    : QObject(host), host_(host), watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); }))
 {
     render();
 }

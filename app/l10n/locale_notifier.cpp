@@ -24,8 +24,8 @@ QCoro::Task<void> LocaleNotifier::setLocale(std::optional<QString> languageCode)
     co_await std::move(writing);
 }
 
-const platform::state::NotifierProvider<LocaleNotifier> localeProvider(
-    [] { return std::make_shared<LocaleNotifier>(); }, platform::state::Lifetime::KeepAlive,
-    QStringLiteral("localeProvider"));
+const platform::state::NotifierProvider<LocaleNotifier>
+    localeProvider([] { return std::make_shared<LocaleNotifier>(); }, platform::state::Lifetime::KeepAlive,
+                   QStringLiteral("localeProvider"));
 
 } // namespace zumbel

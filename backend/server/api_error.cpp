@@ -15,10 +15,11 @@ ApiError::ApiError(int status, QString code, QString message, QString details, Q
 HttpResponse ApiError::response() const
 {
     auto orNull = [](const QString &s) { return s.isEmpty() ? QJsonValue() : QJsonValue(s); };
-    return HttpResponse::json(status_, QJsonObject{{QStringLiteral("code"), code_},
-                                                   {QStringLiteral("message"), message_},
-                                                   {QStringLiteral("details"), orNull(details_)},
-                                                   {QStringLiteral("hint"), orNull(hint_)}});
+    return HttpResponse::json(status_,
+                              QJsonObject{{QStringLiteral("code"), code_},
+                                          {QStringLiteral("message"), message_},
+                                          {QStringLiteral("details"), orNull(details_)},
+                                          {QStringLiteral("hint"), orNull(hint_)}});
 }
 
 ApiError ApiError::fromPg(const PgError &e, bool authenticated)
@@ -41,12 +42,14 @@ ApiError ApiError::fromPg(const PgError &e, bool authenticated)
         status = 503;
     else if (s.startsWith(QLatin1String("54")))
         status = 413;
-    else if (s.startsWith(QLatin1String("0L")) || s.startsWith(QLatin1String("0P")) || s.startsWith(QLatin1String("28")))
+    else if (s.startsWith(QLatin1String("0L")) || s.startsWith(QLatin1String("0P")) ||
+             s.startsWith(QLatin1String("28")))
         status = 403;
-    else if (s.startsWith(QLatin1String("XX")) || s.startsWith(QLatin1String("25")) || s.startsWith(QLatin1String("40"))
-             || s.startsWith(QLatin1String("55")) || s.startsWith(QLatin1String("58")) || s.startsWith(QLatin1String("F0"))
-             || s.startsWith(QLatin1String("P0")) || s.startsWith(QLatin1String("39")) || s.startsWith(QLatin1String("38"))
-             || s == QLatin1String("42P17"))
+    else if (s.startsWith(QLatin1String("XX")) || s.startsWith(QLatin1String("25")) ||
+             s.startsWith(QLatin1String("40")) || s.startsWith(QLatin1String("55")) ||
+             s.startsWith(QLatin1String("58")) || s.startsWith(QLatin1String("F0")) ||
+             s.startsWith(QLatin1String("P0")) || s.startsWith(QLatin1String("39")) ||
+             s.startsWith(QLatin1String("38")) || s == QLatin1String("42P17"))
         status = 500;
     return ApiError(status, s, e.message(), e.detail(), e.hint());
 }

@@ -23,8 +23,8 @@ constexpr int kMinPasswordLength = 6;
 class AuthError : public std::runtime_error {
 public:
     AuthError(int httpStatus, QString errorCode, QString text, QJsonObject more = {})
-        : std::runtime_error(text.toStdString()), status(httpStatus), code(std::move(errorCode)), message(std::move(text)),
-          extra(std::move(more))
+        : std::runtime_error(text.toStdString()), status(httpStatus), code(std::move(errorCode)),
+          message(std::move(text)), extra(std::move(more))
     {
     }
     HttpResponse response() const
@@ -57,7 +57,8 @@ QString normalEmail(const QJsonObject &body)
     if (email.isEmpty())
         throw AuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Anonymous sign-ins are disabled"));
     if (email.size() > 255 || !pattern.match(email).hasMatch())
-        throw AuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Unable to validate email address: invalid format"));
+        throw AuthError(400, QStringLiteral("validation_failed"),
+                        QStringLiteral("Unable to validate email address: invalid format"));
     return email;
 }
 
@@ -66,12 +67,17 @@ void checkPassword(const QString &password)
     if (password.size() < kMinPasswordLength)
         throw AuthError(422, QStringLiteral("weak_password"),
                         QStringLiteral("Password should be at least %1 characters.").arg(kMinPasswordLength),
-                        QJsonObject{{QStringLiteral("weak_password"), QJsonObject{{QStringLiteral("reasons"), QJsonArray{QStringLiteral("length")}}}}});
+                        QJsonObject{{QStringLiteral("weak_password"),
+                                     QJsonObject{{QStringLiteral("reasons"), QJsonArray{QStringLiteral("length")}}}}});
     if (password.toUtf8().size() > 72)
-        throw AuthError(422, QStringLiteral("weak_password"), QStringLiteral("Password cannot be longer than 72 characters"));
+        throw AuthError(422, QStringLiteral("weak_password"),
+                        QStringLiteral("Password cannot be longer than 72 characters"));
 }
 
-QByteArray tokenHash(const QByteArray &token) { return QCryptographicHash::hash(token, QCryptographicHash::Sha256).toHex(); }
+QByteArray tokenHash(const QByteArray &token)
+{
+    return QCryptographicHash::hash(token, QCryptographicHash::Sha256).toHex();
+}
 
 void beginAuth(PgConnection &conn)
 {
@@ -88,14 +94,15 @@ QJsonValue jsonField(const PgResult &r, int row, int col)
 
 } // namespace
 
-QString AuthService::createUser(PgConnection &conn, const QString &email, const QByteArray &password, const QJsonObject &metadata,
-                                bool *created)
+QString AuthService::createUser(PgConnection &conn, const QString &email, const QByteArray &password,
+                                const QJsonObject &metadata, bool *created)
 {
     const PgResult r = conn.exec(
         "insert into auth.users (email, encrypted_password, raw_user_meta_data, email_confirmed_at) "
         "values ($1, extensions.crypt($2, extensions.gen_salt('bf', 10)), $3::jsonb, now()) "
         "on conflict (email) do nothing returning id",
-        {PgParam::text(email), PgParam::text(password), PgParam::text(QJsonDocument(metadata).toJson(QJsonDocument::Compact))});
+        {PgParam::text(email), PgParam::text(password),
+         PgParam::text(QJsonDocument(metadata).toJson(QJsonDocument::Compact))});
     *created = r.rows() == 1;
     if (*created)
         return r.text(0, 0);
@@ -160,8 +167,9 @@ HttpResponse AuthService::signup(const HttpRequest &request, PgConnection &conn)
                          {QStringLiteral("email"), email},
                          {QStringLiteral("phone"), QString()},
                          {QStringLiteral("confirmation_sent_at"), now},
-                         {QStringLiteral("app_metadata"), QJsonObject{{QStringLiteral("provider"), QStringLiteral("email")},
-                                                                      {QStringLiteral("providers"), QJsonArray{QStringLiteral("email")}}}},
+                         {QStringLiteral("app_metadata"),
+                          QJsonObject{{QStringLiteral("provider"), QStringLiteral("email")},
+                                      {QStringLiteral("providers"), QJsonArray{QStringLiteral("email")}}}},
                          {QStringLiteral("user_metadata"), QJsonObject()},
                          {QStringLiteral("identities"), QJsonArray()},
                          {QStringLiteral("created_at"), now},
@@ -204,16 +212,19 @@ HttpResponse AuthService::token(const HttpRequest &request, PgConnection &conn)
             "select id, revoked, session_id, user_id from auth.refresh_tokens where token_hash = $1 for update",
             {PgParam::text(tokenHash(token))});
         if (r.rows() == 0)
-            throw AuthError(400, QStringLiteral("refresh_token_not_found"), QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
+            throw AuthError(400, QStringLiteral("refresh_token_not_found"),
+                            QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
         if (r.text(0, 1) == QLatin1String("t")) {
             // A used token came back: whoever holds it may not be the owner, so
             // the whole session ends.
             conn.exec("delete from auth.sessions where id = $1", {PgParam::text(r.text(0, 2))});
             conn.exec("commit");
             conn.exec("begin");
-            throw AuthError(400, QStringLiteral("refresh_token_already_used"), QStringLiteral("Invalid Refresh Token: Already Used"));
+            throw AuthError(400, QStringLiteral("refresh_token_already_used"),
+                            QStringLiteral("Invalid Refresh Token: Already Used"));
         }
-        conn.exec("update auth.refresh_tokens set revoked = true, updated_at = now() where id = $1", {PgParam::text(r.text(0, 0))});
+        conn.exec("update auth.refresh_tokens set revoked = true, updated_at = now() where id = $1",
+                  {PgParam::text(r.text(0, 0))});
         conn.exec("update auth.sessions set updated_at = now() where id = $1", {PgParam::text(r.text(0, 2))});
         return HttpResponse::json(200, issueSession(conn, r.text(0, 3), r.text(0, 2)));
     }
@@ -224,7 +235,8 @@ QJsonObject AuthService::issueSession(PgConnection &conn, const QString &userId,
 {
     QString sessionId = existingSession;
     if (sessionId.isEmpty())
-        sessionId = conn.exec("insert into auth.sessions (user_id) values ($1) returning id", {PgParam::text(userId)}).text(0, 0);
+        sessionId = conn.exec("insert into auth.sessions (user_id) values ($1) returning id", {PgParam::text(userId)})
+                        .text(0, 0);
     const QByteArray refresh = randomToken(24);
     conn.exec("insert into auth.refresh_tokens (token_hash, user_id, session_id) values ($1, $2, $3)",
               {PgParam::text(tokenHash(refresh)), PgParam::text(userId), PgParam::text(sessionId)});
@@ -242,8 +254,9 @@ QJsonObject AuthService::issueSession(PgConnection &conn, const QString &userId,
                              {QStringLiteral("user_metadata"), user.value(QStringLiteral("user_metadata"))},
                              {QStringLiteral("role"), QStringLiteral("authenticated")},
                              {QStringLiteral("aal"), QStringLiteral("aal1")},
-                             {QStringLiteral("amr"), QJsonArray{QJsonObject{{QStringLiteral("method"), QStringLiteral("password")},
-                                                                             {QStringLiteral("timestamp"), now}}}},
+                             {QStringLiteral("amr"),
+                              QJsonArray{QJsonObject{{QStringLiteral("method"), QStringLiteral("password")},
+                                                     {QStringLiteral("timestamp"), now}}}},
                              {QStringLiteral("session_id"), sessionId},
                              {QStringLiteral("is_anonymous"), false}};
     return QJsonObject{{QStringLiteral("access_token"), QString::fromLatin1(signJwt(claims, context_.jwtSecret))},
@@ -262,17 +275,19 @@ QJsonObject AuthService::userJson(PgConnection &conn, const QString &userId)
         "to_json(updated_at)#>>'{}' from auth.users where id = $1",
         {PgParam::text(userId)});
     if (r.rows() == 0)
-        throw AuthError(404, QStringLiteral("user_not_found"), QStringLiteral("User from sub claim in JWT does not exist"));
+        throw AuthError(404, QStringLiteral("user_not_found"),
+                        QStringLiteral("User from sub claim in JWT does not exist"));
     auto text = [&](int c) { return r.isNull(0, c) ? QJsonValue() : QJsonValue(r.text(0, c)); };
-    const QJsonObject identity{{QStringLiteral("identity_id"), r.text(0, 0)},
-                               {QStringLiteral("id"), r.text(0, 0)},
-                               {QStringLiteral("user_id"), r.text(0, 0)},
-                               {QStringLiteral("identity_data"), QJsonObject{{QStringLiteral("email"), r.text(0, 3)},
-                                                                             {QStringLiteral("sub"), r.text(0, 0)}}},
-                               {QStringLiteral("provider"), QStringLiteral("email")},
-                               {QStringLiteral("email"), r.text(0, 3)},
-                               {QStringLiteral("created_at"), text(8)},
-                               {QStringLiteral("updated_at"), text(9)}};
+    const QJsonObject identity{
+        {QStringLiteral("identity_id"), r.text(0, 0)},
+        {QStringLiteral("id"), r.text(0, 0)},
+        {QStringLiteral("user_id"), r.text(0, 0)},
+        {QStringLiteral("identity_data"),
+         QJsonObject{{QStringLiteral("email"), r.text(0, 3)}, {QStringLiteral("sub"), r.text(0, 0)}}},
+        {QStringLiteral("provider"), QStringLiteral("email")},
+        {QStringLiteral("email"), r.text(0, 3)},
+        {QStringLiteral("created_at"), text(8)},
+        {QStringLiteral("updated_at"), text(9)}};
     return QJsonObject{{QStringLiteral("id"), r.text(0, 0)},
                        {QStringLiteral("aud"), r.text(0, 1)},
                        {QStringLiteral("role"), r.text(0, 2)},
@@ -293,19 +308,29 @@ std::pair<QString, QString> AuthService::bearer(const HttpRequest &request, PgCo
 {
     const QByteArray authorization = request.header("authorization");
     if (!authorization.startsWith("Bearer ") && !authorization.startsWith("bearer "))
-        throw AuthError(401, QStringLiteral("no_authorization"), QStringLiteral("This endpoint requires a valid Bearer token"));
-    const JwtCheck check = verifyJwt(authorization.mid(7).trimmed(), context_.jwtSecret, QDateTime::currentSecsSinceEpoch());
+        throw AuthError(401, QStringLiteral("no_authorization"),
+                        QStringLiteral("This endpoint requires a valid Bearer token"));
+    const JwtCheck check = verifyJwt(authorization.mid(7).trimmed(), context_.jwtSecret,
+                                     QDateTime::currentSecsSinceEpoch());
     if (check.problem == JwtProblem::Expired)
-        throw AuthError(403, QStringLiteral("bad_jwt"), QStringLiteral("invalid JWT: unable to parse or verify signature, token has invalid claims: token is expired"));
+        throw AuthError(
+            403, QStringLiteral("bad_jwt"),
+            QStringLiteral(
+                "invalid JWT: unable to parse or verify signature, token has invalid claims: token is expired"));
     if (check.problem != JwtProblem::None)
-        throw AuthError(403, QStringLiteral("bad_jwt"), QStringLiteral("invalid JWT: unable to parse or verify signature"));
+        throw AuthError(403, QStringLiteral("bad_jwt"),
+                        QStringLiteral("invalid JWT: unable to parse or verify signature"));
     const QString userId = check.claims.value(QStringLiteral("sub")).toString();
     const QString sessionId = check.claims.value(QStringLiteral("session_id")).toString();
     if (QUuid::fromString(userId).isNull() || QUuid::fromString(sessionId).isNull())
-        throw AuthError(403, QStringLiteral("bad_jwt"), QStringLiteral("invalid claim: missing sub or session_id claim"));
+        throw AuthError(403, QStringLiteral("bad_jwt"),
+                        QStringLiteral("invalid claim: missing sub or session_id claim"));
     beginAuth(conn);
-    if (conn.exec("select 1 from auth.sessions where id = $1 and user_id = $2", {PgParam::text(sessionId), PgParam::text(userId)}).rows() == 0)
-        throw AuthError(403, QStringLiteral("session_not_found"), QStringLiteral("Session from session_id claim in JWT does not exist"));
+    if (conn.exec("select 1 from auth.sessions where id = $1 and user_id = $2",
+                  {PgParam::text(sessionId), PgParam::text(userId)})
+            .rows() == 0)
+        throw AuthError(403, QStringLiteral("session_not_found"),
+                        QStringLiteral("Session from session_id claim in JWT does not exist"));
     return {userId, sessionId};
 }
 
@@ -317,17 +342,23 @@ HttpResponse AuthService::user(const HttpRequest &request, PgConnection &conn)
         if (body.contains(QStringLiteral("password"))) {
             const QString password = body.value(QStringLiteral("password")).toString();
             checkPassword(password);
-            const PgResult same = conn.exec("select encrypted_password = extensions.crypt($2, encrypted_password) from auth.users where id = $1",
-                                            {PgParam::text(userId), PgParam::text(password)});
+            const PgResult same = conn.exec(
+                "select encrypted_password = extensions.crypt($2, encrypted_password) from auth.users where id = $1",
+                {PgParam::text(userId), PgParam::text(password)});
             if (same.rows() == 1 && same.text(0, 0) == QLatin1String("t"))
-                throw AuthError(422, QStringLiteral("same_password"), QStringLiteral("New password should be different from the old password."));
+                throw AuthError(422, QStringLiteral("same_password"),
+                                QStringLiteral("New password should be different from the old password."));
             conn.exec("update auth.users set encrypted_password = extensions.crypt($2, extensions.gen_salt('bf', 10)), "
                       "recovery_token_hash = null, updated_at = now() where id = $1",
                       {PgParam::text(userId), PgParam::text(password)});
         }
         if (body.value(QStringLiteral("data")).isObject()) {
-            conn.exec("update auth.users set raw_user_meta_data = raw_user_meta_data || $2::jsonb, updated_at = now() where id = $1",
-                      {PgParam::text(userId), PgParam::text(QJsonDocument(body.value(QStringLiteral("data")).toObject()).toJson(QJsonDocument::Compact))});
+            conn.exec(
+                "update auth.users set raw_user_meta_data = raw_user_meta_data || $2::jsonb, updated_at = now() where "
+                "id = $1",
+                {PgParam::text(userId),
+                 PgParam::text(
+                     QJsonDocument(body.value(QStringLiteral("data")).toObject()).toJson(QJsonDocument::Compact))});
         }
     }
     return HttpResponse::json(200, userJson(conn, userId));
@@ -347,7 +378,8 @@ HttpResponse AuthService::logout(const HttpRequest &request, PgConnection &conn)
     if (scope == QLatin1String("local"))
         conn.exec("delete from auth.sessions where id = $1", {PgParam::text(who.second)});
     else if (scope == QLatin1String("others"))
-        conn.exec("delete from auth.sessions where user_id = $1 and id <> $2", {PgParam::text(who.first), PgParam::text(who.second)});
+        conn.exec("delete from auth.sessions where user_id = $1 and id <> $2",
+                  {PgParam::text(who.first), PgParam::text(who.second)});
     else
         conn.exec("delete from auth.sessions where user_id = $1", {PgParam::text(who.first)});
     return HttpResponse::empty(204);
@@ -359,14 +391,16 @@ HttpResponse AuthService::recover(const HttpRequest &request, PgConnection &conn
     const QString email = normalEmail(body);
     beginAuth(conn);
     const QByteArray token = randomToken(24);
-    const PgResult r = conn.exec("update auth.users set recovery_token_hash = $2, recovery_sent_at = now() where email = $1 returning id",
-                                 {PgParam::text(email), PgParam::text(tokenHash(token))});
+    const PgResult r = conn.exec(
+        "update auth.users set recovery_token_hash = $2, recovery_sent_at = now() where email = $1 returning id",
+        {PgParam::text(email), PgParam::text(tokenHash(token))});
     if (r.rows() == 1) {
-        const QString link = context_.apiUrl + QStringLiteral("/auth/v1/verify?token=") + QString::fromLatin1(token)
-                             + QStringLiteral("&type=recovery");
+        const QString link = context_.apiUrl + QStringLiteral("/auth/v1/verify?token=") + QString::fromLatin1(token) +
+            QStringLiteral("&type=recovery");
         conn.exec("insert into private.mail_outbox (kind, recipient, subject, body) values ('recovery', $1, $2, $3)",
                   {PgParam::text(email), PgParam::text(QStringLiteral("Reset Your Password")),
-                   PgParam::text(QStringLiteral("Follow this link to reset the password for your account:\n") + link + u'\n')});
+                   PgParam::text(QStringLiteral("Follow this link to reset the password for your account:\n") + link +
+                                 u'\n')});
         qInfo("mail outbox: recovery mail to %s", qPrintable(email));
     }
     return HttpResponse::json(200, QByteArray("{}"));

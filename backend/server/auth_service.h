@@ -15,14 +15,14 @@ class PgConnection;
 
 class AuthService {
 public:
-    explicit AuthService(ServerContext &context) : context_(context) {}
+    explicit AuthService(ServerContext &context) : context_(context) { }
     // path: the part after "/auth/v1/".
     HttpResponse handle(const HttpRequest &request, const QString &path, WorkerContext &worker);
 
     // Creates a confirmed account unless the e-mail exists; returns its id.
     // Used by the demo seeding as well.
-    static QString createUser(PgConnection &conn, const QString &email, const QByteArray &password, const QJsonObject &metadata,
-                              bool *created);
+    static QString createUser(PgConnection &conn, const QString &email, const QByteArray &password,
+                              const QJsonObject &metadata, bool *created);
 
 private:
     HttpResponse signup(const HttpRequest &request, PgConnection &conn);

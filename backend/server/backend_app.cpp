@@ -7,8 +7,8 @@
 #include "backend/server/http_server.h"
 #include "backend/server/migrator.h"
 #include "backend/server/object_store.h"
-#include "backend/server/realtime_hub.h"
 #include "backend/server/pg_connection.h"
+#include "backend/server/realtime_hub.h"
 #include "backend/server/schema_reloader.h"
 #include "backend/server/server_context.h"
 
@@ -53,9 +53,12 @@ void print(const QString &line)
 
 } // namespace
 
-BackendApp::BackendApp(ServerOptions options, QObject *parent) : QObject(parent), options_(std::move(options)) {}
+BackendApp::BackendApp(ServerOptions options, QObject *parent) : QObject(parent), options_(std::move(options)) { }
 
-BackendApp::~BackendApp() { stop(); }
+BackendApp::~BackendApp()
+{
+    stop();
+}
 
 void BackendApp::start()
 {
@@ -99,7 +102,8 @@ void BackendApp::start()
     }
     admin.reset();
 
-    const QString zone = options_.timeZone.isEmpty() ? QString::fromUtf8(QTimeZone::systemTimeZoneId()) : options_.timeZone;
+    const QString zone = options_.timeZone.isEmpty() ? QString::fromUtf8(QTimeZone::systemTimeZoneId())
+                                                     : options_.timeZone;
     ConnParams params = base;
     params.push_back({"user", "authenticator"});
     params.push_back({"password", secrets.authenticatorPassword});
@@ -134,11 +138,12 @@ void BackendApp::start()
     auto router = std::make_shared<ApiRouter>(context_);
     http_ = std::make_unique<HttpServer>(
         [router](const HttpRequest &r, WorkerContext &w) { return router->handle(r, w); },
-        [hub](std::unique_ptr<QWebSocket> socket, WorkerContext &w) { hub->accept(std::move(socket), w); }, connectAs, workers);
+        [hub](std::unique_ptr<QWebSocket> socket, WorkerContext &w) { hub->accept(std::move(socket), w); }, connectAs,
+        workers);
     const quint16 port = http_->start(options_.port);
     if (port == 0)
-        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options_.port) + ": "
-                                 + http_->errorString().toStdString());
+        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options_.port) + ": " +
+                                 http_->errorString().toStdString());
     context_->apiUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
 
     writeRuntimeInfo();
@@ -148,7 +153,10 @@ void BackendApp::start()
         print(line);
 }
 
-QString BackendApp::runtimeInfoFile() const { return QDir(options_.dataDir).filePath(QStringLiteral("server.json")); }
+QString BackendApp::runtimeInfoFile() const
+{
+    return QDir(options_.dataDir).filePath(QStringLiteral("server.json"));
+}
 
 void BackendApp::writeRuntimeInfo()
 {

@@ -21,7 +21,10 @@ namespace {
 
 constexpr auto kPort = "5432";
 
-[[noreturn]] void fail(const QString &text) { throw std::runtime_error(text.toStdString()); }
+[[noreturn]] void fail(const QString &text)
+{
+    throw std::runtime_error(text.toStdString());
+}
 
 // Whether uid (with its groups) may pass through every directory from / to path.
 bool canTraverse(uint uid, uint gid, const QString &path)
@@ -34,7 +37,7 @@ bool canTraverse(uint uid, uint gid, const QString &path)
     groups.resize(size_t(std::max(count, 0)));
     QString dir = QFileInfo(path).absoluteFilePath();
     while (true) {
-        struct stat st {};
+        struct stat st { };
         if (::stat(QFile::encodeName(dir).constData(), &st) != 0)
             return false;
         bool ok = false;
@@ -54,7 +57,7 @@ bool canTraverse(uint uid, uint gid, const QString &path)
 
 bool isOwnedBy(const QString &path, uint uid)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid == uid && S_ISDIR(st.st_mode);
 }
 
@@ -75,7 +78,10 @@ ClusterManager::ClusterManager(QString dataDir, QByteArray adminPassword, QObjec
     }
 }
 
-ClusterManager::~ClusterManager() { stop(); }
+ClusterManager::~ClusterManager()
+{
+    stop();
+}
 
 QString ClusterManager::findBinDir() const
 {
@@ -99,8 +105,8 @@ QStringList ClusterManager::asOwner(const QString &program, const QStringList &a
         return QStringList{program} + args;
     return QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(pgUid_),
                        QStringLiteral("--regid=%1").arg(pgGid_), QStringLiteral("--init-groups"),
-                       QStringLiteral("--")}
-        + QStringList{program} + args;
+                       QStringLiteral("--")} +
+        QStringList{program} + args;
 }
 
 QString ClusterManager::makeOwnedTempDir(const QString &prefix) const
@@ -137,8 +143,8 @@ QString ClusterManager::chooseClusterDir()
     }
     const QString dir = makeOwnedTempDir(QStringLiteral("zumbel-backend-"));
     const QString cluster = dir + QStringLiteral("/postgres");
-    if (::mkdir(QFile::encodeName(cluster).constData(), 0700) != 0
-        || ::chown(QFile::encodeName(cluster).constData(), pgUid_, pgGid_) != 0)
+    if (::mkdir(QFile::encodeName(cluster).constData(), 0700) != 0 ||
+        ::chown(QFile::encodeName(cluster).constData(), pgUid_, pgGid_) != 0)
         fail(QStringLiteral("cannot create %1").arg(cluster));
     QFile out(record);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -161,11 +167,12 @@ void ClusterManager::initCluster()
     if (asRoot_)
         (void)::chown(QFile::encodeName(pwFile).constData(), pgUid_, pgGid_);
     const QStringList argv = asOwner(binDir_ + QStringLiteral("/initdb"),
-                                     {QStringLiteral("-D"), clusterDir_, QStringLiteral("-U"), QString::fromLatin1(kAdminUser),
-                                      QStringLiteral("--pwfile=") + pwFile, QStringLiteral("--auth-local=scram-sha-256"),
-                                      QStringLiteral("--auth-host=reject"), QStringLiteral("-E"), QStringLiteral("UTF8"),
-                                      QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--locale-provider=icu"),
-                                      QStringLiteral("--icu-locale=und")});
+                                     {QStringLiteral("-D"), clusterDir_, QStringLiteral("-U"),
+                                      QString::fromLatin1(kAdminUser), QStringLiteral("--pwfile=") + pwFile,
+                                      QStringLiteral("--auth-local=scram-sha-256"),
+                                      QStringLiteral("--auth-host=reject"), QStringLiteral("-E"),
+                                      QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"),
+                                      QStringLiteral("--locale-provider=icu"), QStringLiteral("--icu-locale=und")});
     QProcess initdb;
     initdb.setProcessChannelMode(QProcess::MergedChannels);
     initdb.setWorkingDirectory(QDir::tempPath());
@@ -212,11 +219,11 @@ void ClusterManager::start()
     postgres_->setWorkingDirectory(QDir::tempPath());
     // Its own session: a Ctrl-C in the terminal reaches us, and we stop it.
     postgres_->setChildProcessModifier([] { ::setsid(); });
-    const QStringList argv = asOwner(binDir_ + QStringLiteral("/postgres"),
-                                     {QStringLiteral("-D"), clusterDir_, QStringLiteral("-k"), socketDir_, QStringLiteral("-p"),
-                                      QString::fromLatin1(kPort), QStringLiteral("-c"), QStringLiteral("listen_addresses="),
-                                      QStringLiteral("-c"), QStringLiteral("synchronous_commit=off"), QStringLiteral("-c"),
-                                      QStringLiteral("max_connections=200")});
+    const QStringList argv = asOwner(
+        binDir_ + QStringLiteral("/postgres"),
+        {QStringLiteral("-D"), clusterDir_, QStringLiteral("-k"), socketDir_, QStringLiteral("-p"),
+         QString::fromLatin1(kPort), QStringLiteral("-c"), QStringLiteral("listen_addresses="), QStringLiteral("-c"),
+         QStringLiteral("synchronous_commit=off"), QStringLiteral("-c"), QStringLiteral("max_connections=200")});
     connect(postgres_, &QProcess::finished, this, [this] {
         if (!stopping_)
             emit crashed();
@@ -259,7 +266,8 @@ void ClusterManager::createDatabase()
     ConnParams params = adminParams();
     params.back().second = "postgres";
     auto conn = PgConnection::open(params);
-    if (conn->exec("select 1 from pg_database where datname = $1", {PgParam::text(QByteArray(kDatabaseName))}).rows() == 0)
+    if (conn->exec("select 1 from pg_database where datname = $1", {PgParam::text(QByteArray(kDatabaseName))}).rows() ==
+        0)
         conn->exec(QByteArray("create database ") + kDatabaseName);
 }
 

@@ -19,7 +19,10 @@ QByteArray randomToken(int bytes)
     return raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
-QString DataDirSecrets::fileName(const QString &dataDir) { return QDir(dataDir).filePath(QStringLiteral("secrets.json")); }
+QString DataDirSecrets::fileName(const QString &dataDir)
+{
+    return QDir(dataDir).filePath(QStringLiteral("secrets.json"));
+}
 
 DataDirSecrets DataDirSecrets::loadOrCreate(const QString &dataDir)
 {

@@ -109,8 +109,8 @@ void scene(QPainter &p, QRandomGenerator &rng, int w, int h, int kind)
         break;
     }
     default: { // a rainbow
-        const QColor bands[] = {QColor("#E53935"), QColor("#FB8C00"), QColor("#FDD835"), QColor("#43A047"),
-                                QColor("#1E88E5"), QColor("#8E24AA")};
+        const QColor bands[] = {QColor("#E53935"), QColor("#FB8C00"), QColor("#FDD835"),
+                                QColor("#43A047"), QColor("#1E88E5"), QColor("#8E24AA")};
         p.setBrush(Qt::NoBrush);
         for (int i = 0; i < 6; ++i) {
             p.setPen(QPen(bands[i], 16, Qt::SolidLine, Qt::FlatCap));
@@ -127,8 +127,10 @@ void scene(QPainter &p, QRandomGenerator &rng, int w, int h, int kind)
 void face(QPainter &p, QRandomGenerator &rng, int s)
 {
     p.fillRect(0, 0, s, s, kPastels[rng.bounded(8)]);
-    const QColor skins[] = {QColor("#8D5524"), QColor("#C68642"), QColor("#E0AC69"), QColor("#F1C27D"), QColor("#FFDBAC")};
-    const QColor hairs[] = {QColor("#2C1B10"), QColor("#6A4E42"), QColor("#B55239"), QColor("#E6CEA8"), QColor("#1C1C1C")};
+    const QColor skins[] = {QColor("#8D5524"), QColor("#C68642"), QColor("#E0AC69"), QColor("#F1C27D"),
+                            QColor("#FFDBAC")};
+    const QColor hairs[] = {QColor("#2C1B10"), QColor("#6A4E42"), QColor("#B55239"), QColor("#E6CEA8"),
+                            QColor("#1C1C1C")};
     const QColor skin = skins[rng.bounded(5)];
     p.setPen(Qt::NoPen);
     p.setBrush(kBright[rng.bounded(8)]);

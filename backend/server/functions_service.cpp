@@ -46,7 +46,8 @@ HttpResponse FunctionsService::handle(const HttpRequest &request, const QString 
             return deleteAccount(request, worker);
         if (name == QLatin1String("send-staff-invite"))
             return sendStaffInvite(request, worker);
-        return HttpResponse::json(404, QByteArray(R"({"code":"NOT_FOUND","message":"Requested function was not found"})"));
+        return HttpResponse::json(404,
+                                  QByteArray(R"({"code":"NOT_FOUND","message":"Requested function was not found"})"));
     } catch (const ApiError &e) {
         return e.response();
     } catch (const FunctionError &e) {
@@ -111,10 +112,11 @@ HttpResponse FunctionsService::sendStaffInvite(const HttpRequest &request, Worke
             conn.exec("select set_config('role', 'authenticated', true), set_config('request.jwt.claims', $1, true)",
                       {PgParam::text(caller.claimsJson)});
             // Only an administrator who can see the open code may have it mailed.
-            const PgResult r = conn.exec("select s.name, c.role from public.staff_invite_codes c"
-                                         " join public.schools s on s.id = c.school_id"
-                                         " where c.code = $1 and not c.is_used and (c.expires_at is null or c.expires_at > now())",
-                                         {PgParam::text(code)});
+            const PgResult r = conn.exec(
+                "select s.name, c.role from public.staff_invite_codes c"
+                " join public.schools s on s.id = c.school_id"
+                " where c.code = $1 and not c.is_used and (c.expires_at is null or c.expires_at > now())",
+                {PgParam::text(code)});
             if (r.rows() != 1)
                 throw FunctionError(403, QStringLiteral("No open invite code of yours matches"));
             const QString school = r.text(0, 0);
@@ -126,10 +128,12 @@ HttpResponse FunctionsService::sendStaffInvite(const HttpRequest &request, Worke
                                      "Your invite code: %4\n\n"
                                      "Install the Zumbel Staff app, choose Sign up, and enter this code with your "
                                      "e-mail address. The code is valid for 7 days.\n")
-                                     .arg(by, school, QLatin1String(roleLabel(grantedRole.isEmpty() ? role : grantedRole)), code);
+                                     .arg(by, school,
+                                          QLatin1String(roleLabel(grantedRole.isEmpty() ? role : grantedRole)), code);
             conn.exec("select set_config('role', 'auth_admin', true)");
-            conn.exec("insert into private.mail_outbox (kind, recipient, subject, body) values ('staff_invite', $1, $2, $3)",
-                      {PgParam::text(email), PgParam::text(subject), PgParam::text(text)});
+            conn.exec(
+                "insert into private.mail_outbox (kind, recipient, subject, body) values ('staff_invite', $1, $2, $3)",
+                {PgParam::text(email), PgParam::text(subject), PgParam::text(text)});
         });
     } catch (const PgError &e) {
         qWarning("send-staff-invite: database error %s: %s", qPrintable(e.sqlState()), qPrintable(e.message()));

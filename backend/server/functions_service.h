@@ -16,7 +16,7 @@ inline constexpr qsizetype kMaxFunctionBodyBytes = 32 * 1024 * 1024;
 
 class FunctionsService {
 public:
-    explicit FunctionsService(ServerContext &context) : context_(context), photos_(context) {}
+    explicit FunctionsService(ServerContext &context) : context_(context), photos_(context) { }
     // name: the part after "/functions/v1/".
     HttpResponse handle(const HttpRequest &request, const QString &name, WorkerContext &worker);
 

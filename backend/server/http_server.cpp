@@ -28,14 +28,22 @@ namespace {
 QByteArray methodName(QHttpServerRequest::Method method)
 {
     switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "OTHER";
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    default:
+        return "OTHER";
     }
 }
 
@@ -45,7 +53,8 @@ QtMessageHandler previousHandler = nullptr;
 // connection handed over; that one remark is dropped.
 void filterInboxWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("QTcpServer::nextPendingConnection() called while not listening")))
+    if (type == QtWarningMsg &&
+        message.startsWith(QLatin1String("QTcpServer::nextPendingConnection() called while not listening")))
         return;
     if (previousHandler)
         previousHandler(type, context, message);
@@ -95,10 +104,11 @@ protected:
             response = handler_(req, context_);
         } catch (const std::exception &e) {
             qWarning("request failed: %s", e.what());
-            response = HttpResponse::json(500, QJsonObject{{QStringLiteral("code"), QStringLiteral("XX000")},
-                                                           {QStringLiteral("message"), QStringLiteral("Internal error")},
-                                                           {QStringLiteral("details"), QJsonValue()},
-                                                           {QStringLiteral("hint"), QJsonValue()}});
+            response = HttpResponse::json(500,
+                                          QJsonObject{{QStringLiteral("code"), QStringLiteral("XX000")},
+                                                      {QStringLiteral("message"), QStringLiteral("Internal error")},
+                                                      {QStringLiteral("details"), QJsonValue()},
+                                                      {QStringLiteral("hint"), QJsonValue()}});
         }
         if (upgrade && response.status == 101)
             return true; // the websocket server takes the socket over
@@ -128,8 +138,8 @@ private:
     WorkerContext context_;
 };
 
-HttpServer::HttpServer(RequestHandler handler, WebSocketHandler sockets, std::function<std::unique_ptr<PgConnection>()> connect,
-                       int workers, QObject *parent)
+HttpServer::HttpServer(RequestHandler handler, WebSocketHandler sockets,
+                       std::function<std::unique_ptr<PgConnection>()> connect, int workers, QObject *parent)
     : QTcpServer(parent)
 {
     // The worker servers take sockets from us and never listen themselves.
@@ -143,8 +153,8 @@ HttpServer::HttpServer(RequestHandler handler, WebSocketHandler sockets, std::fu
         QObject anchor;
         anchor.moveToThread(thread);
         HttpWorker *worker = nullptr;
-        QMetaObject::invokeMethod(&anchor, [&] { worker = new HttpWorker(handler, sockets, connect); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &anchor, [&] { worker = new HttpWorker(handler, sockets, connect); }, Qt::BlockingQueuedConnection);
         threads_.push_back(thread);
         workers_.push_back(worker);
     }
@@ -153,7 +163,10 @@ HttpServer::HttpServer(RequestHandler handler, WebSocketHandler sockets, std::fu
     std::call_once(installed, [] { previousHandler = qInstallMessageHandler(filterInboxWarning); });
 }
 
-HttpServer::~HttpServer() { shutdown(); }
+HttpServer::~HttpServer()
+{
+    shutdown();
+}
 
 quint16 HttpServer::start(quint16 port)
 {
@@ -165,7 +178,8 @@ quint16 HttpServer::start(quint16 port)
 void HttpServer::incomingConnection(qintptr handle)
 {
     HttpWorker *worker = workers_[next_++ % workers_.size()];
-    QMetaObject::invokeMethod(worker, [worker, handle] { worker->adopt(handle); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker, handle] { worker->adopt(handle); }, Qt::QueuedConnection);
 }
 
 void HttpServer::shutdown()
@@ -173,10 +187,13 @@ void HttpServer::shutdown()
     close();
     for (size_t i = 0; i < workers_.size(); ++i) {
         HttpWorker *worker = workers_[i];
-        QMetaObject::invokeMethod(worker, [worker] {
-            worker->closeDatabase();
-            delete worker;
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            worker,
+            [worker] {
+                worker->closeDatabase();
+                delete worker;
+            },
+            Qt::BlockingQueuedConnection);
         threads_[i]->quit();
         threads_[i]->wait();
         delete threads_[i];

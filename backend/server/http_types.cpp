@@ -50,6 +50,9 @@ HttpResponse HttpResponse::json(int status, const QJsonObject &body)
     return json(status, QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
-HttpResponse HttpResponse::empty(int status) { return HttpResponse{status, {}, {}}; }
+HttpResponse HttpResponse::empty(int status)
+{
+    return HttpResponse{status, {}, {}};
+}
 
 } // namespace zumbel::backend

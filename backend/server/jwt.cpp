@@ -17,7 +17,8 @@ QByteArray hmac(const QByteArray &data, const QByteArray &secret)
 
 std::optional<QByteArray> decodePart(const QByteArray &part)
 {
-    auto result = QByteArray::fromBase64Encoding(part, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    auto result = QByteArray::fromBase64Encoding(
+        part, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!result)
         return std::nullopt;
     return *result;
@@ -56,8 +57,8 @@ JwtCheck verifyJwt(const QByteArray &token, const QByteArray &secret, qint64 now
         return check;
     QJsonParseError error;
     const QJsonDocument headerDoc = QJsonDocument::fromJson(*header, &error);
-    if (error.error != QJsonParseError::NoError || !headerDoc.isObject()
-        || headerDoc.object().value(QStringLiteral("alg")).toString() != QLatin1String("HS256"))
+    if (error.error != QJsonParseError::NoError || !headerDoc.isObject() ||
+        headerDoc.object().value(QStringLiteral("alg")).toString() != QLatin1String("HS256"))
         return check;
     const QJsonDocument payloadDoc = QJsonDocument::fromJson(*payload, &error);
     if (error.error != QJsonParseError::NoError || !payloadDoc.isObject())

@@ -22,9 +22,10 @@ namespace {
 
 HttpResponse storageError(int status, const QString &error, const QString &message)
 {
-    return HttpResponse::json(status, QJsonObject{{QStringLiteral("statusCode"), QString::number(status)},
-                                                  {QStringLiteral("error"), error},
-                                                  {QStringLiteral("message"), message}});
+    return HttpResponse::json(status,
+                              QJsonObject{{QStringLiteral("statusCode"), QString::number(status)},
+                                          {QStringLiteral("error"), error},
+                                          {QStringLiteral("message"), message}});
 }
 
 } // namespace
@@ -41,7 +42,8 @@ std::optional<ImageType> sniffImage(const QByteArray &b)
         return ImageType{QStringLiteral("image/webp"), QStringLiteral("webp")};
     if (b.size() >= 12 && b.mid(4, 4) == "ftyp") {
         const QByteArray brand = b.mid(8, 4);
-        if (brand == "heic" || brand == "heix" || brand == "mif1" || brand == "msf1" || brand == "heim" || brand == "heis")
+        if (brand == "heic" || brand == "heix" || brand == "mif1" || brand == "msf1" || brand == "heim" ||
+            brand == "heis")
             return ImageType{QStringLiteral("image/heic"), QStringLiteral("heic")};
     }
     return std::nullopt;
@@ -49,7 +51,8 @@ std::optional<ImageType> sniffImage(const QByteArray &b)
 
 bool ObjectStore::isPhotoKey(const QString &key)
 {
-    static const QRegularExpression pattern(QStringLiteral("^photos/" ZUMBEL_UUID "/" ZUMBEL_UUID "\\.(jpg|png|gif|webp|heic)$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^photos/" ZUMBEL_UUID "/" ZUMBEL_UUID "\\.(jpg|png|gif|webp|heic)$"));
     return pattern.match(key).hasMatch();
 }
 
@@ -81,7 +84,10 @@ QString ObjectStore::pathOf(const QString &key) const
     return path;
 }
 
-bool ObjectStore::exists(const QString &key) const { return isValidKey(key) && QFileInfo::exists(pathOf(key)); }
+bool ObjectStore::exists(const QString &key) const
+{
+    return isValidKey(key) && QFileInfo::exists(pathOf(key));
+}
 
 void ObjectStore::write(const QString &key, const QByteArray &bytes) const
 {
@@ -112,8 +118,8 @@ std::optional<QByteArray> ObjectStore::read(const QString &key) const
 QString ObjectStore::signedUrl(const QString &key) const
 {
     const qint64 expiresAt = QDateTime::currentSecsSinceEpoch() + context_.signedUrlSeconds;
-    return context_.apiUrl + QStringLiteral("/storage/v1/object/sign/") + key + QStringLiteral("?token=")
-           + QString::fromLatin1(linkToken(key, expiresAt, context_.urlSigningKey));
+    return context_.apiUrl + QStringLiteral("/storage/v1/object/sign/") + key + QStringLiteral("?token=") +
+        QString::fromLatin1(linkToken(key, expiresAt, context_.urlSigningKey));
 }
 
 HttpResponse ObjectStore::serve(const HttpRequest &request, const QString &key) const
@@ -129,16 +135,19 @@ HttpResponse ObjectStore::serve(const HttpRequest &request, const QString &key) 
     if (check.problem == JwtProblem::Expired)
         return storageError(400, QStringLiteral("InvalidJWT"), QStringLiteral("jwt expired"));
     if (check.problem != JwtProblem::None || check.claims.value(QStringLiteral("url")).toString() != key)
-        return storageError(400, QStringLiteral("InvalidSignature"), QStringLiteral("The signature is not valid for this object"));
+        return storageError(400, QStringLiteral("InvalidSignature"),
+                            QStringLiteral("The signature is not valid for this object"));
     const auto bytes = read(key);
     if (!bytes)
         return storageError(404, QStringLiteral("not_found"), QStringLiteral("Object not found"));
     const auto type = sniffImage(*bytes);
-    const qint64 left = qint64(check.claims.value(QStringLiteral("exp")).toDouble()) - QDateTime::currentSecsSinceEpoch();
-    HttpResponse response{200,
-                          {{"Content-Type", type ? type->contentType.toLatin1() : QByteArray("application/octet-stream")},
-                           {"Cache-Control", "private, max-age=" + QByteArray::number(std::max<qint64>(left, 0))}},
-                          request.method == "HEAD" ? QByteArray() : *bytes};
+    const qint64 left = qint64(check.claims.value(QStringLiteral("exp")).toDouble()) -
+        QDateTime::currentSecsSinceEpoch();
+    HttpResponse response{
+        200,
+        {{"Content-Type", type ? type->contentType.toLatin1() : QByteArray("application/octet-stream")},
+         {"Cache-Control", "private, max-age=" + QByteArray::number(std::max<qint64>(left, 0))}},
+        request.method == "HEAD" ? QByteArray() : *bytes};
     return response;
 }
 

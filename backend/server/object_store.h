@@ -26,7 +26,7 @@ std::optional<ImageType> sniffImage(const QByteArray &bytes);
 
 class ObjectStore {
 public:
-    explicit ObjectStore(const ServerContext &context) : context_(context) {}
+    explicit ObjectStore(const ServerContext &context) : context_(context) { }
 
     static bool isPhotoKey(const QString &key);
     static bool isAvatarKey(const QString &key);

@@ -13,13 +13,13 @@ PgError::PgError(QString sqlState, QString message, QString detail, QString hint
 {
 }
 
-PgResult::PgResult(PGresult *result) : result_(result) {}
+PgResult::PgResult(PGresult *result) : result_(result) { }
 PgResult::~PgResult()
 {
     if (result_)
         PQclear(result_);
 }
-PgResult::PgResult(PgResult &&other) noexcept : result_(std::exchange(other.result_, nullptr)) {}
+PgResult::PgResult(PgResult &&other) noexcept : result_(std::exchange(other.result_, nullptr)) { }
 PgResult &PgResult::operator=(PgResult &&other) noexcept
 {
     if (this != &other) {
@@ -29,14 +29,26 @@ PgResult &PgResult::operator=(PgResult &&other) noexcept
     }
     return *this;
 }
-int PgResult::rows() const { return result_ ? PQntuples(result_) : 0; }
-int PgResult::columns() const { return result_ ? PQnfields(result_) : 0; }
-bool PgResult::isNull(int row, int column) const { return PQgetisnull(result_, row, column); }
+int PgResult::rows() const
+{
+    return result_ ? PQntuples(result_) : 0;
+}
+int PgResult::columns() const
+{
+    return result_ ? PQnfields(result_) : 0;
+}
+bool PgResult::isNull(int row, int column) const
+{
+    return PQgetisnull(result_, row, column);
+}
 QByteArray PgResult::bytes(int row, int column) const
 {
     return QByteArray(PQgetvalue(result_, row, column), PQgetlength(result_, row, column));
 }
-QString PgResult::text(int row, int column) const { return QString::fromUtf8(bytes(row, column)); }
+QString PgResult::text(int row, int column) const
+{
+    return QString::fromUtf8(bytes(row, column));
+}
 int PgResult::affected() const
 {
     const char *n = PQcmdTuples(result_);
@@ -111,7 +123,8 @@ std::unique_ptr<PgConnection> PgConnection::connect(const ConnParams &params, bo
         throw PgError(QStringLiteral("08001"), withoutPasswords(message, secretSource));
     }
     // Notices ("already exists, skipping") are not worth a line on stderr.
-    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void *, const char *) {}, nullptr);
     return std::unique_ptr<PgConnection>(new PgConnection(conn));
 }
 
@@ -201,7 +214,10 @@ void PgConnection::execScript(const QByteArray &sql)
     PQclear(result);
 }
 
-bool PgConnection::isBroken() const { return PQstatus(conn_) != CONNECTION_OK; }
+bool PgConnection::isBroken() const
+{
+    return PQstatus(conn_) != CONNECTION_OK;
+}
 
 bool PgConnection::reset()
 {

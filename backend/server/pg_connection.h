@@ -87,7 +87,7 @@ public:
     QByteArray info(const char *keyword) const;
 
 private:
-    explicit PgConnection(PGconn *conn) : conn_(conn) {}
+    explicit PgConnection(PGconn *conn) : conn_(conn) { }
     static std::unique_ptr<PgConnection> connect(const ConnParams &params, bool expand, const QByteArray &secretSource);
     [[noreturn]] void throwFrom(PGresult *result);
     PGconn *conn_;

@@ -23,7 +23,10 @@ bool isUuid(const QString &text)
     return pattern.match(text).hasMatch();
 }
 
-[[noreturn]] void refuse(int status, const QString &message) { throw FunctionError(status, message); }
+[[noreturn]] void refuse(int status, const QString &message)
+{
+    throw FunctionError(status, message);
+}
 
 QString uuidField(const QJsonObject &body, const char *name)
 {
@@ -68,9 +71,15 @@ Caller userOf(const QJsonObject &body, const ServerContext &context)
     return caller;
 }
 
-QByteArray uuidArray(const QStringList &ids) { return "{" + ids.join(u',').toLatin1() + "}"; }
+QByteArray uuidArray(const QStringList &ids)
+{
+    return "{" + ids.join(u',').toLatin1() + "}";
+}
 
-bool truth(const PgResult &r, int col) { return r.rows() == 1 && r.text(0, col) == QLatin1String("t"); }
+bool truth(const PgResult &r, int col)
+{
+    return r.rows() == 1 && r.text(0, col) == QLatin1String("t");
+}
 
 // Runs fn in one transaction as the caller; fn may switch to service_role for
 // the writes after its checks.
@@ -91,7 +100,10 @@ HttpResponse inCallerTransaction(PgConnection &conn, const Caller &caller, bool 
     }
 }
 
-void becomeService(PgConnection &conn) { conn.exec("select set_config('role', 'service_role', true)"); }
+void becomeService(PgConnection &conn)
+{
+    conn.exec("select set_config('role', 'service_role', true)");
+}
 
 } // namespace
 
@@ -115,8 +127,8 @@ HttpResponse PhotosFunction::handle(const HttpRequest &request, WorkerContext &w
         refuse(405, QStringLiteral("Method not allowed"));
     const QJsonObject body = functionBody(request);
     const QString action = body.value(QStringLiteral("action")).toString();
-    if (action != QLatin1String("upload") && action != QLatin1String("url") && action != QLatin1String("avatar_upload")
-        && action != QLatin1String("avatar_url"))
+    if (action != QLatin1String("upload") && action != QLatin1String("url") &&
+        action != QLatin1String("avatar_upload") && action != QLatin1String("avatar_url"))
         refuse(400, QStringLiteral("Unknown action"));
     const Caller caller = userOf(body, context_);
     PgConnection &conn = worker.db();
@@ -168,7 +180,8 @@ HttpResponse PhotosFunction::upload(const QJsonObject &body, const Caller &calle
                 "select public.is_member($1::uuid),"
                 " $2::uuid is null or public.class_in_school($2::uuid, $1::uuid),"
                 " coalesce((select bool_and(public.child_in_school(c, $1::uuid)) from unnest($3::uuid[]) c), true)",
-                {PgParam::text(school), classId ? PgParam::text(*classId) : PgParam::null(), PgParam::text(uuidArray(childIds))});
+                {PgParam::text(school), classId ? PgParam::text(*classId) : PgParam::null(),
+                 PgParam::text(uuidArray(childIds))});
             if (!truth(rights, 0))
                 refuse(403, QStringLiteral("Only staff of this school may upload photos"));
             if (!truth(rights, 1))
@@ -176,18 +189,20 @@ HttpResponse PhotosFunction::upload(const QJsonObject &body, const Caller &calle
             if (!truth(rights, 2))
                 refuse(400, QStringLiteral("A tagged child is not of this school"));
             becomeService(conn);
-            conn.exec("insert into public.photos (id, school_id, class_id, r2_key, caption, is_class_photo, uploaded_by)"
-                      " values ($1, $2, $3, $4, $5, $6, $7)",
-                      {PgParam::text(photoId), PgParam::text(school), classId ? PgParam::text(*classId) : PgParam::null(),
-                       PgParam::text(key), caption.isString() ? PgParam::text(caption.toString()) : PgParam::null(),
-                       PgParam::text(QByteArray(classPhoto.toBool() ? "true" : "false")), PgParam::text(caller.userId())});
+            conn.exec(
+                "insert into public.photos (id, school_id, class_id, r2_key, caption, is_class_photo, uploaded_by)"
+                " values ($1, $2, $3, $4, $5, $6, $7)",
+                {PgParam::text(photoId), PgParam::text(school), classId ? PgParam::text(*classId) : PgParam::null(),
+                 PgParam::text(key), caption.isString() ? PgParam::text(caption.toString()) : PgParam::null(),
+                 PgParam::text(QByteArray(classPhoto.toBool() ? "true" : "false")), PgParam::text(caller.userId())});
             conn.exec("insert into public.photo_child_tags (photo_id, child_id) select $1, c from unnest($2::uuid[]) c",
                       {PgParam::text(photoId), PgParam::text(uuidArray(childIds))});
             store_.write(key, bytes);
             written = true;
-            return HttpResponse::json(200, QJsonObject{{QStringLiteral("success"), true},
-                                                       {QStringLiteral("photo_id"), photoId},
-                                                       {QStringLiteral("r2_key"), key}});
+            return HttpResponse::json(200,
+                                      QJsonObject{{QStringLiteral("success"), true},
+                                                  {QStringLiteral("photo_id"), photoId},
+                                                  {QStringLiteral("r2_key"), key}});
         });
     } catch (...) {
         if (written)
@@ -205,8 +220,9 @@ HttpResponse PhotosFunction::url(const QJsonObject &body, const Caller &caller, 
         // Readable only when the caller may read the photo's row.
         if (conn.exec("select 1 from public.photos where r2_key = $1 limit 1", {PgParam::text(key)}).rows() == 0)
             refuse(404, QStringLiteral("Photo not found"));
-        return HttpResponse::json(200, QJsonObject{{QStringLiteral("url"), store_.exists(key) ? QJsonValue(store_.signedUrl(key))
-                                                                                              : QJsonValue()}});
+        return HttpResponse::json(200,
+                                  QJsonObject{{QStringLiteral("url"),
+                                               store_.exists(key) ? QJsonValue(store_.signedUrl(key)) : QJsonValue()}});
     });
 }
 
@@ -232,18 +248,21 @@ HttpResponse PhotosFunction::avatarUpload(const QJsonObject &body, const Caller 
                           " on conflict (id) do update set avatar_url = excluded.avatar_url",
                           {PgParam::text(target), PgParam::text(key)});
             } else {
-                const PgResult r = conn.exec("select public.is_admin_like(c.school_id) from public.children c where c.id = $1",
-                                             {PgParam::text(target)});
+                const PgResult r = conn.exec(
+                    "select public.is_admin_like(c.school_id) from public.children c where c.id = $1",
+                    {PgParam::text(target)});
                 if (r.rows() == 0)
                     refuse(404, QStringLiteral("Child not found"));
                 if (!truth(r, 0))
                     refuse(403, QStringLiteral("Only administrators may change a child's picture"));
                 becomeService(conn);
-                conn.exec("update public.children set photo_url = $2 where id = $1", {PgParam::text(target), PgParam::text(key)});
+                conn.exec("update public.children set photo_url = $2 where id = $1",
+                          {PgParam::text(target), PgParam::text(key)});
             }
             store_.write(key, bytes);
             written = true;
-            return HttpResponse::json(200, QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("r2_key"), key}});
+            return HttpResponse::json(200,
+                                      QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("r2_key"), key}});
         });
     } catch (...) {
         if (written) {
@@ -265,13 +284,13 @@ HttpResponse PhotosFunction::avatarUrl(const QJsonObject &body, const Caller &ca
     const QString target = key.section(u'/', 2, 2).chopped(4);
     return inCallerTransaction(conn, caller, true, [&] {
         const PgResult r = type == QLatin1String("user")
-                               ? conn.exec("select public.can_see_profile($1::uuid)", {PgParam::text(target)})
-                               : conn.exec("select exists (select 1 from public.children where id = $1::uuid)",
-                                           {PgParam::text(target)});
+            ? conn.exec("select public.can_see_profile($1::uuid)", {PgParam::text(target)})
+            : conn.exec("select exists (select 1 from public.children where id = $1::uuid)", {PgParam::text(target)});
         if (!truth(r, 0))
             refuse(404, QStringLiteral("Picture not found"));
-        return HttpResponse::json(200, QJsonObject{{QStringLiteral("url"), store_.exists(key) ? QJsonValue(store_.signedUrl(key))
-                                                                                              : QJsonValue()}});
+        return HttpResponse::json(200,
+                                  QJsonObject{{QStringLiteral("url"),
+                                               store_.exists(key) ? QJsonValue(store_.signedUrl(key)) : QJsonValue()}});
     });
 }
 

@@ -33,7 +33,7 @@ QJsonObject functionBody(const HttpRequest &request);
 
 class PhotosFunction {
 public:
-    explicit PhotosFunction(ServerContext &context) : context_(context), store_(context) {}
+    explicit PhotosFunction(ServerContext &context) : context_(context), store_(context) { }
     HttpResponse handle(const HttpRequest &request, WorkerContext &worker);
 
 private:

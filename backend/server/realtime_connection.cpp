@@ -42,13 +42,15 @@ bool expired(const Caller &caller)
 
 RealtimeConnection::RealtimeConnection(RealtimeHub &hub, std::unique_ptr<QWebSocket> socket, PhoenixVersion version,
                                        QByteArray apikey, WorkerContext &worker)
-    : QObject(worker.home), hub_(hub), socket_(std::move(socket)), version_(version), apikey_(std::move(apikey)), worker_(worker)
+    : QObject(worker.home), hub_(hub), socket_(std::move(socket)), version_(version), apikey_(std::move(apikey)),
+      worker_(worker)
 {
     socket_->setMaxAllowedIncomingMessageSize(kMaxIncomingBytes);
     connect(socket_.get(), &QWebSocket::textMessageReceived, this, &RealtimeConnection::onText);
     connect(socket_.get(), &QWebSocket::binaryMessageReceived, this, [this] {
         // Binary frames carry broadcasts, which this service does not offer.
-        socket_->close(QWebSocketProtocol::CloseCodeDatatypeNotSupported, QStringLiteral("binary frames are not supported"));
+        socket_->close(QWebSocketProtocol::CloseCodeDatatypeNotSupported,
+                       QStringLiteral("binary frames are not supported"));
     });
     connect(socket_.get(), &QWebSocket::pong, this, [this] { lastSeen_.restart(); });
     connect(socket_.get(), &QWebSocket::disconnected, this, [this] {
@@ -64,7 +66,10 @@ RealtimeConnection::RealtimeConnection(RealtimeHub &hub, std::unique_ptr<QWebSoc
     hub_.attach(this);
 }
 
-RealtimeConnection::~RealtimeConnection() { hub_.detach(this); }
+RealtimeConnection::~RealtimeConnection()
+{
+    hub_.detach(this);
+}
 
 void RealtimeConnection::checkAlive()
 {
@@ -188,8 +193,8 @@ RealtimeConnection::Binding RealtimeConnection::parseBinding(const QJsonValue &v
         b.echo.insert(QLatin1String(key), v);
     }
     b.event = o.value(QStringLiteral("event")).toString().toUpper();
-    if (b.event != QLatin1String("*") && b.event != QLatin1String("INSERT") && b.event != QLatin1String("UPDATE")
-        && b.event != QLatin1String("DELETE"))
+    if (b.event != QLatin1String("*") && b.event != QLatin1String("INSERT") && b.event != QLatin1String("UPDATE") &&
+        b.event != QLatin1String("DELETE"))
         throw JoinError{QStringLiteral("postgres_changes event must be *, INSERT, UPDATE or DELETE")};
     if (o.value(QStringLiteral("schema")).toString() != QLatin1String("public"))
         throw JoinError{QStringLiteral("only the schema public is served")};
@@ -258,10 +263,12 @@ RealtimeConnection::Visibility RealtimeConnection::check(const Channel &channel,
     const QString relation = QStringLiteral("public.") + name;
     const QString rule = table.readRule.value(channel.caller.role, QStringLiteral("false"));
     const bool deleted = change.operation == QLatin1String("DELETE");
-    const QString filterColumn = binding.filterColumn.isEmpty() ? QString() : RestSqlBuilder::quoteIdent(binding.filterColumn);
+    const QString filterColumn = binding.filterColumn.isEmpty() ? QString()
+                                                                : RestSqlBuilder::quoteIdent(binding.filterColumn);
     QString sql;
     if (deleted) {
-        sql = QStringLiteral("select null::jsonb, exists (select 1 from jsonb_populate_record(null::%1, $2) as %2 where (%3)%4)")
+        sql = QStringLiteral(
+                  "select null::jsonb, exists (select 1 from jsonb_populate_record(null::%1, $2) as %2 where (%3)%4)")
                   .arg(relation, name, rule,
                        filterColumn.isEmpty() ? QString() : QStringLiteral(" and %1.%2 = $3").arg(name, filterColumn));
     } else {
@@ -322,7 +329,8 @@ void RealtimeConnection::deliver(const std::shared_ptr<const RowChange> &change)
         const Channel channel = *it;
         QList<const Binding *> matching;
         for (const Binding &b : channel.bindings) {
-            if ((b.table.isEmpty() || b.table == change->table) && (b.event == QLatin1String("*") || b.event == change->operation))
+            if ((b.table.isEmpty() || b.table == change->table) &&
+                (b.event == QLatin1String("*") || b.event == change->operation))
                 matching << &b;
         }
         if (matching.isEmpty())
@@ -347,7 +355,8 @@ void RealtimeConnection::deliver(const std::shared_ptr<const RowChange> &change)
         if (ids.isEmpty())
             continue;
         QJsonObject old;
-        if (change->operation == QLatin1String("DELETE") || (change->operation == QLatin1String("UPDATE") && shown.oldReadable))
+        if (change->operation == QLatin1String("DELETE") ||
+            (change->operation == QLatin1String("UPDATE") && shown.oldReadable))
             old = objectOf(change->oldRow);
         else if (change->operation == QLatin1String("UPDATE"))
             old = objectOf(change->primaryKey);
@@ -371,7 +380,8 @@ void RealtimeConnection::reply(const PhoenixMessage &to, bool ok, const QJsonObj
                                     {QStringLiteral("response"), response}}});
 }
 
-void RealtimeConnection::push(const QString &topic, const QJsonValue &joinRef, const QString &event, const QJsonObject &payload)
+void RealtimeConnection::push(const QString &topic, const QJsonValue &joinRef, const QString &event,
+                              const QJsonObject &payload)
 {
     send(PhoenixMessage{joinRef, QJsonValue(), topic, event, payload});
 }

@@ -35,8 +35,8 @@ private:
     struct Binding {
         qint64 id = 0;
         QJsonObject echo; // event, schema, table, filter as the client sent them
-        QString event;    // * INSERT UPDATE DELETE
-        QString table;    // empty: every table
+        QString event; // * INSERT UPDATE DELETE
+        QString table; // empty: every table
         QString filterColumn;
         QString filterValue;
     };
@@ -58,7 +58,8 @@ private:
     void leave(const PhoenixMessage &m);
     void updateToken(const PhoenixMessage &m);
     Binding parseBinding(const QJsonValue &config, const RealtimeTables &tables);
-    Visibility check(const Channel &channel, const RealtimeTable &table, const RowChange &change, const Binding &binding);
+    Visibility check(const Channel &channel, const RealtimeTable &table, const RowChange &change,
+                     const Binding &binding);
     // Ends a channel with a system error, as when its token is refused or expires.
     void closeChannel(const QString &topic, const QString &message);
 

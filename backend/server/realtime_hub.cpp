@@ -34,7 +34,8 @@ QString queryValue(const QList<std::pair<QString, QString>> &query, const QStrin
 
 } // namespace
 
-RealtimeHub::RealtimeHub(ServerContext &context, std::function<std::unique_ptr<PgConnection>()> connect, QObject *parent)
+RealtimeHub::RealtimeHub(ServerContext &context, std::function<std::unique_ptr<PgConnection>()> connect,
+                         QObject *parent)
     : QObject(parent), context_(context), connect_(std::move(connect))
 {
     pruneTimer_ = new QTimer(this);
@@ -87,7 +88,8 @@ std::shared_ptr<const RealtimeTables> RealtimeHub::tables() const
     return tables_;
 }
 
-std::optional<PhoenixVersion> RealtimeHub::checkUpgrade(const QString &path, const QList<std::pair<QString, QString>> &query,
+std::optional<PhoenixVersion> RealtimeHub::checkUpgrade(const QString &path,
+                                                        const QList<std::pair<QString, QString>> &query,
                                                         const QByteArray &apikeyHeader, const ServerContext &context,
                                                         HttpResponse *refusal)
 {
@@ -176,11 +178,10 @@ void RealtimeHub::dispatch(qint64 changeId)
 {
     auto change = std::make_shared<RowChange>();
     try {
-        const PgResult r = conn_->exec(
-            "select table_name, operation, primary_key::text, old_row::text,"
-            " to_char(committed_at at time zone 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')"
-            " from private.realtime_changes where id = $1",
-            {PgParam::text(QByteArray::number(changeId))});
+        const PgResult r = conn_->exec("select table_name, operation, primary_key::text, old_row::text,"
+                                       " to_char(committed_at at time zone 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')"
+                                       " from private.realtime_changes where id = $1",
+                                       {PgParam::text(QByteArray::number(changeId))});
         if (r.rows() != 1)
             return;
         change->id = changeId;
@@ -197,7 +198,8 @@ void RealtimeHub::dispatch(qint64 changeId)
     QMutexLocker lock(&mutex_);
     for (RealtimeConnection *c : std::as_const(connections_)) {
         // Queued to the connection's own thread; dropped if it is gone by then.
-        QMetaObject::invokeMethod(c, [c, shared] { c->deliver(shared); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            c, [c, shared] { c->deliver(shared); }, Qt::QueuedConnection);
     }
 }
 

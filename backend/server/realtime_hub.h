@@ -33,7 +33,8 @@ inline constexpr auto kRealtimePath = "/realtime/v1/websocket";
 class RealtimeHub : public QObject {
     Q_OBJECT
 public:
-    RealtimeHub(ServerContext &context, std::function<std::unique_ptr<PgConnection>()> connect, QObject *parent = nullptr);
+    RealtimeHub(ServerContext &context, std::function<std::unique_ptr<PgConnection>()> connect,
+                QObject *parent = nullptr);
     ~RealtimeHub() override;
 
     // Loads the table rules and starts listening; throws when the database refuses.
@@ -43,7 +44,8 @@ public:
     ServerContext &context() { return context_; }
 
     // An upgrade request: the serializer it asks for, or an error answer.
-    static std::optional<PhoenixVersion> checkUpgrade(const QString &path, const QList<std::pair<QString, QString>> &query,
+    static std::optional<PhoenixVersion> checkUpgrade(const QString &path,
+                                                      const QList<std::pair<QString, QString>> &query,
                                                       const QByteArray &apikeyHeader, const ServerContext &context,
                                                       HttpResponse *refusal);
     // Takes an upgraded socket (on a worker thread); checks it once more.

@@ -8,9 +8,15 @@ namespace zumbel::backend {
 
 namespace {
 
-bool isRef(const QJsonValue &v) { return v.isNull() || v.isUndefined() || v.isString(); }
+bool isRef(const QJsonValue &v)
+{
+    return v.isNull() || v.isUndefined() || v.isString();
+}
 
-QJsonValue nullIfUndefined(const QJsonValue &v) { return v.isUndefined() ? QJsonValue() : v; }
+QJsonValue nullIfUndefined(const QJsonValue &v)
+{
+    return v.isUndefined() ? QJsonValue() : v;
+}
 
 } // namespace
 
@@ -68,7 +74,8 @@ QByteArray encodePhoenix(const PhoenixMessage &m, PhoenixVersion version)
                             {QStringLiteral("join_ref"), nullIfUndefined(m.joinRef)}};
         return QJsonDocument(o).toJson(QJsonDocument::Compact);
     }
-    const QJsonArray a{nullIfUndefined(m.joinRef), nullIfUndefined(m.ref), m.topic, m.event, nullIfUndefined(m.payload)};
+    const QJsonArray a{nullIfUndefined(m.joinRef), nullIfUndefined(m.ref), m.topic, m.event,
+                       nullIfUndefined(m.payload)};
     return QJsonDocument(a).toJson(QJsonDocument::Compact);
 }
 

@@ -28,7 +28,8 @@ std::shared_ptr<const RealtimeTables> loadRealtimeTables(PgConnection &conn)
             "select c.relname, c.relrowsecurity,"
             " exists (select 1 from pg_catalog.pg_trigger t where t.tgrelid = c.oid and t.tgname = 'realtime_capture'),"
             " (select json_agg(json_build_object('name', a.attname, 'type', t.typname,"
-            "                                    'format', pg_catalog.format_type(a.atttypid, a.atttypmod)) order by a.attnum)"
+            "                                    'format', pg_catalog.format_type(a.atttypid, a.atttypmod)) order by "
+            "a.attnum)"
             "  from pg_catalog.pg_attribute a join pg_catalog.pg_type t on t.oid = a.atttypid"
             "  where a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped),"
             " (select json_agg(a.attname order by k.ord)"
@@ -48,7 +49,8 @@ std::shared_ptr<const RealtimeTables> loadRealtimeTables(PgConnection &conn)
                 const QString name = c.value(QStringLiteral("name")).toString();
                 t.columns << name;
                 t.columnType.insert(name, c.value(QStringLiteral("format")).toString());
-                t.columnsJson.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("type"), c.value(QStringLiteral("type"))}});
+                t.columnsJson.append(QJsonObject{{QStringLiteral("name"), name},
+                                                 {QStringLiteral("type"), c.value(QStringLiteral("type"))}});
             }
             for (const QJsonValue &v : arrayOf(r, i, 4))
                 t.primaryKey << v.toString();

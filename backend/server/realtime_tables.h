@@ -20,7 +20,7 @@ struct RealtimeTable {
     bool published = false;
     QStringList columns;
     QHash<QString, QString> columnType; // column -> format_type() text, for casts
-    QJsonArray columnsJson;              // [{"name", "type"}] as change pushes carry it
+    QJsonArray columnsJson; // [{"name", "type"}] as change pushes carry it
     QStringList primaryKey;
     // role -> condition; a role without an entry reads nothing.
     QHash<QString, QString> readRule;
@@ -34,9 +34,9 @@ std::shared_ptr<const RealtimeTables> loadRealtimeTables(PgConnection &conn);
 struct RowChange {
     qint64 id = 0;
     QString table;
-    QString operation;     // INSERT | UPDATE | DELETE
+    QString operation; // INSERT | UPDATE | DELETE
     QByteArray primaryKey; // JSON object text
-    QByteArray oldRow;     // JSON object text; empty for an insert
+    QByteArray oldRow; // JSON object text; empty for an insert
     QString commitTimestamp;
 };
 

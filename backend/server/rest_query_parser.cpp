@@ -13,8 +13,8 @@ namespace {
 
 bool isNameChar(QChar c)
 {
-    return !(c.isSpace() || c == u',' || c == u'(' || c == u')' || c == u'!' || c == u':' || c == u'.' || c == u'*'
-             || c == u'"' || c == u'\\');
+    return !(c.isSpace() || c == u',' || c == u'(' || c == u')' || c == u'!' || c == u':' || c == u'.' || c == u'*' ||
+             c == u'"' || c == u'\\');
 }
 
 // Splits at top-level commas, honouring parentheses and double quotes.
@@ -140,9 +140,10 @@ Condition parseLeaf(const QString &column, const QString &expression, bool inLog
         syntax(what, QStringLiteral("expected operator.value in \"%1\"").arg(expression));
     c.op = rest.left(dot);
     QString value = rest.mid(dot + 1);
-    static const QStringList ops{QStringLiteral("eq"), QStringLiteral("neq"), QStringLiteral("gt"), QStringLiteral("gte"),
-                                 QStringLiteral("lt"), QStringLiteral("lte"), QStringLiteral("like"),
-                                 QStringLiteral("ilike"), QStringLiteral("in"), QStringLiteral("is")};
+    static const QStringList ops{QStringLiteral("eq"),   QStringLiteral("neq"),   QStringLiteral("gt"),
+                                 QStringLiteral("gte"),  QStringLiteral("lt"),    QStringLiteral("lte"),
+                                 QStringLiteral("like"), QStringLiteral("ilike"), QStringLiteral("in"),
+                                 QStringLiteral("is")};
     if (!ops.contains(c.op))
         syntax(what, QStringLiteral("unknown operator \"%1\"").arg(c.op));
     if (c.op == QLatin1String("in")) {
@@ -264,8 +265,9 @@ QStringList RestQueryParser::parseColumnList(const QString &name, const QString 
 
 ReadQuery RestQueryParser::parseRead(const QList<std::pair<QString, QString>> &query, bool withSelect)
 {
-    static const QStringList reserved{QStringLiteral("select"), QStringLiteral("order"), QStringLiteral("limit"),
-                                      QStringLiteral("offset"), QStringLiteral("on_conflict"), QStringLiteral("columns")};
+    static const QStringList reserved{QStringLiteral("select"),      QStringLiteral("order"),
+                                      QStringLiteral("limit"),       QStringLiteral("offset"),
+                                      QStringLiteral("on_conflict"), QStringLiteral("columns")};
     ReadQuery read;
     bool selectSeen = false;
     for (const auto &[key, value] : query) {

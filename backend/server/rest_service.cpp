@@ -53,7 +53,8 @@ Outcome run(WorkerContext &worker, const Caller &caller, const BuiltSql &sql, bo
                     r.isNull(0, 2) ? QByteArray() : r.bytes(0, 2)};
         if (singular && out.rows != 1) {
             conn.exec("rollback");
-            throw ApiError(406, QStringLiteral("PGRST116"), QStringLiteral("Cannot coerce the result to a single JSON object"),
+            throw ApiError(406, QStringLiteral("PGRST116"),
+                           QStringLiteral("Cannot coerce the result to a single JSON object"),
                            QStringLiteral("The result contains %1 rows").arg(out.rows));
         }
         conn.exec("commit");
@@ -97,7 +98,8 @@ void checkProfile(const HttpRequest &request)
     for (const char *name : {"accept-profile", "content-profile"}) {
         const QByteArray value = request.header(name);
         if (!value.isEmpty() && value != "public")
-            throw ApiError(406, QStringLiteral("PGRST106"), QStringLiteral("The schema must be one of the following: public"));
+            throw ApiError(406, QStringLiteral("PGRST106"),
+                           QStringLiteral("The schema must be one of the following: public"));
     }
 }
 
@@ -124,7 +126,8 @@ HttpResponse RestService::table(const HttpRequest &request, const Catalog &catal
 {
     const Table *table = catalog.table(name);
     if (!table)
-        throw ApiError(404, QStringLiteral("PGRST205"), QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(name));
+        throw ApiError(404, QStringLiteral("PGRST205"),
+                       QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(name));
     const bool singular = request.header("accept").contains(kObjectType);
     const Prefer prefer = parsePrefer(request);
     RestSqlBuilder builder(catalog);
@@ -154,7 +157,8 @@ HttpResponse RestService::table(const HttpRequest &request, const Catalog &catal
         }
         QStringList columns;
         if (request.hasQuery(QStringLiteral("columns"))) {
-            columns = RestQueryParser::parseColumnList(QStringLiteral("columns"), request.queryValue(QStringLiteral("columns")));
+            columns = RestQueryParser::parseColumnList(QStringLiteral("columns"),
+                                                       request.queryValue(QStringLiteral("columns")));
         } else {
             QSet<QString> seen;
             for (const QJsonValue &row : rows) {
@@ -174,8 +178,9 @@ HttpResponse RestService::table(const HttpRequest &request, const Catalog &catal
         }
         for (const QString &c : columns) {
             if (!table->column(c))
-                throw ApiError(400, QStringLiteral("PGRST204"),
-                               QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(c, name));
+                throw ApiError(
+                    400, QStringLiteral("PGRST204"),
+                    QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(c, name));
         }
         if (rows.isEmpty())
             return prefer.representation ? rowsResponse(201, Outcome{}, false) : HttpResponse::empty(201);
@@ -184,11 +189,13 @@ HttpResponse RestService::table(const HttpRequest &request, const Catalog &catal
         QStringList conflictColumns;
         if (prefer.conflict != Conflict::None) {
             conflictColumns = request.hasQuery(QStringLiteral("on_conflict"))
-                                  ? RestQueryParser::parseColumnList(QStringLiteral("on_conflict"), request.queryValue(QStringLiteral("on_conflict")))
-                                  : table->primaryKey;
+                ? RestQueryParser::parseColumnList(QStringLiteral("on_conflict"),
+                                                   request.queryValue(QStringLiteral("on_conflict")))
+                : table->primaryKey;
         }
         const QByteArray json = body.isArray() ? request.body : "[" + request.body + "]";
-        const Outcome out = run(worker, caller, builder.insert(*table, columns, json, prefer.conflict, conflictColumns, returning),
+        const Outcome out = run(worker, caller,
+                                builder.insert(*table, columns, json, prefer.conflict, conflictColumns, returning),
                                 false, singular && prefer.representation);
         return prefer.representation ? rowsResponse(201, out, singular) : HttpResponse::empty(201);
     }
@@ -200,13 +207,14 @@ HttpResponse RestService::table(const HttpRequest &request, const Catalog &catal
         const QStringList columns = body.toObject().keys();
         for (const QString &c : columns) {
             if (!table->column(c))
-                throw ApiError(400, QStringLiteral("PGRST204"),
-                               QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(c, name));
+                throw ApiError(
+                    400, QStringLiteral("PGRST204"),
+                    QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(c, name));
         }
         if (columns.isEmpty())
             return prefer.representation ? rowsResponse(200, Outcome{}, false) : HttpResponse::empty(204);
-        const Outcome out = run(worker, caller, builder.update(*table, columns, request.body, query.filters, returning), false,
-                                singular && prefer.representation);
+        const Outcome out = run(worker, caller, builder.update(*table, columns, request.body, query.filters, returning),
+                                false, singular && prefer.representation);
         return prefer.representation ? rowsResponse(200, out, singular) : HttpResponse::empty(204);
     }
 
@@ -215,14 +223,16 @@ HttpResponse RestService::table(const HttpRequest &request, const Catalog &catal
                                 singular && prefer.representation);
         return prefer.representation ? rowsResponse(200, out, singular) : HttpResponse::empty(204);
     }
-    throw ApiError(405, QStringLiteral("PGRST117"), QStringLiteral("Unsupported HTTP method: %1").arg(QString::fromLatin1(request.method)));
+    throw ApiError(405, QStringLiteral("PGRST117"),
+                   QStringLiteral("Unsupported HTTP method: %1").arg(QString::fromLatin1(request.method)));
 }
 
-HttpResponse RestService::rpc(const HttpRequest &request, const Catalog &catalog, const QString &name, const Caller &caller,
-                              WorkerContext &worker)
+HttpResponse RestService::rpc(const HttpRequest &request, const Catalog &catalog, const QString &name,
+                              const Caller &caller, WorkerContext &worker)
 {
     if (request.method != "POST")
-        throw ApiError(405, QStringLiteral("PGRST117"), QStringLiteral("Unsupported HTTP method: %1").arg(QString::fromLatin1(request.method)));
+        throw ApiError(405, QStringLiteral("PGRST117"),
+                       QStringLiteral("Unsupported HTTP method: %1").arg(QString::fromLatin1(request.method)));
     const QJsonValue body = parseBody(request.body);
     if (!body.isObject())
         badBody(QStringLiteral("The arguments of a function call must be a JSON object"));
@@ -240,12 +250,17 @@ HttpResponse RestService::rpc(const HttpRequest &request, const Catalog &catalog
     }
     if (candidates.isEmpty())
         throw ApiError(404, QStringLiteral("PGRST202"),
-                       QStringLiteral("Could not find the function public.%1(%2) in the schema cache").arg(name, keys.join(QStringLiteral(", "))));
+                       QStringLiteral("Could not find the function public.%1(%2) in the schema cache")
+                           .arg(name, keys.join(QStringLiteral(", "))));
     if (candidates.size() > 1)
-        throw ApiError(300, QStringLiteral("PGRST203"), QStringLiteral("Could not choose the best candidate function between several overloads of public.%1").arg(name));
+        throw ApiError(
+            300, QStringLiteral("PGRST203"),
+            QStringLiteral("Could not choose the best candidate function between several overloads of public.%1")
+                .arg(name));
     RestSqlBuilder builder(catalog);
     const Function &fn = *candidates.first();
-    const Outcome out = run(worker, caller, builder.rpc(fn, keys, request.body.trimmed().isEmpty() ? QByteArray("{}") : request.body),
+    const Outcome out = run(worker, caller,
+                            builder.rpc(fn, keys, request.body.trimmed().isEmpty() ? QByteArray("{}") : request.body),
                             false, false);
     if (fn.returnsVoid)
         return HttpResponse::empty(204);

@@ -11,7 +11,7 @@ struct WorkerContext;
 
 class RestService {
 public:
-    explicit RestService(ServerContext &context) : context_(context) {}
+    explicit RestService(ServerContext &context) : context_(context) { }
     // path: the part after "/rest/v1/".
     HttpResponse handle(const HttpRequest &request, const QString &path, WorkerContext &worker);
 

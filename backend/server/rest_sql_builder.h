@@ -24,7 +24,7 @@ enum class Conflict { None, Merge, Ignore };
 
 class RestSqlBuilder {
 public:
-    explicit RestSqlBuilder(const Catalog &catalog) : catalog_(catalog) {}
+    explicit RestSqlBuilder(const Catalog &catalog) : catalog_(catalog) { }
 
     BuiltSql read(const Table &table, const ReadQuery &query);
     // rowsJson is a JSON array of objects; columns are the keys to write.
@@ -41,7 +41,8 @@ public:
 
 private:
     const Column &column(const Table &table, const QString &name) const;
-    QString selectList(const Table &table, const QString &alias, const QList<SelectItem> &items, QStringList *innerJoins);
+    QString selectList(const Table &table, const QString &alias, const QList<SelectItem> &items,
+                       QStringList *innerJoins);
     QString embed(const Table &parent, const QString &parentAlias, const SelectItem &item, QStringList *innerJoins);
     QString whereClause(const Table &table, const QString &alias, const QList<Condition> &filters);
     QString condition(const Table &table, const QString &alias, const Condition &c);

@@ -7,7 +7,8 @@
 
 namespace zumbel::backend {
 
-SchemaReloader::SchemaReloader(std::unique_ptr<PgConnection> conn, std::function<void(PgConnection &)> reload, QObject *parent)
+SchemaReloader::SchemaReloader(std::unique_ptr<PgConnection> conn, std::function<void(PgConnection &)> reload,
+                               QObject *parent)
     : QObject(parent), conn_(std::move(conn)), reload_(std::move(reload))
 {
     conn_->exec("listen pgrst");

@@ -15,7 +15,8 @@ class PgConnection;
 class SchemaReloader : public QObject {
     Q_OBJECT
 public:
-    SchemaReloader(std::unique_ptr<PgConnection> conn, std::function<void(PgConnection &)> reload, QObject *parent = nullptr);
+    SchemaReloader(std::unique_ptr<PgConnection> conn, std::function<void(PgConnection &)> reload,
+                   QObject *parent = nullptr);
     ~SchemaReloader() override;
 
 private:

@@ -12,22 +12,27 @@ namespace zumbel::backend {
 
 namespace {
 
-qint64 now() { return QDateTime::currentSecsSinceEpoch(); }
+qint64 now()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
 
 // A service-role token passed as apikey, as the hosted service accepts.
 bool isServiceToken(const QByteArray &key, const ServerContext &context)
 {
     const JwtCheck check = verifyJwt(key, context.jwtSecret, now());
-    return check.problem == JwtProblem::None && check.claims.value(QStringLiteral("role")).toString() == QLatin1String("service_role");
+    return check.problem == JwtProblem::None &&
+        check.claims.value(QStringLiteral("role")).toString() == QLatin1String("service_role");
 }
 
 ApiError jwtError(JwtProblem problem)
 {
     if (problem == JwtProblem::Expired)
         return ApiError(401, QStringLiteral("PGRST303"), QStringLiteral("JWT expired"));
-    return ApiError(401, QStringLiteral("PGRST301"), problem == JwtProblem::BadSignature
-                                                         ? QStringLiteral("JWSError JWSInvalidSignature")
-                                                         : QStringLiteral("JWSError (CompactDecodeError Invalid number of parts)"));
+    return ApiError(401, QStringLiteral("PGRST301"),
+                    problem == JwtProblem::BadSignature
+                        ? QStringLiteral("JWSError JWSInvalidSignature")
+                        : QStringLiteral("JWSError (CompactDecodeError Invalid number of parts)"));
 }
 
 } // namespace
@@ -50,7 +55,8 @@ Caller resolveCaller(const HttpRequest &request, const ServerContext &context)
     const QByteArray authorization = request.header("authorization");
     if (!authorization.isEmpty()) {
         if (!authorization.startsWith("Bearer ") && !authorization.startsWith("bearer "))
-            throw ApiError(401, QStringLiteral("PGRST301"), QStringLiteral("Authorization header is not a bearer token"));
+            throw ApiError(401, QStringLiteral("PGRST301"),
+                           QStringLiteral("Authorization header is not a bearer token"));
         token = authorization.mid(7).trimmed();
     } else {
         token = request.header("apikey");
@@ -69,7 +75,8 @@ Caller callerForToken(const QByteArray &token, const ServerContext &context, qin
         if (check.problem != JwtProblem::None)
             throw jwtError(check.problem);
         const QString role = check.claims.value(QStringLiteral("role")).toString();
-        if (role != QLatin1String("anon") && role != QLatin1String("authenticated") && role != QLatin1String("service_role"))
+        if (role != QLatin1String("anon") && role != QLatin1String("authenticated") &&
+            role != QLatin1String("service_role"))
             throw ApiError(401, QStringLiteral("PGRST301"), QStringLiteral("JWT role is not allowed"));
         caller.role = role;
         caller.claims = check.claims;

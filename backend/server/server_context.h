@@ -39,9 +39,9 @@ struct ServerContext {
     int jwtExpirySeconds = 3600;
     QString apiUrl;
     CatalogHolder catalog;
-    QString storageDir;           // stored objects, named by their keys
-    QByteArray urlSigningKey;     // signs the storage links
-    int signedUrlSeconds = 900;   // lifetime of a storage link
+    QString storageDir; // stored objects, named by their keys
+    QByteArray urlSigningKey; // signs the storage links
+    int signedUrlSeconds = 900; // lifetime of a storage link
     int realtimeTimeoutSeconds = 60; // a socket silent this long is closed
 };
 

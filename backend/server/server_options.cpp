@@ -78,7 +78,8 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
                 return fail(QStringLiteral("--database-url needs a URL"));
         } else if (arg == QLatin1String("--publishable-key")) {
             if (!value(&options.publishableKey) || !isValidPublishableKey(options.publishableKey))
-                return fail(QStringLiteral("--publishable-key needs sb_publishable_ and 31 letters, digits or underscores"));
+                return fail(
+                    QStringLiteral("--publishable-key needs sb_publishable_ and 31 letters, digits or underscores"));
         } else if (arg == QLatin1String("--time-zone")) {
             if (!value(&options.timeZone))
                 return fail(QStringLiteral("--time-zone needs a zone name"));

@@ -18,7 +18,7 @@ struct ServerOptions {
     QString timeZone; // empty: the machine's local zone
     int jwtExpirySeconds = 3600;
     int realtimeTimeoutSeconds = 60; // a realtime socket silent this long is closed
-    int signedUrlSeconds = 900;      // lifetime of a signed storage link
+    int signedUrlSeconds = 900; // lifetime of a signed storage link
     int workers = 0; // 0: one per core, at least 4
     QString sqlDir;
     QString seedDir;

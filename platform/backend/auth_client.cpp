@@ -24,7 +24,7 @@ struct AuthClient::PendingRefresh {
         PendingRefresh *pending;
         bool await_ready() const noexcept { return pending->done; }
         void await_suspend(std::coroutine_handle<> handle) { pending->waiters.push_back(handle); }
-        void await_resume() const noexcept {}
+        void await_resume() const noexcept { }
     };
     Awaiter wait() { return Awaiter{this}; }
 
@@ -72,8 +72,7 @@ bool AuthClient::isExpired() const
     return clock_() + marginMs(*session_) >= session_->expiresAtMs();
 }
 
-QMetaObject::Connection AuthClient::onAuthStateChange(QObject *context,
-                                                      std::function<void(const AuthState &)> listener)
+QMetaObject::Connection AuthClient::onAuthStateChange(QObject *context, std::function<void(const AuthState &)> listener)
 {
     if (latest_)
         listener(*latest_);
@@ -87,8 +86,8 @@ void AuthClient::emitState(AuthChangeEvent event)
     emit authStateChanged(state);
 }
 
-QCoro::Task<QJsonValue> AuthClient::request(QByteArray method, QString pathAndQuery,
-                                            std::optional<QJsonObject> body, std::optional<QString> bearer)
+QCoro::Task<QJsonValue> AuthClient::request(QByteArray method, QString pathAndQuery, std::optional<QJsonObject> body,
+                                            std::optional<QString> bearer)
 {
     HttpRequest request;
     request.method = method;

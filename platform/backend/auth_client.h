@@ -21,8 +21,8 @@ class AuthClient : public QObject {
 public:
     using Clock = std::function<qint64()>; // milliseconds since the epoch
 
-    AuthClient(BackendOptions options, std::shared_ptr<HttpTransport> transport,
-               std::unique_ptr<SessionStore> store, Clock clock, QObject *parent = nullptr);
+    AuthClient(BackendOptions options, std::shared_ptr<HttpTransport> transport, std::unique_ptr<SessionStore> store,
+               Clock clock, QObject *parent = nullptr);
     ~AuthClient() override;
 
     // Loads the stored session, emits the initial-session event and starts

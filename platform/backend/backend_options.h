@@ -20,7 +20,7 @@ struct RealtimeSettings {
 };
 
 struct BackendOptions {
-    QUrl url;               // the project's base URL, e.g. https://myproj.example.co
+    QUrl url; // the project's base URL, e.g. https://myproj.example.co
     QString publishableKey; // sent as "apikey" and as the anonymous bearer token
     // Longest silence on a transfer before it is abandoned as unreachable.
     std::chrono::milliseconds transferTimeout{std::chrono::seconds(20)};
@@ -35,11 +35,11 @@ struct BackendOptions {
 };
 
 struct BackendEndpoints {
-    QString rest;      // <url>/rest/v1
-    QString auth;      // <url>/auth/v1
-    QString storage;   // <url>/storage/v1
+    QString rest; // <url>/rest/v1
+    QString auth; // <url>/auth/v1
+    QString storage; // <url>/storage/v1
     QString functions; // <url>/functions/v1
-    QString realtime;  // <url>/realtime/v1 with http replaced by ws
+    QString realtime; // <url>/realtime/v1 with http replaced by ws
 
     static BackendEndpoints forUrl(const QUrl &url);
 };

@@ -7,8 +7,8 @@
 namespace zumbel::platform::backend {
 namespace {
 
-const QStringList kScalarOps = {QStringLiteral("eq"), QStringLiteral("neq"), QStringLiteral("gt"),
-                                QStringLiteral("gte"), QStringLiteral("lt"), QStringLiteral("lte")};
+const QStringList kScalarOps = {QStringLiteral("eq"),  QStringLiteral("neq"), QStringLiteral("gt"),
+                                QStringLiteral("gte"), QStringLiteral("lt"),  QStringLiteral("lte")};
 
 QString listText(const QJsonArray &values)
 {
@@ -38,12 +38,17 @@ QString isText(const QJsonValue &value)
 QString filterScalarText(const QJsonValue &value)
 {
     switch (value.type()) {
-    case QJsonValue::String: return value.toString();
-    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: return QString::fromUtf8(core::toJsonText(value));
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double:
+        return QString::fromUtf8(core::toJsonText(value));
     case QJsonValue::Null:
-    case QJsonValue::Undefined: return QStringLiteral("null");
-    default: throw std::invalid_argument("a filter value must be a string, number, boolean or null");
+    case QJsonValue::Undefined:
+        return QStringLiteral("null");
+    default:
+        throw std::invalid_argument("a filter value must be a string, number, boolean or null");
     }
 }
 
@@ -52,8 +57,8 @@ QString quoteFilterValue(const QString &value)
     // A bare null would read as the null value, not the word.
     bool needsQuotes = value.isEmpty() || value.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0;
     for (QChar c : value) {
-        if (c == QLatin1Char(',') || c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('"')
-            || c == QLatin1Char('\\') || c.isSpace()) {
+        if (c == QLatin1Char(',') || c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('"') ||
+            c == QLatin1Char('\\') || c.isSpace()) {
             needsQuotes = true;
             break;
         }
@@ -91,18 +96,42 @@ Condition Condition::make(const QString &column, const QString &op, const QJsonV
     throw std::invalid_argument("unknown filter operator");
 }
 
-Condition Condition::eq(const QString &c, const QJsonValue &v) { return make(c, QStringLiteral("eq"), v); }
-Condition Condition::neq(const QString &c, const QJsonValue &v) { return make(c, QStringLiteral("neq"), v); }
-Condition Condition::gt(const QString &c, const QJsonValue &v) { return make(c, QStringLiteral("gt"), v); }
-Condition Condition::gte(const QString &c, const QJsonValue &v) { return make(c, QStringLiteral("gte"), v); }
-Condition Condition::lt(const QString &c, const QJsonValue &v) { return make(c, QStringLiteral("lt"), v); }
-Condition Condition::lte(const QString &c, const QJsonValue &v) { return make(c, QStringLiteral("lte"), v); }
-Condition Condition::in(const QString &c, const QJsonArray &v) { return make(c, QStringLiteral("in"), v); }
+Condition Condition::eq(const QString &c, const QJsonValue &v)
+{
+    return make(c, QStringLiteral("eq"), v);
+}
+Condition Condition::neq(const QString &c, const QJsonValue &v)
+{
+    return make(c, QStringLiteral("neq"), v);
+}
+Condition Condition::gt(const QString &c, const QJsonValue &v)
+{
+    return make(c, QStringLiteral("gt"), v);
+}
+Condition Condition::gte(const QString &c, const QJsonValue &v)
+{
+    return make(c, QStringLiteral("gte"), v);
+}
+Condition Condition::lt(const QString &c, const QJsonValue &v)
+{
+    return make(c, QStringLiteral("lt"), v);
+}
+Condition Condition::lte(const QString &c, const QJsonValue &v)
+{
+    return make(c, QStringLiteral("lte"), v);
+}
+Condition Condition::in(const QString &c, const QJsonArray &v)
+{
+    return make(c, QStringLiteral("in"), v);
+}
 Condition Condition::in(const QString &c, const QStringList &v)
 {
     return make(c, QStringLiteral("in"), QJsonArray::fromStringList(v));
 }
-Condition Condition::is(const QString &c, const QJsonValue &v) { return make(c, QStringLiteral("is"), v); }
+Condition Condition::is(const QString &c, const QJsonValue &v)
+{
+    return make(c, QStringLiteral("is"), v);
+}
 
 Condition Condition::not_(const QString &column, const QString &op, const QJsonValue &value)
 {

@@ -36,8 +36,8 @@ private:
     Condition(QString column, QString op, QString topValue, QString nestedValue);
 
     QString column_;
-    QString op_;          // possibly "not.<op>"
-    QString topValue_;    // raw scalar, or "(a,b)" for lists
+    QString op_; // possibly "not.<op>"
+    QString topValue_; // raw scalar, or "(a,b)" for lists
     QString nestedValue_; // quoted where needed
 };
 

@@ -10,8 +10,7 @@ namespace zumbel::platform::backend {
 
 class KeychainSecretStore final : public SecretStore {
 public:
-    explicit KeychainSecretStore(QString service,
-                                 std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    explicit KeychainSecretStore(QString service, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString secret) override;
     QCoro::Task<void> remove(QString key) override;

@@ -9,8 +9,7 @@
 
 namespace zumbel::platform::backend {
 
-NetworkTransport::NetworkTransport(std::chrono::milliseconds transferTimeout)
-    : timeout_(transferTimeout)
+NetworkTransport::NetworkTransport(std::chrono::milliseconds transferTimeout) : timeout_(transferTimeout)
 {
     manager_.setAutoDeleteReplies(false);
 }
@@ -43,11 +42,10 @@ QCoro::Task<HttpResponse> NetworkTransport::send(HttpRequest request)
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!finished || !status.isValid()) {
-        const bool timedOut = !finished || reply->error() == QNetworkReply::OperationCanceledError
-            || reply->error() == QNetworkReply::TimeoutError;
-        const QString message = timedOut
-            ? QStringLiteral("Request timed out after %1 ms").arg(timeout_.count())
-            : reply->errorString();
+        const bool timedOut = !finished || reply->error() == QNetworkReply::OperationCanceledError ||
+            reply->error() == QNetworkReply::TimeoutError;
+        const QString message = timedOut ? QStringLiteral("Request timed out after %1 ms").arg(timeout_.count())
+                                         : reply->errorString();
         throw core::BackendError(0, timedOut ? QStringLiteral("timeout") : QStringLiteral("network"), message);
     }
 

@@ -30,8 +30,8 @@ QString encodeQuery(const QList<QPair<QString, QString>> &params)
 {
     QStringList parts;
     for (const auto &[key, value] : params)
-        parts << QString::fromLatin1(QUrl::toPercentEncoding(key, ",()*:") + '='
-                                     + QUrl::toPercentEncoding(value, ",()*:"));
+        parts << QString::fromLatin1(QUrl::toPercentEncoding(key, ",()*:") + '=' +
+                                     QUrl::toPercentEncoding(value, ",()*:"));
     return parts.join(QLatin1Char('&'));
 }
 
@@ -42,10 +42,7 @@ QJsonValue restBody(const HttpResponse &response)
     return core::parseJsonText(response.body, QStringLiteral("backend answer"));
 }
 
-QueryBuilder::QueryBuilder(BackendClient *client, QString table)
-    : client_(client), table_(std::move(table))
-{
-}
+QueryBuilder::QueryBuilder(BackendClient *client, QString table) : client_(client), table_(std::move(table)) { }
 
 void QueryBuilder::setParam(const QString &key, const QString &value)
 {
@@ -107,15 +104,42 @@ QueryBuilder &QueryBuilder::where(const Condition &condition)
     return *this;
 }
 
-QueryBuilder &QueryBuilder::eq(const QString &c, const QJsonValue &v) { return where(Condition::eq(c, v)); }
-QueryBuilder &QueryBuilder::neq(const QString &c, const QJsonValue &v) { return where(Condition::neq(c, v)); }
-QueryBuilder &QueryBuilder::gt(const QString &c, const QJsonValue &v) { return where(Condition::gt(c, v)); }
-QueryBuilder &QueryBuilder::gte(const QString &c, const QJsonValue &v) { return where(Condition::gte(c, v)); }
-QueryBuilder &QueryBuilder::lt(const QString &c, const QJsonValue &v) { return where(Condition::lt(c, v)); }
-QueryBuilder &QueryBuilder::lte(const QString &c, const QJsonValue &v) { return where(Condition::lte(c, v)); }
-QueryBuilder &QueryBuilder::in(const QString &c, const QJsonArray &v) { return where(Condition::in(c, v)); }
-QueryBuilder &QueryBuilder::in(const QString &c, const QStringList &v) { return where(Condition::in(c, v)); }
-QueryBuilder &QueryBuilder::is(const QString &c, const QJsonValue &v) { return where(Condition::is(c, v)); }
+QueryBuilder &QueryBuilder::eq(const QString &c, const QJsonValue &v)
+{
+    return where(Condition::eq(c, v));
+}
+QueryBuilder &QueryBuilder::neq(const QString &c, const QJsonValue &v)
+{
+    return where(Condition::neq(c, v));
+}
+QueryBuilder &QueryBuilder::gt(const QString &c, const QJsonValue &v)
+{
+    return where(Condition::gt(c, v));
+}
+QueryBuilder &QueryBuilder::gte(const QString &c, const QJsonValue &v)
+{
+    return where(Condition::gte(c, v));
+}
+QueryBuilder &QueryBuilder::lt(const QString &c, const QJsonValue &v)
+{
+    return where(Condition::lt(c, v));
+}
+QueryBuilder &QueryBuilder::lte(const QString &c, const QJsonValue &v)
+{
+    return where(Condition::lte(c, v));
+}
+QueryBuilder &QueryBuilder::in(const QString &c, const QJsonArray &v)
+{
+    return where(Condition::in(c, v));
+}
+QueryBuilder &QueryBuilder::in(const QString &c, const QStringList &v)
+{
+    return where(Condition::in(c, v));
+}
+QueryBuilder &QueryBuilder::is(const QString &c, const QJsonValue &v)
+{
+    return where(Condition::is(c, v));
+}
 
 QueryBuilder &QueryBuilder::not_(const QString &column, const QString &op, const QJsonValue &value)
 {
@@ -133,8 +157,8 @@ QueryBuilder &QueryBuilder::or_(const QList<Condition> &conditions)
 
 QueryBuilder &QueryBuilder::order(const QString &column, OrderOptions options)
 {
-    const QString key = column + (options.ascending ? QStringLiteral(".asc") : QStringLiteral(".desc"))
-        + (options.nullsFirst ? QStringLiteral(".nullsfirst") : QStringLiteral(".nullslast"));
+    const QString key = column + (options.ascending ? QStringLiteral(".asc") : QStringLiteral(".desc")) +
+        (options.nullsFirst ? QStringLiteral(".nullsfirst") : QStringLiteral(".nullslast"));
     for (auto &param : params_) {
         if (param.first == QLatin1String("order")) {
             param.second += QLatin1Char(',') + key;
@@ -167,8 +191,7 @@ HttpRequest QueryBuilder::request() const
 {
     HttpRequest request;
     request.method = method_;
-    QUrl url(client_->endpoints().rest + QLatin1Char('/')
-             + QString::fromLatin1(QUrl::toPercentEncoding(table_)));
+    QUrl url(client_->endpoints().rest + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(table_)));
     if (!params_.isEmpty())
         url.setQuery(encodeQuery(params_), QUrl::StrictMode);
     request.url = url;
@@ -215,7 +238,8 @@ QCoro::Task<QJsonValue> QueryBuilder::run(BackendClient *client, HttpRequest req
             throw core::BackendError(406, QStringLiteral("PGRST116"),
                                      QStringLiteral("JSON object requested, multiple (or no) rows returned"),
                                      QStringLiteral("Results contain %1 rows, application/vnd.pgrst.object+json "
-                                                    "requires 1 row").arg(rows.size()));
+                                                    "requires 1 row")
+                                         .arg(rows.size()));
         co_return rows.isEmpty() ? QJsonValue(QJsonValue::Null) : rows.first();
     }
     co_return value;

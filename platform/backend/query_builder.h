@@ -17,7 +17,7 @@ namespace zumbel::platform::backend {
 class BackendClient;
 
 struct OrderOptions {
-    bool ascending = false;  // a column named without a direction sorts descending
+    bool ascending = false; // a column named without a direction sorts descending
     bool nullsFirst = false; // ... with nulls last
 };
 

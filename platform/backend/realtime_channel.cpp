@@ -91,7 +91,8 @@ QJsonObject RealtimeChannel::joinPayload() const
     }
     const QJsonObject config{
         {QStringLiteral("broadcast"), QJsonObject{{QStringLiteral("ack"), false}, {QStringLiteral("self"), false}}},
-        {QStringLiteral("presence"), QJsonObject{{QStringLiteral("key"), QString()}, {QStringLiteral("enabled"), false}}},
+        {QStringLiteral("presence"),
+         QJsonObject{{QStringLiteral("key"), QString()}, {QStringLiteral("enabled"), false}}},
         {QStringLiteral("postgres_changes"), changes},
         {QStringLiteral("private"), false}};
     QJsonObject payload{{QStringLiteral("config"), config}};
@@ -162,8 +163,8 @@ void RealtimeChannel::handle(const QString &event, const QJsonObject &payload, c
         state_ = State::Errored;
         report(Status::ChannelError, QStringLiteral("channel error"));
         scheduleRejoin();
-    } else if (event == QLatin1String("system")
-               && payload.value(QStringLiteral("status")).toString() == QLatin1String("error")) {
+    } else if (event == QLatin1String("system") &&
+               payload.value(QStringLiteral("status")).toString() == QLatin1String("error")) {
         debugLog(QStringLiteral("[Realtime] %1: %2").arg(topic(), payload.value(QStringLiteral("message")).toString()));
     }
 }
@@ -187,7 +188,8 @@ void RealtimeChannel::onJoinReply(const QJsonObject &payload)
         joinRef_.clear();
         wanted_ = false;
         state_ = State::Closed;
-        report(Status::ChannelError, QStringLiteral("mismatch between server and client bindings for postgres changes"));
+        report(Status::ChannelError,
+               QStringLiteral("mismatch between server and client bindings for postgres changes"));
         return;
     }
     for (qsizetype i = 0; i < bindings_.size(); ++i)
@@ -207,11 +209,11 @@ bool RealtimeChannel::bindingsMatch(const QJsonArray &answered) const
     for (qsizetype i = 0; i < bindings_.size(); ++i) {
         const QJsonObject server = answered.at(i).toObject();
         const Binding &b = bindings_[i];
-        if (!server.value(QStringLiteral("id")).isDouble()
-            || server.value(QStringLiteral("event")).toString().compare(b.event, Qt::CaseInsensitive) != 0
-            || server.value(QStringLiteral("schema")).toString() != b.schema
-            || server.value(QStringLiteral("table")).toString() != b.table
-            || server.value(QStringLiteral("filter")).toString() != b.filter)
+        if (!server.value(QStringLiteral("id")).isDouble() ||
+            server.value(QStringLiteral("event")).toString().compare(b.event, Qt::CaseInsensitive) != 0 ||
+            server.value(QStringLiteral("schema")).toString() != b.schema ||
+            server.value(QStringLiteral("table")).toString() != b.table ||
+            server.value(QStringLiteral("filter")).toString() != b.filter)
             return false;
     }
     return true;
@@ -231,11 +233,10 @@ void RealtimeChannel::deliver(const QJsonObject &payload)
     for (const Binding &b : bindings) {
         if (state_ != State::Joined || joinRef_ != joinRef)
             return;
-        const bool idMatches = std::any_of(ids.begin(), ids.end(), [&](const QJsonValue &id) {
-            return id.toInteger(-2) == b.serverId;
-        });
-        if (idMatches && b.callback
-            && (b.event == QLatin1String("*") || b.event.compare(type, Qt::CaseInsensitive) == 0))
+        const bool idMatches = std::any_of(ids.begin(), ids.end(),
+                                           [&](const QJsonValue &id) { return id.toInteger(-2) == b.serverId; });
+        if (idMatches && b.callback &&
+            (b.event == QLatin1String("*") || b.event.compare(type, Qt::CaseInsensitive) == 0))
             b.callback(type, newRow, oldRow);
     }
 }

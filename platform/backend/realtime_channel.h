@@ -22,8 +22,8 @@ public:
 
     // eventType is "INSERT", "UPDATE" or "DELETE"; a delete's new row and an
     // insert's old row are empty.
-    using ChangeCallback = std::function<void(const QString &eventType, const QJsonObject &newRow,
-                                              const QJsonObject &oldRow)>;
+    using ChangeCallback =
+        std::function<void(const QString &eventType, const QJsonObject &newRow, const QJsonObject &oldRow)>;
     using StatusCallback = std::function<void(Status status, const QString &message)>;
 
     ~RealtimeChannel() override;
@@ -81,9 +81,9 @@ private:
     QList<Binding> bindings_;
     StatusCallback statusCallback_;
     State state_ = State::Closed;
-    bool wanted_ = false;  // subscribed and not removed
-    QString joinRef_;      // ref of the join in flight or in force
-    QString joinToken_;    // the token that join carried
+    bool wanted_ = false; // subscribed and not removed
+    QString joinRef_; // ref of the join in flight or in force
+    QString joinToken_; // the token that join carried
     QTimer joinTimer_;
     QTimer rejoinTimer_;
     int rejoinTries_ = 0;

@@ -43,8 +43,8 @@ RealtimeClient::~RealtimeClient()
 
 QUrl RealtimeClient::socketUrl() const
 {
-    return QUrl(endpoint_ + QStringLiteral("/websocket?apikey=") + QString::fromLatin1(QUrl::toPercentEncoding(apiKey_))
-                + QStringLiteral("&vsn=1.0.0"));
+    return QUrl(endpoint_ + QStringLiteral("/websocket?apikey=") +
+                QString::fromLatin1(QUrl::toPercentEncoding(apiKey_)) + QStringLiteral("&vsn=1.0.0"));
 }
 
 bool RealtimeClient::isConnected() const

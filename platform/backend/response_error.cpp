@@ -38,7 +38,8 @@ core::BackendError responseError(const HttpResponse &response)
         const QJsonObject o = doc.object();
         QString message = firstText(o, {"message", "msg", "error_description", "error"});
         QString code = firstText(o, {"error_code", "code"});
-        if (code.isEmpty() && o.value(QStringLiteral("error")).isString() && message != o.value(QStringLiteral("error")).toString())
+        if (code.isEmpty() && o.value(QStringLiteral("error")).isString() &&
+            message != o.value(QStringLiteral("error")).toString())
             code = o.value(QStringLiteral("error")).toString();
         if (message.isEmpty())
             message = QStringLiteral("HTTP %1").arg(response.status);

@@ -24,8 +24,8 @@ void SessionStore::fallBackToMemory(const std::exception &error)
     if (memoryOnly_)
         return;
     memoryOnly_ = true;
-    core::debugLog(QStringLiteral("[Auth] no credential store available, session kept in memory only: ")
-                   + core::errorText(error));
+    core::debugLog(QStringLiteral("[Auth] no credential store available, session kept in memory only: ") +
+                   core::errorText(error));
 }
 
 QCoro::Task<std::optional<AuthSession>> SessionStore::load()

@@ -14,8 +14,7 @@ namespace zumbel::platform::backend {
 
 class SessionStore {
 public:
-    SessionStore(std::shared_ptr<PreferencesStore> preferences, std::shared_ptr<SecretStore> secrets,
-                 QString key);
+    SessionStore(std::shared_ptr<PreferencesStore> preferences, std::shared_ptr<SecretStore> secrets, QString key);
 
     QCoro::Task<std::optional<AuthSession>> load();
     QCoro::Task<void> save(AuthSession session);

@@ -35,9 +35,9 @@ QString formatUtcInstant(const QDateTime &instant)
 
 QDateTime parseInstantAsWritten(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?"
-        "(Z|z|[+-]\\d{2}(?::?\\d{2})?)?$"));
+    static const QRegularExpression re(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?"
+                       "(Z|z|[+-]\\d{2}(?::?\\d{2})?)?$"));
     const auto m = re.match(text.trimmed());
     if (!m.hasMatch())
         return {};

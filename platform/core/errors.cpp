@@ -2,14 +2,11 @@
 
 namespace zumbel::platform::core {
 
-ZumbelError::ZumbelError(QString message)
-    : message_(std::move(message)), utf8_(message_.toUtf8())
-{
-}
+ZumbelError::ZumbelError(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) { }
 
 BackendError::BackendError(int status, QString code, QString message, QString details, QString hint)
-    : ZumbelError(std::move(message)), status_(status), code_(std::move(code)),
-      details_(std::move(details)), hint_(std::move(hint))
+    : ZumbelError(std::move(message)), status_(status), code_(std::move(code)), details_(std::move(details)),
+      hint_(std::move(hint))
 {
 }
 

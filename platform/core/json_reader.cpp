@@ -13,13 +13,20 @@ namespace {
 QString typeName(const QJsonValue &value)
 {
     switch (value.type()) {
-    case QJsonValue::Null: return QStringLiteral("null");
-    case QJsonValue::Bool: return QStringLiteral("a boolean");
-    case QJsonValue::Double: return QStringLiteral("a number");
-    case QJsonValue::String: return QStringLiteral("a string");
-    case QJsonValue::Array: return QStringLiteral("an array");
-    case QJsonValue::Object: return QStringLiteral("an object");
-    case QJsonValue::Undefined: return QStringLiteral("absent");
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return QStringLiteral("a boolean");
+    case QJsonValue::Double:
+        return QStringLiteral("a number");
+    case QJsonValue::String:
+        return QStringLiteral("a string");
+    case QJsonValue::Array:
+        return QStringLiteral("an array");
+    case QJsonValue::Object:
+        return QStringLiteral("an object");
+    case QJsonValue::Undefined:
+        return QStringLiteral("absent");
     }
     return QStringLiteral("unknown");
 }
@@ -43,8 +50,7 @@ qint64 jsonToInteger(const QJsonValue &value, const QString &field)
     return value.toInteger();
 }
 
-JsonReader::JsonReader(QJsonObject object, QString context)
-    : object_(std::move(object)), context_(std::move(context))
+JsonReader::JsonReader(QJsonObject object, QString context) : object_(std::move(object)), context_(std::move(context))
 {
 }
 
@@ -218,8 +224,10 @@ std::optional<QDateTime> JsonReader::optInstantAsWritten(const QString &key) con
 QByteArray toJsonText(const QJsonValue &value)
 {
     switch (value.type()) {
-    case QJsonValue::Object: return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-    case QJsonValue::Array: return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    case QJsonValue::Object:
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    case QJsonValue::Array:
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
     default: {
         // QJsonDocument only holds containers: wrap, write, unwrap.
         const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);

@@ -19,8 +19,8 @@ bool isSparkle(const QXmlStreamReader &reader)
 QString sparkleAttribute(const QXmlStreamAttributes &attributes, const QString &name)
 {
     for (const QXmlStreamAttribute &attribute : attributes) {
-        if (attribute.name() == name
-            && (attribute.namespaceUri() == kSparkleNamespace || attribute.prefix() == u"sparkle"))
+        if (attribute.name() == name &&
+            (attribute.namespaceUri() == kSparkleNamespace || attribute.prefix() == u"sparkle"))
             return attribute.value().toString().trimmed();
     }
     return {};

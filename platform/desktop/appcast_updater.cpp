@@ -48,8 +48,8 @@ AppcastUpdater::~AppcastUpdater()
 void AppcastUpdater::setFeedUrl(const QUrl &url)
 {
     if (!isFeedUrl(url)) {
-        throw UpdateError(QStringLiteral("No update host is set (feed URL \"%1\")")
-                              .arg(url.toString(QUrl::RemoveUserInfo)));
+        throw UpdateError(
+            QStringLiteral("No update host is set (feed URL \"%1\")").arg(url.toString(QUrl::RemoveUserInfo)));
     }
     feedUrl_ = url;
 }

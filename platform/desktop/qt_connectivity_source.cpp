@@ -66,18 +66,24 @@ ConnectionTypes QtConnectivitySource::typesFor(bool haveBackend, QNetworkInforma
     if (!haveBackend)
         return {ConnectionType::Ethernet};
     switch (reachability) {
-    case R::Disconnected: return {ConnectionType::None};
-    case R::Unknown: return {ConnectionType::Ethernet};
+    case R::Disconnected:
+        return {ConnectionType::None};
+    case R::Unknown:
+        return {ConnectionType::Ethernet};
     case R::Online:
     case R::Site:
-    case R::Local: break;
+    case R::Local:
+        break;
     }
     switch (medium) {
-    case M::WiFi: return {ConnectionType::Wifi};
-    case M::Cellular: return {ConnectionType::Mobile};
+    case M::WiFi:
+        return {ConnectionType::Wifi};
+    case M::Cellular:
+        return {ConnectionType::Mobile};
     case M::Ethernet:
     case M::Bluetooth:
-    case M::Unknown: break;
+    case M::Unknown:
+        break;
     }
     return {ConnectionType::Ethernet};
 }

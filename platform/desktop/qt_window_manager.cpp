@@ -7,7 +7,7 @@
 
 namespace zumbel::platform::desktop {
 
-QtWindowManager::QtWindowManager(QWidget *window) : window_(window) {}
+QtWindowManager::QtWindowManager(QWidget *window) : window_(window) { }
 
 QWidget &QtWindowManager::window() const
 {

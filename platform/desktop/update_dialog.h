@@ -19,8 +19,8 @@ class UpdateDialog : public QDialog {
     Q_OBJECT
 
 public:
-    UpdateDialog(const AppcastItem &item, const QString &currentVersion, const QString &programName,
-                 LinkOpener opener, QWidget *parent = nullptr);
+    UpdateDialog(const AppcastItem &item, const QString &currentVersion, const QString &programName, LinkOpener opener,
+                 QWidget *parent = nullptr);
 
     // Only http and https links leave the program.
     static bool isWebLink(const QUrl &url);

@@ -12,8 +12,8 @@ DisplayInfo displayUnderPoint(const std::vector<DisplayInfo> &displays, const Di
     for (const DisplayInfo &display : displays) {
         const QRectF rect = displayLookupRect(display);
         // Right and bottom edges belong to the next display.
-        if (point.x() >= rect.left() && point.x() < rect.left() + rect.width() && point.y() >= rect.top()
-            && point.y() < rect.top() + rect.height())
+        if (point.x() >= rect.left() && point.x() < rect.left() + rect.width() && point.y() >= rect.top() &&
+            point.y() < rect.top() + rect.height())
             return display;
     }
     return primary;

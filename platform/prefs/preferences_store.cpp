@@ -122,8 +122,8 @@ QCoro::Task<void> PreferencesStore::save()
 {
     // The content is taken now, so queued writes each carry their own state.
     const QByteArray content = QJsonDocument(values_).toJson(QJsonDocument::Indented);
-    QFuture<void> future =
-        runOn<void>(*writer_, [dir = directory_, path = filePath(), content] { writeFile(dir, path, content); });
+    QFuture<void> future = runOn<void>(
+        *writer_, [dir = directory_, path = filePath(), content] { writeFile(dir, path, content); });
     co_await future;
 }
 

@@ -15,15 +15,14 @@ class Extra {
 public:
     Extra() = default;
     // Text literals are kept as QString so that readers ask for one type only.
-    Extra(const char *text) : value_(QString::fromUtf8(text)) {}
-    Extra(std::nullopt_t) {}
+    Extra(const char *text) : value_(QString::fromUtf8(text)) { }
+    Extra(std::nullopt_t) { }
     template<typename T>
-        requires(!std::is_same_v<std::remove_cvref_t<T>, Extra>
-                 && !std::is_same_v<std::remove_cvref_t<T>, std::nullopt_t>
-                 && !std::is_same_v<std::remove_cvref_t<T>, std::any>
-                 && !std::is_array_v<std::remove_cvref_t<T>>
-                 && std::is_copy_constructible_v<std::remove_cvref_t<T>>)
-    Extra(T &&value) : value_(std::forward<T>(value))
+    requires(!std::is_same_v<std::remove_cvref_t<T>, Extra> &&
+             !std::is_same_v<std::remove_cvref_t<T>, std::nullopt_t> &&
+             !std::is_same_v<std::remove_cvref_t<T>, std::any> && !std::is_array_v<std::remove_cvref_t<T>> &&
+             std::is_copy_constructible_v<std::remove_cvref_t<T>>) Extra(T &&value)
+        : value_(std::forward<T>(value))
     {
         // An invalid QVariant carries nothing.
         if constexpr (std::is_same_v<std::remove_cvref_t<T>, QVariant>) {
@@ -58,7 +57,10 @@ public:
     }
 
     template<typename T>
-    bool holds() const { return get<T>() != nullptr; }
+    bool holds() const
+    {
+        return get<T>() != nullptr;
+    }
 
 private:
     std::any value_;

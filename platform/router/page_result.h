@@ -18,7 +18,7 @@ public:
 
     class Awaiter {
     public:
-        explicit Awaiter(std::shared_ptr<PageResult> result) : result_(std::move(result)) {}
+        explicit Awaiter(std::shared_ptr<PageResult> result) : result_(std::move(result)) { }
         bool await_ready() const noexcept { return result_->done_; }
         void await_suspend(std::coroutine_handle<> waiter) { result_->suspend(waiter); }
         std::optional<QVariant> await_resume() const { return result_->value_; }

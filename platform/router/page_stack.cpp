@@ -32,8 +32,7 @@ void PageStack::truncate(int count)
 {
     if (count >= size())
         return;
-    std::vector<Page> removed(std::make_move_iterator(pages_.begin() + count),
-                              std::make_move_iterator(pages_.end()));
+    std::vector<Page> removed(std::make_move_iterator(pages_.begin() + count), std::make_move_iterator(pages_.end()));
     pages_.erase(pages_.begin() + count, pages_.end());
     showTop();
     // Topmost first, as if popped one by one.

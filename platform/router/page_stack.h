@@ -12,7 +12,7 @@ namespace zumbel::platform::router {
 
 class PageStack {
 public:
-    explicit PageStack(QStackedWidget *host) : host_(host) {}
+    explicit PageStack(QStackedWidget *host) : host_(host) { }
     ~PageStack();
     PageStack(const PageStack &) = delete;
     PageStack &operator=(const PageStack &) = delete;

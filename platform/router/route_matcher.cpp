@@ -38,14 +38,13 @@ void checkRoutes(const std::vector<Route> &routes, bool topLevel, const QString 
 }
 
 bool matchRoutes(const std::vector<Route> &routes, const QStringList &segments, qsizetype offset,
-                 const QString &parentPath, const QString &parentPattern,
-                 std::vector<MatchedRoute> &chain, QHash<QString, QString> &parameters);
+                 const QString &parentPath, const QString &parentPattern, std::vector<MatchedRoute> &chain,
+                 QHash<QString, QString> &parameters);
 
 // Matches route (and, for a longer path, one of its nested routes) against
 // segments[offset..]; on success the chain and parameters hold the match.
-bool matchRoute(const Route &route, const QStringList &segments, qsizetype offset,
-                const QString &parentPath, const QString &parentPattern,
-                std::vector<MatchedRoute> &chain, QHash<QString, QString> &parameters)
+bool matchRoute(const Route &route, const QStringList &segments, qsizetype offset, const QString &parentPath,
+                const QString &parentPattern, std::vector<MatchedRoute> &chain, QHash<QString, QString> &parameters)
 {
     const QStringList pattern = patternSegments(route.path);
     if (offset + pattern.size() > segments.size())
@@ -82,8 +81,8 @@ bool matchRoute(const Route &route, const QStringList &segments, qsizetype offse
 }
 
 bool matchRoutes(const std::vector<Route> &routes, const QStringList &segments, qsizetype offset,
-                 const QString &parentPath, const QString &parentPattern,
-                 std::vector<MatchedRoute> &chain, QHash<QString, QString> &parameters)
+                 const QString &parentPath, const QString &parentPattern, std::vector<MatchedRoute> &chain,
+                 QHash<QString, QString> &parameters)
 {
     for (const Route &route : routes) {
         if (matchRoute(route, segments, offset, parentPath, parentPattern, chain, parameters))

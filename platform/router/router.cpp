@@ -46,8 +46,8 @@ Router::Router(RouterConfig config, QObject *parent)
     if (const ShellRoute *shell = matcher_.shell()) {
         for (size_t i = 0; i < shell->branches.size(); ++i) {
             const ShellBranch &branch = shell->branches[i];
-            const Location initial = Location::parse(
-                branch.initialLocation.isEmpty() ? branch.routes.front().path : branch.initialLocation);
+            const Location initial = Location::parse(branch.initialLocation.isEmpty() ? branch.routes.front().path
+                                                                                      : branch.initialLocation);
             for (const QString &segment : initial.segments) {
                 if (segment.startsWith(QLatin1Char(':')))
                     throw RouterError(QStringLiteral("Initial location of shell branch %1 has a parameter: %2")
@@ -55,9 +55,8 @@ Router::Router(RouterConfig config, QObject *parent)
                                           .arg(initial.text));
             }
             if (matcher_.match(initial.segments).branch != int(i)) {
-                throw RouterError(QStringLiteral("Initial location of shell branch %1 lies outside it: %2")
-                                      .arg(i)
-                                      .arg(initial.text));
+                throw RouterError(
+                    QStringLiteral("Initial location of shell branch %1 lies outside it: %2").arg(i).arg(initial.text));
             }
             branchInitial_ << initial.text;
         }
@@ -184,8 +183,8 @@ void Router::goBranch(int index, bool initialLocation)
             const QString target = restart ? branchInitial_[index] : stack.top().state.location;
             const Extra extra = restart ? Extra() : stack.top().state.extra;
             const Resolution resolution = resolve(target, extra);
-            if (!resolution.error.isEmpty() || resolution.match.branch != index
-                || resolution.location.text != Location::parse(target).text) {
+            if (!resolution.error.isEmpty() || resolution.match.branch != index ||
+                resolution.location.text != Location::parse(target).text) {
                 applyGo(resolution, extra);
             } else {
                 root_->truncate(shellIndexOnRoot() + 1);
@@ -258,8 +257,7 @@ Router::Resolution Router::resolve(const QString &location, const Extra &extra) 
         if (visited.contains(target.text))
             return fail(QStringLiteral("Redirect loop: ") + (visited + QStringList{target.text}).join(u" → "));
         if (visited.size() > config_.redirectLimit) {
-            return fail(QStringLiteral("Too many redirects: ")
-                        + (visited + QStringList{target.text}).join(u" → "));
+            return fail(QStringLiteral("Too many redirects: ") + (visited + QStringList{target.text}).join(u" → "));
         }
         visited << target.text;
         resolution.location = target;
@@ -400,8 +398,8 @@ void Router::replaceWithChain(PageStack &stack, const Resolution &resolution, co
         const size_t index = indices[size_t(keep)];
         const MatchedRoute &matched = resolution.match.chain[index];
         const bool leaf = keep + 1 == int(indices.size());
-        if (page.isShell || page.route != matched.route
-            || page.state.location != matched.path + querySuffix(resolution.location))
+        if (page.isShell || page.route != matched.route ||
+            page.state.location != matched.path + querySuffix(resolution.location))
             break;
         // The screen shown on top is built again when an extra is involved,
         // so that it sees the new one.
@@ -435,8 +433,7 @@ void Router::pushFactory(const ScreenFactory &factory, std::shared_ptr<PageResul
         if (const Page *top = topPage())
             page.state = top->state;
         page.result = std::move(result);
-        page.widget = buildWidget([&factory](const RouteState &) { return factory ? factory() : nullptr; },
-                                  page.state);
+        page.widget = buildWidget([&factory](const RouteState &) { return factory ? factory() : nullptr; }, page.state);
         shownStack().push(std::move(page));
     }
     finish();

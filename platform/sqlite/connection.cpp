@@ -25,8 +25,10 @@ struct ResetOnExit {
 SqlValue columnValue(sqlite3_stmt *statement, int index)
 {
     switch (sqlite3_column_type(statement, index)) {
-    case SQLITE_INTEGER: return qint64(sqlite3_column_int64(statement, index));
-    case SQLITE_FLOAT: return sqlite3_column_double(statement, index);
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(statement, index));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement, index);
     case SQLITE_TEXT: {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, index));
         return QString::fromUtf8(text, sqlite3_column_bytes(statement, index));
@@ -35,7 +37,8 @@ SqlValue columnValue(sqlite3_stmt *statement, int index)
         const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, index));
         return QByteArray(data, sqlite3_column_bytes(statement, index));
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -58,7 +61,7 @@ std::unique_ptr<Connection> Connection::open(const QString &path)
     return std::unique_ptr<Connection>(new Connection(handle));
 }
 
-Connection::Connection(sqlite3 *handle) : db_(handle) {}
+Connection::Connection(sqlite3 *handle) : db_(handle) { }
 
 Connection::~Connection()
 {
@@ -81,8 +84,8 @@ sqlite3_stmt *Connection::prepare(const QString &sql)
         return cached;
     sqlite3_stmt *statement = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &statement, nullptr);
+    const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                                      nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(statement);
         fail(rc, sql);
@@ -244,8 +247,8 @@ QString Connection::selectSql(const TableDef &table, const Query &query, std::ve
     if (!query.orderBy.empty()) {
         QStringList terms;
         for (const OrderTerm &term : query.orderBy)
-            terms << quoteIdentifier(table.requireColumn(term.column).name)
-                    + (term.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+            terms << quoteIdentifier(table.requireColumn(term.column).name) +
+                    (term.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
         sql += QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
     }
     if (query.limit) {

@@ -7,8 +7,8 @@
 #include "platform/sqlite/row.h"
 #include "platform/sqlite/table_def.h"
 
-#include <QHash>
 #include <QByteArrayView>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -25,7 +25,7 @@ namespace zumbel::platform::sqlite {
 // table's column order). Valid only inside the callback that receives it.
 class RowView {
 public:
-    explicit RowView(sqlite3_stmt *statement) : statement_(statement) {}
+    explicit RowView(sqlite3_stmt *statement) : statement_(statement) { }
     bool isNull(int column) const;
     qint64 integer(int column) const;
     QString text(int column) const;

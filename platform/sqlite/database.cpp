@@ -48,10 +48,14 @@ void Database::Worker::post(std::function<void()> call)
 Connection &Database::Worker::ensureOpen()
 {
     switch (state) {
-    case State::Open: return *connection;
-    case State::Failed: throw DatabaseError(failure);
-    case State::Closed: throw DatabaseError(QStringLiteral("the database is closed"));
-    case State::Starting: break;
+    case State::Open:
+        return *connection;
+    case State::Failed:
+        throw DatabaseError(failure);
+    case State::Closed:
+        throw DatabaseError(QStringLiteral("the database is closed"));
+    case State::Starting:
+        break;
     }
     try {
         const QString path = options.path ? options.path() : QString();
@@ -161,13 +165,14 @@ namespace {
 
 class CloseAwaiter {
 public:
-    explicit CloseAwaiter(std::function<void(std::function<void(std::exception_ptr)>)> send) : send_(std::move(send)) {}
+    explicit CloseAwaiter(std::function<void(std::function<void(std::exception_ptr)>)> send)
+        : send_(std::move(send)) { }
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> caller)
     {
         send_([caller](std::exception_ptr) { caller.resume(); });
     }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 
 private:
     std::function<void(std::function<void(std::exception_ptr)>)> send_;

@@ -63,8 +63,7 @@ public:
     // the query runs make it run once more afterwards.
     template<typename T>
     Subscription watch(QStringList tables, std::function<T(Connection &)> query,
-                       std::function<void(const T &)> onResult,
-                       std::function<void(std::exception_ptr)> onError = {});
+                       std::function<void(const T &)> onResult, std::function<void(std::exception_ptr)> onError = {});
 
     // Closes the file after what is queued; later statements fail.
     QCoro::Task<void> close();
@@ -88,7 +87,7 @@ namespace detail {
 template<typename T>
 class WorkAwaiter {
 public:
-    WorkAwaiter(Database &db, std::function<T(Connection &)> work) : db_(db), work_(std::move(work)) {}
+    WorkAwaiter(Database &db, std::function<T(Connection &)> work) : db_(db), work_(std::move(work)) { }
 
     bool await_ready() const noexcept { return false; }
 
@@ -138,8 +137,7 @@ auto Database::run(F work) -> QCoro::Task<std::invoke_result_t<F &, Connection &
 
 template<typename T>
 Subscription Database::watch(QStringList tables, std::function<T(Connection &)> query,
-                             std::function<void(const T &)> onResult,
-                             std::function<void(std::exception_ptr)> onError)
+                             std::function<void(const T &)> onResult, std::function<void(std::exception_ptr)> onError)
 {
     auto entry = std::make_shared<detail::WatchEntry>();
     entry->tables = QSet<QString>(tables.begin(), tables.end());

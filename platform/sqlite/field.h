@@ -16,8 +16,8 @@ public:
     Field() = default;
 
     template<typename U>
-        requires(!std::same_as<std::remove_cvref_t<U>, Field> && std::constructible_from<T, U &&>)
-    Field(U &&value) // NOLINT: implicit on purpose, reads like assignment of the value
+    requires(!std::same_as<std::remove_cvref_t<U>, Field> && std::constructible_from<T, U &&>)
+        Field(U &&value) // NOLINT: implicit on purpose, reads like assignment of the value
         : value_(std::in_place, std::forward<U>(value))
     {
     }

@@ -20,8 +20,8 @@ void renderNode(const Filter::Node &node, const TableDef &table, QString &sql, s
     using Kind = Filter::Node::Kind;
     switch (node.kind) {
     case Kind::Compare:
-        sql += quoteIdentifier(table.requireColumn(node.column).name) + QLatin1Char(' ')
-            + QLatin1String(node.op) + QStringLiteral(" ?");
+        sql += quoteIdentifier(table.requireColumn(node.column).name) + QLatin1Char(' ') + QLatin1String(node.op) +
+            QStringLiteral(" ?");
         params.push_back(node.value);
         return;
     case Kind::IsNull:
@@ -49,12 +49,30 @@ Filter Filter::compare(const QString &column, const char *op, SqlValue value)
     return Filter(std::move(node));
 }
 
-Filter Filter::eq(const QString &column, SqlValue value) { return compare(column, "=", std::move(value)); }
-Filter Filter::ne(const QString &column, SqlValue value) { return compare(column, "<>", std::move(value)); }
-Filter Filter::lt(const QString &column, SqlValue value) { return compare(column, "<", std::move(value)); }
-Filter Filter::le(const QString &column, SqlValue value) { return compare(column, "<=", std::move(value)); }
-Filter Filter::gt(const QString &column, SqlValue value) { return compare(column, ">", std::move(value)); }
-Filter Filter::ge(const QString &column, SqlValue value) { return compare(column, ">=", std::move(value)); }
+Filter Filter::eq(const QString &column, SqlValue value)
+{
+    return compare(column, "=", std::move(value));
+}
+Filter Filter::ne(const QString &column, SqlValue value)
+{
+    return compare(column, "<>", std::move(value));
+}
+Filter Filter::lt(const QString &column, SqlValue value)
+{
+    return compare(column, "<", std::move(value));
+}
+Filter Filter::le(const QString &column, SqlValue value)
+{
+    return compare(column, "<=", std::move(value));
+}
+Filter Filter::gt(const QString &column, SqlValue value)
+{
+    return compare(column, ">", std::move(value));
+}
+Filter Filter::ge(const QString &column, SqlValue value)
+{
+    return compare(column, ">=", std::move(value));
+}
 
 Filter Filter::isNull(const QString &column)
 {
@@ -72,8 +90,8 @@ Filter operator&&(const Filter &a, const Filter &b)
         return b;
     if (b.empty())
         return a;
-    return Filter(std::make_shared<Filter::Node>(
-        Filter::Node{Filter::Node::Kind::And, {}, nullptr, {}, a.node_, b.node_}));
+    return Filter(
+        std::make_shared<Filter::Node>(Filter::Node{Filter::Node::Kind::And, {}, nullptr, {}, a.node_, b.node_}));
 }
 
 Filter operator||(const Filter &a, const Filter &b)
@@ -81,8 +99,8 @@ Filter operator||(const Filter &a, const Filter &b)
     // An empty side matches everything, and so does the whole.
     if (a.empty() || b.empty())
         return Filter();
-    return Filter(std::make_shared<Filter::Node>(
-        Filter::Node{Filter::Node::Kind::Or, {}, nullptr, {}, a.node_, b.node_}));
+    return Filter(
+        std::make_shared<Filter::Node>(Filter::Node{Filter::Node::Kind::Or, {}, nullptr, {}, a.node_, b.node_}));
 }
 
 void Filter::render(const TableDef &table, QString &sql, std::vector<SqlValue> &params) const

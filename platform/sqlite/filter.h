@@ -37,7 +37,7 @@ public:
     struct Node;
 
 private:
-    explicit Filter(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
+    explicit Filter(std::shared_ptr<const Node> node) : node_(std::move(node)) { }
     static Filter compare(const QString &column, const char *op, SqlValue value);
 
     std::shared_ptr<const Node> node_;
@@ -46,13 +46,19 @@ private:
 // OrderTerm and Query have constructors on purpose: GCC 12 destroys aggregate
 // temporaries twice when they are made inside a co_await expression.
 struct OrderTerm {
-    OrderTerm(QString c, bool d = false) : column(std::move(c)), descending(d) {}
+    OrderTerm(QString c, bool d = false) : column(std::move(c)), descending(d) { }
     QString column;
     bool descending;
 };
 
-inline OrderTerm asc(const QString &column) { return {column, false}; }
-inline OrderTerm desc(const QString &column) { return {column, true}; }
+inline OrderTerm asc(const QString &column)
+{
+    return {column, false};
+}
+inline OrderTerm desc(const QString &column)
+{
+    return {column, true};
+}
 
 struct Query {
     Query(Filter w = {}, std::vector<OrderTerm> o = {}, std::optional<qint64> l = {})

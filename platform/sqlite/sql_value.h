@@ -12,18 +12,48 @@ namespace zumbel::platform::sqlite {
 // NULL, INTEGER, REAL, TEXT or BLOB.
 using SqlValue = std::variant<std::monostate, qint64, double, QString, QByteArray>;
 
-inline bool isNull(const SqlValue &value) { return std::holds_alternative<std::monostate>(value); }
+inline bool isNull(const SqlValue &value)
+{
+    return std::holds_alternative<std::monostate>(value);
+}
 
-inline SqlValue toSql(std::nullopt_t) { return {}; }
-inline SqlValue toSql(const QString &value) { return value; }
-inline SqlValue toSql(const char *value) { return QString::fromUtf8(value); }
-inline SqlValue toSql(qint64 value) { return value; }
-inline SqlValue toSql(int value) { return qint64(value); }
-inline SqlValue toSql(bool value) { return qint64(value ? 1 : 0); }
-inline SqlValue toSql(double value) { return value; }
-inline SqlValue toSql(const QByteArray &value) { return value; }
+inline SqlValue toSql(std::nullopt_t)
+{
+    return {};
+}
+inline SqlValue toSql(const QString &value)
+{
+    return value;
+}
+inline SqlValue toSql(const char *value)
+{
+    return QString::fromUtf8(value);
+}
+inline SqlValue toSql(qint64 value)
+{
+    return value;
+}
+inline SqlValue toSql(int value)
+{
+    return qint64(value);
+}
+inline SqlValue toSql(bool value)
+{
+    return qint64(value ? 1 : 0);
+}
+inline SqlValue toSql(double value)
+{
+    return value;
+}
+inline SqlValue toSql(const QByteArray &value)
+{
+    return value;
+}
 // Whole seconds since the epoch; the fraction of a second is dropped.
-inline SqlValue toSql(const QDateTime &value) { return qint64(value.toSecsSinceEpoch()); }
+inline SqlValue toSql(const QDateTime &value)
+{
+    return qint64(value.toSecsSinceEpoch());
+}
 
 template<typename T>
 SqlValue toSql(const std::optional<T> &value)

@@ -4,7 +4,7 @@
 
 namespace zumbel::platform::sqlite {
 
-Subscription::Subscription(std::shared_ptr<detail::WatchEntry> entry) : entry_(std::move(entry)) {}
+Subscription::Subscription(std::shared_ptr<detail::WatchEntry> entry) : entry_(std::move(entry)) { }
 
 Subscription::~Subscription()
 {

@@ -13,18 +13,17 @@
 namespace zumbel::platform::sqlite {
 
 // The companion of a table that is only ever read.
-struct ReadOnly {};
+struct ReadOnly { };
 
 template<typename Data, typename Companion = ReadOnly>
 class Table {
 public:
-    Table(Database &db, const TableDef &def) : db_(&db), def_(&def) {}
+    Table(Database &db, const TableDef &def) : db_(&db), def_(&def) { }
 
     const TableDef &def() const { return *def_; }
 
     // Returns the new row's rowid.
-    QCoro::Task<qint64> insert(Companion record) const
-        requires(!std::same_as<Companion, ReadOnly>)
+    QCoro::Task<qint64> insert(Companion record) const requires(!std::same_as<Companion, ReadOnly>)
     {
         const TableDef *def = def_;
         auto task = db_->run([def, values = record.toRecord()](Connection &c) { return c.insert(*def, values); });
@@ -32,11 +31,11 @@ public:
     }
 
     // On a key conflict updates exactly the fields present in record.
-    QCoro::Task<void> insertOnConflictUpdate(Companion record) const
-        requires(!std::same_as<Companion, ReadOnly>)
+    QCoro::Task<void> insertOnConflictUpdate(Companion record) const requires(!std::same_as<Companion, ReadOnly>)
     {
         const TableDef *def = def_;
-        auto task = db_->run([def, values = record.toRecord()](Connection &c) { c.insertOnConflictUpdate(*def, values); });
+        auto task = db_->run(
+            [def, values = record.toRecord()](Connection &c) { c.insertOnConflictUpdate(*def, values); });
         co_await task;
     }
 
@@ -67,8 +66,7 @@ public:
     }
 
     // Writes the present fields of values into the rows matching where.
-    QCoro::Task<qint64> update(Companion values, Filter where) const
-        requires(!std::same_as<Companion, ReadOnly>)
+    QCoro::Task<qint64> update(Companion values, Filter where) const requires(!std::same_as<Companion, ReadOnly>)
     {
         const TableDef *def = def_;
         auto task = db_->run(

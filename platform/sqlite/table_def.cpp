@@ -13,12 +13,16 @@ namespace {
 QString sqlType(ColumnType type)
 {
     switch (type) {
-    case ColumnType::Text: return QStringLiteral("TEXT");
-    case ColumnType::Real: return QStringLiteral("REAL");
-    case ColumnType::Blob: return QStringLiteral("BLOB");
+    case ColumnType::Text:
+        return QStringLiteral("TEXT");
+    case ColumnType::Real:
+        return QStringLiteral("REAL");
+    case ColumnType::Blob:
+        return QStringLiteral("BLOB");
     case ColumnType::Integer:
     case ColumnType::Bool:
-    case ColumnType::DateTime: return QStringLiteral("INTEGER");
+    case ColumnType::DateTime:
+        return QStringLiteral("INTEGER");
     }
     return QStringLiteral("TEXT");
 }
@@ -41,8 +45,8 @@ QString quoteIdentifier(QStringView name)
 
 QString ColumnDef::definition() const
 {
-    QString out = quoteIdentifier(name) + QLatin1Char(' ') + sqlType(type)
-        + (nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
+    QString out = quoteIdentifier(name) + QLatin1Char(' ') + sqlType(type) +
+        (nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
     if (sqlDefault)
         out += QStringLiteral(" DEFAULT ") + *sqlDefault;
     if (!constraint.isEmpty())
@@ -94,8 +98,8 @@ QString TableDef::createStatement() const
     QStringList parts;
     for (const ColumnDef &c : columns_)
         parts << c.definition();
-    QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quotedName() + QStringLiteral(" (")
-        + parts.join(QStringLiteral(", "));
+    QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quotedName() + QStringLiteral(" (") +
+        parts.join(QStringLiteral(", "));
     if (!primaryKey_.isEmpty()) {
         QStringList keys;
         for (const QString &k : primaryKey_)
@@ -107,8 +111,8 @@ QString TableDef::createStatement() const
 
 QString TableDef::addColumnStatement(QStringView column) const
 {
-    return QStringLiteral("ALTER TABLE ") + quotedName() + QStringLiteral(" ADD COLUMN ")
-        + requireColumn(column).definition() + QLatin1Char(';');
+    return QStringLiteral("ALTER TABLE ") + quotedName() + QStringLiteral(" ADD COLUMN ") +
+        requireColumn(column).definition() + QLatin1Char(';');
 }
 
 void TableDef::checkValues(const InsertRecord &record) const

@@ -33,10 +33,7 @@ struct ColumnDef {
 
     // "name" TYPE NULL|NOT NULL [DEFAULT x] [constraint] [CHECK for truth values]
     QString definition() const;
-    bool required() const
-    {
-        return !nullable && !sqlDefault && clientDefault == ClientDefault::None && !generated;
-    }
+    bool required() const { return !nullable && !sqlDefault && clientDefault == ClientDefault::None && !generated; }
 };
 
 // An insert laid out by column, as the connection binds it: values in

@@ -13,8 +13,7 @@ void setTemporaryDirectoryOnce(const QString &directory)
         if (directory.isEmpty())
             return;
 #ifdef _WIN32
-        sqlite3_win32_set_directory16(SQLITE_WIN32_TEMP_DIRECTORY_TYPE,
-                                      QDir::toNativeSeparators(directory).utf16());
+        sqlite3_win32_set_directory16(SQLITE_WIN32_TEMP_DIRECTORY_TYPE, QDir::toNativeSeparators(directory).utf16());
 #else
         sqlite3_temp_directory = sqlite3_mprintf("%s", directory.toUtf8().constData());
 #endif

@@ -66,9 +66,12 @@ public:
     auto when(OnData onData, OnError onError, OnLoading onLoading) const
     {
         switch (form_) {
-        case Form::Data: return onData(*value_);
-        case Form::Error: return onError(error_);
-        case Form::Loading: break;
+        case Form::Data:
+            return onData(*value_);
+        case Form::Error:
+            return onError(error_);
+        case Form::Loading:
+            break;
         }
         return onLoading();
     }

@@ -141,7 +141,7 @@ struct SettleAwaiter {
     ElementBase *element;
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) { element->addWaiter(handle); }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 } // namespace zumbel::platform::state

@@ -179,8 +179,9 @@ public:
     using Element = E;
     using Factory = std::function<std::shared_ptr<N>()>;
 
-    explicit NotifierProviderBase(Factory factory = [] { return std::make_shared<N>(); },
-                                  Lifetime lifetime = Lifetime::KeepAlive, QString name = {})
+    explicit NotifierProviderBase(
+        Factory factory = [] { return std::make_shared<N>(); }, Lifetime lifetime = Lifetime::KeepAlive,
+        QString name = {})
         : ProviderBase(lifetime, std::move(name)), factory_(std::move(factory))
     {
     }
@@ -189,10 +190,7 @@ public:
         return std::make_shared<Element>(c, origin, factory_);
     }
     // The notifier object of this provider in container (built first if needed).
-    std::shared_ptr<N> notifier(ProviderContainer &container) const
-    {
-        return container.elementFor(*this)->notifier();
-    }
+    std::shared_ptr<N> notifier(ProviderContainer &container) const { return container.elementFor(*this)->notifier(); }
     Override overrideWith(Factory factory) const
     {
         return {this, std::make_shared<NotifierProviderBase>(std::move(factory), lifetime(), name())};
@@ -224,10 +222,10 @@ public:
     using Factory = std::function<std::shared_ptr<N>(Key)>;
     explicit AsyncNotifierProviderFamily(Factory factory, Lifetime lifetime = Lifetime::KeepAlive, QString name = {})
         : ProviderFamily<AsyncNotifierProvider<N>, Key>(
-            [factory, lifetime](const Key &key) {
-                return AsyncNotifierProvider<N>([factory, key] { return factory(key); }, lifetime);
-            },
-            std::move(name))
+              [factory, lifetime](const Key &key) {
+                  return AsyncNotifierProvider<N>([factory, key] { return factory(key); }, lifetime);
+              },
+              std::move(name))
     {
     }
 };

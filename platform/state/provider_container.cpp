@@ -121,8 +121,7 @@ void ElementBase::resumeWaiters()
 
 // ---- ProviderContainer ------------------------------------------------------
 
-ProviderContainer::ProviderContainer(std::vector<Override> overrides, QObject *parent)
-    : QObject(parent)
+ProviderContainer::ProviderContainer(std::vector<Override> overrides, QObject *parent) : QObject(parent)
 {
     for (auto &o : overrides)
         overrides_[o.original] = std::move(o.replacement);
@@ -198,8 +197,8 @@ void ProviderContainer::flush()
         for (auto &weak : batch) {
             auto element = weak.lock();
             // Unwatched elements stay dirty and rebuild when next read.
-            if (element && element->isDirty() && !element->isDisposed() && !element->isBuilding()
-                && element->hasSubscribers()) {
+            if (element && element->isDirty() && !element->isDisposed() && !element->isBuilding() &&
+                element->hasSubscribers()) {
                 try {
                     element->rebuild();
                 } catch (...) {

@@ -7,9 +7,9 @@
 
 #include "platform/state/element.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QCoroTask>
 #include <unordered_map>
 
 namespace zumbel::platform::state {
@@ -54,7 +54,7 @@ struct Override {
 class ProviderSubscription {
 public:
     ProviderSubscription() = default;
-    ProviderSubscription(std::weak_ptr<ElementBase> element, int id) : element_(std::move(element)), id_(id) {}
+    ProviderSubscription(std::weak_ptr<ElementBase> element, int id) : element_(std::move(element)), id_(id) { }
     ProviderSubscription(ProviderSubscription &&other) noexcept { *this = std::move(other); }
     ProviderSubscription &operator=(ProviderSubscription &&other) noexcept
     {
@@ -99,8 +99,7 @@ public:
 
     // Calls listener on every change; with fireImmediately also for the current value.
     template<typename P>
-    [[nodiscard]] ProviderSubscription listen(const P &provider,
-                                              typename P::Element::Listener listener,
+    [[nodiscard]] ProviderSubscription listen(const P &provider, typename P::Element::Listener listener,
                                               bool fireImmediately = false);
 
     // Rebuilds the provider: at once when something watches it, else on next read.
@@ -108,7 +107,10 @@ public:
     // Every key of a family.
     void invalidateFamily(const void *family);
     template<typename F>
-    void invalidateFamily(const F &family) { invalidateFamily(static_cast<const void *>(&family)); }
+    void invalidateFamily(const F &family)
+    {
+        invalidateFamily(static_cast<const void *>(&family));
+    }
 
     // Rebuilds every dirty provider that something watches.
     void flush();
@@ -138,8 +140,7 @@ private:
 // is false and watch/listen throw StateError.
 class Ref {
 public:
-    Ref(std::weak_ptr<ElementBase> element, quint64 generation)
-        : element_(std::move(element)), generation_(generation)
+    Ref(std::weak_ptr<ElementBase> element, quint64 generation) : element_(std::move(element)), generation_(generation)
     {
     }
 

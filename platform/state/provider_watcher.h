@@ -24,8 +24,8 @@ public:
         if (!container_)
             throw StateError(QStringLiteral("provider container is gone"));
         if (!subscriptions_.count(&provider))
-            subscriptions_.emplace(&provider,
-                                   container_->listen(provider, [this](const auto *, const auto &) { scheduleChange(); }));
+            subscriptions_.emplace(
+                &provider, container_->listen(provider, [this](const auto *, const auto &) { scheduleChange(); }));
         return container_->read(provider);
     }
     // Stops watching everything (the next watch() subscribes again).

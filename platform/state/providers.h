@@ -272,7 +272,9 @@ class ProviderFamily {
 public:
     using Factory = std::function<P(const Key &)>;
 
-    explicit ProviderFamily(Factory factory, QString name = {}) : factory_(std::move(factory)), name_(std::move(name)) {}
+    explicit ProviderFamily(Factory factory, QString name = {}) : factory_(std::move(factory)), name_(std::move(name))
+    {
+    }
     ProviderFamily(const ProviderFamily &) = delete;
     ProviderFamily &operator=(const ProviderFamily &) = delete;
 
@@ -301,10 +303,10 @@ public:
     using Body = std::function<QCoro::Task<T>(Ref, Key)>;
     explicit FutureProviderFamily(Body body, Lifetime lifetime = Lifetime::KeepAlive, QString name = {})
         : ProviderFamily<FutureProvider<T>, Key>(
-            [body, lifetime](const Key &key) {
-                return FutureProvider<T>([body, key](Ref ref) { return body(std::move(ref), key); }, lifetime);
-            },
-            std::move(name))
+              [body, lifetime](const Key &key) {
+                  return FutureProvider<T>([body, key](Ref ref) { return body(std::move(ref), key); }, lifetime);
+              },
+              std::move(name))
     {
     }
 };
@@ -315,12 +317,12 @@ public:
     using Body = std::function<void(Ref, StreamSink<T>, Key)>;
     explicit StreamProviderFamily(Body body, Lifetime lifetime = Lifetime::KeepAlive, QString name = {})
         : ProviderFamily<StreamProvider<T>, Key>(
-            [body, lifetime](const Key &key) {
-                return StreamProvider<T>(
-                    [body, key](Ref ref, StreamSink<T> sink) { body(std::move(ref), std::move(sink), key); },
-                    lifetime);
-            },
-            std::move(name))
+              [body, lifetime](const Key &key) {
+                  return StreamProvider<T>(
+                      [body, key](Ref ref, StreamSink<T> sink) { body(std::move(ref), std::move(sink), key); },
+                      lifetime);
+              },
+              std::move(name))
     {
     }
 };
@@ -331,10 +333,10 @@ public:
     using Body = std::function<T(Ref, Key)>;
     explicit ProviderFamilyOf(Body body, Lifetime lifetime = Lifetime::KeepAlive, QString name = {})
         : ProviderFamily<Provider<T>, Key>(
-            [body, lifetime](const Key &key) {
-                return Provider<T>([body, key](Ref ref) { return body(std::move(ref), key); }, lifetime);
-            },
-            std::move(name))
+              [body, lifetime](const Key &key) {
+                  return Provider<T>([body, key](Ref ref) { return body(std::move(ref), key); }, lifetime);
+              },
+              std::move(name))
     {
     }
 };

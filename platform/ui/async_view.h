@@ -47,7 +47,7 @@ public:
     // goes to render, then to the empty page when isEmpty says so.
     template<typename T>
     void showValue(const state::AsyncValue<T> &value, std::function<bool(const T &)> isEmpty,
-              std::function<void(const T &)> render)
+                   std::function<void(const T &)> render)
     {
         if (value.hasError()) {
             showError(formatter_ ? formatter_(value.error()) : core::errorText(value.error()));

@@ -16,8 +16,8 @@ ConfirmDialog::ConfirmDialog(WindowHost *host, const ConfirmRequest &request) : 
     else
         cancel = addAction(request.cancelLabel, ActionStyle::Text, [this] { closeWith(false); });
     cancel->setObjectName(QStringLiteral("confirmCancel"));
-    auto *confirm = addAction(request.confirmLabel, request.confirmStyle, [this] { closeWith(true); },
-                              request.confirmColor);
+    auto *confirm = addAction(
+        request.confirmLabel, request.confirmStyle, [this] { closeWith(true); }, request.confirmColor);
     confirm->setObjectName(QStringLiteral("confirmAccept"));
     confirm->setDefault(true);
 }

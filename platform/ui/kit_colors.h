@@ -11,17 +11,17 @@ namespace zumbel::platform::ui {
 
 struct KitColors {
     bool dark = false;
-    QColor brand{0x9D, 0xC4, 0x9C};     // fills of buttons, indicators, selections
+    QColor brand{0x9D, 0xC4, 0x9C}; // fills of buttons, indicators, selections
     QColor onBrand{0x1A, 0x3A, 0x1A};
-    QColor primary{0x9D, 0xC4, 0x9C};   // focused outlines, secondary chip labels
+    QColor primary{0x9D, 0xC4, 0x9C}; // focused outlines, secondary chip labels
     QColor textPrimary{0x2D, 0x3A, 0x2E};
     QColor textSecondary{0x6B, 0x7C, 0x6D};
     QColor textHint{0x9E, 0xAB, 0x9F};
-    QColor background{0xFA, 0xF8, 0xF4};   // pages and sheets
-    QColor surface{0xF1, 0xED, 0xE4};      // containers drawn by screens
+    QColor background{0xFA, 0xF8, 0xF4}; // pages and sheets
+    QColor surface{0xF1, 0xED, 0xE4}; // containers drawn by screens
     QColor card{0xFF, 0xFF, 0xFF};
     QColor inputFill{0xE8, 0xE3, 0xD8};
-    QColor fieldFill{0xF2, 0xEF, 0xE9};    // the theme's own text-field fill
+    QColor fieldFill{0xF2, 0xEF, 0xE9}; // the theme's own text-field fill
     QColor chipFill{0xF2, 0xEF, 0xE9};
     QColor chipSelected{0xE8, 0xF5, 0xE8};
     QColor sheetHandle{0xD4, 0xCF, 0xC8};
@@ -34,7 +34,7 @@ struct KitColors {
     QColor warningTint{0xFF, 0xF3, 0xC4};
     QColor navBackground{0xFF, 0xFF, 0xFF};
     QColor navSelectedLabel{0x6B, 0x9E, 0x6A};
-    QColor destructive{0xF4, 0x43, 0x36};  // red of destructive confirmations
+    QColor destructive{0xF4, 0x43, 0x36}; // red of destructive confirmations
     QColor messageBarBackground{0x2D, 0x3A, 0x2E};
     QColor messageBarText{0xFA, 0xF8, 0xF4};
 

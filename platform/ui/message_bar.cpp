@@ -88,8 +88,8 @@ void MessageBar::restyle()
     const KitColors colors = KitColors::of(this);
     // Explicit backgrounds are light tints (the failure red): dark text reads best on them.
     const QColor text = request_.foreground ? *request_.foreground
-                        : request_.background ? QColor(0x1A, 0x1A, 0x1A)
-                                              : colors.messageBarText;
+        : request_.background               ? QColor(0x1A, 0x1A, 0x1A)
+                                            : colors.messageBarText;
     label_->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 500; background: transparent;")
                               .arg(text.name(QColor::HexArgb)));
     if (action_)

@@ -93,7 +93,7 @@ int ModalSheet::panelHeight() const
     }
     const int width = qMin(this->width(), options_.maxWidth);
     int wanted = panel_->layout()->hasHeightForWidth() ? panel_->layout()->totalHeightForWidth(width)
-                                                        : panel_->sizeHint().height();
+                                                       : panel_->sizeHint().height();
     // As tall as the content, never taller than the window.
     return qMin(wanted, available);
 }

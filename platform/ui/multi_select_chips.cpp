@@ -4,7 +4,7 @@
 
 namespace zumbel::platform::ui {
 
-MultiSelectChips::MultiSelectChips(Arrangement arrangement, QWidget *parent) : ChipGroup(arrangement, parent) {}
+MultiSelectChips::MultiSelectChips(Arrangement arrangement, QWidget *parent) : ChipGroup(arrangement, parent) { }
 
 void MultiSelectChips::setSelected(const QStringList &keys)
 {

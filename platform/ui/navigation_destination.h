@@ -6,7 +6,7 @@
 namespace zumbel::platform::ui {
 
 struct NavigationDestination {
-    QString iconName;         // outlined symbol
+    QString iconName; // outlined symbol
     QString selectedIconName; // filled symbol when selected (empty: the same)
     QString label;
     bool operator==(const NavigationDestination &) const = default;

@@ -95,7 +95,8 @@ void NavigationTile::paintEvent(QPaintEvent *)
     } else {
         const int total = tf.height() + 2 + sf.height();
         const int top = (height() - total) / 2;
-        p.drawText(QRect(x, top, right - x, tf.height()), Qt::AlignLeft, tf.elidedText(text(), Qt::ElideRight, right - x));
+        p.drawText(QRect(x, top, right - x, tf.height()), Qt::AlignLeft,
+                   tf.elidedText(text(), Qt::ElideRight, right - x));
         p.setFont(subFont);
         p.setPen(c.textSecondary);
         p.drawText(QRect(x, top + tf.height() + 2, right - x, sf.height()), Qt::AlignLeft,

@@ -163,7 +163,8 @@ QCoro::Task<void> PullToRefresh::refresh()
             QCoro::Task<void> running = onRefresh_();
             co_await std::move(running);
         } catch (...) {
-            core::debugLog(QStringLiteral("[PullToRefresh] refresh failed: ") + core::errorText(std::current_exception()));
+            core::debugLog(QStringLiteral("[PullToRefresh] refresh failed: ") +
+                           core::errorText(std::current_exception()));
         }
     }
     if (!self)

@@ -9,8 +9,7 @@
 
 namespace zumbel::platform::ui {
 
-SearchField::SearchField(QWidget *parent)
-    : QLineEdit(parent), search_(new QAction(this)), clear_(new QAction(this))
+SearchField::SearchField(QWidget *parent) : QLineEdit(parent), search_(new QAction(this)), clear_(new QAction(this))
 {
     setObjectName(QStringLiteral("searchField"));
     clear_->setObjectName(QStringLiteral("searchClear"));

@@ -84,8 +84,8 @@ void SectionCard::setAccent(std::optional<QColor> background, std::optional<QCol
 void SectionCard::refreshIcon()
 {
     if (!iconName_.isEmpty())
-        icon_->setPixmap(KitIcons::pixmap(iconName_, 20, iconColor_.value_or(KitColors::of(this).brand),
-                                          devicePixelRatioF()));
+        icon_->setPixmap(
+            KitIcons::pixmap(iconName_, 20, iconColor_.value_or(KitColors::of(this).brand), devicePixelRatioF()));
 }
 
 void SectionCard::paintEvent(QPaintEvent *)

@@ -24,7 +24,7 @@ struct MessageBarRequest {
     std::chrono::milliseconds duration;
     std::optional<QColor> background; // default: the theme's message-bar colour
     std::optional<QColor> foreground;
-    QString actionLabel;              // with onAction: a text button at the end
+    QString actionLabel; // with onAction: a text button at the end
     std::function<void()> onAction;
     // False: a fixed bar across the whole bottom edge, square-cornered.
     bool floating = true;

@@ -5,7 +5,6 @@
 #include "app/app_router.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
-#include <QTabBar>
 #include "app/features/announcements/announcement_providers.h"
 #include "app/features/announcements/announcements_screen.h"
 #include "app/features/announcements/create_announcement_screen.h"
@@ -42,6 +41,7 @@
 #include "platform/ui/window_host.h"
 #include "shared/shared_preferences_provider.h"
 #include "shared/zumbel_config_provider.h"
+#include <QTabBar>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -57,8 +57,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -142,11 +142,12 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
     }
     QWidget window;
     // The profile page is long: shown whole.
-    window.resize(width, shot.name == "profile"              ? 1560
-                         : shot.name.startsWith("log_")        ? 1000
-                         : shot.name == "announcements"         ? 1100
-                         : shot.name.startsWith("dashboard_")   ? 1500
-                                                                : 760);
+    window.resize(width,
+                  shot.name == "profile"                   ? 1560
+                      : shot.name.startsWith("log_")       ? 1000
+                      : shot.name == "announcements"       ? 1100
+                      : shot.name.startsWith("dashboard_") ? 1500
+                                                           : 760);
     auto *app = new ZumbelStaffApp(container, &window);
     app->resize(window.size());
     if (shot.route == "/splash") {

@@ -34,8 +34,7 @@ public:
         auto network = QCoro::sleepFor(std::chrono::milliseconds(1));
         co_await std::move(network);
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
-        while (holdUploads && body.value(QStringLiteral("action")) == QStringLiteral("avatar_upload"))
-        {
+        while (holdUploads && body.value(QStringLiteral("action")) == QStringLiteral("avatar_upload")) {
             auto wait = QCoro::sleepFor(std::chrono::milliseconds(5));
             co_await std::move(wait);
         }
@@ -77,8 +76,9 @@ protected:
         BackendOptions options;
         options.url = QUrl(QStringLiteral("http://127.0.0.1:9"));
         options.publishableKey = QStringLiteral("pk_test");
-        runTask(BackendClient::initialize(options, {std::make_shared<MemoryPreferencesStore>(),
-                                                    std::make_shared<MemorySecretStore>(), fake(), nullptr}));
+        runTask(BackendClient::initialize(
+            options,
+            {std::make_shared<MemoryPreferencesStore>(), std::make_shared<MemorySecretStore>(), fake(), nullptr}));
     }
 
     void SetUp() override
@@ -93,12 +93,11 @@ protected:
         QImage image(600, 600, QImage::Format_RGB32);
         image.fill(Qt::green);
         image.save(croppedPath, "JPG", 85);
-        ZumbelAvatar::setMedia({[](QWidget *, ZumbelAvatar::Source) -> QCoro::Task<std::optional<QString>> {
-                                    co_return QStringLiteral("/picked.png");
-                                },
-                                [](QWidget *, QString) -> QCoro::Task<std::optional<QString>> {
-                                    co_return QStringLiteral("CROPPED");
-                                }});
+        ZumbelAvatar::setMedia(
+            {[](QWidget *, ZumbelAvatar::Source) -> QCoro::Task<std::optional<QString>> {
+                 co_return QStringLiteral("/picked.png");
+             },
+             [](QWidget *, QString) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("CROPPED"); }});
     }
 
     ZumbelAvatar *avatar(std::optional<QString> url, bool editable = false, std::function<void()> onUploaded = {})
@@ -123,12 +122,11 @@ protected:
     void useCroppedFile()
     {
         croppedFile() = croppedPath;
-        ZumbelAvatar::setMedia({[](QWidget *, ZumbelAvatar::Source) -> QCoro::Task<std::optional<QString>> {
-                                    co_return QStringLiteral("/picked.png");
-                                },
-                                [](QWidget *, QString) -> QCoro::Task<std::optional<QString>> {
-                                    co_return croppedFile();
-                                }});
+        ZumbelAvatar::setMedia(
+            {[](QWidget *, ZumbelAvatar::Source) -> QCoro::Task<std::optional<QString>> {
+                 co_return QStringLiteral("/picked.png");
+             },
+             [](QWidget *, QString) -> QCoro::Task<std::optional<QString>> { co_return croppedFile(); }});
     }
 
     QTemporaryDir dir;
@@ -170,8 +168,8 @@ TEST_F(ZumbelAvatarTest, NullUrlShowsInitialsRefusalKeepsThePictureAndBadBodiesA
     a->setAvatarUrl(QStringLiteral("k2"));
     ASSERT_TRUE(waitUntil([&] { return fake()->requests.size() == 2; }));
     waitAtMost(std::chrono::milliseconds(20), [&] {
-        return a->resolvedUrl() != std::optional<QString>(QStringLiteral("https://signed.example/a.jpg"))
-            || !log.lines().isEmpty();
+        return a->resolvedUrl() != std::optional<QString>(QStringLiteral("https://signed.example/a.jpg")) ||
+            !log.lines().isEmpty();
     });
     EXPECT_EQ(a->resolvedUrl(), std::optional<QString>(QStringLiteral("https://signed.example/a.jpg")));
     EXPECT_TRUE(log.lines().isEmpty());
@@ -234,7 +232,8 @@ TEST_F(ZumbelAvatarTest, RefusalOrAnswerWithoutSuccessShowsTheFailureBar)
         QString logPrefix;
     };
     const Case cases[] = {
-        {"refused", json(403, R"({"error":"not allowed"})"), QStringLiteral("Avatar upload failed: {\"error\":\"not allowed\"}")},
+        {"refused", json(403, R"({"error":"not allowed"})"),
+         QStringLiteral("Avatar upload failed: {\"error\":\"not allowed\"}")},
         {"no success", json(200, R"({"success":false})"), QStringLiteral("Avatar upload failed: {\"success\":false}")},
         {"no key", json(200, R"({"success":true,"r2_key":null})"), QStringLiteral("Avatar upload failed: ")},
         {"not json", json(200, "oops"), QStringLiteral("Avatar upload error: ")},

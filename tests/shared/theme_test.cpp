@@ -207,8 +207,9 @@ TEST(SharedProviders, ReadWithoutOverrideFailWithTheirMessages)
         container.read(zumbelConfigProvider);
         FAIL() << "no error";
     } catch (const UnimplementedError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral(
-                                   "zumbelConfigProvider not overridden — each app must provide a ZumbelConfig at startup"));
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral("zumbelConfigProvider not overridden — each app must provide a ZumbelConfig at startup"));
     }
     try {
         container.read(sharedPreferencesProvider);
@@ -216,7 +217,8 @@ TEST(SharedProviders, ReadWithoutOverrideFailWithTheirMessages)
     } catch (const UnimplementedError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("sharedPreferencesProvider not overridden"));
     }
-    ProviderContainer overridden({zumbelConfigProvider.overrideWithValue(ZumbelConfig{QStringLiteral("http://x"), {}})});
+    ProviderContainer overridden(
+        {zumbelConfigProvider.overrideWithValue(ZumbelConfig{QStringLiteral("http://x"), {}})});
     EXPECT_EQ(overridden.read(zumbelConfigProvider).backendUrl, QStringLiteral("http://x"));
 }
 
@@ -232,9 +234,12 @@ TEST_F(ThemeModeTest, StartsFromTheStoredTextAndFollowsTheSystemOtherwise)
         std::optional<QString> stored;
         ThemeMode expected;
     };
-    const Row rows[] = {{QStringLiteral("dark"), ThemeMode::Dark},     {QStringLiteral("light"), ThemeMode::Light},
-                        {QStringLiteral("system"), ThemeMode::System}, {std::nullopt, ThemeMode::System},
-                        {QString(), ThemeMode::System},                {QStringLiteral("Dark"), ThemeMode::System}};
+    const Row rows[] = {{QStringLiteral("dark"), ThemeMode::Dark},
+                        {QStringLiteral("light"), ThemeMode::Light},
+                        {QStringLiteral("system"), ThemeMode::System},
+                        {std::nullopt, ThemeMode::System},
+                        {QString(), ThemeMode::System},
+                        {QStringLiteral("Dark"), ThemeMode::System}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.stored.value_or(QStringLiteral("<none>")).toStdString());
         auto store = openStore();
@@ -256,7 +261,8 @@ TEST_F(ThemeModeTest, SettingSystemAfterDarkWritesSystemAndARestartFollowsIt)
         runTask(notifier->setMode(ThemeMode::Dark));
         EXPECT_EQ(container.read(themeModeProvider), ThemeMode::Dark);
         runTask(notifier->setMode(ThemeMode::System));
-        EXPECT_EQ(store->getString(ThemeModeNotifier::preferenceKey()), std::optional<QString>(QStringLiteral("system")));
+        EXPECT_EQ(store->getString(ThemeModeNotifier::preferenceKey()),
+                  std::optional<QString>(QStringLiteral("system")));
     }
     auto reopened = openStore();
     ProviderContainer restarted({sharedPreferencesProvider.overrideWithValue(reopened)});
@@ -309,13 +315,14 @@ TEST_F(ThemeModeTest, SwitchingTheThemeBlendsAndKeepsAHalfFilledForm)
     probe.start(15);
     auto notifier = themeModeProvider.notifier(container);
     runTask(notifier->setMode(ThemeMode::Dark));
-    ASSERT_TRUE(waitUntil([&] { return scope->isDark() && !scope->isBlending() &&
-                                       ZumbelAdaptiveColors::of(name) == ZumbelAdaptiveColors::dark(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return scope->isDark() && !scope->isBlending() &&
+            ZumbelAdaptiveColors::of(name) == ZumbelAdaptiveColors::dark();
+    }));
     probe.stop();
     // Some frames fell between the two page colours.
-    const bool blended = std::any_of(backgrounds.begin(), backgrounds.end(), [](const QColor &c) {
-        return c != QColor(0xFAF8F4) && c != QColor(0x1A1A1A);
-    });
+    const bool blended = std::any_of(backgrounds.begin(), backgrounds.end(),
+                                     [](const QColor &c) { return c != QColor(0xFAF8F4) && c != QColor(0x1A1A1A); });
     EXPECT_TRUE(blended);
     EXPECT_EQ(name->text(), QStringLiteral("Thandi Mokoen"));
     EXPECT_EQ(name->cursorPosition(), 6);

@@ -15,7 +15,7 @@ namespace zumbel::test {
 
 class TaskTimeout : public std::runtime_error {
 public:
-    TaskTimeout() : std::runtime_error("task did not finish in time") {}
+    TaskTimeout() : std::runtime_error("task did not finish in time") { }
 };
 
 template<typename T>

@@ -177,15 +177,19 @@ QWidget *componentsPage(const AppLocalizations &l)
     notes->setPlainText(QStringLiteral("Slept well.\nAte all of her lunch."));
     col1->addWidget(notes);
     auto *choice = new ChoiceChips(ChoiceChips::ReTap::Clears);
-    choice->setOptions({ChipOption(QStringLiteral("light"), l.text(QStringLiteral("themeLight")), QStringLiteral("light_mode")),
-                        ChipOption(QStringLiteral("system"), l.text(QStringLiteral("themeSystem"))),
-                        ChipOption(QStringLiteral("dark"), l.text(QStringLiteral("themeDark")), QStringLiteral("dark_mode"))});
+    choice->setOptions(
+        {ChipOption(QStringLiteral("light"), l.text(QStringLiteral("themeLight")), QStringLiteral("light_mode")),
+         ChipOption(QStringLiteral("system"), l.text(QStringLiteral("themeSystem"))),
+         ChipOption(QStringLiteral("dark"), l.text(QStringLiteral("themeDark")), QStringLiteral("dark_mode"))});
     choice->setSelected(QStringLiteral("dark"));
     col1->addWidget(choice);
     auto *multi = new MultiSelectChips;
-    multi->setOptions({ChipOption(QStringLiteral("a"), QStringLiteral("Nappies")), ChipOption(QStringLiteral("b"), QStringLiteral("Wipes")),
-                       ChipOption(QStringLiteral("c"), QStringLiteral("Sunscreen")), ChipOption(QStringLiteral("d"), QStringLiteral("Spare clothes")),
-                       ChipOption(QStringLiteral("e"), QStringLiteral("Formula")), ChipOption(QStringLiteral("f"), QStringLiteral("Lunch/snacks"))});
+    multi->setOptions({ChipOption(QStringLiteral("a"), QStringLiteral("Nappies")),
+                       ChipOption(QStringLiteral("b"), QStringLiteral("Wipes")),
+                       ChipOption(QStringLiteral("c"), QStringLiteral("Sunscreen")),
+                       ChipOption(QStringLiteral("d"), QStringLiteral("Spare clothes")),
+                       ChipOption(QStringLiteral("e"), QStringLiteral("Formula")),
+                       ChipOption(QStringLiteral("f"), QStringLiteral("Lunch/snacks"))});
     multi->setSelected({QStringLiteral("b"), QStringLiteral("e")});
     col1->addWidget(multi);
     auto *scrollRow = new ChoiceChips(ChoiceChips::ReTap::Keeps, ChipGroup::Arrangement::ScrollRow);
@@ -221,7 +225,8 @@ QWidget *componentsPage(const AppLocalizations &l)
     pills->addStretch(1);
     card->contentLayout()->addLayout(pills);
     auto *avatars = new QHBoxLayout;
-    avatars->addWidget(new ZumbelAvatar(std::nullopt, QStringLiteral("TM"), 36, true, QStringLiteral("user"), QStringLiteral("u")));
+    avatars->addWidget(
+        new ZumbelAvatar(std::nullopt, QStringLiteral("TM"), 36, true, QStringLiteral("user"), QStringLiteral("u")));
     avatars->addWidget(new ZumbelAvatar(std::nullopt, QStringLiteral("AB"), 22));
     avatars->addWidget(new ZumbelAvatar(std::nullopt, QStringLiteral("K"), 16));
     avatars->addStretch(1);
@@ -253,10 +258,11 @@ QWidget *componentsPage(const AppLocalizations &l)
     col2->addWidget(consent);
     auto *calendar = new MonthCalendar;
     calendar->setSelectedDate(QDate(2024, 5, 15));
-    calendar->setMarkers({{QDate(2024, 5, 1), {QColor(0xE5, 0x48, 0x4D)}},
-                          {QDate(2024, 5, 10), {QColor(0x3B, 0x82, 0xF6), QColor(0xF5, 0x9E, 0x0B)}},
-                          {QDate(2024, 5, 15), {QColor(0x3B, 0x82, 0xF6)}},
-                          {QDate(2024, 5, 22), {QColor(0xEC, 0x48, 0x99), QColor(0x3B, 0x82, 0xF6), QColor(0xF5, 0x9E, 0x0B)}}});
+    calendar->setMarkers(
+        {{QDate(2024, 5, 1), {QColor(0xE5, 0x48, 0x4D)}},
+         {QDate(2024, 5, 10), {QColor(0x3B, 0x82, 0xF6), QColor(0xF5, 0x9E, 0x0B)}},
+         {QDate(2024, 5, 15), {QColor(0x3B, 0x82, 0xF6)}},
+         {QDate(2024, 5, 22), {QColor(0xEC, 0x48, 0x99), QColor(0x3B, 0x82, 0xF6), QColor(0xF5, 0x9E, 0x0B)}}});
     col2->addWidget(calendar);
     col2->addStretch(1);
     grid->addLayout(col2, 0, 1);
@@ -279,8 +285,8 @@ QWidget *componentsPage(const AppLocalizations &l)
     images->addStretch(1);
     col3->addLayout(images);
     auto *empty = new ZumbelEmptyState(QStringLiteral("child_care"), l.text(QStringLiteral("almostThere")),
-                                       l.text(QStringLiteral("waitingExplanation2")), l.text(QStringLiteral("createAccount")),
-                                       [] {});
+                                       l.text(QStringLiteral("waitingExplanation2")),
+                                       l.text(QStringLiteral("createAccount")), [] {});
     col3->addWidget(empty);
     auto *async = new AsyncView;
     async->setFixedHeight(120);

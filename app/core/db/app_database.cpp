@@ -22,14 +22,10 @@ AppDatabase::AppDatabase(QString documentsDirectory)
           return std::make_unique<Database>(Database::Options{
               [dir = std::move(documentsDirectory)] { return filePath(dir); }, &AppDatabase::migrate});
       }()),
-      dailyLogsCache_(*db_, dailyLogsCacheDef()),
-      pottyEntriesCache_(*db_, pottyEntriesCacheDef()),
-      sleepEntriesCache_(*db_, sleepEntriesCacheDef()),
-      nappyEntriesCache_(*db_, nappyEntriesCacheDef()),
-      milkEntriesCache_(*db_, milkEntriesCacheDef()),
-      incidentsCache_(*db_, incidentsCacheDef()),
-      entityCache_(*db_, entityCacheDef()),
-      pendingOperations_(*db_, pendingOperationsDef())
+      dailyLogsCache_(*db_, dailyLogsCacheDef()), pottyEntriesCache_(*db_, pottyEntriesCacheDef()),
+      sleepEntriesCache_(*db_, sleepEntriesCacheDef()), nappyEntriesCache_(*db_, nappyEntriesCacheDef()),
+      milkEntriesCache_(*db_, milkEntriesCacheDef()), incidentsCache_(*db_, incidentsCacheDef()),
+      entityCache_(*db_, entityCacheDef()), pendingOperations_(*db_, pendingOperationsDef())
 {
 }
 

@@ -18,8 +18,9 @@ QCoro::Task<void> closeDatabase(std::shared_ptr<AppDatabase> database)
 
 } // namespace
 
-const Provider<platform::desktop::AppDirectories> appDirectoriesProvider(
-    [](Ref) { return platform::desktop::AppDirectories::standard(); });
+const Provider<platform::desktop::AppDirectories> appDirectoriesProvider([](Ref) {
+    return platform::desktop::AppDirectories::standard();
+});
 
 const Provider<std::shared_ptr<AppDatabase>> appDatabaseProvider([](Ref ref) {
     auto database = std::make_shared<AppDatabase>(ref.watch(appDirectoriesProvider).documents);
@@ -36,15 +37,13 @@ const Provider<std::shared_ptr<EntityCacheService>> entityCacheServiceProvider([
 
 const Provider<std::shared_ptr<OutboxService>> outboxServiceProvider([](Ref ref) {
     auto database = ref.watch(appDatabaseProvider);
-    return std::shared_ptr<OutboxService>(new OutboxService(*database),
-                                          [database](OutboxService *s) { delete s; });
+    return std::shared_ptr<OutboxService>(new OutboxService(*database), [database](OutboxService *s) { delete s; });
 });
 
 const StreamProvider<qint64> outboxPendingCountProvider([](Ref ref, StreamSink<qint64> sink) {
     auto outbox = ref.watch(outboxServiceProvider);
     auto subscription = std::make_shared<platform::sqlite::Subscription>(outbox->watchPendingCount(
-        [sink](qint64 count) { sink.add(count); },
-        [sink](std::exception_ptr error) { sink.addError(error); }));
+        [sink](qint64 count) { sink.add(count); }, [sink](std::exception_ptr error) { sink.addError(error); }));
     ref.onDispose([subscription, outbox] { subscription->cancel(); });
 });
 

@@ -31,7 +31,11 @@ struct MilkEntriesCacheData {
 struct MilkEntriesCacheCompanion {
     MilkEntriesCacheCompanion() = default;
     // The required fields; the others stay absent unless given.
-    static MilkEntriesCacheCompanion insert(QString id, QString childId, QString dailyLogId, QString entryTime, QString milkType, platform::sqlite::Field<QString> milkSource = {}, platform::sqlite::Field<std::optional<int>> amountMl = {}, platform::sqlite::Field<std::optional<QString>> notes = {}, platform::sqlite::Field<QDateTime> updatedAt = {});
+    static MilkEntriesCacheCompanion insert(QString id, QString childId, QString dailyLogId, QString entryTime,
+                                            QString milkType, platform::sqlite::Field<QString> milkSource = {},
+                                            platform::sqlite::Field<std::optional<int>> amountMl = {},
+                                            platform::sqlite::Field<std::optional<QString>> notes = {},
+                                            platform::sqlite::Field<QDateTime> updatedAt = {});
 
     platform::sqlite::Field<QString> id;
     platform::sqlite::Field<QString> childId;

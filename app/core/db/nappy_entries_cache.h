@@ -29,7 +29,10 @@ struct NappyEntriesCacheData {
 struct NappyEntriesCacheCompanion {
     NappyEntriesCacheCompanion() = default;
     // The required fields; the others stay absent unless given.
-    static NappyEntriesCacheCompanion insert(QString id, QString childId, QString dailyLogId, QString entryTime, QString nappyType, platform::sqlite::Field<std::optional<QString>> notes = {}, platform::sqlite::Field<QDateTime> updatedAt = {});
+    static NappyEntriesCacheCompanion insert(QString id, QString childId, QString dailyLogId, QString entryTime,
+                                             QString nappyType,
+                                             platform::sqlite::Field<std::optional<QString>> notes = {},
+                                             platform::sqlite::Field<QDateTime> updatedAt = {});
 
     platform::sqlite::Field<QString> id;
     platform::sqlite::Field<QString> childId;

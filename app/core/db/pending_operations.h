@@ -32,7 +32,14 @@ struct PendingOperation {
 struct PendingOperationsCompanion {
     PendingOperationsCompanion() = default;
     // The required fields; the others stay absent unless given.
-    static PendingOperationsCompanion insert(QString entity, QString operation, QString rowId, platform::sqlite::Field<qint64> id = {}, platform::sqlite::Field<QDateTime> createdAt = {}, platform::sqlite::Field<std::optional<QString>> payloadJson = {}, platform::sqlite::Field<int> attemptCount = {}, platform::sqlite::Field<std::optional<QString>> lastError = {}, platform::sqlite::Field<std::optional<QDateTime>> lastAttemptAt = {}, platform::sqlite::Field<bool> deadLettered = {});
+    static PendingOperationsCompanion insert(QString entity, QString operation, QString rowId,
+                                             platform::sqlite::Field<qint64> id = {},
+                                             platform::sqlite::Field<QDateTime> createdAt = {},
+                                             platform::sqlite::Field<std::optional<QString>> payloadJson = {},
+                                             platform::sqlite::Field<int> attemptCount = {},
+                                             platform::sqlite::Field<std::optional<QString>> lastError = {},
+                                             platform::sqlite::Field<std::optional<QDateTime>> lastAttemptAt = {},
+                                             platform::sqlite::Field<bool> deadLettered = {});
 
     platform::sqlite::Field<qint64> id;
     platform::sqlite::Field<QDateTime> createdAt;

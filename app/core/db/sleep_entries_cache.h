@@ -28,7 +28,9 @@ struct SleepEntriesCacheData {
 struct SleepEntriesCacheCompanion {
     SleepEntriesCacheCompanion() = default;
     // The required fields; the others stay absent unless given.
-    static SleepEntriesCacheCompanion insert(QString id, QString childId, QString dailyLogId, QString sleepStart, platform::sqlite::Field<std::optional<QString>> sleepEnd = {}, platform::sqlite::Field<QDateTime> updatedAt = {});
+    static SleepEntriesCacheCompanion insert(QString id, QString childId, QString dailyLogId, QString sleepStart,
+                                             platform::sqlite::Field<std::optional<QString>> sleepEnd = {},
+                                             platform::sqlite::Field<QDateTime> updatedAt = {});
 
     platform::sqlite::Field<QString> id;
     platform::sqlite::Field<QString> childId;

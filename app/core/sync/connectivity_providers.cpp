@@ -38,12 +38,14 @@ QCoro::Task<void> publishCurrent(std::shared_ptr<ConnectivitySource> source, Str
 
 bool isOnline(const ConnectionTypes &types)
 {
-    return types.contains(ConnectionType::Wifi) || types.contains(ConnectionType::Mobile)
-        || types.contains(ConnectionType::Ethernet);
+    return types.contains(ConnectionType::Wifi) || types.contains(ConnectionType::Mobile) ||
+        types.contains(ConnectionType::Ethernet);
 }
 
-const Provider<std::shared_ptr<ConnectivitySource>> connectivitySourceProvider(
-    [](Ref) -> std::shared_ptr<ConnectivitySource> { return std::make_shared<platform::desktop::QtConnectivitySource>(); });
+const Provider<std::shared_ptr<ConnectivitySource>>
+    connectivitySourceProvider([](Ref) -> std::shared_ptr<ConnectivitySource> {
+        return std::make_shared<platform::desktop::QtConnectivitySource>();
+    });
 
 const StreamProvider<int> connectivityRefreshProvider([](Ref ref, StreamSink<int> sink) {
     struct State {

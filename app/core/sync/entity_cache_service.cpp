@@ -56,11 +56,12 @@ struct ListResult {
 
 } // namespace
 
-EntityCacheService::EntityCacheService(AppDatabase &database) : db_(&database) {}
+EntityCacheService::EntityCacheService(AppDatabase &database) : db_(&database) { }
 
 QCoro::Task<std::optional<QJsonObject>> EntityCacheService::get(QString entityType, QString rowId)
 {
-    const Query query(Filter::eq(QStringLiteral("entity_type"), entityType) && Filter::eq(QStringLiteral("row_id"), rowId));
+    const Query query(Filter::eq(QStringLiteral("entity_type"), entityType) &&
+                      Filter::eq(QStringLiteral("row_id"), rowId));
     auto task = db_->entityCache().selectOne(query);
     const std::optional<EntityCacheData> row = co_await task;
     if (!row)

@@ -9,7 +9,7 @@ namespace zumbel {
 using namespace platform::sqlite;
 using platform::core::debugLog;
 
-OutboxService::OutboxService(AppDatabase &database) : db_(&database) {}
+OutboxService::OutboxService(AppDatabase &database) : db_(&database) { }
 
 QCoro::Task<void> OutboxService::enqueue(QString entity, QString operation, QString rowId,
                                          std::optional<QJsonObject> payload)
@@ -63,8 +63,7 @@ Subscription OutboxService::watchPendingCount(std::function<void(qint64)> onCoun
                                               std::function<void(std::exception_ptr)> onError)
 {
     return db_->database().watch<qint64>(
-        {pendingOperationsDef().name()},
-        [](Connection &c) { return c.count(pendingOperationsDef(), notSetAside()); },
+        {pendingOperationsDef().name()}, [](Connection &c) { return c.count(pendingOperationsDef(), notSetAside()); },
         [onCount = std::move(onCount)](const qint64 &count) { onCount(count); }, std::move(onError));
 }
 

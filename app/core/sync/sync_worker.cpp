@@ -27,8 +27,8 @@ using platform::backend::AuthChangeEvent;
 using platform::backend::AuthState;
 using platform::backend::BackendClient;
 using platform::core::BackendError;
-using platform::core::DecodeError;
 using platform::core::debugLog;
+using platform::core::DecodeError;
 using platform::core::errorText;
 
 namespace {
@@ -45,13 +45,20 @@ const QList<Kind> &kinds()
 {
     static const QStringList writes{QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete")};
     static const QList<Kind> all{
-        {QStringLiteral("daily_log"), QStringLiteral("daily_logs"), QStringLiteral("daily_log"), {QStringLiteral("upsert")}},
-        {QStringLiteral("incident"), QStringLiteral("incidents"), QStringLiteral("incident"), {QStringLiteral("insert")}},
+        {QStringLiteral("daily_log"),
+         QStringLiteral("daily_logs"),
+         QStringLiteral("daily_log"),
+         {QStringLiteral("upsert")}},
+        {QStringLiteral("incident"),
+         QStringLiteral("incidents"),
+         QStringLiteral("incident"),
+         {QStringLiteral("insert")}},
         {QStringLiteral("potty_entry"), QStringLiteral("potty_entries"), QStringLiteral("potty_entries"), writes},
         {QStringLiteral("sleep_entry"), QStringLiteral("sleep_entries"), QStringLiteral("sleep_entries"), writes},
         {QStringLiteral("nappy_entry"), QStringLiteral("nappy_entries"), QStringLiteral("nappy_entries"), writes},
         {QStringLiteral("milk_entry"), QStringLiteral("milk_entries"), QStringLiteral("milk_entries"), writes},
-        {QStringLiteral("incident_child"), QStringLiteral("incident_children"), QStringLiteral("incident_children"), writes},
+        {QStringLiteral("incident_child"), QStringLiteral("incident_children"), QStringLiteral("incident_children"),
+         writes},
     };
     return all;
 }
@@ -80,8 +87,8 @@ bool isDuplicateId(std::exception_ptr error, const QString &table)
     try {
         std::rethrow_exception(error);
     } catch (const BackendError &e) {
-        return e.code() == QLatin1String("23505")
-            && e.message().contains(QLatin1Char('"') + table + QLatin1String("_pkey\""));
+        return e.code() == QLatin1String("23505") &&
+            e.message().contains(QLatin1Char('"') + table + QLatin1String("_pkey\""));
     } catch (...) {
         return false;
     }
@@ -138,8 +145,8 @@ void rekeyOn(Connection &c, const QString &localId, const QString &backendId)
 {
     const QString dailyLogId = QStringLiteral("daily_log_id");
 
-    const Query queued(OutboxService::ofEntities(entryEntities()) && OutboxService::notSetAside()
-                       && Filter::isNotNull(QStringLiteral("payload_json")));
+    const Query queued(OutboxService::ofEntities(entryEntities()) && OutboxService::notSetAside() &&
+                       Filter::isNotNull(QStringLiteral("payload_json")));
     for (const Row &row : c.select(pendingOperationsDef(), queued)) {
         const PendingOperation op = PendingOperation::fromRow(row);
         QJsonObject payload = objectOf(op.payloadJson);
@@ -151,8 +158,8 @@ void rekeyOn(Connection &c, const QString &localId, const QString &backendId)
         c.update(pendingOperationsDef(), values, Filter::eq(QStringLiteral("id"), op.id));
     }
 
-    for (const TableDef *table : {&pottyEntriesCacheDef(), &sleepEntriesCacheDef(), &nappyEntriesCacheDef(),
-                                  &milkEntriesCacheDef()}) {
+    for (const TableDef *table :
+         {&pottyEntriesCacheDef(), &sleepEntriesCacheDef(), &nappyEntriesCacheDef(), &milkEntriesCacheDef()}) {
         InsertRecord values;
         values.set(dailyLogId, backendId);
         c.update(*table, values, Filter::eq(dailyLogId, localId));
@@ -427,9 +434,8 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::send(PendingOperation op, QJsonObj
 
 QCoro::Task<void> SyncWorker::rekeyDailyLog(QString localId, QString backendId)
 {
-    auto task = database_->database().run([localId, backendId](Connection &c) {
-        c.transaction([&] { rekeyOn(c, localId, backendId); });
-    });
+    auto task = database_->database().run(
+        [localId, backendId](Connection &c) { c.transaction([&] { rekeyOn(c, localId, backendId); }); });
     co_await std::move(task);
 }
 

@@ -7,7 +7,7 @@ namespace zumbel {
 
 using platform::core::JsonReader;
 
-Announcement::Announcement(Fields fields) : f_(std::move(fields)) {}
+Announcement::Announcement(Fields fields) : f_(std::move(fields)) { }
 
 Announcement Announcement::fromMap(const QJsonObject &row)
 {

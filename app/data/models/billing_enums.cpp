@@ -19,10 +19,22 @@ constexpr std::array<Names, 4> methodNames{
 
 } // namespace
 
-QString wireString(FeeType value) { return enum_names::wire(typeNames, value); }
-QString wireString(FeeCategory value) { return enum_names::wire(categoryNames, value); }
-QString wireString(FeeAssignmentStatus value) { return enum_names::wire(statusNames, value); }
-QString wireString(PaymentMethod value) { return enum_names::wire(methodNames, value); }
+QString wireString(FeeType value)
+{
+    return enum_names::wire(typeNames, value);
+}
+QString wireString(FeeCategory value)
+{
+    return enum_names::wire(categoryNames, value);
+}
+QString wireString(FeeAssignmentStatus value)
+{
+    return enum_names::wire(statusNames, value);
+}
+QString wireString(PaymentMethod value)
+{
+    return enum_names::wire(methodNames, value);
+}
 
 FeeType feeTypeFromString(const std::optional<QString> &text)
 {
@@ -47,11 +59,16 @@ PaymentMethod paymentMethodFromString(const std::optional<QString> &text)
 QColor bgColor(FeeAssignmentStatus status)
 {
     switch (status) {
-    case FeeAssignmentStatus::pending: return QColor(0xE6, 0xF7, 0xF9);
-    case FeeAssignmentStatus::paid: return QColor(0xE8, 0xF5, 0xE8);
-    case FeeAssignmentStatus::partial: return QColor(0xFF, 0xF3, 0xC4);
-    case FeeAssignmentStatus::overdue: return QColor(0xFF, 0xEB, 0xEB);
-    case FeeAssignmentStatus::cancelled: return QColor(0xF5, 0xF5, 0xF5);
+    case FeeAssignmentStatus::pending:
+        return QColor(0xE6, 0xF7, 0xF9);
+    case FeeAssignmentStatus::paid:
+        return QColor(0xE8, 0xF5, 0xE8);
+    case FeeAssignmentStatus::partial:
+        return QColor(0xFF, 0xF3, 0xC4);
+    case FeeAssignmentStatus::overdue:
+        return QColor(0xFF, 0xEB, 0xEB);
+    case FeeAssignmentStatus::cancelled:
+        return QColor(0xF5, 0xF5, 0xF5);
     }
     return {};
 }

@@ -9,7 +9,7 @@ namespace zumbel {
 using platform::core::JsonReader;
 using record_reading::textOrNull;
 
-BillingSettings::BillingSettings(Fields fields) : f_(std::move(fields)) {}
+BillingSettings::BillingSettings(Fields fields) : f_(std::move(fields)) { }
 
 BillingSettings BillingSettings::fromMap(const QJsonObject &row)
 {
@@ -23,8 +23,7 @@ BillingSettings BillingSettings::fromMap(const QJsonObject &row)
     f.bankAccountHolder = r.optString(QStringLiteral("bank_account_holder"));
     f.bankAccountNumber = r.optString(QStringLiteral("bank_account_number"));
     f.bankBranchCode = r.optString(QStringLiteral("bank_branch_code"));
-    f.paymentReferencePrefix =
-        r.optString(QStringLiteral("payment_reference_prefix")).value_or(QStringLiteral("SCH"));
+    f.paymentReferencePrefix = r.optString(QStringLiteral("payment_reference_prefix")).value_or(QStringLiteral("SCH"));
     return BillingSettings(std::move(f));
 }
 

@@ -16,8 +16,14 @@ constexpr std::array<Names, 2> scopeNames{{{"school_wide", "schoolWide"}, {"clas
 
 } // namespace
 
-QString wireString(CalendarEventType value) { return enum_names::wire(typeNames, value); }
-QString wireString(CalendarEventScope value) { return enum_names::wire(scopeNames, value); }
+QString wireString(CalendarEventType value)
+{
+    return enum_names::wire(typeNames, value);
+}
+QString wireString(CalendarEventScope value)
+{
+    return enum_names::wire(scopeNames, value);
+}
 
 CalendarEventType calendarEventTypeFromString(const QString &text)
 {
@@ -32,11 +38,16 @@ CalendarEventScope calendarEventScopeFromString(const QString &text)
 QColor defaultColor(CalendarEventType type)
 {
     switch (type) {
-    case CalendarEventType::schoolEvent: return QColor(0x21, 0x96, 0xF3);
-    case CalendarEventType::marketDay: return QColor(0xFF, 0x57, 0x22);
-    case CalendarEventType::holiday: return QColor(0x4C, 0xAF, 0x50);
-    case CalendarEventType::celebration: return QColor(0xE9, 0x1E, 0x63);
-    case CalendarEventType::other: return QColor(0x60, 0x7D, 0x8B);
+    case CalendarEventType::schoolEvent:
+        return QColor(0x21, 0x96, 0xF3);
+    case CalendarEventType::marketDay:
+        return QColor(0xFF, 0x57, 0x22);
+    case CalendarEventType::holiday:
+        return QColor(0x4C, 0xAF, 0x50);
+    case CalendarEventType::celebration:
+        return QColor(0xE9, 0x1E, 0x63);
+    case CalendarEventType::other:
+        return QColor(0x60, 0x7D, 0x8B);
     }
     return {};
 }

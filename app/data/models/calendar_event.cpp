@@ -24,7 +24,7 @@ QDate firstDate(const JsonReader &r, std::initializer_list<const char *> keys)
 
 } // namespace
 
-CalendarEvent::CalendarEvent(Fields fields) : f_(std::move(fields)) {}
+CalendarEvent::CalendarEvent(Fields fields) : f_(std::move(fields)) { }
 
 CalendarEvent CalendarEvent::fromMap(const QJsonObject &row)
 {
@@ -36,10 +36,10 @@ CalendarEvent CalendarEvent::fromMap(const QJsonObject &row)
     f.description = r.optString(QStringLiteral("description"));
     f.startDate = firstDate(r, {"start_date", "event_date"});
     f.endDate = firstDate(r, {"end_date", "start_date", "event_date"});
-    f.eventType =
-        calendarEventTypeFromString(r.optString(QStringLiteral("event_type")).value_or(QStringLiteral("other")));
-    f.scope =
-        calendarEventScopeFromString(r.optString(QStringLiteral("scope")).value_or(QStringLiteral("school_wide")));
+    f.eventType = calendarEventTypeFromString(
+        r.optString(QStringLiteral("event_type")).value_or(QStringLiteral("other")));
+    f.scope = calendarEventScopeFromString(
+        r.optString(QStringLiteral("scope")).value_or(QStringLiteral("school_wide")));
     if (!r.isNull(QStringLiteral("target_class_ids")))
         f.targetClassIds = r.stringList(QStringLiteral("target_class_ids"));
     f.color = r.optString(QStringLiteral("color"));

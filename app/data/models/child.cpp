@@ -23,7 +23,7 @@ QString firstCharacter(const QString &name)
 
 } // namespace
 
-Child::Child(Fields fields) : f_(std::move(fields)) {}
+Child::Child(Fields fields) : f_(std::move(fields)) { }
 
 Child Child::fromMap(const QJsonObject &row)
 {

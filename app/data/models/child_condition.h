@@ -13,8 +13,7 @@ public:
                    std::optional<QString> medication, std::optional<QString> actionPlan);
 
     // Also requires "child_id" as text.
-    static ChildCondition fromMap(const QJsonObject &row,
-                                  const QString &context = QStringLiteral("child_conditions"));
+    static ChildCondition fromMap(const QJsonObject &row, const QString &context = QStringLiteral("child_conditions"));
 
     const QString &id() const { return id_; }
     const QString &conditionName() const { return conditionName_; }

@@ -6,7 +6,7 @@ namespace zumbel {
 
 using platform::core::JsonReader;
 
-ClassLogConfig::ClassLogConfig(Fields fields) : f_(std::move(fields)) {}
+ClassLogConfig::ClassLogConfig(Fields fields) : f_(std::move(fields)) { }
 
 ClassLogConfig ClassLogConfig::fromMap(const QJsonObject &row)
 {

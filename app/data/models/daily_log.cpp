@@ -39,7 +39,7 @@ void replace(std::optional<T> &field, const std::optional<T> &change)
 
 } // namespace
 
-DailyLog::DailyLog(Fields fields) : f_(std::move(fields)) {}
+DailyLog::DailyLog(Fields fields) : f_(std::move(fields)) { }
 
 DailyLog DailyLog::fromMap(const QJsonObject &row)
 {

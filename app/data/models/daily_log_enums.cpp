@@ -5,13 +5,12 @@
 namespace zumbel {
 namespace {
 
-using enum_names::Names;
 using enum_names::lookup;
+using enum_names::Names;
 using enum_names::text;
 using enum_names::wire;
 
-constexpr std::array<Names, 3> mealNames{
-    {{"ate_well", "ateWell"}, {"ate_some", "ateSome"}, {"ate_none", "ateNone"}}};
+constexpr std::array<Names, 3> mealNames{{{"ate_well", "ateWell"}, {"ate_some", "ateSome"}, {"ate_none", "ateNone"}}};
 constexpr std::array<Names, 4> moodNames{
     {{"happy", "happy"}, {"tired", "tired"}, {"upset", "upset"}, {"unwell", "unwell"}}};
 constexpr std::array<Names, 4> nappyNames{{{"wet", "wet"}, {"dirty", "dirty"}, {"both", "both"}, {"dry", "dry"}}};
@@ -27,11 +26,26 @@ constexpr std::array<Names, 7> supplyNames{{{"nappies", "nappies"},
 
 } // namespace
 
-QString wireString(MealStatus value) { return wire(mealNames, value); }
-QString wireString(ArrivalMood value) { return wire(moodNames, value); }
-QString wireString(NappyType value) { return wire(nappyNames, value); }
-QString wireString(MilkSource value) { return wire(milkNames, value); }
-QString wireString(SupplyItem value) { return wire(supplyNames, value); }
+QString wireString(MealStatus value)
+{
+    return wire(mealNames, value);
+}
+QString wireString(ArrivalMood value)
+{
+    return wire(moodNames, value);
+}
+QString wireString(NappyType value)
+{
+    return wire(nappyNames, value);
+}
+QString wireString(MilkSource value)
+{
+    return wire(milkNames, value);
+}
+QString wireString(SupplyItem value)
+{
+    return wire(supplyNames, value);
+}
 
 std::optional<MealStatus> mealStatusFromString(const std::optional<QString> &text)
 {
@@ -58,19 +72,38 @@ SupplyItem supplyItemFromString(const QString &text)
     return lookup<SupplyItem>(supplyNames, text).value_or(SupplyItem::nappies);
 }
 
-QString enumText(MealStatus value) { return text("MealStatus", mealNames, value); }
-QString enumText(ArrivalMood value) { return text("ArrivalMood", moodNames, value); }
-QString enumText(NappyType value) { return text("NappyType", nappyNames, value); }
-QString enumText(MilkSource value) { return text("MilkSource", milkNames, value); }
-QString enumText(SupplyItem value) { return text("SupplyItem", supplyNames, value); }
+QString enumText(MealStatus value)
+{
+    return text("MealStatus", mealNames, value);
+}
+QString enumText(ArrivalMood value)
+{
+    return text("ArrivalMood", moodNames, value);
+}
+QString enumText(NappyType value)
+{
+    return text("NappyType", nappyNames, value);
+}
+QString enumText(MilkSource value)
+{
+    return text("MilkSource", milkNames, value);
+}
+QString enumText(SupplyItem value)
+{
+    return text("SupplyItem", supplyNames, value);
+}
 
 QString emoji(ArrivalMood mood)
 {
     switch (mood) {
-    case ArrivalMood::happy: return QStringLiteral("😊");
-    case ArrivalMood::tired: return QStringLiteral("😴");
-    case ArrivalMood::upset: return QStringLiteral("😢");
-    case ArrivalMood::unwell: return QStringLiteral("🤒");
+    case ArrivalMood::happy:
+        return QStringLiteral("😊");
+    case ArrivalMood::tired:
+        return QStringLiteral("😴");
+    case ArrivalMood::upset:
+        return QStringLiteral("😢");
+    case ArrivalMood::unwell:
+        return QStringLiteral("🤒");
     }
     return {};
 }

@@ -7,7 +7,7 @@ namespace zumbel {
 
 using platform::core::JsonReader;
 
-Family::Family(Fields fields) : f_(std::move(fields)) {}
+Family::Family(Fields fields) : f_(std::move(fields)) { }
 
 Family Family::fromMap(const QJsonObject &row)
 {

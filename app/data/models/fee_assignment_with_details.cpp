@@ -27,7 +27,7 @@ std::optional<QDateTime> lenientDate(const QJsonValue &value)
 
 } // namespace
 
-FeeAssignmentWithDetails::FeeAssignmentWithDetails(Fields fields) : f_(std::move(fields)) {}
+FeeAssignmentWithDetails::FeeAssignmentWithDetails(Fields fields) : f_(std::move(fields)) { }
 
 FeeAssignmentWithDetails FeeAssignmentWithDetails::fromMap(const QJsonObject &row)
 {
@@ -42,8 +42,8 @@ FeeAssignmentWithDetails FeeAssignmentWithDetails::fromMap(const QJsonObject &ro
     f.childLastName = child.optString(QStringLiteral("last_name")).value_or(QString());
     child.optString(QStringLiteral("family_id"));
     if (const auto family = child.optObject(QStringLiteral("families")))
-        f.familyName = JsonReader(*family, table + QStringLiteral(".children.families"))
-                           .optString(QStringLiteral("display_name"));
+        f.familyName =
+            JsonReader(*family, table + QStringLiteral(".children.families")).optString(QStringLiteral("display_name"));
     if (const auto classes = child.optObject(QStringLiteral("classes")))
         f.className =
             JsonReader(*classes, table + QStringLiteral(".children.classes")).optString(QStringLiteral("name"));

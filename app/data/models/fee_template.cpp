@@ -7,7 +7,7 @@ namespace zumbel {
 
 using platform::core::JsonReader;
 
-FeeTemplate::FeeTemplate(Fields fields) : f_(std::move(fields)) {}
+FeeTemplate::FeeTemplate(Fields fields) : f_(std::move(fields)) { }
 
 FeeTemplate FeeTemplate::fromMap(const QJsonObject &row)
 {

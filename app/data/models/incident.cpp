@@ -7,7 +7,7 @@ namespace zumbel {
 
 using platform::core::JsonReader;
 
-Incident::Incident(QString id) : id_(std::move(id)) {}
+Incident::Incident(QString id) : id_(std::move(id)) { }
 
 Incident Incident::fromMap(const QJsonObject &row)
 {

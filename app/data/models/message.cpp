@@ -8,7 +8,7 @@ namespace zumbel {
 
 using platform::core::JsonReader;
 
-Message::Message(Fields fields) : f_(std::move(fields)) {}
+Message::Message(Fields fields) : f_(std::move(fields)) { }
 
 Message Message::fromRow(const QJsonObject &row, const QHash<QString, QString> &senderNames, const QString &context)
 {

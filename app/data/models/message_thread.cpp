@@ -7,7 +7,7 @@ namespace zumbel {
 
 using platform::core::JsonReader;
 
-MessageThread::MessageThread(Fields fields) : f_(std::move(fields)) {}
+MessageThread::MessageThread(Fields fields) : f_(std::move(fields)) { }
 
 MessageThread MessageThread::fromRow(const QJsonObject &row, const QString &readerId,
                                      const QHash<QString, QString> &senderNames, std::optional<QString> childName)
@@ -25,8 +25,8 @@ MessageThread MessageThread::fromRow(const QJsonObject &row, const QString &read
     const auto readMessage = [&senderNames](const QJsonObject &m, const QString &context) {
         return Message::fromRow(m, senderNames, context);
     };
-    const QList<Message> messages =
-        record_reading::embeddedList<Message>(r, QStringLiteral("messages"), table, readMessage);
+    const QList<Message> messages = record_reading::embeddedList<Message>(r, QStringLiteral("messages"), table,
+                                                                          readMessage);
     for (const Message &m : messages) {
         if (!f.lastMessage || m.createdAt() > f.lastMessage->createdAt())
             f.lastMessage = m;

@@ -7,7 +7,7 @@ namespace zumbel {
 
 using platform::core::JsonReader;
 
-ParentRecord::ParentRecord(Fields fields) : f_(std::move(fields)) {}
+ParentRecord::ParentRecord(Fields fields) : f_(std::move(fields)) { }
 
 ParentRecord ParentRecord::fromMap(const QJsonObject &row)
 {

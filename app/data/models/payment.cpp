@@ -7,10 +7,8 @@ namespace zumbel {
 
 using platform::core::JsonReader;
 
-Payment::Payment(QString id, double amount, PaymentMethod method, std::optional<QString> reference,
-                 QDateTime paidAt)
-    : id_(std::move(id)), amount_(amount), method_(method), reference_(std::move(reference)),
-      paidAt_(std::move(paidAt))
+Payment::Payment(QString id, double amount, PaymentMethod method, std::optional<QString> reference, QDateTime paidAt)
+    : id_(std::move(id)), amount_(amount), method_(method), reference_(std::move(reference)), paidAt_(std::move(paidAt))
 {
 }
 

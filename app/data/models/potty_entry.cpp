@@ -6,7 +6,7 @@ namespace zumbel {
 
 using platform::core::JsonReader;
 
-PottyEntry::PottyEntry(QString id) : id_(std::move(id)) {}
+PottyEntry::PottyEntry(QString id) : id_(std::move(id)) { }
 
 PottyEntry PottyEntry::fromMap(const QJsonObject &row, const QString &context)
 {

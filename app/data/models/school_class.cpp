@@ -6,7 +6,7 @@ namespace zumbel {
 
 using platform::core::JsonReader;
 
-SchoolClass::SchoolClass(Fields fields) : f_(std::move(fields)) {}
+SchoolClass::SchoolClass(Fields fields) : f_(std::move(fields)) { }
 
 SchoolClass SchoolClass::fromMap(const QJsonObject &row)
 {

@@ -1,8 +1,8 @@
 // A class of the school (a `classes` row, usually with its child rows embedded).
 #pragma once
 
-#include <QJsonObject>
 #include <QColor>
+#include <QJsonObject>
 #include <QString>
 #include <optional>
 

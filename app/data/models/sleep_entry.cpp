@@ -8,8 +8,7 @@ using platform::core::JsonReader;
 
 SleepEntry::SleepEntry(QString id, QDateTime sleepStart, std::optional<QDateTime> sleepEnd,
                        std::optional<QString> notes)
-    : id_(std::move(id)), sleepStart_(std::move(sleepStart)), sleepEnd_(std::move(sleepEnd)),
-      notes_(std::move(notes))
+    : id_(std::move(id)), sleepStart_(std::move(sleepStart)), sleepEnd_(std::move(sleepEnd)), notes_(std::move(notes))
 {
 }
 

@@ -10,7 +10,7 @@ namespace zumbel {
 
 using platform::core::JsonReader;
 
-WeeklyContent::WeeklyContent(Fields fields) : f_(std::move(fields)) {}
+WeeklyContent::WeeklyContent(Fields fields) : f_(std::move(fields)) { }
 
 WeeklyContent WeeklyContent::fromMap(const QJsonObject &row)
 {

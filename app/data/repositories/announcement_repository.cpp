@@ -14,7 +14,10 @@ namespace {
 
 const QString kAnnouncements = QStringLiteral("announcements");
 
-QString schoolScope(const QString &id) { return QStringLiteral("school:") + id; }
+QString schoolScope(const QString &id)
+{
+    return QStringLiteral("school:") + id;
+}
 
 } // namespace
 

@@ -34,8 +34,14 @@ const QString kLineSelect = QStringLiteral(
     "*, children(first_name, last_name, family_id, families(display_name), classes(name)), "
     "fees(name, due_date, billing_period_start, billing_period_end)");
 
-QString schoolScope(const QString &id) { return QStringLiteral("school:") + id; }
-QString familyScope(const QString &id) { return QStringLiteral("family:") + id; }
+QString schoolScope(const QString &id)
+{
+    return QStringLiteral("school:") + id;
+}
+QString familyScope(const QString &id)
+{
+    return QStringLiteral("family:") + id;
+}
 
 QCoro::Task<QJsonObject> fetchOne(QueryBuilder query)
 {
@@ -132,8 +138,7 @@ QList<BilledChild> rankChildren(const QJsonArray &rows)
     QList<BilledChild> ranked;
     ranked.reserve(rows.size());
     for (QList<Member> &group : groups) {
-        std::stable_sort(group.begin(), group.end(),
-                         [](const Member &a, const Member &b) { return a.born < b.born; });
+        std::stable_sort(group.begin(), group.end(), [](const Member &a, const Member &b) { return a.born < b.born; });
         int position = 1;
         for (Member &member : group) {
             member.child.position = position++;
@@ -254,8 +259,7 @@ QCoro::Task<QList<Family>> BillingRepository::getFamiliesOnline(QString schoolId
     co_return families;
 }
 
-QCoro::Task<Family> BillingRepository::createFamily(QString displayName, QString schoolId,
-                                                    std::optional<QString> notes)
+QCoro::Task<Family> BillingRepository::createFamily(QString displayName, QString schoolId, std::optional<QString> notes)
 {
     const QJsonObject row{{QStringLiteral("school_id"), schoolId},
                           {QStringLiteral("display_name"), displayName},
@@ -265,13 +269,12 @@ QCoro::Task<Family> BillingRepository::createFamily(QString displayName, QString
     co_return Family::fromMap(stored);
 }
 
-QCoro::Task<Family> BillingRepository::updateFamily(QString displayName, QString familyId,
-                                                    std::optional<QString> notes)
+QCoro::Task<Family> BillingRepository::updateFamily(QString displayName, QString familyId, std::optional<QString> notes)
 {
     const QJsonObject changes{{QStringLiteral("display_name"), displayName},
                               {QStringLiteral("notes"), textOrNull(notes)}};
-    auto update =
-        fetchOne(client_->from(kFamilies).update(changes).eq(QStringLiteral("id"), familyId).select().single());
+    auto update = fetchOne(
+        client_->from(kFamilies).update(changes).eq(QStringLiteral("id"), familyId).select().single());
     const QJsonObject stored = co_await std::move(update);
     co_return Family::fromMap(stored);
 }
@@ -414,8 +417,8 @@ QCoro::Task<BillingSettings> BillingRepository::getBillingSettings(QString schoo
 
 QCoro::Task<BillingSettings> BillingRepository::upsertBillingSettings(BillingSettings settings)
 {
-    auto upsert =
-        fetchOne(client_->from(QStringLiteral("billing_settings")).upsert(settings.toMap()).select().single());
+    auto upsert = fetchOne(
+        client_->from(QStringLiteral("billing_settings")).upsert(settings.toMap()).select().single());
     const QJsonObject stored = co_await std::move(upsert);
     co_return BillingSettings::fromMap(stored);
 }
@@ -556,8 +559,8 @@ QCoro::Task<int> BillingRepository::insertLines(QString feeId, QJsonArray lines)
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getFeeAssignments(
-    QString schoolId, std::optional<FeeAssignmentStatus> status)
+QCoro::Task<QList<FeeAssignmentWithDetails>>
+BillingRepository::getFeeAssignments(QString schoolId, std::optional<FeeAssignmentStatus> status)
 {
     std::exception_ptr failure;
     try {
@@ -579,8 +582,8 @@ QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getFeeAssignment
     co_return lines;
 }
 
-QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getFeeAssignmentsOnline(
-    QString schoolId, std::optional<FeeAssignmentStatus> status)
+QCoro::Task<QList<FeeAssignmentWithDetails>>
+BillingRepository::getFeeAssignmentsOnline(QString schoolId, std::optional<FeeAssignmentStatus> status)
 {
     auto idsRead = getFeeIdsForSchool(schoolId);
     const QStringList feeIds = co_await std::move(idsRead);
@@ -713,8 +716,8 @@ QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolI
                     due = parsed;
             }
         }
-        const bool overdue = status == QLatin1String("overdue")
-                             || (due && *due < now && status != QLatin1String("paid"));
+        const bool overdue = status == QLatin1String("overdue") ||
+            (due && *due < now && status != QLatin1String("paid"));
         if (overdue) {
             ++overdueCount;
             overdueAmount += amount;
@@ -747,14 +750,14 @@ QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getOverdueAssign
     // Taken before the rows are read, so a line without a due date (read as
     // the moment of reading) is never overdue.
     const QDateTime now = QDateTime::currentDateTime();
-    auto read = fetchRows(client_->from(kAssignments)
-                              .select(kLineSelect)
-                              .in(QStringLiteral("fee_id"), feeIds)
-                              .in(QStringLiteral("status"), QStringList{QStringLiteral("pending"),
-                                                                        QStringLiteral("partial"),
-                                                                        QStringLiteral("overdue")})
-                              .order(QStringLiteral("created_at"), OrderOptions{true, false})
-                              .limit(500));
+    auto read = fetchRows(
+        client_->from(kAssignments)
+            .select(kLineSelect)
+            .in(QStringLiteral("fee_id"), feeIds)
+            .in(QStringLiteral("status"),
+                QStringList{QStringLiteral("pending"), QStringLiteral("partial"), QStringLiteral("overdue")})
+            .order(QStringLiteral("created_at"), OrderOptions{true, false})
+            .limit(500));
     const QJsonArray rows = co_await std::move(read);
     QList<FeeAssignmentWithDetails> overdue;
     for (const QJsonValue &row : rows) {
@@ -762,10 +765,9 @@ QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getOverdueAssign
         if (line.dueDate() < now)
             overdue.append(std::move(line));
     }
-    std::stable_sort(overdue.begin(), overdue.end(),
-                     [](const FeeAssignmentWithDetails &a, const FeeAssignmentWithDetails &b) {
-                         return a.dueDate() < b.dueDate();
-                     });
+    std::stable_sort(
+        overdue.begin(), overdue.end(),
+        [](const FeeAssignmentWithDetails &a, const FeeAssignmentWithDetails &b) { return a.dueDate() < b.dueDate(); });
     co_return overdue;
 }
 

@@ -35,7 +35,7 @@ class BillingRepository {
 public:
     // One rung of the sibling discount ladder as the settings screen edits it.
     struct RankDiscount {
-        RankDiscount(int r, double pct) : rank(r), discountPct(pct) {}
+        RankDiscount(int r, double pct) : rank(r), discountPct(pct) { }
         int rank;
         double discountPct;
     };
@@ -45,7 +45,8 @@ public:
     // ---- Families and parents ----------------------------------------------
     // With the numbers of active children and parent records of each family.
     QCoro::Task<QList<Family>> getFamilies(QString schoolId);
-    QCoro::Task<Family> createFamily(QString displayName, QString schoolId, std::optional<QString> notes = std::nullopt);
+    QCoro::Task<Family> createFamily(QString displayName, QString schoolId,
+                                     std::optional<QString> notes = std::nullopt);
     // Notes none clears them.
     QCoro::Task<Family> updateFamily(QString displayName, QString familyId, std::optional<QString> notes);
     QCoro::Task<void> assignChildToFamily(QString childId, QString familyId);
@@ -87,8 +88,8 @@ public:
     QCoro::Task<int> generateInvoices(QDate billingMonth, QDate dueDate, QString schoolId,
                                       QList<FeeTemplate> templates);
     // Newest first, at most 500; status none gives every status.
-    QCoro::Task<QList<FeeAssignmentWithDetails>> getFeeAssignments(
-        QString schoolId, std::optional<FeeAssignmentStatus> status = std::nullopt);
+    QCoro::Task<QList<FeeAssignmentWithDetails>>
+    getFeeAssignments(QString schoolId, std::optional<FeeAssignmentStatus> status = std::nullopt);
     // Lines of the family's children that are not cancelled, newest first, at most 200.
     QCoro::Task<QList<FeeAssignmentWithDetails>> getAssignmentsForFamily(QString familyId);
     // Stores the payment, then sets the line paid once its payments reach

@@ -51,8 +51,9 @@ QCoro::Task<QList<Child>> ChildrenRepository::getChildrenForClass(QString classI
 
 QCoro::Task<Child> ChildrenRepository::getChild(QString childId)
 {
-    auto read = cached::oneThrough<Child>(cache_, client_->from(kTable).select(kDetailColumns).eq(QStringLiteral("id"), childId),
-                                          kCacheType, childId, QStringLiteral("[Children] getChild offline → cache: "));
+    auto read = cached::oneThrough<Child>(
+        cache_, client_->from(kTable).select(kDetailColumns).eq(QStringLiteral("id"), childId), kCacheType, childId,
+        QStringLiteral("[Children] getChild offline → cache: "));
     Child child = co_await std::move(read);
     co_return child;
 }
@@ -79,8 +80,12 @@ QCoro::Task<Child> ChildrenRepository::createChild(NewChild child)
 
 QCoro::Task<Child> ChildrenRepository::updateChild(QString childId, QJsonObject changes)
 {
-    auto update =
-        client_->from(kTable).update(changes).eq(QStringLiteral("id"), childId).select(kDetailColumns).single().execute();
+    auto update = client_->from(kTable)
+                      .update(changes)
+                      .eq(QStringLiteral("id"), childId)
+                      .select(kDetailColumns)
+                      .single()
+                      .execute();
     const QJsonValue updated = co_await std::move(update);
     co_return Child::fromMap(updated.toObject());
 }

@@ -26,7 +26,8 @@ QCoro::Task<QList<SchoolClass>> ClassesRepository::getClassesForSchool(QString s
                      .eq(QStringLiteral("school_id"), schoolId)
                      .eq(QStringLiteral("is_active"), true)
                      .order(QStringLiteral("name"));
-    auto read = cached::listThrough<SchoolClass>(cache_, std::move(query), kCacheType, QStringLiteral("school:") + schoolId,
+    auto read = cached::listThrough<SchoolClass>(cache_, std::move(query), kCacheType,
+                                                 QStringLiteral("school:") + schoolId,
                                                  QStringLiteral("[Classes] getClassesForSchool offline → cache: "));
     QList<SchoolClass> classes = co_await std::move(read);
     co_return classes;
@@ -34,8 +35,9 @@ QCoro::Task<QList<SchoolClass>> ClassesRepository::getClassesForSchool(QString s
 
 QCoro::Task<SchoolClass> ClassesRepository::getClass(QString classId)
 {
-    auto read = cached::oneThrough<SchoolClass>(cache_, client_->from(kTable).select(kColumns).eq(QStringLiteral("id"), classId),
-                                                kCacheType, classId, QStringLiteral("[Classes] getClass offline → cache: "));
+    auto read = cached::oneThrough<SchoolClass>(
+        cache_, client_->from(kTable).select(kColumns).eq(QStringLiteral("id"), classId), kCacheType, classId,
+        QStringLiteral("[Classes] getClass offline → cache: "));
     SchoolClass schoolClass = co_await std::move(read);
     co_return schoolClass;
 }

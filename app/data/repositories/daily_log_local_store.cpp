@@ -95,13 +95,14 @@ void layLocalRowOver(InsertRecord &record, QJsonObject &payload, const DailyLogs
     }
     const auto text = [&](const QString &key) { return toSql(textOrNone(written->value(key))); };
     if (written->contains(QStringLiteral("class_id")))
-        record.set(QStringLiteral("class_id"), textOrNone(written->value(QStringLiteral("class_id"))).value_or(QString()));
+        record.set(QStringLiteral("class_id"),
+                   textOrNone(written->value(QStringLiteral("class_id"))).value_or(QString()));
     if (written->contains(QStringLiteral("is_present"))) {
         const QJsonValue present = written->value(QStringLiteral("is_present"));
         record.set(QStringLiteral("is_present"), present.isBool() ? toSql(present.toBool()) : SqlValue());
     }
-    for (const QString &key : {QStringLiteral("absence_reason"), QStringLiteral("arrival_time"),
-                               QStringLiteral("arrival_mood")})
+    for (const QString &key :
+         {QStringLiteral("absence_reason"), QStringLiteral("arrival_time"), QStringLiteral("arrival_mood")})
         if (written->contains(key))
             record.set(key, text(key));
     if (written->contains(QStringLiteral("teacher_note")))
@@ -110,7 +111,7 @@ void layLocalRowOver(InsertRecord &record, QJsonObject &payload, const DailyLogs
 
 } // namespace
 
-DailyLogLocalStore::DailyLogLocalStore(std::shared_ptr<AppDatabase> database) : db_(std::move(database)) {}
+DailyLogLocalStore::DailyLogLocalStore(std::shared_ptr<AppDatabase> database) : db_(std::move(database)) { }
 
 QString DailyLogLocalStore::dateStr(const QDate &date)
 {
@@ -293,22 +294,23 @@ QCoro::Task<DailyLog> DailyLogLocalStore::mergePendingEntries(DailyLog log)
         std::optional<QDateTime> end;
         if (row.sleepEnd)
             end = entryTime(*row.sleepEnd, QStringLiteral("sleep_entries_cache.sleep_end"));
-        f.sleepEntries.append(
-            SleepEntry(row.id, entryTime(row.sleepStart, QStringLiteral("sleep_entries_cache.sleep_start")), end,
-                       std::nullopt));
+        f.sleepEntries.append(SleepEntry(
+            row.id, entryTime(row.sleepStart, QStringLiteral("sleep_entries_cache.sleep_start")), end, std::nullopt));
         added = true;
     }
     for (const auto &row : local.nappy) {
         if (nappyIds.contains(row.id))
             continue;
-        f.nappyEntries.append(NappyEntry(row.id, entryTime(row.entryTime, QStringLiteral("nappy_entries_cache.entry_time")),
+        f.nappyEntries.append(NappyEntry(row.id,
+                                         entryTime(row.entryTime, QStringLiteral("nappy_entries_cache.entry_time")),
                                          nappyTypeFromString(row.nappyType), row.notes));
         added = true;
     }
     for (const auto &row : local.milk) {
         if (milkIds.contains(row.id))
             continue;
-        f.milkEntries.append(MilkEntry(row.id, entryTime(row.entryTime, QStringLiteral("milk_entries_cache.entry_time")),
+        f.milkEntries.append(MilkEntry(row.id,
+                                       entryTime(row.entryTime, QStringLiteral("milk_entries_cache.entry_time")),
                                        row.amountMl, milkSourceFromString(row.milkSource), row.notes));
         added = true;
     }
@@ -321,9 +323,9 @@ QCoro::Task<void> DailyLogLocalStore::putMilkEntry(QString id, QString childId, 
                                                    QString milkSource, std::optional<int> amountMl,
                                                    std::optional<QString> notes)
 {
-    MilkEntriesCacheCompanion row =
-        MilkEntriesCacheCompanion::insert(id, childId, dailyLogId, entryTime, QStringLiteral("bottle"), milkSource,
-                                          amountMl, notes, QDateTime::currentDateTime());
+    MilkEntriesCacheCompanion row = MilkEntriesCacheCompanion::insert(id, childId, dailyLogId, entryTime,
+                                                                      QStringLiteral("bottle"), milkSource, amountMl,
+                                                                      notes, QDateTime::currentDateTime());
     auto write = db_->milkEntriesCache().insertOnConflictUpdate(std::move(row));
     co_await std::move(write);
 }
@@ -340,9 +342,8 @@ QCoro::Task<std::optional<QString>> DailyLogLocalStore::entryLogId(const TableDe
     co_return logId;
 }
 
-QCoro::Task<void> DailyLogLocalStore::putNappyEntry(QString id, QString childId, QString dailyLogId,
-                                                    QString entryTime, QString nappyType,
-                                                    std::optional<QString> notes)
+QCoro::Task<void> DailyLogLocalStore::putNappyEntry(QString id, QString childId, QString dailyLogId, QString entryTime,
+                                                    QString nappyType, std::optional<QString> notes)
 {
     NappyEntriesCacheCompanion row = NappyEntriesCacheCompanion::insert(id, childId, dailyLogId, entryTime, nappyType,
                                                                         notes, QDateTime::currentDateTime());
@@ -350,8 +351,8 @@ QCoro::Task<void> DailyLogLocalStore::putNappyEntry(QString id, QString childId,
     co_await std::move(write);
 }
 
-QCoro::Task<void> DailyLogLocalStore::putSleepEntry(QString id, QString childId, QString dailyLogId,
-                                                    QString sleepStart, std::optional<QString> sleepEnd)
+QCoro::Task<void> DailyLogLocalStore::putSleepEntry(QString id, QString childId, QString dailyLogId, QString sleepStart,
+                                                    std::optional<QString> sleepEnd)
 {
     SleepEntriesCacheCompanion row = SleepEntriesCacheCompanion::insert(id, childId, dailyLogId, sleepStart, sleepEnd,
                                                                         QDateTime::currentDateTime());

@@ -110,9 +110,8 @@ EntryNames entryNames(int kind)
 
 } // namespace
 
-DailyLogRepository::DailyLogRepository(platform::backend::BackendClient &client,
-                                       std::shared_ptr<AppDatabase> database, std::shared_ptr<OutboxService> outbox,
-                                       UuidGenerator uuid, DrainOutbox drain)
+DailyLogRepository::DailyLogRepository(platform::backend::BackendClient &client, std::shared_ptr<AppDatabase> database,
+                                       std::shared_ptr<OutboxService> outbox, UuidGenerator uuid, DrainOutbox drain)
     : client_(&client), outbox_(std::move(outbox)), store_(std::move(database)),
       uuid_(uuid ? std::move(uuid) : UuidGenerator(&platform::core::newUuidV4)), drain_(std::move(drain))
 {
@@ -133,8 +132,8 @@ QCoro::Task<bool> DailyLogRepository::queuedWritesAhead()
 
 const QString &DailyLogRepository::logColumns()
 {
-    static const QString columns =
-        QStringLiteral("*, potty_entries(*), sleep_entries(*), nappy_entries(*), milk_entries(*)");
+    static const QString columns = QStringLiteral(
+        "*, potty_entries(*), sleep_entries(*), nappy_entries(*), milk_entries(*)");
     return columns;
 }
 
@@ -178,7 +177,7 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId
 // ---- Writing the day's log ------------------------------------------------------------
 
 QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendOrQueue(QString rowId, QJsonObject map,
-                                                                   QString offlineLine)
+                                                                     QString offlineLine)
 {
     auto ahead = queuedWritesAhead();
     const bool behind = co_await std::move(ahead);
@@ -251,12 +250,9 @@ QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString c
 QCoro::Task<DailyLog> DailyLogRepository::markAbsent(QString childId, QString classId, QDate date, QString schoolId)
 {
     const QJsonObject map{
-        {QStringLiteral("child_id"), childId},
-        {QStringLiteral("school_id"), schoolId},
-        {QStringLiteral("class_id"), classId},
-        {QStringLiteral("log_date"), DailyLogLocalStore::dateStr(date)},
-        {QStringLiteral("is_present"), false},
-        {QStringLiteral("absence_reason"), QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("child_id"), childId}, {QStringLiteral("school_id"), schoolId},
+        {QStringLiteral("class_id"), classId}, {QStringLiteral("log_date"), DailyLogLocalStore::dateStr(date)},
+        {QStringLiteral("is_present"), false}, {QStringLiteral("absence_reason"), QJsonValue(QJsonValue::Null)},
     };
     auto mark = upsertWithFallback(childId, date, map);
     DailyLog saved = co_await std::move(mark);
@@ -288,7 +284,7 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QD
 // ---- Entries -----------------------------------------------------------------------------
 
 QCoro::Task<std::optional<QJsonObject>> DailyLogRepository::insertEntryOrQueue(EntryKind kind, QString offlineLine,
-                                                                           QJsonObject map)
+                                                                               QJsonObject map)
 {
     const EntryNames names = entryNames(int(kind));
     const QString id = map.value(QStringLiteral("id")).toString();
@@ -367,14 +363,14 @@ QCoro::Task<NappyEntry> DailyLogRepository::addNappyEntry(QString childId, QStri
     auto write = store_.putNappyEntry(id, childId, dailyLogId, time, wireString(type), notes);
     co_await std::move(write);
 
-    auto sent = insertEntryOrQueue(EntryKind::nappy, QStringLiteral("[DailyLog] addNappyEntry offline → outbox: "), map);
+    auto sent = insertEntryOrQueue(EntryKind::nappy, QStringLiteral("[DailyLog] addNappyEntry offline → outbox: "),
+                                   map);
     const std::optional<QJsonObject> row = co_await std::move(sent);
     co_return entryOr(row, NappyEntry(id, entryTime, type, notes));
 }
 
 QCoro::Task<SleepEntry> DailyLogRepository::startSleepAtTime(QString childId, QString dailyLogId, QDateTime start,
-                                                             std::optional<QDateTime> end,
-                                                             std::optional<QString> notes)
+                                                             std::optional<QDateTime> end, std::optional<QString> notes)
 {
     const QString id = uuid_();
     const QString startText = instantText(start);
@@ -391,7 +387,8 @@ QCoro::Task<SleepEntry> DailyLogRepository::startSleepAtTime(QString childId, QS
     auto write = store_.putSleepEntry(id, childId, dailyLogId, startText, endText);
     co_await std::move(write);
 
-    auto sent = insertEntryOrQueue(EntryKind::sleep, QStringLiteral("[DailyLog] startSleepAtTime offline → outbox: "), map);
+    auto sent = insertEntryOrQueue(EntryKind::sleep, QStringLiteral("[DailyLog] startSleepAtTime offline → outbox: "),
+                                   map);
     const std::optional<QJsonObject> row = co_await std::move(sent);
     co_return entryOr(row, SleepEntry(id, start, end, notes));
 }

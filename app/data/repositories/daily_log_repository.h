@@ -48,8 +48,7 @@ public:
     QCoro::Task<DailyLog> markAbsent(QString childId, QString classId, QDate date, QString schoolId);
 
     QCoro::Task<MilkEntry> addMilkEntry(QString childId, QString dailyLogId, QDateTime entryTime,
-                                        std::optional<int> amountMl, MilkSource source,
-                                        std::optional<QString> notes);
+                                        std::optional<int> amountMl, MilkSource source, std::optional<QString> notes);
     QCoro::Task<NappyEntry> addNappyEntry(QString childId, QString dailyLogId, QDateTime entryTime, NappyType type,
                                           std::optional<QString> notes);
     QCoro::Task<SleepEntry> startSleepAtTime(QString childId, QString dailyLogId, QDateTime start,

@@ -8,7 +8,6 @@
 #include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
 
-
 namespace zumbel {
 
 using platform::backend::BackendClient;
@@ -23,7 +22,10 @@ namespace {
 const QString kIncidents = QStringLiteral("incidents");
 const QString kSelect = QStringLiteral("*, children(first_name, last_name)");
 
-QString schoolScope(const QString &id) { return QStringLiteral("school:") + id; }
+QString schoolScope(const QString &id)
+{
+    return QStringLiteral("school:") + id;
+}
 
 } // namespace
 
@@ -125,8 +127,7 @@ QCoro::Task<void> IncidentsRepository::cacheIncident(QJsonObject row)
     co_await std::move(write);
 }
 
-QCoro::Task<void> IncidentsRepository::putInBuckets(QString schoolId, QString childId, QString id,
-                                                    QJsonObject document)
+QCoro::Task<void> IncidentsRepository::putInBuckets(QString schoolId, QString childId, QString id, QJsonObject document)
 {
     auto school = cache_->put(schoolBucket(schoolId), id, document);
     co_await std::move(school);
@@ -136,9 +137,9 @@ QCoro::Task<void> IncidentsRepository::putInBuckets(QString schoolId, QString ch
 
 QCoro::Task<void> IncidentsRepository::removeFromBuckets(QString schoolId, QString childId, QString id)
 {
-    const Filter where = (Filter::eq(QStringLiteral("entity_type"), schoolBucket(schoolId))
-                          || Filter::eq(QStringLiteral("entity_type"), childBucket(childId)))
-                         && Filter::eq(QStringLiteral("row_id"), id);
+    const Filter where = (Filter::eq(QStringLiteral("entity_type"), schoolBucket(schoolId)) ||
+                          Filter::eq(QStringLiteral("entity_type"), childBucket(childId))) &&
+        Filter::eq(QStringLiteral("row_id"), id);
     auto remove = db_->entityCache().remove(where);
     co_await std::move(remove);
 }

@@ -34,9 +34,8 @@ public:
     // Answers the stored incident, or only its id when the report was queued.
     QCoro::Task<Incident> createIncident(QString childId, QString schoolId, std::optional<QString> classId,
                                          QString severity, QDateTime occurredAt, QString description,
-                                         std::optional<QString> bodyLocation, QString actionTaken,
-                                         bool firstAidGiven, std::optional<QString> witnessedBy,
-                                         QString reportedBy);
+                                         std::optional<QString> bodyLocation, QString actionTaken, bool firstAidGiven,
+                                         std::optional<QString> witnessedBy, QString reportedBy);
 
     static QString schoolBucket(const QString &schoolId) { return QStringLiteral("incidents_admin_") + schoolId; }
     static QString childBucket(const QString &childId) { return QStringLiteral("child_incidents_") + childId; }

@@ -27,8 +27,14 @@ const QString kMessageColumns = QStringLiteral("id, thread_id, sender_id, body, 
 const QString kChildName = QStringLiteral("__child_name");
 const QString kSenderName = QStringLiteral("__sender_name");
 
-QString schoolScope(const QString &id) { return QStringLiteral("school:") + id; }
-QString threadScope(const QString &id) { return QStringLiteral("thread:") + id; }
+QString schoolScope(const QString &id)
+{
+    return QStringLiteral("school:") + id;
+}
+QString threadScope(const QString &id)
+{
+    return QStringLiteral("thread:") + id;
+}
 
 QStringList textColumn(const QJsonArray &rows, const QString &column, const QString &table)
 {
@@ -100,9 +106,9 @@ QCoro::Task<QHash<QString, QString>> MessageRepository::resolveChildNames(QSet<Q
         const QJsonArray rows = co_await std::move(read);
         for (const QJsonValue &row : rows) {
             const JsonReader reader(row.toObject(), QStringLiteral("children"));
-            names.insert(reader.string(QStringLiteral("id")), reader.string(QStringLiteral("first_name"))
-                                                                  + QLatin1Char(' ')
-                                                                  + reader.string(QStringLiteral("last_name")));
+            names.insert(reader.string(QStringLiteral("id")),
+                         reader.string(QStringLiteral("first_name")) + QLatin1Char(' ') +
+                             reader.string(QStringLiteral("last_name")));
         }
     } catch (...) {
         names.clear();
@@ -206,8 +212,7 @@ QCoro::Task<QList<MessageThread>> MessageRepository::fetchThreadsFromCache(QStri
         const std::optional<QString> childId = childIdOf(document);
         if (classChildren && childId && !classChildren->contains(*childId))
             continue;
-        const std::optional<QString> childName =
-            JsonReader(document, kThreads).optString(kChildName);
+        const std::optional<QString> childName = JsonReader(document, kThreads).optString(kChildName);
         threads.append(MessageThread::fromRow(document, userId, {}, childName));
     }
     co_return threads;
@@ -309,7 +314,8 @@ QCoro::Task<MessageThread> MessageRepository::createThread(QString body, std::op
                                        .eq(QStringLiteral("child_id"), *childId));
         const QJsonArray links = co_await std::move(linksRead);
         QStringList guardians;
-        for (const QString &userId : textColumn(links, QStringLiteral("user_id"), QStringLiteral("child_guardian_links")))
+        for (const QString &userId :
+             textColumn(links, QStringLiteral("user_id"), QStringLiteral("child_guardian_links")))
             if (userId != senderId && !guardians.contains(userId))
                 guardians.append(userId);
         if (!guardians.isEmpty()) {

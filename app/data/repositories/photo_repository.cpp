@@ -37,7 +37,7 @@ QList<QJsonObject> objects(const QJsonArray &rows)
 
 } // namespace
 
-PhotoRepository::PhotoRepository(BackendClient &client) : client_(&client) {}
+PhotoRepository::PhotoRepository(BackendClient &client) : client_(&client) { }
 
 QCoro::Task<QList<QJsonObject>> PhotoRepository::getRecentPhotos(QString schoolId)
 {
@@ -108,9 +108,8 @@ QCoro::Task<void> PhotoRepository::deletePhoto(QString photoId)
     co_await std::move(photo);
 }
 
-QCoro::Task<std::optional<QString>> PhotoRepository::uploadPhoto(QString filePath, bool isClassPhoto,
-                                                                 QString schoolId, std::optional<QString> caption,
-                                                                 QStringList childIds,
+QCoro::Task<std::optional<QString>> PhotoRepository::uploadPhoto(QString filePath, bool isClassPhoto, QString schoolId,
+                                                                 std::optional<QString> caption, QStringList childIds,
                                                                  std::optional<QString> classId)
 {
     QByteArray bytes;
@@ -131,12 +130,10 @@ QCoro::Task<std::optional<QString>> PhotoRepository::uploadPhoto(QString filePat
     co_return photoId;
 }
 
-QCoro::Task<std::optional<QString>> PhotoRepository::uploadPhotoBytes(QByteArray bytes,
-                                                                      std::optional<QString> caption,
+QCoro::Task<std::optional<QString>> PhotoRepository::uploadPhotoBytes(QByteArray bytes, std::optional<QString> caption,
                                                                       QStringList childIds,
-                                                                      std::optional<QString> classId,
-                                                                      QString extension, bool isClassPhoto,
-                                                                      QString schoolId)
+                                                                      std::optional<QString> classId, QString extension,
+                                                                      bool isClassPhoto, QString schoolId)
 {
     try {
         const OrderedJsonFields fields{
@@ -159,7 +156,8 @@ QCoro::Task<std::optional<QString>> PhotoRepository::uploadPhotoBytes(QByteArray
                      .arg(QString::fromUtf8(answer.body).left(200)));
         if (answer.status != 200 || answer.object.value(QStringLiteral("success")) != QJsonValue(true))
             co_return std::nullopt;
-        std::optional<QString> photoId = JsonReader(answer.object, QStringLiteral("photos")).optString(QStringLiteral("photo_id"));
+        std::optional<QString> photoId =
+            JsonReader(answer.object, QStringLiteral("photos")).optString(QStringLiteral("photo_id"));
         co_return photoId;
     } catch (const std::exception &error) {
         debugLog(QStringLiteral("Photo upload bytes error: ") + errorText(error));
@@ -179,7 +177,8 @@ QCoro::Task<std::optional<QString>> PhotoRepository::getSignedUrl(QString key)
         const PhotosAnswer answer = co_await std::move(call);
         if (answer.status != 200)
             co_return std::nullopt;
-        std::optional<QString> url = JsonReader(answer.object, QStringLiteral("photos")).optString(QStringLiteral("url"));
+        std::optional<QString> url =
+            JsonReader(answer.object, QStringLiteral("photos")).optString(QStringLiteral("url"));
         co_return url;
     } catch (const std::exception &error) {
         debugLog(QStringLiteral("Signed URL error: ") + errorText(error));

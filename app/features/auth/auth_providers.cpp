@@ -124,8 +124,8 @@ QCoro::Task<std::optional<AppUser>> AuthNotifier::signUpSequence(std::shared_ptr
     const QJsonValue answer = co_await std::move(redeem);
     // A reply that is not an object is a refused code too: never leave the
     // new account signed in without a role.
-    if (answer.isObject() && answer.toObject().value(QStringLiteral("success")).toBool(false)
-        && answer.toObject().value(QStringLiteral("success")).isBool()) {
+    if (answer.isObject() && answer.toObject().value(QStringLiteral("success")).toBool(false) &&
+        answer.toObject().value(QStringLiteral("success")).isBool()) {
         std::optional<AppUser> user = co_await repo->getCurrentUser();
         co_return user;
     }

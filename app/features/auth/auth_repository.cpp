@@ -77,8 +77,8 @@ QCoro::Task<std::optional<AppUser>> AuthRepository::getCurrentUser()
             co_return std::nullopt;
         }
         if (refreshError)
-            debugLog(QStringLiteral("[Auth] session refresh failed, keeping the cached user: ")
-                     + errorText(refreshError));
+            debugLog(QStringLiteral("[Auth] session refresh failed, keeping the cached user: ") +
+                     errorText(refreshError));
     }
     const AuthUser user = auth.user().value_or(*first);
     AppUser built = co_await buildAppUser(user);
@@ -98,7 +98,8 @@ QCoro::Task<AppUser> AuthRepository::buildAppUser(AuthUser user)
                                 .execute();
         const QJsonValue profileValue = co_await std::move(profileQuery);
         auto rolesQuery = client_->from(QStringLiteral("user_roles"))
-                              .select(QStringLiteral("id, school_id, role, class_id, schools!user_roles_school_id_fkey(name)"))
+                              .select(QStringLiteral(
+                                  "id, school_id, role, class_id, schools!user_roles_school_id_fkey(name)"))
                               .eq(QStringLiteral("user_id"), user.id)
                               .eq(QStringLiteral("is_active"), true)
                               .execute();
@@ -130,11 +131,11 @@ QCoro::Task<AppUser> AuthRepository::buildAppUser(AuthUser user)
     }
 
     const QJsonObject profileMap = profile.value_or(QJsonObject());
-    const std::optional<QString> profileName =
-        optionalText(profileMap, QStringLiteral("full_name"), QStringLiteral("user_profiles"));
+    const std::optional<QString> profileName = optionalText(profileMap, QStringLiteral("full_name"),
+                                                            QStringLiteral("user_profiles"));
     const QString fullName = profileName ? *profileName : fallbackName(user, false);
-    const std::optional<QString> avatarUrl =
-        optionalText(profileMap, QStringLiteral("avatar_url"), QStringLiteral("user_profiles"));
+    const std::optional<QString> avatarUrl = optionalText(profileMap, QStringLiteral("avatar_url"),
+                                                          QStringLiteral("user_profiles"));
     QList<UserSchoolRole> roles;
     for (const QJsonValue &row : roleRows)
         roles.append(UserSchoolRole::fromMap(row.toObject()));

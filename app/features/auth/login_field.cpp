@@ -98,8 +98,8 @@ void LoginField::refreshIcons()
     if (eye_)
         eye_->setIcon(KitIcons::icon(obscured_ ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), 20,
                                      colors.textSecondary));
-    message_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 500; padding-left: 12px;")
-                                .arg(colors.error.name()));
+    message_->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px; font-weight: 500; padding-left: 12px;").arg(colors.error.name()));
 }
 
 } // namespace zumbel

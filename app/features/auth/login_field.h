@@ -15,7 +15,8 @@ namespace zumbel {
 class LoginField : public QWidget {
     Q_OBJECT
 public:
-    // name names the line edit (iconName may be empty: no symbol); "<name>Error" the message and "<name>Eye" the eye action.
+    // name names the line edit (iconName may be empty: no symbol); "<name>Error" the message and "<name>Eye" the eye
+    // action.
     LoginField(const QString &name, const QString &iconName, QWidget *parent = nullptr);
 
     QLineEdit *edit() const { return edit_; }

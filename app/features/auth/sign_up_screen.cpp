@@ -78,8 +78,8 @@ SignUpScreen::SignUpScreen(platform::state::ProviderContainer &container, QWidge
     mono.setBold(true);
     mono.setLetterSpacing(QFont::AbsoluteSpacing, 4);
     code_->setFont(mono);
-    code_->setStyleSheet(QStringLiteral("QLineEdit { font-family: \"%1\"; font-size: 22px; font-weight: 700; }")
-                             .arg(mono.family()));
+    code_->setStyleSheet(
+        QStringLiteral("QLineEdit { font-family: \"%1\"; font-size: 22px; font-weight: 700; }").arg(mono.family()));
     InviteCodeFormatter::attach(code_);
     codeError_ = new QLabel(codeCard_);
     codeError_->setObjectName(QStringLiteral("signUpInviteCodeError"));
@@ -151,8 +151,8 @@ void SignUpScreen::render()
     const auto codeError = message(codeErrorKey_);
     codeError_->setText(codeError.value_or(QString()));
     codeError_->setVisible(codeError.has_value());
-    codeError_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 500; padding-left: 12px;")
-                                  .arg(colors.error.name()));
+    codeError_->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px; font-weight: 500; padding-left: 12px;").arg(colors.error.name()));
     code_->setProperty("error", codeError.has_value());
     code_->style()->unpolish(code_);
     code_->style()->polish(code_);

@@ -38,8 +38,10 @@ SplashScreen::SplashScreen(platform::state::ProviderContainer &container, QWidge
         label->setAlignment(Qt::AlignCenter);
     // White on the splash green whatever the theme.
     const QString family = ZumbelFonts::family();
-    title_->setStyleSheet(QStringLiteral("color: white; font-family: \"%1\"; font-size: 30px; font-weight: 700;").arg(family));
-    subtitle_->setStyleSheet(QStringLiteral("color: white; font-family: \"%1\"; font-size: 16px; font-weight: 500;").arg(family));
+    title_->setStyleSheet(
+        QStringLiteral("color: white; font-family: \"%1\"; font-size: 30px; font-weight: 700;").arg(family));
+    subtitle_->setStyleSheet(
+        QStringLiteral("color: white; font-family: \"%1\"; font-size: 16px; font-weight: 500;").arg(family));
     column->addWidget(mascot_, 0, Qt::AlignHCenter);
     column->addSpacing(24);
     column->addWidget(title_);

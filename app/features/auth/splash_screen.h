@@ -24,7 +24,8 @@ protected:
 
 private:
     void render();
-    static QCoro::Task<void> checkAuthAfterDelay(QPointer<SplashScreen> self, platform::state::ProviderContainer *container);
+    static QCoro::Task<void> checkAuthAfterDelay(QPointer<SplashScreen> self,
+                                                 platform::state::ProviderContainer *container);
 
     platform::state::ProviderWatcher *watcher_;
     MascotView *mascot_;

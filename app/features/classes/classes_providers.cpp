@@ -1,7 +1,7 @@
 #include "app/features/classes/classes_providers.h"
 
-#include "app/core/db/database_providers.h"
 #include "app/core/backend/backend_providers.h"
+#include "app/core/db/database_providers.h"
 #include "app/features/auth/auth_providers.h"
 
 namespace zumbel {

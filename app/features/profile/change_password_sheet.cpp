@@ -58,7 +58,8 @@ ChangePasswordSheet::ChangePasswordSheet(platform::state::ProviderContainer &con
     render();
 }
 
-QCoro::Task<void> ChangePasswordSheet::open(platform::state::ProviderContainer *container, platform::ui::WindowHost *host)
+QCoro::Task<void> ChangePasswordSheet::open(platform::state::ProviderContainer *container,
+                                            platform::ui::WindowHost *host)
 {
     auto *sheet = new ChangePasswordSheet(*container);
     auto showing = platform::ui::ModalSheet::show<bool>(host, sheet);
@@ -99,8 +100,9 @@ void ChangePasswordSheet::render()
     const KitColors colors = KitColors::of(this);
     title_->setText(texts->text(QStringLiteral("changePassword")));
     const QColor danger = colors.danger();
-    errorBox_->setStyleSheet(QStringLiteral("QFrame#changePasswordErrorBox { background-color: %1; border-radius: 12px; }")
-                                 .arg(colors.errorTint.name()));
+    errorBox_->setStyleSheet(
+        QStringLiteral("QFrame#changePasswordErrorBox { background-color: %1; border-radius: 12px; }")
+            .arg(colors.errorTint.name()));
     errorLabel_->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600;").arg(danger.name()));
     errorLabel_->setText(message(errorKey_).value_or(QString()));
     errorBox_->setVisible(errorKey_.has_value());

@@ -48,7 +48,8 @@ void LanguageSelectorCard::render()
     system_->setSelected(!chosen.has_value());
 }
 
-QCoro::Task<void> LanguageSelectorCard::choose(platform::state::ProviderContainer *container, std::optional<QString> code)
+QCoro::Task<void> LanguageSelectorCard::choose(platform::state::ProviderContainer *container,
+                                               std::optional<QString> code)
 {
     auto notifier = localeProvider.notifier(*container);
     try {

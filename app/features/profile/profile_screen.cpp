@@ -196,12 +196,18 @@ ProfileScreen::ProfileScreen(ProviderContainer &container, QWidget *parent)
 QString ProfileScreen::localizedRole(const AppLocalizations &texts, ZumbelRole role)
 {
     switch (role) {
-    case ZumbelRole::superAdmin: return texts.text(QStringLiteral("roleSuperAdmin"));
-    case ZumbelRole::admin: return texts.text(QStringLiteral("roleAdmin"));
-    case ZumbelRole::headmaster: return texts.text(QStringLiteral("roleHeadmaster"));
-    case ZumbelRole::teacher: return texts.text(QStringLiteral("roleTeacher"));
-    case ZumbelRole::tempTeacher: return texts.text(QStringLiteral("roleTempTeacher"));
-    case ZumbelRole::parent: return texts.text(QStringLiteral("roleParent"));
+    case ZumbelRole::superAdmin:
+        return texts.text(QStringLiteral("roleSuperAdmin"));
+    case ZumbelRole::admin:
+        return texts.text(QStringLiteral("roleAdmin"));
+    case ZumbelRole::headmaster:
+        return texts.text(QStringLiteral("roleHeadmaster"));
+    case ZumbelRole::teacher:
+        return texts.text(QStringLiteral("roleTeacher"));
+    case ZumbelRole::tempTeacher:
+        return texts.text(QStringLiteral("roleTempTeacher"));
+    case ZumbelRole::parent:
+        return texts.text(QStringLiteral("roleParent"));
     }
     return texts.text(QStringLiteral("roleTeacher"));
 }

@@ -37,9 +37,12 @@ ThemeSelectorCard::ThemeSelectorCard(platform::state::ProviderContainer &contain
 ProfileOptionButton *ThemeSelectorCard::option(ThemeMode mode) const
 {
     switch (mode) {
-    case ThemeMode::Light: return light_;
-    case ThemeMode::Dark: return dark_;
-    case ThemeMode::System: break;
+    case ThemeMode::Light:
+        return light_;
+    case ThemeMode::Dark:
+        return dark_;
+    case ThemeMode::System:
+        break;
     }
     return system_;
 }

@@ -31,8 +31,8 @@ SchoolModules SchoolModules::fromSettings(const std::optional<QJsonObject> &sett
     if (const auto days = reader.optArray(QStringLiteral("operating_days"))) {
         modules.operatingDays_.clear();
         for (qsizetype i = 0; i < days->size(); ++i) {
-            const qint64 day = platform::core::jsonToInteger(
-                days->at(i), QStringLiteral("settings.operating_days[%1]").arg(i));
+            const qint64 day = platform::core::jsonToInteger(days->at(i),
+                                                             QStringLiteral("settings.operating_days[%1]").arg(i));
             modules.operatingDays_.insert(int(day));
         }
     }

@@ -6,10 +6,10 @@
 #include "app/features/announcements/announcement_providers.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
-#include "app/features/dashboard/dashboard_providers.h"
 #include "app/features/classes/class_log_config_providers.h"
 #include "app/features/classes/classes_providers.h"
 #include "app/features/daily_log/daily_log_providers.h"
+#include "app/features/dashboard/dashboard_providers.h"
 #include "app/features/families/families_providers.h"
 #include "app/features/incidents/incident_providers.h"
 #include "app/features/messages/message_providers.h"
@@ -107,7 +107,7 @@ void MainShell::render()
     const auto user = heldUser(watcher_->watch(authNotifierProvider));
     const auto modulesValue = watcher_->watch(schoolModulesProvider);
     const SchoolModules &modules = modulesValue.hasValue() && !modulesValue.hasError() ? modulesValue.value()
-                                                                                        : SchoolModules::defaults();
+                                                                                       : SchoolModules::defaults();
     destinations_ = shellDestinations(user ? user->role() : std::nullopt, modules, *texts);
 
     QList<platform::ui::NavigationDestination> items;

@@ -7,8 +7,9 @@ QList<ShellDestination> shellDestinations(std::optional<ZumbelRole> role, const 
 {
     const bool adminLike = role && canViewAllClasses(*role);
     const auto item = [&texts](int branch, const char *icon, const char *selectedIcon, const char *labelKey) {
-        return ShellDestination{branch, {QString::fromLatin1(icon), QString::fromLatin1(selectedIcon),
-                                         texts.text(QString::fromLatin1(labelKey))}};
+        return ShellDestination{
+            branch,
+            {QString::fromLatin1(icon), QString::fromLatin1(selectedIcon), texts.text(QString::fromLatin1(labelKey))}};
     };
     QList<ShellDestination> list;
     list << item(0, "home", "home", "navHome");

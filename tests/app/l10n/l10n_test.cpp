@@ -150,8 +150,9 @@ TEST_F(LocaleNotifierTest, StoredChoiceAndFollowingTheSystem)
         std::optional<QString> stored;
         std::optional<QString> state;
     };
-    for (const Row &r : {Row{std::nullopt, std::nullopt}, Row{QString(), std::nullopt},
-                         Row{QStringLiteral("af"), QStringLiteral("af")}, Row{QStringLiteral("xx"), QStringLiteral("xx")}}) {
+    for (const Row &r :
+         {Row{std::nullopt, std::nullopt}, Row{QString(), std::nullopt},
+          Row{QStringLiteral("af"), QStringLiteral("af")}, Row{QStringLiteral("xx"), QStringLiteral("xx")}}) {
         auto store = openStore();
         if (r.stored)
             runTask(store->setString(LocaleNotifier::preferenceKey(), *r.stored));

@@ -80,7 +80,8 @@ struct AppScreenFixture {
     bool waitForMessage(const QString &prefix)
     {
         const bool seen = waitUntil([&] { return message().startsWith(prefix); });
-        EXPECT_TRUE(seen) << "message is \"" << message().toStdString() << "\", wanted \"" << prefix.toStdString() << '"';
+        EXPECT_TRUE(seen) << "message is \"" << message().toStdString() << "\", wanted \"" << prefix.toStdString()
+                          << '"';
         return seen;
     }
 };

@@ -24,7 +24,7 @@ QUrl unreachableUrl()
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
 }
 
-AppTestScope::AppTestScope() : AppTestScope(Options{}) {}
+AppTestScope::AppTestScope() : AppTestScope(Options{}) { }
 
 AppTestScope::AppTestScope(Options options) : options_(std::move(options))
 {
@@ -58,8 +58,8 @@ AppTestScope::AppTestScope(Options options) : options_(std::move(options))
     std::vector<platform::state::Override> overrides;
     overrides.push_back(appDirectoriesProvider.overrideWithValue(directories));
     overrides.push_back(sharedPreferencesProvider.overrideWithValue(appPreferences_));
-    overrides.push_back(zumbelConfigProvider.overrideWithValue(
-        ZumbelConfig{options_.url.toString(), backend().publishableKey}));
+    overrides.push_back(
+        zumbelConfigProvider.overrideWithValue(ZumbelConfig{options_.url.toString(), backend().publishableKey}));
     overrides.push_back(connectivitySourceProvider.overrideWithValue(
         std::static_pointer_cast<platform::desktop::ConnectivitySource>(options_.connectivity)));
     overrides.push_back(systemLanguagesProvider.overrideWithValue(options_.systemLanguages));

@@ -21,13 +21,13 @@ QUrl unreachableUrl();
 class AppTestScope {
 public:
     struct Options {
-        QUrl url;                              // empty: the shared stand-in
+        QUrl url; // empty: the shared stand-in
         std::shared_ptr<platform::backend::HttpTransport> transport; // empty: Qt's network
-        std::function<qint64()> clock;         // empty: the system clock
+        std::function<qint64()> clock; // empty: the system clock
         std::shared_ptr<platform::backend::MemoryPreferencesStore> preferences; // shared to "restart"
         std::shared_ptr<platform::backend::MemorySecretStore> secrets;
-        std::shared_ptr<QTemporaryDir> directory;                               // shared to keep the local database
-        std::vector<platform::state::Override> overrides;                     // further overrides
+        std::shared_ptr<QTemporaryDir> directory; // shared to keep the local database
+        std::vector<platform::state::Override> overrides; // further overrides
         // Reported connection types; Wi-Fi unless the test changes it.
         std::shared_ptr<platform::desktop::FakeConnectivitySource> connectivity;
         // Languages the "system" prefers (English by default, so texts are predictable).

@@ -27,7 +27,6 @@ constexpr Expect Deny = Expect::Deny;
 
 class AccessRules : public FixtureTest {
 protected:
-
     void check(const std::vector<AccessCase> &cases)
     {
         for (const AccessCase &c : cases) {
@@ -83,14 +82,22 @@ TEST_F(AccessRules, OtherSchoolIsInvisibleAndUnwritable)
         {"adm1", "insert into public.classes (school_id, name) values ('{S2}', 'Intruder')", Deny},
         {"adm1", "insert into public.families (school_id, display_name) values ('{S2}', 'Intruder')", Deny},
         // Rows of my school that point into another school are refused too.
-        {"adm1", "insert into public.children (school_id, class_id, first_name, last_name, date_of_birth) "
-                 "values ('{S1}', '{C2}', 'X', 'Y', '2021-01-01')", Deny},
-        {"adm1", "insert into public.daily_logs (child_id, school_id, class_id, log_date) "
-                 "values ('{k2}', '{S1}', null, current_date - 1)", Deny},
-        {"adm1", "insert into public.incidents (child_id, school_id, occurred_at, description, action_taken, "
-                 "reported_by) values ('{k2}', '{S1}', now(), 'd', 'a', '{adm1}')", Deny},
-        {"adm1", "insert into public.fee_assignments (fee_id, child_id, base_amount, final_amount) "
-                 "values ('{FE1}', '{k2}', 1, 1)", Deny},
+        {"adm1",
+         "insert into public.children (school_id, class_id, first_name, last_name, date_of_birth) "
+         "values ('{S1}', '{C2}', 'X', 'Y', '2021-01-01')",
+         Deny},
+        {"adm1",
+         "insert into public.daily_logs (child_id, school_id, class_id, log_date) "
+         "values ('{k2}', '{S1}', null, current_date - 1)",
+         Deny},
+        {"adm1",
+         "insert into public.incidents (child_id, school_id, occurred_at, description, action_taken, "
+         "reported_by) values ('{k2}', '{S1}', now(), 'd', 'a', '{adm1}')",
+         Deny},
+        {"adm1",
+         "insert into public.fee_assignments (fee_id, child_id, base_amount, final_amount) "
+         "values ('{FE1}', '{k2}', 1, 1)",
+         Deny},
         {"adm1", "update public.user_roles set class_id = '{C2}' where id = '{r_t1a}'", Deny},
     });
 }
@@ -109,18 +116,28 @@ TEST_F(AccessRules, AdministratorLadderWithinTheSchool)
         {"adm1", "delete from public.sibling_discount_rules where id = '{SR1}'", Deny},
         {"sa1", "delete from public.fee_templates where id = '{FT1}'", Allow},
         // invoices and payments: super_admin and admin write, headmaster reads
-        {"adm1", "insert into public.fees (school_id, template_id, name, due_date) "
-                 "values ('{S1}', '{FT1}', 'Tuition', current_date)", Allow},
-        {"head1", "insert into public.fees (school_id, template_id, name, due_date) "
-                  "values ('{S1}', '{FT1}', 'Tuition', current_date)", Deny},
+        {"adm1",
+         "insert into public.fees (school_id, template_id, name, due_date) "
+         "values ('{S1}', '{FT1}', 'Tuition', current_date)",
+         Allow},
+        {"head1",
+         "insert into public.fees (school_id, template_id, name, due_date) "
+         "values ('{S1}', '{FT1}', 'Tuition', current_date)",
+         Deny},
         {"head1", "select 1 from public.payments where id = '{PA1}'", Allow},
         {"t1a", "select 1 from public.payments where id = '{PA1}'", Deny},
-        {"adm1", "insert into public.payments (fee_assignment_id, amount, method, recorded_by) "
-                 "values ('{FA1}', 10, 'cash', '{adm1}')", Allow},
-        {"adm1", "insert into public.payments (fee_assignment_id, amount, method, recorded_by) "
-                 "values ('{FA1}', 10, 'cash', '{sa1}')", Deny},
-        {"head1", "insert into public.payments (fee_assignment_id, amount, method, recorded_by) "
-                  "values ('{FA1}', 10, 'cash', '{head1}')", Deny},
+        {"adm1",
+         "insert into public.payments (fee_assignment_id, amount, method, recorded_by) "
+         "values ('{FA1}', 10, 'cash', '{adm1}')",
+         Allow},
+        {"adm1",
+         "insert into public.payments (fee_assignment_id, amount, method, recorded_by) "
+         "values ('{FA1}', 10, 'cash', '{sa1}')",
+         Deny},
+        {"head1",
+         "insert into public.payments (fee_assignment_id, amount, method, recorded_by) "
+         "values ('{FA1}', 10, 'cash', '{head1}')",
+         Deny},
         {"adm1", "update public.fee_assignments set status = 'cancelled' where id = '{FA1}'", Allow},
         {"head1", "update public.fee_assignments set status = 'cancelled' where id = '{FA1}'", Deny},
         {"adm1", "update public.fee_assignments set final_amount = 1 where id = '{FA1}'", Deny},
@@ -134,8 +151,10 @@ TEST_F(AccessRules, AdministratorLadderWithinTheSchool)
         {"t1a", "insert into public.families (school_id, display_name) values ('{S1}', 'New')", Deny},
         {"t1a", "select 1 from public.families where id = '{F1}'", Deny},
         {"head1", "select 1 from public.parent_records where id = '{pr1}'", Allow},
-        {"adm1", "insert into public.parent_records (school_id, family_id, full_name) values ('{S1}', '{F1}', 'P')", Allow},
-        {"head1", "insert into public.parent_records (school_id, family_id, full_name) values ('{S1}', '{F1}', 'P')", Deny},
+        {"adm1", "insert into public.parent_records (school_id, family_id, full_name) values ('{S1}', '{F1}', 'P')",
+         Allow},
+        {"head1", "insert into public.parent_records (school_id, family_id, full_name) values ('{S1}', '{F1}', 'P')",
+         Deny},
         {"head1", "update public.parent_records set phone = '1' where id = '{pr1}'", Deny},
         {"adm1", "delete from public.child_guardian_links where id = '{g1}'", Allow},
         {"head1", "delete from public.child_guardian_links where id = '{g1}'", Deny},
@@ -172,13 +191,20 @@ TEST_F(AccessRules, AdministratorLadderWithinTheSchool)
         {"t1a", "select 1 from public.staff_invite_codes where id = '{SC1}'", Deny},
         {"head1", "update public.staff_invite_codes set is_used = true where code = 'AAAA-1111'", Allow},
         {"t1a", "update public.staff_invite_codes set is_used = true where code = 'AAAA-1111'", Deny},
-        {"adm1", "insert into public.staff_invite_codes (school_id, code, role) values ('{S1}', 'ZZZZ-9999', 'admin')", Deny},
-        {"adm1", "insert into public.child_invite_codes (school_id, child_id, code, created_by) "
-                 "values ('{S1}', '{k1a}', 'NEWCODE1', '{adm1}')", Allow},
-        {"adm1", "insert into public.child_invite_codes (school_id, child_id, code, created_by) "
-                 "values ('{S1}', '{k1a}', 'NEWCODE1', '{sa1}')", Deny},
-        {"t1a", "insert into public.child_invite_codes (school_id, child_id, code, created_by) "
-                "values ('{S1}', '{k1a}', 'NEWCODE1', '{t1a}')", Deny},
+        {"adm1", "insert into public.staff_invite_codes (school_id, code, role) values ('{S1}', 'ZZZZ-9999', 'admin')",
+         Deny},
+        {"adm1",
+         "insert into public.child_invite_codes (school_id, child_id, code, created_by) "
+         "values ('{S1}', '{k1a}', 'NEWCODE1', '{adm1}')",
+         Allow},
+        {"adm1",
+         "insert into public.child_invite_codes (school_id, child_id, code, created_by) "
+         "values ('{S1}', '{k1a}', 'NEWCODE1', '{sa1}')",
+         Deny},
+        {"t1a",
+         "insert into public.child_invite_codes (school_id, child_id, code, created_by) "
+         "values ('{S1}', '{k1a}', 'NEWCODE1', '{t1a}')",
+         Deny},
         {"head1", "select 1 from public.audit_log where school_id = '{S1}' limit 1", Allow},
         {"t1a", "select 1 from public.audit_log where school_id = '{S1}' limit 1", Deny},
         {"adm1", "insert into public.audit_log (school_id, table_name, action) values ('{S1}', 'x', 'INSERT')", Deny},
@@ -195,77 +221,126 @@ TEST_F(AccessRules, ClassBoundTeachersReachTheirClass)
         {"tt1", "select 1 from public.daily_logs where id = '{L1a}'", Allow},
         {"tt1", "select 1 from public.daily_logs where id = '{L1b}'", Deny},
         {"tnc", "select 1 from public.daily_logs where id = '{L1b}'", Allow},
-        {"t1a", "insert into public.daily_logs (child_id, school_id, class_id, log_date) "
-                "values ('{k1a}', '{S1}', '{C1a}', current_date - 1)", Allow},
-        {"t1a", "insert into public.daily_logs (child_id, school_id, class_id, log_date) "
-                "values ('{k1b}', '{S1}', '{C1b}', current_date - 1)", Deny},
-        {"t1a", "insert into public.daily_logs (child_id, school_id, class_id, log_date) "
-                "values ('{k1a}', '{S1}', '{C1b}', current_date - 1)", Deny},
-        {"t1a", "insert into public.daily_logs (child_id, school_id, class_id, log_date) "
-                "values ('{k1a}', '{S1}', null, current_date - 1)", Deny},
-        {"tnc", "insert into public.daily_logs (child_id, school_id, class_id, log_date) "
-                "values ('{k1b}', '{S1}', '{C1b}', current_date - 1)", Allow},
-        {"tt1", "insert into public.daily_logs (child_id, school_id, class_id, log_date, is_present) "
-                "values ('{k1a}', '{S1}', '{C1a}', current_date, false) "
-                "on conflict (child_id, log_date) do update set is_present = excluded.is_present", Allow},
-        {"t1a", "insert into public.daily_logs (child_id, school_id, class_id, log_date, is_present) "
-                "values ('{k1b}', '{S1}', '{C1b}', current_date, false) "
-                "on conflict (child_id, log_date) do update set is_present = excluded.is_present", Deny},
+        {"t1a",
+         "insert into public.daily_logs (child_id, school_id, class_id, log_date) "
+         "values ('{k1a}', '{S1}', '{C1a}', current_date - 1)",
+         Allow},
+        {"t1a",
+         "insert into public.daily_logs (child_id, school_id, class_id, log_date) "
+         "values ('{k1b}', '{S1}', '{C1b}', current_date - 1)",
+         Deny},
+        {"t1a",
+         "insert into public.daily_logs (child_id, school_id, class_id, log_date) "
+         "values ('{k1a}', '{S1}', '{C1b}', current_date - 1)",
+         Deny},
+        {"t1a",
+         "insert into public.daily_logs (child_id, school_id, class_id, log_date) "
+         "values ('{k1a}', '{S1}', null, current_date - 1)",
+         Deny},
+        {"tnc",
+         "insert into public.daily_logs (child_id, school_id, class_id, log_date) "
+         "values ('{k1b}', '{S1}', '{C1b}', current_date - 1)",
+         Allow},
+        {"tt1",
+         "insert into public.daily_logs (child_id, school_id, class_id, log_date, is_present) "
+         "values ('{k1a}', '{S1}', '{C1a}', current_date, false) "
+         "on conflict (child_id, log_date) do update set is_present = excluded.is_present",
+         Allow},
+        {"t1a",
+         "insert into public.daily_logs (child_id, school_id, class_id, log_date, is_present) "
+         "values ('{k1b}', '{S1}', '{C1b}', current_date, false) "
+         "on conflict (child_id, log_date) do update set is_present = excluded.is_present",
+         Deny},
         {"t1a", "update public.daily_logs set teacher_note = 'x' where id = '{L1b}'", Deny},
         {"t1a", "select 1 from public.sleep_entries where id = '{sl1b}'", Deny},
-        {"tt1", "insert into public.sleep_entries (child_id, daily_log_id, sleep_start) values ('{k1a}', '{L1a}', now())", Allow},
-        {"t1a", "insert into public.sleep_entries (child_id, daily_log_id, sleep_start) values ('{k1b}', '{L1b}', now())", Deny},
-        {"adm1", "insert into public.nappy_entries (child_id, daily_log_id, entry_time, nappy_type) "
-                 "values ('{k1b}', '{L1a}', now(), 'wet')", Deny},
+        {"tt1",
+         "insert into public.sleep_entries (child_id, daily_log_id, sleep_start) values ('{k1a}', '{L1a}', now())",
+         Allow},
+        {"t1a",
+         "insert into public.sleep_entries (child_id, daily_log_id, sleep_start) values ('{k1b}', '{L1b}', now())",
+         Deny},
+        {"adm1",
+         "insert into public.nappy_entries (child_id, daily_log_id, entry_time, nappy_type) "
+         "values ('{k1b}', '{L1a}', now(), 'wet')",
+         Deny},
         {"t1a", "delete from public.sleep_entries where id = '{sl1a}'", Allow},
         {"t1a", "delete from public.sleep_entries where id = '{sl1b}'", Deny},
         // children: everyone on the staff reads the school, class-bound staff add to their class
         {"t1a", "select 1 from public.children where id = '{k1b}'", Allow},
         {"t1a", "select 1 from public.child_conditions where id = '{cond1b}'", Allow},
-        {"t1a", "insert into public.children (school_id, class_id, first_name, last_name, date_of_birth) "
-                "values ('{S1}', '{C1a}', 'New', 'Kid', '2022-01-01')", Allow},
-        {"t1a", "insert into public.children (school_id, class_id, first_name, last_name, date_of_birth) "
-                "values ('{S1}', '{C1b}', 'New', 'Kid', '2022-01-01')", Deny},
-        {"tt1", "insert into public.children (school_id, class_id, first_name, last_name, date_of_birth) "
-                "values ('{S1}', null, 'New', 'Kid', '2022-01-01')", Deny},
-        {"tnc", "insert into public.children (school_id, class_id, first_name, last_name, date_of_birth) "
-                "values ('{S1}', '{C1b}', 'New', 'Kid', '2022-01-01')", Allow},
+        {"t1a",
+         "insert into public.children (school_id, class_id, first_name, last_name, date_of_birth) "
+         "values ('{S1}', '{C1a}', 'New', 'Kid', '2022-01-01')",
+         Allow},
+        {"t1a",
+         "insert into public.children (school_id, class_id, first_name, last_name, date_of_birth) "
+         "values ('{S1}', '{C1b}', 'New', 'Kid', '2022-01-01')",
+         Deny},
+        {"tt1",
+         "insert into public.children (school_id, class_id, first_name, last_name, date_of_birth) "
+         "values ('{S1}', null, 'New', 'Kid', '2022-01-01')",
+         Deny},
+        {"tnc",
+         "insert into public.children (school_id, class_id, first_name, last_name, date_of_birth) "
+         "values ('{S1}', '{C1b}', 'New', 'Kid', '2022-01-01')",
+         Allow},
         // supply requests: children of the class
         {"t1a", "select 1 from public.supply_requests where id = '{sr1b}'", Deny},
-        {"t1a", "insert into public.supply_requests (school_id, child_id, item) values ('{S1}', '{k1a}', 'food')", Allow},
-        {"t1a", "insert into public.supply_requests (school_id, child_id, item) values ('{S1}', '{k1b}', 'food')", Deny},
+        {"t1a", "insert into public.supply_requests (school_id, child_id, item) values ('{S1}', '{k1a}', 'food')",
+         Allow},
+        {"t1a", "insert into public.supply_requests (school_id, child_id, item) values ('{S1}', '{k1b}', 'food')",
+         Deny},
         {"tt1", "update public.supply_requests set is_fulfilled = true where id = '{sr1a}'", Allow},
         {"t1a", "update public.supply_requests set is_fulfilled = true where id = '{sr1b}'", Deny},
         // announcements: a class-bound teacher posts to the own class only
-        {"t1a", "insert into public.announcements (school_id, class_id, title, body, created_by) "
-                "values ('{S1}', '{C1a}', 't', 'b', '{t1a}')", Allow},
-        {"t1a", "insert into public.announcements (school_id, class_id, title, body, created_by) "
-                "values ('{S1}', null, 't', 'b', '{t1a}')", Deny},
-        {"tt1", "insert into public.announcements (school_id, class_id, title, body, created_by) "
-                "values ('{S1}', '{C1b}', 't', 'b', '{tt1}')", Deny},
-        {"head1", "insert into public.announcements (school_id, class_id, title, body, created_by) "
-                  "values ('{S1}', null, 't', 'b', '{head1}')", Allow},
-        {"head1", "insert into public.announcements (school_id, class_id, title, body, created_by) "
-                  "values ('{S1}', null, 't', 'b', '{adm1}')", Deny},
+        {"t1a",
+         "insert into public.announcements (school_id, class_id, title, body, created_by) "
+         "values ('{S1}', '{C1a}', 't', 'b', '{t1a}')",
+         Allow},
+        {"t1a",
+         "insert into public.announcements (school_id, class_id, title, body, created_by) "
+         "values ('{S1}', null, 't', 'b', '{t1a}')",
+         Deny},
+        {"tt1",
+         "insert into public.announcements (school_id, class_id, title, body, created_by) "
+         "values ('{S1}', '{C1b}', 't', 'b', '{tt1}')",
+         Deny},
+        {"head1",
+         "insert into public.announcements (school_id, class_id, title, body, created_by) "
+         "values ('{S1}', null, 't', 'b', '{head1}')",
+         Allow},
+        {"head1",
+         "insert into public.announcements (school_id, class_id, title, body, created_by) "
+         "values ('{S1}', null, 't', 'b', '{adm1}')",
+         Deny},
         {"t1a", "select 1 from public.announcements where id = '{A1b}'", Allow},
         // weekly plans: own class
-        {"t1a", "insert into public.weekly_content (class_id, school_id, week_start, created_by) "
-                "values ('{C1a}', '{S1}', date_trunc('week', current_date)::date + 7, '{t1a}')", Allow},
-        {"t1a", "insert into public.weekly_content (class_id, school_id, week_start, created_by) "
-                "values ('{C1b}', '{S1}', date_trunc('week', current_date)::date + 7, '{t1a}')", Deny},
+        {"t1a",
+         "insert into public.weekly_content (class_id, school_id, week_start, created_by) "
+         "values ('{C1a}', '{S1}', date_trunc('week', current_date)::date + 7, '{t1a}')",
+         Allow},
+        {"t1a",
+         "insert into public.weekly_content (class_id, school_id, week_start, created_by) "
+         "values ('{C1b}', '{S1}', date_trunc('week', current_date)::date + 7, '{t1a}')",
+         Deny},
         {"tt1", "update public.weekly_content set theme = 'Sea' where id = '{W1a}'", Allow},
         {"t1b", "update public.weekly_content set theme = 'Sea' where id = '{W1a}'", Deny},
         // incidents and threads stay school-wide
         {"t1a", "select 1 from public.incidents where id = '{I1}'", Allow},
         {"t1a", "select 1 from public.incident_children where id = '{ic1}'", Allow},
-        {"t1a", "insert into public.incidents (child_id, school_id, occurred_at, description, action_taken, reported_by) "
-                "values ('{k1b}', '{S1}', now(), 'd', 'a', '{t1a}')", Allow},
-        {"t1a", "insert into public.incidents (child_id, school_id, occurred_at, description, action_taken, reported_by) "
-                "values ('{k1b}', '{S1}', now(), 'd', 'a', '{t1b}')", Deny},
+        {"t1a",
+         "insert into public.incidents (child_id, school_id, occurred_at, description, action_taken, reported_by) "
+         "values ('{k1b}', '{S1}', now(), 'd', 'a', '{t1a}')",
+         Allow},
+        {"t1a",
+         "insert into public.incidents (child_id, school_id, occurred_at, description, action_taken, reported_by) "
+         "values ('{k1b}', '{S1}', now(), 'd', 'a', '{t1b}')",
+         Deny},
         {"t1a", "update public.incidents set description = 'x' where id = '{I1}'", Deny},
         {"t1a", "select 1 from public.message_threads where id = '{T1b}'", Allow},
         {"t1a", "update public.message_threads set is_closed = true where id = '{T1b}'", Allow},
-        {"t1a", "insert into public.message_threads (school_id, subject, child_id) values ('{S1}', 's', '{k1b}')", Allow},
+        {"t1a", "insert into public.message_threads (school_id, subject, child_id) values ('{S1}', 's', '{k1b}')",
+         Allow},
         {"t1a", "insert into public.messages (thread_id, sender_id, body) values ('{T1b}', '{t1a}', 'b')", Allow},
         {"t1a", "insert into public.messages (thread_id, sender_id, body) values ('{T1b}', '{t1b}', 'b')", Deny},
         {"t1a", "update public.messages set read_at = now() where id = '{M1p}'", Allow},
@@ -308,12 +383,18 @@ TEST_F(AccessRules, ParentsSeeTheirOwnChildrenOnly)
         {"par1", "update public.messages set read_at = now() where id = '{M1p}'", Deny},
         {"par1", "update public.message_threads set is_closed = true where id = '{T1}'", Deny},
         {"par1", "insert into public.message_threads (school_id, subject) values ('{S1}', 's')", Deny},
-        {"par1", "insert into public.children (school_id, class_id, first_name, last_name, date_of_birth) "
-                 "values ('{S1}', null, 'X', 'Y', '2022-01-01')", Deny},
-        {"par1", "insert into public.daily_logs (child_id, school_id, class_id, log_date) "
-                 "values ('{k1a}', '{S1}', '{C1a}', current_date - 1)", Deny},
-        {"par1", "insert into public.incidents (child_id, school_id, occurred_at, description, action_taken, reported_by) "
-                 "values ('{k1a}', '{S1}', now(), 'd', 'a', '{par1}')", Deny},
+        {"par1",
+         "insert into public.children (school_id, class_id, first_name, last_name, date_of_birth) "
+         "values ('{S1}', null, 'X', 'Y', '2022-01-01')",
+         Deny},
+        {"par1",
+         "insert into public.daily_logs (child_id, school_id, class_id, log_date) "
+         "values ('{k1a}', '{S1}', '{C1a}', current_date - 1)",
+         Deny},
+        {"par1",
+         "insert into public.incidents (child_id, school_id, occurred_at, description, action_taken, reported_by) "
+         "values ('{k1a}', '{S1}', now(), 'd', 'a', '{par1}')",
+         Deny},
         {"par1", "update public.children set first_name = 'x' where id = '{k1a}'", Deny},
     });
 }
@@ -351,11 +432,10 @@ TEST_F(AccessRules, AnonymousAndInactiveRowsGetNothing)
 
 TEST_F(AccessRules, RemoteProceduresAreClosedToAnonymousCallers)
 {
-    for (const char *call : {"select public.generate_invite_code()",
-                             "select public.redeem_staff_invite_code('AAAA-1111')",
-                             "select public.generate_staff_invite_code('{S1}', 'teacher')",
-                             "select public.regenerate_family_code('{F1}')",
-                             "select public.delete_parent_and_unlink('{pr1}')"}) {
+    for (const char *call :
+         {"select public.generate_invite_code()", "select public.redeem_staff_invite_code('AAAA-1111')",
+          "select public.generate_staff_invite_code('{S1}', 'teacher')", "select public.regenerate_family_code('{F1}')",
+          "select public.delete_parent_and_unlink('{pr1}')"}) {
         SCOPED_TRACE(call);
         const PgResult result = m_fixture->as("anon", call);
         EXPECT_EQ(result.sqlState, "42501") << result.message;

@@ -42,7 +42,8 @@ TEST_F(AuditTrail, EachChangeIsRecordedWithItsAuthor)
 TEST_F(AuditTrail, RowsWithoutSchoolColumnAreFiledUnderTheirSchool)
 {
     m_fixture->beginAs("t1a");
-    execOk("insert into public.sleep_entries (id, child_id, daily_log_id, sleep_start) values ('{new1}', '{k1a}', '{L1a}', now())");
+    execOk("insert into public.sleep_entries (id, child_id, daily_log_id, sleep_start) values ('{new1}', '{k1a}', "
+           "'{L1a}', now())");
     execOk("insert into public.messages (thread_id, sender_id, body) values ('{T1}', '{t1a}', 'not audited')");
     execOk("commit");
     m_fixture->beginAs("adm1");
@@ -51,10 +52,13 @@ TEST_F(AuditTrail, RowsWithoutSchoolColumnAreFiledUnderTheirSchool)
     // Work done without a signed-in user has no author.
     execOk("insert into public.child_allergies (child_id, allergen) values ('{k2}', 'Eggs')");
 
-    const PgResult rows = execOk("select table_name, school_id::text, user_email from public.audit_log order by created_at");
+    const PgResult rows = execOk(
+        "select table_name, school_id::text, user_email from public.audit_log order by created_at");
     ASSERT_EQ(rows.rows.size(), 3u);
-    EXPECT_EQ(rows.rows[0], (std::vector<Param>{"sleep_entries", AccessFixture::id("S1"), AccessFixture::email("t1a")}));
-    EXPECT_EQ(rows.rows[1], (std::vector<Param>{"fee_assignments", AccessFixture::id("S1"), AccessFixture::email("adm1")}));
+    EXPECT_EQ(rows.rows[0],
+              (std::vector<Param>{"sleep_entries", AccessFixture::id("S1"), AccessFixture::email("t1a")}));
+    EXPECT_EQ(rows.rows[1],
+              (std::vector<Param>{"fee_assignments", AccessFixture::id("S1"), AccessFixture::email("adm1")}));
     EXPECT_EQ(rows.rows[2], (std::vector<Param>{"child_allergies", AccessFixture::id("S2"), {}}));
     // Only administrators of the school read it.
     EXPECT_EQ(m_fixture->as("t1a", "select 1 from public.audit_log").affected, 0);

@@ -30,9 +30,10 @@ TEST_F(SchemaDefaults, BackendFillsTheValuesTheAppLeavesOut)
     EXPECT_NE(other.text(0, 0), family.text(0, 1));
     EXPECT_NE(other.text(0, 1), family.text(0, 2));
 
-    const PgResult supply = execOk("insert into public.supply_requests (school_id, child_id, requested_by, item, custom_item, notes) "
-                                   "values ('{S1}', '{k1a}', '{adm1}', 'nappies', null, null) "
-                                   "returning id, is_fulfilled, created_at");
+    const PgResult supply = execOk(
+        "insert into public.supply_requests (school_id, child_id, requested_by, item, custom_item, notes) "
+        "values ('{S1}', '{k1a}', '{adm1}', 'nappies', null, null) "
+        "returning id, is_fulfilled, created_at");
     EXPECT_FALSE(supply.isNull(0, 0));
     EXPECT_EQ(supply.text(0, 1), "f");
     EXPECT_FALSE(supply.isNull(0, 2));
@@ -45,15 +46,17 @@ TEST_F(SchemaDefaults, BackendFillsTheValuesTheAppLeavesOut)
     EXPECT_EQ(invite.text(0, 2), "t");
 
     // A partial daily log: counters 0, no sunscreen, present.
-    const PgResult log = execOk("insert into public.daily_logs (child_id, school_id, class_id, log_date) "
-                                "values ('{k1a}', '{S1}', '{C1a}', current_date - 3) returning "
-                                "nappy_pees, nappy_poos, potty_pees, potty_poos, potty_accidents, sunscreen_applied, is_present");
+    const PgResult log = execOk(
+        "insert into public.daily_logs (child_id, school_id, class_id, log_date) "
+        "values ('{k1a}', '{S1}', '{C1a}', current_date - 3) returning "
+        "nappy_pees, nappy_poos, potty_pees, potty_poos, potty_accidents, sunscreen_applied, is_present");
     EXPECT_EQ(log.rows.at(0), (std::vector<Param>{"0", "0", "0", "0", "0", "f", "t"}));
 
-    const PgResult announcement = execOk("insert into public.announcements (school_id, class_id, title, body, is_urgent, "
-                                         "scheduled_at, created_by, sent_at) values ('{S1}', null, 't', 'b', false, null, "
-                                         "'{adm1}', localtimestamp) returning photo_keys::text, created_at is not null, "
-                                         "created_by_name");
+    const PgResult announcement = execOk(
+        "insert into public.announcements (school_id, class_id, title, body, is_urgent, "
+        "scheduled_at, created_by, sent_at) values ('{S1}', null, 't', 'b', false, null, "
+        "'{adm1}', localtimestamp) returning photo_keys::text, created_at is not null, "
+        "created_by_name");
     EXPECT_EQ(announcement.text(0, 0), "[]");
     EXPECT_EQ(announcement.text(0, 1), "t");
     EXPECT_EQ(announcement.text(0, 2), "adm1");
@@ -88,17 +91,20 @@ TEST_F(SchemaDefaults, UpsertTargetsAndClientIds)
 
     // Discount rules may hold a rank twice for a moment (new rules go in before the old go out).
     EXPECT_TRUE(exec("insert into public.sibling_discount_rules (school_id, sibling_rank, discount_pct) "
-                     "values ('{S1}', 2, 12)").ok);
+                     "values ('{S1}', 2, 12)")
+                    .ok);
 
     // Client-made ids are taken; the same id again is refused every time.
-    const char *insertEntry = "insert into public.milk_entries (id, child_id, daily_log_id, entry_time, milk_type, amount_ml) "
-                              "values ('{new1}', '{k1a}', '{L1a}', now(), 'bottle', 120)";
+    const char *insertEntry =
+        "insert into public.milk_entries (id, child_id, daily_log_id, entry_time, milk_type, amount_ml) "
+        "values ('{new1}', '{k1a}', '{L1a}', now(), 'bottle', 120)";
     EXPECT_TRUE(exec(insertEntry).ok);
     EXPECT_EQ(exec(insertEntry).sqlState, "23505");
     EXPECT_EQ(exec(insertEntry).sqlState, "23505");
     // An entry naming a log the backend does not know is refused.
     EXPECT_EQ(exec("insert into public.sleep_entries (id, child_id, daily_log_id, sleep_start) "
-                   "values ('{new2}', '{k1a}', '{new3}', now())").sqlState,
+                   "values ('{new2}', '{k1a}', '{new3}', now())")
+                  .sqlState,
               "23503");
 }
 
@@ -135,10 +141,10 @@ TEST_F(SchemaDefaults, EmbedKeysAndStrictColumnTypes)
     EXPECT_TRUE(doubled.rows.empty()) << doubled.text();
 
     // Author columns carry no key to the account.
-    const PgResult authorKeys = execOk(
-        "select c.conrelid::regclass::text || '.' || a.attname from pg_constraint c "
-        "join pg_attribute a on a.attrelid = c.conrelid and a.attnum = any (c.conkey) "
-        "where c.contype = 'f' and a.attname in ('sender_id', 'reported_by', 'created_by', 'recorded_by', 'requested_by')");
+    const PgResult authorKeys = execOk("select c.conrelid::regclass::text || '.' || a.attname from pg_constraint c "
+                                       "join pg_attribute a on a.attrelid = c.conrelid and a.attnum = any (c.conkey) "
+                                       "where c.contype = 'f' and a.attname in ('sender_id', 'reported_by', "
+                                       "'created_by', 'recorded_by', 'requested_by')");
     EXPECT_TRUE(authorKeys.rows.empty()) << authorKeys.text();
 
     struct Column {
@@ -174,7 +180,8 @@ TEST_F(SchemaDefaults, EmbedKeysAndStrictColumnTypes)
     }
     // Integers come out of JSON as integers, amounts as numbers.
     EXPECT_EQ(execOk("select to_jsonb(c) -> 'capacity' from public.classes c where id = '{C1a}'").text(), "12");
-    EXPECT_EQ(execOk("select jsonb_typeof(to_jsonb(f) -> 'base_amount') from public.fee_templates f where id = '{FT1}'").text(),
+    EXPECT_EQ(execOk("select jsonb_typeof(to_jsonb(f) -> 'base_amount') from public.fee_templates f where id = '{FT1}'")
+                  .text(),
               "number");
 }
 

@@ -20,8 +20,9 @@ constexpr const char *kDemoSchool = "d1000000-0000-4000-8000-000000000001";
 std::map<std::string, std::string> rowCounts(PgSession &session)
 {
     std::map<std::string, std::string> counts;
-    const PgResult tables = session.execOk("select c.relname from pg_class c join pg_namespace n on n.oid = c.relnamespace "
-                                           "where n.nspname = 'public' and c.relkind = 'r'");
+    const PgResult tables = session.execOk(
+        "select c.relname from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+        "where n.nspname = 'public' and c.relkind = 'r'");
     for (const auto &row : tables.rows) {
         const std::string table = row.at(0).value();
         counts[table] = session.execOk("select count(*) from public.\"" + table + "\"").text();
@@ -32,14 +33,17 @@ std::map<std::string, std::string> rowCounts(PgSession &session)
 TEST(DemoSeed, LoadsOnceAndRepeatsAsANoOp)
 {
     PgSession session = SchemaCluster::shared().freshDatabase();
-    const QJsonArray accounts =
-        QJsonDocument::fromJson(QByteArray::fromStdString(SchemaCluster::sourceFile("backend/seed/demo_accounts.json"))).array();
+    const QJsonArray accounts = QJsonDocument::fromJson(QByteArray::fromStdString(SchemaCluster::sourceFile(
+                                                            "backend/seed/demo_accounts.json")))
+                                    .array();
     ASSERT_FALSE(accounts.isEmpty());
     for (const QJsonValue &value : accounts) {
         const QJsonObject account = value.toObject();
         session.execOk("insert into auth.users (email, encrypted_password, raw_user_meta_data) "
-                       "values ($1, extensions.crypt($2, extensions.gen_salt('bf', 4)), jsonb_build_object('full_name', $3::text))",
-                       {account.value("email").toString().toStdString(), account.value("password").toString().toStdString(),
+                       "values ($1, extensions.crypt($2, extensions.gen_salt('bf', 4)), "
+                       "jsonb_build_object('full_name', $3::text))",
+                       {account.value("email").toString().toStdString(),
+                        account.value("password").toString().toStdString(),
                         account.value("full_name").toString().toStdString()});
     }
 
@@ -75,17 +79,23 @@ TEST(DemoSeed, LoadsOnceAndRepeatsAsANoOp)
     EXPECT_EQ(logs.text(0, 1), logs.text(0, 2));
 
     // Codes the backend makes were made; the open staff codes can be redeemed.
-    EXPECT_EQ(session.execOk("select count(*) from public.families where invite_code is null or debtor_code is null").text(), "0");
-    EXPECT_EQ(session.execOk("select count(*) from public.staff_invite_codes where not is_used and expires_at > now()").text(), "2");
+    EXPECT_EQ(
+        session.execOk("select count(*) from public.families where invite_code is null or debtor_code is null").text(),
+        "0");
+    EXPECT_EQ(session.execOk("select count(*) from public.staff_invite_codes where not is_used and expires_at > now()")
+                  .text(),
+              "2");
 }
 
 TEST(DemoSeed, DemoAccountsSeeTheirShareThroughTheAccessRules)
 {
     PgSession session = SchemaCluster::shared().freshDatabase();
-    const QJsonArray accounts =
-        QJsonDocument::fromJson(QByteArray::fromStdString(SchemaCluster::sourceFile("backend/seed/demo_accounts.json"))).array();
+    const QJsonArray accounts = QJsonDocument::fromJson(QByteArray::fromStdString(SchemaCluster::sourceFile(
+                                                            "backend/seed/demo_accounts.json")))
+                                    .array();
     for (const QJsonValue &value : accounts)
-        session.execOk("insert into auth.users (email) values ($1)", {value.toObject().value("email").toString().toStdString()});
+        session.execOk("insert into auth.users (email) values ($1)",
+                       {value.toObject().value("email").toString().toStdString()});
     SchemaCluster::runSqlFolder(session, "backend/seed");
 
     auto countAs = [&session](const std::string &email, const std::string &sql) {

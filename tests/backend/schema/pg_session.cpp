@@ -21,8 +21,7 @@ bool PgResult::isNull(std::size_t row, std::size_t column) const
     return row < rows.size() && column < rows[row].size() && !rows[row][column].has_value();
 }
 
-PgSession::PgSession(const std::string &conninfo)
-    : m_conn(PQconnectdb(conninfo.c_str()))
+PgSession::PgSession(const std::string &conninfo) : m_conn(PQconnectdb(conninfo.c_str()))
 {
     if (PQstatus(m_conn) != CONNECTION_OK) {
         const std::string error = PQerrorMessage(m_conn);
@@ -30,7 +29,8 @@ PgSession::PgSession(const std::string &conninfo)
         m_conn = nullptr;
         throw std::runtime_error("cannot connect to the test database: " + error);
     }
-    PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
+    PQsetNoticeProcessor(
+        m_conn, [](void *, const char *) {}, nullptr);
 }
 
 PgSession::~PgSession()
@@ -39,8 +39,7 @@ PgSession::~PgSession()
         PQfinish(m_conn);
 }
 
-PgSession::PgSession(PgSession &&other) noexcept
-    : m_conn(other.m_conn)
+PgSession::PgSession(PgSession &&other) noexcept : m_conn(other.m_conn)
 {
     other.m_conn = nullptr;
 }
@@ -51,10 +50,9 @@ PgResult PgSession::exec(const std::string &sql, const std::vector<Param> &param
     values.reserve(params.size());
     for (const Param &param : params)
         values.push_back(param ? param->c_str() : nullptr);
-    PGresult *raw = params.empty()
-        ? PQexec(m_conn, sql.c_str())
-        : PQexecParams(m_conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                       nullptr, 0);
+    PGresult *raw = params.empty() ? PQexec(m_conn, sql.c_str())
+                                   : PQexecParams(m_conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                                  values.data(), nullptr, nullptr, 0);
     PgResult result;
     const ExecStatusType status = PQresultStatus(raw);
     result.ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;

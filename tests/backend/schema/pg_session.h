@@ -15,9 +15,9 @@ using Param = std::optional<std::string>;
 
 struct PgResult {
     bool ok = false;
-    std::string sqlState;   // empty when ok
+    std::string sqlState; // empty when ok
     std::string message;
-    long affected = 0;      // rows written (INSERT/UPDATE/DELETE) or returned
+    long affected = 0; // rows written (INSERT/UPDATE/DELETE) or returned
     std::vector<std::vector<Param>> rows;
 
     // The text of one cell; "<null>" for SQL null. Fails the test when absent.

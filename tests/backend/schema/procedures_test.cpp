@@ -15,7 +15,8 @@ using RemoteProcedures = FixtureTest;
 
 TEST_F(RemoteProcedures, RedeemStaffInviteCodeAnswersEveryCase)
 {
-    execOk("insert into public.staff_invite_codes (school_id, code, role, class_id, invited_email, expires_at, is_used) values "
+    execOk("insert into public.staff_invite_codes (school_id, code, role, class_id, invited_email, expires_at, "
+           "is_used) values "
            "('{S1}', 'OPEN-0001', 'teacher', '{C1a}', null, now() + interval '7 days', false), "
            "('{S1}', 'USED-0001', 'teacher', null, null, now() + interval '7 days', true), "
            "('{S1}', 'EXPD-0001', 'teacher', null, null, now() - interval '1 minute', false), "
@@ -27,7 +28,7 @@ TEST_F(RemoteProcedures, RedeemStaffInviteCodeAnswersEveryCase)
         const char *account;
         Param code;
         bool success;
-        const char *error;       // expected "error" text when refused
+        const char *error; // expected "error" text when refused
         const char *grantedRole; // role row expected afterwards (school, role, class)
         const char *school;
         const char *klass;
@@ -48,9 +49,9 @@ TEST_F(RemoteProcedures, RedeemStaffInviteCodeAnswersEveryCase)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.account) + " redeems " + c.code.value_or("null"));
         m_fixture->beginAs(c.account);
-        const PgResult answer =
-            exec("select jsonb_typeof(r), r ->> 'success', r ->> 'error' from public.redeem_staff_invite_code($1) as r",
-                 {c.code});
+        const PgResult answer = exec(
+            "select jsonb_typeof(r), r ->> 'success', r ->> 'error' from public.redeem_staff_invite_code($1) as r",
+            {c.code});
         ASSERT_TRUE(answer.ok) << answer.message;
         EXPECT_EQ(answer.text(0, 0), "object");
         EXPECT_EQ(answer.text(0, 1), c.success ? "true" : "false");
@@ -58,8 +59,11 @@ TEST_F(RemoteProcedures, RedeemStaffInviteCodeAnswersEveryCase)
             EXPECT_TRUE(answer.isNull(0, 2));
             const std::string klass = c.klass ? "'" + AccessFixture::id(c.klass) + "'" : std::string("null");
             const PgResult role = exec("select 1 from public.user_roles where user_id = auth.uid() and is_active "
-                                       "and school_id = '{" + std::string(c.school) + "}' and role = $1 "
-                                       "and class_id is not distinct from " + klass + "::uuid",
+                                       "and school_id = '{" +
+                                           std::string(c.school) +
+                                           "}' and role = $1 "
+                                           "and class_id is not distinct from " +
+                                           klass + "::uuid",
                                        {c.grantedRole});
             EXPECT_EQ(role.affected, 1) << "the granted role row is missing";
             // The code is spent: a second try is refused.
@@ -67,8 +71,9 @@ TEST_F(RemoteProcedures, RedeemStaffInviteCodeAnswersEveryCase)
             EXPECT_EQ(again.text(), "Invalid invite code");
         } else {
             EXPECT_EQ(answer.text(0, 2), c.error);
-            const PgResult roles = exec("select 1 from public.user_roles where user_id = auth.uid() and school_id = '{S1}' "
-                                        "and role <> 'teacher'");
+            const PgResult roles = exec(
+                "select 1 from public.user_roles where user_id = auth.uid() and school_id = '{S1}' "
+                "and role <> 'teacher'");
             EXPECT_EQ(roles.affected, 0) << "a refused code granted a role";
         }
         m_fixture->rollback();
@@ -77,7 +82,8 @@ TEST_F(RemoteProcedures, RedeemStaffInviteCodeAnswersEveryCase)
 
 TEST_F(RemoteProcedures, RedeemMarksTheCodeUsedAndCreatesAMissingProfile)
 {
-    execOk("insert into public.staff_invite_codes (school_id, code, role) values ('{S1}', 'OPEN-0002', 'temp_teacher')");
+    execOk(
+        "insert into public.staff_invite_codes (school_id, code, role) values ('{S1}', 'OPEN-0002', 'temp_teacher')");
     execOk("update auth.users set raw_user_meta_data = $1::jsonb where id = '{nobody}'",
            {std::string(R"({"full_name": "Nora Newcomer"})")});
     execOk("delete from public.user_profiles where id = '{nobody}'");
@@ -86,7 +92,8 @@ TEST_F(RemoteProcedures, RedeemMarksTheCodeUsedAndCreatesAMissingProfile)
     const PgResult answer = exec("select r ->> 'success' from public.redeem_staff_invite_code('OPEN-0002') as r");
     EXPECT_EQ(answer.text(), "true");
     execOk("reset role");
-    const PgResult code = execOk("select is_used, used_by = '{nobody}' from public.staff_invite_codes where code = 'OPEN-0002'");
+    const PgResult code = execOk(
+        "select is_used, used_by = '{nobody}' from public.staff_invite_codes where code = 'OPEN-0002'");
     EXPECT_EQ(code.text(0, 0), "t");
     EXPECT_EQ(code.text(0, 1), "t");
     const PgResult profile = execOk("select full_name from public.user_profiles where id = '{nobody}'");
@@ -95,7 +102,8 @@ TEST_F(RemoteProcedures, RedeemMarksTheCodeUsedAndCreatesAMissingProfile)
 
     // Without an account in the claims the answer is a refusal, not an error.
     m_session->beginAs("authenticated", R"({"role":"authenticated"})");
-    const PgResult signedOut = exec("select r ->> 'success', r ->> 'error' from public.redeem_staff_invite_code('OPEN-0002') as r");
+    const PgResult signedOut = exec(
+        "select r ->> 'success', r ->> 'error' from public.redeem_staff_invite_code('OPEN-0002') as r");
     EXPECT_EQ(signedOut.text(0, 0), "false");
     EXPECT_FALSE(signedOut.isNull(0, 1));
     m_session->rollback();
@@ -158,9 +166,8 @@ TEST_F(RemoteProcedures, GenerateStaffInviteCodeRefusals)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.account) + " asks for a " + c.role + " code");
-        const PgResult result =
-            m_fixture->as(c.account, "select public.generate_staff_invite_code($1, $2, $3)",
-                          {AccessFixture::id(c.school), std::string(c.role), c.klass});
+        const PgResult result = m_fixture->as(c.account, "select public.generate_staff_invite_code($1, $2, $3)",
+                                              {AccessFixture::id(c.school), std::string(c.role), c.klass});
         EXPECT_EQ(result.sqlState, c.sqlState) << result.message;
     }
     EXPECT_EQ(execOk("select 1 from public.staff_invite_codes").affected, 2) << "a refused call wrote a code";
@@ -210,7 +217,8 @@ TEST_F(RemoteProcedures, RegenerateFamilyCodeReplacesTheCode)
     };
     for (const Case &c : refusals) {
         SCOPED_TRACE(std::string(c.account) + " regenerates " + c.family);
-        EXPECT_EQ(m_fixture->as(c.account, "select public.regenerate_family_code($1)", {c.family}).sqlState, c.sqlState);
+        EXPECT_EQ(m_fixture->as(c.account, "select public.regenerate_family_code($1)", {c.family}).sqlState,
+                  c.sqlState);
     }
     EXPECT_EQ(execOk("select invite_code from public.families where id = '{F1}'").text(), before);
 }
@@ -230,7 +238,8 @@ TEST_F(RemoteProcedures, DeleteParentAndUnlinkRevokesTheAccountsAccess)
     execOk("reset role");
     EXPECT_EQ(execOk("select 1 from public.parent_records where id in ('{pr1}', '{new2}')").affected, 0);
     EXPECT_EQ(execOk("select 1 from public.child_guardian_links where id = '{g1}'").affected, 0) << "family link kept";
-    EXPECT_EQ(execOk("select 1 from public.child_guardian_links where child_id = '{k1b}' and user_id = '{par1}'").affected, 1)
+    EXPECT_EQ(
+        execOk("select 1 from public.child_guardian_links where child_id = '{k1b}' and user_id = '{par1}'").affected, 1)
         << "a link outside the family was removed";
     EXPECT_EQ(execOk("select 1 from public.child_guardian_links where id = '{g2}'").affected, 1);
     execOk("commit");

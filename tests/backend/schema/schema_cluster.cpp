@@ -28,8 +28,8 @@ public:
     void TearDown() override { SchemaCluster::stopShared(); }
 };
 
-[[maybe_unused]] ::testing::Environment *const clusterEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ClusterEnvironment);
+[[maybe_unused]] ::testing::Environment *const clusterEnvironment = ::testing::AddGlobalTestEnvironment(
+    new ClusterEnvironment);
 
 struct ClusterAccount {
     bool switchUser = false;
@@ -83,9 +83,7 @@ void SchemaCluster::stopShared()
     sharedInstance().reset();
 }
 
-SchemaCluster::SchemaCluster()
-    : m_dir(QDir::tempPath() + QStringLiteral("/zumbel-schema-XXXXXX"))
-    , m_binDir(pgBinDir())
+SchemaCluster::SchemaCluster() : m_dir(QDir::tempPath() + QStringLiteral("/zumbel-schema-XXXXXX")), m_binDir(pgBinDir())
 {
     if (!m_dir.isValid())
         throw std::runtime_error("cannot create a temporary directory for the test cluster");
@@ -121,8 +119,8 @@ SchemaCluster::SchemaCluster()
     const std::string admin = conninfo("postgres");
     for (int attempt = 0; PQping(admin.c_str()) != PQPING_OK; ++attempt) {
         if (attempt > 300 || m_server->state() == QProcess::NotRunning)
-            throw std::runtime_error("the test cluster did not accept connections; see "
-                                     + m_dir.filePath(QStringLiteral("server.log")).toStdString());
+            throw std::runtime_error("the test cluster did not accept connections; see " +
+                                     m_dir.filePath(QStringLiteral("server.log")).toStdString());
         QThread::msleep(100);
     }
 

@@ -10,7 +10,10 @@ using namespace zumbel::test;
 
 namespace {
 
-QByteArray js(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+QByteArray js(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
 
 HttpReply signIn(const QString &email, const QString &password)
 {
@@ -33,7 +36,8 @@ TEST(AuthService, SignUpGivesASessionWithTheClaimsAndMetadata)
 
     const QList<QByteArray> parts = user.accessToken.toLatin1().split('.');
     ASSERT_EQ(parts.size(), 3);
-    const QJsonObject claims = QJsonDocument::fromJson(QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding)).object();
+    const QJsonObject claims =
+        QJsonDocument::fromJson(QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding)).object();
     EXPECT_EQ(claims["sub"].toString(), user.id);
     EXPECT_EQ(claims["role"].toString(), "authenticated");
     EXPECT_EQ(claims["aud"].toString(), "authenticated");
@@ -45,7 +49,8 @@ TEST(AuthService, SignUpGivesASessionWithTheClaimsAndMetadata)
 TEST(AuthService, SigningUpATakenAddressAnswersAnUnrelatedUserWithoutSession)
 {
     const TestUser user = signUpUser("taken");
-    const HttpReply again = request("POST", "/auth/v1/signup", js({{"email", user.email.toUpper()}, {"password", "another-pass"}}));
+    const HttpReply again = request("POST", "/auth/v1/signup",
+                                    js({{"email", user.email.toUpper()}, {"password", "another-pass"}}));
     ASSERT_EQ(again.status, 200) << again.body.constData();
     EXPECT_FALSE(again.json().toObject().contains("access_token"));
     EXPECT_FALSE(again.json()["id"].toString().isEmpty());
@@ -69,7 +74,8 @@ TEST(AuthService, PasswordSignInRefusesWrongCredentialsAlike)
         EXPECT_EQ(bad.json()["error_code"].toString(), "invalid_credentials");
         EXPECT_EQ(bad.json()["msg"].toString(), "Invalid login credentials");
     }
-    const HttpReply weak = request("POST", "/auth/v1/signup", js({{"email", uniqueName("weak") + "@example.test"}, {"password", "123"}}));
+    const HttpReply weak = request("POST", "/auth/v1/signup",
+                                   js({{"email", uniqueName("weak") + "@example.test"}, {"password", "123"}}));
     EXPECT_EQ(weak.status, 422);
     EXPECT_EQ(weak.json()["error_code"].toString(), "weak_password");
 }
@@ -112,16 +118,19 @@ TEST(AuthService, UpdatePasswordAndLogout)
 TEST(AuthService, RecoveryMailGoesToTheOutboxOnly)
 {
     const TestUser user = signUpUser("recover");
-    const HttpReply r = request("POST", "/auth/v1/recover",
-                                js({{"email", user.email}, {"code_challenge", "abc"}, {"code_challenge_method", "s256"}}));
+    const HttpReply r = request(
+        "POST", "/auth/v1/recover",
+        js({{"email", user.email}, {"code_challenge", "abc"}, {"code_challenge_method", "s256"}}));
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, QByteArray("{}"));
     EXPECT_EQ(request("POST", "/auth/v1/recover", js({{"email", "nobody-" + user.email}})).status, 200);
     // The outbox is private: no REST path reaches it.
     EXPECT_EQ(serviceRequest("GET", "/rest/v1/mail_outbox").status, 404);
-    adminSql(QStringLiteral("do $$ begin if (select count(*) from private.mail_outbox where recipient = '%1' and kind = 'recovery' "
-                            "and body like '%%/auth/v1/verify?token=%%') <> 1 then raise exception 'no recovery mail'; end if; end $$;")
-                 .arg(user.email));
+    adminSql(
+        QStringLiteral(
+            "do $$ begin if (select count(*) from private.mail_outbox where recipient = '%1' and kind = 'recovery' "
+            "and body like '%%/auth/v1/verify?token=%%') <> 1 then raise exception 'no recovery mail'; end if; end $$;")
+            .arg(user.email));
 }
 
 TEST(AuthService, TokensAndKeysAreChecked)
@@ -135,7 +144,9 @@ TEST(AuthService, TokensAndKeysAreChecked)
     QString tampered = user.accessToken;
     tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == u'A' ? u'B' : u'A';
     EXPECT_EQ(requestAs(tampered, "GET", "/rest/v1/zt_notes").status, 401);
-    EXPECT_EQ(request("GET", "/rest/v1/zt_notes", {}, {{"apikey", "sb_publishable_wrongKey000000000000000000000000"}}).status, 401);
+    EXPECT_EQ(
+        request("GET", "/rest/v1/zt_notes", {}, {{"apikey", "sb_publishable_wrongKey000000000000000000000000"}}).status,
+        401);
     EXPECT_EQ(request("POST", "/auth/v1/token?grant_type=password", "{}", {{"apikey", "wrong"}}).status, 401);
 }
 

@@ -79,7 +79,8 @@ TEST_F(RestBadInput, BadBodiesWriteNothing)
         {"POST", base, QJsonDocument(QJsonObject{{"run", run}, {"slot", "a"}, {"nope", 1}}).toJson(), 400},
         {"POST", base, QJsonDocument(QJsonObject{{"run", run}, {"slot", "a"}, {"a", "lots"}}).toJson(), 400},
         {"POST", base, QJsonDocument(QJsonObject{{"run", run}, {"slot", "a"}, {"a", 1.5}}).toJson(), 400},
-        {"POST", base, QJsonDocument(QJsonObject{{"run", run}, {"slot", "a"}, {"a", QJsonObject{{"x", 1}}}}).toJson(), 400},
+        {"POST", base, QJsonDocument(QJsonObject{{"run", run}, {"slot", "a"}, {"a", QJsonObject{{"x", 1}}}}).toJson(),
+         400},
         {"POST", base, QJsonDocument(QJsonObject{{"run", run}}).toJson(), 400}, // slot is required
         {"POST", base + "?on_conflict=nope", QJsonDocument(QJsonObject{{"run", run}, {"slot", "a"}}).toJson(), 400},
         {"POST", base + "?columns=run,%22slot", QJsonDocument(QJsonObject{{"run", run}, {"slot", "a"}}).toJson(), 400},
@@ -89,8 +90,10 @@ TEST_F(RestBadInput, BadBodiesWriteNothing)
     };
     for (const Case &c : cases) {
         const Headers prefer{{"Prefer", "resolution=merge-duplicates"}};
-        const HttpReply r = serviceRequest(c.method, c.path, c.body, c.path.contains("on_conflict") ? prefer : Headers{});
-        EXPECT_EQ(r.status, c.status) << c.path.toStdString() << " " << c.body.constData() << " -> " << r.body.constData();
+        const HttpReply r = serviceRequest(c.method, c.path, c.body,
+                                           c.path.contains("on_conflict") ? prefer : Headers{});
+        EXPECT_EQ(r.status, c.status) << c.path.toStdString() << " " << c.body.constData() << " -> "
+                                      << r.body.constData();
     }
     EXPECT_EQ(countRows(), 0);
 }
@@ -98,19 +101,23 @@ TEST_F(RestBadInput, BadBodiesWriteNothing)
 TEST_F(RestBadInput, SqlMetacharactersAreData)
 {
     const QString hostile = "x'); delete from zt_counters; --\"\\";
-    const QByteArray body = QJsonDocument(QJsonObject{{"run", run}, {"slot", hostile}, {"note", "$1 %s ' \" ;"}}).toJson();
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{"run", run}, {"slot", hostile}, {"note", "$1 %s ' \" ;"}}).toJson();
     ASSERT_EQ(serviceRequest("POST", "/rest/v1/zt_counters", body).status, 201);
-    const HttpReply r = serviceRequest("GET", "/rest/v1/zt_counters?select=slot,note&run=eq." + run + "&slot=eq."
-                                                  + QUrl::toPercentEncoding(hostile));
+    const HttpReply r = serviceRequest(
+        "GET", "/rest/v1/zt_counters?select=slot,note&run=eq." + run + "&slot=eq." + QUrl::toPercentEncoding(hostile));
     ASSERT_EQ(r.status, 200) << r.body.constData();
     ASSERT_EQ(r.json().toArray().size(), 1);
     EXPECT_EQ(r.json()[0]["slot"].toString(), hostile);
     EXPECT_EQ(r.json()[0]["note"].toString(), "$1 %s ' \" ;");
-    const HttpReply in = serviceRequest("GET", "/rest/v1/zt_counters?select=slot&run=eq." + run + "&slot=in.("
-                                                   + QUrl::toPercentEncoding("\"" + QString(hostile).replace("\\", "\\\\").replace("\"", "\\\"") + "\"") + ")");
+    const HttpReply in = serviceRequest(
+        "GET",
+        "/rest/v1/zt_counters?select=slot&run=eq." + run + "&slot=in.(" +
+            QUrl::toPercentEncoding("\"" + QString(hostile).replace("\\", "\\\\").replace("\"", "\\\"") + "\"") + ")");
     EXPECT_EQ(in.json().toArray().size(), 1) << in.body.constData();
     // Identifiers are never taken from the request as written.
-    const HttpReply col = serviceRequest("GET", "/rest/v1/zt_counters?select=" + QUrl::toPercentEncoding("slot\"; drop table x; --"));
+    const HttpReply col = serviceRequest(
+        "GET", "/rest/v1/zt_counters?select=" + QUrl::toPercentEncoding("slot\"; drop table x; --"));
     EXPECT_EQ(col.status, 400);
     EXPECT_EQ(countRows(), 1);
 }
@@ -118,7 +125,8 @@ TEST_F(RestBadInput, SqlMetacharactersAreData)
 TEST_F(RestBadInput, OversizedBodiesAreRefusedWith413)
 {
     QByteArray big = "[";
-    const QByteArray row = QJsonDocument(QJsonObject{{"run", run}, {"slot", QString(1000, u'x')}}).toJson(QJsonDocument::Compact);
+    const QByteArray row =
+        QJsonDocument(QJsonObject{{"run", run}, {"slot", QString(1000, u'x')}}).toJson(QJsonDocument::Compact);
     while (big.size() <= 8 * 1024 * 1024)
         big += row + ",";
     big += row + "]";

@@ -33,7 +33,10 @@ QByteArray jpeg()
     return bytes;
 }
 
-QByteArray compact(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+QByteArray compact(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
 
 HttpReply callPhotos(const QJsonObject &body)
 {
@@ -41,9 +44,15 @@ HttpReply callPhotos(const QJsonObject &body)
     return requestAs(backend().publishableKey, "POST", QStringLiteral("/functions/v1/photos"), compact(body));
 }
 
-QJsonArray rows(const QString &query) { return serviceRequest("GET", "/rest/v1/" + query).json().toArray(); }
+QJsonArray rows(const QString &query)
+{
+    return serviceRequest("GET", "/rest/v1/" + query).json().toArray();
+}
 
-QString storageDir() { return QDir(backend().dataDir).filePath(QStringLiteral("storage")); }
+QString storageDir()
+{
+    return QDir(backend().dataDir).filePath(QStringLiteral("storage"));
+}
 
 int filesUnder(const QString &relative)
 {
@@ -59,11 +68,17 @@ QByteArray jwtSecret()
 }
 
 // A plain GET of an absolute link, without any header, as an image view does.
-HttpReply fetchLink(const QString &url) { return httpCall(backend().apiUrl, "GET", url.mid(backend().apiUrl.size()), {}, {}); }
+HttpReply fetchLink(const QString &url)
+{
+    return httpCall(backend().apiUrl, "GET", url.mid(backend().apiUrl.size()), {}, {});
+}
 
 QString insertChild(const QString &schoolId, const QString &classId)
 {
-    QJsonObject child{{"school_id", schoolId}, {"first_name", "Kim"}, {"last_name", uniqueName("K")}, {"date_of_birth", "2021-05-01"}};
+    QJsonObject child{{"school_id", schoolId},
+                      {"first_name", "Kim"},
+                      {"last_name", uniqueName("K")},
+                      {"date_of_birth", "2021-05-01"}};
     if (!classId.isEmpty())
         child.insert("class_id", classId);
     return serviceRequest("POST", "/rest/v1/children?select=id", compact(child), {{"Prefer", "return=representation"}})
@@ -97,11 +112,15 @@ protected:
 
     QJsonObject uploadBody(const QString &token) const
     {
-        return {{"action", "upload"},          {"user_token", token},
+        return {{"action", "upload"},
+                {"user_token", token},
                 {"file_base64", QString::fromLatin1(jpeg().toBase64())},
-                {"file_ext", "jpg"},           {"content_type", "image/jpeg"},
-                {"school_id", school},         {"class_id", classId},
-                {"caption", "Garden"},         {"child_ids", QJsonArray{child}},
+                {"file_ext", "jpg"},
+                {"content_type", "image/jpeg"},
+                {"school_id", school},
+                {"class_id", classId},
+                {"caption", "Garden"},
+                {"child_ids", QJsonArray{child}},
                 {"is_class_photo", true}};
     }
 
@@ -134,9 +153,14 @@ TEST_F(EdgeFunctions, UploadStoresFileRowAndTagsOnlyForStaffOfTheSchool)
         {"forged token", QStringLiteral("e30.e30.c2ln"), same, 401},
         {"parent of the school", parent.accessToken, same, 403},
         {"staff of another school", outsider.accessToken, same, 403},
-        {"child of another school", teacher.accessToken, [&](QJsonObject &b) { b["child_ids"] = QJsonArray{child, otherChild}; }, 400},
+        {"child of another school", teacher.accessToken,
+         [&](QJsonObject &b) {
+             b["child_ids"] = QJsonArray{child, otherChild};
+         },
+         400},
         {"class of another school", teacher.accessToken, [&](QJsonObject &b) { b["class_id"] = otherClass; }, 400},
-        {"not an image", teacher.accessToken, [](QJsonObject &b) { b["file_base64"] = QString::fromLatin1(QByteArray("just text").toBase64()); }, 400},
+        {"not an image", teacher.accessToken,
+         [](QJsonObject &b) { b["file_base64"] = QString::fromLatin1(QByteArray("just text").toBase64()); }, 400},
         {"bad Base64", teacher.accessToken, [](QJsonObject &b) { b["file_base64"] = "/9j/4AAQ*not*base64"; }, 400},
         {"no school", teacher.accessToken, [](QJsonObject &b) { b.remove("school_id"); }, 400},
         {"unknown action", teacher.accessToken, [](QJsonObject &b) { b["action"] = "delete"; }, 400},
@@ -157,8 +181,10 @@ TEST_F(EdgeFunctions, UploadStoresFileRowAndTagsOnlyForStaffOfTheSchool)
     const QJsonObject answer = ok.json().toObject();
     EXPECT_EQ(answer.value("success"), QJsonValue(true));
     const QString photoId = answer.value("photo_id").toString();
-    const QJsonArray stored = rows("photos?select=school_id,class_id,caption,is_class_photo,r2_key,taken_at,uploaded_by,"
-                                   "photo_child_tags(child_id)&id=eq." + photoId);
+    const QJsonArray stored = rows(
+        "photos?select=school_id,class_id,caption,is_class_photo,r2_key,taken_at,uploaded_by,"
+        "photo_child_tags(child_id)&id=eq." +
+        photoId);
     ASSERT_EQ(stored.size(), 1);
     const QJsonObject row = stored.at(0).toObject();
     EXPECT_EQ(row.value("school_id").toString(), school);
@@ -219,7 +245,8 @@ TEST_F(EdgeFunctions, AvatarUploadRecordsTheKeyOnTheProfileOrChild)
     EXPECT_EQ(rows("user_profiles?select=avatar_url&id=eq." + teacher.id).at(0)["avatar_url"].toString(),
               "avatars/user/" + teacher.id + ".jpg");
     EXPECT_TRUE(rows("user_profiles?select=avatar_url&id=eq." + admin.id).at(0)["avatar_url"].isNull());
-    EXPECT_EQ(rows("children?select=photo_url&id=eq." + child).at(0)["photo_url"].toString(), "avatars/child/" + child + ".jpg");
+    EXPECT_EQ(rows("children?select=photo_url&id=eq." + child).at(0)["photo_url"].toString(),
+              "avatars/child/" + child + ".jpg");
 }
 
 TEST_F(EdgeFunctions, SignedLinksServeTheFileUntilTheyExpire)
@@ -244,10 +271,12 @@ TEST_F(EdgeFunctions, SignedLinksServeTheFileUntilTheyExpire)
     const QList<std::pair<const char *, QString>> refused{
         {"altered signature", altered},
         {"expired", base + key + "?token=" + ObjectStore::linkToken(key, now - 5, signingKey)},
-        {"token of another key", base + key + "?token=" + ObjectStore::linkToken("avatars/user/" + teacher.id + ".jpg", now + 60, signingKey)},
+        {"token of another key",
+         base + key + "?token=" + ObjectStore::linkToken("avatars/user/" + teacher.id + ".jpg", now + 60, signingKey)},
         {"signed with another secret", base + key + "?token=" + ObjectStore::linkToken(key, now + 60, "not the key")},
         {"no token", base + key},
-        {"path outside the store", base + "..%2F..%2Fsecrets.json?token=" + ObjectStore::linkToken("../../secrets.json", now + 60, signingKey)},
+        {"path outside the store",
+         base + "..%2F..%2Fsecrets.json?token=" + ObjectStore::linkToken("../../secrets.json", now + 60, signingKey)},
     };
     for (const auto &[label, url] : refused) {
         SCOPED_TRACE(label);
@@ -260,33 +289,44 @@ TEST_F(EdgeFunctions, SignedLinksServeTheFileUntilTheyExpire)
 
     // Only readers of the photo get a link; keys of other shapes are refused.
     EXPECT_EQ(callPhotos({{"action", "url"}, {"key", key}, {"user_token", outsider.accessToken}}).status, 404);
-    for (const QString &bad : {QStringLiteral("../secrets.json"), QStringLiteral("photos/../../secrets.json"),
-                               QStringLiteral("/etc/passwd"), QStringLiteral("photos/") + school + QStringLiteral("/x.jpg")})
-        EXPECT_EQ(callPhotos({{"action", "url"}, {"key", bad}, {"user_token", teacher.accessToken}}).status, 400) << bad.toStdString();
+    for (const QString &bad :
+         {QStringLiteral("../secrets.json"), QStringLiteral("photos/../../secrets.json"), QStringLiteral("/etc/passwd"),
+          QStringLiteral("photos/") + school + QStringLiteral("/x.jpg")})
+        EXPECT_EQ(callPhotos({{"action", "url"}, {"key", bad}, {"user_token", teacher.accessToken}}).status, 400)
+            << bad.toStdString();
 }
 
 TEST_F(EdgeFunctions, AvatarLinksNeedAVisiblePersonAndAStoredPicture)
 {
-    ASSERT_EQ(callPhotos({{"action", "avatar_upload"}, {"file_base64", QString::fromLatin1(jpeg().toBase64())},
-                          {"type", "user"}, {"target_id", teacher.id}, {"user_token", teacher.accessToken}})
+    ASSERT_EQ(callPhotos({{"action", "avatar_upload"},
+                          {"file_base64", QString::fromLatin1(jpeg().toBase64())},
+                          {"type", "user"},
+                          {"target_id", teacher.id},
+                          {"user_token", teacher.accessToken}})
                   .status,
               200);
     const QString teacherKey = "avatars/user/" + teacher.id + ".jpg";
-    const HttpReply mine = callPhotos({{"action", "avatar_url"}, {"key", teacherKey}, {"user_token", admin.accessToken}});
+    const HttpReply mine = callPhotos(
+        {{"action", "avatar_url"}, {"key", teacherKey}, {"user_token", admin.accessToken}});
     ASSERT_EQ(mine.status, 200);
     EXPECT_EQ(fetchLink(mine.json().toObject().value("url").toString()).body, jpeg());
 
-    const HttpReply none = callPhotos({{"action", "avatar_url"}, {"key", "avatars/user/" + admin.id + ".jpg"}, {"user_token", teacher.accessToken}});
+    const HttpReply none = callPhotos(
+        {{"action", "avatar_url"}, {"key", "avatars/user/" + admin.id + ".jpg"}, {"user_token", teacher.accessToken}});
     ASSERT_EQ(none.status, 200);
     EXPECT_TRUE(none.json().toObject().value("url").isNull());
-    EXPECT_EQ(callPhotos({{"action", "avatar_url"}, {"key", teacherKey}, {"user_token", outsider.accessToken}}).status, 404);
+    EXPECT_EQ(callPhotos({{"action", "avatar_url"}, {"key", teacherKey}, {"user_token", outsider.accessToken}}).status,
+              404);
 }
 
 TEST_F(EdgeFunctions, DeleteAccountRemovesAccountProfileAndRolesButKeepsAuthoredRecords)
 {
-    const QString thread = serviceRequest("POST", "/rest/v1/message_threads?select=id", compact({{"school_id", school}}),
-                                          {{"Prefer", "return=representation"}})
-                               .json().toArray().at(0)["id"].toString();
+    const QString thread = serviceRequest("POST", "/rest/v1/message_threads?select=id",
+                                          compact({{"school_id", school}}), {{"Prefer", "return=representation"}})
+                               .json()
+                               .toArray()
+                               .at(0)["id"]
+                               .toString();
     ASSERT_EQ(requestAs(teacher.accessToken, "POST", "/rest/v1/messages",
                         compact({{"thread_id", thread}, {"sender_id", teacher.id}, {"body", "bye"}}))
                   .status,
@@ -315,7 +355,11 @@ TEST_F(EdgeFunctions, StaffInviteIsWrittenToTheOutboxAndLoggedWithoutTheCode)
     const QString code = generated.json().toString();
     const QString to = uniqueName("invitee").toLower() + "@example.test";
     const auto body = [&](const QString &c) {
-        return compact({{"to_email", to}, {"invite_code", c}, {"role", "teacher"}, {"school_name", "School"}, {"invited_by_name", QJsonValue()}});
+        return compact({{"to_email", to},
+                        {"invite_code", c},
+                        {"role", "teacher"},
+                        {"school_name", "School"},
+                        {"invited_by_name", QJsonValue()}});
     };
 
     EXPECT_EQ(requestAs(teacher.accessToken, "POST", "/functions/v1/send-staff-invite", body(code)).status, 403);
@@ -326,10 +370,11 @@ TEST_F(EdgeFunctions, StaffInviteIsWrittenToTheOutboxAndLoggedWithoutTheCode)
     EXPECT_EQ(sent.status, 200) << sent.body.constData();
 
     // Exactly one mail, carrying the code (the check raises when it does not hold).
-    EXPECT_NO_THROW(adminSql(QStringLiteral("do $$ begin if (select count(*) from private.mail_outbox where kind = 'staff_invite'"
-                                            " and recipient = '%1' and body like '%%%2%%') <> 1 then raise exception 'no mail'; end if;"
-                                            " end $$;")
-                                 .arg(to, code)));
+    EXPECT_NO_THROW(adminSql(
+        QStringLiteral("do $$ begin if (select count(*) from private.mail_outbox where kind = 'staff_invite'"
+                       " and recipient = '%1' and body like '%%%2%%') <> 1 then raise exception 'no mail'; end if;"
+                       " end $$;")
+            .arg(to, code)));
     QFile log(backend().dataDir + ".log");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray text = log.readAll();

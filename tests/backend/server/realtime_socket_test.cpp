@@ -20,7 +20,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray compact(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+QByteArray compact(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
 
 // A nested value by a dotted path; numbers index arrays.
 QJsonValue get(const QJsonValue &root, const QString &path)
@@ -37,14 +40,15 @@ QJsonValue get(const QJsonValue &root, const QString &path)
 // A raw client socket that keeps every frame it receives.
 class RawSocket {
 public:
-    explicit RawSocket(const BackendInfo &b, const QString &query = {}, const QString &path = QStringLiteral("/realtime/v1/websocket"))
+    explicit RawSocket(const BackendInfo &b, const QString &query = {},
+                       const QString &path = QStringLiteral("/realtime/v1/websocket"))
     {
         QObject::connect(&socket_, &QWebSocket::textMessageReceived, &socket_, [this](const QString &text) {
             frames.append(QJsonDocument::fromJson(text.toUtf8()).object());
         });
         QObject::connect(&socket_, &QWebSocket::disconnected, &socket_, [this] { closed = true; });
-        QString url = b.apiUrl + path + u'?'
-                      + (query.isNull() ? QStringLiteral("apikey=%1&vsn=1.0.0").arg(b.publishableKey) : query);
+        QString url = b.apiUrl + path + u'?' +
+            (query.isNull() ? QStringLiteral("apikey=%1&vsn=1.0.0").arg(b.publishableKey) : query);
         url.replace(0, 4, QStringLiteral("ws"));
         socket_.open(QUrl(url));
         waitUntil([this] { return socket_.state() == QAbstractSocket::ConnectedState || closed; });
@@ -54,7 +58,8 @@ public:
     void send(const QString &topic, const QString &event, const QJsonObject &payload, const QString &ref,
               const QJsonValue &joinRef = QJsonValue())
     {
-        sendText(compact({{"topic", topic}, {"event", event}, {"payload", payload}, {"ref", ref}, {"join_ref", joinRef}}));
+        sendText(
+            compact({{"topic", topic}, {"event", event}, {"payload", payload}, {"ref", ref}, {"join_ref", joinRef}}));
     }
     // The first frame with this topic and event (and ref, when given), waiting for it.
     QJsonObject await(const QString &topic, const QString &event, const QString &ref = {})
@@ -62,7 +67,8 @@ public:
         QJsonObject found;
         waitUntil([&] {
             for (const QJsonObject &f : std::as_const(frames)) {
-                if (f["topic"].toString() == topic && f["event"].toString() == event && (ref.isEmpty() || f["ref"].toString() == ref)) {
+                if (f["topic"].toString() == topic && f["event"].toString() == event &&
+                    (ref.isEmpty() || f["ref"].toString() == ref)) {
                     found = f;
                     return true;
                 }
@@ -102,8 +108,10 @@ public:
         if (!filter.isEmpty())
             binding.insert("filter", filter);
         send(topic, "phx_join",
-             {{"config", QJsonObject{{"broadcast", QJsonObject{{"self", false}}}, {"presence", QJsonObject{{"key", ""}}},
-                                     {"postgres_changes", QJsonArray{binding}}}},
+             {{"config",
+               QJsonObject{{"broadcast", QJsonObject{{"self", false}}},
+                           {"presence", QJsonObject{{"key", ""}}},
+                           {"postgres_changes", QJsonArray{binding}}}},
               {"access_token", token}},
              ref, ref);
         return await(topic, "phx_reply", ref);
@@ -133,7 +141,10 @@ protected:
     {
         return serviceRequest("POST", "/rest/v1/message_threads?select=id", compact({{"school_id", schoolId}}),
                               {{"Prefer", "return=representation"}})
-            .json().toArray().at(0)["id"].toString();
+            .json()
+            .toArray()
+            .at(0)["id"]
+            .toString();
     }
     static void post(const TestUser &user, const QString &threadId, const QString &body)
     {
@@ -297,7 +308,8 @@ TEST_F(RealtimeSocket, UpgradesOnlyOnThePathWithKeyAndKnownVersion)
         {"another path", "/realtime/v1/other", "apikey=" + key + "&vsn=1.0.0", false},
         {"a REST path", "/rest/v1/messages", "apikey=" + key + "&vsn=1.0.0", false},
         {"no key", "/realtime/v1/websocket", "vsn=1.0.0", false},
-        {"wrong key", "/realtime/v1/websocket", "apikey=sb_publishable_wrongwrongwrongwrongwrongwrong0&vsn=1.0.0", false},
+        {"wrong key", "/realtime/v1/websocket", "apikey=sb_publishable_wrongwrongwrongwrongwrongwrong0&vsn=1.0.0",
+         false},
         {"unknown version", "/realtime/v1/websocket", "apikey=" + key + "&vsn=3.0.0", false},
     };
     for (const Case &c : cases) {
@@ -327,7 +339,8 @@ TEST(RealtimeTimeout, SilentSocketsAreClosedWhileHeartbeatingOnesStay)
     ASSERT_TRUE(beating.connected());
     QTimer heartbeat;
     int ref = 0;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] { beating.send("phoenix", "heartbeat", {}, QString::number(++ref)); });
+    QObject::connect(&heartbeat, &QTimer::timeout,
+                     [&] { beating.send("phoenix", "heartbeat", {}, QString::number(++ref)); });
     heartbeat.start(200);
     EXPECT_TRUE(waitUntil([&] { return silent.closed; }, 20s));
     // Well past the timeout the heartbeating socket is still served.

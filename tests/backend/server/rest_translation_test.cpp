@@ -32,24 +32,52 @@ protected:
     {
         run = uniqueName(QStringLiteral("run"));
         // Four authors with nulls in the ordered and filtered columns.
-        const QJsonArray authors{
-            QJsonObject{{"run", run}, {"name", "Ada"}, {"born", "1990-01-02"}, {"rating", 4.5}, {"books_count", 3}, {"active", true}},
-            QJsonObject{{"run", run}, {"name", "Bo"}, {"born", QJsonValue()}, {"rating", 2}, {"books_count", 0}, {"active", false}},
-            QJsonObject{{"run", run}, {"name", "Cy, Jr."}, {"born", "1985-05-05"}, {"rating", QJsonValue()}, {"books_count", 7}, {"active", true}},
-            QJsonObject{{"run", run}, {"name", "Di"}, {"born", "2001-12-31"}, {"rating", 3.25}, {"books_count", QJsonValue()}, {"active", QJsonValue()}}};
-        const HttpReply a = serviceRequest("POST", "/rest/v1/zt_authors?select=id,name", js(authors), {{"Prefer", "return=representation"}});
+        const QJsonArray authors{QJsonObject{{"run", run},
+                                             {"name", "Ada"},
+                                             {"born", "1990-01-02"},
+                                             {"rating", 4.5},
+                                             {"books_count", 3},
+                                             {"active", true}},
+                                 QJsonObject{{"run", run},
+                                             {"name", "Bo"},
+                                             {"born", QJsonValue()},
+                                             {"rating", 2},
+                                             {"books_count", 0},
+                                             {"active", false}},
+                                 QJsonObject{{"run", run},
+                                             {"name", "Cy, Jr."},
+                                             {"born", "1985-05-05"},
+                                             {"rating", QJsonValue()},
+                                             {"books_count", 7},
+                                             {"active", true}},
+                                 QJsonObject{{"run", run},
+                                             {"name", "Di"},
+                                             {"born", "2001-12-31"},
+                                             {"rating", 3.25},
+                                             {"books_count", QJsonValue()},
+                                             {"active", QJsonValue()}}};
+        const HttpReply a = serviceRequest("POST", "/rest/v1/zt_authors?select=id,name", js(authors),
+                                           {{"Prefer", "return=representation"}});
         ASSERT_EQ(a.status, 201) << a.body.constData();
         for (const QJsonValue &r : a.json().toArray())
             ids[r.toObject().value("name").toString()] = r.toObject().value("id").toString();
-        const QJsonArray books{QJsonObject{{"run", run}, {"author_id", ids["Ada"]}, {"editor_id", ids["Bo"]}, {"title", "First"}, {"pages", 100}},
-                               QJsonObject{{"run", run}, {"author_id", ids["Ada"]}, {"editor_id", QJsonValue()}, {"title", "Second"}, {"pages", 250}}};
-        const HttpReply b = serviceRequest("POST", "/rest/v1/zt_books?select=id,title", js(books), {{"Prefer", "return=representation"}});
+        const QJsonArray books{
+            QJsonObject{
+                {"run", run}, {"author_id", ids["Ada"]}, {"editor_id", ids["Bo"]}, {"title", "First"}, {"pages", 100}},
+            QJsonObject{{"run", run},
+                        {"author_id", ids["Ada"]},
+                        {"editor_id", QJsonValue()},
+                        {"title", "Second"},
+                        {"pages", 250}}};
+        const HttpReply b = serviceRequest("POST", "/rest/v1/zt_books?select=id,title", js(books),
+                                           {{"Prefer", "return=representation"}});
         ASSERT_EQ(b.status, 201) << b.body.constData();
         for (const QJsonValue &r : b.json().toArray())
             ids[r.toObject().value("title").toString()] = r.toObject().value("id").toString();
-        const HttpReply r = serviceRequest("POST", "/rest/v1/zt_reviews",
-                                           js(QJsonArray{QJsonObject{{"run", run}, {"book_id", ids["First"]}, {"stars", 5}},
-                                                         QJsonObject{{"run", run}, {"book_id", ids["First"]}, {"stars", 3}}}));
+        const HttpReply r = serviceRequest(
+            "POST", "/rest/v1/zt_reviews",
+            js(QJsonArray{QJsonObject{{"run", run}, {"book_id", ids["First"]}, {"stars", 5}},
+                          QJsonObject{{"run", run}, {"book_id", ids["First"]}, {"stars", 3}}}));
         ASSERT_EQ(r.status, 201) << r.body.constData();
     }
 
@@ -137,7 +165,8 @@ TEST_F(RestTranslation, EmbedsOneAndTwoLevelsWithHints)
 {
     // many-to-one through a named key, one-to-many, and two levels deep.
     const HttpReply r = get("zt_books?select=title,author:zt_authors!zt_books_author_id_fkey(name),"
-                            "editor:zt_authors!editor_id(name),zt_reviews(stars)&" + runFilter() + "&order=title.asc");
+                            "editor:zt_authors!editor_id(name),zt_reviews(stars)&" +
+                            runFilter() + "&order=title.asc");
     ASSERT_EQ(r.status, 200) << r.body.constData();
     const QJsonArray rows = r.json().toArray();
     ASSERT_EQ(rows.size(), 2);
@@ -147,8 +176,8 @@ TEST_F(RestTranslation, EmbedsOneAndTwoLevelsWithHints)
     EXPECT_TRUE(rows.at(1)["editor"].isNull());
     EXPECT_EQ(rows.at(1)["zt_reviews"].toArray().size(), 0);
 
-    const HttpReply deep = get("zt_authors?select=name,zt_books!zt_books_author_id_fkey(title,zt_reviews(stars))&"
-                               + runFilter() + "&name=eq.Ada");
+    const HttpReply deep = get("zt_authors?select=name,zt_books!zt_books_author_id_fkey(title,zt_reviews(stars))&" +
+                               runFilter() + "&name=eq.Ada");
     ASSERT_EQ(deep.status, 200) << deep.body.constData();
     const QJsonArray books = deep.json()[0]["zt_books"].toArray();
     ASSERT_EQ(books.size(), 2);
@@ -176,12 +205,14 @@ TEST_F(RestTranslation, SingleAndCardinalityErrors)
         EXPECT_EQ(bad.json()["code"].toString(), "PGRST116");
     }
     // A returned write of no row fails and changes nothing.
-    const HttpReply update = serviceRequest("PATCH", "/rest/v1/zt_authors?" + runFilter() + "&name=eq.Nobody", R"({"rating":1})",
-                                            {{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}});
+    const HttpReply update = serviceRequest(
+        "PATCH", "/rest/v1/zt_authors?" + runFilter() + "&name=eq.Nobody", R"({"rating":1})",
+        {{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}});
     EXPECT_EQ(update.status, 406);
     // More than one row: refused and rolled back.
-    const HttpReply many = serviceRequest("PATCH", "/rest/v1/zt_authors?" + runFilter(), R"({"rating":1})",
-                                          {{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}});
+    const HttpReply many = serviceRequest(
+        "PATCH", "/rest/v1/zt_authors?" + runFilter(), R"({"rating":1})",
+        {{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}});
     EXPECT_EQ(many.status, 406);
     EXPECT_EQ(names(get("zt_authors?select=name&" + runFilter() + "&rating=eq.1").json()), QStringList{});
 }
@@ -190,7 +221,8 @@ TEST_F(RestTranslation, UpsertMergesOnlyTheSentColumns)
 {
     const QString path = "/rest/v1/zt_counters?on_conflict=run,slot&select=slot,a,b,note";
     const Headers merge{{"Prefer", "resolution=merge-duplicates,return=representation"}};
-    HttpReply r = serviceRequest("POST", path, js(QJsonObject{{"run", run}, {"slot", "x"}, {"a", 1}, {"b", 2}, {"note", "n"}}), merge);
+    HttpReply r = serviceRequest(
+        "POST", path, js(QJsonObject{{"run", run}, {"slot", "x"}, {"a", 1}, {"b", 2}, {"note", "n"}}), merge);
     ASSERT_EQ(r.status, 201) << r.body.constData();
     r = serviceRequest("POST", path, js(QJsonObject{{"run", run}, {"slot", "x"}, {"a", 5}}), merge);
     ASSERT_EQ(r.status, 201) << r.body.constData();
@@ -210,18 +242,21 @@ TEST_F(RestTranslation, UpsertMergesOnlyTheSentColumns)
 TEST_F(RestTranslation, BulkInsertAndReturnedRepresentation)
 {
     // Keys missing from one object write null; columns no object names keep their defaults.
-    const QJsonArray rows{QJsonObject{{"run", run}, {"slot", "p"}, {"a", 1}, {"note", "x"}}, QJsonObject{{"run", run}, {"slot", "q"}, {"a", 2}}};
+    const QJsonArray rows{QJsonObject{{"run", run}, {"slot", "p"}, {"a", 1}, {"note", "x"}},
+                          QJsonObject{{"run", run}, {"slot", "q"}, {"a", 2}}};
     HttpReply r = serviceRequest("POST", "/rest/v1/zt_counters", js(rows));
     EXPECT_EQ(r.status, 201);
     EXPECT_TRUE(r.body.isEmpty());
     r = get("zt_counters?select=slot,a,b,note&" + runFilter() + "&order=slot");
-    EXPECT_EQ(QJsonDocument::fromJson(r.body), QJsonDocument::fromJson(R"([{"slot":"p","a":1,"b":0,"note":"x"},{"slot":"q","a":2,"b":0,"note":null}])"))
+    EXPECT_EQ(QJsonDocument::fromJson(r.body),
+              QJsonDocument::fromJson(R"([{"slot":"p","a":1,"b":0,"note":"x"},{"slot":"q","a":2,"b":0,"note":null}])"))
         << r.body.constData();
 
     // Writes answer 204 without, 200 with representation.
     r = serviceRequest("PATCH", "/rest/v1/zt_counters?" + runFilter() + "&slot=eq.p", R"({"a":2})");
     EXPECT_EQ(r.status, 204);
-    r = serviceRequest("DELETE", "/rest/v1/zt_counters?" + runFilter() + "&slot=eq.q&select=slot", {}, {{"Prefer", "return=representation"}});
+    r = serviceRequest("DELETE", "/rest/v1/zt_counters?" + runFilter() + "&slot=eq.q&select=slot", {},
+                       {{"Prefer", "return=representation"}});
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, QByteArray(R"([{"slot":"q"}])"));
     // Deleting what is gone succeeds.

@@ -35,13 +35,14 @@ public:
     std::optional<BackendInfo> started;
 };
 
-OwnBackendEnvironment *const ownEnvironment =
-    static_cast<OwnBackendEnvironment *>(::testing::AddGlobalTestEnvironment(new OwnBackendEnvironment));
+OwnBackendEnvironment *const ownEnvironment = static_cast<OwnBackendEnvironment *>(
+    ::testing::AddGlobalTestEnvironment(new OwnBackendEnvironment));
 
 QJsonObject objectOf(const HttpReply &reply, const char *what)
 {
     if (reply.status < 200 || reply.status > 299 || !reply.json().isObject())
-        throw std::runtime_error(std::string(what) + " failed: " + std::to_string(reply.status) + " " + reply.body.toStdString());
+        throw std::runtime_error(std::string(what) + " failed: " + std::to_string(reply.status) + " " +
+                                 reply.body.toStdString());
     return reply.json().toObject();
 }
 
@@ -119,7 +120,8 @@ HttpReply request(const QByteArray &method, const QString &path, const QByteArra
     return httpCall(b.apiUrl, method, path, body, headers);
 }
 
-HttpReply requestAs(const QString &token, const QByteArray &method, const QString &path, const QByteArray &body, Headers headers)
+HttpReply requestAs(const QString &token, const QByteArray &method, const QString &path, const QByteArray &body,
+                    Headers headers)
 {
     headers.append({"Authorization", "Bearer " + token.toUtf8()});
     return request(method, path, body, headers);
@@ -143,9 +145,9 @@ TestUser signUpUser(const QString &label, const QJsonObject &metadata)
     const QJsonObject body{{QStringLiteral("email"), user.email},
                            {QStringLiteral("password"), user.password},
                            {QStringLiteral("data"), metadata}};
-    const QJsonObject session = objectOf(request("POST", QStringLiteral("/auth/v1/signup"),
-                                                 QJsonDocument(body).toJson(QJsonDocument::Compact)),
-                                         "sign-up");
+    const QJsonObject session = objectOf(
+        request("POST", QStringLiteral("/auth/v1/signup"), QJsonDocument(body).toJson(QJsonDocument::Compact)),
+        "sign-up");
     user.id = session.value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toString();
     user.accessToken = session.value(QStringLiteral("access_token")).toString();
     user.refreshToken = session.value(QStringLiteral("refresh_token")).toString();
@@ -154,15 +156,21 @@ TestUser signUpUser(const QString &label, const QJsonObject &metadata)
     return user;
 }
 
-QString mintToken(const QJsonObject &claims) { return BackendProcess::mintToken(backend().dataDir, claims); }
+QString mintToken(const QJsonObject &claims)
+{
+    return BackendProcess::mintToken(backend().dataDir, claims);
+}
 
-void adminSql(const QString &sql) { BackendProcess::adminSql(backend().dataDir, sql); }
+void adminSql(const QString &sql)
+{
+    BackendProcess::adminSql(backend().dataDir, sql);
+}
 
 QString createSchool(const QString &name)
 {
     const QJsonObject body{{QStringLiteral("name"), name.isEmpty() ? uniqueName(QStringLiteral("School")) : name}};
-    const QJsonValue rows = serviceRequest("POST", QStringLiteral("/rest/v1/schools?select=id"), QJsonDocument(body).toJson(),
-                                           {{"Prefer", "return=representation"}})
+    const QJsonValue rows = serviceRequest("POST", QStringLiteral("/rest/v1/schools?select=id"),
+                                           QJsonDocument(body).toJson(), {{"Prefer", "return=representation"}})
                                 .json();
     const QString id = rows.toArray().at(0).toObject().value(QStringLiteral("id")).toString();
     if (id.isEmpty())
@@ -174,8 +182,8 @@ QString createClass(const QString &schoolId, const QString &name)
 {
     const QJsonObject body{{QStringLiteral("school_id"), schoolId},
                            {QStringLiteral("name"), name.isEmpty() ? uniqueName(QStringLiteral("Class")) : name}};
-    const QJsonValue rows = serviceRequest("POST", QStringLiteral("/rest/v1/classes?select=id"), QJsonDocument(body).toJson(),
-                                           {{"Prefer", "return=representation"}})
+    const QJsonValue rows = serviceRequest("POST", QStringLiteral("/rest/v1/classes?select=id"),
+                                           QJsonDocument(body).toJson(), {{"Prefer", "return=representation"}})
                                 .json();
     const QString id = rows.toArray().at(0).toObject().value(QStringLiteral("id")).toString();
     if (id.isEmpty())
@@ -185,9 +193,10 @@ QString createClass(const QString &schoolId, const QString &name)
 
 void grantRole(const TestUser &user, const QString &schoolId, const QString &role, const QString &classId, bool active)
 {
-    const QJsonObject profile{{QStringLiteral("id"), user.id}, {QStringLiteral("full_name"), user.email.section(u'@', 0, 0)}};
-    const HttpReply p = serviceRequest("POST", QStringLiteral("/rest/v1/user_profiles"), QJsonDocument(profile).toJson(),
-                                       {{"Prefer", "resolution=merge-duplicates"}});
+    const QJsonObject profile{{QStringLiteral("id"), user.id},
+                              {QStringLiteral("full_name"), user.email.section(u'@', 0, 0)}};
+    const HttpReply p = serviceRequest("POST", QStringLiteral("/rest/v1/user_profiles"),
+                                       QJsonDocument(profile).toJson(), {{"Prefer", "resolution=merge-duplicates"}});
     if (p.status != 201)
         throw std::runtime_error("profile upsert failed: " + p.body.toStdString());
     QJsonObject row{{QStringLiteral("user_id"), user.id},

@@ -43,7 +43,8 @@ HttpReply request(const QByteArray &method, const QString &path, const QByteArra
 HttpReply requestAs(const QString &token, const QByteArray &method, const QString &path, const QByteArray &body = {},
                     Headers headers = {});
 // The same as service_role.
-HttpReply serviceRequest(const QByteArray &method, const QString &path, const QByteArray &body = {}, Headers headers = {});
+HttpReply serviceRequest(const QByteArray &method, const QString &path, const QByteArray &body = {},
+                         Headers headers = {});
 
 // A name no other test uses ("prefix-<random>").
 QString uniqueName(const QString &prefix);

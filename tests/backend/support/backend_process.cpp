@@ -12,8 +12,8 @@
 #include <QProcess>
 #include <QThread>
 #include <csignal>
-#include <sys/wait.h>
 #include <stdexcept>
+#include <sys/wait.h>
 
 #ifndef ZUMBEL_BACKEND_BINARY
 #error "ZUMBEL_BACKEND_BINARY must name the zumbel_backend program"
@@ -31,7 +31,10 @@ QJsonObject readJson(const QString &path)
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-bool alive(qint64 pid) { return pid > 1 && ::kill(pid_t(pid), 0) == 0; }
+bool alive(qint64 pid)
+{
+    return pid > 1 && ::kill(pid_t(pid), 0) == 0;
+}
 
 } // namespace
 
@@ -39,18 +42,20 @@ void BackendProcess::adminSql(const QString &dataDir, const QString &sql)
 {
     const QJsonObject server = readJson(QDir(dataDir).filePath(QStringLiteral("server.json")));
     const QJsonObject secrets = readJson(QDir(dataDir).filePath(QStringLiteral("secrets.json")));
-    auto conn = backend::PgConnection::open({{"host", server.value(QStringLiteral("database_host")).toString().toUtf8()},
-                                             {"port", server.value(QStringLiteral("database_port")).toString().toUtf8()},
-                                             {"dbname", server.value(QStringLiteral("database_name")).toString().toUtf8()},
-                                             {"user", "zumbel_admin"},
-                                             {"password", secrets.value(QStringLiteral("admin_password")).toString().toUtf8()}});
+    auto conn = backend::PgConnection::open(
+        {{"host", server.value(QStringLiteral("database_host")).toString().toUtf8()},
+         {"port", server.value(QStringLiteral("database_port")).toString().toUtf8()},
+         {"dbname", server.value(QStringLiteral("database_name")).toString().toUtf8()},
+         {"user", "zumbel_admin"},
+         {"password", secrets.value(QStringLiteral("admin_password")).toString().toUtf8()}});
     conn->execScript(sql.toUtf8());
 }
 
 QString BackendProcess::mintToken(const QString &dataDir, const QJsonObject &claims)
 {
     const QJsonObject secrets = readJson(QDir(dataDir).filePath(QStringLiteral("secrets.json")));
-    return QString::fromLatin1(backend::signJwt(claims, secrets.value(QStringLiteral("jwt_secret")).toString().toUtf8()));
+    return QString::fromLatin1(
+        backend::signJwt(claims, secrets.value(QStringLiteral("jwt_secret")).toString().toUtf8()));
 }
 
 qint64 BackendProcess::launch(const QString &dataDir, const QStringList &extraArgs)
@@ -60,7 +65,8 @@ qint64 BackendProcess::launch(const QString &dataDir, const QStringList &extraAr
     QFile::remove(log);
     QProcess process;
     process.setProgram(QStringLiteral(ZUMBEL_BACKEND_BINARY));
-    process.setArguments(QStringList{QStringLiteral("--data-dir"), dataDir, QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
+    process.setArguments(
+        QStringList{QStringLiteral("--data-dir"), dataDir, QStringLiteral("--port"), QStringLiteral("0")} + extraArgs);
     // One file description for both streams, so neither overwrites the other.
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardOutputFile(log);
@@ -100,10 +106,11 @@ BackendInfo BackendProcess::awaitServing(const QString &dataDir, qint64 pid)
         }
     }
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    info.serviceRoleKey = mintToken(dataDir, QJsonObject{{QStringLiteral("role"), QStringLiteral("service_role")},
-                                                         {QStringLiteral("iss"), QStringLiteral("zumbel-test")},
-                                                         {QStringLiteral("iat"), now},
-                                                         {QStringLiteral("exp"), now + 7 * 24 * 3600}});
+    info.serviceRoleKey = mintToken(dataDir,
+                                    QJsonObject{{QStringLiteral("role"), QStringLiteral("service_role")},
+                                                {QStringLiteral("iss"), QStringLiteral("zumbel-test")},
+                                                {QStringLiteral("iat"), now},
+                                                {QStringLiteral("exp"), now + 7 * 24 * 3600}});
     return info;
 }
 
@@ -125,7 +132,8 @@ BackendInfo BackendProcess::start(const QString &dataDir, const QStringList &ext
     else
         backend::PgConnection::openUrl(adminUrl)->execScript(schemaSql.toUtf8());
     // The reload is asynchronous: wait until the new tables answer.
-    const Headers headers{{"apikey", info.publishableKey.toUtf8()}, {"Authorization", "Bearer " + info.serviceRoleKey.toUtf8()}};
+    const Headers headers{{"apikey", info.publishableKey.toUtf8()},
+                          {"Authorization", "Bearer " + info.serviceRoleKey.toUtf8()}};
     QElapsedTimer timer;
     timer.start();
     while (httpCall(info.apiUrl, "GET", QStringLiteral("/rest/v1/zt_authors?limit=0"), {}, headers).status != 200) {

@@ -46,15 +46,18 @@ protected:
         BackendOptions options{QUrl(QStringLiteral("https://myproj.example.co")), kKey};
         options.refreshRetryDelay = 20ms;
         auto client = std::make_unique<BackendClient>(
-            options, BackendClient::Services{prefs, secretStore ? secretStore : secrets, transport,
-                                             [n = now] { return *n; }});
+            options,
+            BackendClient::Services{prefs, secretStore ? secretStore : secrets, transport, [n = now] { return *n; }});
         if (listen)
             record(*client);
         runTask(client->start());
         return client;
     }
 
-    void signIn(BackendClient &client) { runTask(client.auth().signInWithPassword("ann@example.com", service.password)); }
+    void signIn(BackendClient &client)
+    {
+        runTask(client.auth().signInWithPassword("ann@example.com", service.password));
+    }
 
     // Events seen by one listener from now on.
     void record(BackendClient &client)
@@ -144,9 +147,8 @@ TEST_F(AuthClientTest, SignInCarriesTheUserTokenAndReplaysTheLatestEvent)
     runTask(client->auth().refreshSession());
     runTask(client->auth().updatePassword("new password 1"));
     runTask(client->auth().signOut());
-    const QList expected = {AuthChangeEvent::InitialSession, AuthChangeEvent::SignedIn,
-                            AuthChangeEvent::TokenRefreshed, AuthChangeEvent::UserUpdated,
-                            AuthChangeEvent::SignedOut};
+    const QList expected = {AuthChangeEvent::InitialSession, AuthChangeEvent::SignedIn, AuthChangeEvent::TokenRefreshed,
+                            AuthChangeEvent::UserUpdated, AuthChangeEvent::SignedOut};
     EXPECT_EQ(events(0), expected);
     EXPECT_EQ(authorizationOf(*client), "Bearer " + kKey);
 }
@@ -173,7 +175,7 @@ TEST_F(AuthClientTest, WrapperRefreshesAnExpiredSessionFirst)
         const char *name;
         Clock clock;
         FakeAuthService::RefreshMode refresh;
-        QByteArray header;    // empty: the request fails
+        QByteArray header; // empty: the request fails
         bool transientError;
         bool keepsSession;
     };
@@ -181,7 +183,8 @@ TEST_F(AuthClientTest, WrapperRefreshesAnExpiredSessionFirst)
     const std::vector<Case> cases = {
         {"fresh session: no refresh", Clock::Fresh, M::Offline, "Bearer access-1", false, true},
         {"inside margin, refreshed", Clock::InsideMargin, M::Answer, "Bearer access-2", false, true},
-        {"inside margin, refresh unreachable: old token", Clock::InsideMargin, M::Offline, "Bearer access-1", false, true},
+        {"inside margin, refresh unreachable: old token", Clock::InsideMargin, M::Offline, "Bearer access-1", false,
+         true},
         {"inside margin, refresh refused: old token", Clock::InsideMargin, M::Refuse, "Bearer access-1", false, false},
         {"past expiry, refreshed", Clock::PastExpiry, M::Answer, "Bearer access-2", false, true},
         {"past expiry, refresh unreachable: fails transiently", Clock::PastExpiry, M::Offline, "", true, true},
@@ -195,7 +198,9 @@ TEST_F(AuthClientTest, WrapperRefreshesAnExpiredSessionFirst)
         auto client = makeClient();
         signIn(*client);
         const qint64 expiry = kStart + 3600'000;
-        *now = c.clock == Clock::Fresh ? kStart + 60'000 : c.clock == Clock::InsideMargin ? expiry - 10'000 : expiry + 1;
+        *now = c.clock == Clock::Fresh       ? kStart + 60'000
+            : c.clock == Clock::InsideMargin ? expiry - 10'000
+                                             : expiry + 1;
         service.refreshMode = c.refresh;
         transport->requests.clear();
         try {

@@ -10,7 +10,7 @@ namespace zumbel::test {
 using platform::backend::HttpRequest;
 using platform::backend::HttpResponse;
 
-FakeAuthService::FakeAuthService(std::shared_ptr<qint64> nowMs) : now_(std::move(nowMs)) {}
+FakeAuthService::FakeAuthService(std::shared_ptr<qint64> nowMs) : now_(std::move(nowMs)) { }
 
 HttpResponse FakeAuthService::issue()
 {
@@ -32,8 +32,8 @@ HttpResponse FakeAuthService::handle(const HttpRequest &request)
     const QString grant = QUrlQuery(request.url).queryItemValue(QStringLiteral("grant_type"));
     if (path == "/auth/v1/token" && grant == "password") {
         if (body.value("password").toString() != password)
-            return jsonAnswer(400, QJsonObject{{"error", "invalid_grant"},
-                                               {"error_description", "Invalid login credentials"}});
+            return jsonAnswer(
+                400, QJsonObject{{"error", "invalid_grant"}, {"error_description", "Invalid login credentials"}});
         return issue();
     }
     if (path == "/auth/v1/token" && grant == "refresh_token") {
@@ -41,8 +41,10 @@ HttpResponse FakeAuthService::handle(const HttpRequest &request)
             throwOffline();
         const QString token = body.value("refresh_token").toString();
         if (refreshMode == RefreshMode::Refuse || !liveRefreshTokens.remove(token))
-            return jsonAnswer(400, QJsonObject{{"code", 400}, {"error_code", "refresh_token_not_found"},
-                                               {"msg", "Invalid Refresh Token: Refresh Token Not Found"}});
+            return jsonAnswer(400,
+                              QJsonObject{{"code", 400},
+                                          {"error_code", "refresh_token_not_found"},
+                                          {"msg", "Invalid Refresh Token: Refresh Token Not Found"}});
         return issue();
     }
     if (path == "/auth/v1/logout")

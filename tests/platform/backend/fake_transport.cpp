@@ -43,9 +43,10 @@ QJsonObject sessionJson(const QString &userId, const QString &access, const QStr
         {QStringLiteral("expires_in"), 3600},
         {QStringLiteral("expires_at"), expiresAt},
         {QStringLiteral("user"),
-         QJsonObject{{QStringLiteral("id"), userId},
-                     {QStringLiteral("email"), email},
-                     {QStringLiteral("user_metadata"), QJsonObject{{QStringLiteral("full_name"), QStringLiteral("Ann Lee")}}}}},
+         QJsonObject{
+             {QStringLiteral("id"), userId},
+             {QStringLiteral("email"), email},
+             {QStringLiteral("user_metadata"), QJsonObject{{QStringLiteral("full_name"), QStringLiteral("Ann Lee")}}}}},
     };
 }
 

@@ -91,9 +91,10 @@ TEST_F(FunctionsTest, PhotosCallUsesTheKeyAsBearerAndTheTokenInTheBody)
         {{"action", "upload"}, {"user_token", QJsonValue()}, {"file_base64", "AAAA"}, {"class_id", QJsonValue()}}));
     const HttpRequest sent = transport->requests.last();
     EXPECT_EQ(sent.url.toString(), "https://myproj.example.co/functions/v1/photos");
-    EXPECT_EQ(sent.headers, HttpHeaders({{"Authorization", "Bearer " + kKey.toUtf8()},
-                                         {"apikey", kKey.toUtf8()},
-                                         {"Content-Type", "application/json"}}));
+    EXPECT_EQ(sent.headers,
+              HttpHeaders({{"Authorization", "Bearer " + kKey.toUtf8()},
+                           {"apikey", kKey.toUtf8()},
+                           {"Content-Type", "application/json"}}));
     EXPECT_EQ(sent.body, R"({"action":"upload","user_token":"access-1","file_base64":"AAAA","class_id":null})");
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.object.value("url"), "http://x/y");

@@ -75,7 +75,8 @@ TEST(NetworkTransport, SendsTheRequestAndReadsTheAnswer)
     runTask(client.start());
     const QJsonValue rows = runTask(client.from("children").select("id").eq("note", "a b&c").order("id").execute());
     EXPECT_EQ(rows, QJsonArray({QJsonObject{{"id", "c1"}}}));
-    EXPECT_TRUE(server.raw.startsWith("GET /rest/v1/children?select=id&note=eq.a%20b%26c&order=id.desc.nullslast HTTP/1.1\r\n"))
+    EXPECT_TRUE(
+        server.raw.startsWith("GET /rest/v1/children?select=id&note=eq.a%20b%26c&order=id.desc.nullslast HTTP/1.1\r\n"))
         << server.raw.toStdString();
     EXPECT_TRUE(server.raw.contains("\r\napikey: sb_publishable_abc\r\n"));
     EXPECT_TRUE(server.raw.contains("\r\nAuthorization: Bearer sb_publishable_abc\r\n"));
@@ -97,7 +98,9 @@ TEST(NetworkTransport, UnreachableOrSilentBackendFailsTransientlyWithinTheTimeou
             [&] { runTask(client.from("children").select().execute(), 5s); },
             [&] { runTask(client.rpc("generate_invite_code"), 5s); },
             [&] { runTask(client.invoke("delete-account"), 5s); },
-            [&] { runTask(client.callPhotos({{"action", "url"}}), 5s); },
+            [&] {
+                runTask(client.callPhotos({{"action", "url"}}), 5s);
+            },
             [&] { runTask(client.auth().signInWithPassword("a@example.com", "pw"), 5s); },
         };
         for (const auto &call : calls) {

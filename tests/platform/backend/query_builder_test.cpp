@@ -71,9 +71,8 @@ TEST_F(QueryBuilderTest, BuildsTheExactRequest)
     const QMap<QByteArray, QByteArray> read{{"accept-profile", "public"}, {"accept", "application/json"}};
     const QMap<QByteArray, QByteArray> readOne{{"accept-profile", "public"},
                                                {"accept", "application/vnd.pgrst.object+json"}};
-    const QMap<QByteArray, QByteArray> write{{"content-profile", "public"},
-                                             {"accept", "application/json"},
-                                             {"content-type", "application/json"}};
+    const QMap<QByteArray, QByteArray> write{
+        {"content-profile", "public"}, {"accept", "application/json"}, {"content-type", "application/json"}};
     auto with = [](QMap<QByteArray, QByteArray> base, std::initializer_list<std::pair<QByteArray, QByteArray>> more) {
         for (const auto &[k, v] : more)
             base.insert(k, v);
@@ -89,9 +88,11 @@ TEST_F(QueryBuilderTest, BuildsTheExactRequest)
                  .eq("is_active", true)
                  .order("first_name");
          },
-         "GET", "/rest/v1/children",
+         "GET",
+         "/rest/v1/children",
          "select=*,classes(name),child_allergies(*)&school_id=eq.S1&is_active=eq.true&order=first_name.desc.nullslast",
-         read, {}},
+         read,
+         {}},
         {"foreign-key hint in an embed",
          [](BackendClient &c) {
              return c.from("user_roles")
@@ -99,9 +100,11 @@ TEST_F(QueryBuilderTest, BuildsTheExactRequest)
                  .eq("user_id", "U1")
                  .eq("is_active", true);
          },
-         "GET", "/rest/v1/user_roles",
+         "GET",
+         "/rest/v1/user_roles",
          "select=id,school_id,role,class_id,schools%21user_roles_school_id_fkey(name)&user_id=eq.U1&is_active=eq.true",
-         read, {}},
+         read,
+         {}},
         {"or-group with a list and null, order, limit",
          [](BackendClient &c) {
              return c.from("message_threads")
@@ -111,19 +114,34 @@ TEST_F(QueryBuilderTest, BuildsTheExactRequest)
                  .order("created_at")
                  .limit(100);
          },
-         "GET", "/rest/v1/message_threads",
+         "GET",
+         "/rest/v1/message_threads",
          "select=*,messages(id,body)&school_id=eq.S1&or=(child_id.in.(c1,c2),child_id.is.null)"
          "&order=created_at.desc.nullslast&limit=100",
-         read, {}},
+         read,
+         {}},
         {"single-condition or-group",
-         [](BackendClient &c) { return c.from("message_threads").select().or_({Condition::is("child_id", QJsonValue())}); },
-         "GET", "/rest/v1/message_threads", "select=*&or=(child_id.is.null)", read, {}},
+         [](BackendClient &c) {
+             return c.from("message_threads").select().or_({Condition::is("child_id", QJsonValue())});
+         },
+         "GET",
+         "/rest/v1/message_threads",
+         "select=*&or=(child_id.is.null)",
+         read,
+         {}},
         {"ascending order and two sort keys",
          [](BackendClient &c) {
-             return c.from("classes").select("id").order("is_active").order("name").order("created_at", {.ascending = true});
+             return c.from("classes")
+                 .select("id")
+                 .order("is_active")
+                 .order("name")
+                 .order("created_at", {.ascending = true});
          },
-         "GET", "/rest/v1/classes",
-         "select=id&order=is_active.desc.nullslast,name.desc.nullslast,created_at.asc.nullslast", read, {}},
+         "GET",
+         "/rest/v1/classes",
+         "select=id&order=is_active.desc.nullslast,name.desc.nullslast,created_at.asc.nullslast",
+         read,
+         {}},
         {"every comparison operator",
          [](BackendClient &c) {
              return c.from("incidents")
@@ -138,26 +156,40 @@ TEST_F(QueryBuilderTest, BuildsTheExactRequest)
                  .not_("child_id", "is", QJsonValue())
                  .is("is_yearly", true);
          },
-         "GET", "/rest/v1/incidents",
+         "GET",
+         "/rest/v1/incidents",
          "select=id&sender_id=neq.U1&n=gt.1&occurred_at=gte.2024-05-01T00:00:00&amount=lt.2.5"
          "&log_date=lte.2024-05-31&id=in.(1,2)&read_at=is.null&child_id=not.is.null&is_yearly=is.true",
-         read, {}},
+         read,
+         {}},
         {"single read",
          [](BackendClient &c) { return c.from("classes").select("*").eq("id", "K1").single(); },
-         "GET", "/rest/v1/classes", "select=*&id=eq.K1", readOne, {}},
+         "GET",
+         "/rest/v1/classes",
+         "select=*&id=eq.K1",
+         readOne,
+         {}},
         {"maybe-single read asks for an array",
          [](BackendClient &c) { return c.from("user_profiles").select("id").eq("id", "U1").maybeSingle(); },
-         "GET", "/rest/v1/user_profiles", "select=id&id=eq.U1", read, {}},
+         "GET",
+         "/rest/v1/user_profiles",
+         "select=id&id=eq.U1",
+         read,
+         {}},
         {"insert returning one row",
          [](BackendClient &c) {
-             return c.from("messages").insert(QJsonObject{{"body", "hi"}, {"thread_id", "T1"}}).select("id, body").single();
+             return c.from("messages")
+                 .insert(QJsonObject{{"body", "hi"}, {"thread_id", "T1"}})
+                 .select("id, body")
+                 .single();
          },
          "POST", "/rest/v1/messages", "select=id,body",
          with(write, {{"accept", "application/vnd.pgrst.object+json"}, {"prefer", "return=representation"}}),
          R"({"body":"hi","thread_id":"T1"})"},
         {"bulk insert without return",
          [](BackendClient &c) {
-             return c.from("supply_requests").insert(QJsonArray{QJsonObject{{"item", "food"}}, QJsonObject{{"item", "other"}}});
+             return c.from("supply_requests")
+                 .insert(QJsonArray{QJsonObject{{"item", "food"}}, QJsonObject{{"item", "other"}}});
          },
          "POST", "/rest/v1/supply_requests", "", write, R"([{"item":"food"},{"item":"other"}])"},
         {"merge upsert on a conflict target returning rows",
@@ -169,11 +201,14 @@ TEST_F(QueryBuilderTest, BuildsTheExactRequest)
                  .single();
          },
          "POST", "/rest/v1/daily_logs", "on_conflict=child_id,log_date&select=*,sleep_entries(*)",
-         with(write, {{"accept", "application/vnd.pgrst.object+json"},
-                      {"prefer", "resolution=merge-duplicates,return=representation"}}),
+         with(write,
+              {{"accept", "application/vnd.pgrst.object+json"},
+               {"prefer", "resolution=merge-duplicates,return=representation"}}),
          R"({"child_id":"C1","class_id":null,"log_date":"2024-05-02"})"},
         {"merge upsert on the primary key",
-         [](BackendClient &c) { return c.from("billing_settings").upsert(QJsonObject{{"school_id", "S1"}}); },
+         [](BackendClient &c) {
+             return c.from("billing_settings").upsert(QJsonObject{{"school_id", "S1"}});
+         },
          "POST", "/rest/v1/billing_settings", "", with(write, {{"prefer", "resolution=merge-duplicates"}}),
          R"({"school_id":"S1"})"},
         {"update with three filters",
@@ -188,7 +223,11 @@ TEST_F(QueryBuilderTest, BuildsTheExactRequest)
          R"({"read_at":"2024-05-02T10:00:00.000Z"})"},
         {"delete by id",
          [](BackendClient &c) { return c.from("photos").remove().eq("id", "P1"); },
-         "DELETE", "/rest/v1/photos", "id=eq.P1", {{"content-profile", "public"}, {"accept", "application/json"}}, ""},
+         "DELETE",
+         "/rest/v1/photos",
+         "id=eq.P1",
+         {{"content-profile", "public"}, {"accept", "application/json"}},
+         ""},
     };
 
     for (const BuilderCase &c : cases) {
@@ -275,8 +314,8 @@ QStringList splitList(const QString &text)
 TEST_F(QueryBuilderTest, HostileValuesStayValues)
 {
     const QStringList hostile = {
-        "a&select=password",       "x,y)",        "it's \"quoted\"", "back\\slash",   "",
-        "S1&school_id=neq.S1",     "50% + #frag", "null",            "(nested,list)", "a.eq.b,or(c)",
+        "a&select=password", "x,y)", "it's \"quoted\"", "back\\slash",  "", "S1&school_id=neq.S1",
+        "50% + #frag",       "null", "(nested,list)",   "a.eq.b,or(c)",
     };
     for (const QString &value : hostile) {
         SCOPED_TRACE(value.toStdString());
@@ -285,14 +324,17 @@ TEST_F(QueryBuilderTest, HostileValuesStayValues)
         EXPECT_EQ(eqParams[1].first, "first_name");
         EXPECT_EQ(eqParams[1].second, "eq." + value);
 
-        const auto inParams = decodedParams(sent(client.from("children").select("id").in("id", QStringList{value, "k"})));
+        const auto inParams = decodedParams(
+            sent(client.from("children").select("id").in("id", QStringList{value, "k"})));
         ASSERT_EQ(inParams.size(), 2);
         const QString list = inParams[1].second;
         ASSERT_TRUE(list.startsWith("in.(") && list.endsWith(')'));
         EXPECT_EQ(splitList(list.mid(4, list.size() - 5)), QStringList({value, "k"}));
 
-        const auto orParams = decodedParams(sent(
-            client.from("children").select("id").or_({Condition::eq("first_name", value), Condition::is("x", QJsonValue())})));
+        const auto orParams = decodedParams(
+            sent(client.from("children")
+                     .select("id")
+                     .or_({Condition::eq("first_name", value), Condition::is("x", QJsonValue())})));
         ASSERT_EQ(orParams.size(), 2);
         const QString group = orParams[1].second;
         ASSERT_TRUE(group.startsWith('(') && group.endsWith(')'));
@@ -350,10 +392,11 @@ TEST_F(QueryBuilderTest, ReadsAnswersByCardinality)
 TEST_F(QueryBuilderTest, FailuresCarryStatusCodeAndMessage)
 {
     transport->handler = [](const HttpRequest &) {
-        return jsonAnswer(409, QJsonObject{{"code", "23505"},
-                                           {"message", "duplicate key value violates unique constraint"},
-                                           {"details", "Key (id)=(x) already exists."},
-                                           {"hint", QJsonValue()}});
+        return jsonAnswer(409,
+                          QJsonObject{{"code", "23505"},
+                                      {"message", "duplicate key value violates unique constraint"},
+                                      {"details", "Key (id)=(x) already exists."},
+                                      {"hint", QJsonValue()}});
     };
     try {
         runTask(client.from("incidents").insert(QJsonObject{{"id", "x"}}).execute());

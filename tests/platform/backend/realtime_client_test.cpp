@@ -81,7 +81,8 @@ private:
     {
         frames.append({connection, json});
         const QString event = json["event"].toString();
-        const QJsonObject reply{{"topic", json["topic"]}, {"event", "phx_reply"}, {"ref", json["ref"]}, {"join_ref", json["join_ref"]}};
+        const QJsonObject reply{
+            {"topic", json["topic"]}, {"event", "phx_reply"}, {"ref", json["ref"]}, {"join_ref", json["join_ref"]}};
         if (event == "heartbeat" && answerHeartbeats) {
             QJsonObject r = reply;
             r.insert("payload", QJsonObject{{"status", "ok"}, {"response", QJsonObject()}});
@@ -89,7 +90,9 @@ private:
         } else if (event == "phx_join") {
             const QJsonArray asked = json["payload"]["config"]["postgres_changes"].toArray();
             QJsonObject r = reply;
-            r.insert("payload", QJsonObject{{"status", "ok"}, {"response", QJsonObject{{"postgres_changes", answerBindings(asked)}}}});
+            r.insert(
+                "payload",
+                QJsonObject{{"status", "ok"}, {"response", QJsonObject{{"postgres_changes", answerBindings(asked)}}}});
             send(connection, r);
         }
     }
@@ -121,17 +124,18 @@ RealtimeSettings settings(std::chrono::milliseconds heartbeat = 10s)
     return s;
 }
 
-QJsonObject change(const QString &topic, const QString &joinRef, QJsonArray ids, const QString &type, const QString &newId,
-                   const QString &oldId)
+QJsonObject change(const QString &topic, const QString &joinRef, QJsonArray ids, const QString &type,
+                   const QString &newId, const QString &oldId)
 {
     const QJsonObject record = newId.isEmpty() ? QJsonObject() : QJsonObject{{"id", newId}};
     const QJsonObject old = oldId.isEmpty() ? QJsonObject() : QJsonObject{{"id", oldId}};
-    return {{"topic", topic},
-            {"event", "postgres_changes"},
-            {"ref", QJsonValue()},
-            {"join_ref", joinRef},
-            {"payload", QJsonObject{{"ids", ids},
-                                    {"data", QJsonObject{{"type", type}, {"record", record}, {"old_record", old}}}}}};
+    return {
+        {"topic", topic},
+        {"event", "postgres_changes"},
+        {"ref", QJsonValue()},
+        {"join_ref", joinRef},
+        {"payload",
+         QJsonObject{{"ids", ids}, {"data", QJsonObject{{"type", type}, {"record", record}, {"old_record", old}}}}}};
 }
 
 TEST(RealtimeClient, MultiplexesChannelsAndRoutesChangesByBindingAndJoin)
@@ -161,9 +165,14 @@ TEST(RealtimeClient, MultiplexesChannelsAndRoutesChangesByBindingAndJoin)
     EXPECT_EQ(joins[1].json["ref"], joins[1].json["join_ref"]);
     EXPECT_EQ(joins[1].payload()["access_token"].toString(), "token-1");
     const QJsonArray asked = joins[1].payload()["config"].toObject()["postgres_changes"].toArray();
-    EXPECT_EQ(asked, (QJsonArray{QJsonObject{{"event", "INSERT"}, {"schema", "public"}, {"table", "messages"}, {"filter", "thread_id=eq.7"}},
-                                 QJsonObject{{"event", "DELETE"}, {"schema", "public"}, {"table", "messages"}, {"filter", "thread_id=eq.7"}}}));
-    EXPECT_FALSE(joins[0].payload()["config"].toObject()["postgres_changes"].toArray()[0].toObject().contains("filter"));
+    EXPECT_EQ(
+        asked,
+        (QJsonArray{
+            QJsonObject{{"event", "INSERT"}, {"schema", "public"}, {"table", "messages"}, {"filter", "thread_id=eq.7"}},
+            QJsonObject{
+                {"event", "DELETE"}, {"schema", "public"}, {"table", "messages"}, {"filter", "thread_id=eq.7"}}}));
+    EXPECT_FALSE(
+        joins[0].payload()["config"].toObject()["postgres_changes"].toArray()[0].toObject().contains("filter"));
 
     const QString listRef = joins[0].json["join_ref"].toString();
     const QString threadRef = joins[1].json["join_ref"].toString();
@@ -176,7 +185,8 @@ TEST(RealtimeClient, MultiplexesChannelsAndRoutesChangesByBindingAndJoin)
     server.send(0, change("realtime:unknown", listRef, {100}, "INSERT", "m3", ""));
     server.send(0, change("realtime:staff-thread-list", listRef, {100}, "INSERT", "last", ""));
     ASSERT_TRUE(waitUntil([&] { return rec.changes.contains("list:INSERT:last:"); }));
-    EXPECT_EQ(rec.changes, (QStringList{"insert:INSERT:m1:", "delete:DELETE::m1", "list:UPDATE:m2:m2", "list:INSERT:last:"}));
+    EXPECT_EQ(rec.changes,
+              (QStringList{"insert:INSERT:m1:", "delete:DELETE::m1", "list:UPDATE:m2:m2", "list:INSERT:last:"}));
 
     // A new token goes to each joined channel under its join.
     client.setAuth("token-2");
@@ -254,8 +264,10 @@ TEST(RealtimeClient, AnsweredBindingsThatDifferEndTheChannel)
     EXPECT_EQ(server.framesWith("phx_leave")[0].topic(), "realtime:room");
 
     const QList<Frame> joins = server.framesWith("phx_join");
-    const QString roomRef = joins[0].topic() == "realtime:room" ? joins[0].json["join_ref"].toString() : joins[1].json["join_ref"].toString();
-    const QString markerRef = joins[0].topic() == "realtime:marker" ? joins[0].json["join_ref"].toString() : joins[1].json["join_ref"].toString();
+    const QString roomRef = joins[0].topic() == "realtime:room" ? joins[0].json["join_ref"].toString()
+                                                                : joins[1].json["join_ref"].toString();
+    const QString markerRef = joins[0].topic() == "realtime:marker" ? joins[0].json["join_ref"].toString()
+                                                                    : joins[1].json["join_ref"].toString();
     server.send(0, change("realtime:room", roomRef, {1}, "INSERT", "x", ""));
     server.send(0, change("realtime:marker", markerRef, {1}, "INSERT", "m", ""));
     ASSERT_TRUE(waitUntil([&] { return !markers.changes.isEmpty(); }));

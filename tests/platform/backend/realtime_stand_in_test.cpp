@@ -37,7 +37,10 @@ using Status = RealtimeChannel::Status;
 
 namespace {
 
-QByteArray compact(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+QByteArray compact(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
 
 struct Change {
     QString type;
@@ -114,16 +117,20 @@ protected:
     }
     static QString newThread(const QString &schoolId)
     {
-        return zumbel::test::serviceRequest("POST", "/rest/v1/message_threads?select=id", compact({{"school_id", schoolId}}),
-                                            {{"Prefer", "return=representation"}})
-            .json().toArray().at(0)["id"].toString();
+        return zumbel::test::serviceRequest("POST", "/rest/v1/message_threads?select=id",
+                                            compact({{"school_id", schoolId}}), {{"Prefer", "return=representation"}})
+            .json()
+            .toArray()
+            .at(0)["id"]
+            .toString();
     }
     // Posts a message as user; answers its id.
     static QString post(const TestUser &user, const QString &threadId, const QString &body)
     {
-        const auto r = zumbel::test::requestAs(user.accessToken, "POST", "/rest/v1/messages?select=id",
-                                               compact({{"thread_id", threadId}, {"sender_id", user.id}, {"body", body}}),
-                                               {{"Prefer", "return=representation"}});
+        const auto r = zumbel::test::requestAs(
+            user.accessToken, "POST", "/rest/v1/messages?select=id",
+            compact({{"thread_id", threadId}, {"sender_id", user.id}, {"body", body}}),
+            {{"Prefer", "return=representation"}});
         EXPECT_EQ(r.status, 201) << r.body.constData();
         return r.json().toArray().at(0)["id"].toString();
     }
@@ -143,7 +150,8 @@ protected:
     std::shared_ptr<RealtimeChannel> listen(const QString &name, const QString &filter, Recorder &recorder)
     {
         auto channel = client->channel(name);
-        channel->onPostgresChanges("*", "public", "messages", filter, recorder.onChange()).subscribe(recorder.onStatus());
+        channel->onPostgresChanges("*", "public", "messages", filter, recorder.onChange())
+            .subscribe(recorder.onStatus());
         return channel;
     }
 
@@ -168,7 +176,9 @@ TEST_F(RealtimeChannels, DeliversInsertsUpdatesAndDeletesWithTheirRows)
     const QString id = post(staff, thread, "hello");
     post(staff, otherThread, "elsewhere");
     ASSERT_TRUE(waitUntil([&] { return one.changes.size() == 1 && list.changes.size() == 2; }));
-    ASSERT_EQ(zumbel::test::serviceRequest("PATCH", "/rest/v1/messages?id=eq." + id, compact({{"body", "hello again"}})).status, 204);
+    ASSERT_EQ(zumbel::test::serviceRequest("PATCH", "/rest/v1/messages?id=eq." + id, compact({{"body", "hello again"}}))
+                  .status,
+              204);
     ASSERT_TRUE(waitUntil([&] { return one.changes.size() == 2 && list.changes.size() == 3; }));
     ASSERT_EQ(zumbel::test::serviceRequest("DELETE", "/rest/v1/messages?id=eq." + id).status, 204);
     ASSERT_TRUE(waitUntil([&] { return one.changes.size() == 3 && list.changes.size() == 4; }));
@@ -307,12 +317,13 @@ const QStringList kQuickTimeout{"--realtime-timeout", "1"};
 
 TEST(RealtimeReconnect, HeartbeatsKeepTheSocketAndARestartedServerIsRejoined)
 {
-    zumbel::test::RestartableBackend server(QDir::temp().filePath(QStringLiteral("zumbel-rt-client-%1").arg(::getpid())),
-                                            kQuickTimeout);
+    zumbel::test::RestartableBackend server(
+        QDir::temp().filePath(QStringLiteral("zumbel-rt-client-%1").arg(::getpid())), kQuickTimeout);
     const BackendInfo &info = server.info();
 
     Recorder recorder;
-    auto client = makeClient(info, std::make_shared<MemoryPreferencesStore>(), std::make_shared<MemorySecretStore>(), 200ms);
+    auto client = makeClient(info, std::make_shared<MemoryPreferencesStore>(), std::make_shared<MemorySecretStore>(),
+                             200ms);
     const QString email = zumbel::test::uniqueName("rt-restart") + "@example.com";
     runTask(client->auth().signUp(email, "password-123", {{"full_name", "Restart Staff"}}));
     ASSERT_TRUE(client->auth().session());
@@ -320,19 +331,33 @@ TEST(RealtimeReconnect, HeartbeatsKeepTheSocketAndARestartedServerIsRejoined)
     const QString token = client->auth().session()->accessToken;
 
     const QString service = info.serviceRoleKey;
-    const QJsonValue schools = server.call(service, "POST", "/rest/v1/schools?select=id", {{"name", "Restart School"}},
-                                           {{"Prefer", "return=representation"}}).json();
+    const QJsonValue schools = server
+                                   .call(service, "POST", "/rest/v1/schools?select=id", {{"name", "Restart School"}},
+                                         {{"Prefer", "return=representation"}})
+                                   .json();
     const QString school = schools.toArray().at(0)["id"].toString();
     ASSERT_FALSE(school.isEmpty());
-    ASSERT_EQ(server.call(service, "POST", "/rest/v1/user_profiles", {{"id", userId}, {"full_name", "Restart Staff"}},
-                          {{"Prefer", "resolution=merge-duplicates"}}).status, 201);
-    ASSERT_EQ(server.call(service, "POST", "/rest/v1/user_roles",
-                          {{"user_id", userId}, {"school_id", school}, {"role", "admin"}, {"is_active", true}}).status, 201);
-    const QString thread = server.call(service, "POST", "/rest/v1/message_threads?select=id", {{"school_id", school}},
-                                       {{"Prefer", "return=representation"}}).json().toArray().at(0)["id"].toString();
+    ASSERT_EQ(server
+                  .call(service, "POST", "/rest/v1/user_profiles", {{"id", userId}, {"full_name", "Restart Staff"}},
+                        {{"Prefer", "resolution=merge-duplicates"}})
+                  .status,
+              201);
+    ASSERT_EQ(server
+                  .call(service, "POST", "/rest/v1/user_roles",
+                        {{"user_id", userId}, {"school_id", school}, {"role", "admin"}, {"is_active", true}})
+                  .status,
+              201);
+    const QString thread = server
+                               .call(service, "POST", "/rest/v1/message_threads?select=id", {{"school_id", school}},
+                                     {{"Prefer", "return=representation"}})
+                               .json()
+                               .toArray()
+                               .at(0)["id"]
+                               .toString();
     ASSERT_FALSE(thread.isEmpty());
     const auto post = [&](const QString &body) {
-        const auto r = server.call(token, "POST", "/rest/v1/messages", {{"thread_id", thread}, {"sender_id", userId}, {"body", body}});
+        const auto r = server.call(token, "POST", "/rest/v1/messages",
+                                   {{"thread_id", thread}, {"sender_id", userId}, {"body", body}});
         EXPECT_EQ(r.status, 201) << r.body.constData();
     };
 

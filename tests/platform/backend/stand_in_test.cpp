@@ -29,8 +29,7 @@ std::unique_ptr<BackendClient> connect(const Stores &stores)
     const zumbel::test::BackendInfo &info = zumbel::test::backend();
     auto client = std::make_unique<BackendClient>(
         BackendOptions{QUrl(info.apiUrl), info.publishableKey},
-        BackendClient::Services{stores.prefs, stores.secrets, nullptr,
-                                [offset = stores.clockOffsetMs] {
+        BackendClient::Services{stores.prefs, stores.secrets, nullptr, [offset = stores.clockOffsetMs] {
                                     return QDateTime::currentMSecsSinceEpoch() + *offset;
                                 }});
     runTask(client->start());
@@ -84,11 +83,13 @@ TEST_F(BackendRest, WritesAndReadsRowsThroughTheBuilder)
 
     auto query = [&] { return client->from("classes").select("name").eq("school_id", school); };
     EXPECT_EQ(names(runTask(query().order("name").execute())), QStringList({"Cats", "Bees", "Ants"}));
-    EXPECT_EQ(names(runTask(query().order("name", {.ascending = true}).limit(2).execute())), QStringList({"Ants", "Bees"}));
+    EXPECT_EQ(names(runTask(query().order("name", {.ascending = true}).limit(2).execute())),
+              QStringList({"Ants", "Bees"}));
     EXPECT_EQ(names(runTask(query().gte("capacity", 12).lt("capacity", 14).execute())), QStringList({"Bees"}));
     EXPECT_EQ(names(runTask(query().in("name", QStringList{"Ants", "Cats"}).order("name").execute())),
               QStringList({"Cats", "Ants"}));
-    EXPECT_EQ(names(runTask(query().or_({Condition::eq("name", "Ants"), Condition::gt("capacity", 13)}).order("name").execute())),
+    EXPECT_EQ(names(runTask(
+                  query().or_({Condition::eq("name", "Ants"), Condition::gt("capacity", 13)}).order("name").execute())),
               QStringList({"Cats", "Ants"}));
     EXPECT_EQ(names(runTask(query().neq("name", "Ants").not_("capacity", "is", QJsonValue()).order("name").execute())),
               QStringList({"Cats", "Bees"}));
@@ -127,10 +128,11 @@ TEST_F(BackendRest, WritesAndReadsRowsThroughTheBuilder)
 TEST_F(BackendRest, DeleteRemovesTheFilteredRows)
 {
     auto addEvent = [&](const QString &title) {
-        runTask(client->from("calendar_events")
-                    .insert(QJsonObject{{"school_id", school}, {"title", title}, {"start_date", "2024-05-02"},
-                                        {"end_date", "2024-05-02"}})
-                    .execute());
+        runTask(
+            client->from("calendar_events")
+                .insert(QJsonObject{
+                    {"school_id", school}, {"title", title}, {"start_date", "2024-05-02"}, {"end_date", "2024-05-02"}})
+                .execute());
     };
     addEvent("Fair");
     addEvent("Picnic");
@@ -146,22 +148,23 @@ TEST_F(BackendRest, MergeUpsertChangesOnlyTheColumnsSent)
     auto upsert = [&](QJsonObject row) {
         row.insert("class_id", classId);
         row.insert("school_id", school);
-        return runTask(client->from("class_daily_log_config").upsert(row, "class_id").select("*").single().execute()).toObject();
+        return runTask(client->from("class_daily_log_config").upsert(row, "class_id").select("*").single().execute())
+            .toObject();
     };
     const QJsonObject first = upsert({{"track_sleep", true}});
     const QJsonObject second = upsert({{"track_milk", true}});
     EXPECT_EQ(second.value("id"), first.value("id"));
     EXPECT_EQ(second.value("track_sleep"), true);
     EXPECT_EQ(second.value("track_milk"), true);
-    const QJsonValue rows =
-        runTask(client->from("class_daily_log_config").select("id").eq("class_id", classId).execute());
+    const QJsonValue rows = runTask(
+        client->from("class_daily_log_config").select("id").eq("class_id", classId).execute());
     EXPECT_EQ(rows.toArray().size(), 1);
 }
 
 TEST_F(BackendRest, HostileFilterValuesMatchOnlyThemselves)
 {
-    const QStringList hostile = {"a&name=neq.x", "x,y)", "it's \"quoted\"", "back\\slash", "50% + #frag",
-                                 "null", "(in,list)", "Ants,name.neq.x"};
+    const QStringList hostile = {"a&name=neq.x", "x,y)", "it's \"quoted\"", "back\\slash",
+                                 "50% + #frag",  "null", "(in,list)",       "Ants,name.neq.x"};
     for (const QString &name : hostile)
         addClass(name, 1);
     addClass("Ants", 1);
@@ -170,7 +173,8 @@ TEST_F(BackendRest, HostileFilterValuesMatchOnlyThemselves)
         auto query = [&] { return client->from("classes").select("name").eq("school_id", school); };
         EXPECT_EQ(names(runTask(query().eq("name", name).execute())), QStringList({name}));
         EXPECT_EQ(names(runTask(query().in("name", QStringList{name}).execute())), QStringList({name}));
-        EXPECT_EQ(names(runTask(query().or_({Condition::eq("name", name), Condition::is("capacity", QJsonValue())}).execute())),
+        EXPECT_EQ(names(runTask(
+                      query().or_({Condition::eq("name", name), Condition::is("capacity", QJsonValue())}).execute())),
                   QStringList({name}));
     }
 }
@@ -282,8 +286,8 @@ TEST(BackendAuth, SignOutEndsTheSessionAtTheService)
     EXPECT_TRUE(stores.secrets->values().isEmpty());
 
     const zumbel::test::HttpReply reply = zumbel::test::request(
-        "POST", "/auth/v1/token?grant_type=refresh_token", QJsonDocument(QJsonObject{{"refresh_token", refresh}}).toJson(),
-        {{"Content-Type", "application/json"}});
+        "POST", "/auth/v1/token?grant_type=refresh_token",
+        QJsonDocument(QJsonObject{{"refresh_token", refresh}}).toJson(), {{"Content-Type", "application/json"}});
     EXPECT_EQ(reply.status, 400);
 }
 

@@ -1,8 +1,8 @@
 #include "platform/core/date_time.h"
 
-#include <gtest/gtest.h>
 #include <cstdlib>
 #include <ctime>
+#include <gtest/gtest.h>
 
 using namespace zumbel::platform::core;
 
@@ -54,7 +54,7 @@ TEST(DateTime, ParsesBackendInstantsIntoLocalTime)
     const Case cases[] = {
         {"2024-06-01T08:30:00+00:00", "2024-06-01T10:30:00.000"},
         {"2024-06-01T08:30:00.123456+00:00", "2024-06-01T10:30:00.123"}, // six digits kept to ms
-        {"2024-06-01 08:30:00.5+00", "2024-06-01T10:30:00.500"},        // PostgreSQL's space form
+        {"2024-06-01 08:30:00.5+00", "2024-06-01T10:30:00.500"}, // PostgreSQL's space form
         {"2024-06-01T08:30:00Z", "2024-06-01T10:30:00.000"},
         {"2024-06-01T10:30:00+02:00", "2024-06-01T10:30:00.000"},
         {"2024-06-01T05:00:00-0330", "2024-06-01T10:30:00.000"},

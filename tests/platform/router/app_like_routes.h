@@ -94,18 +94,20 @@ struct AppLikeRoutes {
             Route{.path = "/families/:familyId", .builder = probe("familyDetail")},
             Route{.path = "/billing",
                   .builder = probe("billingHub"),
-                  .routes = {
-                      Route{.path = "families",
-                            .redirect = [](const RouteState &) { return std::optional<QString>("/families"); }},
-                      Route{.path = "families/:familyId",
-                            .redirect =
-                                [](const RouteState &state) {
-                                    return std::optional<QString>("/families/" + state.pathParameter("familyId").value());
-                                }},
-                      Route{.path = "invoices",
-                            .builder = probe("invoices"),
-                            .routes = {Route{.path = ":id", .builder = probe("invoiceDetail")}}},
-                  }},
+                  .routes =
+                      {
+                          Route{.path = "families",
+                                .redirect = [](const RouteState &) { return std::optional<QString>("/families"); }},
+                          Route{.path = "families/:familyId",
+                                .redirect =
+                                    [](const RouteState &state) {
+                                        return std::optional<QString>("/families/" +
+                                                                      state.pathParameter("familyId").value());
+                                    }},
+                          Route{.path = "invoices",
+                                .builder = probe("invoices"),
+                                .routes = {Route{.path = ":id", .builder = probe("invoiceDetail")}}},
+                      }},
             Route{.path = "/child/:childId", .builder = probe("childProfile")},
             Route{.path = "/child/:childId/incidents", .builder = probe("childIncidents")},
             Route{.path = "/daily-log/:classId", .builder = probe("dailyLog")},

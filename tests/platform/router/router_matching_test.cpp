@@ -16,8 +16,8 @@ struct Case {
     QString location;
     QString expectedLocation;
     QString expectedScreen;
-    int expectedBranch;  // -1: shown above the shell
-    int expectedDepth;   // of the stack shown
+    int expectedBranch; // -1: shown above the shell
+    int expectedDepth; // of the stack shown
     QHash<QString, QString> expectedPathParameters = {};
     QMap<QString, QString> expectedQuery = {};
 };
@@ -50,7 +50,13 @@ TEST(Router, LocationAndSignInStateDecideTheScreen)
         {SignIn::WithRole, "/child/k1", "/child/k1", "childProfile", -1, 1, {{"childId", "k1"}}},
         {SignIn::WithRole, "/child/k1/incidents", "/child/k1/incidents", "childIncidents", -1, 1, {{"childId", "k1"}}},
         {SignIn::WithRole, "/families/a%20b", "/families/a%20b", "familyDetail", -1, 1, {{"familyId", "a b"}}},
-        {SignIn::WithRole, "/incident/new?childId=k1", "/incident/new?childId=k1", "incidentReport", -1, 1, {},
+        {SignIn::WithRole,
+         "/incident/new?childId=k1",
+         "/incident/new?childId=k1",
+         "incidentReport",
+         -1,
+         1,
+         {},
          {{"childId", "k1"}}},
         {SignIn::WithRole, "/add-child", "/add-child", "addChild", -1, 1},
         {SignIn::WithRole, "/messages/thread/t1", "/messages/thread/t1", "thread", -1, 1, {{"threadId", "t1"}}},
@@ -227,8 +233,9 @@ TEST(Router, RouteTablesItCannotWorkWithAreRefused)
     };
     EXPECT_THROW(make({Route{.path = "x", .builder = probe("x")}}), RouterError);
     EXPECT_THROW(make({Route{.path = "/x"}}), RouterError);
-    EXPECT_THROW(make({Route{.path = "/x", .builder = probe("x"), .routes = {Route{.path = "/y", .builder = probe("y")}}}}),
-                 RouterError);
+    EXPECT_THROW(
+        make({Route{.path = "/x", .builder = probe("x"), .routes = {Route{.path = "/y", .builder = probe("y")}}}}),
+        RouterError);
     EXPECT_THROW(make({shell({ShellBranch{{Route{.path = "/a/:id", .builder = probe("a")}}, {}}})}), RouterError);
     EXPECT_THROW(make({shell({ShellBranch{{Route{.path = "/a", .builder = probe("a")}}, "/elsewhere"}})}), RouterError);
     EXPECT_THROW(make({shell({ShellBranch{}})}), RouterError);

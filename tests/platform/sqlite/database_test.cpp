@@ -31,8 +31,13 @@ const TableDef &notes()
             {QStringLiteral("body"), QStringLiteral("body"), ColumnType::Text, true},
             {QStringLiteral("rank"), QStringLiteral("rank"), ColumnType::Integer, false, QStringLiteral("7")},
             {QStringLiteral("pinned"), QStringLiteral("pinned"), ColumnType::Bool, true},
-            {QStringLiteral("updated_at"), QStringLiteral("updatedAt"), ColumnType::DateTime, false, std::nullopt,
-             {}, ClientDefault::Now},
+            {QStringLiteral("updated_at"),
+             QStringLiteral("updatedAt"),
+             ColumnType::DateTime,
+             false,
+             std::nullopt,
+             {},
+             ClientDefault::Now},
         },
         {QStringLiteral("id")});
     return table;
@@ -40,7 +45,8 @@ const TableDef &notes()
 
 const TableDef &tags()
 {
-    static const TableDef table(QStringLiteral("tags"), {{QStringLiteral("name"), QStringLiteral("name"), ColumnType::Text}},
+    static const TableDef table(QStringLiteral("tags"),
+                                {{QStringLiteral("name"), QStringLiteral("name"), ColumnType::Text}},
                                 {QStringLiteral("name")});
     return table;
 }
@@ -55,8 +61,8 @@ struct Note {
 
     static Note fromRow(const Row &row)
     {
-        return {row.text(u"id"), row.text(u"title"), row.optText(u"body"), row.integer(u"rank"),
-                row.optBoolean(u"pinned"), row.dateTime(u"updated_at")};
+        return {row.text(u"id"),      row.text(u"title"),        row.optText(u"body"),
+                row.integer(u"rank"), row.optBoolean(u"pinned"), row.dateTime(u"updated_at")};
     }
 };
 
@@ -137,7 +143,7 @@ TEST_F(SqliteDatabase, StatementsRunInTheOrderTheyWereIssued)
 {
     auto db = makeDb();
     Table<Note, NoteRecord> table(*db, notes());
-    std::vector<int> ranOnWorker;  // written by the worker only, read after all finished
+    std::vector<int> ranOnWorker; // written by the worker only, read after all finished
     std::vector<int> resumed;
     std::vector<QCoro::Task<void>> tasks;
     for (int i = 0; i < 50; ++i) {
@@ -158,7 +164,7 @@ TEST_F(SqliteDatabase, StatementsRunInTheOrderTheyWereIssued)
     EXPECT_EQ(last->title, QStringLiteral("48"));
     std::vector<int> expected;
     for (int i = 1; i < 50; i += 2)
-        expected.push_back(i);  // odd ones had nothing to await first
+        expected.push_back(i); // odd ones had nothing to await first
     for (int i = 0; i < 50; i += 2)
         expected.push_back(i);
     EXPECT_EQ(ranOnWorker, expected);
@@ -307,15 +313,15 @@ TEST_F(SqliteDatabase, SelectUpdateAndDeleteWithFilters)
         r.rank = i;
         runTask(table.insert(r));
     }
-    const auto odd = runTask(table.select({Filter::eq(QStringLiteral("title"), QStringLiteral("odd")),
-                                           {desc(QStringLiteral("rank"))}, 2}));
+    const auto odd = runTask(
+        table.select({Filter::eq(QStringLiteral("title"), QStringLiteral("odd")), {desc(QStringLiteral("rank"))}, 2}));
     ASSERT_EQ(odd.size(), 2u);
     EXPECT_EQ(odd[0].id, QStringLiteral("5"));
     EXPECT_EQ(odd[1].id, QStringLiteral("3"));
 
-    const auto range = runTask(table.select({Filter::ge(QStringLiteral("rank"), qint64(2))
-                                                 && Filter::lt(QStringLiteral("rank"), qint64(4)),
-                                             {asc(QStringLiteral("rank"))}}));
+    const auto range = runTask(
+        table.select({Filter::ge(QStringLiteral("rank"), qint64(2)) && Filter::lt(QStringLiteral("rank"), qint64(4)),
+                      {asc(QStringLiteral("rank"))}}));
     ASSERT_EQ(range.size(), 2u);
     EXPECT_EQ(range[0].rank, 2);
 
@@ -323,8 +329,8 @@ TEST_F(SqliteDatabase, SelectUpdateAndDeleteWithFilters)
     body.body = QStringLiteral("b");
     EXPECT_EQ(runTask(table.update(body, Filter::eq(QStringLiteral("title"), QStringLiteral("even")))), 3);
     EXPECT_EQ(runTask(table.select({Filter::isNotNull(QStringLiteral("body"))})).size(), 3u);
-    EXPECT_EQ(runTask(table.remove(Filter::eq(QStringLiteral("title"), QStringLiteral("odd"))
-                                   || Filter::eq(QStringLiteral("id"), QStringLiteral("0")))),
+    EXPECT_EQ(runTask(table.remove(Filter::eq(QStringLiteral("title"), QStringLiteral("odd")) ||
+                                   Filter::eq(QStringLiteral("id"), QStringLiteral("0")))),
               4);
     EXPECT_EQ(runTask(table.select()).size(), 2u);
     // An update that leaves a NOT NULL column null is refused naming the field.
@@ -342,7 +348,11 @@ TEST_F(SqliteDatabase, BatchIsAllOrNothing)
     bad.insert(notes(), NoteRecord::of(QStringLiteral("a"), QStringLiteral("A")).toRecord());
     bad.insert(notes(), NoteRecord::of(QStringLiteral("b"), QStringLiteral("B")).toRecord());
     // Refused by the truth-value CHECK constraint.
-    bad.insert(notes(), InsertRecord().set(QStringLiteral("id"), QStringLiteral("c")).set(QStringLiteral("title"), QStringLiteral("C")).set(QStringLiteral("pinned"), qint64(2)));
+    bad.insert(notes(),
+               InsertRecord()
+                   .set(QStringLiteral("id"), QStringLiteral("c"))
+                   .set(QStringLiteral("title"), QStringLiteral("C"))
+                   .set(QStringLiteral("pinned"), qint64(2)));
     EXPECT_THROW(runTask(db->batch(bad)), DatabaseError);
     EXPECT_TRUE(runTask(table.select()).empty());
 
@@ -391,7 +401,8 @@ TEST_F(SqliteDatabase, WatchedQueryRerunsAfterWritesToItsTables)
 
     // A write to another table does not re-run it.
     const size_t seen = counts.size();
-    runTask(db->run([](Connection &c) { c.insert(tags(), InsertRecord().set(QStringLiteral("name"), QStringLiteral("t"))); }));
+    runTask(db->run(
+        [](Connection &c) { c.insert(tags(), InsertRecord().set(QStringLiteral("name"), QStringLiteral("t"))); }));
     runTask(db->run([](Connection &) {}));
     QCoreApplication::processEvents();
     EXPECT_EQ(counts.size(), seen);
@@ -446,9 +457,11 @@ TEST_F(SqliteDatabase, DestroyingTheDatabaseFinishesQueuedWrites)
         Table<Note, NoteRecord> table(*db, notes());
         runTask(table.select());
         for (int i = 0; i < 10; ++i)
-            db->submit([i](Connection &c) {
-                c.insert(notes(), NoteRecord::of(QString::number(i), QStringLiteral("t")).toRecord());
-            }, {});
+            db->submit(
+                [i](Connection &c) {
+                    c.insert(notes(), NoteRecord::of(QString::number(i), QStringLiteral("t")).toRecord());
+                },
+                {});
     }
     auto db = makeDb();
     Table<Note, NoteRecord> table(*db, notes());

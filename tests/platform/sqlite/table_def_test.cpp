@@ -19,7 +19,12 @@ const TableDef &sample()
             {QStringLiteral("kind"), QStringLiteral("kind"), ColumnType::Text, false, QStringLiteral("'plain'")},
             {QStringLiteral("hits"), QStringLiteral("hits"), ColumnType::Integer, false, QStringLiteral("0")},
             {QStringLiteral("done"), QStringLiteral("done"), ColumnType::Bool, false, QStringLiteral("0")},
-            {QStringLiteral("at"), QStringLiteral("at"), ColumnType::DateTime, false, std::nullopt, {},
+            {QStringLiteral("at"),
+             QStringLiteral("at"),
+             ColumnType::DateTime,
+             false,
+             std::nullopt,
+             {},
              ClientDefault::Now},
         },
         {QStringLiteral("id"), QStringLiteral("kind")});
@@ -47,7 +52,8 @@ TEST(TableDef, QuotesIdentifiersWithInnerQuotes)
 
 TEST(TableDef, InsertCheckFillsClientDefaultsAndLeavesSqlDefaultsOut)
 {
-    const InsertRecord checked = sample().checkedForInsert(InsertRecord().set(QStringLiteral("id"), QStringLiteral("a")));
+    const InsertRecord checked = sample().checkedForInsert(
+        InsertRecord().set(QStringLiteral("id"), QStringLiteral("a")));
     EXPECT_TRUE(checked.has(u"at"));
     EXPECT_FALSE(checked.has(u"kind"));
     EXPECT_FALSE(checked.has(u"is_on"));
@@ -65,11 +71,14 @@ TEST(TableDef, InsertCheckRefusalsNameTheField)
     const std::vector<Case> cases = {
         {"required missing", InsertRecord().set(QStringLiteral("hits"), qint64(1)),
          "sample: required field id is missing"},
-        {"null into NOT NULL with default", InsertRecord().set(QStringLiteral("id"), QStringLiteral("a")).set(QStringLiteral("kind"), SqlValue{}),
+        {"null into NOT NULL with default",
+         InsertRecord().set(QStringLiteral("id"), QStringLiteral("a")).set(QStringLiteral("kind"), SqlValue{}),
          "sample: field kind must not be null"},
-        {"null into client-default column", InsertRecord().set(QStringLiteral("id"), QStringLiteral("a")).set(QStringLiteral("at"), SqlValue{}),
+        {"null into client-default column",
+         InsertRecord().set(QStringLiteral("id"), QStringLiteral("a")).set(QStringLiteral("at"), SqlValue{}),
          "sample: field at must not be null"},
-        {"unknown column", InsertRecord().set(QStringLiteral("id"), QStringLiteral("a")).set(QStringLiteral("nope"), qint64(1)),
+        {"unknown column",
+         InsertRecord().set(QStringLiteral("id"), QStringLiteral("a")).set(QStringLiteral("nope"), qint64(1)),
          "sample has no column nope"},
     };
     for (const Case &c : cases) {

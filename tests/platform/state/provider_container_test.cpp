@@ -45,8 +45,9 @@ const Provider<int> topProvider([](Ref ref) {
 // Another name for the same provider object.
 const Provider<int> &topAliasProvider = topProvider;
 
-const Provider<QString> mustOverrideProvider(
-    [](Ref) -> QString { throw zumbel::platform::core::ZumbelError("mustOverrideProvider must be overridden"); });
+const Provider<QString> mustOverrideProvider([](Ref) -> QString {
+    throw zumbel::platform::core::ZumbelError("mustOverrideProvider must be overridden");
+});
 
 class ProviderContainerTest : public ::testing::Test {
 protected:
@@ -458,7 +459,7 @@ TEST_F(ProviderContainerTest, AsyncNotifierKeepsPreviousValueAndOperationsWinOve
 
 class KeyedNotifier : public AsyncNotifier<QString> {
 public:
-    explicit KeyedNotifier(QString key) : key_(std::move(key)) {}
+    explicit KeyedNotifier(QString key) : key_(std::move(key)) { }
     QCoro::Task<QString> build() override
     {
         ++builds;
@@ -469,8 +470,8 @@ public:
 private:
     QString key_;
 };
-const AsyncNotifierProviderFamily<KeyedNotifier, QString> keyedFamily(
-    [](QString key) { return std::make_shared<KeyedNotifier>(std::move(key)); }, Lifetime::AutoDispose);
+const AsyncNotifierProviderFamily<KeyedNotifier, QString>
+    keyedFamily([](QString key) { return std::make_shared<KeyedNotifier>(std::move(key)); }, Lifetime::AutoDispose);
 
 TEST_F(ProviderContainerTest, AsyncNotifierFamilyHasOneNotifierPerKeyDisposedWithItsLastWatcher)
 {
@@ -496,7 +497,8 @@ TEST_F(ProviderContainerTest, AsyncNotifierFamilyHasOneNotifierPerKeyDisposedWit
 
 class CounterView : public QWidget {
 public:
-    explicit CounterView(ProviderContainer &container) : watcher_(new ProviderWatcher(container, this, [this] { render(); }))
+    explicit CounterView(ProviderContainer &container)
+        : watcher_(new ProviderWatcher(container, this, [this] { render(); }))
     {
         render();
     }

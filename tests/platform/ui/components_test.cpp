@@ -146,8 +146,9 @@ TEST(AsyncView, ChoosesItsPageAndKeepsPreviousDataWhileReloading)
     int retries = 0;
     view.setOnRetry([&] { ++retries; });
     auto show = [&](const AsyncValue<QStringList> &value) {
-        view.showValue<QStringList>(value, [](const QStringList &v) { return v.isEmpty(); },
-                               [&](const QStringList &v) { list->setText(v.join(QLatin1Char(','))); });
+        view.showValue<QStringList>(
+            value, [](const QStringList &v) { return v.isEmpty(); },
+            [&](const QStringList &v) { list->setText(v.join(QLatin1Char(','))); });
     };
     const auto data = AsyncValue<QStringList>::data({QStringLiteral("Ava"), QStringLiteral("Ben")});
 
@@ -162,7 +163,8 @@ TEST(AsyncView, ChoosesItsPageAndKeepsPreviousDataWhileReloading)
     EXPECT_TRUE(view.isReloading());
     EXPECT_EQ(list->text(), QStringLiteral("Ava,Ben"));
     // A failure shows the error with its text and a working retry.
-    show(AsyncValue<QStringList>::error(std::make_exception_ptr(zumbel::platform::core::ZumbelError(QStringLiteral("offline")))));
+    show(AsyncValue<QStringList>::error(
+        std::make_exception_ptr(zumbel::platform::core::ZumbelError(QStringLiteral("offline")))));
     EXPECT_EQ(view.page(), AsyncView::Page::Error);
     EXPECT_EQ(view.errorText(), QStringLiteral("offline"));
     view.show();
@@ -308,8 +310,8 @@ TEST(AutoGrowTextEdit, GrowsWithItsLinesUpToTheMost)
 TEST(Navigation, RailAndBarReportTapsAlsoOnTheSelectedDestination)
 {
     const QList<NavigationDestination> destinations{{QStringLiteral("home"), {}, QStringLiteral("Home")},
-                                                     {QStringLiteral("event"), {}, QStringLiteral("Calendar")},
-                                                     {QStringLiteral("person"), {}, QStringLiteral("Profile")}};
+                                                    {QStringLiteral("event"), {}, QStringLiteral("Calendar")},
+                                                    {QStringLiteral("person"), {}, QStringLiteral("Profile")}};
     NavigationRail rail;
     rail.setDestinations(destinations);
     rail.resize(rail.width(), 500);
@@ -354,7 +356,10 @@ public:
             }
         });
     }
-    QUrl url(const QString &path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path)); }
+    QUrl url(const QString &path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path));
+    }
     int requests = 0;
 
 private:

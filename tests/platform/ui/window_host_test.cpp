@@ -146,8 +146,9 @@ TEST_F(WindowHostTest, FractionSheetDragsBetweenItsLimitsAndAwayWhenPulledDown)
     auto drag = [&](int dy) {
         const QPoint start(handle->width() / 2, 10);
         QTest::mousePress(handle, Qt::LeftButton, {}, start);
-        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, dy)), handle->mapToGlobal(QPointF(start + QPoint(0, dy))),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, dy)),
+                         handle->mapToGlobal(QPointF(start + QPoint(0, dy))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QCoreApplication::sendEvent(handle, &move);
         QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(0, dy));
     };
@@ -220,8 +221,11 @@ TEST_F(WindowHostTest, ConfirmDialogAnswersTrueFalseAndFalseOnDismissal)
         bool expected;
     };
     const Case cases[] = {
-        {"confirm", [](WindowHostTest &t) { QTest::mouseClick(t.button(QStringLiteral("confirmAccept")), Qt::LeftButton); }, true},
-        {"cancel", [](WindowHostTest &t) { QTest::mouseClick(t.button(QStringLiteral("confirmCancel")), Qt::LeftButton); }, false},
+        {"confirm",
+         [](WindowHostTest &t) { QTest::mouseClick(t.button(QStringLiteral("confirmAccept")), Qt::LeftButton); }, true},
+        {"cancel",
+         [](WindowHostTest &t) { QTest::mouseClick(t.button(QStringLiteral("confirmCancel")), Qt::LeftButton); },
+         false},
         {"scrim", [](WindowHostTest &t) { t.clickScrim(); }, false},
         {"escape", [](WindowHostTest &t) { QTest::keyClick(t.host->topModal(), Qt::Key_Escape); }, false},
     };
@@ -235,7 +239,8 @@ TEST_F(WindowHostTest, ConfirmDialogAnswersTrueFalseAndFalseOnDismissal)
         request.confirmStyle = ActionStyle::Destructive;
         collectBool(ConfirmDialog::ask(host.get(), request), answer);
         ASSERT_EQ(host->modalCount(), 1);
-        EXPECT_EQ(button(QStringLiteral("confirmAccept"))->property("variant").toString(), QStringLiteral("destructive"));
+        EXPECT_EQ(button(QStringLiteral("confirmAccept"))->property("variant").toString(),
+                  QStringLiteral("destructive"));
         c.act(*this);
         ASSERT_TRUE(waitUntil([&] { return answer->has_value(); }));
         EXPECT_EQ(**answer, c.expected);

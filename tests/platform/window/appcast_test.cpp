@@ -15,9 +15,9 @@ TEST(VersionCompare, OrdersVersionTexts)
         int expected;
     };
     const std::vector<Case> cases = {
-        {"1.2.1+9", "1.2.1+9", 0},  {"1.2.1+10", "1.2.1+9", 1}, {"1.2.2", "1.2.1+9", 1},
-        {"1.2.1", "1.2.1+9", -1},   {"1.10.0", "1.9.9", 1},     {"2", "1.99.99+99", 1},
-        {"1.2.1.0", "1.2.1", 0},    {" 1.2.1 ", "1.2.1", 0},    {"1.2.1-beta", "1.2.1", -1},
+        {"1.2.1+9", "1.2.1+9", 0},        {"1.2.1+10", "1.2.1+9", 1}, {"1.2.2", "1.2.1+9", 1},
+        {"1.2.1", "1.2.1+9", -1},         {"1.10.0", "1.9.9", 1},     {"2", "1.99.99+99", 1},
+        {"1.2.1.0", "1.2.1", 0},          {" 1.2.1 ", "1.2.1", 0},    {"1.2.1-beta", "1.2.1", -1},
         {"1.2.1-beta", "1.2.1-alpha", 1},
     };
     for (const Case &c : cases) {
@@ -79,9 +79,9 @@ TEST(Appcast, ReadsItemsWithTheirVersionsNotesAndLinks)
 
 TEST(Appcast, RefusesWhatIsNoFeed)
 {
-    for (const QByteArray &text : {QByteArray(""), QByteArray("<html><body>Not found</body></html>"),
-                                   QByteArray("<rss><channel><item><title>x</title></channel></rss>"),
-                                   QByteArray("{\"version\": \"1.0\"}")}) {
+    for (const QByteArray &text :
+         {QByteArray(""), QByteArray("<html><body>Not found</body></html>"),
+          QByteArray("<rss><channel><item><title>x</title></channel></rss>"), QByteArray("{\"version\": \"1.0\"}")}) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_THROW(Appcast::parse(text), UpdateError);
     }

@@ -28,9 +28,10 @@ TEST(UpdateDialog, DownloadOpensOnlyHttpAndHttpsLinks)
         const char *download;
         bool offered;
     };
-    for (const Case &c : {Case{"https://updates.example/staff.exe", true}, Case{"http://updates.example/staff.exe", true},
-                          Case{"file:///C:/Windows/system32/cmd.exe", false}, Case{"javascript:alert(1)", false},
-                          Case{"ftp://updates.example/staff.exe", false}, Case{"", false}}) {
+    for (const Case &c :
+         {Case{"https://updates.example/staff.exe", true}, Case{"http://updates.example/staff.exe", true},
+          Case{"file:///C:/Windows/system32/cmd.exe", false}, Case{"javascript:alert(1)", false},
+          Case{"ftp://updates.example/staff.exe", false}, Case{"", false}}) {
         SCOPED_TRACE(c.download);
         QList<QUrl> opened;
         UpdateDialog dialog(item(c.download), "1.2.1+9", "Zumbel Staff", [&opened](const QUrl &url) {
@@ -61,8 +62,8 @@ TEST(UpdateDialog, ShowsTheReleaseNotesAndKeepsTheirLinksInside)
     UpdateDialog plain(item("https://u.example/s.exe", "Fixes <3 things"), "1.2.1+9", "Zumbel Staff", opener);
     EXPECT_EQ(plain.releaseNotes()->toPlainText(), "Fixes <3 things");
 
-    UpdateDialog linked(item("https://u.example/s.exe", {}, "https://u.example/notes.html"), "1.2.1+9",
-                        "Zumbel Staff", opener);
+    UpdateDialog linked(item("https://u.example/s.exe", {}, "https://u.example/notes.html"), "1.2.1+9", "Zumbel Staff",
+                        opener);
     EXPECT_TRUE(linked.releaseNotes()->toHtml().contains("https://u.example/notes.html"));
     emit linked.releaseNotes()->anchorClicked(QUrl("file:///etc/passwd"));
     emit linked.releaseNotes()->anchorClicked(QUrl("https://u.example/notes.html"));

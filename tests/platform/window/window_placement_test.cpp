@@ -9,7 +9,7 @@ using namespace zumbel::platform::desktop;
 namespace {
 
 DisplayInfo display(const QString &name, QSizeF size, std::optional<QPointF> visiblePosition,
-                std::optional<QSizeF> visibleSize)
+                    std::optional<QSizeF> visibleSize)
 {
     return DisplayInfo{name, size, visiblePosition, visibleSize};
 }
@@ -44,7 +44,8 @@ TEST(WindowPlacement, CentresOnTheDisplayUnderTheCursor)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const FakeDisplaySource source({kPrimary, kSecondary, kLeft}, 0, c.cursor);
-        const DisplayInfo target = displayUnderPoint(source.displays(), source.primaryDisplay(), source.cursorPosition());
+        const DisplayInfo target = displayUnderPoint(source.displays(), source.primaryDisplay(),
+                                                     source.cursorPosition());
         EXPECT_EQ(target.name, c.expectedDisplay);
         EXPECT_EQ(centredPosition(target, QSizeF(1280, 820)), c.expectedPosition);
     }

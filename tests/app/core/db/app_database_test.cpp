@@ -11,8 +11,8 @@
 
 using namespace zumbel;
 using zumbel::platform::core::DatabaseError;
-using zumbel::test::runTask;
 using zumbel::platform::sqlite::asc;
+using zumbel::test::runTask;
 
 namespace {
 
@@ -52,8 +52,8 @@ const std::vector<Declared> &declared()
         {"milk_entries_cache",
          {R"("id" TEXT NOT NULL)", R"("child_id" TEXT NOT NULL)", R"("daily_log_id" TEXT NOT NULL)",
           R"("entry_time" TEXT NOT NULL)", R"("milk_type" TEXT NOT NULL)",
-          R"("milk_source" TEXT NOT NULL DEFAULT 'unspecified')", R"("amount_ml" INTEGER NULL)",
-          R"("notes" TEXT NULL)", R"("updated_at" INTEGER NOT NULL)"},
+          R"("milk_source" TEXT NOT NULL DEFAULT 'unspecified')", R"("amount_ml" INTEGER NULL)", R"("notes" TEXT NULL)",
+          R"("updated_at" INTEGER NOT NULL)"},
          R"(PRIMARY KEY ("id"))"},
         {"incidents_cache",
          {R"("id" TEXT NOT NULL)", R"("child_id" TEXT NOT NULL)", R"("school_id" TEXT NOT NULL)",
@@ -70,8 +70,8 @@ const std::vector<Declared> &declared()
         {"pending_operations",
          {R"("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT)", R"("created_at" INTEGER NOT NULL)",
           R"("entity" TEXT NOT NULL)", R"("operation" TEXT NOT NULL)", R"("row_id" TEXT NOT NULL)",
-          R"("payload_json" TEXT NULL)", R"("attempt_count" INTEGER NOT NULL DEFAULT 0)",
-          R"("last_error" TEXT NULL)", R"("last_attempt_at" INTEGER NULL)",
+          R"("payload_json" TEXT NULL)", R"("attempt_count" INTEGER NOT NULL DEFAULT 0)", R"("last_error" TEXT NULL)",
+          R"("last_attempt_at" INTEGER NULL)",
           R"("dead_lettered" INTEGER NOT NULL DEFAULT 0 CHECK ("dead_lettered" IN (0, 1)))"},
          {}},
     };
@@ -184,11 +184,15 @@ void makeFixture(const QString &path, int version)
 {
     RawDb raw(path);
     const Declared &daily = table(QStringLiteral("daily_logs_cache"));
-    raw.exec(createStatement(daily, version < 4 ? without(daily.columns, QStringLiteral("payload_json")) : daily.columns));
-    raw.exec(createStatement(table(QStringLiteral("incidents_cache")), table(QStringLiteral("incidents_cache")).columns));
-    raw.exec(createStatement(table(QStringLiteral("pending_operations")), table(QStringLiteral("pending_operations")).columns));
-    raw.exec(QStringLiteral("INSERT INTO daily_logs_cache (id, child_id, school_id, class_id, log_date, is_present, updated_at) "
-                            "VALUES ('log-1', 'child-1', 'school-1', 'class-1', '2025-03-04', 1, 1700000000)"));
+    raw.exec(
+        createStatement(daily, version < 4 ? without(daily.columns, QStringLiteral("payload_json")) : daily.columns));
+    raw.exec(
+        createStatement(table(QStringLiteral("incidents_cache")), table(QStringLiteral("incidents_cache")).columns));
+    raw.exec(createStatement(table(QStringLiteral("pending_operations")),
+                             table(QStringLiteral("pending_operations")).columns));
+    raw.exec(QStringLiteral(
+        "INSERT INTO daily_logs_cache (id, child_id, school_id, class_id, log_date, is_present, updated_at) "
+        "VALUES ('log-1', 'child-1', 'school-1', 'class-1', '2025-03-04', 1, 1700000000)"));
     raw.exec(QStringLiteral("INSERT INTO incidents_cache (id, child_id, school_id, severity, occurred_at, description, "
                             "action_taken, reported_by, updated_at) VALUES ('inc-1', 'child-1', 'school-1', 'minor', "
                             "'2025-03-04T10:00:00', 'bump', 'ice', 'user-1', 1700000000)"));
@@ -198,7 +202,8 @@ void makeFixture(const QString &path, int version)
         for (const char *name : {"potty_entries_cache", "sleep_entries_cache", "nappy_entries_cache"})
             raw.exec(createStatement(table(QLatin1String(name)), table(QLatin1String(name)).columns));
         const Declared &milk = table(QStringLiteral("milk_entries_cache"));
-        raw.exec(createStatement(milk, version <= 4 ? without(milk.columns, QStringLiteral("milk_source")) : milk.columns));
+        raw.exec(
+            createStatement(milk, version <= 4 ? without(milk.columns, QStringLiteral("milk_source")) : milk.columns));
         raw.exec(QStringLiteral("INSERT INTO milk_entries_cache (id, child_id, daily_log_id, entry_time, milk_type, "
                                 "amount_ml, updated_at) VALUES ('milk-1', 'child-1', 'log-1', '09:30', 'bottle', 120, "
                                 "1700000000)"));
@@ -420,7 +425,8 @@ TEST_F(LocalDatabase, StoredValuesReadBackAsWritten)
 
     // Only 0 and 1 go into a truth-value column.
     EXPECT_THROW(runTask(db.database().run([](platform::sqlite::Connection &c) {
-                     c.execute(QStringLiteral("UPDATE daily_logs_cache SET is_present = ? WHERE id = 'a'"), {qint64(2)});
+                     c.execute(QStringLiteral("UPDATE daily_logs_cache SET is_present = ? WHERE id = 'a'"),
+                               {qint64(2)});
                  })),
                  DatabaseError);
 }

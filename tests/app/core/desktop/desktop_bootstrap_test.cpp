@@ -16,9 +16,9 @@ namespace {
 
 class SilentPresenter : public UpdatePresenter {
 public:
-    void showUpdateAvailable(const AppcastItem &, const QString &) override {}
-    void showUpToDate(const QString &) override {}
-    void showCheckFailed(const QString &) override {}
+    void showUpdateAvailable(const AppcastItem &, const QString &) override { }
+    void showUpToDate(const QString &) override { }
+    void showCheckFailed(const QString &) override { }
 };
 
 DisplayInfo display(QSizeF size, std::optional<QPointF> visiblePos, std::optional<QSizeF> visibleSize)
@@ -33,13 +33,10 @@ DisplayInfo display(QSizeF size, std::optional<QPointF> visiblePos, std::optiona
 struct Desktop {
     std::shared_ptr<FakeWindowManager> window = std::make_shared<FakeWindowManager>();
     std::shared_ptr<FakeDisplaySource> displays = std::make_shared<FakeDisplaySource>();
-    std::shared_ptr<AppcastUpdater> updater =
-        std::make_shared<AppcastUpdater>(DesktopBootstrap::appVersion(), std::make_shared<SilentPresenter>());
+    std::shared_ptr<AppcastUpdater> updater = std::make_shared<AppcastUpdater>(DesktopBootstrap::appVersion(),
+                                                                               std::make_shared<SilentPresenter>());
 
-    void install(QString host = {})
-    {
-        DesktopBootstrap::install({window, displays, updater, std::move(host)});
-    }
+    void install(QString host = {}) { DesktopBootstrap::install({window, displays, updater, std::move(host)}); }
 };
 
 } // namespace
@@ -122,9 +119,8 @@ TEST(DesktopBootstrap, UnreachableUpdateHostIsLoggedAndManualCheckFailureToo)
     desktop.install(QStringLiteral("http://127.0.0.1:9")); // discard port: nothing answers
     LogCapture log;
     runTask(DesktopBootstrap::initialize());
-    ASSERT_TRUE(zumbel::test::waitUntil([&] {
-        return !log.linesStartingWith("[DesktopBootstrap] auto-update setup failed: ").isEmpty();
-    }));
+    ASSERT_TRUE(zumbel::test::waitUntil(
+        [&] { return !log.linesStartingWith("[DesktopBootstrap] auto-update setup failed: ").isEmpty(); }));
     runTask(DesktopBootstrap::checkForUpdatesNow());
     EXPECT_FALSE(log.linesStartingWith("[DesktopBootstrap] manual update check failed: ").isEmpty());
 }

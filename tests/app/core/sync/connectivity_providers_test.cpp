@@ -79,7 +79,8 @@ TEST(Connectivity, RefreshTicksOnlyWhenAnOfflineListTurnsOnline)
         {"only a VPN is offline", {{C::Vpn}, {C::Vpn, C::Ethernet}}, {1}},
         {"between online lists", {{C::Wifi}, {C::Wifi, C::Ethernet}, {C::Ethernet}}, {}},
         {"between offline lists", {{C::None}, {C::Bluetooth}, {C::Satellite}, {}}, {}},
-        {"every return counts", {{C::None}, {C::Wifi}, {C::Other}, {C::Mobile}, {C::Wifi}, {C::None}, {C::Ethernet}},
+        {"every return counts",
+         {{C::None}, {C::Wifi}, {C::Other}, {C::Mobile}, {C::Wifi}, {C::None}, {C::Ethernet}},
          {1, 2, 3}},
     };
     for (const Case &c : cases) {

@@ -47,8 +47,8 @@ protected:
     std::optional<QString> storedScope(const QString &type, const QString &rowId)
     {
         const auto row = runTask(db.entityCache().selectOne(
-            platform::sqlite::Query(platform::sqlite::Filter::eq(QStringLiteral("entity_type"), type)
-                                    && platform::sqlite::Filter::eq(QStringLiteral("row_id"), rowId))));
+            platform::sqlite::Query(platform::sqlite::Filter::eq(QStringLiteral("entity_type"), type) &&
+                                    platform::sqlite::Filter::eq(QStringLiteral("row_id"), rowId))));
         return row ? row->scopeKey : std::nullopt;
     }
 
@@ -67,8 +67,10 @@ TEST_F(EntityCache, AbsentEntriesAnswerNothing)
 
 TEST_F(EntityCache, PutReplacesTheDocument)
 {
-    runTask(cache.put(QStringLiteral("children"), QStringLiteral("c1"), doc(QStringLiteral("c1"), QStringLiteral("Ann"))));
-    runTask(cache.put(QStringLiteral("children"), QStringLiteral("c1"), doc(QStringLiteral("c1"), QStringLiteral("Anna"))));
+    runTask(
+        cache.put(QStringLiteral("children"), QStringLiteral("c1"), doc(QStringLiteral("c1"), QStringLiteral("Ann"))));
+    runTask(
+        cache.put(QStringLiteral("children"), QStringLiteral("c1"), doc(QStringLiteral("c1"), QStringLiteral("Anna"))));
     EXPECT_EQ(runTask(cache.get(QStringLiteral("children"), QStringLiteral("c1"))),
               std::optional<QJsonObject>(doc(QStringLiteral("c1"), QStringLiteral("Anna"))));
     // Same row id under another type is another entry.
@@ -126,8 +128,9 @@ TEST_F(EntityCache, ListIsNewestFirstAndHonoursTheLimit)
               QStringList({QStringLiteral("new"), QStringLiteral("mid"), QStringLiteral("old")}));
     EXPECT_EQ(ids(runTask(cache.list(type, QStringLiteral("school:1"), 2))),
               QStringList({QStringLiteral("new"), QStringLiteral("mid")}));
-    EXPECT_EQ(ids(runTask(cache.list(type))),
-              QStringList({QStringLiteral("other"), QStringLiteral("new"), QStringLiteral("mid"), QStringLiteral("old")}));
+    EXPECT_EQ(
+        ids(runTask(cache.list(type))),
+        QStringList({QStringLiteral("other"), QStringLiteral("new"), QStringLiteral("mid"), QStringLiteral("old")}));
     // Scope keys are plain strings: no prefix matching.
     EXPECT_TRUE(runTask(cache.list(type, QStringLiteral("school:"))).isEmpty());
 }
@@ -148,7 +151,8 @@ TEST_F(EntityCache, UndecodablePayloadsAreSkippedWithALogLine)
 
     log.clear();
     EXPECT_EQ(runTask(cache.get(type, QStringLiteral("array"))), std::nullopt);
-    EXPECT_EQ(log.lines(), QStringList({QStringLiteral("[EntityCache] decode failed for children/array: not a JSON object")}));
+    EXPECT_EQ(log.lines(),
+              QStringList({QStringLiteral("[EntityCache] decode failed for children/array: not a JSON object")}));
 }
 
 TEST_F(EntityCache, PutManyWritesAllOrNothing)
@@ -184,8 +188,10 @@ TEST_F(EntityCache, PutManyOfNothingSendsNothing)
 
 TEST_F(EntityCache, ClearRemovesTheWholeTypeOnly)
 {
-    runTask(cache.put(QStringLiteral("user_roles"), QStringLiteral("r1"), doc(QStringLiteral("r1")), QStringLiteral("user-a")));
-    runTask(cache.put(QStringLiteral("user_roles"), QStringLiteral("r2"), doc(QStringLiteral("r2")), QStringLiteral("user-b")));
+    runTask(cache.put(QStringLiteral("user_roles"), QStringLiteral("r1"), doc(QStringLiteral("r1")),
+                      QStringLiteral("user-a")));
+    runTask(cache.put(QStringLiteral("user_roles"), QStringLiteral("r2"), doc(QStringLiteral("r2")),
+                      QStringLiteral("user-b")));
     runTask(cache.put(QStringLiteral("user_roles"), QStringLiteral("r3"), doc(QStringLiteral("r3"))));
     runTask(cache.put(QStringLiteral("user_profile"), QStringLiteral("user-a"), doc(QStringLiteral("user-a"))));
     runTask(cache.clear(QStringLiteral("user_roles")));

@@ -44,9 +44,10 @@ TEST_F(Outbox, EnqueueStoresTheOperationThenLogs)
     runTask(outbox.enqueue(QStringLiteral("daily_log"), QStringLiteral("upsert"), QStringLiteral("log-1"),
                            QJsonObject{{QStringLiteral("notes"), QStringLiteral("it's \"fine\"")}}));
     runTask(outbox.enqueue(QStringLiteral("incident"), QStringLiteral("insert"), QStringLiteral("i1"), QJsonObject()));
-    EXPECT_EQ(log.lines(), QStringList({QStringLiteral("[Outbox] enqueued sleep_entry/delete rowId=e1"),
-                                        QStringLiteral("[Outbox] enqueued daily_log/upsert rowId=log-1"),
-                                        QStringLiteral("[Outbox] enqueued incident/insert rowId=i1")}));
+    EXPECT_EQ(log.lines(),
+              QStringList({QStringLiteral("[Outbox] enqueued sleep_entry/delete rowId=e1"),
+                           QStringLiteral("[Outbox] enqueued daily_log/upsert rowId=log-1"),
+                           QStringLiteral("[Outbox] enqueued incident/insert rowId=i1")}));
     const auto ops = all();
     ASSERT_EQ(ops.size(), 3u);
     EXPECT_EQ(ops[0].entity, QStringLiteral("sleep_entry"));
@@ -94,7 +95,8 @@ TEST_F(Outbox, FailuresCountUpToTheFifthThenSetAside)
 
 TEST_F(Outbox, SuccessDeletesAndMissingIdsChangeNothing)
 {
-    runTask(outbox.enqueue(QStringLiteral("milk_entry"), QStringLiteral("insert"), QStringLiteral("m1"), QJsonObject()));
+    runTask(
+        outbox.enqueue(QStringLiteral("milk_entry"), QStringLiteral("insert"), QStringLiteral("m1"), QJsonObject()));
     runTask(outbox.enqueue(QStringLiteral("milk_entry"), QStringLiteral("delete"), QStringLiteral("m1")));
     const auto before = all();
     runTask(outbox.markSuccess(999));
@@ -115,7 +117,7 @@ TEST_F(Outbox, NextPendingIsOldestFirstThenByIdSkippingSetAside)
     };
     // Inserted in this order, so ids rise down the table.
     const std::vector<Row> rows = {
-        {"late", 3000, false}, {"first-of-tie", 2000, false}, {"second-of-tie", 2000, false},
+        {"late", 3000, false},     {"first-of-tie", 2000, false}, {"second-of-tie", 2000, false},
         {"set-aside", 1000, true}, {"earliest", 1500, false},
     };
     for (const Row &r : rows) {
@@ -144,7 +146,8 @@ TEST_F(Outbox, HasPendingLooksAtTheGivenEntitiesAndSkipsSetAside)
     EXPECT_TRUE(runTask(outbox.hasPending({QStringLiteral("incident")})));
     EXPECT_FALSE(runTask(outbox.hasPending({})));
 
-    runTask(outbox.enqueue(QStringLiteral("nappy_entry"), QStringLiteral("insert"), QStringLiteral("n2"), QJsonObject()));
+    runTask(
+        outbox.enqueue(QStringLiteral("nappy_entry"), QStringLiteral("insert"), QStringLiteral("n2"), QJsonObject()));
     EXPECT_TRUE(runTask(outbox.hasPending(logs)));
 }
 
@@ -163,12 +166,12 @@ TEST_F(Outbox, PendingCountFollowsTheQueue)
     runTask(outbox.markFailed(first.id, QStringLiteral("x"), 3));
     runTask(db.database().run([](platform::sqlite::Connection &) {}));
     QCoreApplication::processEvents();
-    EXPECT_EQ(counts.back(), 2);  // a fourth failure still waits
+    EXPECT_EQ(counts.back(), 2); // a fourth failure still waits
     runTask(outbox.markFailed(first.id, QStringLiteral("x"), 4));
-    ASSERT_TRUE(settlesAt(1));    // the fifth sets it aside
+    ASSERT_TRUE(settlesAt(1)); // the fifth sets it aside
     runTask(outbox.markSuccess(all().back().id));
     ASSERT_TRUE(settlesAt(0));
-    EXPECT_EQ(all().size(), 1u);  // the set-aside one stays, uncounted
+    EXPECT_EQ(all().size(), 1u); // the set-aside one stays, uncounted
 }
 
 // Killed with SIGKILL the moment enqueue has returned: nothing is lost.

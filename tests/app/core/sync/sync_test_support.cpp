@@ -49,7 +49,8 @@ std::shared_ptr<OutboxService> outboxOf(AppTestScope &scope)
     return scope.container().read(outboxServiceProvider);
 }
 
-std::shared_ptr<SyncWorker> makeWorker(AppTestScope &scope, std::shared_ptr<platform::desktop::ConnectivitySource> source)
+std::shared_ptr<SyncWorker> makeWorker(AppTestScope &scope,
+                                       std::shared_ptr<platform::desktop::ConnectivitySource> source)
 {
     return std::make_shared<SyncWorker>(databaseOf(scope), outboxOf(scope), scope.client(), std::move(source));
 }
@@ -105,9 +106,9 @@ QJsonObject incidentPayload(const SyncWorld &world, const QString &id)
 
 QJsonObject dailyLogPayload(const SyncWorld &world, const QString &logDate)
 {
-    return {{"child_id", world.childId},   {"school_id", world.schoolId},
-            {"class_id", world.classId},   {"log_date", logDate},
-            {"is_present", true},          {"arrival_time", logDate + QStringLiteral("T07:45:00")},
+    return {{"child_id", world.childId}, {"school_id", world.schoolId},
+            {"class_id", world.classId}, {"log_date", logDate},
+            {"is_present", true},        {"arrival_time", logDate + QStringLiteral("T07:45:00")},
             {"arrival_mood", "happy"}};
 }
 

@@ -77,10 +77,10 @@ TEST_F(SyncWorkerTest, SendsEveryKindOldestFirstAndEmptiesTheQueue)
 
     EXPECT_TRUE(queueOf(*scope).empty());
     const QStringList expected{
-        opLine("incident", "insert", queued[0].id),          opLine("incident_children", "insert", queued[1].id),
-        opLine("daily_log", "upsert", queued[2].id),         opLine("sleep_entries", "insert", queued[3].id),
-        opLine("sleep_entries", "update", queued[4].id),     opLine("nappy_entries", "insert", queued[5].id),
-        opLine("nappy_entries", "delete", queued[6].id),     opLine("milk_entries", "insert", queued[7].id),
+        opLine("incident", "insert", queued[0].id),      opLine("incident_children", "insert", queued[1].id),
+        opLine("daily_log", "upsert", queued[2].id),     opLine("sleep_entries", "insert", queued[3].id),
+        opLine("sleep_entries", "update", queued[4].id), opLine("nappy_entries", "insert", queued[5].id),
+        opLine("nappy_entries", "delete", queued[6].id), opLine("milk_entries", "insert", queued[7].id),
         opLine("milk_entries", "delete", queued[8].id),
     };
     EXPECT_EQ(syncLines(log), expected);
@@ -107,16 +107,26 @@ TEST_F(SyncWorkerTest, StopsAtTheFirstFailureAndRecordsIt)
         QString operation;
         std::optional<QJsonObject> payload;
         std::optional<QString> rawPayload; // stored as is, bypassing the encoder
-        QString line;                      // the log line the failure writes, if any
-        QString error;                     // the recorded error; empty: any non-empty text
+        QString line; // the log line the failure writes, if any
+        QString error; // the recorded error; empty: any non-empty text
     };
     const QString unknownLog = newUuidV4();
     const QString logId = insertBackendRow("daily_logs", dailyLogPayload(world, "2024-05-06")).value("id").toString();
     const Case cases[] = {
-        {"refused by the backend's row rules", "sleep_entry", "insert", sleepPayload(world, newUuidV4(), unknownLog),
-         std::nullopt, {}, {}},
-        {"refused by a check constraint", "nappy_entry", "insert",
-         nappyPayload(world, newUuidV4(), logId, "purple"), std::nullopt, {}, {}},
+        {"refused by the backend's row rules",
+         "sleep_entry",
+         "insert",
+         sleepPayload(world, newUuidV4(), unknownLog),
+         std::nullopt,
+         {},
+         {}},
+        {"refused by a check constraint",
+         "nappy_entry",
+         "insert",
+         nappyPayload(world, newUuidV4(), logId, "purple"),
+         std::nullopt,
+         {},
+         {}},
         {"unknown entity", "weekly_content", "insert", QJsonObject{{"id", "x"}}, std::nullopt,
          "[Sync] unknown entity: weekly_content", "dispatch returned false"},
         {"daily log with another operation", "daily_log", "delete", std::nullopt, std::nullopt,
@@ -125,10 +135,20 @@ TEST_F(SyncWorkerTest, StopsAtTheFirstFailureAndRecordsIt)
          "[Sync] unsupported incident op: update", "dispatch returned false"},
         {"entry with an unknown operation", "sleep_entry", "merge", QJsonObject{}, std::nullopt,
          "[Sync] unsupported sleep_entries op: merge", "dispatch returned false"},
-        {"payload that is not JSON", "incident", "insert", std::nullopt, QStringLiteral("{not json"),
-         "[Sync] dispatch exception for op ", {}},
-        {"payload that is not an object", "incident", "insert", std::nullopt, QStringLiteral("[1, 2]"),
-         "[Sync] dispatch exception for op ", {}},
+        {"payload that is not JSON",
+         "incident",
+         "insert",
+         std::nullopt,
+         QStringLiteral("{not json"),
+         "[Sync] dispatch exception for op ",
+         {}},
+        {"payload that is not an object",
+         "incident",
+         "insert",
+         std::nullopt,
+         QStringLiteral("[1, 2]"),
+         "[Sync] dispatch exception for op ",
+         {}},
     };
     auto worker = makeWorker(*scope);
     for (const Case &c : cases) {
@@ -532,8 +552,8 @@ TEST_F(SyncWorkerTest, DrainsOnStartAndOnEachOnlineList)
         const QStringList lines = log.linesStartingWith("[Sync] connectivity restored — draining");
         if (step.drains) {
             EXPECT_EQ(lines.size(), 1);
-            EXPECT_TRUE(waitUntil([&] { return queueOf(app).empty() && !worker->running(); },
-                                  std::chrono::seconds(20)));
+            EXPECT_TRUE(
+                waitUntil([&] { return queueOf(app).empty() && !worker->running(); }, std::chrono::seconds(20)));
         } else {
             EXPECT_TRUE(lines.isEmpty());
             EXPECT_FALSE(worker->running());

@@ -59,9 +59,8 @@ TEST(BillingRecords, FamilyAndParentRecord)
     EXPECT_EQ(parent.relationship(), "guardian");
     EXPECT_FALSE(parent.isPrimaryContact() || parent.isBillingContact() || parent.isEmergencyContact());
     EXPECT_FALSE(parent.userId() || parent.email() || parent.phone());
-    const ParentRecord mother = ParentRecord::fromMap(with(with(with(parentRow, "relationship", "\"mother\""),
-                                                                "is_billing_contact", "true"),
-                                                           "user_id", "\"u9\""));
+    const ParentRecord mother = ParentRecord::fromMap(
+        with(with(with(parentRow, "relationship", "\"mother\""), "is_billing_contact", "true"), "user_id", "\"u9\""));
     EXPECT_EQ(mother.relationship(), "mother");
     EXPECT_TRUE(mother.isBillingContact());
     EXPECT_EQ(mother.userId(), "u9");
@@ -93,9 +92,8 @@ TEST(BillingRecords, FeeTemplateFallbacks)
         EXPECT_EQ(t.type(), c.readType) << c.type;
         EXPECT_EQ(t.category(), c.readCategory) << c.category;
     }
-    const FeeTemplate classBound = FeeTemplate::fromMap(with(with(with(templateRow, "class_id", "\"k1\""), "classes",
-                                                                  R"({"name":"Ladybirds"})"),
-                                                             "is_active", "null"));
+    const FeeTemplate classBound = FeeTemplate::fromMap(
+        with(with(with(templateRow, "class_id", "\"k1\""), "classes", R"({"name":"Ladybirds"})"), "is_active", "null"));
     EXPECT_EQ(classBound.classId(), "k1");
     EXPECT_EQ(classBound.className(), "Ladybirds");
     EXPECT_TRUE(classBound.isActive());
@@ -118,16 +116,16 @@ TEST(BillingRecords, InvoiceLineReadsEmbeddedDetails)
 
     // Without the embedded child and fee: empty names and the moment of reading as due date.
     const QDateTime before = QDateTime::currentDateTime();
-    const FeeAssignmentWithDetails bare =
-        FeeAssignmentWithDetails::fromMap(without(without(lineRow, "children"), "fees"));
+    const FeeAssignmentWithDetails bare = FeeAssignmentWithDetails::fromMap(
+        without(without(lineRow, "children"), "fees"));
     EXPECT_EQ(bare.childFullName(), " ");
     EXPECT_EQ(bare.feeName(), "");
     EXPECT_FALSE(bare.familyName() || bare.className() || bare.billingPeriodStart());
     EXPECT_GE(bare.dueDate(), before);
     EXPECT_EQ(bare.daysOverdue(), 0);
 
-    for (const char *fees : {R"({"name":"X"})", R"({"due_date":"soon","billing_period_start":"later"})",
-                             R"({"due_date":null})"}) {
+    for (const char *fees :
+         {R"({"name":"X"})", R"({"due_date":"soon","billing_period_start":"later"})", R"({"due_date":null})"}) {
         const FeeAssignmentWithDetails l = FeeAssignmentWithDetails::fromMap(with(lineRow, "fees", fees));
         EXPECT_GE(l.dueDate(), before) << fees;
         EXPECT_FALSE(l.billingPeriodStart()) << fees;
@@ -149,12 +147,9 @@ TEST(BillingRecords, DaysOverdueCountsWhole24HourPeriods)
         QDateTime now;
         int days;
     } cases[] = {
-        {QDateTime(QDate(2026, 2, 28), QTime(23, 0)), 0},
-        {QDateTime(QDate(2026, 3, 1), QTime(0, 0)), 0},
-        {QDateTime(QDate(2026, 3, 1), QTime(23, 59, 59)), 0},
-        {QDateTime(QDate(2026, 3, 2), QTime(0, 0)), 1},
-        {QDateTime(QDate(2026, 3, 14), QTime(23, 59)), 13},
-        {QDateTime(QDate(2026, 3, 15), QTime(0, 0)), 14},
+        {QDateTime(QDate(2026, 2, 28), QTime(23, 0)), 0},     {QDateTime(QDate(2026, 3, 1), QTime(0, 0)), 0},
+        {QDateTime(QDate(2026, 3, 1), QTime(23, 59, 59)), 0}, {QDateTime(QDate(2026, 3, 2), QTime(0, 0)), 1},
+        {QDateTime(QDate(2026, 3, 14), QTime(23, 59)), 13},   {QDateTime(QDate(2026, 3, 15), QTime(0, 0)), 14},
     };
     for (const auto &c : cases)
         EXPECT_EQ(line.daysOverdue(c.now), c.days) << c.now.toString(Qt::ISODate).toStdString();
@@ -181,16 +176,16 @@ TEST(BillingRecords, SettingsDefaultsAndMap)
     EXPECT_EQ(settings.gracePeriodDays(), 3);
     EXPECT_FALSE(settings.autoGenerate());
     EXPECT_EQ(settings.paymentReferencePrefix(), "SCH");
-    EXPECT_FALSE(settings.bankName() || settings.bankAccountHolder() || settings.bankAccountNumber()
-                 || settings.bankBranchCode());
+    EXPECT_FALSE(settings.bankName() || settings.bankAccountHolder() || settings.bankAccountNumber() ||
+                 settings.bankBranchCode());
 
     const QDateTime now(QDate(2026, 3, 4), QTime(9, 5, 7, 123));
     const QJsonObject map = settings.toMap(now);
-    EXPECT_EQ(sortedKeys(map), sorted({"school_id", "due_day", "grace_period_days", "auto_generate", "bank_name",
-                                       "bank_account_holder", "bank_account_number", "bank_branch_code",
-                                       "payment_reference_prefix", "updated_at"}));
-    EXPECT_TRUE(map.value("bank_name").isNull() && map.value("bank_account_holder").isNull()
-                && map.value("bank_account_number").isNull() && map.value("bank_branch_code").isNull());
+    EXPECT_EQ(sortedKeys(map),
+              sorted({"school_id", "due_day", "grace_period_days", "auto_generate", "bank_name", "bank_account_holder",
+                      "bank_account_number", "bank_branch_code", "payment_reference_prefix", "updated_at"}));
+    EXPECT_TRUE(map.value("bank_name").isNull() && map.value("bank_account_holder").isNull() &&
+                map.value("bank_account_number").isNull() && map.value("bank_branch_code").isNull());
     EXPECT_EQ(map.value("due_day"), 7);
     EXPECT_EQ(map.value("payment_reference_prefix"), "SCH");
     EXPECT_EQ(map.value("updated_at"), "2026-03-04T09:05:07.123");

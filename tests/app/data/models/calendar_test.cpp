@@ -72,15 +72,15 @@ TEST(CalendarEvent, DisplayColourFromOwnHexOrType)
     } cases[] = {
         {"\"#FF8800\"", "\"holiday\"", QColor(0xFF, 0x88, 0x00)},
         {"\"x00ff00\"", "\"holiday\"", QColor(0x00, 0xFF, 0x00)}, // first character ignored
-        {"\"FF8800\"", "\"holiday\"", QColor(0x4C, 0xAF, 0x50)},  // six characters
+        {"\"FF8800\"", "\"holiday\"", QColor(0x4C, 0xAF, 0x50)}, // six characters
         {"\"#FF88G0\"", "\"market_day\"", QColor(0xFF, 0x57, 0x22)},
         {"\"# 12345\"", "\"celebration\"", QColor(0xE9, 0x1E, 0x63)},
         {"null", "\"school_event\"", QColor(0x21, 0x96, 0xF3)},
         {"null", "null", QColor(0x60, 0x7D, 0x8B)},
     };
     for (const auto &c : cases) {
-        const QColor shown = CalendarEvent::fromMap(with(with(base, "color", c.color), "event_type", c.type))
-                                 .displayColor();
+        const QColor shown =
+            CalendarEvent::fromMap(with(with(base, "color", c.color), "event_type", c.type)).displayColor();
         EXPECT_EQ(shown, c.shown) << c.color;
         EXPECT_EQ(shown.alpha(), 255) << c.color;
     }
@@ -97,8 +97,9 @@ TEST(CalendarEvent, InsertMapWritesEveryColumnButTheId)
                                                     .targetClassIds = {"k1", "k2"},
                                                     .isYearly = true});
     const QJsonObject map = event.toInsertMap();
-    EXPECT_EQ(sortedKeys(map), sorted({"school_id", "title", "description", "start_date", "end_date", "event_type",
-                                       "scope", "target_class_ids", "color", "is_yearly"}));
+    EXPECT_EQ(sortedKeys(map),
+              sorted({"school_id", "title", "description", "start_date", "end_date", "event_type", "scope",
+                      "target_class_ids", "color", "is_yearly"}));
     EXPECT_EQ(map.value("start_date"), "2025-06-05");
     EXPECT_EQ(map.value("end_date"), "2025-06-05");
     EXPECT_EQ(map.value("event_type"), "school_event");

@@ -102,12 +102,9 @@ TEST(Child, AgeInCalendarMonths)
         int months;
         const char *display;
     } cases[] = {
-        {{2024, 3, 15}, {2026, 3, 14}, 23, "23m"},
-        {{2024, 3, 15}, {2026, 3, 15}, 24, "2y"},
-        {{2024, 3, 15}, {2027, 8, 15}, 41, "3y 5m"},
-        {{2025, 1, 31}, {2025, 2, 28}, 0, "0m"},
-        {{2025, 1, 31}, {2025, 3, 31}, 2, "2m"},
-        {{2025, 1, 31}, {2025, 3, 30}, 1, "1m"},
+        {{2024, 3, 15}, {2026, 3, 14}, 23, "23m"},   {{2024, 3, 15}, {2026, 3, 15}, 24, "2y"},
+        {{2024, 3, 15}, {2027, 8, 15}, 41, "3y 5m"}, {{2025, 1, 31}, {2025, 2, 28}, 0, "0m"},
+        {{2025, 1, 31}, {2025, 3, 31}, 2, "2m"},     {{2025, 1, 31}, {2025, 3, 30}, 1, "1m"},
         {{2025, 6, 1}, {2025, 5, 1}, 0, "0m"}, // born after today
         {{2024, 8, 7}, {2025, 3, 4}, 6, "6m"},
     };
@@ -191,8 +188,9 @@ TEST(Child, OrderIsByLowerCasedFullNameInCodeUnits)
     QStringList order;
     for (const Child &c : children)
         order << c.fullName();
-    EXPECT_EQ(order, (QStringList{QStringLiteral("Amy B"), QStringLiteral("amy Z"), QStringLiteral("zoe B"),
-                                  QString::fromUtf8("Zoë A"), QString::fromUtf8("Ámy C")}));
+    EXPECT_EQ(order,
+              (QStringList{QStringLiteral("Amy B"), QStringLiteral("amy Z"), QStringLiteral("zoe B"),
+                           QString::fromUtf8("Zoë A"), QString::fromUtf8("Ámy C")}));
 }
 
 TEST(SchoolClass, ColourReadsHexWithFallback)
@@ -213,5 +211,6 @@ TEST(SchoolClass, ColourReadsHexWithFallback)
         {std::nullopt, fallback},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(classColor(c.text, fallback).rgba(), c.expected.rgba()) << c.text.value_or(QStringLiteral("<none>")).toStdString();
+        EXPECT_EQ(classColor(c.text, fallback).rgba(), c.expected.rgba())
+            << c.text.value_or(QStringLiteral("<none>")).toStdString();
 }

@@ -12,8 +12,8 @@ const QJsonObject bare = row(R"({"class_id":"k1","school_id":"s1"})");
 
 std::vector<bool> flags(const ClassLogConfig &c)
 {
-    return {c.trackMood(), c.trackMeals(), c.trackSleep(), c.trackPotty(), c.trackNappy(), c.trackActivities(),
-            c.trackSunscreen(), c.trackMilk()};
+    return {c.trackMood(),  c.trackMeals(),      c.trackSleep(),     c.trackPotty(),
+            c.trackNappy(), c.trackActivities(), c.trackSunscreen(), c.trackMilk()};
 }
 
 } // namespace
@@ -44,9 +44,9 @@ TEST(ClassLogConfig, MapHasTheTenColumnsAndNeverTheId)
 {
     const ClassLogConfig config = ClassLogConfig::fromMap(with(with(bare, "id", "\"x\""), "track_milk", "true"));
     const QJsonObject map = config.toMap();
-    EXPECT_EQ(sortedKeys(map), sorted({"class_id", "school_id", "track_mood", "track_meals", "track_sleep",
-                                       "track_potty", "track_nappy", "track_activities", "track_sunscreen",
-                                       "track_milk"}));
+    EXPECT_EQ(sortedKeys(map),
+              sorted({"class_id", "school_id", "track_mood", "track_meals", "track_sleep", "track_potty", "track_nappy",
+                      "track_activities", "track_sunscreen", "track_milk"}));
     EXPECT_EQ(map.value("class_id"), "k1");
     EXPECT_EQ(map.value("track_milk"), true);
     EXPECT_EQ(map.value("track_sleep"), false);

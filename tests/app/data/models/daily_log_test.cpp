@@ -28,12 +28,12 @@ TEST(DailyLog, MinimalRowReadsAsPresentChildWithNothingRecorded)
     EXPECT_EQ(log.id(), "l1");
     EXPECT_EQ(log.logDate(), QDate(2025, 3, 4));
     EXPECT_TRUE(log.isPresent());
-    EXPECT_FALSE(log.classId() || log.arrivalTime() || log.arrivalMood() || log.dayMood() || log.breakfastStatus()
-                 || log.lunchStatus() || log.teacherNote() || log.aiGeneratedMessage());
+    EXPECT_FALSE(log.classId() || log.arrivalTime() || log.arrivalMood() || log.dayMood() || log.breakfastStatus() ||
+                 log.lunchStatus() || log.teacherNote() || log.aiGeneratedMessage());
     EXPECT_EQ(log.nappyPees() + log.nappyPoos() + log.pottyPees() + log.pottyPoos() + log.pottyAccidents(), 0);
     EXPECT_FALSE(log.sunscreenApplied());
-    EXPECT_TRUE(log.pottyEntries().isEmpty() && log.sleepEntries().isEmpty() && log.nappyEntries().isEmpty()
-                && log.milkEntries().isEmpty());
+    EXPECT_TRUE(log.pottyEntries().isEmpty() && log.sleepEntries().isEmpty() && log.nappyEntries().isEmpty() &&
+                log.milkEntries().isEmpty());
 
     EXPECT_TRUE(DailyLog::fromMap(with(minimalLog, "is_present", "null")).isPresent());
     EXPECT_FALSE(DailyLog::fromMap(with(minimalLog, "is_present", "false")).isPresent());
@@ -98,7 +98,8 @@ TEST(DailyLog, RejectsMissingOrWronglyTypedValuesNamingTheField)
         {with(minimalLog, "sleep_entries", "{}"), "daily_logs.sleep_entries"},
         {with(minimalLog, "milk_entries", "[1]"), "daily_logs.milk_entries[0]"},
         {with(minimalLog, "potty_entries", R"([{"id":"p1","child_id":"c1","daily_log_id":"l1",
-            "entry_time":"2025-03-04T12:00:00"}])"), "daily_logs.potty_entries[0].potty_type"},
+            "entry_time":"2025-03-04T12:00:00"}])"),
+         "daily_logs.potty_entries[0].potty_type"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(failingField([&] { DailyLog::fromMap(c.row); }), c.field) << c.field;
@@ -160,17 +161,38 @@ TEST(DailyLog, EnumerationsReadExactWireStringsWithFixedFallbacks)
 
 TEST(DailyLog, UpsertMapHasExactlyTheDayColumnsWithNullsKept)
 {
-    const DailyLog log = DailyLog::fromMap(with(with(with(minimalLog, "arrival_mood", "\"upset\""), "lunch_status",
-                                                     "\"ate_some\""),
-                                                "ai_generated_message", "\"x\""));
+    const DailyLog log = DailyLog::fromMap(
+        with(with(with(minimalLog, "arrival_mood", "\"upset\""), "lunch_status", "\"ate_some\""),
+             "ai_generated_message", "\"x\""));
     const QJsonObject map = log.toUpsertMap();
     EXPECT_EQ(sortedKeys(map),
-              sorted({"child_id", "school_id", "class_id", "log_date", "is_present", "absence_reason",
-                      "arrival_mood", "arrival_mood_notes", "day_mood", "day_mood_notes", "breakfast_status",
-                      "breakfast_notes", "morning_snack_status", "morning_snack_notes", "lunch_status",
-                      "lunch_notes", "afternoon_snack_status", "afternoon_snack_notes", "teacher_note",
-                      "nappy_pees", "nappy_poos", "potty_pees", "potty_poos", "potty_accidents", "potty_notes",
-                      "accidents_notes", "sunscreen_applied"}));
+              sorted({"child_id",
+                      "school_id",
+                      "class_id",
+                      "log_date",
+                      "is_present",
+                      "absence_reason",
+                      "arrival_mood",
+                      "arrival_mood_notes",
+                      "day_mood",
+                      "day_mood_notes",
+                      "breakfast_status",
+                      "breakfast_notes",
+                      "morning_snack_status",
+                      "morning_snack_notes",
+                      "lunch_status",
+                      "lunch_notes",
+                      "afternoon_snack_status",
+                      "afternoon_snack_notes",
+                      "teacher_note",
+                      "nappy_pees",
+                      "nappy_poos",
+                      "potty_pees",
+                      "potty_poos",
+                      "potty_accidents",
+                      "potty_notes",
+                      "accidents_notes",
+                      "sunscreen_applied"}));
     EXPECT_TRUE(map.value("class_id").isNull());
     EXPECT_EQ(map.value("log_date"), "2025-03-04");
     EXPECT_EQ(map.value("arrival_mood"), "upset");

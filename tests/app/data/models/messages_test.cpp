@@ -43,9 +43,8 @@ TEST(Message, ReadsRowWithLocalTimesAndResolvedSender)
     EXPECT_EQ(m.createdAt().timeSpec(), Qt::LocalTime);
     EXPECT_EQ(m.createdAt().time(), QTime(9, 5));
 
-    const Message unnamed = Message::fromRow(with(with(messageRow, "body", "null"), "read_at",
-                                                  "\"2026-03-04T08:00:00+00:00\""),
-                                             {{"u9", "Someone"}});
+    const Message unnamed = Message::fromRow(
+        with(with(messageRow, "body", "null"), "read_at", "\"2026-03-04T08:00:00+00:00\""), {{"u9", "Someone"}});
     EXPECT_EQ(unnamed.body(), "");
     EXPECT_FALSE(unnamed.senderName());
     EXPECT_EQ(unnamed.readAt()->time(), QTime(10, 0));
@@ -87,11 +86,11 @@ TEST(Message, TimeLabelByDistanceFromNow)
 TEST(MessageThread, AssemblesLastMessageAndUnreadCount)
 {
     QJsonObject r = threadRow;
-    r.insert("messages", QJsonArray{message("\"m1\"", "\"u2\"", "null", "\"2026-03-04T07:00:00Z\""),
-                                    message("\"m3\"", "\"u2\"", "null", "\"2026-03-06T07:00:00Z\""),
-                                    message("\"m2\"", "\"me\"", "null", "\"2026-03-05T07:00:00Z\""),
-                                    message("\"m4\"", "\"u3\"", "\"2026-03-06T08:00:00Z\"",
-                                            "\"2026-03-02T07:00:00Z\"")});
+    r.insert("messages",
+             QJsonArray{message("\"m1\"", "\"u2\"", "null", "\"2026-03-04T07:00:00Z\""),
+                        message("\"m3\"", "\"u2\"", "null", "\"2026-03-06T07:00:00Z\""),
+                        message("\"m2\"", "\"me\"", "null", "\"2026-03-05T07:00:00Z\""),
+                        message("\"m4\"", "\"u3\"", "\"2026-03-06T08:00:00Z\"", "\"2026-03-02T07:00:00Z\"")});
     const MessageThread thread = MessageThread::fromRow(r, "me", {{"u2", "Lerato"}}, QStringLiteral("Thandi M"));
     EXPECT_EQ(thread.subject(), "Nappies");
     EXPECT_FALSE(thread.isClosed());
@@ -140,9 +139,9 @@ TEST(Announcement, ReadsRowWithFallbacks)
     EXPECT_FALSE(Announcement::fromMap(with(announcementRow, "sent_at", "null")).sentAt());
     EXPECT_TRUE(Announcement::fromMap(with(announcementRow, "photo_keys", "\"p1\"")).photoKeys().isEmpty());
 
-    const Announcement full = Announcement::fromMap(with(with(with(announcementRow, "photo_keys", R"(["p1","p2"])"),
-                                                              "is_urgent", "true"),
-                                                         "created_by_name", "\"Mrs Dlamini\""));
+    const Announcement full = Announcement::fromMap(
+        with(with(with(announcementRow, "photo_keys", R"(["p1","p2"])"), "is_urgent", "true"), "created_by_name",
+             "\"Mrs Dlamini\""));
     EXPECT_EQ(full.photoKeys(), (QStringList{"p1", "p2"}));
     EXPECT_TRUE(full.hasPhotos());
     EXPECT_TRUE(full.isUrgent());
@@ -167,8 +166,8 @@ TEST(Incident, KeepsOnlyTheIdButChecksEveryColumn)
 {
     EXPECT_EQ(Incident::fromMap(incidentRow).id(), "i1");
     // The row a report is created with (no embedded child, no parent times) reads too.
-    EXPECT_EQ(Incident::fromMap(without(without(without(incidentRow, "children"), "parent_notified_at"),
-                                        "parent_acknowledged_at"))
+    EXPECT_EQ(Incident::fromMap(
+                  without(without(without(incidentRow, "children"), "parent_notified_at"), "parent_acknowledged_at"))
                   .id(),
               "i1");
 

@@ -17,15 +17,15 @@ TEST(WeeklyContent, ReadsListsLenientlyAndRequiredTextsStrictly)
 {
     const WeeklyContent bareWeek = WeeklyContent::fromMap(base);
     EXPECT_EQ(bareWeek.weekStart(), QDate(2025, 3, 3));
-    EXPECT_TRUE(bareWeek.songs().isEmpty() && bareWeek.books().isEmpty() && bareWeek.activities().isEmpty()
-                && bareWeek.learningGoals().isEmpty());
+    EXPECT_TRUE(bareWeek.songs().isEmpty() && bareWeek.books().isEmpty() && bareWeek.activities().isEmpty() &&
+                bareWeek.learningGoals().isEmpty());
     EXPECT_FALSE(bareWeek.theme() || bareWeek.notes() || bareWeek.childOfTheWeekId());
 
     // Anything but a list reads as an empty list.
     for (const char *notAList : {"null", "\"Twinkle\"", "3", "{}"})
         EXPECT_TRUE(WeeklyContent::fromMap(with(base, "songs", notAList)).songs().isEmpty()) << notAList;
-    const WeeklyContent full = WeeklyContent::fromMap(with(with(base, "songs", R"(["a","b"])"), "learning_goals",
-                                                           R"(["count"])"));
+    const WeeklyContent full = WeeklyContent::fromMap(
+        with(with(base, "songs", R"(["a","b"])"), "learning_goals", R"(["count"])"));
     EXPECT_EQ(full.songs(), (QStringList{"a", "b"}));
     EXPECT_EQ(full.learningGoals(), (QStringList{"count"}));
 
@@ -52,9 +52,9 @@ TEST(WeeklyContent, UpsertMapHasTheTwelveColumnsWithNulls)
                                                    .songs = {"Baby Shark"},
                                                    .createdBy = "u1"});
     const QJsonObject map = week.toUpsertMap();
-    EXPECT_EQ(sortedKeys(map), sorted({"class_id", "school_id", "week_start", "theme", "theme_description", "songs",
-                                       "books", "activities", "learning_goals", "notes", "created_by",
-                                       "child_of_the_week_id"}));
+    EXPECT_EQ(sortedKeys(map),
+              sorted({"class_id", "school_id", "week_start", "theme", "theme_description", "songs", "books",
+                      "activities", "learning_goals", "notes", "created_by", "child_of_the_week_id"}));
     EXPECT_EQ(map.value("week_start"), "2025-03-03");
     EXPECT_EQ(map.value("theme"), "Ocean");
     EXPECT_TRUE(map.value("theme_description").isNull());

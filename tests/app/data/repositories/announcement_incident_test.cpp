@@ -17,7 +17,7 @@ using namespace zumbel::test;
 
 namespace {
 
-const QStringList kIncidentKeys{"action_taken", "body_location", "child_id",   "class_id",
+const QStringList kIncidentKeys{"action_taken", "body_location",   "child_id", "class_id",
                                 "description",  "first_aid_given", "id",       "occurred_at",
                                 "reported_by",  "school_id",       "severity", "witnessed_by"};
 
@@ -50,8 +50,8 @@ TEST(AnnouncementsRepository, CreateReadOfflineAndDelete)
     QStringList ids;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const Announcement a = runTask(repo->createAnnouncement(sid, std::nullopt, QStringLiteral("Title"),
-                                                                QStringLiteral("Body"), true, school.staff.id, c.photos));
+        const Announcement a = runTask(repo->createAnnouncement(
+            sid, std::nullopt, QStringLiteral("Title"), QStringLiteral("Body"), true, school.staff.id, c.photos));
         ids << a.id();
         EXPECT_TRUE(a.isUrgent());
         EXPECT_TRUE(a.sentAt().has_value());
@@ -80,7 +80,8 @@ TEST(AnnouncementsRepository, CreateReadOfflineAndDelete)
     auto offline = offlineScope(scope);
     LogCapture log;
     QStringList cachedIds;
-    for (const Announcement &a : runTask(offline->container().read(announcementsRepositoryProvider)->getAnnouncements(sid)))
+    for (const Announcement &a :
+         runTask(offline->container().read(announcementsRepositoryProvider)->getAnnouncements(sid)))
         cachedIds << a.id();
     EXPECT_EQ(sortedIds(cachedIds), sortedIds(ids));
     ASSERT_EQ(log.lines().size(), 1);
@@ -182,7 +183,8 @@ TEST(IncidentsRepository, ReportsOnlineOfflineAndRefused)
             // An offline report is not among the school's cached "incidents".
             runTask(online.container().read(incidentsRepositoryProvider)->getIncidents(school.schoolId));
             auto again = offlineScope(online);
-            for (const Incident &i : runTask(again->container().read(incidentsRepositoryProvider)->getIncidents(school.schoolId)))
+            for (const Incident &i :
+                 runTask(again->container().read(incidentsRepositoryProvider)->getIncidents(school.schoolId)))
                 EXPECT_NE(i.id(), id);
 
             // What the sync worker sends: the payload as it stands, under the device's id.
@@ -211,25 +213,28 @@ TEST(IncidentsRepository, ListIsCachedAndAnsweredOffline)
     const QString child = addChild(school.schoolId, school.classId, std::nullopt, QStringLiteral("Lulu"), "2021-01-01");
     QStringList ids;
     for (int day = 1; day <= 3; ++day)
-        ids << serviceInsert(QStringLiteral("incidents"), {{"school_id", school.schoolId},
-                                                           {"child_id", child},
-                                                           {"occurred_at", QStringLiteral("2026-01-0%1T08:00:00").arg(day)},
-                                                           {"description", "d"},
-                                                           {"action_taken", "a"},
-                                                           {"reported_by", school.staff.id}})
+        ids << serviceInsert(QStringLiteral("incidents"),
+                             {{"school_id", school.schoolId},
+                              {"child_id", child},
+                              {"occurred_at", QStringLiteral("2026-01-0%1T08:00:00").arg(day)},
+                              {"description", "d"},
+                              {"action_taken", "a"},
+                              {"reported_by", school.staff.id}})
                    .value("id")
                    .toString();
     AppTestScope scope;
     signIn(scope, school.staff);
     QStringList online;
-    for (const Incident &i : runTask(scope.container().read(incidentsRepositoryProvider)->getIncidents(school.schoolId)))
+    for (const Incident &i :
+         runTask(scope.container().read(incidentsRepositoryProvider)->getIncidents(school.schoolId)))
         online << i.id();
     EXPECT_EQ(online, (QStringList{ids[2], ids[1], ids[0]})) << "latest occurrence first";
 
     auto offline = offlineScope(scope);
     LogCapture log;
     QStringList cached;
-    for (const Incident &i : runTask(offline->container().read(incidentsRepositoryProvider)->getIncidents(school.schoolId)))
+    for (const Incident &i :
+         runTask(offline->container().read(incidentsRepositoryProvider)->getIncidents(school.schoolId)))
         cached << i.id();
     EXPECT_EQ(sortedIds(cached), sortedIds(ids));
     ASSERT_EQ(log.lines().size(), 1);

@@ -6,8 +6,8 @@
 #include "tests/support/run_task.h"
 
 #include <QMap>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace zumbel;
 using namespace zumbel::test;
@@ -17,7 +17,7 @@ namespace {
 struct ChildSpec {
     const char *label;
     const char *family; // "" : none
-    const char *klass;  // "X", "Y" or "Z" (Z has no active children)
+    const char *klass; // "X", "Y" or "Z" (Z has no active children)
     const char *born;
     bool active = true;
 };
@@ -48,8 +48,8 @@ struct Scenario {
 // administrator signed in.
 struct BillingSchool {
     StaffSchool school;
-    QMap<QString, QString> classes;   // label -> id
-    QMap<QString, QString> children;  // label -> id
+    QMap<QString, QString> classes; // label -> id
+    QMap<QString, QString> children; // label -> id
     std::map<QString, FeeTemplate> templates;
     AppTestScope scope;
     std::shared_ptr<BillingRepository> repo;
@@ -73,8 +73,8 @@ struct BillingSchool {
                     families.insert(c.family, addFamily(school.schoolId, uniqueName(c.family)));
                 family = families.value(c.family);
             }
-            children.insert(c.label, addChild(school.schoolId, classes.value(c.klass), family, c.label, c.born,
-                                              c.active));
+            children.insert(c.label,
+                            addChild(school.schoolId, classes.value(c.klass), family, c.label, c.born, c.active));
         }
     }
 
@@ -114,7 +114,8 @@ struct BillingSchool {
         QMap<QString, QJsonObject> out;
         if (feeIds.isEmpty())
             return out;
-        for (const QJsonValue &row : serviceSelect(QStringLiteral("fee_assignments?fee_id=in.(%1)").arg(feeIds.join(u',')))) {
+        for (const QJsonValue &row :
+             serviceSelect(QStringLiteral("fee_assignments?fee_id=in.(%1)").arg(feeIds.join(u',')))) {
             const QString childId = row[QStringLiteral("child_id")].toString();
             out.insert(templateOfFee.value(row[QStringLiteral("fee_id")].toString()) + u'/' + children.key(childId),
                        row.toObject());
@@ -140,14 +141,25 @@ TEST(BillingGeneration, SiblingPositionsDiscountsAndClassTemplates)
          mixed,
          kLadder,
          {{"Tuition", 2000, "", true}, {"Aftercare", 500, "Y", true}, {"Outing", 300, "", false}},
-         {{"Tuition", "a1", 0, 2000},   {"Tuition", "a2", 10, 1800},  {"Tuition", "a3", 20, 1600},
-          {"Tuition", "a4", 20, 1600},  {"Tuition", "b1", 0, 2000},   {"Tuition", "n1", 0, 2000},
-          {"Tuition", "n2", 0, 2000},   {"Tuition", "n3", 0, 2000},
+         {{"Tuition", "a1", 0, 2000},
+          {"Tuition", "a2", 10, 1800},
+          {"Tuition", "a3", 20, 1600},
+          {"Tuition", "a4", 20, 1600},
+          {"Tuition", "b1", 0, 2000},
+          {"Tuition", "n1", 0, 2000},
+          {"Tuition", "n2", 0, 2000},
+          {"Tuition", "n3", 0, 2000},
           // The eldest (class X) gets no line but still counts for position 2.
-          {"Aftercare", "a2", 10, 450}, {"Aftercare", "n2", 0, 500},
-          {"Outing", "a1", 0, 300},     {"Outing", "a2", 0, 300},     {"Outing", "a3", 0, 300},
-          {"Outing", "a4", 0, 300},     {"Outing", "b1", 0, 300},     {"Outing", "n1", 0, 300},
-          {"Outing", "n2", 0, 300},     {"Outing", "n3", 0, 300}}},
+          {"Aftercare", "a2", 10, 450},
+          {"Aftercare", "n2", 0, 500},
+          {"Outing", "a1", 0, 300},
+          {"Outing", "a2", 0, 300},
+          {"Outing", "a3", 0, 300},
+          {"Outing", "a4", 0, 300},
+          {"Outing", "b1", 0, 300},
+          {"Outing", "n1", 0, 300},
+          {"Outing", "n2", 0, 300},
+          {"Outing", "n3", 0, 300}}},
         {"only a second-rank rule",
          {{"s2", "S", "X", "2022-01-01"}, {"s1", "S", "X", "2020-01-01"}, {"t1", "T", "X", "2021-01-01"}},
          {{2, 10.0}},
@@ -169,8 +181,8 @@ TEST(BillingGeneration, SiblingPositionsDiscountsAndClassTemplates)
         SCOPED_TRACE(s.what);
         BillingSchool b;
         b.add(s.children);
-        runTask(b.repo->upsertSiblingDiscountRules(QList<BillingRepository::RankDiscount>(s.rules.begin(), s.rules.end()),
-                                                   b.school.schoolId));
+        runTask(b.repo->upsertSiblingDiscountRules(
+            QList<BillingRepository::RankDiscount>(s.rules.begin(), s.rules.end()), b.school.schoolId));
         for (const TemplateSpec &t : s.templates)
             b.addTemplate(t);
 
@@ -186,7 +198,8 @@ TEST(BillingGeneration, SiblingPositionsDiscountsAndClassTemplates)
             const double base = b.templates.at(QString::fromUtf8(expected.templateLabel)).baseAmount();
             EXPECT_DOUBLE_EQ(row[QStringLiteral("base_amount")].toDouble(), base) << key.toStdString();
             EXPECT_DOUBLE_EQ(row[QStringLiteral("discount_pct")].toDouble(), expected.discountPct) << key.toStdString();
-            EXPECT_NEAR(row[QStringLiteral("final_amount")].toDouble(), expected.finalAmount, 0.001) << key.toStdString();
+            EXPECT_NEAR(row[QStringLiteral("final_amount")].toDouble(), expected.finalAmount, 0.001)
+                << key.toStdString();
             EXPECT_EQ(row[QStringLiteral("status")].toString(), "pending") << key.toStdString();
         }
     }
@@ -199,8 +212,8 @@ TEST(BillingGeneration, FeeRowsCarryTheMonthAndTheRerunSkipsBilledTemplates)
     const FeeTemplate tuition = b.addTemplate({"Tuition", 1500, "", false});
     const FeeTemplate empty = b.addTemplate({"Toddler extras", 100, "Z", false});
 
-    const int first =
-        runTask(b.repo->generateInvoices(QDate(2024, 2, 15), QDate(2024, 2, 7), b.school.schoolId, {tuition, empty}));
+    const int first = runTask(
+        b.repo->generateInvoices(QDate(2024, 2, 15), QDate(2024, 2, 7), b.school.schoolId, {tuition, empty}));
     EXPECT_EQ(first, 1);
     QJsonArray fees = b.fees();
     ASSERT_EQ(fees.size(), 2) << "a class without active children still gets its fee row";
@@ -214,8 +227,8 @@ TEST(BillingGeneration, FeeRowsCarryTheMonthAndTheRerunSkipsBilledTemplates)
 
     // A child added in between is not billed by the second run for that month.
     b.add({{"late", "", "X", "2021-01-01"}});
-    const int second =
-        runTask(b.repo->generateInvoices(QDate(2024, 2, 1), QDate(2024, 2, 7), b.school.schoolId, {tuition, empty}));
+    const int second = runTask(
+        b.repo->generateInvoices(QDate(2024, 2, 1), QDate(2024, 2, 7), b.school.schoolId, {tuition, empty}));
     EXPECT_EQ(second, 0);
     EXPECT_EQ(b.fees().size(), 2);
     EXPECT_EQ(b.lines().size(), 1);
@@ -238,14 +251,14 @@ TEST(BillingGeneration, RunFailingAtATemplatesLinesRemovesItsFeeRow)
     broken.baseAmount = -1;
     const FeeTemplate refused(broken);
 
-    EXPECT_THROW(runTask(b.repo->generateInvoices(QDate(2026, 4, 1), QDate(2026, 4, 7), b.school.schoolId,
-                                                  {first, refused})),
-                 platform::core::BackendError);
+    EXPECT_THROW(
+        runTask(b.repo->generateInvoices(QDate(2026, 4, 1), QDate(2026, 4, 7), b.school.schoolId, {first, refused})),
+        platform::core::BackendError);
     EXPECT_EQ(b.fees().size(), 1) << "the first template's fee and lines stay, the failed one's fee row goes";
     EXPECT_EQ(b.lines().size(), 2);
 
-    const int rerun =
-        runTask(b.repo->generateInvoices(QDate(2026, 4, 1), QDate(2026, 4, 7), b.school.schoolId, {first, second}));
+    const int rerun = runTask(
+        b.repo->generateInvoices(QDate(2026, 4, 1), QDate(2026, 4, 7), b.school.schoolId, {first, second}));
     EXPECT_EQ(rerun, 2) << "the failed template is billed in full by the next run";
     EXPECT_EQ(b.lines().size(), 4);
 }

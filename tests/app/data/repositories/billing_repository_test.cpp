@@ -4,8 +4,8 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/features/billing/billing_providers.h"
 #include "platform/core/errors.h"
-#include "tests/app/support/staff_school.h"
 #include "tests/app/support/rewriting_transport.h"
+#include "tests/app/support/staff_school.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
@@ -18,31 +18,32 @@ namespace {
 
 QString addFee(const QString &schoolId, const QDate &due)
 {
-    return serviceInsert(QStringLiteral("fees"), {{"school_id", schoolId},
-                                                  {"name", uniqueName(QStringLiteral("Fee"))},
-                                                  {"due_date", due.toString(Qt::ISODate)}})
+    return serviceInsert(QStringLiteral("fees"),
+                         {{"school_id", schoolId},
+                          {"name", uniqueName(QStringLiteral("Fee"))},
+                          {"due_date", due.toString(Qt::ISODate)}})
         .value(QStringLiteral("id"))
         .toString();
 }
 
 QString addLine(const QString &feeId, const QString &childId, double amount, const QString &status)
 {
-    return serviceInsert(QStringLiteral("fee_assignments"), {{"fee_id", feeId},
-                                                             {"child_id", childId},
-                                                             {"base_amount", amount},
-                                                             {"discount_pct", 0},
-                                                             {"final_amount", amount},
-                                                             {"status", status}})
+    return serviceInsert(QStringLiteral("fee_assignments"),
+                         {{"fee_id", feeId},
+                          {"child_id", childId},
+                          {"base_amount", amount},
+                          {"discount_pct", 0},
+                          {"final_amount", amount},
+                          {"status", status}})
         .value(QStringLiteral("id"))
         .toString();
 }
 
 QString addParent(const QString &schoolId, const QString &familyId, const QString &name, bool primary)
 {
-    return serviceInsert(QStringLiteral("parent_records"), {{"school_id", schoolId},
-                                                            {"family_id", familyId},
-                                                            {"full_name", name},
-                                                            {"is_primary_contact", primary}})
+    return serviceInsert(
+               QStringLiteral("parent_records"),
+               {{"school_id", schoolId}, {"family_id", familyId}, {"full_name", name}, {"is_primary_contact", primary}})
         .value(QStringLiteral("id"))
         .toString();
 }
@@ -255,9 +256,12 @@ TEST(BillingRepository, PaymentSetsPaidOrPartialByTheLinesPayments)
         const QString line = addLine(fee, child, 1000, c.status);
         for (double amount : c.earlier)
             serviceInsert(QStringLiteral("payments"),
-                          {{"fee_assignment_id", line}, {"amount", amount}, {"method", "cash"}, {"paid_at", "2026-01-01T10:00:00Z"}});
-        const Payment payment = runTask(s.repo->recordPayment(line, PaymentMethod::payfast, QStringLiteral("note"),
-                                                              std::nullopt, c.amount, 1000));
+                          {{"fee_assignment_id", line},
+                           {"amount", amount},
+                           {"method", "cash"},
+                           {"paid_at", "2026-01-01T10:00:00Z"}});
+        const Payment payment = runTask(
+            s.repo->recordPayment(line, PaymentMethod::payfast, QStringLiteral("note"), std::nullopt, c.amount, 1000));
         EXPECT_DOUBLE_EQ(payment.amount(), c.amount);
         EXPECT_EQ(payment.method(), PaymentMethod::payfast);
         const QJsonArray stored = serviceSelect(QStringLiteral("fee_assignments?id=eq.") + line);
@@ -376,8 +380,8 @@ TEST(BillingRepository, SettingsTemplatesAndFamilies)
     EXPECT_FALSE(cleared.notes().has_value());
     const QString child = addChild(sid, s.school.classId, std::nullopt, QStringLiteral("Kid"), "2020-01-01");
     runTask(s.repo->assignChildToFamily(child, created.id()));
-    const ParentRecord parent = runTask(s.repo->createParentRecord(sid, created.id(), QStringLiteral("Ma"), std::nullopt,
-                                                                   QStringLiteral("082"), QStringLiteral("mother"), true));
+    const ParentRecord parent = runTask(s.repo->createParentRecord(
+        sid, created.id(), QStringLiteral("Ma"), std::nullopt, QStringLiteral("082"), QStringLiteral("mother"), true));
     EXPECT_TRUE(parent.isPrimaryContact());
     EXPECT_TRUE(parent.isBillingContact());
     EXPECT_TRUE(parent.isEmergencyContact());

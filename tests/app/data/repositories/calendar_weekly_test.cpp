@@ -70,8 +70,8 @@ TEST(CalendarEventsRepository, RangeReadsAreCachedAndAnsweredWholeOffline)
     {
         auto repo = online->container().read(calendarEventsRepositoryProvider);
         // Month-spanning, yearly, and later in the year.
-        const CalendarEvent fair =
-            runTask(repo->createEvent(event(school.id, "Fair", QDate(2025, 3, 28), QDate(2025, 4, 2))));
+        const CalendarEvent fair = runTask(
+            repo->createEvent(event(school.id, "Fair", QDate(2025, 3, 28), QDate(2025, 4, 2))));
         fairId = fair.id();
         EXPECT_FALSE(fairId.isEmpty());
         EXPECT_EQ(fair.eventType(), CalendarEventType::celebration);

@@ -111,9 +111,9 @@ TEST(ChildrenRepository, ListsAreCachedByScopeAndAnsweredFromTheCacheOffline)
         EXPECT_EQ(error.status(), 0) << "the network failure itself";
     }
 
-    for (const QString prefix : {"[Children] getChildrenForSchool offline → cache: ",
-                                 "[Children] getChildrenForClass offline → cache: ",
-                                 "[Children] getChild offline → cache: "})
+    for (const QString prefix :
+         {"[Children] getChildrenForSchool offline → cache: ", "[Children] getChildrenForClass offline → cache: ",
+          "[Children] getChild offline → cache: "})
         EXPECT_TRUE(log.linesStartingWith(prefix).size() >= 1) << prefix.toStdString();
     EXPECT_EQ(log.linesStartingWith("[Children] getChildrenForClass").size(), 2);
     EXPECT_EQ(log.linesStartingWith("[Children] getChild offline").size(), 3);
@@ -144,8 +144,8 @@ TEST(ChildrenRepository, WritesGoStraightToTheBackendAndTheirFailuresReachTheCal
     EXPECT_EQ(row["date_of_birth"].toString(), "2023-07-14");
     EXPECT_TRUE(row["is_active"].toBool());
 
-    const Child renamed =
-        runTask(repo->updateChild(created.id(), QJsonObject{{"first_name", "Thandi"}, {"medical_notes", "Asthma"}}));
+    const Child renamed = runTask(
+        repo->updateChild(created.id(), QJsonObject{{"first_name", "Thandi"}, {"medical_notes", "Asthma"}}));
     EXPECT_EQ(renamed.fullName(), QStringLiteral("Thandi Dube"));
     EXPECT_EQ(renamed.medicalNotes(), QStringLiteral("Asthma"));
 
@@ -155,7 +155,9 @@ TEST(ChildrenRepository, WritesGoStraightToTheBackendAndTheirFailuresReachTheCal
     };
     const Case cases[] = {
         {"an update of an id that matches nothing",
-         [&] { runTask(repo->updateChild(platform::core::newUuidV4(), QJsonObject{{"first_name", "X"}})); }},
+         [&] {
+             runTask(repo->updateChild(platform::core::newUuidV4(), QJsonObject{{"first_name", "X"}}));
+         }},
         {"a child in another school's class",
          [&] {
              ChildrenRepository::NewChild wrong = fresh;
@@ -229,7 +231,7 @@ TEST(SharedLists, FollowTheFirstRoleOfTheSignedInUser)
     const Kids k = freshKids();
     struct Case {
         const char *what;
-        QString role;    // empty: no role at all
+        QString role; // empty: no role at all
         QString classId; // of the role
         QStringList visible;
         int classes;

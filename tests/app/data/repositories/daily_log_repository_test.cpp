@@ -68,7 +68,7 @@ QDateTime at(const QDate &day, int hour, int minute)
 
 struct Day {
     TestSchool school;
-    QString first;  // child
+    QString first; // child
     QString second; // child
     QDate date = QDate::currentDate();
 };
@@ -208,7 +208,8 @@ TEST(DailyLogRepository, OfflineReadBuildsLogsFromStoredPayloadsOrColumns)
         row.payloadJson = c.payload;
         runTask(database(scope).dailyLogsCache().insert(row));
 
-        const auto logs = runTask(repository(scope).getLogsForClass(QStringLiteral("class-%1").arg(n), QDate(2025, 3, 4)));
+        const auto logs = runTask(
+            repository(scope).getLogsForClass(QStringLiteral("class-%1").arg(n), QDate(2025, 3, 4)));
         ASSERT_EQ(logs.size(), 1) << c.what;
         EXPECT_EQ(logs[0].id(), QStringLiteral("row-%1").arg(n)) << c.what;
         EXPECT_EQ(logs[0].isPresent(), c.present) << c.what;
@@ -225,8 +226,8 @@ TEST(DailyLogRepository, OnlineWritesLandLocallyAndOnTheBackendWithoutQueuing)
     auto repo = repository(*scope);
     LogCapture log;
 
-    const DailyLog present = runTask(repo.markPresent(day.first, day.school.classId, day.date, ArrivalMood::happy,
-                                                      day.school.id));
+    const DailyLog present = runTask(
+        repo.markPresent(day.first, day.school.classId, day.date, ArrivalMood::happy, day.school.id));
     QJsonArray rows = serviceRows("daily_logs", "child_id=eq." + day.first);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(present.id(), rows.at(0)["id"].toString()) << "answers the backend's row";
@@ -249,15 +250,15 @@ TEST(DailyLogRepository, OnlineWritesLandLocallyAndOnTheBackendWithoutQueuing)
     EXPECT_TRUE(rows.at(0)["sunscreen_applied"].toBool());
     EXPECT_EQ(rows.at(0)["arrival_mood"].toString(), "happy");
 
-    const NappyEntry nappy = runTask(repo.addNappyEntry(day.first, saved.id(), at(day.date, 10, 5), NappyType::dirty,
-                                                        std::nullopt));
+    const NappyEntry nappy = runTask(
+        repo.addNappyEntry(day.first, saved.id(), at(day.date, 10, 5), NappyType::dirty, std::nullopt));
     EXPECT_EQ(serviceRows("nappy_entries", "id=eq." + nappy.id()).size(), 1);
     EXPECT_EQ(runTask(database(*scope).nappyEntriesCache().select()).size(), 1u);
-    const MilkEntry milk = runTask(repo.addMilkEntry(day.first, saved.id(), at(day.date, 11, 0), 120,
-                                                     MilkSource::breast, QStringLiteral("warm")));
+    const MilkEntry milk = runTask(
+        repo.addMilkEntry(day.first, saved.id(), at(day.date, 11, 0), 120, MilkSource::breast, QStringLiteral("warm")));
     EXPECT_EQ(milk.amountMl(), 120);
-    const SleepEntry nap = runTask(repo.startSleepAtTime(day.first, saved.id(), at(day.date, 12, 0),
-                                                         at(day.date, 13, 10), std::nullopt));
+    const SleepEntry nap = runTask(
+        repo.startSleepAtTime(day.first, saved.id(), at(day.date, 12, 0), at(day.date, 13, 10), std::nullopt));
     ASSERT_TRUE(nap.sleepEnd().has_value());
     EXPECT_EQ(*nap.sleepEnd(), at(day.date, 13, 10));
 
@@ -351,8 +352,8 @@ TEST(DailyLogRepository, OfflineWritesAreQueuedAndReachTheBackendAfterReconnecti
         auto repo = repository(scope);
         LogCapture log;
 
-        const DailyLog present =
-            runTask(repo.markPresent(day.first, day.school.classId, day.date, ArrivalMood::happy, day.school.id));
+        const DailyLog present = runTask(
+            repo.markPresent(day.first, day.school.classId, day.date, ArrivalMood::happy, day.school.id));
         first = present.id();
         EXPECT_FALSE(first.isEmpty());
         EXPECT_TRUE(present.isPresent());
@@ -367,14 +368,14 @@ TEST(DailyLogRepository, OfflineWritesAreQueuedAndReachTheBackendAfterReconnecti
         EXPECT_EQ(saved.lunchStatus(), MealStatus::ateSome);
         EXPECT_EQ(saved.arrivalMood(), ArrivalMood::happy);
 
-        const MilkEntry bottle = runTask(repo.addMilkEntry(day.first, first, at(day.date, 9, 30), std::nullopt,
-                                                           MilkSource::formula, std::nullopt));
+        const MilkEntry bottle = runTask(
+            repo.addMilkEntry(day.first, first, at(day.date, 9, 30), std::nullopt, MilkSource::formula, std::nullopt));
         milk = bottle.id();
         EXPECT_EQ(bottle.source(), MilkSource::formula);
         nap = runTask(repo.startSleepAtTime(day.first, first, at(day.date, 12, 0), at(day.date, 13, 0), std::nullopt))
                   .id();
-        const SleepEntry running =
-            runTask(repo.startSleepAtTime(day.first, first, at(day.date, 14, 0), std::nullopt, QStringLiteral("Restless")));
+        const SleepEntry running = runTask(
+            repo.startSleepAtTime(day.first, first, at(day.date, 14, 0), std::nullopt, QStringLiteral("Restless")));
         restless = running.id();
         EXPECT_EQ(running.notes(), QStringLiteral("Restless"));
         nappy = runTask(repo.addNappyEntry(day.first, first, at(day.date, 10, 0), NappyType::both, QStringLiteral("x")))
@@ -387,10 +388,14 @@ TEST(DailyLogRepository, OfflineWritesAreQueuedAndReachTheBackendAfterReconnecti
         EXPECT_FALSE(absent.absenceReason().has_value());
 
         const QStringList expectedLines{
-            "[DailyLog] offline mark → outbox: ",          "[DailyLog] upsertLog offline → outbox: ",
-            "[DailyLog] addMilkEntry offline → outbox: ",  "[DailyLog] startSleepAtTime offline → outbox: ",
-            "[DailyLog] startSleepAtTime offline → outbox: ", "[DailyLog] addNappyEntry offline → outbox: ",
-            "[DailyLog] deleteNappyEntry offline → outbox: ", "[DailyLog] offline mark → outbox: ",
+            "[DailyLog] offline mark → outbox: ",
+            "[DailyLog] upsertLog offline → outbox: ",
+            "[DailyLog] addMilkEntry offline → outbox: ",
+            "[DailyLog] startSleepAtTime offline → outbox: ",
+            "[DailyLog] startSleepAtTime offline → outbox: ",
+            "[DailyLog] addNappyEntry offline → outbox: ",
+            "[DailyLog] deleteNappyEntry offline → outbox: ",
+            "[DailyLog] offline mark → outbox: ",
         };
         const QStringList lines = log.linesStartingWith(kLine);
         ASSERT_EQ(lines.size(), expectedLines.size()) << lines.join('\n').toStdString();
@@ -410,10 +415,12 @@ TEST(DailyLogRepository, OfflineWritesAreQueuedAndReachTheBackendAfterReconnecti
             {"daily_log", "upsert", first, markKeys},
             {"daily_log", "upsert", first, logKeys},
             {"milk_entry", "insert", milk,
-             sorted({"id", "child_id", "daily_log_id", "entry_time", "milk_type", "milk_source", "amount_ml", "notes"})},
+             sorted(
+                 {"id", "child_id", "daily_log_id", "entry_time", "milk_type", "milk_source", "amount_ml", "notes"})},
             {"sleep_entry", "insert", nap, sleepKeys},
             {"sleep_entry", "insert", restless, sorted(sleepKeys + QStringList{"notes"})},
-            {"nappy_entry", "insert", nappy, sorted({"id", "child_id", "daily_log_id", "entry_time", "nappy_type", "notes"})},
+            {"nappy_entry", "insert", nappy,
+             sorted({"id", "child_id", "daily_log_id", "entry_time", "nappy_type", "notes"})},
             {"nappy_entry", "delete", nappy, {}},
             {"daily_log", "upsert", second,
              sorted({"child_id", "school_id", "class_id", "log_date", "is_present", "absence_reason"})},
@@ -450,8 +457,8 @@ TEST(DailyLogRepository, OfflineWritesAreQueuedAndReachTheBackendAfterReconnecti
         EXPECT_FALSE(logOf(logs, day.second)->isPresent());
 
         // Marking the same child again offline writes the same local row.
-        const DailyLog again =
-            runTask(repo.markPresent(day.first, day.school.classId, day.date, ArrivalMood::tired, day.school.id));
+        const DailyLog again = runTask(
+            repo.markPresent(day.first, day.school.classId, day.date, ArrivalMood::tired, day.school.id));
         EXPECT_EQ(again.id(), first);
         EXPECT_EQ(again.arrivalMood(), ArrivalMood::tired);
         EXPECT_EQ(again.lunchStatus(), MealStatus::ateSome) << "the answer is the whole day kept locally";
@@ -497,9 +504,10 @@ TEST(DailyLogRepository, AnOnlineReadFoldsALocalRowIntoTheBackendCopyOfTheSameDa
     {
         AppTestScope scope(offline);
         auto repo = repository(scope);
-        localId = runTask(repo.markPresent(day.first, day.school.classId, day.date, ArrivalMood::upset, day.school.id))
-                      .id();
-        bottle = runTask(repo.addMilkEntry(day.first, localId, at(day.date, 8, 0), 90, MilkSource::breast, std::nullopt))
+        localId =
+            runTask(repo.markPresent(day.first, day.school.classId, day.date, ArrivalMood::upset, day.school.id)).id();
+        bottle = runTask(
+                     repo.addMilkEntry(day.first, localId, at(day.date, 8, 0), 90, MilkSource::breast, std::nullopt))
                      .id();
     }
     // Meanwhile another device logged the same child's day.
@@ -555,8 +563,8 @@ TEST(DailyLogRepository, OnlineWritesGoBehindWritesStillQueued)
     {
         AppTestScope scope(offline);
         auto repo = repository(scope);
-        localId = runTask(repo.markPresent(day.first, day.school.classId, day.date, ArrivalMood::happy, day.school.id))
-                      .id();
+        localId =
+            runTask(repo.markPresent(day.first, day.school.classId, day.date, ArrivalMood::happy, day.school.id)).id();
         runTask(repo.markPresent(day.second, day.school.classId, day.date, std::nullopt, day.school.id));
     }
 
@@ -595,15 +603,15 @@ TEST(DailyLogRepository, OnlineWritesGoBehindWritesStillQueued)
     // With the worker's drain at hand a write sends the queue first, then goes
     // straight to the backend.
     auto &container = scope.container();
-    const QJsonObject waiting{{"child_id", day.second},         {"school_id", day.school.id},
-                              {"class_id", day.school.classId}, {"log_date", formatDate(day.date)},
-                              {"is_present", true},             {"arrival_mood", "tired"}};
+    const QJsonObject waiting{
+        {"child_id", day.second},           {"school_id", day.school.id}, {"class_id", day.school.classId},
+        {"log_date", formatDate(day.date)}, {"is_present", true},         {"arrival_mood", "tired"}};
     runTask(container.read(outboxServiceProvider)
                 ->enqueue(QStringLiteral("daily_log"), QStringLiteral("upsert"), platform::core::newUuidV4(), waiting));
     DailyLogRepository drained(scope.client(), container.read(appDatabaseProvider),
                                container.read(outboxServiceProvider), {}, [worker] { return worker->drain(); });
-    const DailyLog present = runTask(drained.markPresent(day.first, day.school.classId, day.date, std::nullopt,
-                                                         day.school.id));
+    const DailyLog present = runTask(
+        drained.markPresent(day.first, day.school.classId, day.date, std::nullopt, day.school.id));
     EXPECT_TRUE(pendingOperations(scope).empty());
     EXPECT_EQ(present.id(), rows.at(0)["id"].toString()) << "answered by the backend";
     EXPECT_TRUE(present.isPresent());

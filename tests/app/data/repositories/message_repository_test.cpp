@@ -93,14 +93,15 @@ TEST(MessageRepository, ThreadListWithTheClassFilterOnlineAndOffline)
     EXPECT_EQ(all[2].unreadCount(), 0) << "a read message does not count";
     EXPECT_FALSE(all[2].childName().has_value());
 
-    EXPECT_EQ(threadIds(runTask(m.repo->fetchThreads(sid, me, m.school.classId))), (QStringList{m.aboutAnn, m.general}));
+    EXPECT_EQ(threadIds(runTask(m.repo->fetchThreads(sid, me, m.school.classId))),
+              (QStringList{m.aboutAnn, m.general}));
     EXPECT_EQ(threadIds(runTask(m.repo->fetchThreads(sid, me, m.emptyClass))), (QStringList{m.general}))
         << "a class without active children keeps the threads about no child";
 
     // Offline: the school's cached threads, narrowed by the class's cached children.
     auto cache = m.scope.container().read(entityCacheServiceProvider);
-    const QJsonArray classChildren =
-        serviceSelect(QStringLiteral("children?class_id=eq.%1&is_active=eq.true").arg(m.school.classId));
+    const QJsonArray classChildren = serviceSelect(
+        QStringLiteral("children?class_id=eq.%1&is_active=eq.true").arg(m.school.classId));
     runTask(cache->putMany(QStringLiteral("children"), classChildren, &EntityCacheService::idField,
                            QStringLiteral("class:") + m.school.classId));
     runTask(m.repo->fetchThreads(sid, me));
@@ -163,7 +164,8 @@ TEST(MessageRepository, CreateThreadAddsTheSenderAndTheChildsOtherGuardians)
         EXPECT_FALSE(thread.lastMessage().has_value());
         EXPECT_FALSE(thread.isClosed());
         QStringList participants;
-        for (const QJsonValue &row : serviceSelect(QStringLiteral("message_thread_participants?thread_id=eq.") + thread.id()))
+        for (const QJsonValue &row :
+             serviceSelect(QStringLiteral("message_thread_participants?thread_id=eq.") + thread.id()))
             participants << row[QStringLiteral("user_id")].toString();
         participants.sort();
         EXPECT_EQ(participants, c.participants);

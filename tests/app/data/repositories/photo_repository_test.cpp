@@ -66,9 +66,10 @@ private:
                 return;
             request.body = buffer->mid(end + 4, length);
             requests.append(request);
-            socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\n"
-                          "Connection: close\r\nContent-Length: " + QByteArray::number(reply.size()) + "\r\n\r\n"
-                          + reply);
+            socket->write("HTTP/1.1 " + QByteArray::number(status) +
+                          " X\r\nContent-Type: application/json\r\n"
+                          "Connection: close\r\nContent-Length: " +
+                          QByteArray::number(reply.size()) + "\r\n\r\n" + reply);
             socket->disconnectFromHost();
         });
     }
@@ -269,8 +270,8 @@ TEST(PhotoRepository, UploadTagsListsSignedLinkAndDelete)
                                                        QStringLiteral("png"), true, school.schoolId));
     ASSERT_TRUE(tagged.has_value());
     QTemporaryDir dir;
-    const auto fromFile = runTask(repo->uploadPhoto(writeFile(dir, "garden.PNG", png), false, school.schoolId,
-                                                    std::nullopt, {cleo}));
+    const auto fromFile = runTask(
+        repo->uploadPhoto(writeFile(dir, "garden.PNG", png), false, school.schoolId, std::nullopt, {cleo}));
     ASSERT_TRUE(fromFile.has_value());
 
     const QList<QJsonObject> recent = runTask(repo->getRecentPhotos(school.schoolId));

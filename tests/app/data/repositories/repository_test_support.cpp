@@ -22,7 +22,8 @@ TestSchool freshSchool()
 
 QJsonArray serviceInsert(const QString &table, const QJsonValue &rows)
 {
-    const QByteArray body = rows.isArray() ? QJsonDocument(rows.toArray()).toJson() : QJsonDocument(rows.toObject()).toJson();
+    const QByteArray body = rows.isArray() ? QJsonDocument(rows.toArray()).toJson()
+                                           : QJsonDocument(rows.toObject()).toJson();
     const HttpReply reply = serviceRequest("POST", QStringLiteral("/rest/v1/") + table, body,
                                            {{"Prefer", "return=representation"}, {"Content-Type", "application/json"}});
     if (reply.status != 201)

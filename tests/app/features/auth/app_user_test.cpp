@@ -26,11 +26,16 @@ platform::backend::AuthUser account()
 TEST(ZumbelRole, ReadsWireStringsExactlyAndFallsBackToTeacher)
 {
     const std::pair<const char *, ZumbelRole> cases[] = {
-        {"super_admin", ZumbelRole::superAdmin}, {"admin", ZumbelRole::admin},
-        {"headmaster", ZumbelRole::headmaster},   {"teacher", ZumbelRole::teacher},
-        {"temp_teacher", ZumbelRole::tempTeacher}, {"parent", ZumbelRole::parent},
-        {"Teacher", ZumbelRole::teacher},         {"owner", ZumbelRole::teacher},
-        {"", ZumbelRole::teacher},                {"Admin", ZumbelRole::teacher},
+        {"super_admin", ZumbelRole::superAdmin},
+        {"admin", ZumbelRole::admin},
+        {"headmaster", ZumbelRole::headmaster},
+        {"teacher", ZumbelRole::teacher},
+        {"temp_teacher", ZumbelRole::tempTeacher},
+        {"parent", ZumbelRole::parent},
+        {"Teacher", ZumbelRole::teacher},
+        {"owner", ZumbelRole::teacher},
+        {"", ZumbelRole::teacher},
+        {"Admin", ZumbelRole::teacher},
     };
     for (const auto &[wire, role] : cases)
         EXPECT_EQ(zumbelRoleFromString(wire), role) << wire;
@@ -41,8 +46,8 @@ TEST(ZumbelRole, ReadsWireStringsExactlyAndFallsBackToTeacher)
 
 TEST(UserSchoolRole, ReadsRowWithEmbeddedSchoolAndRefusesMissingKeys)
 {
-    const auto full = UserSchoolRole::fromMap(
-        obj(R"({"id":"r1","school_id":"s1","role":"temp_teacher","class_id":"c1","schools":{"name":"Little Acorns"}})"));
+    const auto full = UserSchoolRole::fromMap(obj(
+        R"({"id":"r1","school_id":"s1","role":"temp_teacher","class_id":"c1","schools":{"name":"Little Acorns"}})"));
     EXPECT_EQ(full.id(), "r1");
     EXPECT_EQ(full.name(), "Little Acorns");
     EXPECT_EQ(full.role(), ZumbelRole::tempTeacher);
@@ -68,9 +73,10 @@ TEST(AppUser, DerivedMembersFollowTheFirstRole)
     EXPECT_FALSE(none.isClassScopedOnly());
     EXPECT_FALSE(none.hasStaffRole());
 
-    const AppUser teacher(account(), "T", std::nullopt,
-                          {UserSchoolRole::fromMap(obj(R"({"id":"r1","school_id":"s1","role":"teacher"})")),
-                           UserSchoolRole::fromMap(obj(R"({"id":"r2","school_id":"s2","role":"admin","class_id":"c9"})"))});
+    const AppUser teacher(
+        account(), "T", std::nullopt,
+        {UserSchoolRole::fromMap(obj(R"({"id":"r1","school_id":"s1","role":"teacher"})")),
+         UserSchoolRole::fromMap(obj(R"({"id":"r2","school_id":"s2","role":"admin","class_id":"c9"})"))});
     EXPECT_EQ(teacher.id(), "u1");
     EXPECT_EQ(teacher.role(), ZumbelRole::teacher);
     EXPECT_EQ(teacher.schoolId(), std::optional<QString>("s1"));

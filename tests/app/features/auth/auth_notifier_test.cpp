@@ -46,9 +46,8 @@ QString inviteCode(const School &school, const QString &role)
     const TestUser admin = signUpUser(QStringLiteral("admin"));
     grantRole(admin, school.id, QStringLiteral("admin"));
     const QJsonObject args{{"p_school_id", school.id}, {"p_role", role}, {"p_class_id", school.classId}};
-    const HttpReply reply =
-        requestAs(admin.accessToken, "POST", "/rest/v1/rpc/generate_staff_invite_code",
-                  QJsonDocument(args).toJson(), {{"Content-Type", "application/json"}});
+    const HttpReply reply = requestAs(admin.accessToken, "POST", "/rest/v1/rpc/generate_staff_invite_code",
+                                      QJsonDocument(args).toJson(), {{"Content-Type", "application/json"}});
     EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
     return reply.json().toString();
 }
@@ -116,7 +115,8 @@ TEST(AuthNotifier, SignUpWithInviteCodes)
         // Redeem it once so it is used.
         AppTestScope scope;
         auto notifier = authNotifierProvider.notifier(scope.container());
-        runTask(notifier->signUpWithInvite({uniqueName("first") + "@school.test", "Ann", used, "First", "Pass-word-1"}));
+        runTask(
+            notifier->signUpWithInvite({uniqueName("first") + "@school.test", "Ann", used, "First", "Pass-word-1"}));
         ASSERT_TRUE(heldUser(state(scope)).has_value()) << errorOf(state(scope)).toStdString();
     }
     const TestUser existing = signUpUser(QStringLiteral("existing"));
@@ -130,8 +130,11 @@ TEST(AuthNotifier, SignUpWithInviteCodes)
     };
     const QString fresh = inviteCode(school, QStringLiteral("teacher"));
     const Case cases[] = {
-        {"lower case with a trailing blank", uniqueName("new") + "@school.test", "Pass-word-1",
-         fresh.toLower() + QStringLiteral(" "), {}},
+        {"lower case with a trailing blank",
+         uniqueName("new") + "@school.test",
+         "Pass-word-1",
+         fresh.toLower() + QStringLiteral(" "),
+         {}},
         {"used code", uniqueName("late") + "@school.test", "Pass-word-1", used, "Invalid invite code"},
         {"unknown code", uniqueName("guess") + "@school.test", "Pass-word-1", "ZZZZ-ZZZZ", "Invalid invite code"},
         {"already registered", existing.email, existing.password, inviteCode(school, QStringLiteral("teacher")),
@@ -161,7 +164,8 @@ AppTestScope::Options copyOfStoredSession(const AppTestScope &scope)
 {
     AppTestScope::Options copy;
     copy.preferences = std::make_shared<platform::backend::MemoryPreferencesStore>();
-    for (auto it = scope.options().preferences->values().begin(); it != scope.options().preferences->values().end(); ++it)
+    for (auto it = scope.options().preferences->values().begin(); it != scope.options().preferences->values().end();
+         ++it)
         copy.preferences->setValue(it.key(), it.value());
     copy.secrets = std::make_shared<platform::backend::MemorySecretStore>();
     for (auto it = scope.options().secrets->values().begin(); it != scope.options().secrets->values().end(); ++it)

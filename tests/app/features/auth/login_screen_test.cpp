@@ -145,8 +145,8 @@ TEST(LoginScreen, ForgottenPassword)
         const char *language;
         const char *text;
     };
-    for (const Case &c : {Case{"en", "Something went wrong. Please try again."},
-                          Case{"af", "Iets het fout gegaan. Probeer weer."}}) {
+    for (const Case &c :
+         {Case{"en", "Something went wrong. Please try again."}, Case{"af", "Iets het fout gegaan. Probeer weer."}}) {
         AppTestScope::Options options;
         options.url = unreachableUrl();
         options.systemLanguages = {QString(c.language)};

@@ -164,7 +164,8 @@ TEST(EventFormSheet, AnEditKeepsTheColourAndARefusedSaveKeepsTheSheet)
     EXPECT_TRUE(row.value("description").isNull());
     EXPECT_EQ(row.value("event_type").toString(), "market_day");
     EXPECT_EQ(row.value("target_class_ids").toArray(), QJsonArray{f.school.classId});
-    ASSERT_TRUE(waitUntil([&] { return f.tiles().size() == 1 && f.tiles().first()->calendarEvent().title() == "Big fair"; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return f.tiles().size() == 1 && f.tiles().first()->calendarEvent().title() == "Big fair"; }));
 
     // Gone from the backend meanwhile: the update fails and the sheet keeps what was typed.
     f.edit(f.tiles().first());

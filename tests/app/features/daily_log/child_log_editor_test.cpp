@@ -5,8 +5,8 @@
 #include "app/features/daily_log/medical_alert_banner.h"
 #include "platform/core/errors.h"
 #include "platform/ui/counter_tile.h"
-#include "tests/app/support/app_screen_fixture.h"
 #include "tests/app/features/daily_log/daily_log_test_support.h"
+#include "tests/app/support/app_screen_fixture.h"
 #include "tests/app/support/rewriting_transport.h"
 #include "tests/support/log_capture.h"
 

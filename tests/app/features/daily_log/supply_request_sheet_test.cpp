@@ -3,8 +3,8 @@
 #include "platform/ui/chip_button.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/multi_select_chips.h"
-#include "tests/app/support/app_screen_fixture.h"
 #include "tests/app/features/daily_log/daily_log_test_support.h"
+#include "tests/app/support/app_screen_fixture.h"
 #include "tests/app/support/rewriting_transport.h"
 
 #include <QJsonDocument>

@@ -4,8 +4,8 @@
 
 #include "app/features/messages/message_providers.h"
 #include "platform/ui/modal_entry.h"
-#include "tests/app/support/app_screen_fixture.h"
 #include "tests/app/features/messages/messaging_school.h"
+#include "tests/app/support/app_screen_fixture.h"
 
 #include <QPlainTextEdit>
 

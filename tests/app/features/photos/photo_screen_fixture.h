@@ -4,8 +4,8 @@
 
 #include "app/features/auth/auth_providers.h"
 #include "platform/ui/modal_entry.h"
-#include "tests/app/support/staff_school.h"
 #include "tests/app/support/app_screen_fixture.h"
+#include "tests/app/support/staff_school.h"
 
 #include <QPushButton>
 

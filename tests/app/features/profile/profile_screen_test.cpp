@@ -316,8 +316,9 @@ TEST(ProfileScreen, PasswordChange)
     f.typeInModal("newPassword", "Another-pass-1");
     f.typeInModal("confirmNewPassword", "Another-pass-1");
     f.clickInModal("updatePasswordButton");
-    EXPECT_TRUE(waitUntil([&] { return f.modalText("changePasswordError") == "Failed to update password. Please try again."; }))
-        << f.modalText("changePasswordError").toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return f.modalText("changePasswordError") == "Failed to update password. Please try again.";
+    })) << f.modalText("changePasswordError").toStdString();
     EXPECT_EQ(f.inModal<QLineEdit>("newPassword")->text(), "Another-pass-1");
     EXPECT_TRUE(f.inModal<QPushButton>("updatePasswordButton")->isEnabled());
     EXPECT_EQ(f.message(), "");

@@ -30,8 +30,12 @@ TEST(SchoolModules, ReadsFlagsAndDaysWithDefaults)
         {nullptr, false, false, false, true, {1, 2, 3, 4, 5}},
         {"{}", false, false, false, true, {1, 2, 3, 4, 5}},
         {R"({"modules":{"photos":false}})", false, false, false, false, {1, 2, 3, 4, 5}},
-        {R"({"modules":{"billing":true,"messages":true,"supply_requests":true,"extra":1},"theme":"x"})", true, true,
-         true, true, {1, 2, 3, 4, 5}},
+        {R"({"modules":{"billing":true,"messages":true,"supply_requests":true,"extra":1},"theme":"x"})",
+         true,
+         true,
+         true,
+         true,
+         {1, 2, 3, 4, 5}},
         {R"({"modules":null,"operating_days":null})", false, false, false, true, {1, 2, 3, 4, 5}},
         {R"({"operating_days":[1,2,3,4,5,6,6,9]})", false, false, false, true, {1, 2, 3, 4, 5, 6, 9}},
         {R"({"operating_days":[]})", false, false, false, true, {}},
@@ -60,7 +64,7 @@ TEST(SchoolModules, SchoolDayNeedsAnOperatingDayThatIsNoHoliday)
     const auto weekdays = SchoolModules::defaults();
     EXPECT_FALSE(isSchoolDay(QDate(2026, 3, 5), weekdays, {"2026-03-05"})); // Thursday, holiday
     EXPECT_TRUE(isSchoolDay(QDate(2026, 3, 5), weekdays, {"2026-03-06"}));
-    EXPECT_FALSE(isSchoolDay(QDate(2026, 3, 7), weekdays, {}));              // Saturday
+    EXPECT_FALSE(isSchoolDay(QDate(2026, 3, 7), weekdays, {})); // Saturday
     const auto sixDays = SchoolModules::fromSettings(settings(R"({"operating_days":[1,2,3,4,5,6]})"));
     EXPECT_TRUE(isSchoolDay(QDate(2026, 3, 7), sixDays, {}));
     EXPECT_EQ(dayKey(QDate(987, 1, 2)), "987-01-02");
@@ -79,10 +83,10 @@ TEST(SchoolModules, HolidayDaysStepByCalendarDayAcrossYearsAndDaylightSaving)
         {"start_date":"2026-10-24","end_date":"2026-10-26"},
         {"start_date":"2026-05-01","end_date":"2026-05-01"},
         {"start_date":"2026-06-10","end_date":"2026-06-01"}
-    ])").array();
-    const QSet<QString> expected{"2025-12-29", "2025-12-30", "2025-12-31", "2026-01-01", "2026-01-02",
-                                 "2026-03-28", "2026-03-29", "2026-03-30", "2026-10-24", "2026-10-25",
-                                 "2026-10-26", "2026-05-01"};
+    ])")
+                          .array();
+    const QSet<QString> expected{"2025-12-29", "2025-12-30", "2025-12-31", "2026-01-01", "2026-01-02", "2026-03-28",
+                                 "2026-03-29", "2026-03-30", "2026-10-24", "2026-10-25", "2026-10-26", "2026-05-01"};
     EXPECT_EQ(holidayDayKeys(rows), expected);
 
     const auto broken = QJsonDocument::fromJson(R"([{"start_date":"2026-01-01","end_date":null}])").array();

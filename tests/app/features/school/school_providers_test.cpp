@@ -76,13 +76,19 @@ TEST(SchoolProviders, HolidaysOfThisYearBecomeDayKeys)
     const SignedInSchool school = schoolWithSettings("{}");
     const int year = QDate::currentDate().year();
     const QJsonArray events{
-        QJsonObject{{"school_id", school.schoolId}, {"title", "Winter break"}, {"event_type", "holiday"},
+        QJsonObject{{"school_id", school.schoolId},
+                    {"title", "Winter break"},
+                    {"event_type", "holiday"},
                     {"start_date", QStringLiteral("%1-12-30").arg(year - 1)},
                     {"end_date", QStringLiteral("%1-01-02").arg(year)}},
-        QJsonObject{{"school_id", school.schoolId}, {"title", "Market"}, {"event_type", "market_day"},
+        QJsonObject{{"school_id", school.schoolId},
+                    {"title", "Market"},
+                    {"event_type", "market_day"},
                     {"start_date", QStringLiteral("%1-03-03").arg(year)},
                     {"end_date", QStringLiteral("%1-03-03").arg(year)}},
-        QJsonObject{{"school_id", school.schoolId}, {"title", "Last year"}, {"event_type", "holiday"},
+        QJsonObject{{"school_id", school.schoolId},
+                    {"title", "Last year"},
+                    {"event_type", "holiday"},
                     {"start_date", QStringLiteral("%1-06-01").arg(year - 1)},
                     {"end_date", QStringLiteral("%1-06-02").arg(year - 1)}},
     };
@@ -92,6 +98,7 @@ TEST(SchoolProviders, HolidaysOfThisYearBecomeDayKeys)
     signIn(scope, school.user);
     auto keep = scope.container().listen(schoolHolidaysProvider, [](const auto *, const auto &) {});
     const QSet<QString> keys = runTask(scope.container().future(schoolHolidaysProvider));
-    EXPECT_EQ(keys, (QSet<QString>{QStringLiteral("%1-12-30").arg(year - 1), QStringLiteral("%1-12-31").arg(year - 1),
-                                   QStringLiteral("%1-01-01").arg(year), QStringLiteral("%1-01-02").arg(year)}));
+    EXPECT_EQ(keys,
+              (QSet<QString>{QStringLiteral("%1-12-30").arg(year - 1), QStringLiteral("%1-12-31").arg(year - 1),
+                             QStringLiteral("%1-01-01").arg(year), QStringLiteral("%1-01-02").arg(year)}));
 }

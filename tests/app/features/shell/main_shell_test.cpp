@@ -1,7 +1,6 @@
 #include "app/core/db/database_providers.h"
-#include "app/core/sync/connectivity_providers.h"
-#include "shared/shared_preferences_provider.h"
 #include "app/core/router/router_providers.h"
+#include "app/core/sync/connectivity_providers.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/classes/class_log_config_providers.h"
 #include "app/features/daily_log/daily_log_providers.h"
@@ -80,21 +79,33 @@ TEST(MainShell, DestinationsFollowTheRoleAndTheModules)
         QStringList expected;
     };
     const Case cases[] = {
-        {"teacher without messages", ZumbelRole::teacher, "{}", *en,
+        {"teacher without messages",
+         ZumbelRole::teacher,
+         "{}",
+         *en,
          {"Home", "My Class", "Calendar", "Notices", "Photos", "Profile"}},
-        {"admin with every module", ZumbelRole::admin, R"({"modules":{"messages":true}})", *en,
+        {"admin with every module",
+         ZumbelRole::admin,
+         R"({"modules":{"messages":true}})",
+         *en,
          {"Home", "Classes", "Calendar", "Families", "Notices", "Chat", "Photos", "Admin", "Profile"}},
-        {"headmaster without photos", ZumbelRole::headmaster, R"({"modules":{"photos":false}})", *en,
+        {"headmaster without photos",
+         ZumbelRole::headmaster,
+         R"({"modules":{"photos":false}})",
+         *en,
          {"Home", "Classes", "Calendar", "Families", "Notices", "Admin", "Profile"}},
         {"no user", std::nullopt, "{}", *en, {"Home", "My Class", "Calendar", "Notices", "Photos", "Profile"}},
-        {"relief teacher in Afrikaans", ZumbelRole::tempTeacher, R"({"modules":{"messages":true}})", *af,
+        {"relief teacher in Afrikaans",
+         ZumbelRole::tempTeacher,
+         R"({"modules":{"messages":true}})",
+         *af,
          {"Tuis", "My Klas", "Kalender", "Kennis", "Chat", "Foto's", "Profiel"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(labels(shellDestinations(c.role, modules(c.settings), c.texts)), c.expected) << c.what;
 
     const auto teacher = shellDestinations(ZumbelRole::teacher, modules("{}"), *en);
-    EXPECT_EQ(teacher[2].branch, 2);  // the third position opens the calendar branch
+    EXPECT_EQ(teacher[2].branch, 2); // the third position opens the calendar branch
     EXPECT_EQ(teacher[4].branch, 6);
     EXPECT_EQ(selectedPosition(teacher, 5), 0); // a hidden branch selects the first
     EXPECT_EQ(selectedPosition(teacher, 8), 5);
@@ -110,8 +121,8 @@ TEST(MainShell, RailOrBarByWidthAndReselectionResetsTheBranch)
         bool rail;
         bool extended;
     };
-    for (const Case c : {Case{899, false, false}, Case{900, true, false}, Case{1179, true, false},
-                         Case{1180, true, true}}) {
+    for (const Case c :
+         {Case{899, false, false}, Case{900, true, false}, Case{1179, true, false}, Case{1180, true, true}}) {
         f.window.resize(c.width, 700);
         QCoreApplication::processEvents();
         ASSERT_EQ(shell->width(), c.width);

@@ -150,7 +150,8 @@ TEST(FamilyDetailScreen, UnlinkingAChildNeverLeavesItOutsideTheFamilyWithItsLink
         EXPECT_TRUE(f.waitForMessage("Error: ")) << c.table;
         // Still in the family; at worst its links are already gone.
         EXPECT_EQ(f.childRow(f.childId).value("family_id").toString(), f.familyId) << c.table;
-        EXPECT_TRUE(f.visible("familyChild_" + f.childId));
+        // The page reloads after the failure; the child shows again once it has.
+        EXPECT_TRUE(waitUntil([&] { return f.visible("familyChild_" + f.childId); })) << c.table;
 
         QTest::mouseClick(f.get("familyChild_" + f.childId)->findChild<QToolButton *>("familyChildUnlink"),
                           Qt::LeftButton);

@@ -6,10 +6,7 @@ namespace {
 
 class EngineViewControllerImpl final : public EngineViewController {
 public:
-    explicit EngineViewControllerImpl(ZumbelViewControllerRef controller)
-        : controller_(controller)
-    {
-    }
+    explicit EngineViewControllerImpl(ZumbelViewControllerRef controller) : controller_(controller) { }
     ~EngineViewControllerImpl() override
     {
         if (controller_)
@@ -74,9 +71,8 @@ private:
 } // namespace
 
 EngineProject::EngineProject(const std::wstring &base_folder)
-    : assets_path(base_folder + L"\\app_assets")
-    , icu_data_path(base_folder + L"\\icudtl.dat")
-    , application_path(base_folder + L"\\app.so")
+    : assets_path(base_folder + L"\\app_assets"), icu_data_path(base_folder + L"\\icudtl.dat"),
+      application_path(base_folder + L"\\app.so")
 {
 }
 

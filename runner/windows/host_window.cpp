@@ -3,8 +3,7 @@
 #include <utility>
 
 HostWindow::HostWindow(const EngineProject &project, ViewControllerFactory create_controller)
-    : project_(project)
-    , create_controller_(std::move(create_controller))
+    : project_(project), create_controller_(std::move(create_controller))
 {
 }
 

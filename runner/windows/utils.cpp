@@ -51,7 +51,8 @@ std::string WideToUtf8(const wchar_t *text)
 {
     if (!text)
         return {};
-    const int withTerminator = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, nullptr, 0, nullptr, nullptr);
+    const int withTerminator = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, nullptr, 0, nullptr,
+                                                     nullptr);
     const int length = withTerminator - 1;
     if (withTerminator == 0 || length == 0)
         return {};

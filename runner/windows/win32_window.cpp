@@ -191,4 +191,4 @@ bool Win32Window::OnWindowCreated()
     return true;
 }
 
-void Win32Window::OnWindowDestroyed() {}
+void Win32Window::OnWindowDestroyed() { }

@@ -140,7 +140,6 @@ QByteArray pngEntry(const QImage &argb)
 
 } // namespace
 
-
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -5,7 +5,7 @@
 // (ZUMBEL_STANDIN_HANDLE=number,...), answers a DPI (ZUMBEL_STANDIN_DPI) and
 // acts on the window after its first frame (ZUMBEL_STANDIN_ACTIONS=action,...:
 // dpi=left:top:right:bottom, light=0|1, theme, fontchange, rect, close).
-#include "engine_api.h"
+#include "../engine_api.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -232,8 +232,8 @@ ZumbelViewControllerRef ZumbelViewControllerCreate(int width, int height, Zumbel
         return ::RegisterClassW(&viewClass) != 0;
     }();
     (void)registered;
-    HWND view = ::CreateWindowExW(0, kViewClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, width, height, HWND_MESSAGE,
-                                  nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    HWND view = ::CreateWindowExW(0, kViewClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, width, height, HWND_MESSAGE, nullptr,
+                                  ::GetModuleHandleW(nullptr), nullptr);
     if (!view) {
         std::fputs("Failed to create view controller.\n", stderr);
         std::fflush(stderr);

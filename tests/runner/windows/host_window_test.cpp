@@ -26,9 +26,7 @@ struct FakeEngineLog {
 class FakeController final : public EngineViewController {
 public:
     FakeController(FakeEngineLog &log, bool hasEngine, bool hasView, std::map<UINT, LRESULT> handled)
-        : log_(log)
-        , hasEngine_(hasEngine)
-        , handled_(std::move(handled))
+        : log_(log), hasEngine_(hasEngine), handled_(std::move(handled))
     {
         if (hasView) {
             static const bool registered = [] {
@@ -173,8 +171,8 @@ TEST(HostWindow, OffersEveryMessageToTheEngineFirst)
         ::GetWindowRect(window.GetHandle(), &before);
         RECT suggested{200, 100, 1000, 700};
         log.calls.clear();
-        const LRESULT answer =
-            ::SendMessageW(window.GetHandle(), c.message, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
+        const LRESULT answer = ::SendMessageW(window.GetHandle(), c.message, MAKEWPARAM(120, 120),
+                                              reinterpret_cast<LPARAM>(&suggested));
         EXPECT_EQ(answer, c.answer) << c.name;
         RECT after{};
         ::GetWindowRect(window.GetHandle(), &after);

@@ -24,12 +24,12 @@ TEST(RegisterAllPlugins, AsksForTheTwelveRegistrarsInTheirFixedOrder)
     ASSERT_NE(engine, nullptr);
     RegisterAllPlugins(engine);
     const std::vector<std::string> expected = {
-        "registrar ZumbelDeepLinksPlugin",     "registrar ZumbelUpdaterPlugin",
-        "registrar ZumbelConnectivityPlugin",  "registrar ZumbelFileSelectorPlugin",
-        "registrar ZumbelFirebaseCorePlugin",  "registrar ZumbelSecureStoragePlugin",
-        "registrar ZumbelLocalAuthPlugin",     "registrar ZumbelPrintingPlugin",
-        "registrar ZumbelScreenInfoPlugin",    "registrar ZumbelSqliteLoaderPlugin",
-        "registrar ZumbelUrlLauncherPlugin",   "registrar ZumbelWindowManagerPlugin",
+        "registrar ZumbelDeepLinksPlugin",    "registrar ZumbelUpdaterPlugin",
+        "registrar ZumbelConnectivityPlugin", "registrar ZumbelFileSelectorPlugin",
+        "registrar ZumbelFirebaseCorePlugin", "registrar ZumbelSecureStoragePlugin",
+        "registrar ZumbelLocalAuthPlugin",    "registrar ZumbelPrintingPlugin",
+        "registrar ZumbelScreenInfoPlugin",   "registrar ZumbelSqliteLoaderPlugin",
+        "registrar ZumbelUrlLauncherPlugin",  "registrar ZumbelWindowManagerPlugin",
     };
     EXPECT_EQ(linesStartingWith(record.lines(), "registrar "), expected);
     // The engine is released with its view controller, which takes it even when it fails.

@@ -21,7 +21,8 @@ struct Finished {
 
 // Runs the program with the arguments (already quoted as a command line) and
 // the stand-in's settings; a run that hangs is ended and fails the test.
-Finished runProgram(const std::wstring &arguments, const std::vector<std::pair<const wchar_t *, std::wstring>> &settings)
+Finished runProgram(const std::wstring &arguments,
+                    const std::vector<std::pair<const wchar_t *, std::wstring>> &settings)
 {
     TempFile record;
     TempFile errors;
@@ -31,8 +32,8 @@ Finished runProgram(const std::wstring &arguments, const std::vector<std::pair<c
         environment.push_back(std::make_unique<ScopedEnvironment>(name, value));
 
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE errorFile = ::CreateFileW(errors.path().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                     &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE errorFile = ::CreateFileW(errors.path().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_NE(errorFile, INVALID_HANDLE_VALUE);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -86,8 +87,9 @@ TEST(Program, HandsTheArgumentsToTheEngineAsUtf8)
         EXPECT_EQ(linesStartingWith(run.record, "argument "), expected) << c.name;
         const auto project = linesStartingWith(run.record, "project ");
         ASSERT_EQ(project.size(), 1u) << c.name;
-        EXPECT_EQ(project[0], "project data\\app_assets data\\icudtl.dat data\\app.so entry= gpu=0 ui=0 arguments=" +
-                                  std::to_string(c.utf8.size()))
+        EXPECT_EQ(project[0],
+                  "project data\\app_assets data\\icudtl.dat data\\app.so entry= gpu=0 ui=0 arguments=" +
+                      std::to_string(c.utf8.size()))
             << c.name;
     }
 }
@@ -135,8 +137,8 @@ TEST(Program, SharesWindowMessagesWithTheEngine)
         {"font change handled by the engine", L"fontchange,close", L"0x1D", {"message fontchange handled"}},
     };
     for (const auto &c : cases) {
-        const Finished run =
-            runProgram(L"", {{L"ZUMBEL_STANDIN_ACTIONS", c.actions}, {L"ZUMBEL_STANDIN_HANDLE", c.handled}});
+        const Finished run = runProgram(
+            L"", {{L"ZUMBEL_STANDIN_ACTIONS", c.actions}, {L"ZUMBEL_STANDIN_HANDLE", c.handled}});
         EXPECT_EQ(run.exitCode, 0u) << c.name;
         std::vector<std::string> seen;
         for (const auto &line : run.record)
@@ -152,8 +154,8 @@ TEST(ProgramTheme, ReadsTheThemeAgainWhenTheColorizationChanges)
     const DWORD dark = 0;
     setAppsUseLightTheme(&dark);
     // The recording dwmapi.dll beside the program stands in for the system's.
-    const Finished run = runProgram(L"", {{L"ZUMBEL_STANDIN_ACTIONS", L"light=1,theme,close"},
-                                         {L"WINEDLLOVERRIDES", L"mscoree,mshtml=;dwmapi=n"}});
+    const Finished run = runProgram(
+        L"", {{L"ZUMBEL_STANDIN_ACTIONS", L"light=1,theme,close"}, {L"WINEDLLOVERRIDES", L"mscoree,mshtml=;dwmapi=n"}});
     const DWORD light = 1;
     setAppsUseLightTheme(&light);
     EXPECT_EQ(run.exitCode, 0u);

@@ -6,8 +6,7 @@
 
 extern "C" __declspec(dllexport) HRESULT WINAPI DwmSetWindowAttribute(HWND, DWORD, LPCVOID, DWORD);
 
-extern "C" __declspec(dllexport) HRESULT WINAPI DwmSetWindowAttribute(HWND, DWORD attribute, LPCVOID value,
-                                                                       DWORD size)
+extern "C" __declspec(dllexport) HRESULT WINAPI DwmSetWindowAttribute(HWND, DWORD attribute, LPCVOID value, DWORD size)
 {
     wchar_t path[1024];
     const DWORD length = ::GetEnvironmentVariableW(L"ZUMBEL_STANDIN_RECORD", path, 1024);

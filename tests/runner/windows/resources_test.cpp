@@ -125,7 +125,7 @@ TEST_F(ProgramResources, IconGroup101HoldsTheTenImages)
         if (icon)
             ::DestroyIcon(icon);
     }
-    const std::vector<std::pair<int, int>> expected = {{256, 32}, {48, 4}, {48, 8}, {48, 32}, {32, 4},
+    const std::vector<std::pair<int, int>> expected = {{256, 32}, {48, 4},  {48, 8}, {48, 32}, {32, 4},
                                                        {32, 8},   {32, 32}, {16, 4}, {16, 8},  {16, 32}};
     EXPECT_EQ(images, expected);
 }
@@ -133,8 +133,8 @@ TEST_F(ProgramResources, IconGroup101HoldsTheTenImages)
 TEST_F(ProgramResources, ManifestAsksForNoElevationPerMonitorDpiAndWindows10)
 {
     const std::string manifest = resource(MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)); // RT_MANIFEST
-    for (const char *part : {"level=\"asInvoker\"", "uiAccess=\"false\"", ">PerMonitorV2<",
-                             "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
+    for (const char *part :
+         {"level=\"asInvoker\"", "uiAccess=\"false\"", ">PerMonitorV2<", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
         EXPECT_NE(manifest.find(part), std::string::npos) << part;
 }
 

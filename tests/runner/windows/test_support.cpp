@@ -50,9 +50,7 @@ std::vector<std::string> TempFile::lines() const
     return result;
 }
 
-ScopedEnvironment::ScopedEnvironment(const wchar_t *name, const std::wstring &value)
-    : name_(name)
-    , had_(false)
+ScopedEnvironment::ScopedEnvironment(const wchar_t *name, const std::wstring &value) : name_(name), had_(false)
 {
     wchar_t old[4096];
     const DWORD length = ::GetEnvironmentVariableW(name, old, 4096);

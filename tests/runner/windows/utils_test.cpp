@@ -28,7 +28,10 @@ TEST(WideToUtf8, ConvertsValidTextAndGivesEmptyOtherwise)
         {"e circumflex", L"\u00ea", "\xc3\xaa"},
         {"word", L"m\u00f4re", "m\xc3\xb4re"},
         {"emoji", L"\xD83D\xDE00", "\xf0\x9f\x98\x80"},
-        {"unpaired high surrogate", L"a\xD800" L"b", ""},
+        {"unpaired high surrogate",
+         L"a\xD800"
+         L"b",
+         ""},
         {"unpaired low surrogate at the end", L"ab\xDC00", ""},
     };
     for (const auto &c : cases)

@@ -112,9 +112,9 @@ TEST(Win32Window, TakesTheSuggestedRectangleWhenTheDpiChanges)
     Win32Window window;
     ASSERT_TRUE(window.OpenWindow(L"dpi", {10, 10}, {640, 480}));
     RECT suggested{100, 50, 900, 650};
-    EXPECT_EQ(::SendMessageW(window.GetHandle(), WM_DPICHANGED, MAKEWPARAM(120, 120),
-                             reinterpret_cast<LPARAM>(&suggested)),
-              0);
+    EXPECT_EQ(
+        ::SendMessageW(window.GetHandle(), WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested)),
+        0);
     RECT frame{};
     ::GetWindowRect(window.GetHandle(), &frame);
     EXPECT_EQ(frame.left, 100);

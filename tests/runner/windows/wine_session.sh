@@ -41,6 +41,11 @@ case "$command" in
     exec "$wine_dir/wine64" "$@"
     ;;
   stop)
+    # The server ends the prefix's own processes first; they outlive a killed server.
+    if [ -f "$session/display" ] && [ -f "$session/wineserver.pid" ]; then
+      use_session
+      timeout 30 "$wine_dir/wineserver" -k 2>/dev/null || true
+    fi
     for name in wineserver xvfb; do
       if [ -f "$session/$name.pid" ]; then
         pid=$(cat "$session/$name.pid")

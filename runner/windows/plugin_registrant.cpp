@@ -1,19 +1,30 @@
 #include "plugin_registrant.h"
 
+namespace {
+
+struct Plugin {
+    const char *registrar;
+    void (*registerWith)(ZumbelPluginRegistrarRef);
+};
+
+} // namespace
+
 void RegisterAllPlugins(ZumbelEngineRef registry)
 {
-    ZumbelDeepLinksPluginRegisterWithRegistrar(ZumbelEngineGetPluginRegistrar(registry, "ZumbelDeepLinksPlugin"));
-    ZumbelUpdaterPluginRegisterWithRegistrar(ZumbelEngineGetPluginRegistrar(registry, "ZumbelUpdaterPlugin"));
-    ZumbelConnectivityPluginRegisterWithRegistrar(ZumbelEngineGetPluginRegistrar(registry, "ZumbelConnectivityPlugin"));
-    ZumbelFileSelectorPluginRegisterWithRegistrar(ZumbelEngineGetPluginRegistrar(registry, "ZumbelFileSelectorPlugin"));
-    ZumbelFirebaseCorePluginRegisterWithRegistrar(ZumbelEngineGetPluginRegistrar(registry, "ZumbelFirebaseCorePlugin"));
-    ZumbelSecureStoragePluginRegisterWithRegistrar(
-        ZumbelEngineGetPluginRegistrar(registry, "ZumbelSecureStoragePlugin"));
-    ZumbelLocalAuthPluginRegisterWithRegistrar(ZumbelEngineGetPluginRegistrar(registry, "ZumbelLocalAuthPlugin"));
-    ZumbelPrintingPluginRegisterWithRegistrar(ZumbelEngineGetPluginRegistrar(registry, "ZumbelPrintingPlugin"));
-    ZumbelScreenInfoPluginRegisterWithRegistrar(ZumbelEngineGetPluginRegistrar(registry, "ZumbelScreenInfoPlugin"));
-    ZumbelSqliteLoaderPluginRegisterWithRegistrar(ZumbelEngineGetPluginRegistrar(registry, "ZumbelSqliteLoaderPlugin"));
-    ZumbelUrlLauncherPluginRegisterWithRegistrar(ZumbelEngineGetPluginRegistrar(registry, "ZumbelUrlLauncherPlugin"));
-    ZumbelWindowManagerPluginRegisterWithRegistrar(
-        ZumbelEngineGetPluginRegistrar(registry, "ZumbelWindowManagerPlugin"));
+    const Plugin plugins[] = {
+        {"ZumbelDeepLinksPlugin", &ZumbelDeepLinksPluginRegisterWithRegistrar},
+        {"ZumbelUpdaterPlugin", &ZumbelUpdaterPluginRegisterWithRegistrar},
+        {"ZumbelConnectivityPlugin", &ZumbelConnectivityPluginRegisterWithRegistrar},
+        {"ZumbelFileSelectorPlugin", &ZumbelFileSelectorPluginRegisterWithRegistrar},
+        {"ZumbelFirebaseCorePlugin", &ZumbelFirebaseCorePluginRegisterWithRegistrar},
+        {"ZumbelSecureStoragePlugin", &ZumbelSecureStoragePluginRegisterWithRegistrar},
+        {"ZumbelLocalAuthPlugin", &ZumbelLocalAuthPluginRegisterWithRegistrar},
+        {"ZumbelPrintingPlugin", &ZumbelPrintingPluginRegisterWithRegistrar},
+        {"ZumbelScreenInfoPlugin", &ZumbelScreenInfoPluginRegisterWithRegistrar},
+        {"ZumbelSqliteLoaderPlugin", &ZumbelSqliteLoaderPluginRegisterWithRegistrar},
+        {"ZumbelUrlLauncherPlugin", &ZumbelUrlLauncherPluginRegisterWithRegistrar},
+        {"ZumbelWindowManagerPlugin", &ZumbelWindowManagerPluginRegisterWithRegistrar},
+    };
+    for (const Plugin &plugin : plugins)
+        plugin.registerWith(ZumbelEngineGetPluginRegistrar(registry, plugin.registrar));
 }

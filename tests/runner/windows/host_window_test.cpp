@@ -28,18 +28,8 @@ public:
     FakeController(FakeEngineLog &log, bool hasEngine, bool hasView, std::map<UINT, LRESULT> handled)
         : log_(log), hasEngine_(hasEngine), handled_(std::move(handled))
     {
-        if (hasView) {
-            static const bool registered = [] {
-                WNDCLASSW viewClass{};
-                viewClass.lpfnWndProc = &::DefWindowProcW;
-                viewClass.hInstance = ::GetModuleHandleW(nullptr);
-                viewClass.lpszClassName = L"ZumbelFakeView";
-                return ::RegisterClassW(&viewClass) != 0;
-            }();
-            (void)registered;
-            view_ = ::CreateWindowExW(0, L"ZumbelFakeView", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, HWND_MESSAGE,
-                                      nullptr, ::GetModuleHandleW(nullptr), nullptr);
-        }
+        if (hasView)
+            view_ = makeDetachedChild();
     }
     ~FakeController() override
     {

@@ -103,4 +103,18 @@ std::string hexOf(const std::string &bytes)
     return result;
 }
 
+HWND makeDetachedChild()
+{
+    static const bool registered = [] {
+        WNDCLASSW childClass{};
+        childClass.lpfnWndProc = &::DefWindowProcW;
+        childClass.hInstance = ::GetModuleHandleW(nullptr);
+        childClass.lpszClassName = L"ZumbelTestChild";
+        return ::RegisterClassW(&childClass) != 0;
+    }();
+    (void)registered;
+    return ::CreateWindowExW(0, L"ZumbelTestChild", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, HWND_MESSAGE, nullptr,
+                             ::GetModuleHandleW(nullptr), nullptr);
+}
+
 } // namespace zumbel_windows_test

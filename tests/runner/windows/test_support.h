@@ -48,4 +48,7 @@ void setAppsUseLightTheme(const DWORD *value);
 
 std::string hexOf(const std::string &bytes);
 
+// A visible child window, not yet under a parent, of a class that does nothing.
+HWND makeDetachedChild();
+
 } // namespace zumbel_windows_test

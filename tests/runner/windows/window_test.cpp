@@ -123,26 +123,11 @@ TEST(Win32Window, TakesTheSuggestedRectangleWhenTheDpiChanges)
     EXPECT_EQ(frame.bottom, 650);
 }
 
-// A child window that records the keyboard focus it gets.
-HWND makeChild()
-{
-    static const bool registered = [] {
-        WNDCLASSW childClass{};
-        childClass.lpfnWndProc = &::DefWindowProcW;
-        childClass.hInstance = ::GetModuleHandleW(nullptr);
-        childClass.lpszClassName = L"ZumbelTestChild";
-        return ::RegisterClassW(&childClass) != 0;
-    }();
-    (void)registered;
-    return ::CreateWindowExW(0, L"ZumbelTestChild", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, HWND_MESSAGE, nullptr,
-                             ::GetModuleHandleW(nullptr), nullptr);
-}
-
 TEST(Win32Window, KeepsItsChildOverTheWholeClientArea)
 {
     Win32Window window;
     ASSERT_TRUE(window.OpenWindow(L"child", {10, 10}, {640, 480}));
-    HWND child = makeChild();
+    HWND child = makeDetachedChild();
     ASSERT_NE(child, nullptr);
     window.AttachChild(child);
     EXPECT_EQ(::GetParent(child), window.GetHandle());

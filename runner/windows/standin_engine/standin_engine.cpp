@@ -6,6 +6,7 @@
 // acts on the window after its first frame (ZUMBEL_STANDIN_ACTIONS=action,...:
 // dpi=left:top:right:bottom, light=0|1, theme, fontchange, rect, close).
 #include "../engine_api.h"
+#include "record_text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,17 +67,6 @@ void record(const std::string &line)
         std::fprintf(file, "%s\n", line.c_str());
         std::fclose(file);
     }
-}
-
-std::string hex(const std::string &bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string result;
-    for (unsigned char c : bytes) {
-        result.push_back(digits[c >> 4]);
-        result.push_back(digits[c & 15]);
-    }
-    return result;
 }
 
 std::vector<std::string> listFromEnvironment(const wchar_t *name)
@@ -211,7 +201,7 @@ ZumbelEngineRef ZumbelEngineCreate(const ZumbelEngineProject *project)
          << " arguments=" << project->entry_point_argument_count;
     record(line.str());
     for (size_t i = 0; i < project->entry_point_argument_count; ++i)
-        record("argument " + hex(project->entry_point_arguments[i]));
+        record("argument " + recordHex(project->entry_point_arguments[i]));
     return new ZumbelEngine;
 }
 

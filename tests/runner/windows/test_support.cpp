@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "standin_engine/record_text.h"
+
 #include <cstdio>
 
 namespace zumbel_windows_test {
@@ -94,13 +96,7 @@ void setAppsUseLightTheme(const DWORD *value)
 
 std::string hexOf(const std::string &bytes)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string result;
-    for (unsigned char c : bytes) {
-        result.push_back(digits[c >> 4]);
-        result.push_back(digits[c & 15]);
-    }
-    return result;
+    return recordHex(bytes);
 }
 
 HWND makeDetachedChild()

@@ -76,8 +76,8 @@ void DatePicker::retext()
     const QLocale locale = options_.locale.value_or(texts.locale);
     if (!options_.locale)
         calendar_->setLocale(locale);
-    selected_->setText(locale.toString(
-        date(), options_.monthsOnly ? QStringLiteral("MMMM yyyy") : QStringLiteral("ddd, d MMM yyyy")));
+    selected_->setText(
+        locale.toString(date(), options_.monthsOnly ? QStringLiteral("MMMM yyyy") : QStringLiteral("ddd, d MMM yyyy")));
 }
 
 QCoro::Task<std::optional<QDate>> DatePicker::pick(WindowHost *host, QDate initial, QDate first, QDate last,

@@ -20,7 +20,7 @@ namespace {
 const QColor kGreen(0x9D, 0xC4, 0x9C);
 const QColor kBlue(0x8E, 0xB8, 0xE5);
 
-QPixmap icon(const QWidget *widget, const char *name, int size, const QColor &color)
+QPixmap kitPixmap(const QWidget *widget, const char *name, int size, const QColor &color)
 {
     return platform::ui::KitIcons::pixmap(QString::fromLatin1(name), size, color, widget->devicePixelRatioF());
 }
@@ -48,9 +48,10 @@ void GenerateStepHeader::setTitle(const QString &title)
 void GenerateStepHeader::restyleHeader()
 {
     const auto colors = themeColors(this);
-    restyle(badge_, QStringLiteral("background: %1; color: #1A3A1A; border-radius: 14px; font-size: 13px; "
-                                   "font-weight: 800;")
-                        .arg(kGreen.name()));
+    restyle(badge_,
+            QStringLiteral("background: %1; color: #1A3A1A; border-radius: 14px; font-size: 13px; "
+                           "font-weight: 800;")
+                .arg(kGreen.name()));
     restyle(title_, QStringLiteral("color: %1; font-size: 16px; font-weight: 700;").arg(colors.textPrimary.name()));
 }
 
@@ -86,12 +87,13 @@ void BillingPeriodCard::setTexts(const QString &period, const QString &due)
 void BillingPeriodCard::restyleCard()
 {
     const auto colors = themeColors(this);
-    icon_->setPixmap(icon(this, "calendar_month", 22, kGreen));
-    restyle(icon_, QStringLiteral("background: %1; border-radius: 12px;")
-                       .arg(platform::ui::withOpacity(kGreen, 0.18).name(QColor::HexArgb)));
+    icon_->setPixmap(kitPixmap(this, "calendar_month", 22, kGreen));
+    restyle(icon_,
+            QStringLiteral("background: %1; border-radius: 12px;")
+                .arg(platform::ui::withOpacity(kGreen, 0.18).name(QColor::HexArgb)));
     restyle(period_, QStringLiteral("color: %1; font-size: 17px; font-weight: 800;").arg(colors.textPrimary.name()));
     restyle(due_, QStringLiteral("color: %1; font-size: 13px;").arg(colors.textSecondary.name()));
-    edit_->setPixmap(icon(this, "edit_calendar", 22, colors.textSecondary));
+    edit_->setPixmap(kitPixmap(this, "edit_calendar", 22, colors.textSecondary));
 }
 
 void BillingPeriodCard::paintEvent(QPaintEvent *)
@@ -144,7 +146,7 @@ void TemplateCheckTile::setTemplate(const FeeTemplate &feeTemplate, const AppLoc
     name_->setText(feeTemplate.name());
     const QString separator = QStringLiteral(" · ");
     QString subtitle = formatRand(feeTemplate.baseAmount()) + separator +
-                       feeTemplate.className().value_or(texts.text(QStringLiteral("feeAllClasses")));
+        feeTemplate.className().value_or(texts.text(QStringLiteral("feeAllClasses")));
     if (feeTemplate.applySiblingDiscount())
         subtitle += separator + texts.text(QStringLiteral("feeSiblingBadge"));
     subtitle_->setText(subtitle);
@@ -155,9 +157,10 @@ void TemplateCheckTile::restyleTile()
 {
     const auto colors = themeColors(this);
     const QColor accent = isChecked() ? kGreen : colors.textSecondary;
-    icon_->setPixmap(icon(this, recurring_ ? "repeat" : "receipt", 20, accent));
-    restyle(icon_, QStringLiteral("background: %1; border-radius: 10px;")
-                       .arg(platform::ui::withOpacity(accent, 0.15).name(QColor::HexArgb)));
+    icon_->setPixmap(kitPixmap(this, recurring_ ? "repeat" : "receipt", 20, accent));
+    restyle(icon_,
+            QStringLiteral("background: %1; border-radius: 10px;")
+                .arg(platform::ui::withOpacity(accent, 0.15).name(QColor::HexArgb)));
     restyle(name_, QStringLiteral("color: %1; font-size: 15px; font-weight: 700;").arg(colors.textPrimary.name()));
     restyle(subtitle_, QStringLiteral("color: %1; font-size: 12px;").arg(colors.textSecondary.name()));
     update();
@@ -196,14 +199,16 @@ void GenerateBanner::restyleBanner()
 {
     const auto colors = themeColors(this);
     const QColor accent = kind_ == Kind::success ? kGreen : kBlue;
-    icon_->setPixmap(icon(this, kind_ == Kind::success ? "check_circle" : "info", 20, accent));
-    restyle(this, QStringLiteral("zumbel--GenerateBanner { background: %1; border: 1px solid %2; "
-                                 "border-radius: 12px; }")
-                      .arg(platform::ui::withOpacity(accent, 0.16).name(QColor::HexArgb),
-                           platform::ui::withOpacity(accent, 0.5).name(QColor::HexArgb)));
-    restyle(text_, QStringLiteral("color: %1; font-size: 13px;%2")
-                       .arg(colors.textPrimary.name(),
-                            kind_ == Kind::success ? QStringLiteral(" font-weight: 700;") : QString()));
+    icon_->setPixmap(kitPixmap(this, kind_ == Kind::success ? "check_circle" : "info", 20, accent));
+    restyle(this,
+            QStringLiteral("zumbel--GenerateBanner { background: %1; border: 1px solid %2; "
+                           "border-radius: 12px; }")
+                .arg(platform::ui::withOpacity(accent, 0.16).name(QColor::HexArgb),
+                     platform::ui::withOpacity(accent, 0.5).name(QColor::HexArgb)));
+    restyle(
+        text_,
+        QStringLiteral("color: %1; font-size: 13px;%2")
+            .arg(colors.textPrimary.name(), kind_ == Kind::success ? QStringLiteral(" font-weight: 700;") : QString()));
 }
 
 } // namespace zumbel

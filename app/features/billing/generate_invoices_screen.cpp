@@ -64,8 +64,7 @@ QString tilesKey(const QList<FeeTemplate> &active)
 
 GenerateInvoicesScreen::GenerateInvoicesScreen(ProviderContainer &container, QWidget *parent)
     : RenderedWidget(parent), container_(&container),
-      watcher_(new ProviderWatcher(container, this, [this] { render(); })),
-      period_(firstOfMonth(QDate::currentDate()))
+      watcher_(new ProviderWatcher(container, this, [this] { render(); })), period_(firstOfMonth(QDate::currentDate()))
 {
     setObjectName(QStringLiteral("generateInvoicesScreen"));
     auto *outer = new QVBoxLayout(this);
@@ -271,9 +270,10 @@ void GenerateInvoicesScreen::render()
                 selected_.insert(feeTemplate.id());
 
     const QString month = kDateLocale.toString(period_, QStringLiteral("MMMM yyyy"));
-    periodCard_->setTexts(month, texts->format(QStringLiteral("genInvDueDate"),
-                                               {{QStringLiteral("date"),
-                                                 kDateLocale.toString(dueDate_, QStringLiteral("d MMMM yyyy"))}}));
+    periodCard_->setTexts(
+        month,
+        texts->format(QStringLiteral("genInvDueDate"),
+                      {{QStringLiteral("date"), kDateLocale.toString(dueDate_, QStringLiteral("d MMMM yyyy"))}}));
     static_cast<GenerateStepHeader *>(steps_[0])->setTitle(t("genInvStepPeriod"));
     static_cast<GenerateStepHeader *>(steps_[1])->setTitle(t("genInvStepTemplates"));
     for (QWidget *step : steps_)
@@ -296,9 +296,9 @@ void GenerateInvoicesScreen::render()
     QPixmap blank(18, 18);
     blank.fill(Qt::transparent);
     generateButton_->setIconSize(QSize(18, 18));
-    generateButton_->setIcon(generating_ ? QIcon(blank)
-                                         : platform::ui::KitIcons::icon(QStringLiteral("receipt_long"), 18,
-                                                                        QColor(0x1A, 0x3A, 0x1A)));
+    generateButton_->setIcon(
+        generating_ ? QIcon(blank)
+                    : platform::ui::KitIcons::icon(QStringLiteral("receipt_long"), 18, QColor(0x1A, 0x3A, 0x1A)));
     generateButton_->setEnabled(!selected_.isEmpty() && !generating_);
     spinner_->setVisible(generating_);
     if (generating_) {
@@ -307,9 +307,10 @@ void GenerateInvoicesScreen::render()
     }
     viewInvoices_->setText(t("genInvViewInvoices"));
     viewInvoices_->setVisible(result_.has_value());
-    restyle(emptyTemplates_, QStringLiteral("background: %1; color: %2; border-radius: 12px; padding: 20px; "
-                                            "font-size: 13px;")
-                                 .arg(colors.surface.name(), colors.textSecondary.name()));
+    restyle(emptyTemplates_,
+            QStringLiteral("background: %1; color: %2; border-radius: 12px; padding: 20px; "
+                           "font-size: 13px;")
+                .arg(colors.surface.name(), colors.textSecondary.name()));
     emptyTemplates_->setText(t("genInvNoTemplates"));
     stack_->showContent();
 }

@@ -102,10 +102,11 @@ void OverdueSummaryCard::setTexts(const QString &total, const QString &count)
 void OverdueSummaryCard::restyleCard()
 {
     const auto colors = themeColors(this);
-    restyle(this, QStringLiteral("zumbel--OverdueSummaryCard { background: %1; border: 1px solid %2; "
-                                 "border-radius: 16px; }")
-                      .arg(platform::ui::withOpacity(kRed, 0.16).name(QColor::HexArgb),
-                           platform::ui::withOpacity(kRed, 0.45).name(QColor::HexArgb)));
+    restyle(this,
+            QStringLiteral("zumbel--OverdueSummaryCard { background: %1; border: 1px solid %2; "
+                           "border-radius: 16px; }")
+                .arg(platform::ui::withOpacity(kRed, 0.16).name(QColor::HexArgb),
+                     platform::ui::withOpacity(kRed, 0.45).name(QColor::HexArgb)));
     icon_->setPixmap(platform::ui::KitIcons::pixmap(QStringLiteral("warning_amber"), 28, kRed, devicePixelRatioF()));
     restyle(icon_, tintStyle(kRed, 0.22, 24));
     restyle(total_, QStringLiteral("color: %1; font-size: 28px; font-weight: 800;").arg(kRed.darker(115).name()));

@@ -56,8 +56,7 @@ private:
 class OverdueTile : public QAbstractButton {
     Q_OBJECT
 public:
-    OverdueTile(const FeeAssignmentWithDetails &line, int daysOverdue, const AppLocalizations &texts,
-                QWidget *parent);
+    OverdueTile(const FeeAssignmentWithDetails &line, int daysOverdue, const AppLocalizations &texts, QWidget *parent);
 
     const FeeAssignmentWithDetails &line() const { return line_; }
 

@@ -25,12 +25,13 @@ namespace {
 QString addTemplate(const QString &schoolId, const QString &name, double amount, const QString &category,
                     bool active = true, bool sibling = false)
 {
-    return serviceInsert("fee_templates", {{"school_id", schoolId},
-                                           {"name", name},
-                                           {"base_amount", amount},
-                                           {"category", category},
-                                           {"is_active", active},
-                                           {"apply_sibling_discount", sibling}})
+    return serviceInsert("fee_templates",
+                         {{"school_id", schoolId},
+                          {"name", name},
+                          {"base_amount", amount},
+                          {"category", category},
+                          {"is_active", active},
+                          {"apply_sibling_discount", sibling}})
         .value("id")
         .toString();
 }
@@ -65,7 +66,7 @@ struct GenerateRun {
             const auto templates = f.scope.container().read(feeTemplatesProvider);
             const auto settings = f.scope.container().read(billingSettingsProvider);
             return screen() && templates.hasValue() && !templates.isLoading() && settings.hasValue() &&
-                   !settings.isLoading();
+                !settings.isLoading();
         }));
         QCoreApplication::processEvents();
     }
@@ -92,7 +93,12 @@ struct GenerateRun {
     }
     QJsonArray lines() const
     {
-        return serviceSelect("fee_assignments?select=id,fees!inner(school_id)&fees.school_id=eq." + school.schoolId);
+        QStringList fees;
+        for (const QJsonValue &row : serviceSelect("fees?select=id&school_id=eq." + school.schoolId))
+            fees << row["id"].toString();
+        if (fees.isEmpty())
+            return {};
+        return serviceSelect("fee_assignments?select=id&fee_id=in.(" + fees.join(',') + ")");
     }
 };
 
@@ -105,12 +111,13 @@ TEST(BillingPeriod, DueDateFallsOnTheMonthsLastDayWhenShorter)
         int dueDay;
         QDate due;
     };
-    for (const Row &row : {Row{QDate(2027, 2, 1), 28, QDate(2027, 2, 28)}, Row{QDate(2027, 2, 1), 31, QDate(2027, 2, 28)},
-                           Row{QDate(2028, 2, 1), 31, QDate(2028, 2, 29)}, Row{QDate(2028, 2, 1), 29, QDate(2028, 2, 29)},
-                           Row{QDate(2027, 4, 1), 31, QDate(2027, 4, 30)}, Row{QDate(2027, 3, 1), 31, QDate(2027, 3, 31)},
-                           Row{QDate(2027, 3, 1), 7, QDate(2027, 3, 7)}})
-        EXPECT_EQ(billingDueDate(row.period, row.dueDay), row.due) << row.period.toString().toStdString() << " day "
-                                                                   << row.dueDay;
+    for (const Row &row :
+         {Row{QDate(2027, 2, 1), 28, QDate(2027, 2, 28)}, Row{QDate(2027, 2, 1), 31, QDate(2027, 2, 28)},
+          Row{QDate(2028, 2, 1), 31, QDate(2028, 2, 29)}, Row{QDate(2028, 2, 1), 29, QDate(2028, 2, 29)},
+          Row{QDate(2027, 4, 1), 31, QDate(2027, 4, 30)}, Row{QDate(2027, 3, 1), 31, QDate(2027, 3, 31)},
+          Row{QDate(2027, 3, 1), 7, QDate(2027, 3, 7)}})
+        EXPECT_EQ(billingDueDate(row.period, row.dueDay), row.due)
+            << row.period.toString().toStdString() << " day " << row.dueDay;
     EXPECT_EQ(billingMonthRange(QDate(2026, 12, 14)), std::make_pair(QDate(2025, 1, 1), QDate(2028, 1, 1)));
     EXPECT_EQ(billingMonthRange(QDate(2027, 1, 1)), std::make_pair(QDate(2026, 1, 1), QDate(2029, 1, 1)));
 }
@@ -120,14 +127,14 @@ TEST(GenerateInvoices, TuitionIsTickedWhenTheSelectionIsEmpty)
     GenerateRun run;
     const QString schoolId = run.school.schoolId;
     const QString tuition = addTemplate(schoolId, "Tuition", 1500, "tuition");
-    const QString classTuition =
-        serviceInsert("fee_templates", {{"school_id", schoolId},
-                                        {"class_id", run.school.classId},
-                                        {"name", "Class Tuition"},
-                                        {"base_amount", 900},
-                                        {"category", "tuition"}})
-            .value("id")
-            .toString();
+    const QString classTuition = serviceInsert("fee_templates",
+                                               {{"school_id", schoolId},
+                                                {"class_id", run.school.classId},
+                                                {"name", "Class Tuition"},
+                                                {"base_amount", 900},
+                                                {"category", "tuition"}})
+                                     .value("id")
+                                     .toString();
     const QString art = addTemplate(schoolId, "Art", 200, "extra", true, true);
     const QString old = addTemplate(schoolId, "Old Tuition", 1000, "tuition", false);
     run.open();
@@ -315,7 +322,7 @@ TEST(GenerateInvoices, ConfirmationNamesTheCountAndMonthInAfrikaans)
     EXPECT_EQ(run.f.get<QPushButton>("confirmAccept")->text(), "Genereer");
     EXPECT_EQ(run.f.get<QPushButton>("confirmCancel")->text(), "Kanselleer");
     const QString expected = "Genereer 1 fooi-tipe vir " + month +
-                             "?\n\n'n Faktuur sal vir elke aktiewe ingeskrewe kind geskep word.";
+        "?\n\n'n Faktuur sal vir elke aktiewe ingeskrewe kind geskep word.";
     bool found = false;
     for (QLabel *label : run.f.app->host()->topModal()->findChildren<QLabel *>())
         found = found || label->text() == expected;

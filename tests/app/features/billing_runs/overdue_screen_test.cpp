@@ -5,8 +5,8 @@
 #include "app/features/billing/billing_providers.h"
 #include "app/features/billing/overdue_parts.h"
 #include "app/features/billing/overdue_screen.h"
-#include "tests/app/features/billing/billing_rows.h"
 #include "shared/zumbel_empty_state.h"
+#include "tests/app/features/billing/billing_rows.h"
 #include "tests/app/support/app_screen_fixture.h"
 
 #include <algorithm>
@@ -23,11 +23,12 @@ struct OverdueRun {
     StaffSchool school = freshStaffSchool(QStringLiteral("admin"));
     AppScreenFixture f;
 
-    explicit OverdueRun(const QString &language = QStringLiteral("en")) : f([&language] {
-        AppTestScope::Options options;
-        options.systemLanguages = {language};
-        return options;
-    }())
+    explicit OverdueRun(const QString &language = QStringLiteral("en"))
+        : f([&language] {
+              AppTestScope::Options options;
+              options.systemLanguages = {language};
+              return options;
+          }())
     {
     }
 
@@ -60,12 +61,13 @@ struct OverdueRun {
         for (QWidget *w : screen->findChildren<QWidget *>())
             if (qobject_cast<OverdueGroupHeader *>(w) || qobject_cast<OverdueTile *>(w))
                 items.append(w);
-        std::sort(items.begin(), items.end(),
-                  [&](QWidget *a, QWidget *b) { return a->mapTo(screen, QPoint()).y() < b->mapTo(screen, QPoint()).y(); });
+        std::sort(items.begin(), items.end(), [&](QWidget *a, QWidget *b) {
+            return a->mapTo(screen, QPoint()).y() < b->mapTo(screen, QPoint()).y();
+        });
         QStringList names;
         for (QWidget *w : items)
             names << (qobject_cast<OverdueTile *>(w) ? static_cast<OverdueTile *>(w)->line().id()
-                                                      : w->objectName().section('_', 1));
+                                                     : w->objectName().section('_', 1));
         return names;
     }
     QString tileText(const QString &id, const QString &label) const
@@ -105,15 +107,15 @@ TEST(OverdueScreen, LinesFallIntoTheirBandsWithTheBilledTotal)
     // Partial: the whole 1000 counts, not what is left after the 400 paid.
     const QString partial = run.line(mia, 20, 1000, "partial", "Art");
     serviceInsert("payments", {{"fee_assignment_id", partial}, {"amount", 400}, {"method", "cash"}});
-    run.line(mia, 30, 500, "paid");      // settled: not listed
-    run.line(mia, -3, 500, "pending");   // not due yet
+    run.line(mia, 30, 500, "paid"); // settled: not listed
+    run.line(mia, -3, 500, "pending"); // not due yet
     run.line(mia, 30, 500, "cancelled"); // not open
     run.open();
 
     EXPECT_EQ(run.f.shown("overdueTotal"), "R1" + kNbsp + "500,00");
     EXPECT_EQ(run.f.shown("overdueCount"), "6 overdue accounts");
-    EXPECT_EQ(run.order(), QStringList({"oldest", partial, ids[15], "middle", ids[14], ids[8], "newest", ids[7],
-                                        ids[0]}));
+    EXPECT_EQ(run.order(),
+              QStringList({"oldest", partial, ids[15], "middle", ids[14], ids[8], "newest", ids[7], ids[0]}));
     for (const Row &row : rows)
         EXPECT_EQ(run.tileText(ids[row.daysAgo], "overdueDays"), QString::number(row.daysAgo)) << row.daysAgo;
     EXPECT_EQ(run.f.get<OverdueGroupHeader>("overdueGroup_oldest")->title(), "15+ days overdue");

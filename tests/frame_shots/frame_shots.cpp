@@ -603,6 +603,10 @@ static QList<Shot> invoiceRunShots()
                  accept->click();
              for (int i = 0; i < 100 && !screen->resultCount(); ++i)
                  settle(100);
+             // The banner and "View Invoices" at the foot of the page.
+             settle(200);
+             if (auto *scroll = screen->findChild<QScrollArea *>())
+                 scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
          }},
         {"overdue_list", super, superPassword, "/home",
          [](ProviderContainer &container, ZumbelStaffApp *) {

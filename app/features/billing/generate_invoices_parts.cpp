@@ -7,7 +7,6 @@
 #include "platform/ui/kit_icons.h"
 #include "shared/rand_format.h"
 
-#include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -109,15 +108,13 @@ void BillingPeriodCard::changeEvent(QEvent *event)
 }
 
 TemplateCheckTile::TemplateCheckTile(QWidget *parent)
-    : QAbstractButton(parent), check_(new QCheckBox(this)), icon_(new QLabel(this)), name_(new QLabel(this)),
+    : QAbstractButton(parent), check_(new QLabel(this)), icon_(new QLabel(this)), name_(new QLabel(this)),
       subtitle_(new QLabel(this))
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(64);
-    // The tile takes the clicks; the box only shows the state.
-    check_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    check_->setFocusPolicy(Qt::NoFocus);
+    check_->setObjectName(QStringLiteral("generateTemplateCheck"));
     name_->setObjectName(QStringLiteral("generateTemplateName"));
     subtitle_->setObjectName(QStringLiteral("generateTemplateSubtitle"));
     subtitle_->setWordWrap(true);
@@ -133,10 +130,7 @@ TemplateCheckTile::TemplateCheckTile(QWidget *parent)
     texts->addWidget(subtitle_);
     row->addLayout(texts, 1);
     row->addWidget(check_);
-    connect(this, &QAbstractButton::toggled, this, [this](bool on) {
-        check_->setChecked(on);
-        restyleTile();
-    });
+    connect(this, &QAbstractButton::toggled, this, [this] { restyleTile(); });
 }
 
 void TemplateCheckTile::setTemplate(const FeeTemplate &feeTemplate, const AppLocalizations &texts)
@@ -156,8 +150,13 @@ void TemplateCheckTile::setTemplate(const FeeTemplate &feeTemplate, const AppLoc
 void TemplateCheckTile::restyleTile()
 {
     const auto colors = themeColors(this);
-    const QColor accent = isChecked() ? kGreen : colors.textSecondary;
+    const bool dark = platform::ui::KitColors::of(this).dark;
+    // On the green tint a lighter or darker green than the tint itself stands out.
+    const QColor green = dark ? kGreen.lighter(115) : kGreen.darker(140);
+    const QColor accent = isChecked() ? green : colors.textSecondary;
     icon_->setPixmap(kitPixmap(this, recurring_ ? "repeat" : "receipt", 20, accent));
+    check_->setPixmap(kitPixmap(this, isChecked() ? "check_box" : "check_box_outline_blank", 24,
+                                isChecked() ? green : colors.textHint));
     restyle(icon_,
             QStringLiteral("background: %1; border-radius: 10px;")
                 .arg(platform::ui::withOpacity(accent, 0.15).name(QColor::HexArgb)));

@@ -8,8 +8,6 @@
 #include <QFrame>
 #include <QLabel>
 
-class QCheckBox;
-
 namespace zumbel {
 
 class AppLocalizations;
@@ -49,7 +47,7 @@ private:
     QLabel *edit_;
 };
 
-// One fee template with a check box; checked tiles are drawn in green.
+// One fee template with a check mark; checked tiles are drawn in green.
 class TemplateCheckTile : public QAbstractButton {
     Q_OBJECT
 public:
@@ -57,7 +55,6 @@ public:
 
     void setTemplate(const FeeTemplate &feeTemplate, const AppLocalizations &texts);
     const QString &templateId() const { return id_; }
-    QCheckBox *checkBox() const { return check_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -67,7 +64,7 @@ private:
 
     QString id_;
     bool recurring_ = true;
-    QCheckBox *check_;
+    QLabel *check_;
     QLabel *icon_;
     QLabel *name_;
     QLabel *subtitle_;

@@ -16,6 +16,12 @@ namespace {
 
 const QColor kRed(0xE7, 0x9A, 0x9A);
 
+// Readable on the card: darker on light cards, lighter on dark ones.
+QColor onCard(const QWidget *widget, const QColor &color)
+{
+    return platform::ui::KitColors::of(widget).dark ? color.lighter(110) : color.darker(130);
+}
+
 QString tintStyle(const QColor &color, double opacity, int radius)
 {
     return QStringLiteral("background: %1; border-radius: %2px;")
@@ -109,7 +115,7 @@ void OverdueSummaryCard::restyleCard()
                      platform::ui::withOpacity(kRed, 0.45).name(QColor::HexArgb)));
     icon_->setPixmap(platform::ui::KitIcons::pixmap(QStringLiteral("warning_amber"), 28, kRed, devicePixelRatioF()));
     restyle(icon_, tintStyle(kRed, 0.22, 24));
-    restyle(total_, QStringLiteral("color: %1; font-size: 28px; font-weight: 800;").arg(kRed.darker(115).name()));
+    restyle(total_, QStringLiteral("color: %1; font-size: 28px; font-weight: 800;").arg(onCard(this, kRed).name()));
     restyle(count_, QStringLiteral("color: %1; font-size: 13px;").arg(colors.textSecondary.name()));
 }
 
@@ -152,10 +158,10 @@ OverdueTile::OverdueTile(const FeeAssignmentWithDetails &line, int daysOverdue, 
     auto *days = new QLabel(QString::number(daysOverdue), square);
     days->setObjectName(QStringLiteral("overdueDays"));
     days->setAlignment(Qt::AlignCenter);
-    restyle(days, QStringLiteral("color: %1; font-size: 20px; font-weight: 800;").arg(color.darker(130).name()));
+    restyle(days, QStringLiteral("color: %1; font-size: 20px; font-weight: 800;").arg(onCard(parent, color).name()));
     auto *daysWord = new QLabel(texts.text(QStringLiteral("overdueDays")), square);
     daysWord->setAlignment(Qt::AlignCenter);
-    restyle(daysWord, QStringLiteral("color: %1; font-size: 10px;").arg(color.darker(130).name()));
+    restyle(daysWord, QStringLiteral("color: %1; font-size: 10px;").arg(onCard(parent, color).name()));
     squareColumn->addWidget(days);
     squareColumn->addWidget(daysWord);
     row->addWidget(square);
@@ -178,7 +184,7 @@ OverdueTile::OverdueTile(const FeeAssignmentWithDetails &line, int daysOverdue, 
     end->setSpacing(2);
     auto *amount = new QLabel(formatRand(line.finalAmount()), this);
     amount->setObjectName(QStringLiteral("overdueAmount"));
-    restyle(amount, QStringLiteral("color: %1; font-size: 15px; font-weight: 800;").arg(color.darker(115).name()));
+    restyle(amount, QStringLiteral("color: %1; font-size: 15px; font-weight: 800;").arg(onCard(parent, color).name()));
     auto *chevron = new QLabel(this);
     chevron->setPixmap(
         platform::ui::KitIcons::pixmap(QStringLiteral("chevron_right"), 20, colors.textHint, devicePixelRatioF()));

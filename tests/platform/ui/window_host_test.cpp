@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>

@@ -12,7 +12,6 @@
 #include "tests/app/support/app_screen_fixture.h"
 
 #include <QCalendarWidget>
-#include <QCheckBox>
 #include <QJsonArray>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -146,13 +145,13 @@ TEST(GenerateInvoices, TuitionIsTickedWhenTheSelectionIsEmpty)
     EXPECT_FALSE(run.shown("generateNoTemplates"));
     auto *artTile = run.f.get<TemplateCheckTile>("generateTemplate_" + art);
     EXPECT_EQ(artTile->findChild<QLabel *>("generateTemplateSubtitle")->text(), "R200,00 · All classes · Sibling %");
-    EXPECT_FALSE(artTile->checkBox()->isChecked());
+    EXPECT_FALSE(artTile->isChecked());
     const QString month = monthText(QDate::currentDate());
     EXPECT_EQ(run.banner("generatePreview"),
               "Will generate invoices for 2 fee types for all active children in " + month + ".");
 
     run.tick(art);
-    EXPECT_TRUE(artTile->checkBox()->isChecked());
+    EXPECT_TRUE(artTile->isChecked());
     run.tick(tuition);
     run.tick(classTuition);
     EXPECT_EQ(run.selected(), QSet<QString>({art}));
@@ -161,7 +160,7 @@ TEST(GenerateInvoices, TuitionIsTickedWhenTheSelectionIsEmpty)
     // Unticking the last one ticks the tuition templates again.
     run.tick(art);
     EXPECT_EQ(run.selected(), QSet<QString>({tuition, classTuition}));
-    EXPECT_TRUE(run.f.get<TemplateCheckTile>("generateTemplate_" + tuition)->checkBox()->isChecked());
+    EXPECT_TRUE(run.f.get<TemplateCheckTile>("generateTemplate_" + tuition)->isChecked());
     EXPECT_TRUE(run.button()->isEnabled());
     EXPECT_EQ(*run.counting.requests, 2); // the templates and the settings only
 }

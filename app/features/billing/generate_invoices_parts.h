@@ -55,13 +55,12 @@ public:
 
     void setTemplate(const FeeTemplate &feeTemplate, const AppLocalizations &texts);
     const QString &templateId() const { return id_; }
+    void restyleTile();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void restyleTile();
-
     QString id_;
     bool recurring_ = true;
     QLabel *check_;

@@ -336,8 +336,10 @@ void GenerateInvoicesScreen::renderTemplates(const QList<FeeTemplate> &active)
             tiles_.insert(id, tile);
         }
     }
-    for (TemplateCheckTile *tile : std::as_const(tiles_))
+    for (TemplateCheckTile *tile : std::as_const(tiles_)) {
         tile->setChecked(selected_.contains(tile->templateId()));
+        tile->restyleTile(); // the theme may have changed
+    }
 
     qsizetype tuition = 0;
     for (const FeeTemplate &feeTemplate : active)

@@ -13,6 +13,8 @@
 #include "app/features/billing/billing_hub_screen.h"
 #include "app/features/billing/billing_settings_screen.h"
 #include "app/features/billing/fee_templates_screen.h"
+#include "app/features/billing/generate_invoices_screen.h"
+#include "app/features/billing/overdue_screen.h"
 #include "app/features/calendar/calendar_screen.h"
 #include "app/features/children/add_child_screen.h"
 #include "app/features/children/child_profile_screen.h"
@@ -156,8 +158,10 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
               .builder = [scope](const RouteState &) -> QWidget * { return new BillingSettingsScreen(*scope); }},
         route("/billing/invoices", "InvoicesScreen"),
         route("/billing/invoices/:id", "InvoiceDetailScreen"),
-        route("/billing/overdue", "OverdueScreen"),
-        route("/billing/generate", "GenerateInvoicesScreen"),
+        Route{.path = "/billing/overdue",
+              .builder = [scope](const RouteState &) -> QWidget * { return new OverdueScreen(*scope); }},
+        Route{.path = "/billing/generate",
+              .builder = [scope](const RouteState &) -> QWidget * { return new GenerateInvoicesScreen(*scope); }},
         Route{.path = "/child/:childId",
               .builder = [scope](const RouteState &state) -> QWidget * {
                   return new ChildProfileScreen(*scope, state.pathParameter("childId").value_or(QString()));

@@ -22,7 +22,36 @@ MonthCalendar::MonthCalendar(QWidget *parent) : QCalendarWidget(parent)
     setMinimumSize(320, 300);
     if (auto *view = findChild<QAbstractItemView *>())
         view->viewport()->installEventFilter(this);
+    connect(this, &QCalendarWidget::selectionChanged, this, &MonthCalendar::keepSelectable);
     restyle();
+}
+
+void MonthCalendar::setSelectableDayPredicate(std::function<bool(QDate)> predicate)
+{
+    selectable_ = std::move(predicate);
+    lastSelectable_ = isSelectable(selectedDate()) ? selectedDate() : QDate();
+    updateCells();
+}
+
+bool MonthCalendar::isSelectable(QDate date) const
+{
+    return date.isValid() && date >= minimumDate() && date <= maximumDate() && (!selectable_ || selectable_(date));
+}
+
+void MonthCalendar::setFixedLocale(const QLocale &locale)
+{
+    fixedLocale_ = locale;
+    setLocale(locale);
+}
+
+void MonthCalendar::keepSelectable()
+{
+    if (!selectable_)
+        return;
+    if (isSelectable(selectedDate()))
+        lastSelectable_ = selectedDate();
+    else if (lastSelectable_.isValid())
+        setSelectedDate(lastSelectable_);
 }
 
 void MonthCalendar::setMarkers(const QHash<QDate, QList<QColor>> &markers)
@@ -70,14 +99,36 @@ bool MonthCalendar::isNeighbourCell(const QPoint &pos) const
     return (week <= 1 && day > 14) || (week >= 4 && day < 15);
 }
 
+QDate MonthCalendar::dateAt(const QPoint &pos) const
+{
+    auto *view = findChild<QAbstractItemView *>();
+    if (!view)
+        return {};
+    const QModelIndex index = view->indexAt(pos);
+    const int day = index.isValid() ? index.data(Qt::DisplayRole).toInt() : 0;
+    if (day <= 0)
+        return {};
+    QDate month(yearShown(), monthShown(), 1);
+    if (isNeighbourCell(pos)) {
+        const int week = index.row() - (horizontalHeaderFormat() == NoHorizontalHeader ? 0 : 1);
+        month = month.addMonths(week <= 1 ? -1 : 1);
+    }
+    return QDate(month.year(), month.month(), day);
+}
+
 bool MonthCalendar::eventFilter(QObject *watched, QEvent *event)
 {
-    // Empty neighbour cells are not days to choose.
-    if (!neighbourDaysShown_ &&
-        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
-         event->type() == QEvent::MouseButtonDblClick)) {
-        if (isNeighbourCell(static_cast<QMouseEvent *>(event)->position().toPoint()))
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+        event->type() == QEvent::MouseButtonDblClick) {
+        const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
+        // Empty neighbour cells are not days to choose.
+        if (!neighbourDaysShown_ && isNeighbourCell(pos))
             return true;
+        if (selectable_) {
+            const QDate date = dateAt(pos);
+            if (date.isValid() && !isSelectable(date))
+                return true;
+        }
     }
     return QCalendarWidget::eventFilter(watched, event);
 }
@@ -115,7 +166,7 @@ void MonthCalendar::paintCell(QPainter *painter, const QRect &rect, QDate date) 
     f.setPixelSize(13);
     f.setWeight(selected || today ? QFont::Bold : QFont::Medium);
     painter->setFont(f);
-    const bool enabled = date >= minimumDate() && date <= maximumDate();
+    const bool enabled = isSelectable(date);
     painter->setPen(selected ? c.onBrand : !inMonth || !enabled ? c.textHint : c.textPrimary);
     painter->drawText(circle, Qt::AlignCenter, QString::number(date.day()));
 
@@ -175,7 +226,9 @@ void MonthCalendar::restyle()
         pal.setColor(QPalette::WindowText, c.textPrimary);
         bar->setPalette(pal);
     }
-    if (auto *host = WindowHost::of(this))
+    if (fixedLocale_)
+        setLocale(*fixedLocale_);
+    else if (auto *host = WindowHost::of(this))
         setLocale(host->texts().locale);
 }
 

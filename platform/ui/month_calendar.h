@@ -6,6 +6,9 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QLocale>
+#include <functional>
+#include <optional>
 
 namespace zumbel::platform::ui {
 
@@ -24,6 +27,14 @@ public:
     void setNeighbourDaysShown(bool shown);
     bool neighbourDaysShown() const { return neighbourDaysShown_; }
 
+    // Days in range the predicate refuses are drawn greyed and cannot be
+    // chosen: a click on one does nothing and a key that lands on one goes back.
+    void setSelectableDayPredicate(std::function<bool(QDate)> predicate);
+    bool isSelectable(QDate date) const;
+
+    // Month and weekday names in this locale, whatever the kit's language.
+    void setFixedLocale(const QLocale &locale);
+
 protected:
     void paintCell(QPainter *painter, const QRect &rect, QDate date) const override;
     void changeEvent(QEvent *event) override;
@@ -33,9 +44,15 @@ private:
     void restyle();
     // Whether the view's cell at pos holds a day of a neighbouring month.
     bool isNeighbourCell(const QPoint &pos) const;
+    // The day in the view's cell at pos; invalid outside the day cells.
+    QDate dateAt(const QPoint &pos) const;
+    void keepSelectable();
 
     QHash<QDate, QList<QColor>> markers_;
     bool neighbourDaysShown_ = true;
+    std::function<bool(QDate)> selectable_;
+    QDate lastSelectable_;
+    std::optional<QLocale> fixedLocale_;
 };
 
 } // namespace zumbel::platform::ui

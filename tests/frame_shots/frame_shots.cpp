@@ -11,6 +11,7 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/features/auth/sign_up_screen.h"
 #include "app/features/auth/splash_screen.h"
+#include "app/features/billing/generate_invoices_screen.h"
 #include "app/features/calendar/calendar_screen.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/children/link_to_family_sheet.h"
@@ -566,6 +567,54 @@ static QList<Shot> billingShots()
     };
 }
 
+// Monthly invoice generation before and after a run, its month picker, and
+// the overdue list of the demo school. Each run bills a month of its own far
+// ahead, so every shot shows lines created (on a freshly seeded stand-in).
+static QList<Shot> invoiceRunShots()
+{
+    using platform::state::ProviderContainer;
+    const QString super = QStringLiteral("superadmin@demo.zumbel.local");
+    const QString superPassword = QStringLiteral("Demo-SuperAdmin-1");
+    const auto openGenerate = [](ProviderContainer &container, ZumbelStaffApp *app) {
+        container.read(routerProvider)->push("/billing/generate");
+        settle(900);
+        return app->findChild<GenerateInvoicesScreen *>();
+    };
+    return {
+        {"generate_invoices", super, superPassword, "/home",
+         [openGenerate](ProviderContainer &container, ZumbelStaffApp *app) { openGenerate(container, app); }},
+        {"generate_invoices_picker", super, superPassword, "/home",
+         [openGenerate](ProviderContainer &container, ZumbelStaffApp *app) {
+             if (openGenerate(container, app))
+                 if (auto *card = app->findChild<QAbstractButton *>(QStringLiteral("generatePeriodCard")))
+                     card->click();
+         }},
+        {"generate_invoices_done", super, superPassword, "/home",
+         [openGenerate](ProviderContainer &container, ZumbelStaffApp *app) {
+             static int run = 0;
+             auto *screen = openGenerate(container, app);
+             if (!screen)
+                 return;
+             screen->setBillingPeriod(QDate::currentDate().addMonths(6 + run++));
+             if (auto *button = app->findChild<QPushButton *>(QStringLiteral("generateButton")))
+                 button->click();
+             settle(500);
+             if (auto *accept = app->findChild<QPushButton *>(QStringLiteral("confirmAccept")))
+                 accept->click();
+             for (int i = 0; i < 100 && !screen->resultCount(); ++i)
+                 settle(100);
+             // The banner and "View Invoices" at the foot of the page.
+             settle(200);
+             if (auto *scroll = screen->findChild<QScrollArea *>())
+                 scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+         }},
+        {"overdue_list", super, superPassword, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             container.read(routerProvider)->push("/billing/overdue");
+         }},
+    };
+}
+
 // The families screens of the demo school as its administrator sees them:
 // the list, two family pages, the sheets, and a child's Family tab.
 static QList<Shot> familyShots()
@@ -944,6 +993,11 @@ int main(int argc, char **argv)
                 if (shot.name.startsWith(only))
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     for (const Shot &shot : familyShots())
+        if (shot.name.startsWith(only))
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "af"})
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+    for (const Shot &shot : invoiceRunShots())
         if (shot.name.startsWith(only))
             for (bool dark : {false, true})
                 for (const char *language : {"en", "af"})

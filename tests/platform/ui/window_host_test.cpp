@@ -3,12 +3,15 @@
 #include "platform/ui/date_picker.h"
 #include "platform/ui/message_bar.h"
 #include "platform/ui/modal_sheet.h"
+#include "platform/ui/month_calendar.h"
 #include "platform/ui/text_prompt_dialog.h"
 #include "platform/ui/time_picker.h"
 #include "platform/ui/window_host.h"
 #include "tests/support/run_task.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -322,6 +325,50 @@ TEST_F(WindowHostTest, DatePickerKeepsWithinItsRangeAndAnswersTheChosenDay)
     clickScrim();
     ASSERT_TRUE(waitUntil([&] { return dismissed->outcome.has_value(); }));
     EXPECT_EQ(*dismissed->outcome, std::nullopt);
+}
+
+TEST_F(WindowHostTest, MonthPickerChoosesOnlyTheFirstOfAMonth)
+{
+    DatePickerOptions options;
+    options.monthsOnly = true;
+    options.helpText = QStringLiteral("Pick a month");
+    options.fieldLabel = QStringLiteral("Month/Year");
+    options.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    const QDate first(2025, 1, 1), last(2028, 1, 1);
+    auto picked = start(DatePicker::pick(host.get(), QDate(2026, 3, 17), first, last, options));
+    auto *calendar = host->findChild<MonthCalendar *>(QStringLiteral("datePickerCalendar"));
+    ASSERT_NE(calendar, nullptr);
+    auto *headline = host->findChild<QLabel *>(QStringLiteral("datePickerSelected"));
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 3, 1));
+    EXPECT_EQ(headline->text(), QStringLiteral("March 2026"));
+    EXPECT_EQ(host->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("Pick a month"));
+
+    // Another day of the month: set, clicked or reached by a key, it is not chosen.
+    calendar->setSelectedDate(QDate(2026, 3, 9));
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 3, 1));
+    auto *view = calendar->findChild<QAbstractItemView *>();
+    ASSERT_NE(view, nullptr);
+    QModelIndex fifteenth;
+    for (int row = 1; row < view->model()->rowCount() && !fifteenth.isValid(); ++row)
+        for (int column = 0; column < view->model()->columnCount(); ++column)
+            if (view->model()->index(row, column).data().toInt() == 15)
+                fifteenth = view->model()->index(row, column);
+    ASSERT_TRUE(fifteenth.isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(fifteenth).center());
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 3, 1));
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 3, 1));
+    EXPECT_FALSE(calendar->isSelectable(QDate(2026, 3, 15)));
+
+    // Paging chooses the month's first; the range holds.
+    calendar->showNextMonth();
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 4, 1));
+    calendar->setSelectedDate(QDate(2030, 6, 1));
+    EXPECT_EQ(calendar->selectedDate(), last);
+    EXPECT_EQ(headline->text(), QStringLiteral("January 2028"));
+    QTest::mouseClick(button(QStringLiteral("pickerOk")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return picked->outcome.has_value(); }));
+    EXPECT_EQ(*picked->outcome, std::optional<QDate>(last));
 }
 
 TEST_F(WindowHostTest, ContentHeightSheetFollowsItsContentAsItGrows)

@@ -1,0 +1,364 @@
+#include "app/features/billing/generate_invoices_screen.h"
+
+#include "app/core/router/router_providers.h"
+#include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/page_title_bar.h"
+#include "app/core/widgets/state_pages.h"
+#include "app/core/widgets/theme_colors.h"
+#include "app/features/billing/billing_period.h"
+#include "app/features/billing/billing_providers.h"
+#include "app/features/billing/generate_invoices_parts.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/locale_resolution.h"
+#include "platform/ui/confirm_dialog.h"
+#include "platform/ui/date_picker.h"
+#include "platform/ui/kit_icons.h"
+#include "platform/ui/spinner.h"
+#include "platform/ui/window_host.h"
+#include "shared/shimmer_list.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace zumbel {
+
+using namespace platform::state;
+
+namespace {
+
+// Month names are English in both languages.
+const QLocale kDateLocale(QLocale::English, QLocale::UnitedStates);
+
+QLabel *sectionLabel(const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setContentsMargins(4, 8, 0, 2);
+    return label;
+}
+
+QVBoxLayout *tileColumn(QVBoxLayout *column)
+{
+    auto *tiles = new QVBoxLayout;
+    tiles->setSpacing(8);
+    column->addLayout(tiles);
+    return tiles;
+}
+
+// Identifies what the tiles show, so a rebuild happens only when it changes.
+QString tilesKey(const QList<FeeTemplate> &active)
+{
+    QStringList parts;
+    for (const FeeTemplate &t : active)
+        parts << t.id() << t.name() << QString::number(t.baseAmount(), 'f', 2) << t.className().value_or(QString())
+              << QString::number(int(t.type())) << QString::number(int(t.category()))
+              << QString::number(int(t.applySiblingDiscount()));
+    return parts.join(QChar(0x1F));
+}
+
+} // namespace
+
+GenerateInvoicesScreen::GenerateInvoicesScreen(ProviderContainer &container, QWidget *parent)
+    : RenderedWidget(parent), container_(&container),
+      watcher_(new ProviderWatcher(container, this, [this] { render(); })), period_(firstOfMonth(QDate::currentDate()))
+{
+    setObjectName(QStringLiteral("generateInvoicesScreen"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    bar_ = new PageTitleBar(QStringLiteral("generateInvoices"), this);
+    outer->addWidget(bar_);
+    auto *loading = new QWidget(this);
+    auto *loadingColumn = new QVBoxLayout(loading);
+    loadingColumn->setContentsMargins(16, 16, 16, 16);
+    loadingColumn->addWidget(new ShimmerList(5, 72, 8, loading));
+    loadingColumn->addStretch();
+    stack_ = new StatePages(loading, QStringLiteral("generateInvoicesError"), this);
+    outer->addWidget(stack_, 1);
+
+    auto *scroll = new QScrollArea(stack_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 24);
+    column->setSpacing(10);
+
+    auto *periodStep = new GenerateStepHeader(QStringLiteral("1"), content);
+    periodStep->setObjectName(QStringLiteral("generateStepPeriod"));
+    column->addWidget(periodStep);
+    periodCard_ = new BillingPeriodCard(content);
+    periodCard_->setObjectName(QStringLiteral("generatePeriodCard"));
+    column->addWidget(periodCard_);
+    auto *templatesStep = new GenerateStepHeader(QStringLiteral("2"), content);
+    templatesStep->setObjectName(QStringLiteral("generateStepTemplates"));
+    column->addSpacing(8);
+    column->addWidget(templatesStep);
+    steps_ = {periodStep, templatesStep};
+
+    tuitionLabel_ = sectionLabel(QStringLiteral("generateTuitionLabel"), content);
+    column->addWidget(tuitionLabel_);
+    tuitionList_ = tileColumn(column);
+    extraLabel_ = sectionLabel(QStringLiteral("generateExtraLabel"), content);
+    column->addWidget(extraLabel_);
+    extraList_ = tileColumn(column);
+    emptyTemplates_ = new QLabel(content);
+    emptyTemplates_->setObjectName(QStringLiteral("generateNoTemplates"));
+    emptyTemplates_->setWordWrap(true);
+    emptyTemplates_->setAlignment(Qt::AlignCenter);
+    column->addWidget(emptyTemplates_);
+
+    column->addSpacing(8);
+    preview_ = new GenerateBanner(GenerateBanner::Kind::info, content);
+    preview_->setObjectName(QStringLiteral("generatePreview"));
+    column->addWidget(preview_);
+    resultBanner_ = new GenerateBanner(GenerateBanner::Kind::success, content);
+    resultBanner_->setObjectName(QStringLiteral("generateResult"));
+    column->addWidget(resultBanner_);
+
+    generateButton_ = new QPushButton(content);
+    generateButton_->setObjectName(QStringLiteral("generateButton"));
+    generateButton_->setFixedHeight(52);
+    platform::ui::styleAction(generateButton_, platform::ui::ActionStyle::Filled);
+    // The ring sits where the icon would, before the label.
+    spinner_ = new platform::ui::Spinner(generateButton_, 18, 2.5);
+    spinner_->setColor(QColor(Qt::white));
+    spinner_->hide();
+    column->addWidget(generateButton_);
+    viewInvoices_ = new QPushButton(content);
+    viewInvoices_->setObjectName(QStringLiteral("generateViewInvoices"));
+    viewInvoices_->setFixedHeight(44);
+    platform::ui::styleAction(viewInvoices_, platform::ui::ActionStyle::Outlined);
+    column->addWidget(viewInvoices_);
+    column->addStretch();
+    scroll->setWidget(content);
+    stack_->setContent(scroll);
+
+    connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
+    connect(periodCard_, &QAbstractButton::clicked, this, [this] { pickPeriod(); });
+    connect(generateButton_, &QPushButton::clicked, this, [this] { generate(); });
+    connect(viewInvoices_, &QPushButton::clicked, this,
+            [this] { container_->read(routerProvider)->go(QStringLiteral("/billing/invoices")); });
+    render();
+}
+
+void GenerateInvoicesScreen::setBillingPeriod(const QDate &date)
+{
+    period_ = firstOfMonth(date);
+    result_.reset();
+    render();
+}
+
+QCoro::Task<void> GenerateInvoicesScreen::pickPeriod()
+{
+    auto *host = platform::ui::WindowHost::of(this);
+    if (!host)
+        co_return;
+    const auto texts = container_->read(appLocalizationsProvider);
+    const auto [first, last] = billingMonthRange(QDate::currentDate());
+    platform::ui::DatePickerOptions options;
+    options.monthsOnly = true;
+    options.helpText = texts->text(QStringLiteral("genInvSelectMonth"));
+    options.fieldLabel = texts->text(QStringLiteral("genInvMonthYear"));
+    options.locale = kDateLocale;
+    QPointer<GenerateInvoicesScreen> self(this);
+    auto picking = platform::ui::DatePicker::pick(host, period_, first, last, options);
+    const std::optional<QDate> chosen = co_await std::move(picking);
+    if (self && chosen)
+        self->setBillingPeriod(*chosen);
+}
+
+QCoro::Task<void> GenerateInvoicesScreen::generate()
+{
+    auto *host = platform::ui::WindowHost::of(this);
+    if (generating_ || selected_.isEmpty() || !host)
+        co_return;
+    ProviderContainer *container = container_;
+    const auto texts = container->read(appLocalizationsProvider);
+    const QString month = kDateLocale.toString(period_, QStringLiteral("MMMM yyyy"));
+    platform::ui::ConfirmRequest request;
+    request.title = texts->text(QStringLiteral("genInvTitle"));
+    request.message =
+        texts->plural(QStringLiteral("genInvConfirm"), selected_.size()).replace(QStringLiteral("{month}"), month);
+    request.confirmLabel = texts->text(QStringLiteral("genInvGenerate"));
+    request.cancelLabel = texts->text(QStringLiteral("cancel"));
+    QPointer<GenerateInvoicesScreen> self(this);
+    auto asking = platform::ui::ConfirmDialog::ask(host, request);
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed || !self || generating_)
+        co_return;
+
+    setGenerating(true);
+    const std::optional<QString> schoolId = billing::currentSchoolId(*container);
+    if (!schoolId) {
+        setGenerating(false);
+        co_return;
+    }
+    QList<FeeTemplate> chosen;
+    for (const FeeTemplate &feeTemplate : templates_)
+        if (selected_.contains(feeTemplate.id()))
+            chosen.append(feeTemplate);
+    const QDate period = period_;
+    std::shared_ptr<BillingRepository> repository = container->read(billingRepositoryProvider);
+    std::exception_ptr failure;
+    int count = 0;
+    try {
+        auto generating = repository->generateInvoices(period, dueDate_, *schoolId, chosen);
+        count = co_await std::move(generating);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        container->invalidate(feeAssignmentsProvider(std::nullopt));
+        container->invalidate(billingSummaryProvider);
+        container->invalidate(overdueAssignmentsProvider);
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        showErrorBar(self, *texts, failure);
+    else if (self->period_ == period) // a month picked meanwhile shows no result of another
+        self->result_ = count;
+    self->setGenerating(false);
+}
+
+void GenerateInvoicesScreen::setGenerating(bool generating)
+{
+    generating_ = generating;
+    render();
+}
+
+void GenerateInvoicesScreen::toggleTemplate(const QString &id, bool on)
+{
+    if (on)
+        selected_.insert(id);
+    else
+        selected_.remove(id);
+    render();
+}
+
+void GenerateInvoicesScreen::render()
+{
+    const auto texts = watcher_->watch(appLocalizationsProvider);
+    const auto t = [&texts](const char *key) { return texts->text(QString::fromLatin1(key)); };
+    bar_->setTitle(t("genInvTitle"));
+
+    const auto settings = watcher_->watch(billingSettingsProvider);
+    dueDate_ = billingDueDate(period_, settings.hasValue() ? settings.value().dueDay() : 7);
+
+    const auto templates = watcher_->watch(feeTemplatesProvider);
+    if (!templates.hasValue()) {
+        if (templates.hasError())
+            stack_->showError(errorMessage(*texts, templates.error()));
+        else
+            stack_->showLoading();
+        return;
+    }
+    templates_ = templates.value();
+    QList<FeeTemplate> active;
+    for (const FeeTemplate &feeTemplate : templates_)
+        if (feeTemplate.isActive())
+            active.append(feeTemplate);
+    // An empty selection always falls back to the active tuition templates.
+    if (selected_.isEmpty())
+        for (const FeeTemplate &feeTemplate : active)
+            if (feeTemplate.category() == FeeCategory::tuition)
+                selected_.insert(feeTemplate.id());
+
+    const QString month = kDateLocale.toString(period_, QStringLiteral("MMMM yyyy"));
+    periodCard_->setTexts(
+        month,
+        texts->format(QStringLiteral("genInvDueDate"),
+                      {{QStringLiteral("date"), kDateLocale.toString(dueDate_, QStringLiteral("d MMMM yyyy"))}}));
+    static_cast<GenerateStepHeader *>(steps_[0])->setTitle(t("genInvStepPeriod"));
+    static_cast<GenerateStepHeader *>(steps_[1])->setTitle(t("genInvStepTemplates"));
+    for (QWidget *step : steps_)
+        static_cast<GenerateStepHeader *>(step)->restyleHeader();
+    renderTemplates(active);
+
+    const auto colors = themeColors(this);
+    preview_->setVisible(!result_);
+    resultBanner_->setVisible(result_.has_value());
+    preview_->setText(selected_.isEmpty() ? t("genInvSelectOne")
+                                          : texts->plural(QStringLiteral("genInvPreview"), selected_.size())
+                                                .replace(QStringLiteral("{month}"), month));
+    if (result_)
+        resultBanner_->setText(texts->plural(QStringLiteral("genInvDone"), *result_));
+    preview_->restyleBanner();
+    resultBanner_->restyleBanner();
+
+    generateButton_->setText(generating_ ? t("genInvGenerating") : t("genInvTitle"));
+    // While generating, a blank icon keeps the ring's place before the label.
+    QPixmap blank(18, 18);
+    blank.fill(Qt::transparent);
+    generateButton_->setIconSize(QSize(18, 18));
+    generateButton_->setIcon(
+        generating_ ? QIcon(blank)
+                    : platform::ui::KitIcons::icon(QStringLiteral("receipt_long"), 18, QColor(0x1A, 0x3A, 0x1A)));
+    generateButton_->setEnabled(!selected_.isEmpty() && !generating_);
+    spinner_->setVisible(generating_);
+    if (generating_) {
+        const int group = 18 + 6 + generateButton_->fontMetrics().horizontalAdvance(generateButton_->text());
+        spinner_->move((generateButton_->width() - group) / 2, (generateButton_->height() - 18) / 2);
+    }
+    viewInvoices_->setText(t("genInvViewInvoices"));
+    viewInvoices_->setVisible(result_.has_value());
+    restyle(emptyTemplates_,
+            QStringLiteral("background: %1; color: %2; border-radius: 12px; padding: 20px; "
+                           "font-size: 13px;")
+                .arg(colors.surface.name(), colors.textSecondary.name()));
+    emptyTemplates_->setText(t("genInvNoTemplates"));
+    stack_->showContent();
+}
+
+void GenerateInvoicesScreen::renderTemplates(const QList<FeeTemplate> &active)
+{
+    const auto texts = container_->read(appLocalizationsProvider);
+    const QString key = tilesKey(active) + texts->localeName();
+    if (key != tilesKey_) {
+        tilesKey_ = key;
+        // Rebuilt only on a new list or language, never from a tile's own click.
+        qDeleteAll(tiles_);
+        tiles_.clear();
+        for (const FeeTemplate &feeTemplate : active) {
+            const bool tuition = feeTemplate.category() == FeeCategory::tuition;
+            QVBoxLayout *list = tuition ? tuitionList_ : extraList_;
+            auto *tile = new TemplateCheckTile(list->parentWidget());
+            tile->setObjectName(QStringLiteral("generateTemplate_") + feeTemplate.id());
+            tile->setTemplate(feeTemplate, *texts);
+            const QString id = feeTemplate.id();
+            connect(tile, &QAbstractButton::clicked, this, [this, id](bool on) { toggleTemplate(id, on); });
+            list->addWidget(tile);
+            tiles_.insert(id, tile);
+        }
+    }
+    for (TemplateCheckTile *tile : std::as_const(tiles_)) {
+        tile->setChecked(selected_.contains(tile->templateId()));
+        tile->restyleTile(); // the theme may have changed
+    }
+
+    qsizetype tuition = 0;
+    for (const FeeTemplate &feeTemplate : active)
+        tuition += feeTemplate.category() == FeeCategory::tuition ? 1 : 0;
+    const qsizetype others = active.size() - tuition;
+    const auto colors = themeColors(this);
+    const QString labelStyle = QStringLiteral("color: %1; font-size: 12px; font-weight: 700; letter-spacing: 1px;")
+                                   .arg(colors.textSecondary.name());
+    tuitionLabel_->setText(
+        texts->format(QStringLiteral("genInvTuitionSection"), {{QStringLiteral("count"), QString::number(tuition)}})
+            .toUpper());
+    extraLabel_->setText(
+        texts->format(QStringLiteral("genInvExtraSection"), {{QStringLiteral("count"), QString::number(others)}})
+            .toUpper());
+    restyle(tuitionLabel_, labelStyle);
+    restyle(extraLabel_, labelStyle);
+    tuitionLabel_->setVisible(tuition > 0);
+    extraLabel_->setVisible(others > 0);
+    emptyTemplates_->setVisible(active.isEmpty());
+}
+
+} // namespace zumbel

@@ -1,0 +1,132 @@
+#include "app/features/billing/overdue_screen.h"
+
+#include "app/core/router/router_providers.h"
+#include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/page_title_bar.h"
+#include "app/core/widgets/state_pages.h"
+#include "app/features/billing/billing_providers.h"
+#include "app/features/billing/overdue_parts.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/locale_resolution.h"
+#include "platform/ui/pull_to_refresh.h"
+#include "shared/rand_format.h"
+#include "shared/shimmer_list.h"
+#include "shared/zumbel_empty_state.h"
+
+#include <QDateTime>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <array>
+
+namespace zumbel {
+
+using namespace platform::state;
+
+OverdueScreen::OverdueScreen(ProviderContainer &container, QWidget *parent)
+    : RenderedWidget(parent), container_(&container),
+      watcher_(new ProviderWatcher(container, this, [this] { render(); }))
+{
+    setObjectName(QStringLiteral("overdueScreen"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    bar_ = new PageTitleBar(QStringLiteral("overdue"), this);
+    outer->addWidget(bar_);
+    auto *loading = new QWidget(this);
+    auto *loadingColumn = new QVBoxLayout(loading);
+    loadingColumn->setContentsMargins(16, 16, 16, 16);
+    loadingColumn->addWidget(new ShimmerList(5, 78, 8, loading));
+    loadingColumn->addStretch();
+    stack_ = new StatePages(loading, QStringLiteral("overdueError"), this);
+    outer->addWidget(stack_, 1);
+
+    auto *page = new QWidget(stack_);
+    auto *pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    empty_ = new ZumbelEmptyState(QStringLiteral("check"), QString(), QString(), std::nullopt, {}, page);
+    empty_->setObjectName(QStringLiteral("overdueEmpty"));
+    pageColumn->addWidget(empty_, 1);
+    auto *scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(8);
+    summary_ = new OverdueSummaryCard(content);
+    column->addWidget(summary_);
+    column->addSpacing(8);
+    groups_ = new QVBoxLayout;
+    groups_->setSpacing(8);
+    column->addLayout(groups_);
+    column->addStretch();
+    scroll->setWidget(content);
+    auto *pull = new platform::ui::PullToRefresh(scroll, page);
+    pull->setObjectName(QStringLiteral("overduePull"));
+    ProviderContainer *scope = container_;
+    pull->setOnRefresh([scope]() -> QCoro::Task<void> {
+        scope->invalidate(overdueAssignmentsProvider);
+        co_return;
+    });
+    listPage_ = pull;
+    pageColumn->addWidget(pull, 1);
+    stack_->setContent(page);
+
+    connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
+    render();
+}
+
+void OverdueScreen::render()
+{
+    const auto texts = watcher_->watch(appLocalizationsProvider);
+    bar_->setTitle(texts->text(QStringLiteral("overdueTitle")));
+    const auto overdue = watcher_->watch(overdueAssignmentsProvider);
+    if (!overdue.hasValue()) {
+        if (overdue.hasError())
+            stack_->showError(errorMessage(*texts, overdue.error()));
+        else
+            stack_->showLoading();
+        return;
+    }
+    const QList<FeeAssignmentWithDetails> lines = overdue.value();
+    empty_->setTexts(texts->text(QStringLiteral("overdueNone")), texts->text(QStringLiteral("overdueUpToDate")));
+    empty_->setVisible(lines.isEmpty());
+    listPage_->setVisible(!lines.isEmpty());
+
+    while (QLayoutItem *item = groups_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    // Billed amounts: what was paid on partial lines is not taken off.
+    double total = 0;
+    std::array<QList<std::pair<FeeAssignmentWithDetails, int>>, 3> bands;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const FeeAssignmentWithDetails &line : lines) {
+        total += line.finalAmount();
+        const int days = line.daysOverdue(now);
+        bands[size_t(overdueBand(days))].append({line, days});
+    }
+    summary_->setTexts(formatRand(total), texts->plural(QStringLiteral("overdueAccounts"), lines.size()));
+    summary_->restyleCard();
+
+    QWidget *parent = groups_->parentWidget();
+    for (const OverdueBand band : {OverdueBand::oldest, OverdueBand::middle, OverdueBand::newest}) {
+        const auto &members = bands[size_t(band)];
+        if (members.isEmpty())
+            continue;
+        groups_->addWidget(new OverdueGroupHeader(band, overdueBandTitle(band, *texts), parent));
+        for (const auto &[line, days] : members) {
+            auto *tile = new OverdueTile(line, days, *texts, parent);
+            const FeeAssignmentWithDetails record = line;
+            connect(tile, &QAbstractButton::clicked, this, [this, record] {
+                container_->read(routerProvider)->push(QStringLiteral("/billing/invoices/") + record.id(), record);
+            });
+            groups_->addWidget(tile);
+        }
+        if (band != OverdueBand::newest)
+            groups_->addSpacing(16);
+    }
+    stack_->showContent();
+}
+
+} // namespace zumbel

@@ -1,0 +1,367 @@
+// Monthly invoice generation against the stand-in: the ticked templates, the
+// due date from the settings, the month picker, confirming, the result and
+// its plural, and failures that keep the last result.
+#include "app/features/auth/auth_providers.h"
+#include "app/features/billing/billing_period.h"
+#include "app/features/billing/billing_providers.h"
+#include "app/features/billing/generate_invoices_parts.h"
+#include "app/features/billing/generate_invoices_screen.h"
+#include "platform/ui/date_picker.h"
+#include "platform/ui/month_calendar.h"
+#include "tests/app/features/billing/billing_rows.h"
+#include "tests/app/support/app_screen_fixture.h"
+
+#include <QCalendarWidget>
+#include <QJsonArray>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace zumbel;
+using namespace zumbel::test;
+
+namespace {
+
+QString addTemplate(const QString &schoolId, const QString &name, double amount, const QString &category,
+                    bool active = true, bool sibling = false)
+{
+    return serviceInsert("fee_templates",
+                         {{"school_id", schoolId},
+                          {"name", name},
+                          {"base_amount", amount},
+                          {"category", category},
+                          {"is_active", active},
+                          {"apply_sibling_discount", sibling}})
+        .value("id")
+        .toString();
+}
+
+QString monthText(const QDate &date)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(date, "MMMM yyyy");
+}
+
+struct GenerateRun {
+    CountingTransport counting;
+    StaffSchool school;
+    AppScreenFixture f;
+
+    explicit GenerateRun(const QString &role = QStringLiteral("admin"), const QString &language = QStringLiteral("en"))
+        : school(freshStaffSchool(role)), f([this, &language] {
+              AppTestScope::Options options;
+              options.transport = counting.transport;
+              options.systemLanguages = {language};
+              return options;
+          }())
+    {
+    }
+
+    void open()
+    {
+        runTask(authNotifierProvider.notifier(f.scope.container())
+                    ->signInWithEmail(school.staff.email, school.staff.password));
+        f.waitFor(QStringLiteral("/home"));
+        f.router->push(QStringLiteral("/billing/generate"));
+        ASSERT_TRUE(waitUntil([&] {
+            const auto templates = f.scope.container().read(feeTemplatesProvider);
+            const auto settings = f.scope.container().read(billingSettingsProvider);
+            return screen() && templates.hasValue() && !templates.isLoading() && settings.hasValue() &&
+                !settings.isLoading();
+        }));
+        QCoreApplication::processEvents();
+    }
+    GenerateInvoicesScreen *screen() const { return f.find<GenerateInvoicesScreen>("generateInvoicesScreen"); }
+    QSet<QString> selected() const { return screen()->selectedTemplateIds(); }
+    bool shown(const QString &name) const { return f.get(name)->isVisibleTo(screen()); }
+    QString banner(const QString &name) const { return f.get<GenerateBanner>(name)->text(); }
+    QPushButton *button() const { return f.get<QPushButton>("generateButton"); }
+    void tick(const QString &id) { f.click("generateTemplate_" + id); }
+
+    // Presses the button and answers the confirmation with the given button.
+    void confirmWith(const QString &answer)
+    {
+        f.click("generateButton");
+        ASSERT_TRUE(waitUntil([&] { return f.find(answer) && f.find(answer)->isVisible(); }));
+        f.click(answer);
+    }
+    // Confirms and waits for the run to end.
+    void generate()
+    {
+        confirmWith("confirmAccept");
+        ASSERT_TRUE(waitUntil([&] { return screen()->isGenerating(); }));
+        ASSERT_TRUE(waitUntil([&] { return !screen()->isGenerating(); }));
+    }
+    QJsonArray lines() const
+    {
+        QStringList fees;
+        for (const QJsonValue &row : serviceSelect("fees?select=id&school_id=eq." + school.schoolId))
+            fees << row["id"].toString();
+        if (fees.isEmpty())
+            return {};
+        return serviceSelect("fee_assignments?select=id&fee_id=in.(" + fees.join(',') + ")");
+    }
+};
+
+} // namespace
+
+TEST(BillingPeriod, DueDateFallsOnTheMonthsLastDayWhenShorter)
+{
+    struct Row {
+        QDate period;
+        int dueDay;
+        QDate due;
+    };
+    for (const Row &row :
+         {Row{QDate(2027, 2, 1), 28, QDate(2027, 2, 28)}, Row{QDate(2027, 2, 1), 31, QDate(2027, 2, 28)},
+          Row{QDate(2028, 2, 1), 31, QDate(2028, 2, 29)}, Row{QDate(2028, 2, 1), 29, QDate(2028, 2, 29)},
+          Row{QDate(2027, 4, 1), 31, QDate(2027, 4, 30)}, Row{QDate(2027, 3, 1), 31, QDate(2027, 3, 31)},
+          Row{QDate(2027, 3, 1), 7, QDate(2027, 3, 7)}})
+        EXPECT_EQ(billingDueDate(row.period, row.dueDay), row.due)
+            << row.period.toString().toStdString() << " day " << row.dueDay;
+    EXPECT_EQ(billingMonthRange(QDate(2026, 12, 14)), std::make_pair(QDate(2025, 1, 1), QDate(2028, 1, 1)));
+    EXPECT_EQ(billingMonthRange(QDate(2027, 1, 1)), std::make_pair(QDate(2026, 1, 1), QDate(2029, 1, 1)));
+}
+
+TEST(GenerateInvoices, TuitionIsTickedWhenTheSelectionIsEmpty)
+{
+    GenerateRun run;
+    const QString schoolId = run.school.schoolId;
+    const QString tuition = addTemplate(schoolId, "Tuition", 1500, "tuition");
+    const QString classTuition = serviceInsert("fee_templates",
+                                               {{"school_id", schoolId},
+                                                {"class_id", run.school.classId},
+                                                {"name", "Class Tuition"},
+                                                {"base_amount", 900},
+                                                {"category", "tuition"}})
+                                     .value("id")
+                                     .toString();
+    const QString art = addTemplate(schoolId, "Art", 200, "extra", true, true);
+    const QString old = addTemplate(schoolId, "Old Tuition", 1000, "tuition", false);
+    run.open();
+
+    EXPECT_EQ(run.selected(), QSet<QString>({tuition, classTuition}));
+    EXPECT_EQ(run.f.find("generateTemplate_" + old), nullptr); // inactive templates never show
+    EXPECT_EQ(run.f.shown("generateTuitionLabel"), "MONTHLY TUITION (2)");
+    EXPECT_EQ(run.f.shown("generateExtraLabel"), "EXTRA & ONCE-OFF FEES (1)");
+    EXPECT_FALSE(run.shown("generateNoTemplates"));
+    auto *artTile = run.f.get<TemplateCheckTile>("generateTemplate_" + art);
+    EXPECT_EQ(artTile->findChild<QLabel *>("generateTemplateSubtitle")->text(), "R200,00 · All classes · Sibling %");
+    EXPECT_FALSE(artTile->isChecked());
+    const QString month = monthText(QDate::currentDate());
+    EXPECT_EQ(run.banner("generatePreview"),
+              "Will generate invoices for 2 fee types for all active children in " + month + ".");
+
+    run.tick(art);
+    EXPECT_TRUE(artTile->isChecked());
+    run.tick(tuition);
+    run.tick(classTuition);
+    EXPECT_EQ(run.selected(), QSet<QString>({art}));
+    EXPECT_EQ(run.banner("generatePreview"),
+              "Will generate invoices for 1 fee type for all active children in " + month + ".");
+    // Unticking the last one ticks the tuition templates again.
+    run.tick(art);
+    EXPECT_EQ(run.selected(), QSet<QString>({tuition, classTuition}));
+    EXPECT_TRUE(run.f.get<TemplateCheckTile>("generateTemplate_" + tuition)->isChecked());
+    EXPECT_TRUE(run.button()->isEnabled());
+    EXPECT_EQ(*run.counting.requests, 2); // the templates and the settings only
+}
+
+TEST(GenerateInvoices, WithoutTuitionNothingIsTicked)
+{
+    struct Row {
+        const char *what;
+        bool extra;
+    };
+    for (const Row &row : {Row{"only an extra", true}, Row{"no active template", false}}) {
+        SCOPED_TRACE(row.what);
+        GenerateRun run;
+        const QString extra = addTemplate(run.school.schoolId, "Swimming", 150, "extra", row.extra);
+        run.open();
+        EXPECT_TRUE(run.selected().isEmpty());
+        EXPECT_FALSE(run.button()->isEnabled());
+        EXPECT_EQ(run.banner("generatePreview"), "Select at least one fee template to generate invoices.");
+        EXPECT_EQ(run.shown("generateNoTemplates"), !row.extra);
+        EXPECT_EQ(run.shown("generateTuitionLabel"), false);
+        EXPECT_EQ(run.shown("generateExtraLabel"), row.extra);
+        if (row.extra) {
+            run.tick(extra);
+            EXPECT_TRUE(run.button()->isEnabled());
+        }
+    }
+}
+
+TEST(GenerateInvoices, DueDateFollowsTheSettingsAndThePickedMonth)
+{
+    struct Row {
+        int dueDay;
+        QDate month; // none: leave the current month
+        QString due;
+    };
+    const QDate today = QDate::currentDate();
+    const QDate february(today.year() + 1, 2, 1);
+    const QDate leapFebruary(2028, 2, 1);
+    const Row rows[] = {
+        {28, february, "28 February " + QString::number(february.year())},
+        {31, february, "28 February " + QString::number(february.year())},
+        {31, leapFebruary, "29 February 2028"},
+        {5, {}, "5 " + QLocale(QLocale::English).monthName(today.month()) + " " + QString::number(today.year())},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.dueDay);
+        GenerateRun run;
+        serviceInsert("billing_settings", {{"school_id", run.school.schoolId}, {"due_day", row.dueDay}});
+        addTemplate(run.school.schoolId, "Tuition", 1500, "tuition");
+        run.open();
+        if (row.month.isValid()) {
+            const auto [first, last] = billingMonthRange(today);
+            if (row.month >= first && row.month <= last) {
+                // Through the picker: a mid-month day cannot be chosen, paging chooses the first.
+                run.f.click("generatePeriodCard");
+                ASSERT_TRUE(waitUntil([&] { return run.f.find("datePickerCalendar") != nullptr; }));
+                auto *calendar = run.f.get<platform::ui::MonthCalendar>("datePickerCalendar");
+                EXPECT_EQ(calendar->minimumDate(), first);
+                EXPECT_EQ(calendar->maximumDate(), last);
+                EXPECT_EQ(run.f.shown("dialogTitle"), "Select billing month");
+                EXPECT_EQ(run.f.shown("datePickerCaption"), "Month/Year");
+                calendar->setSelectedDate(row.month.addDays(14));
+                EXPECT_EQ(calendar->selectedDate(), firstOfMonth(today));
+                calendar->setCurrentPage(row.month.year(), row.month.month());
+                EXPECT_EQ(calendar->selectedDate(), row.month);
+                run.f.click("pickerOk");
+                ASSERT_TRUE(waitUntil([&] { return run.screen()->billingPeriod() == row.month; }));
+            } else {
+                run.screen()->setBillingPeriod(row.month); // beyond today's picker range
+            }
+        }
+        EXPECT_EQ(run.f.shown("generateDueDate"), "Due date: " + row.due);
+        EXPECT_EQ(run.f.shown("generatePeriod"), monthText(run.screen()->billingPeriod()));
+    }
+}
+
+TEST(GenerateInvoices, RunTwiceBillsOnceThenCountsNothing)
+{
+    GenerateRun run;
+    const QString schoolId = run.school.schoolId;
+    addChild(schoolId, run.school.classId, std::nullopt, "Mia", "2021-02-02");
+    addTemplate(schoolId, "Tuition", 1500, "tuition");
+    const QString art = addTemplate(schoolId, "Art", 200, "extra");
+    const QString trip = addTemplate(schoolId, "Trip", 80, "once_off");
+    run.open();
+    run.tick(art);
+    run.generate();
+    EXPECT_EQ(run.banner("generateResult"), "Done! 2 invoices generated successfully.");
+    EXPECT_FALSE(run.shown("generatePreview"));
+    EXPECT_TRUE(run.shown("generateViewInvoices"));
+    EXPECT_EQ(run.lines().size(), 2);
+
+    run.generate();
+    EXPECT_EQ(run.banner("generateResult"), "Done! 0 invoices generated successfully.");
+    run.tick(trip);
+    run.generate();
+    EXPECT_EQ(run.banner("generateResult"), "Done! 1 invoice generated successfully.");
+    EXPECT_EQ(run.lines().size(), 3);
+
+    // Another month: the result goes with the old one.
+    run.screen()->setBillingPeriod(QDate::currentDate().addMonths(1));
+    EXPECT_TRUE(run.shown("generatePreview"));
+    EXPECT_FALSE(run.shown("generateResult"));
+    EXPECT_FALSE(run.shown("generateViewInvoices"));
+}
+
+TEST(GenerateInvoices, ViewInvoicesReplacesTheScreen)
+{
+    GenerateRun run;
+    addChild(run.school.schoolId, run.school.classId, std::nullopt, "Mia", "2021-02-02");
+    addTemplate(run.school.schoolId, "Tuition", 1500, "tuition");
+    run.open();
+    run.generate();
+    run.f.click("generateViewInvoices");
+    ASSERT_TRUE(run.f.waitFor("/billing/invoices"));
+    // Gone, not covered: going back does not return to it.
+    EXPECT_TRUE(waitUntil([&] { return run.screen() == nullptr; }));
+}
+
+TEST(GenerateInvoices, AnsweringNoSendsNothing)
+{
+    struct Row {
+        const char *what;
+        bool dismiss;
+    };
+    for (const Row &row : {Row{"cancelled", false}, Row{"dismissed", true}}) {
+        SCOPED_TRACE(row.what);
+        GenerateRun run;
+        addChild(run.school.schoolId, run.school.classId, std::nullopt, "Mia", "2021-02-02");
+        addTemplate(run.school.schoolId, "Tuition", 1500, "tuition");
+        run.open();
+        const int before = *run.counting.requests;
+        if (row.dismiss) {
+            run.f.click("generateButton");
+            ASSERT_TRUE(waitUntil([&] { return run.f.app->host()->topModal() != nullptr; }));
+            EXPECT_EQ(run.f.shown("dialogTitle"), "Generate Invoices");
+            run.f.app->host()->topModal()->dismiss();
+        } else {
+            run.confirmWith("confirmCancel");
+        }
+        ASSERT_TRUE(waitUntil([&] { return run.f.app->host()->topModal() == nullptr; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(*run.counting.requests, before);
+        EXPECT_FALSE(run.screen()->isGenerating());
+        EXPECT_FALSE(run.screen()->resultCount().has_value());
+        EXPECT_TRUE(run.lines().isEmpty());
+    }
+}
+
+TEST(GenerateInvoices, ConfirmationNamesTheCountAndMonthInAfrikaans)
+{
+    GenerateRun run(QStringLiteral("admin"), QStringLiteral("af"));
+    addTemplate(run.school.schoolId, "Skoolgeld", 1500, "tuition");
+    run.open();
+    run.f.click("generateButton");
+    ASSERT_TRUE(waitUntil([&] { return run.f.find("confirmAccept") != nullptr; }));
+    const QString month = monthText(QDate::currentDate());
+    EXPECT_EQ(run.f.get<QPushButton>("confirmAccept")->text(), "Genereer");
+    EXPECT_EQ(run.f.get<QPushButton>("confirmCancel")->text(), "Kanselleer");
+    const QString expected = "Genereer 1 fooi-tipe vir " + month +
+        "?\n\n'n Faktuur sal vir elke aktiewe ingeskrewe kind geskep word.";
+    bool found = false;
+    for (QLabel *label : run.f.app->host()->topModal()->findChildren<QLabel *>())
+        found = found || label->text() == expected;
+    EXPECT_TRUE(found) << expected.toStdString();
+    run.f.click("confirmCancel");
+}
+
+TEST(GenerateInvoices, FailureShowsTheErrorAndKeepsTheLastCount)
+{
+    // A headmaster may read the templates but not write fees.
+    {
+        GenerateRun run(QStringLiteral("headmaster"));
+        addChild(run.school.schoolId, run.school.classId, std::nullopt, "Mia", "2021-02-02");
+        addTemplate(run.school.schoolId, "Tuition", 1500, "tuition");
+        run.open();
+        run.generate();
+        EXPECT_TRUE(run.f.waitForMessage("Error: "));
+        EXPECT_FALSE(run.screen()->resultCount().has_value());
+        EXPECT_TRUE(run.shown("generatePreview"));
+        EXPECT_TRUE(run.button()->isEnabled());
+        EXPECT_TRUE(run.lines().isEmpty());
+    }
+    // A failure after a success keeps the count of the success.
+    GenerateRun run;
+    addChild(run.school.schoolId, run.school.classId, std::nullopt, "Mia", "2021-02-02");
+    addTemplate(run.school.schoolId, "Tuition", 1500, "tuition");
+    const QString art = addTemplate(run.school.schoolId, "Art", 200, "extra");
+    run.open();
+    run.generate();
+    ASSERT_EQ(run.screen()->resultCount(), std::optional<int>(1));
+    run.counting.transport->answer =
+        [](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+        if (RewritingTransport::isTable(request, "POST", "fee_assignments"))
+            return RewritingTransport::jsonResponse(500, R"({"message":"lines refused"})");
+        return std::nullopt;
+    };
+    run.tick(art);
+    run.generate();
+    EXPECT_TRUE(run.f.waitForMessage("Error: "));
+    EXPECT_EQ(run.screen()->resultCount(), std::optional<int>(1));
+    EXPECT_EQ(run.banner("generateResult"), "Done! 1 invoice generated successfully.");
+    EXPECT_EQ(run.lines().size(), 1);
+}

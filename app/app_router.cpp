@@ -13,6 +13,8 @@
 #include "app/features/billing/billing_hub_screen.h"
 #include "app/features/billing/billing_settings_screen.h"
 #include "app/features/billing/fee_templates_screen.h"
+#include "app/features/billing/invoice_detail_screen.h"
+#include "app/features/billing/invoices_screen.h"
 #include "app/features/calendar/calendar_screen.h"
 #include "app/features/children/add_child_screen.h"
 #include "app/features/children/child_profile_screen.h"
@@ -154,8 +156,13 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
               .builder = [scope](const RouteState &) -> QWidget * { return new FeeTemplatesScreen(*scope); }},
         Route{.path = "/billing/settings",
               .builder = [scope](const RouteState &) -> QWidget * { return new BillingSettingsScreen(*scope); }},
-        route("/billing/invoices", "InvoicesScreen"),
-        route("/billing/invoices/:id", "InvoiceDetailScreen"),
+        Route{.path = "/billing/invoices",
+              .builder = [scope](const RouteState &) -> QWidget * { return new InvoicesScreen(*scope); }},
+        Route{.path = "/billing/invoices/:id",
+              .builder = [scope](const RouteState &s) -> QWidget * {
+                  return new InvoiceDetailScreen(*scope, s.pathParameter("id").value_or(QString()),
+                                                 s.extra.as<FeeAssignmentWithDetails>());
+              }},
         route("/billing/overdue", "OverdueScreen"),
         route("/billing/generate", "GenerateInvoicesScreen"),
         Route{.path = "/child/:childId",

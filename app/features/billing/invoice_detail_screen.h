@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace zumbel {
 
+class AppLocalizations;
 class BillingHeading;
 class InvoiceAmountHeader;
 class InvoiceRow;
@@ -34,7 +35,7 @@ public:
 private:
     void build();
     void render() override;
-    void renderPayments(const class AppLocalizations &texts);
+    void renderPayments(const AppLocalizations &texts);
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;

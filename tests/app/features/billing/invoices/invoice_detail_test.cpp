@@ -1,6 +1,7 @@
 // The invoice detail against the stand-in: what each role may do on each
 // status, the rows the record gives, payments settled to the cent, the
 // amount checks, cancelling, and the payments out of reach.
+#include "app/core/widgets/labeled_field.h"
 #include "app/features/billing/invoice_detail_screen.h"
 #include "app/features/billing/record_payment_sheet.h"
 #include "platform/ui/status_pill.h"
@@ -29,7 +30,7 @@ struct DetailFixture : InvoiceFixture {
     }
     QString line(double base, const QString &status = QStringLiteral("pending"), double pct = 0)
     {
-        return addLine(addFee({QStringLiteral("Tuition"), QDate::currentDate().addDays(5), QDate(2026, 3, 1)}), child,
+        return addLine(addFee(QStringLiteral("Tuition"), QDate::currentDate().addDays(5), QDate(2026, 3, 1)), child,
                        base, pct, status);
     }
     void close()
@@ -63,7 +64,7 @@ struct DetailFixture : InvoiceFixture {
             const auto p = scope.container().read(paymentsForAssignmentProvider(lineId));
             return p.hasValue() && !p.isLoading() && p.value().size() == count;
         }));
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(waitUntil([&] { return visible(QStringLiteral("invoiceBalance")); }));
     }
     QString balance() const { return shown(QStringLiteral("invoiceBalanceText")); }
 };
@@ -117,7 +118,7 @@ TEST(InvoiceDetail, RowsFollowTheRecord)
 
     // No class, family, period or discount: those rows are left out.
     const QString bare = addChild(f.school.schoolId, std::nullopt, std::nullopt, QStringLiteral("Ben"), "2020-01-01");
-    const QString plain = f.addLine(f.addFee({QStringLiteral("Outing")}), bare, 80, 0, "pending");
+    const QString plain = f.addLine(f.addFee(QStringLiteral("Outing")), bare, 80, 0, "pending");
     f.openDetail(plain);
     for (const char *row : {"invoiceClassRow", "invoiceFamilyRow", "invoicePeriodRow", "invoiceDiscountRow"})
         EXPECT_FALSE(f.visible(QString::fromLatin1(row))) << row;
@@ -178,12 +179,12 @@ TEST(InvoiceDetail, PaymentsSettleTheLineToTheCent)
                     const auto p = f.scope.container().read(paymentsForAssignmentProvider(id));
                     return p.hasValue() && !p.isLoading() && p.value().size() == 1;
                 }));
-                QCoreApplication::processEvents();
+                EXPECT_TRUE(waitUntil([&] { return f.visible(QStringLiteral("invoiceBalance")); }));
             } else {
                 f.pay(id, c.amounts[i], i + 1);
             }
             EXPECT_EQ(f.storedStatus(id), c.statuses[i]);
-            EXPECT_EQ(f.balance(), c.balances[i]);
+            EXPECT_TRUE(waitUntil([&] { return f.balance() == c.balances[i]; })) << f.balance().toStdString();
         }
         // The record as it was opened: header and buttons unchanged.
         EXPECT_EQ(f.get<platform::ui::StatusPill>(QStringLiteral("invoiceHeaderStatus"))->text(), "Pending");
@@ -199,8 +200,10 @@ TEST(InvoiceDetail, PaymentReloadsTheListsThatShowTheLine)
     // The "All" list and the summary are being shown elsewhere.
     auto all = f.scope.container().listen(feeAssignmentsProvider(std::nullopt), [](auto *, const auto &) {});
     auto summary = f.scope.container().listen(billingSummaryProvider, [](auto *, const auto &) {});
+    // The home page may have read the summary before the line was written.
+    f.scope.container().invalidate(billingSummaryProvider);
     f.openDetail(id);
-    ASSERT_EQ(runTask(f.scope.container().future(billingSummaryProvider)).pendingCount, 1);
+    ASSERT_EQ(runTask(f.scope.container().future(billingSummaryProvider)).pendingCount(), 1);
     f.pay(id, QStringLiteral("300"), 1);
     EXPECT_TRUE(waitUntil([&] {
         const auto lines = f.scope.container().read(feeAssignmentsProvider(std::nullopt));
@@ -209,7 +212,7 @@ TEST(InvoiceDetail, PaymentReloadsTheListsThatShowTheLine)
     }));
     EXPECT_TRUE(waitUntil([&] {
         const auto s = f.scope.container().read(billingSummaryProvider);
-        return s.hasValue() && !s.isLoading() && s.value().pendingCount == 0;
+        return s.hasValue() && !s.isLoading() && s.value().pendingCount() == 0;
     }));
 }
 

@@ -15,12 +15,6 @@
 
 namespace zumbel::test {
 
-struct InvoiceFee {
-    QString name;
-    QDate dueDate = QDate::currentDate().addDays(10);
-    std::optional<QDate> periodStart;
-};
-
 struct InvoiceFixture : AppScreenFixture {
     StaffSchool school;
 
@@ -33,12 +27,12 @@ struct InvoiceFixture : AppScreenFixture {
         runTask(scope.container().future(currentUserProvider));
     }
 
-    QString addFee(const InvoiceFee &fee) const
+    QString addFee(const QString &name, const QDate &dueDate = QDate::currentDate().addDays(10),
+                   const std::optional<QDate> &periodStart = std::nullopt) const
     {
-        QJsonObject row{
-            {"school_id", school.schoolId}, {"name", fee.name}, {"due_date", fee.dueDate.toString(Qt::ISODate)}};
-        if (fee.periodStart)
-            row.insert("billing_period_start", fee.periodStart->toString(Qt::ISODate));
+        QJsonObject row{{"school_id", school.schoolId}, {"name", name}, {"due_date", dueDate.toString(Qt::ISODate)}};
+        if (periodStart)
+            row.insert("billing_period_start", periodStart->toString(Qt::ISODate));
         return serviceInsert(QStringLiteral("fees"), row).value("id").toString();
     }
     QString addLine(const QString &feeId, const QString &childId, double base, double pct, const QString &status) const
@@ -61,15 +55,17 @@ struct InvoiceFixture : AppScreenFixture {
     {
         return serviceSelect(QStringLiteral("payments?fee_assignment_id=eq.") + lineId);
     }
-    // The line's record as the invoice list reads it.
-    FeeAssignmentWithDetails record(const QString &lineId)
+    // The line's record as the invoice list reads it (read as the service
+    // role, so that it is there whatever the signed-in role may read).
+    static FeeAssignmentWithDetails record(const QString &lineId)
     {
-        scope.container().invalidate(feeAssignmentsProvider(std::nullopt));
-        for (const FeeAssignmentWithDetails &line :
-             runTask(scope.container().future(feeAssignmentsProvider(std::nullopt))))
-            if (line.id() == lineId)
-                return line;
-        throw std::runtime_error("no line " + lineId.toStdString());
+        const QJsonArray rows = serviceSelect(
+            QStringLiteral("fee_assignments?id=eq.") + lineId +
+            QStringLiteral("&select=*,children(first_name,last_name,family_id,families(display_name),classes(name)),"
+                           "fees(name,due_date,billing_period_start,billing_period_end)"));
+        if (rows.isEmpty())
+            throw std::runtime_error("no line " + lineId.toStdString());
+        return FeeAssignmentWithDetails::fromMap(rows.at(0).toObject());
     }
     // Opens the line's detail the way the lists do, with its record.
     void openDetail(const QString &lineId)
@@ -80,7 +76,11 @@ struct InvoiceFixture : AppScreenFixture {
             const auto payments = scope.container().read(paymentsForAssignmentProvider(lineId));
             return find(QStringLiteral("invoiceDetailScreen")) && !payments.isLoading();
         }));
-        QCoreApplication::processEvents();
+        // The history's new rows show once the layout has shown them.
+        EXPECT_TRUE(waitUntil([&] {
+            return visible(QStringLiteral("invoiceNoPayments")) || visible(QStringLiteral("invoiceBalance")) ||
+                visible(QStringLiteral("invoicePaymentsError"));
+        }));
     }
 
     platform::ui::ModalEntry *top() const { return app->host()->topModal(); }

@@ -29,8 +29,8 @@ struct ListFixture : InvoiceFixture {
                                      "2020-05-01");
         const QString cia = addChild(school.schoolId, school.classId, std::nullopt, QStringLiteral("Cia"),
                                      "2020-06-01");
-        const QString tuition = addFee({QStringLiteral("Tuition — March 2026")});
-        const QString swimming = addFee({QStringLiteral("Swimming")});
+        const QString tuition = addFee(QStringLiteral("Tuition — March 2026"));
+        const QString swimming = addFee(QStringLiteral("Swimming"));
         ids["avaTuition"] = addLine(tuition, ava, 1000, 0, "pending");
         ids["avaSwimming"] = addLine(swimming, ava, 200, 0, "cancelled");
         ids["benTuition"] = addLine(tuition, ben, 1000, 0, "paid");
@@ -156,7 +156,7 @@ TEST(InvoiceList, AfrikaansLabels)
     InvoiceFixture f(QStringLiteral("admin"), options);
     const QString child = addChild(f.school.schoolId, f.school.classId, std::nullopt, QStringLiteral("Ben"),
                                    "2020-05-01");
-    const QString line = f.addLine(f.addFee({QStringLiteral("Swimming")}), child, 200, 0, "partial");
+    const QString line = f.addLine(f.addFee(QStringLiteral("Swimming")), child, 200, 0, "partial");
     f.router->push(QStringLiteral("/billing/invoices"));
     ASSERT_TRUE(waitUntil([&] { return f.visible(QStringLiteral("invoiceTile_") + line); }));
     auto *tile = f.get(QStringLiteral("invoiceTile_") + line);

@@ -574,13 +574,15 @@ static QList<Shot> invoiceShots()
     using platform::state::ProviderContainer;
     const QString email = QStringLiteral("admin@demo.zumbel.local");
     const QString password = QStringLiteral("Demo-Admin-1");
-    const auto detail = [](bool openSheet) {
-        return [openSheet](ProviderContainer &container, ZumbelStaffApp *app) {
+    const auto detail = [](bool openSheet, bool scrollToEnd) {
+        return [openSheet, scrollToEnd](ProviderContainer &container, ZumbelStaffApp *app) {
             const auto lines = await(container.future(feeAssignmentsProvider(FeeAssignmentStatus::partial)));
             if (lines.isEmpty())
                 return;
             container.read(routerProvider)->push("/billing/invoices/" + lines.first().id(), lines.first());
             settle(900);
+            if (auto *area = app->findChild<QScrollArea *>(QStringLiteral("invoiceDetailScroll")); area && scrollToEnd)
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
             if (!openSheet)
                 return;
             if (auto *button = app->findChild<QAbstractButton *>(QStringLiteral("invoiceRecordPayment")))
@@ -592,8 +594,9 @@ static QList<Shot> invoiceShots()
          [](ProviderContainer &container, ZumbelStaffApp *) {
              container.read(routerProvider)->push("/billing/invoices");
          }},
-        {"invoice_detail", email, password, "/home", detail(false)},
-        {"invoice_payment_sheet", email, password, "/home", detail(true)},
+        {"invoice_detail", email, password, "/home", detail(false, false)},
+        {"invoice_detail_end", email, password, "/home", detail(false, true)},
+        {"invoice_payment_sheet", email, password, "/home", detail(true, false)},
     };
 }
 

@@ -82,6 +82,7 @@ void InvoiceDetailScreen::build()
     connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
 
     auto *scroll = new QScrollArea();
+    scroll->setObjectName(QStringLiteral("invoiceDetailScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);

@@ -122,7 +122,9 @@ QCoro::Task<void> RecordPaymentSheet::open(ProviderContainer *container, platfor
 {
     auto *sheet = new RecordPaymentSheet(*container, std::move(line), std::move(afterSave));
     platform::ui::SheetOptions options;
-    options.height = platform::ui::SheetOptions::Height::Content;
+    // Tall enough for the whole form over the keyboard-free desktop window.
+    options.height = platform::ui::SheetOptions::Height::Fraction;
+    options.initialFraction = 0.92;
     auto showing = platform::ui::ModalSheet::show<bool>(host, sheet, options);
     co_await std::move(showing);
 }

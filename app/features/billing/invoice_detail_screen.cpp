@@ -240,14 +240,23 @@ void InvoiceDetailScreen::renderPayments(const AppLocalizations &texts)
     }
     const QList<Payment> payments = state.value();
     if (payments.isEmpty()) {
-        auto *empty = new QLabel(texts.text(QStringLiteral("invoiceNoPayments")), payments_);
+        auto *panel = new QWidget(payments_);
+        panel->setObjectName(QStringLiteral("invoiceNoPaymentsPanel"));
+        panel->setAttribute(Qt::WA_StyledBackground);
+        restyle(panel,
+                QStringLiteral("#invoiceNoPaymentsPanel { background: %1; border-radius: 12px; }")
+                    .arg(colors.surface.name()));
+        auto *panelColumn = new QVBoxLayout(panel);
+        panelColumn->setContentsMargins(16, 16, 16, 16);
+        auto *icon = new QLabel(panel);
+        icon->setPixmap(
+            platform::ui::KitIcons::pixmap(QStringLiteral("payments"), 28, colors.textHint, devicePixelRatioF()));
+        panelColumn->addWidget(icon, 0, Qt::AlignHCenter);
+        auto *empty = new QLabel(texts.text(QStringLiteral("invoiceNoPayments")), panel);
         empty->setObjectName(QStringLiteral("invoiceNoPayments"));
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setMinimumHeight(72);
-        restyle(empty,
-                QStringLiteral("background: %1; color: %2; border-radius: 12px; font-size: 14px;")
-                    .arg(colors.surface.name(), colors.textSecondary.name()));
-        column->addWidget(empty);
+        restyle(empty, QStringLiteral("color: %1; font-size: 14px;").arg(colors.textSecondary.name()));
+        panelColumn->addWidget(empty, 0, Qt::AlignHCenter);
+        column->addWidget(panel);
         return;
     }
     auto *card = new InvoiceCard(payments_);

@@ -1,6 +1,5 @@
 #include "app/app_router.h"
 
-#include "app/core/router/placeholder_screen.h"
 #include "app/features/admin/admin_screen.h"
 #include "app/features/admin/audit_log_screen.h"
 #include "app/features/admin/invite_codes_screen.h"
@@ -14,6 +13,8 @@
 #include "app/features/billing/billing_settings_screen.h"
 #include "app/features/billing/fee_templates_screen.h"
 #include "app/features/billing/generate_invoices_screen.h"
+#include "app/features/billing/invoice_detail_screen.h"
+#include "app/features/billing/invoices_screen.h"
 #include "app/features/billing/overdue_screen.h"
 #include "app/features/calendar/calendar_screen.h"
 #include "app/features/children/add_child_screen.h"
@@ -73,19 +74,6 @@ std::optional<QString> signInRedirect(const AsyncValue<std::optional<AppUser>> &
 }
 
 namespace {
-
-// A screen of a later subsystem: a placeholder naming it until it lands.
-platform::router::ScreenBuilder placeholder(const QString &screenName)
-{
-    return [screenName](const RouteState &state) -> QWidget * {
-        return new PlaceholderScreen(screenName, state.location);
-    };
-}
-
-Route route(const QString &path, const QString &screenName, std::vector<Route> children = {})
-{
-    return Route{.path = path, .builder = placeholder(screenName), .routes = std::move(children)};
-}
 
 Route redirectRoute(const QString &path, std::function<QString(const RouteState &)> target)
 {
@@ -156,8 +144,13 @@ platform::router::RouterConfig appRouterConfig(ProviderContainer &container, con
               .builder = [scope](const RouteState &) -> QWidget * { return new FeeTemplatesScreen(*scope); }},
         Route{.path = "/billing/settings",
               .builder = [scope](const RouteState &) -> QWidget * { return new BillingSettingsScreen(*scope); }},
-        route("/billing/invoices", "InvoicesScreen"),
-        route("/billing/invoices/:id", "InvoiceDetailScreen"),
+        Route{.path = "/billing/invoices",
+              .builder = [scope](const RouteState &) -> QWidget * { return new InvoicesScreen(*scope); }},
+        Route{.path = "/billing/invoices/:id",
+              .builder = [scope](const RouteState &s) -> QWidget * {
+                  return new InvoiceDetailScreen(*scope, s.pathParameter("id").value_or(QString()),
+                                                 s.extra.as<FeeAssignmentWithDetails>());
+              }},
         Route{.path = "/billing/overdue",
               .builder = [scope](const RouteState &) -> QWidget * { return new OverdueScreen(*scope); }},
         Route{.path = "/billing/generate",

@@ -5,10 +5,15 @@
 
 namespace zumbel {
 
-QString formatRand(double amount)
+long long wholeCents(double amount)
 {
     // std::llround rounds halves away from zero; QLocale alone would not say.
-    const long long cents = std::llround(amount * 100.0);
+    return std::llround(amount * 100.0);
+}
+
+QString formatRand(double amount)
+{
+    const long long cents = wholeCents(amount);
     const double magnitude = static_cast<double>(cents < 0 ? -cents : cents) / 100.0;
     // en_ZA writes a negative amount in brackets; these screens want a minus sign.
     const QString text = QLocale(QStringLiteral("en_ZA")).toCurrencyString(magnitude, QStringLiteral("R"), 2);

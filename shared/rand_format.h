@@ -6,6 +6,10 @@
 
 namespace zumbel {
 
+// Whole cents, halves rounded away from zero. Amounts are compared and added
+// in cents so that 20.20 + 10.10 + 30.30 settles a line of 60.60.
+long long wholeCents(double amount);
+
 // Rounds to the cent half away from zero first.
 QString formatRand(double amount);
 

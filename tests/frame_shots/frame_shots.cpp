@@ -11,6 +11,7 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/features/auth/sign_up_screen.h"
 #include "app/features/auth/splash_screen.h"
+#include "app/features/billing/billing_providers.h"
 #include "app/features/billing/generate_invoices_screen.h"
 #include "app/features/calendar/calendar_screen.h"
 #include "app/features/children/children_providers.h"
@@ -615,6 +616,39 @@ static QList<Shot> invoiceRunShots()
     };
 }
 
+// The invoice list of the demo school, a part-paid line's detail with its
+// payment, and the payment sheet over it.
+static QList<Shot> invoiceShots()
+{
+    using platform::state::ProviderContainer;
+    const QString email = QStringLiteral("admin@demo.zumbel.local");
+    const QString password = QStringLiteral("Demo-Admin-1");
+    const auto detail = [](bool openSheet, bool scrollToEnd) {
+        return [openSheet, scrollToEnd](ProviderContainer &container, ZumbelStaffApp *app) {
+            const auto lines = await(container.future(feeAssignmentsProvider(FeeAssignmentStatus::partial)));
+            if (lines.isEmpty())
+                return;
+            container.read(routerProvider)->push("/billing/invoices/" + lines.first().id(), lines.first());
+            settle(900);
+            if (auto *area = app->findChild<QScrollArea *>(QStringLiteral("invoiceDetailScroll")); area && scrollToEnd)
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            if (!openSheet)
+                return;
+            if (auto *button = app->findChild<QAbstractButton *>(QStringLiteral("invoiceRecordPayment")))
+                button->click();
+        };
+    };
+    return {
+        {"invoices_list", email, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             container.read(routerProvider)->push("/billing/invoices");
+         }},
+        {"invoice_detail", email, password, "/home", detail(false, false)},
+        {"invoice_detail_end", email, password, "/home", detail(false, true)},
+        {"invoice_payment_sheet", email, password, "/home", detail(true, false)},
+    };
+}
+
 // The families screens of the demo school as its administrator sees them:
 // the list, two family pages, the sheets, and a child's Family tab.
 static QList<Shot> familyShots()
@@ -934,6 +968,11 @@ int main(int argc, char **argv)
                 for (const char *language : {"en", "af"})
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
     for (const Shot &shot : billingShots())
+        if (shot.name.startsWith(only))
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "af"})
+                    shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+    for (const Shot &shot : invoiceShots())
         if (shot.name.startsWith(only))
             for (bool dark : {false, true})
                 for (const char *language : {"en", "af"})

@@ -30,4 +30,20 @@ TEST(FormatRand, GroupsDecimalsSignAndRounding)
         EXPECT_EQ(formatRand(row.amount), row.text) << row.amount;
 }
 
+TEST(WholeCents, RoundsHalvesAwayFromZeroAndAddsExactly)
+{
+    struct Row {
+        double amount;
+        long long cents;
+    };
+    const Row rows[] = {
+        {60.60, 6060}, {0.005, 1}, {-0.005, -1}, {0.004, 0}, {10.005, 1001}, {99.99, 9999}, {1250, 125000},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(wholeCents(row.amount), row.cents) << row.amount;
+    // The double sum falls a hair short; the cents do not.
+    EXPECT_LT(10.10 + 20.20 + 30.30, 60.60);
+    EXPECT_EQ(wholeCents(10.10) + wholeCents(20.20) + wholeCents(30.30), wholeCents(60.60));
+}
+
 } // namespace

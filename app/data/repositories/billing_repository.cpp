@@ -6,6 +6,7 @@
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
+#include "shared/rand_format.h"
 
 #include <QHash>
 #include <algorithm>
@@ -659,11 +660,11 @@ QCoro::Task<Payment> BillingRepository::recordPayment(QString assignmentId, Paym
 
     auto paymentsRead = getPaymentsForAssignment(assignmentId);
     const QList<Payment> payments = co_await std::move(paymentsRead);
-    double paid = 0;
+    long long paidCents = 0;
     for (const Payment &payment : payments)
-        paid += payment.amount();
+        paidCents += wholeCents(payment.amount());
     auto update = updateAssignmentStatus(
-        assignmentId, paid >= finalAmount ? FeeAssignmentStatus::paid : FeeAssignmentStatus::partial);
+        assignmentId, paidCents >= wholeCents(finalAmount) ? FeeAssignmentStatus::paid : FeeAssignmentStatus::partial);
     co_await std::move(update);
     co_return Payment::fromMap(stored);
 }

@@ -241,31 +241,39 @@ TEST(BillingRepository, PaymentSetsPaidOrPartialByTheLinesPayments)
     struct Case {
         const char *what;
         const char *status;
-        QList<double> earlier;
+        QList<double> earlier; // oldest first; read back newest first
         double amount;
+        double finalAmount;
         FeeAssignmentStatus expected;
     };
     const Case cases[] = {
-        {"earlier 400, then 600 of 1000", "pending", {400}, 600, FeeAssignmentStatus::paid},
-        {"earlier 400, then 500 of 1000", "pending", {400}, 500, FeeAssignmentStatus::partial},
-        {"earlier 400, then 1200 of 1000", "pending", {400}, 1200, FeeAssignmentStatus::paid},
-        {"part of an overdue line", "overdue", {}, 100, FeeAssignmentStatus::partial},
+        {"earlier 400, then 600 of 1000", "pending", {400}, 600, 1000, FeeAssignmentStatus::paid},
+        {"earlier 400, then 500 of 1000", "pending", {400}, 500, 1000, FeeAssignmentStatus::partial},
+        {"earlier 400, then 1200 of 1000", "pending", {400}, 1200, 1000, FeeAssignmentStatus::paid},
+        {"part of an overdue line", "overdue", {}, 100, 1000, FeeAssignmentStatus::partial},
+        // Summed as doubles newest first these fall short of the final amount by a hair.
+        {"30.30, 20.20, then 10.10 of 60.60", "pending", {30.30, 20.20}, 10.10, 60.60, FeeAssignmentStatus::paid},
+        {"0.10, 0.20, then 0.70 of 1.00", "pending", {0.10, 0.20}, 0.70, 1.00, FeeAssignmentStatus::paid},
+        {"3 x 33.33 of 99.99", "partial", {33.33, 33.33}, 33.33, 99.99, FeeAssignmentStatus::paid},
+        {"a cent short", "pending", {30.30, 20.20}, 10.09, 60.60, FeeAssignmentStatus::partial},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const QString line = addLine(fee, child, 1000, c.status);
+        const QString line = addLine(fee, child, c.finalAmount, c.status);
+        int day = 1;
         for (double amount : c.earlier)
             serviceInsert(QStringLiteral("payments"),
                           {{"fee_assignment_id", line},
                            {"amount", amount},
                            {"method", "cash"},
-                           {"paid_at", "2026-01-01T10:00:00Z"}});
-        const Payment payment = runTask(
-            s.repo->recordPayment(line, PaymentMethod::payfast, QStringLiteral("note"), std::nullopt, c.amount, 1000));
-        EXPECT_DOUBLE_EQ(payment.amount(), c.amount);
+                           {"paid_at", QStringLiteral("2026-01-%1T10:00:00Z").arg(day++, 2, 10, QLatin1Char('0'))}});
+        const Payment payment = runTask(s.repo->recordPayment(line, PaymentMethod::payfast, QStringLiteral("note"),
+                                                              std::nullopt, c.amount, c.finalAmount));
+        EXPECT_DOUBLE_EQ(payment.amount(), c.amount) << "stored as given";
         EXPECT_EQ(payment.method(), PaymentMethod::payfast);
         const QJsonArray stored = serviceSelect(QStringLiteral("fee_assignments?id=eq.") + line);
         EXPECT_EQ(stored.at(0)[QStringLiteral("status")].toString(), wireString(c.expected));
+        EXPECT_DOUBLE_EQ(stored.at(0)[QStringLiteral("final_amount")].toDouble(), c.finalAmount);
         const QList<Payment> payments = runTask(s.repo->getPaymentsForAssignment(line));
         ASSERT_EQ(payments.size(), c.earlier.size() + 1);
         EXPECT_EQ(payments.first().id(), payment.id()) << "latest payment first";

@@ -1,0 +1,315 @@
+#include "app/features/billing/invoice_detail_screen.h"
+
+#include "app/core/router/router_providers.h"
+#include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/page_title_bar.h"
+#include "app/core/widgets/theme_colors.h"
+#include "app/features/auth/auth_providers.h"
+#include "app/features/billing/billing_hub_parts.h"
+#include "app/features/billing/billing_providers.h"
+#include "app/features/billing/invoice_detail_parts.h"
+#include "app/features/billing/invoice_labels.h"
+#include "app/features/billing/record_payment_sheet.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/locale_resolution.h"
+#include "platform/ui/confirm_dialog.h"
+#include "platform/ui/kit_icons.h"
+#include "platform/ui/pull_to_refresh.h"
+#include "platform/ui/spinner.h"
+#include "platform/ui/window_host.h"
+#include "shared/rand_format.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace zumbel {
+
+using namespace platform::state;
+
+namespace {
+
+QLocale englishDates()
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
+bool mayManage(const std::optional<AppUser> &user)
+{
+    const std::optional<ZumbelRole> role = user ? user->role() : std::nullopt;
+    return role == ZumbelRole::superAdmin || role == ZumbelRole::admin;
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+} // namespace
+
+InvoiceDetailScreen::InvoiceDetailScreen(ProviderContainer &container, QString id,
+                                         std::optional<FeeAssignmentWithDetails> line, QWidget *parent)
+    : RenderedWidget(parent), container_(&container),
+      watcher_(new ProviderWatcher(container, this, [this] { render(); })), id_(std::move(id)), line_(std::move(line))
+{
+    setObjectName(QStringLiteral("invoiceDetailScreen"));
+    if (!line_) {
+        // Nothing to show and nothing read: a link with only the id.
+        auto *column = new QVBoxLayout(this);
+        auto *spinner = new platform::ui::Spinner(this);
+        spinner->setObjectName(QStringLiteral("invoiceDetailLoading"));
+        column->addWidget(spinner, 0, Qt::AlignCenter);
+        return;
+    }
+    build();
+    render();
+}
+
+void InvoiceDetailScreen::build()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    bar_ = new PageTitleBar(QStringLiteral("invoiceDetail"), this);
+    outer->addWidget(bar_);
+    connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
+
+    auto *scroll = new QScrollArea();
+    scroll->setObjectName(QStringLiteral("invoiceDetailScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(8);
+
+    header_ = new InvoiceAmountHeader(content);
+    column->addWidget(header_);
+
+    childHeading_ = new BillingHeading(content);
+    column->addWidget(childHeading_);
+    auto *info = new InvoiceCard(content);
+    childRow_ = new InvoiceRow(QStringLiteral("invoiceChildRow"), QStringLiteral("child_care"), info);
+    classRow_ = new InvoiceRow(QStringLiteral("invoiceClassRow"), QStringLiteral("class"), info);
+    familyRow_ = new InvoiceRow(QStringLiteral("invoiceFamilyRow"), QStringLiteral("family_restroom"), info);
+    feeRow_ = new InvoiceRow(QStringLiteral("invoiceFeeRow"), QStringLiteral("receipt"), info);
+    dueRow_ = new InvoiceRow(QStringLiteral("invoiceDueRow"), QStringLiteral("event"), info);
+    periodRow_ = new InvoiceRow(QStringLiteral("invoicePeriodRow"), QStringLiteral("date_range"), info);
+    for (InvoiceRow *row : {childRow_, classRow_, familyRow_, feeRow_, dueRow_, periodRow_})
+        info->column()->addWidget(row);
+    classRow_->setVisible(line_->className().has_value());
+    familyRow_->setVisible(line_->familyName().has_value());
+    periodRow_->setVisible(line_->billingPeriodStart().has_value());
+    column->addWidget(info);
+
+    breakdownHeading_ = new BillingHeading(content);
+    column->addWidget(breakdownHeading_);
+    auto *amounts = new InvoiceCard(content);
+    baseRow_ = new InvoiceRow(QStringLiteral("invoiceBaseRow"), QString(), amounts);
+    discountRow_ = new InvoiceRow(QStringLiteral("invoiceDiscountRow"), QString(), amounts);
+    discountRow_->setVisible(line_->discountPct() > 0);
+    auto *divider = new QFrame(amounts);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    totalRow_ = new InvoiceRow(QStringLiteral("invoiceTotalRow"), QString(), amounts);
+    amounts->column()->addWidget(baseRow_);
+    amounts->column()->addWidget(discountRow_);
+    amounts->column()->addWidget(divider);
+    amounts->column()->addWidget(totalRow_);
+    column->addWidget(amounts);
+
+    paymentsHeading_ = new BillingHeading(content);
+    column->addWidget(paymentsHeading_);
+    payments_ = new QWidget(content);
+    payments_->setObjectName(QStringLiteral("invoicePayments"));
+    auto *paymentsColumn = new QVBoxLayout(payments_);
+    paymentsColumn->setContentsMargins(0, 0, 0, 0);
+    paymentsColumn->setSpacing(4);
+    column->addWidget(payments_);
+
+    column->addSpacing(12);
+    record_ = new QPushButton(content);
+    record_->setObjectName(QStringLiteral("invoiceRecordPayment"));
+    record_->setMinimumHeight(52);
+    record_->setCursor(Qt::PointingHandCursor);
+    column->addWidget(record_);
+    cancel_ = new QPushButton(content);
+    cancel_->setObjectName(QStringLiteral("invoiceCancel"));
+    cancel_->setMinimumHeight(44);
+    cancel_->setCursor(Qt::PointingHandCursor);
+    column->addWidget(cancel_);
+    column->addStretch();
+    scroll->setWidget(content);
+
+    auto *pull = new platform::ui::PullToRefresh(scroll, this);
+    pull->setObjectName(QStringLiteral("invoiceDetailPull"));
+    pull->setOnRefresh([this]() -> QCoro::Task<void> {
+        container_->invalidate(paymentsForAssignmentProvider(line_->id()));
+        co_return;
+    });
+    outer->addWidget(pull, 1);
+
+    connect(record_, &QPushButton::clicked, this, [this] { showRecordPaymentSheet(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { cancelAssignment(); });
+}
+
+void InvoiceDetailScreen::render()
+{
+    if (!line_)
+        return;
+    const auto texts = watcher_->watch(appLocalizationsProvider);
+    const auto t = [&texts](const char *key) { return texts->text(QString::fromLatin1(key)); };
+    const auto colors = themeColors(this);
+    const FeeAssignmentWithDetails &line = *line_;
+    const bool overdue = line.status() == FeeAssignmentStatus::overdue;
+    bar_->setTitle(line.childFullName());
+    header_->setLine(line, *texts);
+
+    const QString valueStyle =
+        QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(colors.textPrimary.name());
+    childHeading_->setHeading(t("invoiceChild"));
+    childRow_->set(t("invoiceChild"), line.childFirstName() + QLatin1Char(' ') + line.childLastName(),
+                   colors.textSecondary, valueStyle);
+    classRow_->set(t("invoiceClass"), line.className().value_or(QString()), colors.textSecondary, valueStyle);
+    familyRow_->set(t("invoiceFamily"), line.familyName().value_or(QString()), colors.textSecondary, valueStyle);
+    feeRow_->set(t("invoiceFee"), line.feeName(), colors.textSecondary, valueStyle);
+    dueRow_->set(t("invoiceDueDate"), englishDates().toString(line.dueDate(), QStringLiteral("d MMMM yyyy")),
+                 colors.textSecondary, valueStyle);
+    if (line.billingPeriodStart())
+        periodRow_->set(t("invoicePeriod"),
+                        englishDates().toString(*line.billingPeriodStart(), QStringLiteral("MMMM yyyy")),
+                        colors.textSecondary, valueStyle);
+
+    breakdownHeading_->setHeading(t("invoiceBreakdown"));
+    baseRow_->set(t("invoiceBaseAmount"), formatRand(line.baseAmount()), colors.textSecondary, valueStyle);
+    const QString green = QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(kInvoiceGreen.name());
+    discountRow_->set(texts->format(QStringLiteral("invoiceSiblingDiscount"),
+                                    {{QStringLiteral("pct"), QString::number(std::llround(line.discountPct()))}}),
+                      QStringLiteral("- ") + formatRand(line.baseAmount() * line.discountPct() / 100.0), kInvoiceGreen,
+                      green);
+    const QColor totalColor = overdue ? kInvoiceRed : kInvoiceGreen;
+    totalRow_->set(t("invoiceTotalDue"), formatRand(line.finalAmount()), colors.textPrimary,
+                   QStringLiteral("color: %1; font-size: 18px; font-weight: 800;").arg(totalColor.name()));
+
+    paymentsHeading_->setHeading(t("invoicePaymentHistory"));
+    renderPayments(*texts);
+
+    const bool manage = mayManage(heldUser(watcher_->watch(authNotifierProvider)));
+    const FeeAssignmentStatus status = line.status();
+    record_->setVisible(manage && status != FeeAssignmentStatus::paid && status != FeeAssignmentStatus::cancelled);
+    cancel_->setVisible(manage && status == FeeAssignmentStatus::pending);
+    record_->setText(t("invoiceRecordPayment"));
+    record_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("payments"), 20, QColor(Qt::white)));
+    restyle(record_,
+            QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px; "
+                           "font-size: 15px; font-weight: 700; }")
+                .arg(kInvoiceGreen.name()));
+    cancel_->setText(t("invoiceCancel"));
+    restyle(cancel_,
+            QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 12px; "
+                           "background: transparent; font-weight: 600; }")
+                .arg(kInvoiceRed.name()));
+}
+
+void InvoiceDetailScreen::renderPayments(const AppLocalizations &texts)
+{
+    auto *column = static_cast<QVBoxLayout *>(payments_->layout());
+    clearLayout(column);
+    const auto colors = themeColors(this);
+    const auto state = watcher_->watch(paymentsForAssignmentProvider(line_->id()));
+    if (!state.hasValue()) {
+        if (state.hasError()) {
+            auto *error = new QLabel(errorMessage(texts, state.error()), payments_);
+            error->setObjectName(QStringLiteral("invoicePaymentsError"));
+            error->setWordWrap(true);
+            restyle(error, QStringLiteral("color: %1;").arg(kInvoiceRed.name()));
+            column->addWidget(error);
+        } else {
+            auto *spinner = new platform::ui::Spinner(payments_);
+            spinner->setObjectName(QStringLiteral("invoicePaymentsLoading"));
+            column->addWidget(spinner, 0, Qt::AlignHCenter);
+        }
+        return;
+    }
+    const QList<Payment> payments = state.value();
+    if (payments.isEmpty()) {
+        auto *panel = new QWidget(payments_);
+        panel->setObjectName(QStringLiteral("invoiceNoPaymentsPanel"));
+        panel->setAttribute(Qt::WA_StyledBackground);
+        restyle(panel,
+                QStringLiteral("#invoiceNoPaymentsPanel { background: %1; border-radius: 12px; }")
+                    .arg(colors.surface.name()));
+        auto *panelColumn = new QVBoxLayout(panel);
+        panelColumn->setContentsMargins(16, 16, 16, 16);
+        auto *icon = new QLabel(panel);
+        icon->setPixmap(
+            platform::ui::KitIcons::pixmap(QStringLiteral("payments"), 28, colors.textHint, devicePixelRatioF()));
+        panelColumn->addWidget(icon, 0, Qt::AlignHCenter);
+        auto *empty = new QLabel(texts.text(QStringLiteral("invoiceNoPayments")), panel);
+        empty->setObjectName(QStringLiteral("invoiceNoPayments"));
+        restyle(empty, QStringLiteral("color: %1; font-size: 14px;").arg(colors.textSecondary.name()));
+        panelColumn->addWidget(empty, 0, Qt::AlignHCenter);
+        column->addWidget(panel);
+        return;
+    }
+    auto *card = new InvoiceCard(payments_);
+    for (const Payment &payment : payments)
+        card->column()->addWidget(new PaymentTile(payment, texts, card));
+    column->addWidget(card);
+    column->addWidget(new BalanceStrip(line_->finalAmount(), payments, texts, payments_));
+}
+
+QCoro::Task<void> InvoiceDetailScreen::showRecordPaymentSheet()
+{
+    auto *host = platform::ui::WindowHost::of(this);
+    if (!host || !line_)
+        co_return;
+    ProviderContainer *container = container_;
+    const QString lineId = line_->id();
+    auto opening = RecordPaymentSheet::open(container, host, *line_, [container, lineId] {
+        container->invalidate(paymentsForAssignmentProvider(lineId));
+        container->invalidate(feeAssignmentsProvider(std::nullopt));
+        container->invalidate(billingSummaryProvider);
+        container->invalidate(overdueAssignmentsProvider);
+    });
+    co_await std::move(opening);
+}
+
+QCoro::Task<void> InvoiceDetailScreen::cancelAssignment()
+{
+    auto *host = platform::ui::WindowHost::of(this);
+    if (!host || !line_)
+        co_return;
+    ProviderContainer *container = container_;
+    const QString lineId = line_->id();
+    const auto texts = container->read(appLocalizationsProvider);
+    platform::ui::ConfirmRequest request;
+    request.title = texts->text(QStringLiteral("invoiceCancel"));
+    request.message = texts->text(QStringLiteral("invoiceCancelMessage"));
+    request.confirmLabel = texts->text(QStringLiteral("invoiceCancel"));
+    request.cancelLabel = texts->text(QStringLiteral("invoiceKeep"));
+    request.confirmStyle = platform::ui::ActionStyle::Destructive;
+    request.confirmColor = kInvoiceRed;
+    auto asking = platform::ui::ConfirmDialog::ask(host, request);
+    if (!co_await std::move(asking))
+        co_return;
+    std::shared_ptr<BillingRepository> repository = container->read(billingRepositoryProvider);
+    try {
+        auto cancelling = repository->updateAssignmentStatus(lineId, FeeAssignmentStatus::cancelled);
+        co_await std::move(cancelling);
+    } catch (...) {
+        // Silent by design: the line keeps its status and nothing reloads.
+        co_return;
+    }
+    container->invalidate(feeAssignmentsProvider(std::nullopt));
+    container->invalidate(billingSummaryProvider);
+}
+
+} // namespace zumbel

@@ -1,0 +1,225 @@
+#include "app/features/billing/record_payment_sheet.h"
+
+#include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/labeled_field.h"
+#include "app/core/widgets/theme_colors.h"
+#include "app/features/billing/billing_providers.h"
+#include "app/features/billing/invoice_labels.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/locale_resolution.h"
+#include "platform/ui/busy_button.h"
+#include "platform/ui/kit_colors.h"
+#include "platform/ui/modal_sheet.h"
+#include "platform/ui/window_host.h"
+#include "shared/rand_format.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace zumbel {
+
+using namespace platform::state;
+
+namespace {
+
+// PayFast is never recorded by hand.
+const QList<PaymentMethod> kMethods = {PaymentMethod::cash, PaymentMethod::eft, PaymentMethod::other};
+
+std::optional<QString> trimmedOrNone(const QLineEdit *edit)
+{
+    const QString text = edit->text().trimmed();
+    return text.isEmpty() ? std::nullopt : std::optional(text);
+}
+
+} // namespace
+
+RecordPaymentSheet::RecordPaymentSheet(ProviderContainer &container, FeeAssignmentWithDetails line,
+                                       std::function<void()> afterSave, QWidget *parent)
+    : RenderedWidget(parent), container_(&container),
+      watcher_(new ProviderWatcher(container, this, [this] { render(); })), line_(std::move(line)),
+      afterSave_(std::move(afterSave))
+{
+    setObjectName(QStringLiteral("recordPaymentSheet"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *form = new QWidget(scroll);
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(20, 4, 20, 20);
+    column->setSpacing(12);
+
+    title_ = new QLabel(form);
+    title_->setObjectName(QStringLiteral("paymentSheetTitle"));
+    column->addWidget(title_);
+    subtitle_ = new QLabel(form);
+    subtitle_->setObjectName(QStringLiteral("paymentSheetLine"));
+    subtitle_->setWordWrap(true);
+    column->addWidget(subtitle_);
+    total_ = new QLabel(form);
+    total_->setObjectName(QStringLiteral("paymentSheetTotal"));
+    column->addWidget(total_);
+
+    auto *amountRow = new QWidget(form);
+    auto *amountLine = new QHBoxLayout(amountRow);
+    amountLine->setContentsMargins(0, 0, 0, 0);
+    amountPrefix_ = new QLabel(amountRow);
+    amount_ = new QLineEdit(amountRow);
+    amount_->setObjectName(QStringLiteral("paymentAmount"));
+    amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    amount_->setText(QString::number(line_.finalAmount(), 'f', 2));
+    amountLine->addWidget(amountPrefix_);
+    amountLine->addWidget(amount_, 1);
+    amountField_ = new LabeledField(QStringLiteral("paymentAmountField"), amountRow, form);
+    column->addWidget(amountField_);
+
+    auto *methodRow = new QHBoxLayout;
+    methodRow->setSpacing(8);
+    for (PaymentMethod method : kMethods) {
+        auto *chip = new QPushButton(form);
+        chip->setObjectName(QStringLiteral("paymentMethod_") + wireString(method));
+        chip->setCheckable(true);
+        chip->setMinimumHeight(44);
+        chip->setCursor(Qt::PointingHandCursor);
+        connect(chip, &QPushButton::clicked, this, [this, method] {
+            method_ = method;
+            render();
+        });
+        methods_ << chip;
+        methodRow->addWidget(chip, 1);
+    }
+    column->addLayout(methodRow);
+
+    reference_ = new QLineEdit(form);
+    reference_->setObjectName(QStringLiteral("paymentReference"));
+    referenceField_ = new LabeledField(QStringLiteral("paymentReferenceField"), reference_, form);
+    column->addWidget(referenceField_);
+    notes_ = new QLineEdit(form);
+    notes_->setObjectName(QStringLiteral("paymentNotes"));
+    notesField_ = new LabeledField(QStringLiteral("paymentNotesField"), notes_, form);
+    column->addWidget(notesField_);
+
+    submit_ = new platform::ui::BusyButton(QString(), platform::ui::ActionStyle::Filled, form);
+    submit_->setObjectName(QStringLiteral("paymentSubmit"));
+    submit_->setMinimumHeight(52);
+    column->addWidget(submit_);
+    column->addStretch();
+    scroll->setWidget(form);
+    outer->addWidget(scroll);
+    connect(submit_, &QPushButton::clicked, this, [this] { submit(); });
+    render();
+}
+
+QCoro::Task<void> RecordPaymentSheet::open(ProviderContainer *container, platform::ui::WindowHost *host,
+                                           FeeAssignmentWithDetails line, std::function<void()> afterSave)
+{
+    auto *sheet = new RecordPaymentSheet(*container, std::move(line), std::move(afterSave));
+    platform::ui::SheetOptions options;
+    // Tall enough for the whole form over the keyboard-free desktop window.
+    options.height = platform::ui::SheetOptions::Height::Fraction;
+    options.initialFraction = 0.92;
+    auto showing = platform::ui::ModalSheet::show<bool>(host, sheet, options);
+    co_await std::move(showing);
+}
+
+std::optional<double> RecordPaymentSheet::parseAmount(const QString &text)
+{
+    QString normalised = text;
+    normalised.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = normalised.toDouble(&ok);
+    // toDouble also reads "inf" and "nan"; neither is an amount.
+    if (!ok || !std::isfinite(value) || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+void RecordPaymentSheet::render()
+{
+    const auto texts = watcher_->watch(appLocalizationsProvider);
+    const auto t = [&texts](const char *key) { return texts->text(QString::fromLatin1(key)); };
+    const auto colors = themeColors(this);
+    title_->setText(t("invoiceRecordPayment"));
+    restyle(title_, QStringLiteral("color: %1; font-size: 20px; font-weight: 800;").arg(colors.textPrimary.name()));
+    subtitle_->setText(line_.childFullName() + QStringLiteral(" · ") + line_.feeName());
+    restyle(subtitle_, QStringLiteral("color: %1; font-size: 14px;").arg(colors.textSecondary.name()));
+    total_->setText(texts->format(QStringLiteral("invoiceTotalDueAmount"),
+                                  {{QStringLiteral("amount"), formatRand(line_.finalAmount())}}));
+    restyle(total_, QStringLiteral("color: %1; font-size: 15px; font-weight: 700;").arg(kInvoiceGreen.name()));
+    amountField_->setLabel(t("invoiceAmountReceived"));
+    amountPrefix_->setText(t("invoiceAmountPrefix"));
+    referenceField_->setLabel(t("invoiceReferenceOptional"));
+    reference_->setPlaceholderText(t("invoiceReferenceHint"));
+    notesField_->setLabel(t("invoiceNotesOptional"));
+    const QString chipStyle = QStringLiteral(
+                                  "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; "
+                                  "padding: 8px; font-weight: 600; } QPushButton:checked { border: 2px solid %4; "
+                                  "background: %5; }")
+                                  .arg(colors.inputFill.name(), colors.textPrimary.name(), colors.border.name(),
+                                       kInvoiceGreen.name(),
+                                       platform::ui::withOpacity(kInvoiceGreen, 0.2).name(QColor::HexArgb));
+    for (int i = 0; i < methods_.size(); ++i) {
+        methods_[i]->setText(localizedPaymentMethod(*texts, kMethods[i]));
+        methods_[i]->setChecked(kMethods[i] == method_);
+        restyle(methods_[i], chipStyle);
+    }
+    submit_->setText(t("invoiceRecordPayment"));
+    submit_->setEnabled(!saving_);
+}
+
+bool RecordPaymentSheet::validate()
+{
+    const auto texts = container_->read(appLocalizationsProvider);
+    if (amount_->text().trimmed().isEmpty())
+        amountField_->setError(texts->text(QStringLiteral("required")));
+    else
+        amountField_->setError(parseAmount(amount_->text()) ? QString()
+                                                            : texts->text(QStringLiteral("invoiceEnterValidAmount")));
+    return amountField_->error().isEmpty();
+}
+
+void RecordPaymentSheet::setSaving(bool saving)
+{
+    saving_ = saving;
+    submit_->setBusy(saving);
+    render();
+}
+
+QCoro::Task<void> RecordPaymentSheet::submit()
+{
+    if (saving_ || !validate())
+        co_return;
+    setSaving(true);
+    QPointer<RecordPaymentSheet> self(this);
+    ProviderContainer *container = container_;
+    const double amount = parseAmount(amount_->text()).value_or(0);
+    std::shared_ptr<BillingRepository> repository = container->read(billingRepositoryProvider);
+    std::exception_ptr failure;
+    try {
+        auto recording = repository->recordPayment(line_.id(), method_, trimmedOrNone(notes_),
+                                                   trimmedOrNone(reference_), amount, line_.finalAmount());
+        co_await std::move(recording);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    setSaving(false);
+    if (failure) {
+        showErrorBar(this, *container->read(appLocalizationsProvider), failure);
+        co_return;
+    }
+    if (afterSave_)
+        afterSave_();
+    if (auto *entry = platform::ui::ModalEntry::enclosing(this))
+        entry->closeWith(true);
+}
+
+} // namespace zumbel

@@ -1,0 +1,71 @@
+// The sheet that records a payment on one invoice line: the amount (the final
+// amount to start with), the method, a reference and notes. After a saved
+// payment it runs its callback and closes; a failure keeps it open.
+#pragma once
+
+#include "app/core/widgets/rendered_widget.h"
+#include "app/data/models/fee_assignment_with_details.h"
+#include "platform/state/state.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace zumbel {
+
+class LabeledField;
+
+namespace platform::ui {
+class BusyButton;
+class WindowHost;
+} // namespace platform::ui
+
+class RecordPaymentSheet : public RenderedWidget {
+    Q_OBJECT
+public:
+    RecordPaymentSheet(platform::state::ProviderContainer &container, FeeAssignmentWithDetails line,
+                       std::function<void()> afterSave, QWidget *parent = nullptr);
+
+    static QCoro::Task<void> open(platform::state::ProviderContainer *container, platform::ui::WindowHost *host,
+                                  FeeAssignmentWithDetails line, std::function<void()> afterSave);
+
+    // "," is the decimal separator; surrounding blanks are allowed. None for
+    // anything that is not a finite number above 0.
+    static std::optional<double> parseAmount(const QString &text);
+
+    PaymentMethod method() const { return method_; }
+    bool isSaving() const { return saving_; }
+    QCoro::Task<void> submit();
+
+private:
+    void render() override;
+    bool validate();
+    void setSaving(bool saving);
+
+    platform::state::ProviderContainer *container_;
+    platform::state::ProviderWatcher *watcher_;
+    FeeAssignmentWithDetails line_;
+    std::function<void()> afterSave_;
+    PaymentMethod method_ = PaymentMethod::eft;
+    bool saving_ = false;
+
+    QLabel *title_;
+    QLabel *subtitle_;
+    QLabel *total_;
+    QLabel *amountPrefix_;
+    QLineEdit *amount_;
+    LabeledField *amountField_;
+    QList<QPushButton *> methods_;
+    QLineEdit *reference_;
+    LabeledField *referenceField_;
+    QLineEdit *notes_;
+    LabeledField *notesField_;
+    platform::ui::BusyButton *submit_;
+};
+
+} // namespace zumbel

@@ -1,0 +1,403 @@
+// The invoice detail against the stand-in: what each role may do on each
+// status, the rows the record gives, payments settled to the cent, the
+// amount checks, cancelling, and the payments out of reach.
+#include "app/core/widgets/labeled_field.h"
+#include "app/features/billing/invoice_detail_screen.h"
+#include "app/features/billing/record_payment_sheet.h"
+#include "platform/ui/status_pill.h"
+#include "tests/app/features/billing/billing_rows.h"
+#include "tests/app/features/billing/invoices/invoice_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace zumbel;
+using namespace zumbel::test;
+
+namespace {
+
+struct DetailFixture : InvoiceFixture {
+    QString child;
+    QString family;
+
+    explicit DetailFixture(const QString &role = QStringLiteral("admin"), AppTestScope::Options options = {})
+        : InvoiceFixture(role, std::move(options))
+    {
+        family = addFamily(school.schoolId, QStringLiteral("Smith Household"));
+        child = addChild(school.schoolId, school.classId, family, QStringLiteral("Ava"), "2021-03-01");
+    }
+    QString line(double base, const QString &status = QStringLiteral("pending"), double pct = 0)
+    {
+        return addLine(addFee(QStringLiteral("Tuition"), QDate::currentDate().addDays(5), QDate(2026, 3, 1)), child,
+                       base, pct, status);
+    }
+    void close()
+    {
+        router->pop();
+        EXPECT_TRUE(waitUntil([&] { return find(QStringLiteral("invoiceDetailScreen")) == nullptr; }));
+    }
+    RecordPaymentSheet *sheet() const { return inModal<RecordPaymentSheet>(QStringLiteral("recordPaymentSheet")); }
+    void openSheet()
+    {
+        click(QStringLiteral("invoiceRecordPayment"));
+        ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr && sheet()->isVisible(); }));
+    }
+    // Types the amount and submits; answers the amount field's error, if any.
+    QString submit(const QString &amount)
+    {
+        auto *field = inModal<QLineEdit>(QStringLiteral("paymentAmount"));
+        field->setText(amount);
+        QTest::mouseClick(inModal<QPushButton>(QStringLiteral("paymentSubmit")), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        auto *error = inModal<LabeledField>(QStringLiteral("paymentAmountField"));
+        return error ? error->error() : QString();
+    }
+    // Records amount through the sheet and waits for the history to show count payments.
+    void pay(const QString &lineId, const QString &amount, int count)
+    {
+        openSheet();
+        EXPECT_EQ(submit(amount), "");
+        ASSERT_TRUE(waitUntil([&] { return top() == nullptr; })) << "the sheet closes after saving";
+        ASSERT_TRUE(waitUntil([&] {
+            const auto p = scope.container().read(paymentsForAssignmentProvider(lineId));
+            return p.hasValue() && !p.isLoading() && p.value().size() == count;
+        }));
+        EXPECT_TRUE(waitUntil([&] { return visible(QStringLiteral("invoiceBalance")); }));
+    }
+    QString balance() const { return shown(QStringLiteral("invoiceBalanceText")); }
+};
+
+} // namespace
+
+TEST(InvoiceDetail, ButtonsFollowRoleAndStatus)
+{
+    struct Role {
+        const char *role;
+        bool manage;
+    };
+    const QStringList statuses = {"pending", "partial", "overdue", "paid", "cancelled"};
+    for (const Role &role :
+         {Role{"super_admin", true}, Role{"admin", true}, Role{"headmaster", false}, Role{"teacher", false}}) {
+        DetailFixture f(QString::fromLatin1(role.role));
+        for (const QString &status : statuses) {
+            SCOPED_TRACE(std::string(role.role) + " / " + status.toStdString());
+            const QString id = f.line(500, status);
+            f.openDetail(id);
+            EXPECT_EQ(f.shown(QStringLiteral("invoiceHeaderAmount")), "R500,00") << "the detail shows for every role";
+            EXPECT_EQ(f.visible(QStringLiteral("invoiceRecordPayment")),
+                      role.manage && status != "paid" && status != "cancelled");
+            EXPECT_EQ(f.visible(QStringLiteral("invoiceCancel")), role.manage && status == "pending");
+            f.close();
+        }
+    }
+}
+
+TEST(InvoiceDetail, RowsFollowTheRecord)
+{
+    DetailFixture f;
+    // A discounted line with a class, a family and a period.
+    const QString full = f.line(1000, "overdue", 12.5);
+    f.openDetail(full);
+    EXPECT_EQ(f.shown(QStringLiteral("invoiceChildRowValue")), "Ava Test");
+    EXPECT_TRUE(f.visible(QStringLiteral("invoiceClassRow")));
+    EXPECT_EQ(f.shown(QStringLiteral("invoiceFamilyRowValue")), "Smith Household");
+    EXPECT_EQ(f.shown(QStringLiteral("invoiceDueRowValue")),
+              QLocale(QLocale::English).toString(QDate::currentDate().addDays(5), "d MMMM yyyy"));
+    EXPECT_EQ(f.shown(QStringLiteral("invoicePeriodRowValue")), "March 2026");
+    EXPECT_EQ(f.shown(QStringLiteral("invoiceBaseRowValue")), "R1\u00a0000,00");
+    EXPECT_EQ(f.shown(QStringLiteral("invoiceDiscountRowLabel")), "Sibling discount (13%)") << "12.5 rounded";
+    EXPECT_EQ(f.shown(QStringLiteral("invoiceDiscountRowValue")), "- R125,00");
+    EXPECT_EQ(f.shown(QStringLiteral("invoiceTotalRowValue")), "R875,00");
+    EXPECT_TRUE(f.find<QLabel>(QStringLiteral("invoiceTotalRowValue"))->styleSheet().contains("#e79a9a"))
+        << "red while overdue";
+    EXPECT_EQ(f.shown(QStringLiteral("invoiceNoPayments")), "No payments recorded yet");
+    EXPECT_FALSE(f.visible(QStringLiteral("invoiceBalance"))) << "no strip without payments";
+    f.close();
+
+    // No class, family, period or discount: those rows are left out.
+    const QString bare = addChild(f.school.schoolId, std::nullopt, std::nullopt, QStringLiteral("Ben"), "2020-01-01");
+    const QString plain = f.addLine(f.addFee(QStringLiteral("Outing")), bare, 80, 0, "pending");
+    f.openDetail(plain);
+    for (const char *row : {"invoiceClassRow", "invoiceFamilyRow", "invoicePeriodRow", "invoiceDiscountRow"})
+        EXPECT_FALSE(f.visible(QString::fromLatin1(row))) << row;
+    EXPECT_TRUE(f.visible(QStringLiteral("invoiceFeeRow")));
+}
+
+TEST(InvoiceDetail, PaymentsSettleTheLineToTheCent)
+{
+    struct Case {
+        const char *what;
+        double base;
+        double pct;
+        QStringList amounts; // typed one after the other; empty text: the prefilled amount
+        QStringList statuses; // stored after each
+        QStringList balances; // the strip after each
+    };
+    const Case cases[] = {
+        {"prefilled on a discounted line", 1000, 10, {""}, {"paid"}, {"Fully paid"}},
+        {"half, then the other half",
+         1000,
+         0,
+         {"500", "500"},
+         {"partial", "paid"},
+         {"R500,00 remaining", "Fully paid"}},
+        {"20.20, 10.10, 30.30 of 60.60",
+         60.60,
+         0,
+         {"20.20", "10.10", "30.30"},
+         {"partial", "partial", "paid"},
+         {"R40,40 remaining", "R30,30 remaining", "Fully paid"}},
+        {"0.10, 0.70, 0.20 of 1.00",
+         1.00,
+         0,
+         {"0,10", "0.70", "0.20"},
+         {"partial", "partial", "paid"},
+         {"R0,90 remaining", "R0,20 remaining", "Fully paid"}},
+        {"3 x 33.33 of 99.99",
+         99.99,
+         0,
+         {"33.33", "33.33", "33.33"},
+         {"partial", "partial", "paid"},
+         {"R66,66 remaining", "R33,33 remaining", "Fully paid"}},
+        {"more than the final amount", 100, 0, {"150"}, {"paid"}, {"Fully paid"}},
+    };
+    DetailFixture f;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString id = f.line(c.base, "pending", c.pct);
+        f.openDetail(id);
+        for (int i = 0; i < c.amounts.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (c.amounts[i].isEmpty()) {
+                f.openSheet();
+                EXPECT_EQ(f.inModal<QLineEdit>(QStringLiteral("paymentAmount"))->text(), "900.00");
+                QTest::mouseClick(f.inModal<QPushButton>(QStringLiteral("paymentSubmit")), Qt::LeftButton);
+                ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+                ASSERT_TRUE(waitUntil([&] {
+                    const auto p = f.scope.container().read(paymentsForAssignmentProvider(id));
+                    return p.hasValue() && !p.isLoading() && p.value().size() == 1;
+                }));
+                EXPECT_TRUE(waitUntil([&] { return f.visible(QStringLiteral("invoiceBalance")); }));
+            } else {
+                f.pay(id, c.amounts[i], i + 1);
+            }
+            EXPECT_EQ(f.storedStatus(id), c.statuses[i]);
+            EXPECT_TRUE(waitUntil([&] { return f.balance() == c.balances[i]; })) << f.balance().toStdString();
+        }
+        // The record as it was opened: header and buttons unchanged.
+        EXPECT_EQ(f.get<platform::ui::StatusPill>(QStringLiteral("invoiceHeaderStatus"))->text(), "Pending");
+        EXPECT_TRUE(f.visible(QStringLiteral("invoiceRecordPayment")));
+        f.close();
+    }
+}
+
+TEST(InvoiceDetail, PaymentReloadsTheListsThatShowTheLine)
+{
+    DetailFixture f;
+    const QString id = f.line(300, "pending");
+    // The "All" list and the summary are being shown elsewhere.
+    auto all = f.scope.container().listen(feeAssignmentsProvider(std::nullopt), [](auto *, const auto &) {});
+    auto summary = f.scope.container().listen(billingSummaryProvider, [](auto *, const auto &) {});
+    // The home page may have read the summary before the line was written.
+    f.scope.container().invalidate(billingSummaryProvider);
+    f.openDetail(id);
+    ASSERT_EQ(runTask(f.scope.container().future(billingSummaryProvider)).pendingCount(), 1);
+    f.pay(id, QStringLiteral("300"), 1);
+    EXPECT_TRUE(waitUntil([&] {
+        const auto lines = f.scope.container().read(feeAssignmentsProvider(std::nullopt));
+        return lines.hasValue() && !lines.isLoading() && lines.value().size() == 1 &&
+            lines.value().first().status() == FeeAssignmentStatus::paid;
+    }));
+    EXPECT_TRUE(waitUntil([&] {
+        const auto s = f.scope.container().read(billingSummaryProvider);
+        return s.hasValue() && !s.isLoading() && s.value().pendingCount() == 0;
+    }));
+}
+
+TEST(InvoiceDetail, AmountsAreCheckedBeforeAnythingIsSent)
+{
+    struct Row {
+        QString typed;
+        QString error; // empty: recorded
+        double recorded;
+    };
+    const Row rows[] = {
+        {"0", "Enter a valid amount", 0},
+        {"-5", "Enter a valid amount", 0},
+        {"abc", "Enter a valid amount", 0},
+        {"   ", "Required", 0},
+        {"", "Required", 0},
+        {"1,234.50", "Enter a valid amount", 0},
+        {"inf", "Enter a valid amount", 0},
+        {"nan", "Enter a valid amount", 0},
+        {"99,5", "", 99.5},
+        {" 12.25 ", "", 12.25},
+    };
+    DetailFixture f;
+    const QString id = f.line(1000, "pending");
+    f.openDetail(id);
+    int stored = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(("\"" + row.typed + "\"").toStdString());
+        f.openSheet();
+        EXPECT_EQ(f.submit(row.typed), row.error);
+        if (row.error.isEmpty()) {
+            ++stored;
+            ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+            const QJsonArray payments = f.storedPayments(id);
+            ASSERT_EQ(payments.size(), stored);
+            bool found = false;
+            for (const QJsonValue &p : payments)
+                found = found || std::abs(p["amount"].toDouble() - row.recorded) < 1e-9;
+            EXPECT_TRUE(found);
+        } else {
+            EXPECT_EQ(f.storedPayments(id).size(), stored) << "nothing sent";
+            EXPECT_NE(f.top(), nullptr) << "the sheet stays open";
+            f.top()->dismiss();
+            ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+        }
+    }
+}
+
+TEST(InvoiceDetail, ParsingAcceptsOnlyFinitePositiveNumbers)
+{
+    struct Row {
+        QString text;
+        std::optional<double> value;
+    };
+    for (const Row &row : {Row{"99,5", 99.5}, Row{" 1250.00 ", 1250.0}, Row{"0,01", 0.01}, Row{"0", std::nullopt},
+                           Row{"-5", std::nullopt}, Row{"1,234.50", std::nullopt}, Row{"inf", std::nullopt},
+                           Row{"-inf", std::nullopt}, Row{"nan", std::nullopt}, Row{"12a", std::nullopt}}) {
+        EXPECT_EQ(RecordPaymentSheet::parseAmount(row.text), row.value) << row.text.toStdString();
+    }
+}
+
+TEST(InvoiceDetail, CancellingAsksAndIsSilentOnFailure)
+{
+    DetailFixture f;
+    struct Row {
+        const char *what;
+        std::function<void(DetailFixture &)> answer;
+        const char *stored;
+    };
+    const Row rows[] = {
+        {"kept", [](DetailFixture &x) { x.click(QStringLiteral("confirmCancel")); }, "pending"},
+        {"dismissed", [](DetailFixture &x) { x.top()->dismiss(); }, "pending"},
+        {"confirmed", [](DetailFixture &x) { x.click(QStringLiteral("confirmAccept")); }, "cancelled"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString id = f.line(400, "pending");
+        f.openDetail(id);
+        f.click(QStringLiteral("invoiceCancel"));
+        ASSERT_TRUE(waitUntil([&] { return f.inModal(QStringLiteral("confirmAccept")) != nullptr; }));
+        EXPECT_EQ(f.inModal<QLabel>(QStringLiteral("dialogMessage"))->text(),
+                  "Mark this invoice as cancelled? This cannot be undone.");
+        EXPECT_EQ(f.inModal<QPushButton>(QStringLiteral("confirmCancel"))->text(), "Keep");
+        row.answer(f);
+        ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+        EXPECT_TRUE(waitUntil([&] { return f.storedStatus(id) == row.stored; }));
+        EXPECT_TRUE(f.visible(QStringLiteral("invoiceCancel"))) << "the screen keeps the record it was given";
+        f.close();
+    }
+}
+
+namespace {
+
+// Refuses every write of the given method to a table with a server error.
+AppTestScope::Options refusing(const QByteArray &method, const QString &table)
+{
+    auto transport = std::make_shared<RewritingTransport>();
+    transport->answer =
+        [method,
+         table](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+        if (RewritingTransport::isTable(request, method, table))
+            return RewritingTransport::jsonResponse(500, R"({"message":"refused by the test"})");
+        return std::nullopt;
+    };
+    AppTestScope::Options options;
+    options.transport = transport;
+    return options;
+}
+
+} // namespace
+
+TEST(InvoiceDetail, FailuresOfCancellingAndRecording)
+{
+    {
+        // Cancelling that fails: nothing on screen, the line keeps its status.
+        DetailFixture f(QStringLiteral("admin"), refusing("PATCH", QStringLiteral("fee_assignments")));
+        const QString id = f.line(400, "pending");
+        f.openDetail(id);
+        f.click(QStringLiteral("invoiceCancel"));
+        ASSERT_TRUE(waitUntil([&] { return f.inModal(QStringLiteral("confirmAccept")) != nullptr; }));
+        f.click(QStringLiteral("confirmAccept"));
+        ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(f.message(), "");
+        EXPECT_EQ(f.storedStatus(id), "pending");
+    }
+    {
+        // Recording that fails: "Error: …" over the sheet, which keeps what was typed.
+        DetailFixture f(QStringLiteral("admin"), refusing("POST", QStringLiteral("payments")));
+        const QString id = f.line(400, "pending");
+        f.openDetail(id);
+        f.openSheet();
+        f.inModal<QLineEdit>(QStringLiteral("paymentReference"))->setText(QStringLiteral("REF-1"));
+        EXPECT_EQ(f.submit(QStringLiteral("150")), "");
+        EXPECT_TRUE(f.waitForMessage(QStringLiteral("Error: ")));
+        ASSERT_NE(f.sheet(), nullptr);
+        EXPECT_FALSE(f.sheet()->isSaving());
+        EXPECT_EQ(f.inModal<QLineEdit>(QStringLiteral("paymentAmount"))->text(), "150");
+        EXPECT_EQ(f.inModal<QLineEdit>(QStringLiteral("paymentReference"))->text(), "REF-1");
+        EXPECT_EQ(f.storedStatus(id), "pending");
+    }
+}
+
+TEST(InvoiceDetail, PaymentsOutOfReachShowTheErrorInTheHistoryOnly)
+{
+    DetailFixture f;
+    const QString id = f.line(400, "partial");
+    serviceInsert(QStringLiteral("payments"),
+                  {{"fee_assignment_id", id},
+                   {"amount", 100},
+                   {"method", "cash"},
+                   {"reference", "R-7"},
+                   {"paid_at", "2026-02-03T09:05:00+00:00"}});
+    const FeeAssignmentWithDetails record = f.record(id);
+
+    // Online the payment shows with its method, time and reference.
+    f.openDetail(id);
+    EXPECT_EQ(f.shown(QStringLiteral("paymentDetail")), "Cash · 3 Feb 2026, 09:05");
+    EXPECT_EQ(f.shown(QStringLiteral("paymentReference")), "Ref: R-7");
+    EXPECT_EQ(f.balance(), "R300,00 remaining");
+
+    auto offline = offlineScope(f.scope);
+    InvoiceDetailScreen screen(offline->container(), id, record);
+    screen.resize(600, 900);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.findChild<QLabel *>(QStringLiteral("invoicePaymentsError")); }));
+    EXPECT_TRUE(screen.findChild<QLabel *>(QStringLiteral("invoicePaymentsError"))->text().startsWith("Error: "));
+    EXPECT_EQ(screen.findChild<QLabel *>(QStringLiteral("invoiceHeaderAmount"))->text(), "R400,00");
+    EXPECT_EQ(screen.findChild<QLabel *>(QStringLiteral("invoiceFeeRowValue"))->text(), "Tuition");
+    EXPECT_EQ(screen.findChild<QWidget *>(QStringLiteral("invoiceBalance")), nullptr);
+}
+
+TEST(InvoiceDetail, WithoutARecordOnlyASpinnerAndNoRequest)
+{
+    CountingTransport counting;
+    AppTestScope::Options options;
+    options.transport = counting.transport;
+    DetailFixture f(QStringLiteral("admin"), options);
+    const int before = *counting.requests;
+    f.router->push(QStringLiteral("/billing/invoices/some-line"));
+    ASSERT_TRUE(f.waitFor(QStringLiteral("/billing/invoices/some-line")));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(f.visible(QStringLiteral("invoiceDetailLoading")));
+    EXPECT_EQ(f.find(QStringLiteral("invoiceDetailBack")), nullptr) << "no title bar";
+    EXPECT_EQ(*counting.requests, before);
+}

@@ -1,7 +1,5 @@
 #include "backend/server/api_error.h"
 
-#include "backend/server/pg_connection.h"
-
 #include <QJsonObject>
 
 namespace zumbel::backend {
@@ -22,36 +20,121 @@ HttpResponse ApiError::response() const
                                           {QStringLiteral("hint"), orNull(hint_)}});
 }
 
-ApiError ApiError::fromPg(const PgError &e, bool authenticated)
+ApiError ApiError::badSyntax(const QString &what, const QString &details)
 {
-    const QString &s = e.sqlState();
-    int status = 400;
-    if (s == QLatin1String("42501"))
-        status = authenticated ? 403 : 401;
-    else if (s == QLatin1String("23505") || s == QLatin1String("23503"))
-        status = 409;
-    else if (s == QLatin1String("42P01"))
-        status = 404;
-    else if (s == QLatin1String("P0001"))
-        status = 400;
-    else if (s == QLatin1String("25006"))
-        status = 405;
-    else if (s == QLatin1String("57014"))
-        status = 504;
-    else if (s.startsWith(QLatin1String("08")) || s.startsWith(QLatin1String("53")))
-        status = 503;
-    else if (s.startsWith(QLatin1String("54")))
-        status = 413;
-    else if (s.startsWith(QLatin1String("0L")) || s.startsWith(QLatin1String("0P")) ||
-             s.startsWith(QLatin1String("28")))
-        status = 403;
-    else if (s.startsWith(QLatin1String("XX")) || s.startsWith(QLatin1String("25")) ||
-             s.startsWith(QLatin1String("40")) || s.startsWith(QLatin1String("55")) ||
-             s.startsWith(QLatin1String("58")) || s.startsWith(QLatin1String("F0")) ||
-             s.startsWith(QLatin1String("P0")) || s.startsWith(QLatin1String("39")) ||
-             s.startsWith(QLatin1String("38")) || s == QLatin1String("42P17"))
-        status = 500;
-    return ApiError(status, s, e.message(), e.detail(), e.hint());
+    return ApiError(400, QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse %1\"").arg(what), details);
+}
+
+ApiError ApiError::badBody(const QString &message)
+{
+    return ApiError(400, QStringLiteral("PGRST102"), message);
+}
+
+ApiError ApiError::unknownSchema()
+{
+    return ApiError(406, QStringLiteral("PGRST106"), QStringLiteral("The schema must be one of the following: public"));
+}
+
+ApiError ApiError::notSingular(qint64 rows)
+{
+    return ApiError(406, QStringLiteral("PGRST116"), QStringLiteral("Cannot coerce the result to a single JSON object"),
+                    QStringLiteral("The result contains %1 rows").arg(rows));
+}
+
+ApiError ApiError::unsupportedMethod(const QByteArray &method)
+{
+    return ApiError(405, QStringLiteral("PGRST117"),
+                    QStringLiteral("Unsupported HTTP method: %1").arg(QString::fromLatin1(method)));
+}
+
+ApiError ApiError::invalidPath()
+{
+    return ApiError(404, QStringLiteral("PGRST125"), QStringLiteral("Invalid path specified in request URL"));
+}
+
+ApiError ApiError::noRelationship(const QString &parent, const QString &child, const QString &hint)
+{
+    return ApiError(
+        400, QStringLiteral("PGRST200"),
+        QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache").arg(parent, child),
+        QStringLiteral("Searched for a foreign key relationship between '%1' and '%2'%3.")
+            .arg(parent, child, hint.isEmpty() ? QString() : QStringLiteral(" using the hint '%1'").arg(hint)));
+}
+
+ApiError ApiError::ambiguousRelationship(const QString &parent, const QString &child)
+{
+    return ApiError(
+        300, QStringLiteral("PGRST201"),
+        QStringLiteral("Could not embed because more than one relationship was found for '%1' and '%2'")
+            .arg(parent, child),
+        {},
+        QStringLiteral("Try changing '%1' to one of the foreign key names, for example '%1!<constraint name>'")
+            .arg(child));
+}
+
+ApiError ApiError::unknownFunction(const QString &name, const QStringList &argNames)
+{
+    return ApiError(404, QStringLiteral("PGRST202"),
+                    QStringLiteral("Could not find the function public.%1(%2) in the schema cache")
+                        .arg(name, argNames.join(QStringLiteral(", "))));
+}
+
+ApiError ApiError::ambiguousFunction(const QString &name)
+{
+    return ApiError(
+        300, QStringLiteral("PGRST203"),
+        QStringLiteral("Could not choose the best candidate function between several overloads of public.%1")
+            .arg(name));
+}
+
+ApiError ApiError::unknownBodyColumn(const QString &table, const QString &column)
+{
+    return ApiError(400, QStringLiteral("PGRST204"),
+                    QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(column, table));
+}
+
+ApiError ApiError::unknownTable(const QString &table)
+{
+    return ApiError(404, QStringLiteral("PGRST205"),
+                    QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(table));
+}
+
+ApiError ApiError::unknownColumn(const QString &table, const QString &column)
+{
+    return ApiError(400, QStringLiteral("42703"), QStringLiteral("column %1.%2 does not exist").arg(table, column));
+}
+
+ApiError ApiError::badToken(const QString &message)
+{
+    return ApiError(401, QStringLiteral("PGRST301"), message);
+}
+
+ApiError ApiError::tokenExpired()
+{
+    return ApiError(401, QStringLiteral("PGRST303"), QStringLiteral("JWT expired"));
+}
+
+ApiError ApiError::noApiKey()
+{
+    return ApiError(401, QString(), QStringLiteral("No API key found in request"), {},
+                    QStringLiteral("No `apikey` request header or url param was found."));
+}
+
+ApiError ApiError::badApiKey()
+{
+    return ApiError(401, QString(), QStringLiteral("Invalid API key"), {},
+                    QStringLiteral("Double check your `apikey` value."));
+}
+
+ApiError ApiError::unauthorized(const QString &message)
+{
+    return ApiError(401, QString(), message);
+}
+
+ApiError ApiError::payloadTooLarge(qint64 limit)
+{
+    return ApiError(413, QStringLiteral("PGRST413"), QStringLiteral("Payload Too Large"),
+                    QStringLiteral("The request body is larger than %1 bytes").arg(limit));
 }
 
 } // namespace zumbel::backend

@@ -16,9 +16,7 @@ HttpResponse ApiRouter::handle(const HttpRequest &request, WorkerContext &worker
     const bool function = path.startsWith(QLatin1String("/functions/v1/"));
     const qsizetype limit = function ? kMaxFunctionBodyBytes : kMaxBodyBytes;
     if (request.body.size() > limit)
-        return ApiError(413, QStringLiteral("PGRST413"), QStringLiteral("Payload Too Large"),
-                        QStringLiteral("The request body is larger than %1 bytes").arg(limit))
-            .response();
+        return ApiError::payloadTooLarge(limit).response();
     if (request.header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
         HttpResponse refusal;
         if (RealtimeHub::checkUpgrade(path, request.query, request.header("apikey"), *context_, &refusal))

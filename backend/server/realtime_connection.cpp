@@ -238,7 +238,7 @@ void RealtimeConnection::updateToken(const PhoenixMessage &m)
     const QJsonValue token = m.payload.toObject().value(QStringLiteral("access_token"));
     try {
         if (!token.isString())
-            throw ApiError(401, QString(), QStringLiteral("access_token must be a text"));
+            throw ApiError::unauthorized(QStringLiteral("access_token must be a text"));
         channels_[m.topic].caller = callerForToken(token.toString().toUtf8(), hub_.context());
     } catch (const ApiError &e) {
         closeChannel(m.topic, QStringLiteral("invalid access token: %1").arg(QString::fromUtf8(e.what())));

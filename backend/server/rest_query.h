@@ -1,5 +1,5 @@
-// The parsed form of a PostgREST-style request: select tree, filters, order,
-// limit. Names here are still unchecked; the SQL builder checks them.
+// The parsed form of a PostgREST-style request: what the URL, the query and the
+// headers say, typed, before any name is checked against the catalog.
 #pragma once
 
 #include <QList>
@@ -19,23 +19,34 @@ struct SelectItem {
     QList<SelectItem> children;
 
     QString key() const { return alias.isEmpty() ? name : alias; }
+    bool operator==(const SelectItem &) const = default;
 };
+
+enum class FilterOp { Eq, Neq, Gt, Gte, Lt, Lte, Like, Ilike, In, Is };
+
+// The right side of `is`.
+enum class IsValue { Null, True, False, Unknown };
 
 struct Condition {
     enum class Kind { Leaf, And, Or };
     Kind kind = Kind::Leaf;
     bool negated = false;
     QString column;
-    QString op; // eq neq gt gte lt lte like ilike in is
-    QString value;
+    FilterOp op = FilterOp::Eq;
+    QString value; // eq neq gt gte lt lte like ilike
     QStringList values; // in
-    QList<Condition> children;
+    IsValue isValue = IsValue::Null; // is
+    QList<Condition> children; // and, or
+
+    bool operator==(const Condition &) const = default;
 };
 
 struct OrderTerm {
     QString column;
     bool descending = false;
     std::optional<bool> nullsFirst;
+
+    bool operator==(const OrderTerm &) const = default;
 };
 
 struct ReadQuery {
@@ -44,6 +55,35 @@ struct ReadQuery {
     QList<OrderTerm> order;
     std::optional<qint64> limit;
     std::optional<qint64> offset;
+
+    bool operator==(const ReadQuery &) const = default;
+};
+
+enum class RestMethod { Get, Head, Post, Patch, Delete };
+
+enum class Conflict { None, Merge, Ignore };
+
+// One /rest/v1 request as its path, query and headers state it.
+struct RestRequest {
+    enum class Target { Table, Function };
+    Target target = Target::Table;
+    QString name; // the table, or the function after "rpc/"
+    RestMethod method = RestMethod::Get;
+
+    // Table requests only. select is empty when nothing is to be answered
+    // (a write without return=representation).
+    ReadQuery query;
+    std::optional<QStringList> columns; // ?columns= of an insert
+    std::optional<QStringList> onConflict; // ?on_conflict=
+
+    // Headers.
+    bool representation = false; // Prefer: return=representation
+    Conflict conflict = Conflict::None;
+    bool singular = false; // Accept: application/vnd.pgrst.object+json
+
+    // Whether the answer is rows (reads, and writes that return them).
+    bool answersRows() const { return method == RestMethod::Get || method == RestMethod::Head || representation; }
+    bool operator==(const RestRequest &) const = default;
 };
 
 } // namespace zumbel::backend

@@ -2,13 +2,37 @@
 
 #include "backend/server/api_error.h"
 
+#include <QHash>
+
 namespace zumbel::backend {
 
 namespace {
 
 [[noreturn]] void syntax(const QString &what, const QString &details)
 {
-    throw ApiError(400, QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse %1\"").arg(what), details);
+    throw ApiError::badSyntax(what, details);
+}
+
+std::optional<FilterOp> filterOp(const QString &name)
+{
+    static const QHash<QString, FilterOp> ops{
+        {QStringLiteral("eq"), FilterOp::Eq},     {QStringLiteral("neq"), FilterOp::Neq},
+        {QStringLiteral("gt"), FilterOp::Gt},     {QStringLiteral("gte"), FilterOp::Gte},
+        {QStringLiteral("lt"), FilterOp::Lt},     {QStringLiteral("lte"), FilterOp::Lte},
+        {QStringLiteral("like"), FilterOp::Like}, {QStringLiteral("ilike"), FilterOp::Ilike},
+        {QStringLiteral("in"), FilterOp::In},     {QStringLiteral("is"), FilterOp::Is}};
+    const auto it = ops.constFind(name);
+    return it == ops.constEnd() ? std::nullopt : std::optional<FilterOp>(*it);
+}
+
+std::optional<IsValue> isValue(const QString &name)
+{
+    static const QHash<QString, IsValue> values{{QStringLiteral("null"), IsValue::Null},
+                                                {QStringLiteral("true"), IsValue::True},
+                                                {QStringLiteral("false"), IsValue::False},
+                                                {QStringLiteral("unknown"), IsValue::Unknown}};
+    const auto it = values.constFind(name.toLower());
+    return it == values.constEnd() ? std::nullopt : std::optional<IsValue>(*it);
 }
 
 bool isNameChar(QChar c)
@@ -138,15 +162,13 @@ Condition parseLeaf(const QString &column, const QString &expression, bool inLog
     const qsizetype dot = rest.indexOf(u'.');
     if (dot < 0)
         syntax(what, QStringLiteral("expected operator.value in \"%1\"").arg(expression));
-    c.op = rest.left(dot);
-    QString value = rest.mid(dot + 1);
-    static const QStringList ops{QStringLiteral("eq"),   QStringLiteral("neq"),   QStringLiteral("gt"),
-                                 QStringLiteral("gte"),  QStringLiteral("lt"),    QStringLiteral("lte"),
-                                 QStringLiteral("like"), QStringLiteral("ilike"), QStringLiteral("in"),
-                                 QStringLiteral("is")};
-    if (!ops.contains(c.op))
-        syntax(what, QStringLiteral("unknown operator \"%1\"").arg(c.op));
-    if (c.op == QLatin1String("in")) {
+    const QString opName = rest.left(dot);
+    const QString value = rest.mid(dot + 1);
+    const std::optional<FilterOp> op = filterOp(opName);
+    if (!op)
+        syntax(what, QStringLiteral("unknown operator \"%1\"").arg(opName));
+    c.op = *op;
+    if (c.op == FilterOp::In) {
         if (!value.startsWith(u'(') || !value.endsWith(u')'))
             syntax(what, QStringLiteral("in needs a list in parentheses"));
         const QString inside = value.mid(1, value.size() - 2);
@@ -154,12 +176,11 @@ Condition parseLeaf(const QString &column, const QString &expression, bool inLog
             for (const QString &v : splitTopLevel(inside, what))
                 c.values << unquote(v, what);
         }
-    } else if (c.op == QLatin1String("is")) {
-        static const QStringList allowed{QStringLiteral("null"), QStringLiteral("true"), QStringLiteral("false"),
-                                         QStringLiteral("unknown")};
-        c.value = value.toLower();
-        if (!allowed.contains(c.value))
+    } else if (c.op == FilterOp::Is) {
+        const std::optional<IsValue> is = isValue(value);
+        if (!is)
             syntax(what, QStringLiteral("is takes null, true, false or unknown"));
+        c.isValue = *is;
     } else {
         c.value = inLogic ? unquote(value, what) : value;
     }

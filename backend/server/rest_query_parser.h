@@ -1,4 +1,5 @@
-// Parses the select, filter, order and limit parameters of a REST request.
+// The grammar of the select, filter, order and limit parameters of a REST
+// request, used by parseRestRequest.
 // Every syntax problem is an ApiError 400 (PGRST100).
 #pragma once
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "backend/server/http_types.h"
+#include "backend/server/rest_query.h"
 #include "backend/server/server_context.h"
 
 namespace zumbel::backend {
@@ -16,10 +17,10 @@ public:
     HttpResponse handle(const HttpRequest &request, const QString &path, WorkerContext &worker);
 
 private:
-    HttpResponse table(const HttpRequest &request, const Catalog &catalog, const QString &name, const Caller &caller,
-                       WorkerContext &worker);
-    HttpResponse rpc(const HttpRequest &request, const Catalog &catalog, const QString &name, const Caller &caller,
-                     WorkerContext &worker);
+    HttpResponse table(const HttpRequest &request, const RestRequest &parsed, const Catalog &catalog,
+                       const Caller &caller, WorkerContext &worker);
+    HttpResponse rpc(const HttpRequest &request, const RestRequest &parsed, const Catalog &catalog,
+                     const Caller &caller, WorkerContext &worker);
 
     ServerContext &context_;
 };

@@ -1,7 +1,5 @@
 #include "backend/server/rest_sql_builder.h"
 
-#include "backend/server/api_error.h"
-
 namespace zumbel::backend {
 
 namespace {
@@ -17,6 +15,60 @@ QString arrayLiteral(const QStringList &values)
     return u'{' + quoted.join(u',') + u'}';
 }
 
+QString comparison(FilterOp op)
+{
+    switch (op) {
+    case FilterOp::Eq:
+        return QStringLiteral("=");
+    case FilterOp::Neq:
+        return QStringLiteral("<>");
+    case FilterOp::Gt:
+        return QStringLiteral(">");
+    case FilterOp::Gte:
+        return QStringLiteral(">=");
+    case FilterOp::Lt:
+        return QStringLiteral("<");
+    case FilterOp::Lte:
+        return QStringLiteral("<=");
+    case FilterOp::Like:
+        return QStringLiteral("like");
+    case FilterOp::Ilike:
+        return QStringLiteral("ilike");
+    case FilterOp::In:
+    case FilterOp::Is:
+        break;
+    }
+    return {};
+}
+
+QString isLiteral(IsValue value)
+{
+    switch (value) {
+    case IsValue::Null:
+        return QStringLiteral("null");
+    case IsValue::True:
+        return QStringLiteral("true");
+    case IsValue::False:
+        return QStringLiteral("false");
+    case IsValue::Unknown:
+        break;
+    }
+    return QStringLiteral("unknown");
+}
+
+QString tableName(const Table &table)
+{
+    return QStringLiteral("public.") + RestSqlBuilder::quoteIdent(table.name);
+}
+
+QStringList quotedColumns(const QList<const Column *> &columns)
+{
+    QStringList quoted;
+    for (const Column *c : columns)
+        quoted << RestSqlBuilder::quoteIdent(c->name);
+    return quoted;
+}
+
 } // namespace
 
 QString RestSqlBuilder::quoteIdent(const QString &name)
@@ -24,15 +76,6 @@ QString RestSqlBuilder::quoteIdent(const QString &name)
     QString escaped = name;
     escaped.replace(u'"', QLatin1String("\"\""));
     return u'"' + escaped + u'"';
-}
-
-const Column &RestSqlBuilder::column(const Table &table, const QString &name) const
-{
-    const Column *c = table.column(name);
-    if (!c)
-        throw ApiError(400, QStringLiteral("42703"),
-                       QStringLiteral("column %1.%2 does not exist").arg(table.name, name));
-    return *c;
 }
 
 QString RestSqlBuilder::param(const QString &value)
@@ -46,133 +89,83 @@ QString RestSqlBuilder::nextAlias()
     return QStringLiteral("_t%1").arg(++aliases_);
 }
 
-QString RestSqlBuilder::selectList(const Table &table, const QString &alias, const QList<SelectItem> &items,
-                                   QStringList *innerJoins)
+QString RestSqlBuilder::selectList(const QString &alias, const QList<PlannedSelect> &items, QStringList *innerJoins)
 {
     QStringList parts;
-    for (const SelectItem &item : items) {
+    for (const PlannedSelect &item : items) {
         switch (item.kind) {
         case SelectItem::Kind::Star:
             parts << alias + QStringLiteral(".*");
             break;
         case SelectItem::Kind::Column:
-            parts << alias + u'.' + quoteIdent(column(table, item.name).name) + QStringLiteral(" as ") +
-                    quoteIdent(item.key());
+            parts << alias + u'.' + quoteIdent(item.column->name) + QStringLiteral(" as ") + quoteIdent(item.key);
             break;
         case SelectItem::Kind::Embed:
-            parts << embed(table, alias, item, innerJoins) + QStringLiteral(" as ") + quoteIdent(item.key());
+            parts << embed(alias, item, innerJoins) + QStringLiteral(" as ") + quoteIdent(item.key);
             break;
         }
     }
-    if (parts.isEmpty())
-        throw ApiError(400, QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse select\""),
-                       QStringLiteral("empty select"));
     return parts.join(QStringLiteral(", "));
 }
 
-QString RestSqlBuilder::embed(const Table &parent, const QString &parentAlias, const SelectItem &item,
-                              QStringList *innerJoins)
+QString RestSqlBuilder::embed(const QString &parentAlias, const PlannedSelect &item, QStringList *innerJoins)
 {
-    const Table *target = catalog_.table(item.name);
-    if (!target)
-        throw ApiError(400, QStringLiteral("PGRST200"),
-                       QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
-                           .arg(parent.name, item.name));
-    auto matches = [&](const ForeignKey *fk) {
-        return item.hint.isEmpty() || fk->name == item.hint || fk->columns == QStringList{item.hint};
-    };
-    QList<const ForeignKey *> toOne;
-    QList<const ForeignKey *> toMany;
-    for (const ForeignKey *fk : catalog_.keysFrom(parent.name, target->name)) {
-        if (matches(fk))
-            toOne << fk;
-    }
-    for (const ForeignKey *fk : catalog_.keysFrom(target->name, parent.name)) {
-        if (matches(fk) && !toOne.contains(fk))
-            toMany << fk;
-    }
-    if (toOne.size() + toMany.size() == 0)
-        throw ApiError(
-            400, QStringLiteral("PGRST200"),
-            QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
-                .arg(parent.name, item.name),
-            QStringLiteral("Searched for a foreign key relationship between '%1' and '%2'%3.")
-                .arg(parent.name, item.name,
-                     item.hint.isEmpty() ? QString() : QStringLiteral(" using the hint '%1'").arg(item.hint)));
-    if (toOne.size() + toMany.size() > 1)
-        throw ApiError(
-            300, QStringLiteral("PGRST201"),
-            QStringLiteral("Could not embed because more than one relationship was found for '%1' and '%2'")
-                .arg(parent.name, item.name),
-            {},
-            QStringLiteral("Try changing '%1' to one of the foreign key names, for example '%1!<constraint name>'")
-                .arg(item.name));
-    const bool many = toOne.isEmpty();
-    const ForeignKey *fk = many ? toMany.first() : toOne.first();
+    const ForeignKey &fk = *item.foreignKey;
     const QString alias = nextAlias();
     QStringList join;
-    for (qsizetype i = 0; i < fk->columns.size(); ++i) {
-        const QString childCol = many ? fk->columns[i] : fk->refColumns[i];
-        const QString parentCol = many ? fk->refColumns[i] : fk->columns[i];
+    for (qsizetype i = 0; i < fk.columns.size(); ++i) {
+        const QString childCol = item.many ? fk.columns[i] : fk.refColumns[i];
+        const QString parentCol = item.many ? fk.refColumns[i] : fk.columns[i];
         join << alias + u'.' + quoteIdent(childCol) + QStringLiteral(" = ") + parentAlias + u'.' +
                 quoteIdent(parentCol);
     }
-    const QString joinSql = join.join(QStringLiteral(" and "));
     QStringList nestedInner;
-    const QString list = selectList(*target, alias, item.children, &nestedInner);
-    QString where = joinSql;
+    const QString list = selectList(alias, item.children, &nestedInner);
+    QString where = join.join(QStringLiteral(" and "));
     for (const QString &n : nestedInner)
         where += QStringLiteral(" and ") + n;
-    const QString from = QStringLiteral("public.") + quoteIdent(target->name) + u' ' + alias;
+    const QString from = tableName(*item.target) + u' ' + alias;
     if (item.inner)
         innerJoins->append(QStringLiteral("exists (select 1 from %1 where %2)").arg(from, where));
-    if (many)
+    if (item.many)
         return QStringLiteral("(select coalesce(json_agg(_e), '[]'::json) from (select %1 from %2 where %3) _e)")
             .arg(list, from, where);
     return QStringLiteral("(select row_to_json(_e) from (select %1 from %2 where %3 limit 1) _e)")
         .arg(list, from, where);
 }
 
-QString RestSqlBuilder::condition(const Table &table, const QString &alias, const Condition &c)
+QString RestSqlBuilder::condition(const QString &alias, const PlannedCondition &c)
 {
     QString sql;
     if (c.kind != Condition::Kind::Leaf) {
         QStringList parts;
-        for (const Condition &child : c.children)
-            parts << condition(table, alias, child);
+        for (const PlannedCondition &child : c.children)
+            parts << condition(alias, child);
         sql = u'(' + parts.join(c.kind == Condition::Kind::Or ? QStringLiteral(" or ") : QStringLiteral(" and ")) +
             u')';
     } else {
-        const QString col = alias + u'.' + quoteIdent(column(table, c.column).name);
-        if (c.op == QLatin1String("is")) {
-            sql = col + QStringLiteral(" is ") +
-                (c.value == QLatin1String("null")        ? QStringLiteral("null")
-                     : c.value == QLatin1String("true")  ? QStringLiteral("true")
-                     : c.value == QLatin1String("false") ? QStringLiteral("false")
-                                                         : QStringLiteral("unknown"));
-        } else if (c.op == QLatin1String("in")) {
+        const QString col = alias + u'.' + quoteIdent(c.column->name);
+        if (c.op == FilterOp::Is) {
+            sql = col + QStringLiteral(" is ") + isLiteral(c.isValue);
+        } else if (c.op == FilterOp::In) {
             sql = c.values.isEmpty() ? QStringLiteral("false")
                                      : col + QStringLiteral(" = any(") + param(arrayLiteral(c.values)) + u')';
-        } else if (c.op == QLatin1String("like") || c.op == QLatin1String("ilike")) {
+        } else if (c.op == FilterOp::Like || c.op == FilterOp::Ilike) {
             QString pattern = c.value;
             pattern.replace(u'*', u'%');
-            sql = col + u' ' + c.op + u' ' + param(pattern);
+            sql = col + u' ' + comparison(c.op) + u' ' + param(pattern);
         } else {
-            static const QHash<QString, QString> ops{
-                {QStringLiteral("eq"), QStringLiteral("=")}, {QStringLiteral("neq"), QStringLiteral("<>")},
-                {QStringLiteral("gt"), QStringLiteral(">")}, {QStringLiteral("gte"), QStringLiteral(">=")},
-                {QStringLiteral("lt"), QStringLiteral("<")}, {QStringLiteral("lte"), QStringLiteral("<=")}};
-            sql = col + u' ' + ops.value(c.op) + u' ' + param(c.value);
+            sql = col + u' ' + comparison(c.op) + u' ' + param(c.value);
         }
     }
     return c.negated ? QStringLiteral("not ") + sql : sql;
 }
 
-QString RestSqlBuilder::whereClause(const Table &table, const QString &alias, const QList<Condition> &filters)
+QString RestSqlBuilder::whereClause(const QString &alias, const QList<PlannedCondition> &filters)
 {
     QStringList parts;
-    for (const Condition &c : filters)
-        parts << condition(table, alias, c);
+    for (const PlannedCondition &c : filters)
+        parts << condition(alias, c);
     return parts.isEmpty() ? QString() : QStringLiteral(" where ") + parts.join(QStringLiteral(" and "));
 }
 
@@ -184,54 +177,49 @@ BuiltSql RestSqlBuilder::finish(const QString &sql)
     return built;
 }
 
-QByteArray RestSqlBuilder::wrapResult(const QString &source, const Table &table, const QList<SelectItem> *returning)
+QString RestSqlBuilder::wrapResult(const QString &source, const WritePlan &plan)
 {
-    if (!returning)
-        return QStringLiteral("select count(*)::int, null::text, null::text from %1").arg(source).toUtf8();
+    if (!plan.returning)
+        return QStringLiteral("select count(*)::int, null::text, null::text from %1").arg(source);
     QStringList inner;
-    const QString list = selectList(table, QStringLiteral("_t0"), *returning, &inner);
+    const QString list = selectList(QStringLiteral("_t0"), *plan.returning, &inner);
     return QStringLiteral("select count(*)::int, coalesce(json_agg(_r), '[]'::json)::text, (json_agg(_r) -> 0)::text "
                           "from (select %1 from %2 _t0%3) _r")
         .arg(list, source,
-             inner.isEmpty() ? QString() : QStringLiteral(" where ") + inner.join(QStringLiteral(" and ")))
-        .toUtf8();
+             inner.isEmpty() ? QString() : QStringLiteral(" where ") + inner.join(QStringLiteral(" and ")));
 }
 
-BuiltSql RestSqlBuilder::read(const Table &table, const ReadQuery &query)
+BuiltSql RestSqlBuilder::read(const ReadPlan &plan)
 {
     QStringList inner;
-    const QString list = selectList(table, QStringLiteral("_t0"), query.select, &inner);
-    QString where = whereClause(table, QStringLiteral("_t0"), query.filters);
+    const QString list = selectList(QStringLiteral("_t0"), plan.select, &inner);
+    QString where = whereClause(QStringLiteral("_t0"), plan.filters);
     for (const QString &n : inner)
         where += (where.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) + n;
     QStringList order;
-    for (const OrderTerm &t : query.order) {
-        QString term = QStringLiteral("_t0.") + quoteIdent(column(table, t.column).name) +
+    for (const PlannedOrder &t : plan.order) {
+        QString term = QStringLiteral("_t0.") + quoteIdent(t.column->name) +
             (t.descending ? QStringLiteral(" desc") : QStringLiteral(" asc"));
         if (t.nullsFirst)
             term += *t.nullsFirst ? QStringLiteral(" nulls first") : QStringLiteral(" nulls last");
         order << term;
     }
     QString tail = order.isEmpty() ? QString() : QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
-    if (query.limit)
-        tail += QStringLiteral(" limit ") + param(QString::number(*query.limit)) + QStringLiteral("::bigint");
-    if (query.offset)
-        tail += QStringLiteral(" offset ") + param(QString::number(*query.offset)) + QStringLiteral("::bigint");
+    if (plan.limit)
+        tail += QStringLiteral(" limit ") + param(QString::number(*plan.limit)) + QStringLiteral("::bigint");
+    if (plan.offset)
+        tail += QStringLiteral(" offset ") + param(QString::number(*plan.offset)) + QStringLiteral("::bigint");
     const QString sql = QStringLiteral(
                             "select count(*)::int, coalesce(json_agg(_r), '[]'::json)::text, (json_agg(_r) -> 0)::text "
-                            "from (select %1 from public.%2 _t0%3%4) _r")
-                            .arg(list, quoteIdent(table.name), where, tail);
+                            "from (select %1 from %2 _t0%3%4) _r")
+                            .arg(list, tableName(*plan.table), where, tail);
     return finish(sql);
 }
 
-BuiltSql RestSqlBuilder::insert(const Table &table, const QStringList &columns, const QByteArray &rowsJson,
-                                Conflict conflict, const QStringList &conflictColumns,
-                                const QList<SelectItem> *returning)
+BuiltSql RestSqlBuilder::insert(const WritePlan &plan, const QByteArray &rowsJson)
 {
-    const QString target = QStringLiteral("public.") + quoteIdent(table.name);
-    QStringList cols;
-    for (const QString &name : columns)
-        cols << quoteIdent(column(table, name).name);
+    const QString target = tableName(*plan.table);
+    const QStringList cols = quotedColumns(plan.columns);
     QString statement;
     if (cols.isEmpty()) {
         statement = QStringLiteral("insert into %1 default values").arg(target);
@@ -239,60 +227,47 @@ BuiltSql RestSqlBuilder::insert(const Table &table, const QStringList &columns, 
         statement = QStringLiteral("insert into %1 (%2) select %2 from json_populate_recordset(null::%1, %3::json)")
                         .arg(target, cols.join(QStringLiteral(", ")), param(QString::fromUtf8(rowsJson)));
     }
-    if (conflict != Conflict::None) {
-        QStringList keys;
-        for (const QString &name : conflictColumns)
-            keys << quoteIdent(column(table, name).name);
-        if (keys.isEmpty())
-            throw ApiError(400, QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse on_conflict\""),
-                           QStringLiteral("table %1 has no primary key").arg(table.name));
+    if (plan.conflict != Conflict::None) {
         QStringList sets;
         for (const QString &c : cols)
             sets << c + QStringLiteral(" = excluded.") + c;
-        statement += QStringLiteral(" on conflict (%1) ").arg(keys.join(QStringLiteral(", ")));
-        statement += conflict == Conflict::Ignore || sets.isEmpty()
+        statement += QStringLiteral(" on conflict (%1) ").arg(quotedColumns(plan.conflictColumns).join(u", "));
+        statement += plan.conflict == Conflict::Ignore || sets.isEmpty()
             ? QStringLiteral("do nothing")
             : QStringLiteral("do update set ") + sets.join(QStringLiteral(", "));
     }
-    const QString sql = QStringLiteral("with _w as (%1 returning *) ").arg(statement) +
-        QString::fromUtf8(wrapResult(QStringLiteral("_w"), table, returning));
-    return finish(sql);
+    return finish(QStringLiteral("with _w as (%1 returning *) ").arg(statement) +
+                  wrapResult(QStringLiteral("_w"), plan));
 }
 
-BuiltSql RestSqlBuilder::update(const Table &table, const QStringList &columns, const QByteArray &objectJson,
-                                const QList<Condition> &filters, const QList<SelectItem> *returning)
+BuiltSql RestSqlBuilder::update(const WritePlan &plan, const QByteArray &objectJson)
 {
     QStringList sets;
-    for (const QString &name : columns) {
-        const QString c = quoteIdent(column(table, name).name);
+    for (const QString &c : quotedColumns(plan.columns))
         sets << c + QStringLiteral(" = _b.") + c;
-    }
-    const QString target = QStringLiteral("public.") + quoteIdent(table.name);
+    const QString target = tableName(*plan.table);
     const QString body = param(QString::fromUtf8(objectJson));
-    const QString where = whereClause(table, QStringLiteral("_u"), filters);
+    const QString where = whereClause(QStringLiteral("_u"), plan.filters);
     const QString statement =
         QStringLiteral("update %1 as _u set %2 from json_populate_record(null::%1, %3::json) _b%4 returning _u.*")
             .arg(target, sets.join(QStringLiteral(", ")), body, where);
-    const QString sql = QStringLiteral("with _w as (%1) ").arg(statement) +
-        QString::fromUtf8(wrapResult(QStringLiteral("_w"), table, returning));
-    return finish(sql);
+    return finish(QStringLiteral("with _w as (%1) ").arg(statement) + wrapResult(QStringLiteral("_w"), plan));
 }
 
-BuiltSql RestSqlBuilder::remove(const Table &table, const QList<Condition> &filters, const QList<SelectItem> *returning)
+BuiltSql RestSqlBuilder::remove(const WritePlan &plan)
 {
-    const QString statement = QStringLiteral("delete from public.%1 as _u%2 returning _u.*")
-                                  .arg(quoteIdent(table.name), whereClause(table, QStringLiteral("_u"), filters));
-    const QString sql = QStringLiteral("with _w as (%1) ").arg(statement) +
-        QString::fromUtf8(wrapResult(QStringLiteral("_w"), table, returning));
-    return finish(sql);
+    const QString statement = QStringLiteral("delete from %1 as _u%2 returning _u.*")
+                                  .arg(tableName(*plan.table), whereClause(QStringLiteral("_u"), plan.filters));
+    return finish(QStringLiteral("with _w as (%1) ").arg(statement) + wrapResult(QStringLiteral("_w"), plan));
 }
 
-BuiltSql RestSqlBuilder::rpc(const Function &function, const QStringList &argNames, const QByteArray &argsJson)
+BuiltSql RestSqlBuilder::rpc(const RpcPlan &plan, const QByteArray &argsJson)
 {
+    const Function &function = *plan.function;
     QStringList defs;
     QStringList call;
     for (const FunctionArg &arg : function.args) {
-        if (!argNames.contains(arg.name))
+        if (!plan.argNames.contains(arg.name))
             continue;
         defs << quoteIdent(arg.name) + u' ' + arg.typeName;
         call << quoteIdent(arg.name) + QStringLiteral(" := _a.") + quoteIdent(arg.name);

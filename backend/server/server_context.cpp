@@ -28,11 +28,10 @@ bool isServiceToken(const QByteArray &key, const ServerContext &context)
 ApiError jwtError(JwtProblem problem)
 {
     if (problem == JwtProblem::Expired)
-        return ApiError(401, QStringLiteral("PGRST303"), QStringLiteral("JWT expired"));
-    return ApiError(401, QStringLiteral("PGRST301"),
-                    problem == JwtProblem::BadSignature
-                        ? QStringLiteral("JWSError JWSInvalidSignature")
-                        : QStringLiteral("JWSError (CompactDecodeError Invalid number of parts)"));
+        return ApiError::tokenExpired();
+    return ApiError::badToken(problem == JwtProblem::BadSignature
+                                  ? QStringLiteral("JWSError JWSInvalidSignature")
+                                  : QStringLiteral("JWSError (CompactDecodeError Invalid number of parts)"));
 }
 
 } // namespace
@@ -41,11 +40,9 @@ void requireApiKey(const HttpRequest &request, const ServerContext &context)
 {
     const QByteArray key = request.header("apikey");
     if (key.isEmpty())
-        throw ApiError(401, QString(), QStringLiteral("No API key found in request"), {},
-                       QStringLiteral("No `apikey` request header or url param was found."));
+        throw ApiError::noApiKey();
     if (!sameSecret(key, context.publishableKey) && !isServiceToken(key, context))
-        throw ApiError(401, QString(), QStringLiteral("Invalid API key"), {},
-                       QStringLiteral("Double check your `apikey` value."));
+        throw ApiError::badApiKey();
 }
 
 Caller resolveCaller(const HttpRequest &request, const ServerContext &context)
@@ -55,8 +52,7 @@ Caller resolveCaller(const HttpRequest &request, const ServerContext &context)
     const QByteArray authorization = request.header("authorization");
     if (!authorization.isEmpty()) {
         if (!authorization.startsWith("Bearer ") && !authorization.startsWith("bearer "))
-            throw ApiError(401, QStringLiteral("PGRST301"),
-                           QStringLiteral("Authorization header is not a bearer token"));
+            throw ApiError::badToken(QStringLiteral("Authorization header is not a bearer token"));
         token = authorization.mid(7).trimmed();
     } else {
         token = request.header("apikey");
@@ -77,7 +73,7 @@ Caller callerForToken(const QByteArray &token, const ServerContext &context, qin
         const QString role = check.claims.value(QStringLiteral("role")).toString();
         if (role != QLatin1String("anon") && role != QLatin1String("authenticated") &&
             role != QLatin1String("service_role"))
-            throw ApiError(401, QStringLiteral("PGRST301"), QStringLiteral("JWT role is not allowed"));
+            throw ApiError::badToken(QStringLiteral("JWT role is not allowed"));
         caller.role = role;
         caller.claims = check.claims;
     }

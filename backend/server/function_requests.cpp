@@ -8,10 +8,12 @@ namespace zumbel::backend {
 
 namespace {
 
+// \z, not $: "$" also matches before a final newline, which would let
+// "<id>\n" through to the SQL casts and into object keys.
 bool isUuid(const QString &text)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\\z"));
     return pattern.match(text).hasMatch();
 }
 

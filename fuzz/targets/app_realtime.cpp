@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     require(!frame->topic.isEmpty() && !frame->event.isEmpty(), "a frame has a topic and an event");
     const RealtimeChange change = readRealtimeChange(frame->payload);
     for (const qint64 id : change.bindingIds)
-        require(id >= -2, "a binding id is a whole number or no match");
+        require(id >= 0, "only a server's id can name a listener");
     return 0;
 }

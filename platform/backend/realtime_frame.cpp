@@ -26,9 +26,12 @@ std::optional<RealtimeFrame> readRealtimeFrame(const QByteArray &text)
 RealtimeChange readRealtimeChange(const QJsonObject &payload)
 {
     RealtimeChange out;
-    // An id that is no whole number matches no listener (they are never negative).
-    for (const QJsonValue &id : payload.value(QStringLiteral("ids")).toArray())
-        out.bindingIds << id.toInteger(-2);
+    // Server ids are whole and never negative; anything else matches no listener
+    // (not even one whose join answer carried no usable id).
+    for (const QJsonValue &id : payload.value(QStringLiteral("ids")).toArray()) {
+        if (const qint64 value = id.toInteger(-1); value >= 0)
+            out.bindingIds << value;
+    }
     const QJsonObject data = payload.value(QStringLiteral("data")).toObject();
     out.type = data.value(QStringLiteral("type")).toString();
     out.newRow = data.value(QStringLiteral("record")).toObject();

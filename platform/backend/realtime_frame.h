@@ -23,7 +23,7 @@ struct RealtimeFrame {
 std::optional<RealtimeFrame> readRealtimeFrame(const QByteArray &text);
 
 struct RealtimeChange {
-    QList<qint64> bindingIds; // the server ids of the listeners it is for
+    QList<qint64> bindingIds; // the server ids of the listeners it is for (>= 0)
     QString type; // INSERT, UPDATE or DELETE as the server wrote it
     QJsonObject newRow;
     QJsonObject oldRow;

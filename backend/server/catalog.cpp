@@ -53,6 +53,18 @@ QList<const ForeignKey *> Catalog::keysFrom(const QString &table, const QString 
     return out;
 }
 
+std::shared_ptr<const Catalog> Catalog::fromParts(const QList<Table> &tables, const QList<ForeignKey> &keys,
+                                                  const QList<Function> &functions)
+{
+    auto catalog = std::make_shared<Catalog>();
+    for (const Table &t : tables)
+        catalog->tables_.insert(t.name, t);
+    catalog->foreignKeys_ = keys;
+    for (const Function &f : functions)
+        catalog->functions_.insert(f.name, f);
+    return catalog;
+}
+
 std::shared_ptr<const Catalog> Catalog::load(PgConnection &conn)
 {
     auto catalog = std::make_shared<Catalog>();

@@ -52,6 +52,9 @@ struct Function {
 class Catalog {
 public:
     static std::shared_ptr<const Catalog> load(PgConnection &conn);
+    // A catalog from known parts, for checking requests without a database.
+    static std::shared_ptr<const Catalog> fromParts(const QList<Table> &tables, const QList<ForeignKey> &keys,
+                                                    const QList<Function> &functions);
 
     const Table *table(const QString &name) const;
     QList<const Function *> functions(const QString &name) const;

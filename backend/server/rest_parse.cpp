@@ -7,8 +7,6 @@ namespace zumbel::backend {
 
 namespace {
 
-constexpr auto kObjectType = "application/vnd.pgrst.object+json";
-
 std::optional<RestMethod> restMethod(const QByteArray &method)
 {
     if (method == "GET")
@@ -74,7 +72,7 @@ RestRequest parseRestRequest(const QByteArray &method, const QString &path,
     request.name = path;
     request.method = *verb;
     readPrefer(headers.value("prefer"), &request);
-    request.singular = headers.value("accept").contains(kObjectType);
+    request.singular = headers.value("accept").contains(kObjectMediaType);
 
     request.query = RestQueryParser::parseRead(query, request.answersRows());
     if (request.method == RestMethod::Post) {

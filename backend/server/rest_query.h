@@ -59,6 +59,9 @@ struct ReadQuery {
     bool operator==(const ReadQuery &) const = default;
 };
 
+// The Accept type that asks for one object instead of an array.
+inline constexpr char kObjectMediaType[] = "application/vnd.pgrst.object+json";
+
 enum class RestMethod { Get, Head, Post, Patch, Delete };
 
 enum class Conflict { None, Merge, Ignore };
@@ -79,7 +82,7 @@ struct RestRequest {
     // Headers.
     bool representation = false; // Prefer: return=representation
     Conflict conflict = Conflict::None;
-    bool singular = false; // Accept: application/vnd.pgrst.object+json
+    bool singular = false; // Accept: kObjectMediaType
 
     // Whether the answer is rows (reads, and writes that return them).
     bool answersRows() const { return method == RestMethod::Get || method == RestMethod::Head || representation; }

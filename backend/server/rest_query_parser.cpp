@@ -111,7 +111,19 @@ QString checkedName(const QString &text, const QString &what)
     return name;
 }
 
-SelectItem parseSelectItem(const QString &raw)
+// Deeper nesting than any real request needs is refused, so hostile input
+// cannot run the recursive descent out of stack.
+constexpr int kMaxDepth = 32;
+
+void checkDepth(int depth, const QString &what)
+{
+    if (depth > kMaxDepth)
+        syntax(what, QStringLiteral("nested more than %1 levels deep").arg(kMaxDepth));
+}
+
+QList<SelectItem> parseSelectList(const QString &text, int depth);
+
+SelectItem parseSelectItem(const QString &raw, int depth)
 {
     const QString what = QStringLiteral("select");
     QString text = raw.trimmed();
@@ -149,7 +161,7 @@ SelectItem parseSelectItem(const QString &raw)
             syntax(what, QStringLiteral("more than one hint for \"%1\"").arg(item.name));
     }
     const QString inside = text.mid(paren + 1, text.size() - paren - 2);
-    item.children = RestQueryParser::parseSelect(inside.trimmed().isEmpty() ? QStringLiteral("*") : inside);
+    item.children = parseSelectList(inside.trimmed().isEmpty() ? QStringLiteral("*") : inside, depth + 1);
     return item;
 }
 
@@ -191,9 +203,10 @@ Condition parseLeaf(const QString &column, const QString &expression, bool inLog
     return c;
 }
 
-Condition parseLogic(bool isOr, bool negated, const QString &listText)
+Condition parseLogic(bool isOr, bool negated, const QString &listText, int depth)
 {
     const QString what = QStringLiteral("logic tree");
+    checkDepth(depth, what);
     if (!listText.startsWith(u'(') || !listText.endsWith(u')'))
         syntax(what, QStringLiteral("expected a list in parentheses"));
     Condition group;
@@ -207,9 +220,9 @@ Condition parseLogic(bool isOr, bool negated, const QString &listText)
             part = part.mid(4);
         }
         if (part.startsWith(QLatin1String("and(")))
-            group.children << parseLogic(false, neg, part.mid(3));
+            group.children << parseLogic(false, neg, part.mid(3), depth + 1);
         else if (part.startsWith(QLatin1String("or(")))
-            group.children << parseLogic(true, neg, part.mid(2));
+            group.children << parseLogic(true, neg, part.mid(2), depth + 1);
         else {
             const qsizetype dot = part.indexOf(u'.');
             if (dot <= 0)
@@ -222,25 +235,32 @@ Condition parseLogic(bool isOr, bool negated, const QString &listText)
     return group;
 }
 
+QList<SelectItem> parseSelectList(const QString &text, int depth)
+{
+    const QString what = QStringLiteral("select");
+    checkDepth(depth, what);
+    QList<SelectItem> items;
+    for (const QString &part : splitTopLevel(text, what)) {
+        if (part.trimmed().isEmpty())
+            syntax(what, QStringLiteral("empty item"));
+        items << parseSelectItem(part, depth);
+    }
+    return items;
+}
+
 } // namespace
 
 QList<SelectItem> RestQueryParser::parseSelect(const QString &text)
 {
-    QList<SelectItem> items;
-    for (const QString &part : splitTopLevel(text, QStringLiteral("select"))) {
-        if (part.trimmed().isEmpty())
-            syntax(QStringLiteral("select"), QStringLiteral("empty item"));
-        items << parseSelectItem(part);
-    }
-    return items;
+    return parseSelectList(text, 1);
 }
 
 Condition RestQueryParser::parseFilter(const QString &key, const QString &value)
 {
     if (key == QLatin1String("or") || key == QLatin1String("and"))
-        return parseLogic(key == QLatin1String("or"), false, value);
+        return parseLogic(key == QLatin1String("or"), false, value, 1);
     if (key == QLatin1String("not.or") || key == QLatin1String("not.and"))
-        return parseLogic(key == QLatin1String("not.or"), true, value);
+        return parseLogic(key == QLatin1String("not.or"), true, value, 1);
     if (key.contains(u'.'))
         syntax(QStringLiteral("filter"), QStringLiteral("filters on embedded rows are not supported: \"%1\"").arg(key));
     return parseLeaf(checkedName(key, QStringLiteral("filter")), value, false);

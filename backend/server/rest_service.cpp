@@ -16,8 +16,6 @@ namespace zumbel::backend {
 
 namespace {
 
-constexpr auto kObjectType = "application/vnd.pgrst.object+json";
-
 struct Outcome {
     int rows = 0;
     QByteArray array;
@@ -50,7 +48,7 @@ Outcome run(WorkerContext &worker, const Caller &caller, const BuiltSql &sql, bo
 HttpResponse rowsResponse(int status, const Outcome &out, bool singular)
 {
     if (singular)
-        return HttpResponse{status, {{"Content-Type", QByteArray(kObjectType) + "; charset=utf-8"}}, out.first};
+        return HttpResponse{status, {{"Content-Type", QByteArray(kObjectMediaType) + "; charset=utf-8"}}, out.first};
     HttpResponse response = HttpResponse::json(status, out.array.isEmpty() ? QByteArray("[]") : out.array);
     response.headers.append({"Content-Range", out.rows > 0 ? "0-" + QByteArray::number(out.rows - 1) + "/*" : "*/*"});
     return response;

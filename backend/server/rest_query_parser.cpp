@@ -41,10 +41,6 @@ bool isNameChar(QChar c)
              c == u'"' || c == u'\\');
 }
 
-// Embeds and and/or groups are parsed by recursion: a deeper text would run
-// the worker out of stack. Far more than any client nests.
-constexpr int kMaxNesting = 32;
-
 // Splits at top-level commas, honouring parentheses and double quotes.
 QStringList splitTopLevel(const QString &text, const QString &what)
 {
@@ -64,8 +60,8 @@ QStringList splitTopLevel(const QString &text, const QString &what)
         }
         if (c == u'"')
             quoted = true;
-        else if (c == u'(' && ++depth > kMaxNesting)
-            syntax(what, QStringLiteral("nested more than %1 levels deep").arg(kMaxNesting));
+        else if (c == u'(')
+            ++depth;
         else if (c == u')' && --depth < 0)
             syntax(what, QStringLiteral("unexpected \")\""));
         if (c == u',' && depth == 0) {

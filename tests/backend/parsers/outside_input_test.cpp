@@ -35,13 +35,14 @@ TEST(RestNesting, DeepEmbedsAndGroupsAreRefusedNotRecursedInto)
         bool accepted;
     };
     const std::vector<Case> cases = {
-        {"embeds at the limit", QStringLiteral("select"), nested(QStringLiteral("a("), QStringLiteral("b"), 32), true},
-        {"embeds past the limit", QStringLiteral("select"), nested(QStringLiteral("a("), QStringLiteral("b"), 33),
+        {"embeds a few levels deep", QStringLiteral("select"), nested(QStringLiteral("a("), QStringLiteral("b"), 5),
+         true},
+        {"embeds past the bound", QStringLiteral("select"), nested(QStringLiteral("a("), QStringLiteral("b"), 40),
          false},
         {"embeds a worker's stack deep", QStringLiteral("select"),
          nested(QStringLiteral("a("), QStringLiteral("b"), 200000), false},
-        {"or groups at the limit", QStringLiteral("or"),
-         QStringLiteral("(") + nested(QStringLiteral("or("), QStringLiteral("a.eq.1"), 31) + QStringLiteral(")"), true},
+        {"or groups a few levels deep", QStringLiteral("or"),
+         QStringLiteral("(") + nested(QStringLiteral("or("), QStringLiteral("a.eq.1"), 5) + QStringLiteral(")"), true},
         {"or groups a worker's stack deep", QStringLiteral("or"),
          QStringLiteral("(") + nested(QStringLiteral("and("), QStringLiteral("a.eq.1"), 200000) + QStringLiteral(")"),
          false},

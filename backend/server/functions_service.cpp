@@ -5,21 +5,10 @@
 #include "backend/server/pg_connection.h"
 
 #include <QJsonObject>
-#include <QRegularExpression>
 
 namespace zumbel::backend {
 
 namespace {
-
-QString textField(const QJsonObject &body, const char *name, bool nullable)
-{
-    const QJsonValue v = body.value(QLatin1String(name));
-    if (v.isString() && !v.toString().trimmed().isEmpty())
-        return v.toString().trimmed();
-    if (nullable && (v.isNull() || v.isUndefined()))
-        return {};
-    throw FunctionError(400, QStringLiteral("%1 is required").arg(QLatin1String(name)));
-}
 
 const char *roleLabel(const QString &role)
 {
@@ -97,14 +86,11 @@ HttpResponse FunctionsService::sendStaffInvite(const HttpRequest &request, Worke
         throw FunctionError(405, QStringLiteral("Method not allowed"));
     const Caller caller = signedInCaller(request);
     const QJsonObject body = functionBody(request);
-    const QString email = textField(body, "to_email", false).toLower();
-    static const QRegularExpression emailPattern(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
-    if (email.size() > 255 || !emailPattern.match(email).hasMatch())
-        throw FunctionError(400, QStringLiteral("to_email is not an e-mail address"));
-    const QString code = textField(body, "invite_code", false);
-    const QString role = textField(body, "role", false);
-    const QString inviter = textField(body, "invited_by_name", true);
-    textField(body, "school_name", true);
+    const StaffInvite invite = readStaffInvite(body);
+    const QString &email = invite.email;
+    const QString &code = invite.code;
+    const QString &role = invite.role;
+    const QString &inviter = invite.inviterName;
 
     PgConnection &conn = worker.db();
     try {

@@ -1,6 +1,7 @@
 #include "backend/server/http_server.h"
 
 #include "backend/server/pg_connection.h"
+#include "backend/server/traffic_recorder.h"
 
 #include <QAbstractHttpServer>
 #include <QHttpServerRequest>
@@ -110,6 +111,7 @@ protected:
                                                       {QStringLiteral("details"), QJsonValue()},
                                                       {QStringLiteral("hint"), QJsonValue()}});
         }
+        recordHttp(req, url.query(QUrl::FullyEncoded).toUtf8(), response);
         if (upgrade && response.status == 101)
             return true; // the websocket server takes the socket over
         auto responder = makeResponder(request, socket);

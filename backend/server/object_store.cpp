@@ -52,13 +52,13 @@ std::optional<ImageType> sniffImage(const QByteArray &b)
 bool ObjectStore::isPhotoKey(const QString &key)
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^photos/" ZUMBEL_UUID "/" ZUMBEL_UUID "\\.(jpg|png|gif|webp|heic)$"));
+        QStringLiteral("^photos/" ZUMBEL_UUID "/" ZUMBEL_UUID "\\.(jpg|png|gif|webp|heic)\\z"));
     return pattern.match(key).hasMatch();
 }
 
 bool ObjectStore::isAvatarKey(const QString &key)
 {
-    static const QRegularExpression pattern(QStringLiteral("^avatars/(user|child)/" ZUMBEL_UUID "\\.jpg$"));
+    static const QRegularExpression pattern(QStringLiteral("^avatars/(user|child)/" ZUMBEL_UUID "\\.jpg\\z"));
     return pattern.match(key).hasMatch();
 }
 

@@ -6,7 +6,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QUuid>
 
 namespace zumbel::backend {
@@ -16,46 +15,6 @@ namespace {
 // The app sends the token it holds without refreshing it first.
 constexpr qint64 kTokenGraceSeconds = 60;
 
-bool isUuid(const QString &text)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
-    return pattern.match(text).hasMatch();
-}
-
-[[noreturn]] void refuse(int status, const QString &message)
-{
-    throw FunctionError(status, message);
-}
-
-QString uuidField(const QJsonObject &body, const char *name)
-{
-    const QJsonValue v = body.value(QLatin1String(name));
-    if (!v.isString() || !isUuid(v.toString()))
-        refuse(400, QStringLiteral("%1 must be an id").arg(QLatin1String(name)));
-    return v.toString().toLower();
-}
-
-std::optional<QString> optionalUuid(const QJsonObject &body, const char *name)
-{
-    const QJsonValue v = body.value(QLatin1String(name));
-    if (v.isNull() || v.isUndefined())
-        return std::nullopt;
-    return uuidField(body, name);
-}
-
-QByteArray decodeFile(const QJsonObject &body)
-{
-    const QJsonValue v = body.value(QStringLiteral("file_base64"));
-    if (!v.isString() || v.toString().isEmpty())
-        refuse(400, QStringLiteral("file_base64 is required"));
-    auto decoded = QByteArray::fromBase64Encoding(v.toString().toLatin1(),
-                                                  QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.isEmpty())
-        refuse(400, QStringLiteral("file_base64 is not valid Base64"));
-    return decoded.decoded;
-}
-
 Caller userOf(const QJsonObject &body, const ServerContext &context)
 {
     const QJsonValue token = body.value(QStringLiteral("user_token"));
@@ -64,10 +23,10 @@ Caller userOf(const QJsonObject &body, const ServerContext &context)
         if (token.isString() && !token.toString().isEmpty())
             caller = callerForToken(token.toString().toUtf8(), context, kTokenGraceSeconds);
     } catch (const ApiError &) {
-        refuse(401, QStringLiteral("Invalid user token"));
+        throw FunctionError(401, QStringLiteral("Invalid user token"));
     }
     if (caller.userId().isEmpty())
-        refuse(401, QStringLiteral("Sign in first"));
+        throw FunctionError(401, QStringLiteral("Sign in first"));
     return caller;
 }
 
@@ -107,29 +66,12 @@ void becomeService(PgConnection &conn)
 
 } // namespace
 
-HttpResponse FunctionError::response() const
-{
-    return HttpResponse::json(status, QJsonObject{{QStringLiteral("error"), message}});
-}
-
-QJsonObject functionBody(const HttpRequest &request)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        refuse(400, QStringLiteral("The body must be a JSON object"));
-    return doc.object();
-}
-
 HttpResponse PhotosFunction::handle(const HttpRequest &request, WorkerContext &worker)
 {
     if (request.method != "POST")
-        refuse(405, QStringLiteral("Method not allowed"));
+        throw FunctionError(405, QStringLiteral("Method not allowed"));
     const QJsonObject body = functionBody(request);
-    const QString action = body.value(QStringLiteral("action")).toString();
-    if (action != QLatin1String("upload") && action != QLatin1String("url") &&
-        action != QLatin1String("avatar_upload") && action != QLatin1String("avatar_url"))
-        refuse(400, QStringLiteral("Unknown action"));
+    const QString action = photosAction(body);
     const Caller caller = userOf(body, context_);
     PgConnection &conn = worker.db();
     try {
@@ -142,37 +84,20 @@ HttpResponse PhotosFunction::handle(const HttpRequest &request, WorkerContext &w
         return avatarUrl(body, caller, conn);
     } catch (const PgError &e) {
         qWarning("photos: database error %s: %s", qPrintable(e.sqlState()), qPrintable(e.message()));
-        refuse(500, QStringLiteral("Database error"));
+        throw FunctionError(500, QStringLiteral("Database error"));
     }
 }
 
 HttpResponse PhotosFunction::upload(const QJsonObject &body, const Caller &caller, PgConnection &conn)
 {
-    const QByteArray bytes = decodeFile(body);
-    const auto type = sniffImage(bytes);
-    if (!type)
-        refuse(400, QStringLiteral("The file is not an image"));
-    const QString school = uuidField(body, "school_id");
-    const auto classId = optionalUuid(body, "class_id");
-    const QJsonValue caption = body.value(QStringLiteral("caption"));
-    if (!caption.isString() && !caption.isNull() && !caption.isUndefined())
-        refuse(400, QStringLiteral("caption must be a text or null"));
-    const QJsonValue children = body.value(QStringLiteral("child_ids"));
-    if (!children.isArray() && !children.isNull() && !children.isUndefined())
-        refuse(400, QStringLiteral("child_ids must be a list of ids"));
-    QStringList childIds;
-    for (const QJsonValue &c : children.toArray()) {
-        if (!c.isString() || !isUuid(c.toString()))
-            refuse(400, QStringLiteral("child_ids must be a list of ids"));
-        if (!childIds.contains(c.toString().toLower()))
-            childIds << c.toString().toLower();
-    }
-    const QJsonValue classPhoto = body.value(QStringLiteral("is_class_photo"));
-    if (!classPhoto.isBool() && !classPhoto.isNull() && !classPhoto.isUndefined())
-        refuse(400, QStringLiteral("is_class_photo must be true or false"));
+    const PhotoUpload upload = readPhotoUpload(body);
+    const QByteArray &bytes = upload.bytes;
+    const QString &school = upload.schoolId;
+    const auto &classId = upload.classId;
+    const QStringList &childIds = upload.childIds;
 
     const QString photoId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QString key = QStringLiteral("photos/%1/%2.%3").arg(school, photoId, type->extension);
+    const QString key = QStringLiteral("photos/%1/%2.%3").arg(school, photoId, upload.type.extension);
     bool written = false;
     try {
         return inCallerTransaction(conn, caller, false, [&] {
@@ -183,18 +108,18 @@ HttpResponse PhotosFunction::upload(const QJsonObject &body, const Caller &calle
                 {PgParam::text(school), classId ? PgParam::text(*classId) : PgParam::null(),
                  PgParam::text(uuidArray(childIds))});
             if (!truth(rights, 0))
-                refuse(403, QStringLiteral("Only staff of this school may upload photos"));
+                throw FunctionError(403, QStringLiteral("Only staff of this school may upload photos"));
             if (!truth(rights, 1))
-                refuse(400, QStringLiteral("The class is not of this school"));
+                throw FunctionError(400, QStringLiteral("The class is not of this school"));
             if (!truth(rights, 2))
-                refuse(400, QStringLiteral("A tagged child is not of this school"));
+                throw FunctionError(400, QStringLiteral("A tagged child is not of this school"));
             becomeService(conn);
             conn.exec(
                 "insert into public.photos (id, school_id, class_id, r2_key, caption, is_class_photo, uploaded_by)"
                 " values ($1, $2, $3, $4, $5, $6, $7)",
                 {PgParam::text(photoId), PgParam::text(school), classId ? PgParam::text(*classId) : PgParam::null(),
-                 PgParam::text(key), caption.isString() ? PgParam::text(caption.toString()) : PgParam::null(),
-                 PgParam::text(QByteArray(classPhoto.toBool() ? "true" : "false")), PgParam::text(caller.userId())});
+                 PgParam::text(key), upload.caption ? PgParam::text(*upload.caption) : PgParam::null(),
+                 PgParam::text(QByteArray(upload.classPhoto ? "true" : "false")), PgParam::text(caller.userId())});
             conn.exec("insert into public.photo_child_tags (photo_id, child_id) select $1, c from unnest($2::uuid[]) c",
                       {PgParam::text(photoId), PgParam::text(uuidArray(childIds))});
             store_.write(key, bytes);
@@ -215,11 +140,11 @@ HttpResponse PhotosFunction::url(const QJsonObject &body, const Caller &caller, 
 {
     const QString key = body.value(QStringLiteral("key")).toString();
     if (!ObjectStore::isPhotoKey(key))
-        refuse(400, QStringLiteral("Invalid key"));
+        throw FunctionError(400, QStringLiteral("Invalid key"));
     return inCallerTransaction(conn, caller, true, [&] {
         // Readable only when the caller may read the photo's row.
         if (conn.exec("select 1 from public.photos where r2_key = $1 limit 1", {PgParam::text(key)}).rows() == 0)
-            refuse(404, QStringLiteral("Photo not found"));
+            throw FunctionError(404, QStringLiteral("Photo not found"));
         return HttpResponse::json(200,
                                   QJsonObject{{QStringLiteral("url"),
                                                store_.exists(key) ? QJsonValue(store_.signedUrl(key)) : QJsonValue()}});
@@ -228,13 +153,10 @@ HttpResponse PhotosFunction::url(const QJsonObject &body, const Caller &caller, 
 
 HttpResponse PhotosFunction::avatarUpload(const QJsonObject &body, const Caller &caller, PgConnection &conn)
 {
-    const QByteArray bytes = decodeFile(body);
-    if (!sniffImage(bytes))
-        refuse(400, QStringLiteral("The file is not an image"));
-    const QString type = body.value(QStringLiteral("type")).toString();
-    if (type != QLatin1String("user") && type != QLatin1String("child"))
-        refuse(400, QStringLiteral("type must be user or child"));
-    const QString target = uuidField(body, "target_id");
+    const AvatarUpload upload = readAvatarUpload(body);
+    const QByteArray &bytes = upload.bytes;
+    const QString &type = upload.type;
+    const QString &target = upload.targetId;
     const QString key = QStringLiteral("avatars/%1/%2.jpg").arg(type, target);
     const auto previous = store_.read(key);
     bool written = false;
@@ -242,7 +164,7 @@ HttpResponse PhotosFunction::avatarUpload(const QJsonObject &body, const Caller 
         return inCallerTransaction(conn, caller, false, [&] {
             if (type == QLatin1String("user")) {
                 if (target != caller.userId())
-                    refuse(403, QStringLiteral("Only your own picture can be changed"));
+                    throw FunctionError(403, QStringLiteral("Only your own picture can be changed"));
                 becomeService(conn);
                 conn.exec("insert into public.user_profiles (id, avatar_url) values ($1, $2)"
                           " on conflict (id) do update set avatar_url = excluded.avatar_url",
@@ -252,9 +174,9 @@ HttpResponse PhotosFunction::avatarUpload(const QJsonObject &body, const Caller 
                     "select public.is_admin_like(c.school_id) from public.children c where c.id = $1",
                     {PgParam::text(target)});
                 if (r.rows() == 0)
-                    refuse(404, QStringLiteral("Child not found"));
+                    throw FunctionError(404, QStringLiteral("Child not found"));
                 if (!truth(r, 0))
-                    refuse(403, QStringLiteral("Only administrators may change a child's picture"));
+                    throw FunctionError(403, QStringLiteral("Only administrators may change a child's picture"));
                 becomeService(conn);
                 conn.exec("update public.children set photo_url = $2 where id = $1",
                           {PgParam::text(target), PgParam::text(key)});
@@ -279,7 +201,7 @@ HttpResponse PhotosFunction::avatarUrl(const QJsonObject &body, const Caller &ca
 {
     const QString key = body.value(QStringLiteral("key")).toString();
     if (!ObjectStore::isAvatarKey(key))
-        refuse(400, QStringLiteral("Invalid key"));
+        throw FunctionError(400, QStringLiteral("Invalid key"));
     const QString type = key.section(u'/', 1, 1);
     const QString target = key.section(u'/', 2, 2).chopped(4);
     return inCallerTransaction(conn, caller, true, [&] {
@@ -287,7 +209,7 @@ HttpResponse PhotosFunction::avatarUrl(const QJsonObject &body, const Caller &ca
             ? conn.exec("select public.can_see_profile($1::uuid)", {PgParam::text(target)})
             : conn.exec("select exists (select 1 from public.children where id = $1::uuid)", {PgParam::text(target)});
         if (!truth(r, 0))
-            refuse(404, QStringLiteral("Picture not found"));
+            throw FunctionError(404, QStringLiteral("Picture not found"));
         return HttpResponse::json(200,
                                   QJsonObject{{QStringLiteral("url"),
                                                store_.exists(key) ? QJsonValue(store_.signedUrl(key)) : QJsonValue()}});

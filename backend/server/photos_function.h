@@ -4,32 +4,17 @@
 // nothing.
 #pragma once
 
+#include "backend/server/function_requests.h"
 #include "backend/server/http_types.h"
 #include "backend/server/object_store.h"
 #include "backend/server/server_context.h"
 
 #include <QJsonObject>
-#include <stdexcept>
 
 namespace zumbel::backend {
 
 struct WorkerContext;
 class PgConnection;
-
-// A refused function call: status and the text of {"error": ...}.
-class FunctionError : public std::runtime_error {
-public:
-    FunctionError(int httpStatus, const QString &text)
-        : std::runtime_error(text.toStdString()), status(httpStatus), message(text)
-    {
-    }
-    HttpResponse response() const;
-    int status;
-    QString message;
-};
-
-// The request body as a JSON object; throws FunctionError 400.
-QJsonObject functionBody(const HttpRequest &request);
 
 class PhotosFunction {
 public:

@@ -5,6 +5,7 @@
 #include "backend/server/pg_connection.h"
 #include "backend/server/realtime_hub.h"
 #include "backend/server/rest_sql_builder.h"
+#include "backend/server/traffic_recorder.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -94,6 +95,7 @@ void RealtimeConnection::onText(const QString &text)
     if (dropped_)
         return;
     lastSeen_.restart();
+    recordFrame(version_ == PhoenixVersion::V1 ? "1.0.0" : "2.0.0", true, text.toUtf8());
     const auto message = decodePhoenix(text.toUtf8(), version_);
     if (!message) {
         socket_->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("malformed message"));
@@ -395,7 +397,9 @@ void RealtimeConnection::send(const PhoenixMessage &m)
         drop("too slow");
         return;
     }
-    socket_->sendTextMessage(QString::fromUtf8(encodePhoenix(m, version_)));
+    const QByteArray frame = encodePhoenix(m, version_);
+    recordFrame(version_ == PhoenixVersion::V1 ? "1.0.0" : "2.0.0", false, frame);
+    socket_->sendTextMessage(QString::fromUtf8(frame));
 }
 
 } // namespace zumbel::backend

@@ -1,6 +1,7 @@
 #include "platform/backend/realtime_channel.h"
 
 #include "platform/backend/realtime_client.h"
+#include "platform/backend/realtime_frame.h"
 #include "platform/core/debug_log.h"
 
 #include <QJsonArray>
@@ -221,11 +222,7 @@ bool RealtimeChannel::bindingsMatch(const QJsonArray &answered) const
 
 void RealtimeChannel::deliver(const QJsonObject &payload)
 {
-    const QJsonArray ids = payload.value(QStringLiteral("ids")).toArray();
-    const QJsonObject data = payload.value(QStringLiteral("data")).toObject();
-    const QString type = data.value(QStringLiteral("type")).toString();
-    const QJsonObject newRow = data.value(QStringLiteral("record")).toObject();
-    const QJsonObject oldRow = data.value(QStringLiteral("old_record")).toObject();
+    const RealtimeChange change = readRealtimeChange(payload);
     const QString joinRef = joinRef_;
     // Callbacks may add listeners or remove this channel: work on a copy and
     // stop as soon as this join is no longer the one in force.
@@ -233,11 +230,9 @@ void RealtimeChannel::deliver(const QJsonObject &payload)
     for (const Binding &b : bindings) {
         if (state_ != State::Joined || joinRef_ != joinRef)
             return;
-        const bool idMatches = std::any_of(ids.begin(), ids.end(),
-                                           [&](const QJsonValue &id) { return id.toInteger(-2) == b.serverId; });
-        if (idMatches && b.callback &&
-            (b.event == QLatin1String("*") || b.event.compare(type, Qt::CaseInsensitive) == 0))
-            b.callback(type, newRow, oldRow);
+        if (change.bindingIds.contains(b.serverId) && b.callback &&
+            (b.event == QLatin1String("*") || b.event.compare(change.type, Qt::CaseInsensitive) == 0))
+            b.callback(change.type, change.newRow, change.oldRow);
     }
 }
 

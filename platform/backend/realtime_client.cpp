@@ -1,5 +1,6 @@
 #include "platform/backend/realtime_client.h"
 
+#include "platform/backend/realtime_frame.h"
 #include "platform/core/debug_log.h"
 
 #include <QJsonDocument>
@@ -195,18 +196,14 @@ void RealtimeClient::onGone()
 
 void RealtimeClient::onText(const QString &text)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    const QJsonObject frame = doc.object();
-    const QString topic = frame.value(QStringLiteral("topic")).toString();
-    const QString event = frame.value(QStringLiteral("event")).toString();
-    if (error.error != QJsonParseError::NoError || !doc.isObject() || topic.isEmpty() || event.isEmpty()) {
+    const std::optional<RealtimeFrame> frame = readRealtimeFrame(text.toUtf8());
+    if (!frame) {
         debugLog(QStringLiteral("[Realtime] ignored a malformed frame"));
         return;
     }
-    const QJsonObject payload = frame.value(QStringLiteral("payload")).toObject();
-    const QString ref = frame.value(QStringLiteral("ref")).toString();
-    const QString joinRef = frame.value(QStringLiteral("join_ref")).toString();
+    const QString &topic = frame->topic;
+    const QString &event = frame->event;
+    const QString &ref = frame->ref;
 
     if (topic == QLatin1String("phoenix")) {
         if (event == QLatin1String("phx_reply") && pendingHeartbeat_ && ref == *pendingHeartbeat_)
@@ -221,7 +218,7 @@ void RealtimeClient::onText(const QString &text)
         }
     }
     if (target)
-        target->handle(event, payload, ref, joinRef);
+        target->handle(event, frame->payload, ref, frame->joinRef);
 }
 
 void RealtimeClient::heartbeat()

@@ -4,6 +4,7 @@
 #include "app/core/db/app_database.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
+#include "app/core/sync/outbox_payload.h"
 #include "app/core/sync/outbox_service.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/transient.h"
@@ -28,7 +29,6 @@ using platform::backend::AuthState;
 using platform::backend::BackendClient;
 using platform::core::BackendError;
 using platform::core::debugLog;
-using platform::core::DecodeError;
 using platform::core::errorText;
 
 namespace {
@@ -108,26 +108,6 @@ QString typeName(const std::type_info &type)
     return QString::fromUtf8(type.name());
 }
 
-QJsonObject objectOf(const std::optional<QString> &json)
-{
-    if (!json)
-        return {};
-    try {
-        return platform::core::parseJsonText(json->toUtf8()).toObject();
-    } catch (const DecodeError &) {
-        return {};
-    }
-}
-
-// A payload value for a nullable text column: absent keys give no answer.
-std::optional<std::optional<QString>> textValue(const QJsonObject &map, const QString &key)
-{
-    if (!map.contains(key))
-        return std::nullopt;
-    const QJsonValue value = map.value(key);
-    return value.isString() ? std::optional<QString>(value.toString()) : std::optional<QString>();
-}
-
 template<typename T>
 std::optional<T> firstOf(const std::optional<std::optional<T>> &fromPayload, const std::optional<T> &local,
                          const std::optional<T> &stored)
@@ -149,7 +129,7 @@ void rekeyOn(Connection &c, const QString &localId, const QString &backendId)
                        Filter::isNotNull(QStringLiteral("payload_json")));
     for (const Row &row : c.select(pendingOperationsDef(), queued)) {
         const PendingOperation op = PendingOperation::fromRow(row);
-        QJsonObject payload = objectOf(op.payloadJson);
+        QJsonObject payload = outboxPayloadOrEmpty(op.payloadJson);
         if (payload.value(dailyLogId) != QJsonValue(localId))
             continue;
         payload.insert(dailyLogId, backendId);
@@ -175,8 +155,8 @@ void rekeyOn(Connection &c, const QString &localId, const QString &backendId)
         stored = DailyLogsCacheData::fromRow(rows.front());
 
     // The local writes are the newer: they go over what was stored for the backend row.
-    QJsonObject merged = stored ? objectOf(stored->payloadJson) : QJsonObject();
-    const QJsonObject localPayload = objectOf(local.payloadJson);
+    QJsonObject merged = stored ? outboxPayloadOrEmpty(stored->payloadJson) : QJsonObject();
+    const QJsonObject localPayload = outboxPayloadOrEmpty(local.payloadJson);
     for (auto it = localPayload.begin(); it != localPayload.end(); ++it)
         merged.insert(it.key(), it.value());
 
@@ -185,7 +165,8 @@ void rekeyOn(Connection &c, const QString &localId, const QString &backendId)
         return value.isString() ? value.toString() : fallback;
     };
     auto column = [&](const QString &key, std::optional<QString> DailyLogsCacheData::*member) {
-        return firstOf(textValue(merged, key), local.*member, stored ? (*stored).*member : std::optional<QString>());
+        return firstOf(outboxPayloadText(merged, key), local.*member,
+                       stored ? (*stored).*member : std::optional<QString>());
     };
 
     DailyLogsCacheCompanion row;
@@ -356,12 +337,7 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::dispatch(PendingOperation op)
     QJsonObject payload;
     std::optional<QString> decodeError;
     try {
-        if (op.payloadJson) {
-            const QJsonValue value = platform::core::parseJsonText(op.payloadJson->toUtf8(), QStringLiteral("payload"));
-            if (!value.isObject())
-                throw DecodeError(QStringLiteral("payload"), QStringLiteral("not a JSON object"));
-            payload = value.toObject();
-        }
+        payload = readOutboxPayload(op.payloadJson);
     } catch (const std::exception &e) {
         decodeError = errorText(e);
     }

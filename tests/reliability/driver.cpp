@@ -33,8 +33,6 @@ namespace zumbel::reliability {
 
 namespace {
 
-using Clock = std::chrono::seconds;
-
 // One writer process at a time; killed and started again on the same folder.
 class WriterProcess {
 public:
@@ -118,7 +116,7 @@ public:
           backend_(dir_)
     {
         // The school helpers talk to this run's own stand-in.
-        BackendProcess::writeInfo(backend_.info(), dir_ + ".info.json");
+        test::BackendProcess::writeInfo(backend_.info(), dir_ + ".info.json");
         qputenv("ZUMBEL_TEST_BACKEND_INFO", (dir_ + ".info.json").toLocal8Bit());
         proxy_ = std::make_unique<FaultProxy>(quint16(QUrl(backend_.info().apiUrl).port()));
     }
@@ -131,11 +129,16 @@ public:
         for (const Step &step : script)
             result.sequence << describe(step);
         try {
-            runScript(seed, script, result);
+            runScript(script, result);
         } catch (const std::exception &e) {
             result.problems << QStringLiteral("harness: ") + QString::fromUtf8(e.what());
         }
         result.ok = result.problems.isEmpty();
+        if (result.ok)
+            QDir(folder_).removeRecursively();
+        else if (!folder_.isEmpty())
+            result.problems << QStringLiteral("writer's folder kept: ") + folder_;
+        folder_.clear();
         // Whatever happened, the next seed starts on a healthy network.
         proxy_->setDown(false);
         proxy_->disarm();
@@ -147,7 +150,7 @@ public:
     }
 
 private:
-    void runScript(quint64 seed, const QList<Step> &script, SeedResult &result)
+    void runScript(const QList<Step> &script, SeedResult &result)
     {
         const test::StaffSchool school = test::freshStaffSchool(QStringLiteral("teacher"), true);
         QStringList children;
@@ -155,6 +158,9 @@ private:
             children << test::addChild(school.schoolId, school.classId, std::nullopt, QStringLiteral("Kid%1").arg(i),
                                        QStringLiteral("2022-0%1-15").arg(i + 1));
         QTemporaryDir folder(dir_ + QStringLiteral("-seed-XXXXXX"));
+        // Kept when the seed fails, for its writer's log and local database.
+        folder.setAutoRemove(false);
+        folder_ = folder.path();
         const QString local = folder.filePath(QStringLiteral("local"));
         QDir().mkpath(local);
         const QString journal = folder.filePath(QStringLiteral("journal.jsonl"));
@@ -264,16 +270,13 @@ private:
             record.journal.insert(entry.value("step").toInt(), entry);
         }
         result.problems = checkRun(record, readBackend(school.schoolId, children));
-        if (!result.problems.isEmpty()) {
-            folder.setAutoRemove(false);
-            result.problems << QStringLiteral("writer's folder kept: ") + folder.path();
-        }
     }
 
     QString dir_;
     test::RestartableBackend backend_;
     std::unique_ptr<FaultProxy> proxy_;
     bool backendDown_ = false;
+    QString folder_;
 };
 
 QList<quint64> seedsFromFile(const QString &path)

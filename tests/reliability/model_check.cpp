@@ -232,7 +232,7 @@ void checkIncidents(const RunRecord &run, const BackendState &backend, QStringLi
         QSet<QString> others;
         for (const QJsonValue &other : step.action.value("others").toArray())
             others.insert(run.children.value(other.toInt()));
-        const QSet<QString> involved = involvedOf.value(id);
+        QSet<QString> involved = involvedOf.value(id);
         const bool present = stored.contains(id);
         if (status == Status::Done && bad)
             refusable.insert(id);
@@ -261,7 +261,7 @@ void checkIncidents(const RunRecord &run, const BackendState &backend, QStringLi
             if (children != QLatin1String("done") && !involved.isEmpty())
                 faults << QStringLiteral("incident of step %1 has involved children that were refused").arg(step.index);
         }
-        if (!involved.isEmpty() && !involved.subtract(others).isEmpty())
+        if (!QSet<QString>(involved).subtract(others).isEmpty())
             faults << QStringLiteral("incident of step %1 has children it never named").arg(step.index);
     }
     for (auto it = stored.begin(); it != stored.end(); ++it)

@@ -74,16 +74,17 @@ QList<Step> makeScript(quint64 seed)
         steps.append(s);
     };
     // The persistent fault under way, if any, and the one that ends it.
-    std::optional<Fault> ending;
+    Fault ending = Fault::NetUp;
+    bool underWay = false;
     int refusals = 0;
     int bad = 0;
     QList<std::pair<int, int>> added; // (step, kind) of each entry added
     const int actions = 16 + dice.below(20);
     for (int a = 0; a < actions; ++a) {
-        if (ending) {
+        if (underWay) {
             if (dice.chance(40)) {
-                fault(*ending);
-                ending.reset();
+                fault(ending);
+                underWay = false;
             }
         } else if (dice.chance(40)) {
             QList<Fault> choices{Fault::NetDown, Fault::Unreachable, Fault::BackendStop,    Fault::Stall,
@@ -95,12 +96,10 @@ QList<Step> makeScript(quint64 seed)
             fault(f);
             if (f == Fault::Refuse)
                 ++refusals;
-            if (f == Fault::NetDown)
-                ending = Fault::NetUp;
-            else if (f == Fault::Unreachable)
-                ending = Fault::Reachable;
-            else if (f == Fault::BackendStop)
-                ending = Fault::BackendStart;
+            underWay = f == Fault::NetDown || f == Fault::Unreachable || f == Fault::BackendStop;
+            ending = f == Fault::NetDown  ? Fault::NetUp
+                : f == Fault::Unreachable ? Fault::Reachable
+                                          : Fault::BackendStart;
         }
 
         Step s;
@@ -139,8 +138,8 @@ QList<Step> makeScript(quint64 seed)
         }
         steps.append(s);
     }
-    if (ending)
-        fault(*ending);
+    if (underWay)
+        fault(ending);
     return steps;
 }
 

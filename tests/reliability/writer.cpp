@@ -48,8 +48,10 @@ struct Settings {
 
 QCoro::Task<void> drainBefore(std::weak_ptr<SyncWorker> weak)
 {
-    if (auto worker = weak.lock())
-        co_await worker->drainBeforeWrite();
+    if (auto worker = weak.lock()) {
+        auto draining = worker->drainBeforeWrite();
+        co_await std::move(draining);
+    }
 }
 
 template<typename E>
@@ -91,7 +93,7 @@ public:
             try {
                 test::runTask(client_->auth().signInWithPassword(s_.email, s_.password));
                 break;
-            } catch (const std::exception &e) {
+            } catch (const std::exception &) {
                 if (attempt == 20)
                     throw;
                 QThread::msleep(200);
@@ -109,10 +111,12 @@ public:
         try {
             if (kind == QLatin1String("save")) {
                 auto saving = save(action);
-                result.insert("log_id", co_await std::move(saving));
+                const QString logId = co_await std::move(saving);
+                result.insert("log_id", logId);
             } else if (kind == QLatin1String("present") || kind == QLatin1String("absent")) {
                 auto marking = mark(action, kind == QLatin1String("present"));
-                result.insert("log_id", co_await std::move(marking));
+                const QString logId = co_await std::move(marking);
+                result.insert("log_id", logId);
             } else if (kind == QLatin1String("add")) {
                 auto adding = addEntry(action);
                 const std::optional<QString> id = co_await std::move(adding);
@@ -147,11 +151,15 @@ public:
         setOnline(false);
         setOnline(true);
         for (int round = 0; round < 12; ++round) {
-            while (worker_->running())
-                co_await QCoro::sleepFor(std::chrono::milliseconds(20));
-            co_await worker_->drain();
+            while (worker_->running()) {
+                auto pause = QCoro::sleepFor(std::chrono::milliseconds(20));
+                co_await std::move(pause);
+            }
+            auto draining = worker_->drain();
+            co_await std::move(draining);
             auto next = outbox_->nextPending();
-            if (!co_await std::move(next))
+            const std::optional<PendingOperation> left = co_await std::move(next);
+            if (!left)
                 break;
         }
         auto rows = database_->database().run([](platform::sqlite::Connection &c) {
@@ -168,7 +176,8 @@ public:
             return list;
         });
         const QJsonArray outbox = co_await std::move(rows);
-        co_await database_->close();
+        auto closing = database_->close();
+        co_await std::move(closing);
         co_return QJsonObject{{"outbox", outbox}};
     }
 
@@ -205,10 +214,10 @@ private:
     QCoro::Task<QString> mark(QJsonObject a, bool present)
     {
         const QString childId = child(a);
-        DailyLog saved = present
-            ? co_await logs_->markPresent(childId, s_.classId, s_.date, enumOf<ArrivalMood>(a.value("arrival_mood")),
-                                          s_.schoolId)
-            : co_await logs_->markAbsent(childId, s_.classId, s_.date, s_.schoolId);
+        auto marking = present ? logs_->markPresent(childId, s_.classId, s_.date,
+                                                    enumOf<ArrivalMood>(a.value("arrival_mood")), s_.schoolId)
+                               : logs_->markAbsent(childId, s_.classId, s_.date, s_.schoolId);
+        const DailyLog saved = co_await std::move(marking);
         logIds_.insert(childId, saved.id());
         co_return saved.id();
     }
@@ -241,17 +250,18 @@ private:
         if (kind == QLatin1String("milk")) {
             const std::optional<int> amount = a.value("amount").isDouble() ? std::optional(a.value("amount").toInt())
                                                                            : std::nullopt;
-            const MilkEntry e = co_await logs_->addMilkEntry(childId, *logId, time, amount, MilkSource::formula,
-                                                             std::nullopt);
+            auto adding = logs_->addMilkEntry(childId, *logId, time, amount, MilkSource::formula, std::nullopt);
+            const MilkEntry e = co_await std::move(adding);
             co_return e.id();
         }
         if (kind == QLatin1String("nappy")) {
-            const NappyEntry e = co_await logs_->addNappyEntry(childId, *logId, time,
-                                                               NappyType(a.value("type").toInt()), std::nullopt);
+            auto adding = logs_->addNappyEntry(childId, *logId, time, NappyType(a.value("type").toInt()), std::nullopt);
+            const NappyEntry e = co_await std::move(adding);
             co_return e.id();
         }
-        const SleepEntry e = co_await logs_->startSleepAtTime(childId, *logId, time, time.addSecs(3600),
-                                                              QStringLiteral("nap %1").arg(step_));
+        auto adding = logs_->startSleepAtTime(childId, *logId, time, time.addSecs(3600),
+                                              QStringLiteral("nap %1").arg(step_));
+        const SleepEntry e = co_await std::move(adding);
         co_return e.id();
     }
 
@@ -259,12 +269,10 @@ private:
     {
         const QString kind = a.value("kind").toString();
         const QString id = stepId(s_.schoolId, a.value("of").toInt(), 0);
-        if (kind == QLatin1String("milk"))
-            co_await logs_->deleteMilkEntry(id);
-        else if (kind == QLatin1String("nappy"))
-            co_await logs_->deleteNappyEntry(id);
-        else
-            co_await logs_->deleteSleepEntry(id);
+        auto removing = kind == QLatin1String("milk") ? logs_->deleteMilkEntry(id)
+            : kind == QLatin1String("nappy")          ? logs_->deleteNappyEntry(id)
+                                                      : logs_->deleteSleepEntry(id);
+        co_await std::move(removing);
     }
 
     QCoro::Task<void> report(QJsonObject a, QJsonObject &result)
@@ -365,12 +373,14 @@ private:
             writer_.setOnline(c.value("online").toBool());
             say({{"ok", true}});
         } else if (c.value("do") == QLatin1String("finish")) {
-            const QJsonObject outcome = co_await writer_.finish();
+            auto finishing = writer_.finish();
+            const QJsonObject outcome = co_await std::move(finishing);
             say(outcome);
             QCoreApplication::exit(0);
             co_return;
         } else {
-            const QJsonObject result = co_await writer_.perform(c);
+            auto performing = writer_.perform(c);
+            const QJsonObject result = co_await std::move(performing);
             journal_.append(result);
             say(result);
         }

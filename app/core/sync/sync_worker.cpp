@@ -4,6 +4,7 @@
 #include "app/core/db/app_database.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
+#include "app/core/sync/duplicate_id.h"
 #include "app/core/sync/outbox_service.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/transient.h"
@@ -77,21 +78,6 @@ const QStringList &entryEntities()
     static const QStringList entities{QStringLiteral("sleep_entry"), QStringLiteral("nappy_entry"),
                                       QStringLiteral("milk_entry"), QStringLiteral("potty_entry")};
     return entities;
-}
-
-// A row with this primary key is already stored: an earlier send got through
-// and only its answer was lost. The key shows in the constraint's name only
-// (tables under row rules get no details naming the key's value).
-bool isDuplicateId(std::exception_ptr error, const QString &table)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const BackendError &e) {
-        return e.code() == QLatin1String("23505") &&
-            e.message().contains(QLatin1Char('"') + table + QLatin1String("_pkey\""));
-    } catch (...) {
-        return false;
-    }
 }
 
 QString typeName(const std::type_info &type)

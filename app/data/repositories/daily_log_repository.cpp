@@ -1,5 +1,6 @@
 #include "app/data/repositories/daily_log_repository.h"
 
+#include "app/core/sync/duplicate_id.h"
 #include "app/data/models/record_reading.h"
 #include "app/data/repositories/query_rows.h"
 #include "platform/backend/transient.h"
@@ -306,7 +307,8 @@ QCoro::Task<std::optional<QJsonObject>> DailyLogRepository::insertEntryOrQueue(E
         } catch (...) {
             failure = std::current_exception();
         }
-        if (stored) {
+        // The entry's id is made here: a row under it is this entry, sent before.
+        if (stored || isDuplicateId(failure, names.table)) {
             debugLog(kStoredNotRead + errorText(failure));
             co_return std::optional<QJsonObject>();
         }

@@ -1,6 +1,7 @@
 #include "app/features/incidents/incident_submission.h"
 
 #include "app/core/db/database_providers.h"
+#include "app/core/sync/duplicate_id.h"
 #include "app/core/sync/outbox_service.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
@@ -60,6 +61,10 @@ QCoro::Task<void> sendInvolvedChildren(platform::backend::BackendClient &client,
     } catch (...) {
         failure = std::current_exception();
     }
+    // The rows' ids are made here: one of them stored means the whole
+    // insert went through before.
+    if (isDuplicateId(failure, QStringLiteral("incident_children")))
+        co_return;
     bool queueable = platform::backend::isTransient(failure);
     if (!queueable) {
         // Refused because the incident is not on the backend yet: they go after it.

@@ -2,6 +2,7 @@
 
 #include "app/core/backend/backend_providers.h"
 #include "app/core/db/app_database.h"
+#include "app/core/db/daily_log_moves.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
 #include "app/core/sync/duplicate_id.h"
@@ -150,6 +151,9 @@ void rekeyOn(Connection &c, const QString &localId, const QString &backendId)
         values.set(dailyLogId, backendId);
         c.update(*table, values, Filter::eq(dailyLogId, localId));
     }
+
+    // Screens may still hold the old id and add entries to it.
+    recordDailyLogMove(c, localId, backendId);
 
     const auto localRows = c.select(dailyLogsCacheDef(), Query(Filter::eq(QStringLiteral("id"), localId)));
     if (localRows.empty())

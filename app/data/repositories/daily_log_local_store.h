@@ -48,6 +48,10 @@ public:
     // The log with the local entries it does not already hold appended.
     QCoro::Task<DailyLog> mergePendingEntries(DailyLog log);
 
+    // The id the log is kept under now: a log folded into the backend's copy
+    // of the child's day is found under the backend id.
+    QCoro::Task<QString> currentLogId(QString id);
+
     // Entries made on this device.
     QCoro::Task<void> putMilkEntry(QString id, QString childId, QString dailyLogId, QString entryTime,
                                    QString milkSource, std::optional<int> amountMl, std::optional<QString> notes);

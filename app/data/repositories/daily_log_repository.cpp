@@ -329,6 +329,9 @@ QCoro::Task<MilkEntry> DailyLogRepository::addMilkEntry(QString childId, QString
                                                         std::optional<int> amountMl, MilkSource source,
                                                         std::optional<QString> notes)
 {
+    // The caller may hold an id that the log has since moved from.
+    auto resolving = store_.currentLogId(dailyLogId);
+    dailyLogId = co_await std::move(resolving);
     const QString id = uuid_();
     const QString time = instantText(entryTime);
     const QJsonObject map{
@@ -352,6 +355,9 @@ QCoro::Task<MilkEntry> DailyLogRepository::addMilkEntry(QString childId, QString
 QCoro::Task<NappyEntry> DailyLogRepository::addNappyEntry(QString childId, QString dailyLogId, QDateTime entryTime,
                                                           NappyType type, std::optional<QString> notes)
 {
+    // The caller may hold an id that the log has since moved from.
+    auto resolving = store_.currentLogId(dailyLogId);
+    dailyLogId = co_await std::move(resolving);
     const QString id = uuid_();
     const QString time = instantText(entryTime);
     const QJsonObject map{
@@ -374,6 +380,9 @@ QCoro::Task<NappyEntry> DailyLogRepository::addNappyEntry(QString childId, QStri
 QCoro::Task<SleepEntry> DailyLogRepository::startSleepAtTime(QString childId, QString dailyLogId, QDateTime start,
                                                              std::optional<QDateTime> end, std::optional<QString> notes)
 {
+    // The caller may hold an id that the log has since moved from.
+    auto resolving = store_.currentLogId(dailyLogId);
+    dailyLogId = co_await std::move(resolving);
     const QString id = uuid_();
     const QString startText = instantText(start);
     const std::optional<QString> endText = end ? std::optional<QString>(instantText(*end)) : std::nullopt;

@@ -73,7 +73,10 @@ public:
         if (process_)
             process_->waitForFinished(10000);
     }
-    bool running() const { return process_ && process_->state() == QProcess::Running; }
+    QString howItEnded() const
+    {
+        return QStringLiteral("exit status %1, code %2").arg(int(process_->exitStatus())).arg(process_->exitCode());
+    }
 
 private:
     std::optional<QJsonObject> nextLine(std::chrono::milliseconds timeout)
@@ -241,12 +244,16 @@ private:
             command.insert("step", step.index);
             const std::optional<QJsonObject> answer = writer.call(command, std::chrono::seconds(60));
             proxy_->disarm();
+            bool killed = false;
             if (const auto triggered = proxy_->takeTriggered()) {
                 static const Fault oneShots[] = {Fault::Stall, Fault::Cut, Fault::Refuse, Fault::KillBeforeSend,
                                                  Fault::KillAfterApply};
                 count(oneShots[int(*triggered)]);
+                // The kill may land after the answer was read.
+                killed = *triggered == FaultProxy::OneShot::KillBeforeSend ||
+                    *triggered == FaultProxy::OneShot::KillAfterApply;
             }
-            if (!answer) {
+            if (!answer || killed) {
                 record.interrupted.insert(step.index);
                 writer.kill();
                 writer.start();
@@ -255,7 +262,7 @@ private:
 
         const std::optional<QJsonObject> finish = writer.call({{"do", "finish"}}, std::chrono::seconds(180));
         if (!finish)
-            throw std::runtime_error("the writer died in its final drain");
+            throw std::runtime_error("the writer died in its final drain: " + writer.howItEnded().toStdString());
         record.outbox = finish->value("outbox").toArray();
         writer.kill();
         proxy_->setKiller({});

@@ -63,6 +63,13 @@ void FaultProxy::setDown(bool down)
             drop(link);
 }
 
+void FaultProxy::disarm()
+{
+    armed_.reset();
+    for (Link *link : links_)
+        link->awaiting.reset();
+}
+
 std::optional<FaultProxy::OneShot> FaultProxy::takeTriggered()
 {
     auto fault = triggered_;
@@ -101,7 +108,8 @@ void FaultProxy::onClientData(Link *link)
         if (armed_ && isWrite(request)) {
             fault = armed_;
             armed_.reset();
-            triggered_ = fault;
+            if (fault != OneShot::Cut && fault != OneShot::KillAfterApply)
+                triggered_ = fault;
         }
         forward(link, request, fault);
         if (!links_.contains(link))
@@ -140,6 +148,7 @@ void FaultProxy::forward(Link *link, const QByteArray &request, std::optional<On
                 // The backend has applied the write: its answer never arrives.
                 const OneShot what = *link->awaiting;
                 link->awaiting.reset();
+                triggered_ = what;
                 if (what == OneShot::KillAfterApply && kill_)
                     kill_();
                 drop(link);

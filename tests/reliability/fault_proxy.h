@@ -27,8 +27,9 @@ public:
     // Arms a fault for the next write request (POST, PATCH, PUT or DELETE on
     // the REST path); the next arm or disarm() replaces it.
     void arm(OneShot fault) { armed_ = fault; }
-    void disarm() { armed_.reset(); }
-    // The fault that the last write met since it was armed, if any.
+    // Also lets a write that waits for its answer to be cut get it after all.
+    void disarm();
+    // The fault that took effect since it was armed, if any.
     std::optional<OneShot> takeTriggered();
     // Called to kill the writer (KillBeforeSend, KillAfterApply).
     void setKiller(std::function<void()> kill) { kill_ = std::move(kill); }

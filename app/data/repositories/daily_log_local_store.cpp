@@ -204,6 +204,53 @@ QCoro::Task<QJsonObject> DailyLogLocalStore::upsertRow(QString rowId, QJsonObjec
     co_return merged;
 }
 
+QCoro::Task<std::optional<DailyLogsCacheData>> DailyLogLocalStore::row(QString rowId)
+{
+    auto find = db_->dailyLogsCache().selectOne(Query(Filter::eq(kId, rowId)));
+    std::optional<DailyLogsCacheData> found = co_await std::move(find);
+    co_return found;
+}
+
+QCoro::Task<void> DailyLogLocalStore::restoreRow(QString rowId, std::optional<DailyLogsCacheData> previous)
+{
+    auto write = db_->database().run([rowId, previous](Connection &c) {
+        c.transaction([&] {
+            c.remove(dailyLogsCacheDef(), Filter::eq(kId, rowId));
+            if (!previous)
+                return;
+            DailyLogsCacheCompanion row;
+            row.id = previous->id;
+            row.childId = previous->childId;
+            row.schoolId = previous->schoolId;
+            row.classId = previous->classId;
+            row.logDate = previous->logDate;
+            row.isPresent = previous->isPresent;
+            row.absenceReason = previous->absenceReason;
+            row.arrivalTime = previous->arrivalTime;
+            row.arrivalMood = previous->arrivalMood;
+            row.departureTime = previous->departureTime;
+            row.notes = previous->notes;
+            row.mealsJson = previous->mealsJson;
+            row.payloadJson = previous->payloadJson;
+            row.updatedAt = previous->updatedAt;
+            c.insertOnConflictUpdate(dailyLogsCacheDef(), row.toRecord());
+        });
+    });
+    co_await std::move(write);
+}
+
+QCoro::Task<std::optional<QJsonObject>> DailyLogLocalStore::localOnlyPayload(QString rowId)
+{
+    auto find = row(rowId);
+    const std::optional<DailyLogsCacheData> found = co_await std::move(find);
+    if (!found)
+        co_return std::nullopt;
+    std::optional<QJsonObject> payload = decodeObject(found->payloadJson);
+    if (!payload || payload->contains(kId))
+        co_return std::nullopt;
+    co_return payload;
+}
+
 DailyLog DailyLogLocalStore::shallowLogFromRow(const DailyLogsCacheData &row)
 {
     DailyLog::Fields f;

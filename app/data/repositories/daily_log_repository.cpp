@@ -215,16 +215,34 @@ QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendOrQueue(QString row
     co_return std::optional<DailyLog>();
 }
 
+QCoro::Task<std::optional<DailyLog>> DailyLogRepository::writeAndSend(QString rowId, QJsonObject map,
+                                                                      QString offlineLine)
+{
+    auto read = store_.row(rowId);
+    const std::optional<DailyLogsCacheData> previous = co_await std::move(read);
+    auto write = store_.upsertRow(rowId, map);
+    co_await std::move(write);
+    std::exception_ptr refusal;
+    try {
+        auto send = sendOrQueue(rowId, map, offlineLine);
+        std::optional<DailyLog> saved = co_await std::move(send);
+        co_return saved;
+    } catch (...) {
+        refusal = std::current_exception();
+    }
+    // Refused: the local row must not show what the backend will never have.
+    auto restore = store_.restoreRow(rowId, previous);
+    co_await std::move(restore);
+    std::rethrow_exception(refusal);
+}
+
 QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log)
 {
     const QJsonObject map = log.toUpsertMap();
     auto find = store_.findIdByChildDate(log.childId(), DailyLogLocalStore::dateStr(log.logDate()));
     const std::optional<QString> found = co_await std::move(find);
     const QString rowId = found ? *found : (log.id().isEmpty() ? uuid_() : log.id());
-    auto write = store_.upsertRow(rowId, map);
-    co_await std::move(write);
-
-    auto send = sendOrQueue(rowId, map, QStringLiteral("[DailyLog] upsertLog offline → outbox: "));
+    auto send = writeAndSend(rowId, map, QStringLiteral("[DailyLog] upsertLog offline → outbox: "));
     std::optional<DailyLog> saved = co_await std::move(send);
     if (saved)
         co_return std::move(*saved);
@@ -265,10 +283,7 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QD
     auto find = store_.findIdByChildDate(childId, DailyLogLocalStore::dateStr(date));
     const std::optional<QString> found = co_await std::move(find);
     const QString rowId = found ? *found : uuid_();
-    auto write = store_.upsertRow(rowId, map);
-    const QJsonObject merged = co_await std::move(write);
-
-    auto send = sendOrQueue(rowId, map, QStringLiteral("[DailyLog] offline mark → outbox: "));
+    auto send = writeAndSend(rowId, map, QStringLiteral("[DailyLog] offline mark → outbox: "));
     std::optional<DailyLog> saved = co_await std::move(send);
     if (saved)
         co_return std::move(*saved);
@@ -277,18 +292,34 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QD
     std::optional<DailyLog> local = co_await std::move(read);
     if (local)
         co_return *local;
-    QJsonObject row = merged;
+    QJsonObject row = map;
     row.insert(QStringLiteral("id"), rowId);
     co_return DailyLog::fromMap(row);
 }
 
 // ---- Entries -----------------------------------------------------------------------------
 
+QCoro::Task<void> DailyLogRepository::queueUnsentLog(QString logId)
+{
+    auto read = store_.localOnlyPayload(logId);
+    std::optional<QJsonObject> payload = co_await std::move(read);
+    if (!payload)
+        co_return;
+    auto check = outbox_->hasOperationFor(QStringLiteral("daily_log"), logId);
+    if (co_await std::move(check))
+        co_return;
+    debugLog(QStringLiteral("[DailyLog] log never queued → outbox: ") + logId);
+    auto queue = outbox_->enqueue(QStringLiteral("daily_log"), kUpsert, logId, *payload);
+    co_await std::move(queue);
+}
+
 QCoro::Task<std::optional<QJsonObject>> DailyLogRepository::insertEntryOrQueue(EntryKind kind, QString offlineLine,
                                                                                QJsonObject map)
 {
     const EntryNames names = entryNames(int(kind));
     const QString id = map.value(QStringLiteral("id")).toString();
+    auto unsent = queueUnsentLog(map.value(QStringLiteral("daily_log_id")).toString());
+    co_await std::move(unsent);
     auto ahead = queuedWritesAhead();
     const bool behind = co_await std::move(ahead);
     // A drain may have moved the log onto its backend id; the entry's local

@@ -293,7 +293,8 @@ QList<quint64> seedsFromFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read " + path.toStdString());
     for (const QByteArray &raw : file.readAll().split('\n')) {
-        const QByteArray line = raw.left(raw.indexOf('#')).trimmed();
+        const qsizetype comment = raw.indexOf('#');
+        const QByteArray line = (comment < 0 ? raw : raw.left(comment)).trimmed();
         if (!line.isEmpty())
             seeds << line.toULongLong();
     }

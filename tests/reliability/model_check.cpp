@@ -92,7 +92,9 @@ void checkLogs(const RunRecord &run, const BackendState &backend, QStringList &f
             if (columns.isEmpty())
                 continue;
             const Status status = statusOf(run, step.index);
-            if (status == Status::Done || status == Status::Interrupted)
+            // A refused log write keeps what was typed in the local row, so a
+            // later write of the day may carry it to the backend.
+            if (status == Status::Done || status == Status::Interrupted || status == Status::Refused)
                 writes.append({columns, status == Status::Done});
         }
         qsizetype optional = 0;

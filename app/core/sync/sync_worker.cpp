@@ -362,6 +362,16 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::dispatch(PendingOperation op)
         refused.error = *decodeError;
         co_return refused;
     }
+    // An entry queued under a log id that has since moved onto the backend's
+    // (the move can land between the entry's look-up and its queuing) goes
+    // out under the id the log has now.
+    const QString dailyLogId = QStringLiteral("daily_log_id");
+    if (entryEntities().contains(op.entity) && payload.value(dailyLogId).isString()) {
+        auto resolve = database_->database().run(
+            [id = payload.value(dailyLogId).toString()](Connection &c) { return currentDailyLogId(c, id); });
+        const QString current = co_await std::move(resolve);
+        payload.insert(dailyLogId, current);
+    }
     auto task = send(std::move(op), std::move(payload));
     Dispatch result = co_await std::move(task);
     co_return result;

@@ -211,34 +211,6 @@ QCoro::Task<std::optional<DailyLogsCacheData>> DailyLogLocalStore::row(QString r
     co_return found;
 }
 
-QCoro::Task<void> DailyLogLocalStore::restoreRow(QString rowId, std::optional<DailyLogsCacheData> previous)
-{
-    auto write = db_->database().run([rowId, previous](Connection &c) {
-        c.transaction([&] {
-            c.remove(dailyLogsCacheDef(), Filter::eq(kId, rowId));
-            if (!previous)
-                return;
-            DailyLogsCacheCompanion row;
-            row.id = previous->id;
-            row.childId = previous->childId;
-            row.schoolId = previous->schoolId;
-            row.classId = previous->classId;
-            row.logDate = previous->logDate;
-            row.isPresent = previous->isPresent;
-            row.absenceReason = previous->absenceReason;
-            row.arrivalTime = previous->arrivalTime;
-            row.arrivalMood = previous->arrivalMood;
-            row.departureTime = previous->departureTime;
-            row.notes = previous->notes;
-            row.mealsJson = previous->mealsJson;
-            row.payloadJson = previous->payloadJson;
-            row.updatedAt = previous->updatedAt;
-            c.insertOnConflictUpdate(dailyLogsCacheDef(), row.toRecord());
-        });
-    });
-    co_await std::move(write);
-}
-
 QCoro::Task<std::optional<QJsonObject>> DailyLogLocalStore::localOnlyPayload(QString rowId)
 {
     auto find = row(rowId);

@@ -38,10 +38,8 @@ public:
     // Throws DecodeError when the merged map lacks child, school or date text.
     QCoro::Task<QJsonObject> upsertRow(QString rowId, QJsonObject map);
 
-    // The row as stored, to put back with restoreRow; none when missing.
+    // The row as stored; none when missing.
     QCoro::Task<std::optional<DailyLogsCacheData>> row(QString rowId);
-    // Puts back a row read with row(): removes it when it was missing.
-    QCoro::Task<void> restoreRow(QString rowId, std::optional<DailyLogsCacheData> previous);
     // The payload of a row that only local writes made (the backend's copy
     // carries its own "id"); none for any other row or none at all.
     QCoro::Task<std::optional<QJsonObject>> localOnlyPayload(QString rowId);

@@ -218,22 +218,11 @@ QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendOrQueue(QString row
 QCoro::Task<std::optional<DailyLog>> DailyLogRepository::writeAndSend(QString rowId, QJsonObject map,
                                                                       QString offlineLine)
 {
-    auto read = store_.row(rowId);
-    const std::optional<DailyLogsCacheData> previous = co_await std::move(read);
     auto write = store_.upsertRow(rowId, map);
     co_await std::move(write);
-    std::exception_ptr refusal;
-    try {
-        auto send = sendOrQueue(rowId, map, offlineLine);
-        std::optional<DailyLog> saved = co_await std::move(send);
-        co_return saved;
-    } catch (...) {
-        refusal = std::current_exception();
-    }
-    // Refused: the local row must not show what the backend will never have.
-    auto restore = store_.restoreRow(rowId, previous);
-    co_await std::move(restore);
-    std::rethrow_exception(refusal);
+    auto send = sendOrQueue(rowId, map, offlineLine);
+    std::optional<DailyLog> saved = co_await std::move(send);
+    co_return saved;
 }
 
 QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log)

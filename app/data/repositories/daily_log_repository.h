@@ -72,8 +72,8 @@ private:
     // was queued (logged with offlineLine) or stored with an answer that could
     // not be read: the caller then answers from the local row.
     QCoro::Task<std::optional<DailyLog>> sendOrQueue(QString rowId, QJsonObject map, QString offlineLine);
-    // Writes the local row, then sends or queues; a refusal puts the local row
-    // back as it was and reaches the caller.
+    // Writes the local row, then sends or queues; a refusal reaches the
+    // caller, and the local row keeps what was typed.
     QCoro::Task<std::optional<DailyLog>> writeAndSend(QString rowId, QJsonObject map, QString offlineLine);
     // Queues the log that an entry is added to when only this device has it and
     // no write of it is queued (one cut short before it could queue), so

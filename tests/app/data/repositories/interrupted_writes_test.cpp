@@ -1,7 +1,8 @@
 // Writes that got further than the program heard: sent again after the
 // connection dropped and meeting their own row, made under a log id that has
-// since moved onto the backend's, cut short between the local write and the
-// queue, or refused after the local write.
+// since moved onto the backend's, or cut short between the local write and
+// the queue.
+#include "app/core/db/daily_log_moves.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/sync_worker.h"
 #include "app/data/repositories/daily_log_local_store.h"
@@ -198,37 +199,34 @@ TEST(InterruptedWrites, AnEntryOnALogThatNeverQueuedSendsTheLogFirst)
     EXPECT_TRUE(queued(scope).empty());
 }
 
-TEST(InterruptedWrites, ARefusedLogWriteLeavesTheLocalRowAsItWas)
+// The move can land between an entry's look-up of its log and its queuing.
+TEST(InterruptedWrites, AQueuedEntryUnderAMovedLogGoesOutUnderTheLogsIdNow)
 {
     const Day day;
     AppTestScope scope;
     signIn(scope, day.school.staff);
     auto &container = scope.container();
-    auto repo = container.read(dailyLogRepositoryProvider);
-    DailyLogLocalStore store(container.read(appDatabaseProvider));
-    auto logWith = [&](const QString &note, int nappyPees) {
-        DailyLog::Fields f;
-        f.childId = day.child;
-        f.schoolId = day.school.schoolId;
-        f.classId = day.school.classId;
-        f.logDate = day.date;
-        f.teacherNote = note;
-        f.nappyPees = nappyPees;
-        return DailyLog(f);
-    };
-    auto localNote = [&]() -> std::optional<QString> {
-        const auto id = runTask(store.findIdByChildDate(day.child, platform::core::formatDate(day.date)));
-        if (!id)
-            return std::nullopt;
-        return runTask(store.row(*id))->notes;
-    };
+    const QString backendId = backendLog(day);
+    const QString localId = platform::core::newUuidV4();
+    runTask(container.read(appDatabaseProvider)->database().run([&](platform::sqlite::Connection &c) {
+        recordDailyLogMove(c, localId, backendId);
+    }));
+    const QString entryId = platform::core::newUuidV4();
+    runTask(container.read(outboxServiceProvider)
+                ->enqueue(QStringLiteral("milk_entry"), QStringLiteral("insert"), entryId,
+                          QJsonObject{{"id", entryId},
+                                      {"child_id", day.child},
+                                      {"daily_log_id", localId},
+                                      {"entry_time", "2026-03-02T08:00:00"},
+                                      {"milk_type", "bottle"},
+                                      {"milk_source", "formula"},
+                                      {"amount_ml", QJsonValue()},
+                                      {"notes", QJsonValue()}}));
 
-    // A negative counter breaks the backend's check: refused, never queued.
-    EXPECT_ANY_THROW(runTask(repo->upsertLog(logWith("refused", -1))));
-    EXPECT_EQ(localNote(), std::nullopt) << "a refused first write leaves no local row";
+    runTask(container.read(syncWorkerProvider)->drain());
 
-    runTask(repo->upsertLog(logWith("kept", 1)));
-    EXPECT_ANY_THROW(runTask(repo->upsertLog(logWith("refused", -1))));
-    EXPECT_EQ(localNote(), QStringLiteral("kept"));
+    const QJsonArray bottles = rows("milk_entries", "id=eq." + entryId);
+    ASSERT_EQ(bottles.size(), 1);
+    EXPECT_EQ(bottles.at(0)["daily_log_id"], backendId);
     EXPECT_TRUE(queued(scope).empty());
 }

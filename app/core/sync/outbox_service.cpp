@@ -59,6 +59,14 @@ QCoro::Task<bool> OutboxService::hasPending(QStringList entities)
     co_return found.has_value();
 }
 
+QCoro::Task<bool> OutboxService::hasOperationFor(QString entity, QString rowId)
+{
+    const Query query(Filter::eq(QStringLiteral("entity"), entity) && Filter::eq(QStringLiteral("row_id"), rowId));
+    auto task = db_->pendingOperations().selectOne(query);
+    const std::optional<PendingOperation> found = co_await std::move(task);
+    co_return found.has_value();
+}
+
 Subscription OutboxService::watchPendingCount(std::function<void(qint64)> onCount,
                                               std::function<void(std::exception_ptr)> onError)
 {

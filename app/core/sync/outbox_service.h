@@ -44,6 +44,9 @@ public:
     // operations do not count).
     QCoro::Task<bool> hasPending(QStringList entities);
 
+    // Whether an operation of the entity for the row is queued, pending or set aside.
+    QCoro::Task<bool> hasOperationFor(QString entity, QString rowId);
+
     // The number of operations not set aside, delivered at once and again
     // after every change of the queue, on the caller's thread.
     platform::sqlite::Subscription watchPendingCount(std::function<void(qint64)> onCount,

@@ -2,8 +2,10 @@
 
 #include "app/core/backend/backend_providers.h"
 #include "app/core/db/app_database.h"
+#include "app/core/db/daily_log_moves.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
+#include "app/core/sync/duplicate_id.h"
 #include "app/core/sync/outbox_payload.h"
 #include "app/core/sync/outbox_service.h"
 #include "platform/backend/backend_client.h"
@@ -79,21 +81,6 @@ const QStringList &entryEntities()
     return entities;
 }
 
-// A row with this primary key is already stored: an earlier send got through
-// and only its answer was lost. The key shows in the constraint's name only
-// (tables under row rules get no details naming the key's value).
-bool isDuplicateId(std::exception_ptr error, const QString &table)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const BackendError &e) {
-        return e.code() == QLatin1String("23505") &&
-            e.message().contains(QLatin1Char('"') + table + QLatin1String("_pkey\""));
-    } catch (...) {
-        return false;
-    }
-}
-
 QString typeName(const std::type_info &type)
 {
 #if defined(__GNUG__)
@@ -144,6 +131,9 @@ void rekeyOn(Connection &c, const QString &localId, const QString &backendId)
         values.set(dailyLogId, backendId);
         c.update(*table, values, Filter::eq(dailyLogId, localId));
     }
+
+    // Screens may still hold the old id and add entries to it.
+    recordDailyLogMove(c, localId, backendId);
 
     const auto localRows = c.select(dailyLogsCacheDef(), Query(Filter::eq(QStringLiteral("id"), localId)));
     if (localRows.empty())
@@ -347,6 +337,16 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::dispatch(PendingOperation op)
         refused.outcome = Outcome::Refused;
         refused.error = *decodeError;
         co_return refused;
+    }
+    // An entry queued under a log id that has since moved onto the backend's
+    // (the move can land between the entry's look-up and its queuing) goes
+    // out under the id the log has now.
+    const QString dailyLogId = QStringLiteral("daily_log_id");
+    if (entryEntities().contains(op.entity) && payload.value(dailyLogId).isString()) {
+        auto resolve = database_->database().run(
+            [id = payload.value(dailyLogId).toString()](Connection &c) { return currentDailyLogId(c, id); });
+        const QString current = co_await std::move(resolve);
+        payload.insert(dailyLogId, current);
     }
     auto task = send(std::move(op), std::move(payload));
     Dispatch result = co_await std::move(task);

@@ -1,5 +1,6 @@
 #include "app/data/repositories/daily_log_local_store.h"
 
+#include "app/core/db/daily_log_moves.h"
 #include "platform/core/date_time.h"
 #include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
@@ -160,6 +161,7 @@ QCoro::Task<void> DailyLogLocalStore::cacheBackendLog(DailyLog log)
                                                 &nappyEntriesCacheDef(), &milkEntriesCacheDef()})
                     c.update(*entries, moved, Filter::eq(kDailyLogId, localId));
                 c.remove(logs, Filter::eq(kId, localId));
+                recordDailyLogMove(c, localId, id);
             }
         });
     });
@@ -200,6 +202,25 @@ QCoro::Task<QJsonObject> DailyLogLocalStore::upsertRow(QString rowId, QJsonObjec
     auto write = db_->dailyLogsCache().insertOnConflictUpdate(std::move(row));
     co_await std::move(write);
     co_return merged;
+}
+
+QCoro::Task<std::optional<DailyLogsCacheData>> DailyLogLocalStore::row(QString rowId)
+{
+    auto find = db_->dailyLogsCache().selectOne(Query(Filter::eq(kId, rowId)));
+    std::optional<DailyLogsCacheData> found = co_await std::move(find);
+    co_return found;
+}
+
+QCoro::Task<std::optional<QJsonObject>> DailyLogLocalStore::localOnlyPayload(QString rowId)
+{
+    auto find = row(rowId);
+    const std::optional<DailyLogsCacheData> found = co_await std::move(find);
+    if (!found)
+        co_return std::nullopt;
+    std::optional<QJsonObject> payload = decodeObject(found->payloadJson);
+    if (!payload || payload->contains(kId))
+        co_return std::nullopt;
+    co_return payload;
 }
 
 DailyLog DailyLogLocalStore::shallowLogFromRow(const DailyLogsCacheData &row)
@@ -328,6 +349,13 @@ QCoro::Task<void> DailyLogLocalStore::putMilkEntry(QString id, QString childId, 
                                                                       notes, QDateTime::currentDateTime());
     auto write = db_->milkEntriesCache().insertOnConflictUpdate(std::move(row));
     co_await std::move(write);
+}
+
+QCoro::Task<QString> DailyLogLocalStore::currentLogId(QString id)
+{
+    auto look = db_->database().run([id](Connection &c) { return currentDailyLogId(c, id); });
+    QString current = co_await std::move(look);
+    co_return current;
 }
 
 QCoro::Task<std::optional<QString>> DailyLogLocalStore::entryLogId(const TableDef &table, QString id)

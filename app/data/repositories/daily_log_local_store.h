@@ -38,6 +38,12 @@ public:
     // Throws DecodeError when the merged map lacks child, school or date text.
     QCoro::Task<QJsonObject> upsertRow(QString rowId, QJsonObject map);
 
+    // The row as stored; none when missing.
+    QCoro::Task<std::optional<DailyLogsCacheData>> row(QString rowId);
+    // The payload of a row that only local writes made (the backend's copy
+    // carries its own "id"); none for any other row or none at all.
+    QCoro::Task<std::optional<QJsonObject>> localOnlyPayload(QString rowId);
+
     // The local rows of a class and date, each with its local entries.
     QCoro::Task<QList<DailyLog>> readLogs(QString classId, QString date);
 
@@ -47,6 +53,10 @@ public:
 
     // The log with the local entries it does not already hold appended.
     QCoro::Task<DailyLog> mergePendingEntries(DailyLog log);
+
+    // The id the log is kept under now: a log folded into the backend's copy
+    // of the child's day is found under the backend id.
+    QCoro::Task<QString> currentLogId(QString id);
 
     // Entries made on this device.
     QCoro::Task<void> putMilkEntry(QString id, QString childId, QString dailyLogId, QString entryTime,

@@ -1,5 +1,6 @@
 #include "app/data/repositories/daily_log_repository.h"
 
+#include "app/core/sync/duplicate_id.h"
 #include "app/data/models/record_reading.h"
 #include "app/data/repositories/query_rows.h"
 #include "platform/backend/transient.h"
@@ -214,16 +215,23 @@ QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendOrQueue(QString row
     co_return std::optional<DailyLog>();
 }
 
+QCoro::Task<std::optional<DailyLog>> DailyLogRepository::writeAndSend(QString rowId, QJsonObject map,
+                                                                      QString offlineLine)
+{
+    auto write = store_.upsertRow(rowId, map);
+    co_await std::move(write);
+    auto send = sendOrQueue(rowId, map, offlineLine);
+    std::optional<DailyLog> saved = co_await std::move(send);
+    co_return saved;
+}
+
 QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log)
 {
     const QJsonObject map = log.toUpsertMap();
     auto find = store_.findIdByChildDate(log.childId(), DailyLogLocalStore::dateStr(log.logDate()));
     const std::optional<QString> found = co_await std::move(find);
     const QString rowId = found ? *found : (log.id().isEmpty() ? uuid_() : log.id());
-    auto write = store_.upsertRow(rowId, map);
-    co_await std::move(write);
-
-    auto send = sendOrQueue(rowId, map, QStringLiteral("[DailyLog] upsertLog offline → outbox: "));
+    auto send = writeAndSend(rowId, map, QStringLiteral("[DailyLog] upsertLog offline → outbox: "));
     std::optional<DailyLog> saved = co_await std::move(send);
     if (saved)
         co_return std::move(*saved);
@@ -264,10 +272,7 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QD
     auto find = store_.findIdByChildDate(childId, DailyLogLocalStore::dateStr(date));
     const std::optional<QString> found = co_await std::move(find);
     const QString rowId = found ? *found : uuid_();
-    auto write = store_.upsertRow(rowId, map);
-    const QJsonObject merged = co_await std::move(write);
-
-    auto send = sendOrQueue(rowId, map, QStringLiteral("[DailyLog] offline mark → outbox: "));
+    auto send = writeAndSend(rowId, map, QStringLiteral("[DailyLog] offline mark → outbox: "));
     std::optional<DailyLog> saved = co_await std::move(send);
     if (saved)
         co_return std::move(*saved);
@@ -276,18 +281,34 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QD
     std::optional<DailyLog> local = co_await std::move(read);
     if (local)
         co_return *local;
-    QJsonObject row = merged;
+    QJsonObject row = map;
     row.insert(QStringLiteral("id"), rowId);
     co_return DailyLog::fromMap(row);
 }
 
 // ---- Entries -----------------------------------------------------------------------------
 
+QCoro::Task<void> DailyLogRepository::queueUnsentLog(QString logId)
+{
+    auto read = store_.localOnlyPayload(logId);
+    std::optional<QJsonObject> payload = co_await std::move(read);
+    if (!payload)
+        co_return;
+    auto check = outbox_->hasOperationFor(QStringLiteral("daily_log"), logId);
+    if (co_await std::move(check))
+        co_return;
+    debugLog(QStringLiteral("[DailyLog] log never queued → outbox: ") + logId);
+    auto queue = outbox_->enqueue(QStringLiteral("daily_log"), kUpsert, logId, *payload);
+    co_await std::move(queue);
+}
+
 QCoro::Task<std::optional<QJsonObject>> DailyLogRepository::insertEntryOrQueue(EntryKind kind, QString offlineLine,
                                                                                QJsonObject map)
 {
     const EntryNames names = entryNames(int(kind));
     const QString id = map.value(QStringLiteral("id")).toString();
+    auto unsent = queueUnsentLog(map.value(QStringLiteral("daily_log_id")).toString());
+    co_await std::move(unsent);
     auto ahead = queuedWritesAhead();
     const bool behind = co_await std::move(ahead);
     // A drain may have moved the log onto its backend id; the entry's local
@@ -306,7 +327,8 @@ QCoro::Task<std::optional<QJsonObject>> DailyLogRepository::insertEntryOrQueue(E
         } catch (...) {
             failure = std::current_exception();
         }
-        if (stored) {
+        // The entry's id is made here: a row under it is this entry, sent before.
+        if (stored || isDuplicateId(failure, names.table)) {
             debugLog(kStoredNotRead + errorText(failure));
             co_return std::optional<QJsonObject>();
         }
@@ -327,6 +349,9 @@ QCoro::Task<MilkEntry> DailyLogRepository::addMilkEntry(QString childId, QString
                                                         std::optional<int> amountMl, MilkSource source,
                                                         std::optional<QString> notes)
 {
+    // The caller may hold an id that the log has since moved from.
+    auto resolving = store_.currentLogId(dailyLogId);
+    dailyLogId = co_await std::move(resolving);
     const QString id = uuid_();
     const QString time = instantText(entryTime);
     const QJsonObject map{
@@ -350,6 +375,9 @@ QCoro::Task<MilkEntry> DailyLogRepository::addMilkEntry(QString childId, QString
 QCoro::Task<NappyEntry> DailyLogRepository::addNappyEntry(QString childId, QString dailyLogId, QDateTime entryTime,
                                                           NappyType type, std::optional<QString> notes)
 {
+    // The caller may hold an id that the log has since moved from.
+    auto resolving = store_.currentLogId(dailyLogId);
+    dailyLogId = co_await std::move(resolving);
     const QString id = uuid_();
     const QString time = instantText(entryTime);
     const QJsonObject map{
@@ -372,6 +400,9 @@ QCoro::Task<NappyEntry> DailyLogRepository::addNappyEntry(QString childId, QStri
 QCoro::Task<SleepEntry> DailyLogRepository::startSleepAtTime(QString childId, QString dailyLogId, QDateTime start,
                                                              std::optional<QDateTime> end, std::optional<QString> notes)
 {
+    // The caller may hold an id that the log has since moved from.
+    auto resolving = store_.currentLogId(dailyLogId);
+    dailyLogId = co_await std::move(resolving);
     const QString id = uuid_();
     const QString startText = instantText(start);
     const std::optional<QString> endText = end ? std::optional<QString>(instantText(*end)) : std::nullopt;

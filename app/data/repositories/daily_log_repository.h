@@ -72,6 +72,13 @@ private:
     // was queued (logged with offlineLine) or stored with an answer that could
     // not be read: the caller then answers from the local row.
     QCoro::Task<std::optional<DailyLog>> sendOrQueue(QString rowId, QJsonObject map, QString offlineLine);
+    // Writes the local row, then sends or queues; a refusal reaches the
+    // caller, and the local row keeps what was typed.
+    QCoro::Task<std::optional<DailyLog>> writeAndSend(QString rowId, QJsonObject map, QString offlineLine);
+    // Queues the log that an entry is added to when only this device has it and
+    // no write of it is queued (one cut short before it could queue), so
+    // that the entry does not wait for a log that never comes.
+    QCoro::Task<void> queueUnsentLog(QString logId);
     QCoro::Task<DailyLog> upsertWithFallback(QString childId, QDate date, QJsonObject map);
     // The backend's row, or none when a transient failure queued the insert or
     // the insert was stored with an answer that could not be read.

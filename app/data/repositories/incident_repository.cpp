@@ -1,5 +1,6 @@
 #include "app/data/repositories/incident_repository.h"
 
+#include "app/core/sync/duplicate_id.h"
 #include "app/data/models/record_reading.h"
 #include "app/data/repositories/cached_reads.h"
 #include "platform/backend/transient.h"
@@ -89,7 +90,8 @@ QCoro::Task<Incident> IncidentsRepository::createIncident(QString childId, QStri
     } catch (...) {
         failure = std::current_exception();
     }
-    if (stored) {
+    // The id is made here: a row under it is this report, sent before.
+    if (stored || isDuplicateId(failure, kIncidents)) {
         // The report is on the backend; only the local lists keep the row as typed.
         debugLog(QStringLiteral("[Incident] created, local lists not refreshed: ") + errorText(failure));
         co_return Incident(id);

@@ -1,9 +1,12 @@
 #include "app/features/incidents/incident_submission.h"
 
 #include "app/core/db/database_providers.h"
+#include "app/core/sync/duplicate_id.h"
+#include "app/core/sync/outbox_service.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/incidents/incident_providers.h"
+#include "platform/backend/backend_client.h"
 #include "platform/backend/transient.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
@@ -39,26 +42,33 @@ QCoro::Task<std::optional<QString>> recordIncident(ProviderContainer &container,
     co_return created ? std::optional(created->id()) : std::nullopt;
 }
 
-QCoro::Task<void> sendInvolvedChildren(ProviderContainer &container, QString incidentId,
-                                       QList<IncidentSubmission::Involved> involved)
+} // namespace
+
+QCoro::Task<void> sendInvolvedChildren(platform::backend::BackendClient &client, OutboxService &outbox,
+                                       QString incidentId, QList<IncidentSubmission::Involved> involved,
+                                       std::function<QString()> newId)
 {
+    if (!newId)
+        newId = &platform::core::newUuidV4;
     QJsonArray rows;
     for (const auto &child : involved)
-        rows.append(involvedChildRow(platform::core::newUuidV4(), incidentId, child));
+        rows.append(involvedChildRow(newId(), incidentId, child));
     std::exception_ptr failure;
     try {
-        auto *client = container.read(backendClientProvider);
-        auto insert = client->from(QStringLiteral("incident_children")).insert(rows).execute();
+        auto insert = client.from(QStringLiteral("incident_children")).insert(rows).execute();
         co_await std::move(insert);
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
-    auto outbox = container.read(outboxServiceProvider);
+    // The rows' ids are made here: one of them stored means the whole
+    // insert went through before.
+    if (isDuplicateId(failure, QStringLiteral("incident_children")))
+        co_return;
     bool queueable = platform::backend::isTransient(failure);
     if (!queueable) {
         // Refused because the incident is not on the backend yet: they go after it.
-        auto waiting = outbox->hasPending({QStringLiteral("incident")});
+        auto waiting = outbox.hasPending({QStringLiteral("incident")});
         queueable = co_await std::move(waiting);
     }
     if (!queueable)
@@ -67,13 +77,11 @@ QCoro::Task<void> sendInvolvedChildren(ProviderContainer &container, QString inc
                              platform::core::errorText(failure));
     for (const QJsonValue &row : rows) {
         const QJsonObject object = row.toObject();
-        auto enqueue = outbox->enqueue(QStringLiteral("incident_child"), QStringLiteral("insert"),
-                                       object.value(QStringLiteral("id")).toString(), object);
+        auto enqueue = outbox.enqueue(QStringLiteral("incident_child"), QStringLiteral("insert"),
+                                      object.value(QStringLiteral("id")).toString(), object);
         co_await std::move(enqueue);
     }
 }
-
-} // namespace
 
 QJsonObject involvedChildRow(const QString &rowId, const QString &incidentId, const IncidentSubmission::Involved &child)
 {
@@ -113,7 +121,9 @@ QCoro::Task<SubmissionOutcome> submitIncident(ProviderContainer &container, Inci
             }
         }
         if (!submission.involved.isEmpty()) {
-            auto sending = sendInvolvedChildren(container, *outcome.incidentId, submission.involved);
+            auto sending = sendInvolvedChildren(*container.read(backendClientProvider),
+                                                *container.read(outboxServiceProvider), *outcome.incidentId,
+                                                submission.involved);
             co_await std::move(sending);
         }
         container.invalidateFamily(adminIncidentsListProvider);

@@ -15,9 +15,16 @@
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace zumbel {
+
+class OutboxService;
+
+namespace platform::backend {
+class BackendClient;
+}
 
 struct IncidentSubmission {
     struct Involved {
@@ -49,6 +56,12 @@ struct SubmissionOutcome {
 // Never throws: failures come back in the outcome.
 QCoro::Task<SubmissionOutcome> submitIncident(platform::state::ProviderContainer &container,
                                               IncidentSubmission submission);
+
+// Inserts one incident_children row per involved child (ids from newId,
+// empty: version 4 UUIDs), queuing them as above; other refusals are thrown.
+QCoro::Task<void> sendInvolvedChildren(platform::backend::BackendClient &client, OutboxService &outbox,
+                                       QString incidentId, QList<IncidentSubmission::Involved> involved,
+                                       std::function<QString()> newId = {});
 
 // The row of one involved child; an empty message (after trimming) is null.
 QJsonObject involvedChildRow(const QString &rowId, const QString &incidentId,

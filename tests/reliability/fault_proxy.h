@@ -1,0 +1,53 @@
+// A TCP proxy between the writer and the stand-in that injects network
+// faults: everything refused, or one write stalled, cut after it was applied,
+// refused with an error answer, or made the moment to kill the writer.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <functional>
+#include <optional>
+
+namespace zumbel::reliability {
+
+class FaultProxy : public QObject {
+    Q_OBJECT
+
+public:
+    enum class OneShot { Stall, Cut, Refuse, KillBeforeSend, KillAfterApply };
+
+    explicit FaultProxy(quint16 upstreamPort, QObject *parent = nullptr);
+    quint16 port() const { return server_.serverPort(); }
+
+    // Down: every connection is dropped at once, open ones included.
+    void setDown(bool down);
+    // Arms a fault for the next write request (POST, PATCH, PUT or DELETE on
+    // the REST path); the next arm or disarm() replaces it.
+    void arm(OneShot fault) { armed_ = fault; }
+    // Also lets a write that waits for its answer to be cut get it after all.
+    void disarm();
+    // The fault that took effect since it was armed, if any.
+    std::optional<OneShot> takeTriggered();
+    // Called to kill the writer (KillBeforeSend, KillAfterApply).
+    void setKiller(std::function<void()> kill) { kill_ = std::move(kill); }
+
+private:
+    struct Link;
+    void onConnection();
+    void onClientData(Link *link);
+    void forward(Link *link, const QByteArray &request, std::optional<OneShot> fault);
+    void drop(Link *link);
+
+    QTcpServer server_;
+    quint16 upstreamPort_;
+    bool down_ = false;
+    std::optional<OneShot> armed_;
+    std::optional<OneShot> triggered_;
+    std::function<void()> kill_;
+    QList<Link *> links_;
+};
+
+} // namespace zumbel::reliability

@@ -1,0 +1,309 @@
+#include "tests/reliability/model_check.h"
+
+#include "app/data/models/daily_log_enums.h"
+#include "tests/app/support/staff_school.h"
+
+#include <QJsonDocument>
+
+namespace zumbel::reliability {
+
+namespace {
+
+const QString kEntryKinds[3] = {QStringLiteral("milk"), QStringLiteral("nappy"), QStringLiteral("sleep")};
+
+QString tableOf(const QString &kind)
+{
+    return kind + QStringLiteral("_entries");
+}
+
+QJsonValue moodWire(const QJsonValue &value)
+{
+    return value.isDouble() ? QJsonValue(wireString(ArrivalMood(value.toInt()))) : QJsonValue();
+}
+
+QJsonValue mealWire(const QJsonValue &value)
+{
+    return value.isDouble() ? QJsonValue(wireString(MealStatus(value.toInt()))) : QJsonValue();
+}
+
+// The columns an action sets on the child's daily log, none for other actions.
+QJsonObject logWrite(const QJsonObject &a)
+{
+    const QString kind = a.value("do").toString();
+    if (kind == QLatin1String("present"))
+        return {{"is_present", true}, {"arrival_mood", moodWire(a.value("arrival_mood"))}};
+    if (kind == QLatin1String("absent"))
+        return {{"is_present", false}, {"absence_reason", QJsonValue()}};
+    if (kind != QLatin1String("save"))
+        return {};
+    return {{"is_present", a.value("is_present")},
+            {"absence_reason", QJsonValue()},
+            {"arrival_mood", moodWire(a.value("arrival_mood"))},
+            {"day_mood", moodWire(a.value("day_mood"))},
+            {"breakfast_status", mealWire(a.value("breakfast_status"))},
+            {"lunch_status", mealWire(a.value("lunch_status"))},
+            {"teacher_note", a.value("teacher_note")},
+            {"nappy_pees", a.value("nappy_pees")},
+            {"potty_pees", a.value("potty_pees")},
+            {"sunscreen_applied", a.value("sunscreen_applied")}};
+}
+
+enum class Status { Done, Refused, Skipped, Interrupted, Missing };
+
+Status statusOf(const RunRecord &run, int step)
+{
+    if (run.journal.contains(step)) {
+        const QString result = run.journal.value(step).value("result").toString();
+        return result == QLatin1String("done")   ? Status::Done
+            : result == QLatin1String("skipped") ? Status::Skipped
+                                                 : Status::Refused;
+    }
+    return run.interrupted.contains(step) ? Status::Interrupted : Status::Missing;
+}
+
+QString compact(const QJsonValue &value)
+{
+    return value.isObject() ? QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact))
+                            : value.toVariant().toString();
+}
+
+// Which entries must be on the backend, which may be, and which must not.
+struct Expect {
+    QHash<QString, int> required; // id -> step that added it
+    QSet<QString> optional;
+    QSet<QString> forbidden;
+};
+
+void checkLogs(const RunRecord &run, const BackendState &backend, QStringList &faults, QHash<QString, QString> &logIds)
+{
+    for (const QJsonValue &value : backend.logs) {
+        const QJsonObject row = value.toObject();
+        const QString child = row.value("child_id").toString();
+        if (logIds.contains(child))
+            faults << QStringLiteral("daily log of child %1 doubled").arg(run.children.indexOf(child));
+        logIds.insert(child, row.value("id").toString());
+    }
+    for (int c = 0; c < run.children.size(); ++c) {
+        QList<std::pair<QJsonObject, bool>> writes; // (columns, certain)
+        for (const Step &step : run.script) {
+            if (step.isFault || step.action.value("child").toInt(-1) != c)
+                continue;
+            const QJsonObject columns = logWrite(step.action);
+            if (columns.isEmpty())
+                continue;
+            const Status status = statusOf(run, step.index);
+            // A refused log write keeps what was typed in the local row, so a
+            // later write of the day may carry it to the backend.
+            if (status == Status::Done || status == Status::Interrupted || status == Status::Refused)
+                writes.append({columns, status == Status::Done});
+        }
+        qsizetype optional = 0;
+        for (const auto &w : writes)
+            optional += w.second ? 0 : 1;
+        const QString childId = run.children.at(c);
+        QJsonObject row;
+        for (const QJsonValue &value : backend.logs)
+            if (value.toObject().value("child_id").toString() == childId)
+                row = value.toObject();
+        bool matched = false;
+        QStringList candidates;
+        for (quint32 mask = 0; mask < (1u << optional) && !matched; ++mask) {
+            std::optional<QJsonObject> state;
+            int bit = 0;
+            for (const auto &[columns, certain] : writes) {
+                if (!certain && !(mask & (1u << bit++)))
+                    continue;
+                QJsonObject next = state.value_or(QJsonObject());
+                for (auto it = columns.begin(); it != columns.end(); ++it)
+                    next.insert(it.key(), it.value());
+                state = next;
+            }
+            if (!state) {
+                matched = row.isEmpty();
+                candidates << QStringLiteral("no row");
+                continue;
+            }
+            if (row.isEmpty()) {
+                candidates << compact(*state);
+                continue;
+            }
+            matched = true;
+            for (auto it = state->begin(); it != state->end(); ++it)
+                if (row.value(it.key()) != it.value())
+                    matched = false;
+            candidates << compact(*state);
+        }
+        if (!matched)
+            faults << QStringLiteral("daily log of child %1 is %2, expected one of: %3")
+                          .arg(c)
+                          .arg(row.isEmpty() ? QStringLiteral("missing") : compact(row), candidates.join(" | "));
+    }
+}
+
+void checkEntries(const RunRecord &run, const BackendState &backend, const QHash<QString, QString> &logIds,
+                  QStringList &faults)
+{
+    for (const QString &kind : kEntryKinds) {
+        Expect expect;
+        QHash<QString, int> childOf;
+        for (const Step &step : run.script) {
+            if (step.isFault || step.action.value("kind") != kind)
+                continue;
+            const Status status = statusOf(run, step.index);
+            if (step.action.value("do") == QLatin1String("add")) {
+                const QString id = stepId(run.schoolId, step.index, 0);
+                childOf.insert(id, step.action.value("child").toInt());
+                if (status == Status::Done)
+                    expect.required.insert(id, step.index);
+                else if (status == Status::Interrupted)
+                    expect.optional.insert(id);
+                else
+                    expect.forbidden.insert(id);
+            } else if (step.action.value("do") == QLatin1String("delete")) {
+                const QString id = stepId(run.schoolId, step.action.value("of").toInt(), 0);
+                if (status == Status::Done) {
+                    expect.required.remove(id);
+                    expect.optional.remove(id);
+                    expect.forbidden.insert(id);
+                } else if (status == Status::Interrupted && expect.required.remove(id)) {
+                    expect.optional.insert(id);
+                }
+            }
+        }
+        QSet<QString> seen;
+        for (const QJsonValue &value : backend.entries.value(kind)) {
+            const QJsonObject row = value.toObject();
+            const QString id = row.value("id").toString();
+            if (seen.contains(id))
+                faults << QStringLiteral("%1 entry %2 doubled").arg(kind, id);
+            seen.insert(id);
+            if (!expect.required.contains(id) && !expect.optional.contains(id)) {
+                faults << QStringLiteral("%1 entry %2 is on the backend but %3")
+                              .arg(kind, id,
+                                   expect.forbidden.contains(id) ? QStringLiteral("was refused or deleted")
+                                                                 : QStringLiteral("no action made it"));
+                continue;
+            }
+            const QString child = run.children.value(childOf.value(id));
+            if (row.value("child_id").toString() != child)
+                faults << QStringLiteral("%1 entry %2 belongs to another child").arg(kind, id);
+            if (row.value("daily_log_id").toString() != logIds.value(child))
+                faults << QStringLiteral("%1 entry %2 hangs on log %3, not the child's log %4")
+                              .arg(kind, id, row.value("daily_log_id").toString(), logIds.value(child));
+        }
+        for (auto it = expect.required.begin(); it != expect.required.end(); ++it)
+            if (!seen.contains(it.key()))
+                faults << QStringLiteral("%1 entry of step %2 (%3) was told done but is lost")
+                              .arg(kind)
+                              .arg(it.value())
+                              .arg(it.key());
+    }
+}
+
+void checkIncidents(const RunRecord &run, const BackendState &backend, QStringList &faults, QSet<QString> &refusable)
+{
+    QHash<QString, QJsonObject> stored;
+    for (const QJsonValue &value : backend.incidents) {
+        const QJsonObject row = value.toObject();
+        if (stored.contains(row.value("id").toString()))
+            faults << QStringLiteral("incident %1 doubled").arg(row.value("id").toString());
+        stored.insert(row.value("id").toString(), row);
+    }
+    QHash<QString, int> involvedCount; // "incident/child"
+    QHash<QString, QSet<QString>> involvedOf;
+    for (const QJsonValue &value : backend.incidentChildren) {
+        const QJsonObject row = value.toObject();
+        const QString incident = row.value("incident_id").toString();
+        const QString key = incident + u'/' + row.value("child_id").toString();
+        if (++involvedCount[key] == 2)
+            faults << QStringLiteral("involved child %1 of incident %2 doubled")
+                          .arg(run.children.indexOf(row.value("child_id").toString()))
+                          .arg(incident);
+        involvedOf[incident].insert(row.value("child_id").toString());
+    }
+
+    QSet<QString> known;
+    for (const Step &step : run.script) {
+        if (step.isFault || step.action.value("do") != QLatin1String("incident"))
+            continue;
+        const Status status = statusOf(run, step.index);
+        const QString id = stepId(run.schoolId, step.index, 0);
+        known.insert(id);
+        const bool bad = step.action.value("severity").toString() == badSeverity();
+        const QJsonObject line = run.journal.value(step.index);
+        QSet<QString> others;
+        for (const QJsonValue &other : step.action.value("others").toArray())
+            others.insert(run.children.value(other.toInt()));
+        QSet<QString> involved = involvedOf.value(id);
+        const bool present = stored.contains(id);
+        if (status == Status::Done && bad)
+            refusable.insert(id);
+        if (present && (bad || status == Status::Refused || status == Status::Missing)) {
+            faults << QStringLiteral("incident of step %1 is on the backend but was %2")
+                          .arg(step.index)
+                          .arg(bad ? QStringLiteral("refusable") : QStringLiteral("refused"));
+            continue;
+        }
+        if (status == Status::Done && !bad) {
+            if (!present) {
+                faults << QStringLiteral("incident of step %1 (%2) was told done but is lost").arg(step.index).arg(id);
+                continue;
+            }
+            const QJsonObject row = stored.value(id);
+            if (row.value("child_id").toString() != run.children.value(step.action.value("child").toInt()) ||
+                row.value("severity") != step.action.value("severity") ||
+                row.value("description") != step.action.value("description"))
+                faults << QStringLiteral("incident of step %1 differs: %2").arg(step.index).arg(compact(row));
+            const QString children = line.value("children").toString();
+            if (children == QLatin1String("done") && involved != others)
+                faults << QStringLiteral("incident of step %1 has %2 of its %3 involved children")
+                              .arg(step.index)
+                              .arg(involved.size())
+                              .arg(others.size());
+            if (children != QLatin1String("done") && !involved.isEmpty())
+                faults << QStringLiteral("incident of step %1 has involved children that were refused").arg(step.index);
+        }
+        if (!QSet<QString>(involved).subtract(others).isEmpty())
+            faults << QStringLiteral("incident of step %1 has children it never named").arg(step.index);
+    }
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        if (!known.contains(it.key()))
+            faults << QStringLiteral("incident %1 made by no action").arg(it.key());
+}
+
+} // namespace
+
+BackendState readBackend(const QString &schoolId, const QStringList &children)
+{
+    BackendState state;
+    const QString inChildren = QStringLiteral("in.(") + children.join(',') + u')';
+    state.logs = test::serviceSelect(QStringLiteral("daily_logs?school_id=eq.") + schoolId);
+    for (const QString &kind : kEntryKinds)
+        state.entries.insert(kind, test::serviceSelect(tableOf(kind) + QStringLiteral("?child_id=") + inChildren));
+    state.incidents = test::serviceSelect(QStringLiteral("incidents?school_id=eq.") + schoolId);
+    state.incidentChildren = test::serviceSelect(QStringLiteral("incident_children?child_id=") + inChildren);
+    return state;
+}
+
+QStringList checkRun(const RunRecord &run, const BackendState &backend)
+{
+    QStringList faults;
+    for (const Step &step : run.script)
+        if (!step.isFault && statusOf(run, step.index) == Status::Missing)
+            faults << QStringLiteral("step %1 has no journal line and was not interrupted").arg(step.index);
+    QHash<QString, QString> logIds;
+    checkLogs(run, backend, faults, logIds);
+    checkEntries(run, backend, logIds, faults);
+    QSet<QString> refusable;
+    checkIncidents(run, backend, faults, refusable);
+    for (const QJsonValue &value : run.outbox) {
+        const QJsonObject op = value.toObject();
+        const bool deliberate = op.value("set_aside").toBool() && op.value("entity") == QLatin1String("incident") &&
+            refusable.contains(op.value("row_id").toString());
+        if (!deliberate)
+            faults << QStringLiteral("left in the outbox: %1").arg(compact(op));
+    }
+    return faults;
+}
+
+} // namespace zumbel::reliability

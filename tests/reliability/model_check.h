@@ -1,0 +1,41 @@
+// The final check of one run against the journal: every write the writer was
+// told "done" is on the backend as the last such write left it, nothing is
+// doubled, and the outbox holds only writes refusable on purpose, set aside.
+#pragma once
+
+#include "tests/reliability/script.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <QStringList>
+
+namespace zumbel::reliability {
+
+struct RunRecord {
+    QString schoolId;
+    QStringList children;
+    QList<Step> script;
+    // The journal's line of each step that has one.
+    QHash<int, QJsonObject> journal;
+    // Steps during which the writer was killed.
+    QSet<int> interrupted;
+    // What the writer's outbox held at the end.
+    QJsonArray outbox;
+};
+
+struct BackendState {
+    QJsonArray logs; // daily_logs rows of the school
+    QHash<QString, QJsonArray> entries; // by kind ("milk", "nappy", "sleep")
+    QJsonArray incidents;
+    QJsonArray incidentChildren;
+};
+
+// Reads what the checks need, as the service role.
+BackendState readBackend(const QString &schoolId, const QStringList &children);
+
+// The faults found; empty when the run kept every promise.
+QStringList checkRun(const RunRecord &run, const BackendState &backend);
+
+} // namespace zumbel::reliability

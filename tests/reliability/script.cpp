@@ -1,0 +1,155 @@
+#include "tests/reliability/script.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUuid>
+#include <random>
+
+namespace zumbel::reliability {
+
+namespace {
+
+const char *const kNames[kFaultKinds] = {
+    "net-down",      "net-up",    "unreachable",      "reachable",        "stall", "cut", "refuse", "backend-stop",
+    "backend-start", "kill-idle", "kill-before-send", "kill-after-apply",
+};
+
+class Dice {
+public:
+    explicit Dice(quint64 seed) : engine_(seed) { }
+    int below(int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(engine_)); }
+    bool chance(int percent) { return below(100) < percent; }
+
+private:
+    std::mt19937_64 engine_;
+};
+
+QJsonValue orNull(Dice &dice, int values, int nullPercent)
+{
+    return dice.chance(nullPercent) ? QJsonValue() : QJsonValue(dice.below(values));
+}
+
+QJsonObject saveAction(Dice &dice, int step)
+{
+    return QJsonObject{
+        {"do", "save"},
+        {"child", dice.below(kChildren)},
+        {"is_present", !dice.chance(10)},
+        {"arrival_mood", orNull(dice, 4, 30)},
+        {"day_mood", orNull(dice, 4, 30)},
+        {"breakfast_status", orNull(dice, 3, 30)},
+        {"lunch_status", orNull(dice, 3, 30)},
+        {"teacher_note", dice.chance(30) ? QJsonValue() : QJsonValue(QStringLiteral("note %1").arg(step))},
+        {"nappy_pees", dice.below(6)},
+        {"potty_pees", dice.below(4)},
+        {"sunscreen_applied", dice.chance(50)},
+    };
+}
+
+const char *const kEntryKinds[3] = {"milk", "nappy", "sleep"};
+
+} // namespace
+
+QString faultName(Fault fault)
+{
+    return QString::fromLatin1(kNames[int(fault)]);
+}
+
+QString stepId(const QString &schoolId, int step, int n)
+{
+    static const QUuid space(QStringLiteral("{5d0c27c4-6f5e-4a55-9d4b-2f3e1c7a9b10}"));
+    return QUuid::createUuidV5(space, QStringLiteral("%1/%2/%3").arg(schoolId).arg(step).arg(n))
+        .toString(QUuid::WithoutBraces);
+}
+
+QList<Step> makeScript(quint64 seed)
+{
+    Dice dice(seed);
+    QList<Step> steps;
+    auto fault = [&](Fault f) {
+        Step s;
+        s.index = int(steps.size());
+        s.isFault = true;
+        s.fault = f;
+        steps.append(s);
+    };
+    // The persistent fault under way, if any, and the one that ends it.
+    Fault ending = Fault::NetUp;
+    bool underWay = false;
+    int refusals = 0;
+    int bad = 0;
+    QList<std::pair<int, int>> added; // (step, kind) of each entry added
+    const int actions = 16 + dice.below(20);
+    for (int a = 0; a < actions; ++a) {
+        if (underWay) {
+            if (dice.chance(40)) {
+                fault(ending);
+                underWay = false;
+            }
+        } else if (dice.chance(40)) {
+            QList<Fault> choices{Fault::NetDown, Fault::Unreachable, Fault::BackendStop,    Fault::Stall,
+                                 Fault::Cut,     Fault::KillIdle,    Fault::KillBeforeSend, Fault::KillAfterApply,
+                                 Fault::Cut};
+            if (refusals < 3)
+                choices.append(Fault::Refuse);
+            const Fault f = choices.at(dice.below(int(choices.size())));
+            fault(f);
+            if (f == Fault::Refuse)
+                ++refusals;
+            underWay = f == Fault::NetDown || f == Fault::Unreachable || f == Fault::BackendStop;
+            ending = f == Fault::NetDown  ? Fault::NetUp
+                : f == Fault::Unreachable ? Fault::Reachable
+                                          : Fault::BackendStart;
+        }
+
+        Step s;
+        s.index = int(steps.size());
+        const int roll = dice.below(100);
+        if (roll < 25) {
+            s.action = saveAction(dice, s.index);
+        } else if (roll < 35) {
+            s.action = {{"do", "present"}, {"child", dice.below(kChildren)}, {"arrival_mood", orNull(dice, 4, 30)}};
+        } else if (roll < 40) {
+            s.action = {{"do", "absent"}, {"child", dice.below(kChildren)}};
+        } else if (roll < 65 || (roll < 75 && added.isEmpty())) {
+            const int kind = dice.below(3);
+            s.action = {{"do", "add"},
+                        {"kind", kEntryKinds[kind]},
+                        {"child", dice.below(kChildren)},
+                        {"amount", orNull(dice, 300, 20)},
+                        {"type", dice.below(4)}};
+            added.append({s.index, kind});
+        } else if (roll < 75) {
+            const auto [of, kind] = added.takeAt(dice.below(int(added.size())));
+            s.action = {{"do", "delete"}, {"kind", kEntryKinds[kind]}, {"of", of}};
+        } else {
+            const int child = dice.below(kChildren);
+            const bool refusable = bad < 2 && dice.chance(20);
+            QJsonArray others;
+            if (!refusable)
+                others = {(child + 1 + dice.below(2)) % kChildren, (child + 3) % kChildren};
+            bad += refusable ? 1 : 0;
+            static const char *const severities[3] = {"minor", "moderate", "serious"};
+            s.action = {{"do", "incident"},
+                        {"child", child},
+                        {"others", others},
+                        {"severity", refusable ? badSeverity() : QString::fromLatin1(severities[dice.below(3)])},
+                        {"description", QStringLiteral("incident at step %1").arg(s.index)}};
+        }
+        steps.append(s);
+    }
+    if (underWay)
+        fault(ending);
+    return steps;
+}
+
+QString describe(const Step &step)
+{
+    if (step.isFault)
+        return QStringLiteral("%1 fault %2").arg(step.index).arg(faultName(step.fault));
+    return QStringLiteral("%1 %2")
+        .arg(step.index)
+        .arg(QString::fromUtf8(QJsonDocument(step.action).toJson(QJsonDocument::Compact)));
+}
+
+} // namespace zumbel::reliability

@@ -1,0 +1,54 @@
+// A seeded script for the offline-write harness: user actions on one day of
+// one class, with the faults to inject between and during them. The same seed
+// always gives the same script.
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace zumbel::reliability {
+
+enum class Fault {
+    NetDown, // the connection goes down (reported and real)
+    NetUp,
+    Unreachable, // the backend cannot be reached, without a report
+    Reachable,
+    Stall, // the next write hangs past the request timeout
+    Cut, // the next write is applied, its answer cut off
+    Refuse, // the next write is refused once
+    BackendStop,
+    BackendStart,
+    KillIdle, // the writer is killed between two actions
+    KillBeforeSend, // ... while its next write is on the way
+    KillAfterApply, // ... after its next write was applied, before the answer
+};
+constexpr int kFaultKinds = 12;
+
+QString faultName(Fault fault);
+
+struct Step {
+    int index = 0;
+    bool isFault = false;
+    Fault fault = Fault::NetDown;
+    // "do": save, present, absent, add, delete, incident; "child" and
+    // "others" are indices into the day's children.
+    QJsonObject action;
+};
+
+constexpr int kChildren = 4;
+
+QList<Step> makeScript(quint64 seed);
+QString describe(const Step &step);
+
+// The ids the writer makes in step `step`: the n-th id asked for in it.
+QString stepId(const QString &schoolId, int step, int n);
+
+// Severity that the backend's check refuses: a write refusable on purpose.
+inline QString badSeverity()
+{
+    return QStringLiteral("catastrophic");
+}
+
+} // namespace zumbel::reliability

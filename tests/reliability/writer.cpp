@@ -1,0 +1,438 @@
+#include "tests/reliability/writer.h"
+
+#include "app/core/db/app_database.h"
+#include "app/core/sync/entity_cache_service.h"
+#include "app/core/sync/outbox_service.h"
+#include "app/core/sync/sync_worker.h"
+#include "app/data/repositories/daily_log_repository.h"
+#include "app/data/repositories/incident_repository.h"
+#include "app/features/incidents/incident_submission.h"
+#include "platform/backend/backend_client.h"
+#include "platform/backend/memory_preferences_store.h"
+#include "platform/backend/memory_secret_store.h"
+#include "platform/core/errors.h"
+#include "platform/desktop/fake_connectivity_source.h"
+#include "tests/reliability/script.h"
+#include "tests/support/run_task.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QCoroTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zumbel::reliability {
+
+using platform::desktop::ConnectionType;
+
+namespace {
+
+struct Settings {
+    QString api;
+    QString key;
+    QString dir;
+    QString journal;
+    QString email;
+    QString password;
+    QString schoolId;
+    QString classId;
+    QStringList children;
+    QDate date;
+};
+
+QCoro::Task<void> drainBefore(std::weak_ptr<SyncWorker> weak)
+{
+    if (auto worker = weak.lock()) {
+        auto draining = worker->drainBeforeWrite();
+        co_await std::move(draining);
+    }
+}
+
+template<typename E>
+std::optional<E> enumOf(const QJsonValue &value)
+{
+    return value.isDouble() ? std::optional<E>(E(value.toInt())) : std::nullopt;
+}
+
+class Writer {
+public:
+    explicit Writer(Settings s) : s_(std::move(s))
+    {
+        platform::backend::BackendOptions options;
+        options.url = QUrl(s_.api);
+        options.publishableKey = s_.key;
+        // Short, so that a stalled request counts as unreachable soon.
+        options.transferTimeout = std::chrono::milliseconds(1500);
+        platform::backend::BackendClient::Services services;
+        services.preferences = std::make_shared<platform::backend::MemoryPreferencesStore>();
+        services.secrets = std::make_shared<platform::backend::MemorySecretStore>();
+        client_ = std::make_unique<platform::backend::BackendClient>(options, services);
+        connectivity_ = std::make_shared<platform::desktop::FakeConnectivitySource>();
+        database_ = std::make_shared<AppDatabase>(s_.dir);
+        outbox_ = std::make_shared<OutboxService>(*database_);
+        cache_ = std::make_shared<EntityCacheService>(*database_);
+        worker_ = std::make_shared<SyncWorker>(database_, outbox_, *client_, connectivity_);
+        auto ids = [this] { return stepId(s_.schoolId, step_, counter_++); };
+        std::weak_ptr<SyncWorker> weak = worker_;
+        logs_ = std::make_unique<DailyLogRepository>(*client_, database_, outbox_, ids,
+                                                     [weak] { return drainBefore(weak); });
+        incidents_ = std::make_unique<IncidentsRepository>(*client_, database_, outbox_, cache_, ids);
+    }
+
+    void start()
+    {
+        test::runTask(client_->start());
+        // The harness starts the writer while the backend can be reached.
+        for (int attempt = 0;; ++attempt) {
+            try {
+                test::runTask(client_->auth().signInWithPassword(s_.email, s_.password));
+                break;
+            } catch (const std::exception &) {
+                if (attempt == 20)
+                    throw;
+                QThread::msleep(200);
+            }
+        }
+        worker_->start();
+    }
+
+    QCoro::Task<QJsonObject> perform(QJsonObject action)
+    {
+        step_ = action.value("step").toInt();
+        counter_ = 0;
+        const QString kind = action.value("do").toString();
+        QJsonObject result{{"step", step_}, {"result", "done"}};
+        try {
+            if (kind == QLatin1String("save")) {
+                auto saving = save(action);
+                const QString logId = co_await std::move(saving);
+                result.insert("log_id", logId);
+            } else if (kind == QLatin1String("present") || kind == QLatin1String("absent")) {
+                auto marking = mark(action, kind == QLatin1String("present"));
+                const QString logId = co_await std::move(marking);
+                result.insert("log_id", logId);
+            } else if (kind == QLatin1String("add")) {
+                auto adding = addEntry(action);
+                const std::optional<QString> id = co_await std::move(adding);
+                if (id)
+                    result.insert("id", *id);
+                else
+                    result.insert("result", "skipped");
+            } else if (kind == QLatin1String("delete")) {
+                auto removing = deleteEntry(action);
+                co_await std::move(removing);
+            } else if (kind == QLatin1String("incident")) {
+                auto reporting = report(action, result);
+                co_await std::move(reporting);
+            }
+        } catch (const std::exception &e) {
+            result.insert("result", "refused");
+            result.insert("error", platform::core::errorText(e));
+        }
+        co_return result;
+    }
+
+    void setOnline(bool online)
+    {
+        connectivity_->setTypes(online ? platform::desktop::ConnectionTypes{ConnectionType::Wifi}
+                                       : platform::desktop::ConnectionTypes{ConnectionType::None});
+    }
+
+    // Connection up, drains until nothing is left to send, and lists what the
+    // outbox still holds.
+    QCoro::Task<QJsonObject> finish()
+    {
+        setOnline(false);
+        setOnline(true);
+        for (int round = 0; round < 12; ++round) {
+            while (worker_->running()) {
+                auto pause = QCoro::sleepFor(std::chrono::milliseconds(20));
+                co_await std::move(pause);
+            }
+            auto draining = worker_->drain();
+            co_await std::move(draining);
+            auto next = outbox_->nextPending();
+            const std::optional<PendingOperation> left = co_await std::move(next);
+            if (!left)
+                break;
+        }
+        auto rows = database_->database().run([](platform::sqlite::Connection &c) {
+            QJsonArray list;
+            for (const auto &row : c.select(pendingOperationsDef())) {
+                const PendingOperation op = PendingOperation::fromRow(row);
+                list.append(QJsonObject{{"entity", op.entity},
+                                        {"operation", op.operation},
+                                        {"row_id", op.rowId},
+                                        {"attempts", op.attemptCount},
+                                        {"set_aside", op.deadLettered},
+                                        {"error", op.lastError.value_or(QString())}});
+            }
+            return list;
+        });
+        const QJsonArray outbox = co_await std::move(rows);
+        auto closing = database_->close();
+        co_await std::move(closing);
+        co_return QJsonObject{{"outbox", outbox}};
+    }
+
+private:
+    QString child(const QJsonObject &action, const char *key = "child") const
+    {
+        return s_.children.value(action.value(QLatin1String(key)).toInt());
+    }
+
+    QCoro::Task<QString> save(QJsonObject a)
+    {
+        DailyLog::Fields f;
+        f.childId = child(a);
+        f.id = logIds_.value(f.childId);
+        f.schoolId = s_.schoolId;
+        f.classId = s_.classId;
+        f.logDate = s_.date;
+        f.isPresent = a.value("is_present").toBool();
+        f.arrivalMood = enumOf<ArrivalMood>(a.value("arrival_mood"));
+        f.dayMood = enumOf<ArrivalMood>(a.value("day_mood"));
+        f.breakfastStatus = enumOf<MealStatus>(a.value("breakfast_status"));
+        f.lunchStatus = enumOf<MealStatus>(a.value("lunch_status"));
+        if (a.value("teacher_note").isString())
+            f.teacherNote = a.value("teacher_note").toString();
+        f.nappyPees = a.value("nappy_pees").toInt();
+        f.pottyPees = a.value("potty_pees").toInt();
+        f.sunscreenApplied = a.value("sunscreen_applied").toBool();
+        auto upsert = logs_->upsertLog(DailyLog(f));
+        const DailyLog saved = co_await std::move(upsert);
+        logIds_.insert(f.childId, saved.id());
+        co_return saved.id();
+    }
+
+    QCoro::Task<QString> mark(QJsonObject a, bool present)
+    {
+        const QString childId = child(a);
+        auto marking = present ? logs_->markPresent(childId, s_.classId, s_.date,
+                                                    enumOf<ArrivalMood>(a.value("arrival_mood")), s_.schoolId)
+                               : logs_->markAbsent(childId, s_.classId, s_.date, s_.schoolId);
+        const DailyLog saved = co_await std::move(marking);
+        logIds_.insert(childId, saved.id());
+        co_return saved.id();
+    }
+
+    // The child's log as the day's list shows it: the one this run saved, or
+    // after a restart the one the list reads.
+    QCoro::Task<std::optional<QString>> logIdOf(QString childId)
+    {
+        if (logIds_.contains(childId))
+            co_return logIds_.value(childId);
+        auto reading = logs_->getLogsForClass(s_.classId, s_.date);
+        const QList<DailyLog> day = co_await std::move(reading);
+        for (const DailyLog &log : day)
+            if (log.childId() == childId) {
+                logIds_.insert(childId, log.id());
+                co_return log.id();
+            }
+        co_return std::nullopt;
+    }
+
+    QCoro::Task<std::optional<QString>> addEntry(QJsonObject a)
+    {
+        const QString childId = child(a);
+        auto finding = logIdOf(childId);
+        const std::optional<QString> logId = co_await std::move(finding);
+        if (!logId)
+            co_return std::nullopt;
+        const QString kind = a.value("kind").toString();
+        const QDateTime time(s_.date, QTime(7, 0).addSecs(step_ * 60));
+        if (kind == QLatin1String("milk")) {
+            const std::optional<int> amount = a.value("amount").isDouble() ? std::optional(a.value("amount").toInt())
+                                                                           : std::nullopt;
+            auto adding = logs_->addMilkEntry(childId, *logId, time, amount, MilkSource::formula, std::nullopt);
+            const MilkEntry e = co_await std::move(adding);
+            co_return e.id();
+        }
+        if (kind == QLatin1String("nappy")) {
+            auto adding = logs_->addNappyEntry(childId, *logId, time, NappyType(a.value("type").toInt()), std::nullopt);
+            const NappyEntry e = co_await std::move(adding);
+            co_return e.id();
+        }
+        auto adding = logs_->startSleepAtTime(childId, *logId, time, time.addSecs(3600),
+                                              QStringLiteral("nap %1").arg(step_));
+        const SleepEntry e = co_await std::move(adding);
+        co_return e.id();
+    }
+
+    QCoro::Task<void> deleteEntry(QJsonObject a)
+    {
+        const QString kind = a.value("kind").toString();
+        const QString id = stepId(s_.schoolId, a.value("of").toInt(), 0);
+        auto removing = kind == QLatin1String("milk") ? logs_->deleteMilkEntry(id)
+            : kind == QLatin1String("nappy")          ? logs_->deleteNappyEntry(id)
+                                                      : logs_->deleteSleepEntry(id);
+        co_await std::move(removing);
+    }
+
+    QCoro::Task<void> report(QJsonObject a, QJsonObject &result)
+    {
+        const QString childId = child(a);
+        auto creating = incidents_->createIncident(childId, s_.schoolId, s_.classId, a.value("severity").toString(),
+                                                   QDateTime(s_.date, QTime(10, 0)), a.value("description").toString(),
+                                                   std::nullopt, QStringLiteral("comforted"), true, std::nullopt,
+                                                   client_->auth().session()->user.id);
+        const Incident incident = co_await std::move(creating);
+        result.insert("id", incident.id());
+        QList<IncidentSubmission::Involved> involved;
+        for (const QJsonValue &other : a.value("others").toArray())
+            involved.append({s_.children.value(other.toInt()), QString()});
+        if (involved.isEmpty())
+            co_return;
+        try {
+            auto sending = sendInvolvedChildren(*client_, *outbox_, incident.id(), involved,
+                                                [this] { return stepId(s_.schoolId, step_, counter_++); });
+            co_await std::move(sending);
+            result.insert("children", "done");
+        } catch (const std::exception &e) {
+            // The form keeps the incident and reports the rows' failure.
+            result.insert("children", "refused");
+            result.insert("error", platform::core::errorText(e));
+        }
+    }
+
+    Settings s_;
+    std::unique_ptr<platform::backend::BackendClient> client_;
+    std::shared_ptr<platform::desktop::FakeConnectivitySource> connectivity_;
+    std::shared_ptr<AppDatabase> database_;
+    std::shared_ptr<OutboxService> outbox_;
+    std::shared_ptr<EntityCacheService> cache_;
+    std::shared_ptr<SyncWorker> worker_;
+    std::unique_ptr<DailyLogRepository> logs_;
+    std::unique_ptr<IncidentsRepository> incidents_;
+    QHash<QString, QString> logIds_;
+    int step_ = 0;
+    int counter_ = 0;
+};
+
+class Journal {
+public:
+    explicit Journal(const QString &path)
+        : fd_(::open(path.toLocal8Bit().constData(), O_WRONLY | O_APPEND | O_CREAT, 0644))
+    {
+        if (fd_ < 0)
+            throw std::runtime_error("cannot open the journal");
+    }
+    ~Journal() { ::close(fd_); }
+    void append(const QJsonObject &line)
+    {
+        const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+        if (::write(fd_, bytes.constData(), size_t(bytes.size())) != bytes.size() || ::fsync(fd_) != 0)
+            throw std::runtime_error("cannot write the journal");
+    }
+
+private:
+    int fd_;
+};
+
+void say(const QJsonObject &line)
+{
+    const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+// Takes one command at a time from stdin, in order.
+class Server {
+public:
+    Server(Writer &writer, Journal &journal) : writer_(writer), journal_(journal) { }
+
+    void receive(const QByteArray &bytes)
+    {
+        input_ += bytes;
+        next();
+    }
+
+private:
+    void next()
+    {
+        if (busy_)
+            return;
+        const qsizetype end = input_.indexOf('\n');
+        if (end < 0)
+            return;
+        const QJsonObject command = QJsonDocument::fromJson(input_.left(end)).object();
+        input_.remove(0, end + 1);
+        busy_ = true;
+        handle(command);
+    }
+
+    QCoro::Task<void> handle(QJsonObject c)
+    {
+        if (c.contains("online")) {
+            writer_.setOnline(c.value("online").toBool());
+            say({{"ok", true}});
+        } else if (c.value("do") == QLatin1String("finish")) {
+            auto finishing = writer_.finish();
+            const QJsonObject outcome = co_await std::move(finishing);
+            say(outcome);
+            QCoreApplication::exit(0);
+            co_return;
+        } else {
+            auto performing = writer_.perform(c);
+            const QJsonObject result = co_await std::move(performing);
+            journal_.append(result);
+            say(result);
+        }
+        busy_ = false;
+        QTimer::singleShot(0, [this] { next(); });
+    }
+
+    Writer &writer_;
+    Journal &journal_;
+    QByteArray input_;
+    bool busy_ = false;
+};
+
+} // namespace
+
+int runWriter(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QStringList names{"api", "key", "dir", "journal", "email", "password", "school", "class", "children", "date"};
+    for (const QString &name : names)
+        parser.addOption(QCommandLineOption(name, name, name));
+    parser.addOption(QCommandLineOption("writer"));
+    parser.process(app);
+    Settings s{parser.value("api"),
+               parser.value("key"),
+               parser.value("dir"),
+               parser.value("journal"),
+               parser.value("email"),
+               parser.value("password"),
+               parser.value("school"),
+               parser.value("class"),
+               parser.value("children").split(','),
+               QDate::fromString(parser.value("date"), Qt::ISODate)};
+    Journal journal(s.journal);
+    Writer writer(s);
+    writer.start();
+    say({{"ready", true}});
+
+    Server server(writer, journal);
+    QSocketNotifier notifier(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            notifier.setEnabled(false);
+            QCoreApplication::exit(n == 0 ? 0 : 1);
+            return;
+        }
+        server.receive(QByteArray(buffer, qsizetype(n)));
+    });
+    return app.exec();
+}
+
+} // namespace zumbel::reliability

@@ -3,12 +3,12 @@
 # stand-in with the demo school it shows the sign-in screen, signs in as the
 # demo teacher through its window, reaches the shell, and exits 0 when the
 # window is asked to close.
-#   app_under_wine.sh <program folder> <window driver .exe> <zumbel_backend> <work folder> [<shots folder>]
-# With a shots folder it also saves the sign-in screen, the shell and the
-# class's daily log there. Exit code 77 (skipped) when the Windows program is
+#   app_under_wine.sh <program folder> <window driver .exe> <zumbel_backend> <work folder>
+#                     [<shots folder> <screen shot tool>]
+# With a shots folder it also saves the sign-in screen and the shell there. Exit code 77 (skipped) when the Windows program is
 # not built.
 set -euo pipefail
-package=$1 driver=$2 backend_bin=$3 work=$4 shots=${5:-}
+package=$1 driver=$2 backend_bin=$3 work=$4 shots=${5:-} screen_shot=${6:-}
 wine=/usr/lib/wine/wine64
 if [ ! -f "$package/zumbel_staff.exe" ] || [ ! -f "$package/zumbel_engine.dll" ] || [ ! -f "$driver" ]; then
   echo "skipped: the Windows program is not built in $package (scripts/build-windows builds it and its cross-built Qt)"
@@ -64,12 +64,8 @@ unset QT_QPA_PLATFORM
 shot() {
   [ -n "$shots" ] || return 0
   mkdir -p "$shots"
-  sleep 1
-  if command -v xwd >/dev/null && command -v convert >/dev/null; then
-    xwd -root -silent | convert xwd:- "$shots/$1.png"
-  elif command -v import >/dev/null; then
-    import -window root "$shots/$1.png"
-  fi
+  sleep 2
+  "$screen_shot" "$shots/$1.png"
 }
 
 start=$(date +%s%N)

@@ -76,9 +76,11 @@ wait_for "$work/program.log" '^\[Engine\] location /login' "$program" 240
 echo "app_under_wine: sign-in screen after $((($(date +%s%N) - start) / 1000000)) ms"
 sleep 1
 shot sign_in
-"$wine" "$driver" key tab
+# Into the e-mail field (client pixels of the 1280 by 820 window the
+# application sets up); Return moves on to the password.
+"$wine" "$driver" click 631 265
 "$wine" "$driver" type teacher.ladybirds@demo.zumbel.local
-"$wine" "$driver" key tab
+"$wine" "$driver" key enter
 "$wine" "$driver" type Demo-Teacher-1
 "$wine" "$driver" key enter
 wait_for "$work/program.log" '^\[Engine\] location /home' "$program" 120

@@ -268,12 +268,6 @@ ZumbelViewControllerRef ZumbelViewControllerCreate(int width, int height, Zumbel
     engine->application = std::make_unique<QApplication>(engine->argc, engine->argv.data());
     QApplication::setApplicationName(zumbel::appName());
     QApplication::setOrganizationName(QStringLiteral("Zumbel"));
-    // The program's loop is not Qt's: objects given up with deleteLater() go
-    // once the messages that ran before are done.
-    auto *sweeper = new QTimer(engine->application.get());
-    QObject::connect(sweeper, &QTimer::timeout,
-                     [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
-    sweeper->start(200);
 
     // A child of the message-only window until the program adopts it.
     HWND view = CreateWindowExW(0, kViewClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width, height,

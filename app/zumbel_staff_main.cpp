@@ -4,6 +4,7 @@
 #include "app/core/db/database_providers.h"
 #include "app/core/desktop/desktop_bootstrap.h"
 #include "app/core/prefs/backend_preferences_adapter.h"
+#include "app/core/sync/connectivity_providers.h"
 #include "app/zumbel_staff_app.h"
 #include "platform/backend/backend_client.h"
 #include "platform/desktop/dialog_update_presenter.h"
@@ -17,15 +18,20 @@
 
 namespace zumbel {
 
-QCoro::Task<StartedApp> zumbelStaffMain(QMainWindow *window, QStringList arguments, ZumbelConfig config)
+QCoro::Task<StartedApp> zumbelStaffMain(QMainWindow *window, QStringList arguments, ZumbelConfig config,
+                                        PlatformServices platformServices)
 {
     Q_UNUSED(arguments); // the application reads no arguments
 
-    auto updater = std::make_shared<platform::desktop::AppcastUpdater>(
-        DesktopBootstrap::appVersion(), std::make_shared<platform::desktop::DialogUpdatePresenter>());
-    DesktopBootstrap::install({std::make_shared<platform::desktop::QtWindowManager>(window),
-                               std::make_shared<platform::desktop::QtDisplaySource>(), updater,
-                               DesktopBootstrap::configuredUpdateHost()});
+    auto updater = platformServices.updater
+        ? platformServices.updater(DesktopBootstrap::appVersion())
+        : std::make_shared<platform::desktop::AppcastUpdater>(
+              DesktopBootstrap::appVersion(), std::make_shared<platform::desktop::DialogUpdatePresenter>());
+    auto windowManager = platformServices.windowManager ? platformServices.windowManager(window)
+                                                        : std::make_shared<platform::desktop::QtWindowManager>(window);
+    auto displays = platformServices.displays ? platformServices.displays()
+                                              : std::make_shared<platform::desktop::QtDisplaySource>();
+    DesktopBootstrap::install({windowManager, displays, updater, DesktopBootstrap::configuredUpdateHost()});
     co_await DesktopBootstrap::initialize();
     // The portrait-orientation and edge-to-edge requests have no meaning on the desktop.
 
@@ -40,6 +46,8 @@ QCoro::Task<StartedApp> zumbelStaffMain(QMainWindow *window, QStringList argumen
     options.publishableKey = config.publishableKey;
     platform::backend::BackendClient::Services services;
     services.preferences = std::make_shared<BackendPreferencesAdapter>(preferences);
+    if (platformServices.secrets)
+        services.secrets = platformServices.secrets(options.credentialService);
     auto init = platform::backend::BackendClient::initialize(options, services);
     co_await std::move(init);
 
@@ -47,6 +55,8 @@ QCoro::Task<StartedApp> zumbelStaffMain(QMainWindow *window, QStringList argumen
     overrides.push_back(sharedPreferencesProvider.overrideWithValue(preferences));
     overrides.push_back(zumbelConfigProvider.overrideWithValue(config));
     overrides.push_back(appRouterOverride());
+    if (platformServices.connectivity)
+        overrides.push_back(connectivitySourceProvider.overrideWithValue(platformServices.connectivity()));
     StartedApp started;
     started.container = std::make_unique<platform::state::ProviderContainer>(std::move(overrides));
     window->setCentralWidget(new ZumbelStaffApp(*started.container, window));

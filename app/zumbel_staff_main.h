@@ -1,6 +1,7 @@
 // The application's entry point, independent of the program that hosts it.
 #pragma once
 
+#include "app/platform_services.h"
 #include "platform/state/state.h"
 #include "shared/zumbel_config.h"
 
@@ -20,6 +21,7 @@ struct StartedApp {
 // application view inside the provider scope, placed in window. Fails with
 // the first failing step (the update feed's failures are only logged).
 QCoro::Task<StartedApp> zumbelStaffMain(QMainWindow *window, QStringList arguments,
-                                        ZumbelConfig config = ZumbelConfig::compiledIn());
+                                        ZumbelConfig config = ZumbelConfig::compiledIn(),
+                                        PlatformServices platformServices = {});
 
 } // namespace zumbel

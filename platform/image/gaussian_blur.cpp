@@ -40,8 +40,9 @@ int mirrorIndex(int i, int n)
 namespace {
 
 // The hot loops: contiguous floats, the tap loop outside so the compiler
-// vectorises the inner one; built for AVX2 where the processor has it.
-#if defined(__x86_64__) && defined(__GNUC__)
+// vectorises the inner one; built for AVX2 where the processor has it (the
+// choice at load time needs ELF's ifunc, which Windows binaries do not have).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 #define ZUMBEL_BLUR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define ZUMBEL_BLUR_CLONES

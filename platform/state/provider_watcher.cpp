@@ -21,10 +21,11 @@ void ProviderWatcher::scheduleChange()
     if (pending_)
         return;
     pending_ = true;
-    // Queued on this object: dropped if the widget goes away first.
+    // Queued on this object: dropped if the widget goes away first, and not
+    // run once the container is gone (the widget is then about to go too).
     QTimer::singleShot(0, this, [this] {
         pending_ = false;
-        if (onChange_)
+        if (onChange_ && container_)
             onChange_();
     });
 }

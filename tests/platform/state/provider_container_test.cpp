@@ -537,4 +537,16 @@ TEST_F(ProviderContainerTest, WatchingWidgetRendersOncePerBurstAndUnsubscribesWh
     spin();
 }
 
+// A screen can outlive its container by an event-loop turn (it is deleted
+// later); a change that was pending then must not render against nothing.
+TEST_F(ProviderContainerTest, PendingChangeIsDroppedWhenTheContainerGoesFirst)
+{
+    auto container = std::make_unique<ProviderContainer>();
+    auto view = std::make_unique<CounterView>(*container);
+    counterProvider.notifier(*container)->increment();
+    container.reset();
+    spin();
+    EXPECT_EQ(view->renders, 1);
+}
+
 } // namespace

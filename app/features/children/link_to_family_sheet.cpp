@@ -184,16 +184,18 @@ QCoro::Task<void> LinkToFamilySheet::linkToExisting()
     QPointer<LinkToFamilySheet> self(this);
     saving_ = true;
     render();
-    ProviderContainer *container = container_;
+    // The list reloads even when the sheet is gone, but not past its container.
+    QPointer<ProviderContainer> container(container_);
     std::exception_ptr failure;
     try {
         auto linking = container->read(billingRepositoryProvider)->assignChildToFamily(childId_, *selectedFamily_);
         co_await std::move(linking);
-        container->invalidate(billing::familiesProvider);
+        if (container)
+            container->invalidate(billing::familiesProvider);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self)
+    if (self && container)
         finish(failure);
 }
 
@@ -205,7 +207,8 @@ QCoro::Task<void> LinkToFamilySheet::createAndLink()
     QPointer<LinkToFamilySheet> self(this);
     saving_ = true;
     render();
-    ProviderContainer *container = container_;
+    // The list reloads even when the sheet is gone, but not past its container.
+    QPointer<ProviderContainer> container(container_);
     const std::optional<AppUser> user = heldUser(container->read(authNotifierProvider));
     const std::optional<QString> schoolId = user ? user->schoolId() : std::nullopt;
     if (!schoolId) {
@@ -226,11 +229,12 @@ QCoro::Task<void> LinkToFamilySheet::createAndLink()
         }
         auto linking = repository->assignChildToFamily(childId, family->id());
         co_await std::move(linking);
-        container->invalidate(billing::familiesProvider);
+        if (container)
+            container->invalidate(billing::familiesProvider);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self)
+    if (self && container)
         finish(failure);
 }
 

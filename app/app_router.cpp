@@ -263,3 +263,5 @@ Override appRouterOverride()
 }
 
 } // namespace zumbel
+
+#include "moc_app_router.cpp"

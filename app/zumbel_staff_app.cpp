@@ -34,3 +34,5 @@ void ZumbelStaffApp::render()
 }
 
 } // namespace zumbel
+
+#include "moc_zumbel_staff_app.cpp"

@@ -29,6 +29,28 @@ function(zumbel_warnings target)
   endif()
 endfunction()
 
+# A build for a test run (CI's): measured on one unit, debug information is a
+# third of the compile time and most of the link time, and -O2's passes over
+# -O1 another sixth; a test run uses neither. What only a person runs
+# (benchmarks, the gallery, the screenshot tools) is left out of `all`.
+option(ZUMBEL_TEST_BUILD "Build for a test run: -O1, no debug information, only what ctest runs" $ENV{CI})
+if(ZUMBEL_TEST_BUILD)
+  add_compile_options(-O1 -g0)
+endif()
+
+# A person's tool: built by `all` except in a test build.
+function(zumbel_tool target)
+  if(ZUMBEL_TEST_BUILD)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endfunction()
+
+# mold links the test programs, each the whole application, several times faster than ld.
+find_program(ZUMBEL_MOLD mold)
+if(ZUMBEL_MOLD AND NOT CMAKE_CROSSCOMPILING)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 # Everything is instrumented, not only our targets: test and stand-in objects
 # inline our headers too. Qt and the other Debian libraries are not.
 option(ZUMBEL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
@@ -81,4 +103,32 @@ function(zumbel_test target)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ZT_PROPERTIES})
+endfunction()
+
+# Points every AUTOMOC target at cmake/moc.sh.in, which runs moc without the
+# compiler's own include folders. Called once all targets exist.
+function(zumbel_fast_moc)
+  if(CMAKE_CROSSCOMPILING)
+    return()
+  endif()
+  get_target_property(ZUMBEL_REAL_MOC Qt6::moc LOCATION)
+  set(ZUMBEL_MOC_DROPPED "${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES}")
+  set(wrapper ${PROJECT_BINARY_DIR}/zumbel_moc.sh)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/moc.sh.in ${wrapper} @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  zumbel_set_moc(${PROJECT_SOURCE_DIR} ${wrapper})
+endfunction()
+
+function(zumbel_set_moc dir wrapper)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(automoc ${target} AUTOMOC)
+    if(automoc)
+      set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${wrapper})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    zumbel_set_moc(${sub} ${wrapper})
+  endforeach()
 endfunction()

@@ -103,3 +103,5 @@ QCoro::Task<std::optional<QString>> AvatarCropDialog::crop(platform::ui::WindowH
 }
 
 } // namespace zumbel
+
+#include "moc_avatar_crop_dialog.cpp"

@@ -106,3 +106,5 @@ void AvatarCropView::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_avatar_crop_view.cpp"

@@ -56,3 +56,5 @@ void ShimmerCard::hideEvent(QHideEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_shimmer_card.cpp"

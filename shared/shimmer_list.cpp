@@ -35,3 +35,5 @@ QWidget *shimmerPage(int count, double itemHeight, double spacing, QWidget *pare
 }
 
 } // namespace zumbel
+
+#include "moc_shimmer_list.cpp"

@@ -359,3 +359,5 @@ void ZumbelAvatar::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_zumbel_avatar.cpp"

@@ -97,3 +97,5 @@ void ZumbelEmptyState::changeEvent(QEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_zumbel_empty_state.cpp"

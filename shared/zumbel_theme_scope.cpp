@@ -69,3 +69,5 @@ void ZumbelThemeScope::applyAt(double t)
 }
 
 } // namespace zumbel
+
+#include "moc_zumbel_theme_scope.cpp"

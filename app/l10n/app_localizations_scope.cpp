@@ -28,3 +28,5 @@ void AppLocalizationsScope::render()
 }
 
 } // namespace zumbel
+
+#include "moc_app_localizations_scope.cpp"

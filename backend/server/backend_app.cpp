@@ -187,3 +187,5 @@ void BackendApp::stop()
 }
 
 } // namespace zumbel::backend
+
+#include "moc_backend_app.cpp"

@@ -293,3 +293,5 @@ void ClusterManager::stop()
 }
 
 } // namespace zumbel::backend
+
+#include "moc_cluster_manager.cpp"

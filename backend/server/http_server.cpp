@@ -205,3 +205,5 @@ void HttpServer::shutdown()
 }
 
 } // namespace zumbel::backend
+
+#include "moc_http_server.cpp"

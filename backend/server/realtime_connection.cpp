@@ -403,3 +403,5 @@ void RealtimeConnection::send(const PhoenixMessage &m)
 }
 
 } // namespace zumbel::backend
+
+#include "moc_realtime_connection.cpp"

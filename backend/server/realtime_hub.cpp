@@ -215,3 +215,5 @@ void RealtimeHub::prune()
 }
 
 } // namespace zumbel::backend
+
+#include "moc_realtime_hub.cpp"

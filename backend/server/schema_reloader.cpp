@@ -43,3 +43,5 @@ void SchemaReloader::drain()
 }
 
 } // namespace zumbel::backend
+
+#include "moc_schema_reloader.cpp"

@@ -310,3 +310,5 @@ QCoro::Task<AuthUser> AuthClient::updatePassword(QString password)
 }
 
 } // namespace zumbel::platform::backend
+
+#include "moc_auth_client.cpp"

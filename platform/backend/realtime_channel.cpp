@@ -265,3 +265,5 @@ void RealtimeChannel::report(Status status, const QString &message)
 }
 
 } // namespace zumbel::platform::backend
+
+#include "moc_realtime_channel.cpp"

@@ -236,3 +236,5 @@ void RealtimeClient::heartbeat()
 }
 
 } // namespace zumbel::platform::backend
+
+#include "moc_realtime_client.cpp"

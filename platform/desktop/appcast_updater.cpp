@@ -152,3 +152,5 @@ QCoro::Task<QByteArray> AppcastUpdater::fetch(QUrl url)
 }
 
 } // namespace zumbel::platform::desktop
+
+#include "moc_appcast_updater.cpp"

@@ -11,3 +11,5 @@ void ConnectivitySource::publish(const ConnectionTypes &types)
 }
 
 } // namespace zumbel::platform::desktop
+
+#include "moc_connectivity_source.cpp"

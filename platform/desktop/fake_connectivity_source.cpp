@@ -20,3 +20,5 @@ void FakeConnectivitySource::setTypes(const ConnectionTypes &types)
 }
 
 } // namespace zumbel::platform::desktop
+
+#include "moc_fake_connectivity_source.cpp"

@@ -89,3 +89,5 @@ ConnectionTypes QtConnectivitySource::typesFor(bool haveBackend, QNetworkInforma
 }
 
 } // namespace zumbel::platform::desktop
+
+#include "moc_qt_connectivity_source.cpp"

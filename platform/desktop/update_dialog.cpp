@@ -71,3 +71,5 @@ bool UpdateDialog::openLink(const QUrl &url)
 }
 
 } // namespace zumbel::platform::desktop
+
+#include "moc_update_dialog.cpp"

@@ -67,3 +67,5 @@ void NavigationShell::clear()
 }
 
 } // namespace zumbel::platform::router
+
+#include "moc_navigation_shell.cpp"

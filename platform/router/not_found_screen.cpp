@@ -27,3 +27,5 @@ NotFoundScreen::NotFoundScreen(const RouteState &state, QWidget *parent) : QWidg
 }
 
 } // namespace zumbel::platform::router
+
+#include "moc_not_found_screen.cpp"

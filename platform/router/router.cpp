@@ -520,3 +520,5 @@ bool Router::deferred(std::function<void()> call)
 }
 
 } // namespace zumbel::platform::router
+
+#include "moc_router.cpp"

@@ -218,3 +218,5 @@ void Database::tablesWritten(const QSet<QString> &tables)
 }
 
 } // namespace zumbel::platform::sqlite
+
+#include "moc_database.cpp"

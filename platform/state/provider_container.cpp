@@ -230,3 +230,5 @@ void ProviderContainer::removeElement(ElementBase &element)
 }
 
 } // namespace zumbel::platform::state
+
+#include "moc_provider_container.cpp"

@@ -31,3 +31,5 @@ void ProviderWatcher::scheduleChange()
 }
 
 } // namespace zumbel::platform::state
+
+#include "moc_provider_watcher.cpp"

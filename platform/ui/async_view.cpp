@@ -155,3 +155,5 @@ void AsyncView::changeEvent(QEvent *event)
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_async_view.cpp"

@@ -57,3 +57,5 @@ void AutoGrowTextEdit::changeEvent(QEvent *event)
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_auto_grow_text_edit.cpp"

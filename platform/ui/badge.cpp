@@ -59,3 +59,5 @@ void Badge::paintEvent(QPaintEvent *)
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_badge.cpp"

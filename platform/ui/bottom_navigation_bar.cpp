@@ -48,3 +48,5 @@ void BottomNavigationBar::paintEvent(QPaintEvent *)
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_bottom_navigation_bar.cpp"

@@ -57,3 +57,5 @@ void BusyButton::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_busy_button.cpp"

@@ -108,3 +108,5 @@ void ChipButton::leaveEvent(QEvent *event)
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_chip_button.cpp"

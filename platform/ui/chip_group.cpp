@@ -120,3 +120,5 @@ bool ChipGroup::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_chip_group.cpp"

@@ -38,3 +38,5 @@ void ChoiceChips::refreshChecks()
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_choice_chips.cpp"

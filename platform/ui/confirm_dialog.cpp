@@ -32,3 +32,5 @@ QCoro::Task<bool> ConfirmDialog::ask(WindowHost *host, ConfirmRequest request)
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_confirm_dialog.cpp"

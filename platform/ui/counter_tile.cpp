@@ -109,3 +109,5 @@ void CounterTile::changeEvent(QEvent *event)
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_counter_tile.cpp"

@@ -91,3 +91,5 @@ QCoro::Task<std::optional<QDate>> DatePicker::pick(WindowHost *host, QDate initi
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_date_picker.cpp"

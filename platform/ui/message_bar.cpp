@@ -97,3 +97,5 @@ void MessageBar::restyle()
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_message_bar.cpp"

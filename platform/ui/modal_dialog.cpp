@@ -128,3 +128,5 @@ void ModalDialog::layoutPanel()
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_modal_dialog.cpp"

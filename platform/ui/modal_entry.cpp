@@ -103,3 +103,5 @@ void ModalEntry::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_modal_entry.cpp"

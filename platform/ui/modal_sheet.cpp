@@ -170,3 +170,5 @@ void ModalSheet::endDrag()
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_modal_sheet.cpp"

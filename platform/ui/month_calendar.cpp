@@ -241,3 +241,5 @@ void MonthCalendar::changeEvent(QEvent *event)
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_month_calendar.cpp"

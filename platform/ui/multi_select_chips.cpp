@@ -30,3 +30,5 @@ void MultiSelectChips::refreshChecks()
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_multi_select_chips.cpp"

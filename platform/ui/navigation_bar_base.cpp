@@ -81,3 +81,5 @@ void NavigationBarBase::leaveEvent(QEvent *)
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_navigation_bar_base.cpp"

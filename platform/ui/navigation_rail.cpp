@@ -96,3 +96,5 @@ void NavigationRail::paintEvent(QPaintEvent *)
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_navigation_rail.cpp"

@@ -130,3 +130,5 @@ void NavigationTile::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_navigation_tile.cpp"

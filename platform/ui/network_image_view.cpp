@@ -166,3 +166,5 @@ void NetworkImageView::paintEvent(QPaintEvent *)
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_network_image_view.cpp"

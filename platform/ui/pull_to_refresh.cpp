@@ -188,3 +188,5 @@ void PullToRefresh::placeIndicator()
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_pull_to_refresh.cpp"

@@ -47,3 +47,5 @@ void SearchField::showEvent(QShowEvent *event)
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_search_field.cpp"

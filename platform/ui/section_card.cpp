@@ -109,3 +109,5 @@ void SectionCard::changeEvent(QEvent *event)
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_section_card.cpp"

@@ -64,3 +64,5 @@ void Spinner::hideEvent(QHideEvent *event)
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_spinner.cpp"

@@ -73,3 +73,5 @@ void StatusPill::paintEvent(QPaintEvent *)
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_status_pill.cpp"

@@ -183,3 +183,5 @@ void SwitchRow::refreshIcon()
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_switch_row.cpp"

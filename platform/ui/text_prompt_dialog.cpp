@@ -78,3 +78,5 @@ QCoro::Task<std::optional<QString>> TextPromptDialog::ask(WindowHost *host, Text
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_text_prompt_dialog.cpp"

@@ -119,3 +119,5 @@ void ThumbnailStrip::rebuild()
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_thumbnail_strip.cpp"

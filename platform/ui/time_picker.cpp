@@ -90,3 +90,5 @@ QCoro::Task<std::optional<QTime>> TimePicker::pick(WindowHost *host, QTime initi
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_time_picker.cpp"

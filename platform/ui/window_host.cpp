@@ -172,3 +172,5 @@ void WindowHost::raiseMessage()
 }
 
 } // namespace zumbel::platform::ui
+
+#include "moc_window_host.cpp"

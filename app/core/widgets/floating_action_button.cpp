@@ -59,3 +59,5 @@ void FloatingActionButton::restyleButton()
 }
 
 } // namespace zumbel
+
+#include "moc_floating_action_button.cpp"

@@ -48,3 +48,5 @@ void KeyedColumn::setRows(const QStringList &keys, const Create &create, const U
 }
 
 } // namespace zumbel
+
+#include "moc_keyed_column.cpp"

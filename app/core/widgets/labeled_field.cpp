@@ -39,3 +39,5 @@ QString LabeledField::error() const
 }
 
 } // namespace zumbel
+
+#include "moc_labeled_field.cpp"

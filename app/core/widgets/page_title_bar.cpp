@@ -48,3 +48,5 @@ void PageTitleBar::refreshIcon()
 }
 
 } // namespace zumbel
+
+#include "moc_page_title_bar.cpp"

@@ -90,3 +90,5 @@ void PersonRowTile::restyle()
 }
 
 } // namespace zumbel
+
+#include "moc_person_row_tile.cpp"

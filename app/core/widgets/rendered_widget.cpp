@@ -18,3 +18,5 @@ void RenderedWidget::showEvent(QShowEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_rendered_widget.cpp"

@@ -29,3 +29,5 @@ void StatePages::showError(const QString &text)
 }
 
 } // namespace zumbel
+
+#include "moc_state_pages.cpp"

@@ -137,3 +137,5 @@ void AdminScreen::render()
 }
 
 } // namespace zumbel
+
+#include "moc_admin_screen.cpp"

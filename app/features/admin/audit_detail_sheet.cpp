@@ -158,3 +158,5 @@ QCoro::Task<void> AuditDetailSheet::show(platform::ui::WindowHost *host, const Q
 }
 
 } // namespace zumbel
+
+#include "moc_audit_detail_sheet.cpp"

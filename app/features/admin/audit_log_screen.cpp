@@ -98,3 +98,5 @@ void AuditLogScreen::render()
 }
 
 } // namespace zumbel
+
+#include "moc_audit_log_screen.cpp"

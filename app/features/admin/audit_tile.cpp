@@ -95,3 +95,5 @@ void AuditTile::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_audit_tile.cpp"

@@ -54,3 +54,5 @@ void ClassField::show(const platform::state::AsyncValue<QList<SchoolClass>> &cla
 }
 
 } // namespace zumbel
+
+#include "moc_class_field.cpp"

@@ -79,3 +79,5 @@ void CurrentStaffTab::render()
 }
 
 } // namespace zumbel
+
+#include "moc_current_staff_tab.cpp"

@@ -207,3 +207,5 @@ QCoro::Task<void> GenerateForm::generate()
 }
 
 } // namespace zumbel
+
+#include "moc_generate_form.cpp"

@@ -172,3 +172,5 @@ QCoro::Task<std::optional<QString>> InviteChildPicker::pick(platform::ui::Window
 }
 
 } // namespace zumbel
+
+#include "moc_invite_child_picker.cpp"

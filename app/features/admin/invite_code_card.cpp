@@ -147,3 +147,5 @@ QCoro::Task<void> InviteCodeCard::confirmRevoke()
 }
 
 } // namespace zumbel
+
+#include "moc_invite_code_card.cpp"

@@ -146,3 +146,5 @@ void InviteCodesScreen::renderCodes(const AppLocalizations &texts)
 }
 
 } // namespace zumbel
+
+#include "moc_invite_codes_screen.cpp"

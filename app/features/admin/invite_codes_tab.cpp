@@ -100,3 +100,5 @@ void InviteCodesTab::render()
 }
 
 } // namespace zumbel
+
+#include "moc_invite_codes_tab.cpp"

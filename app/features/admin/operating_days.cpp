@@ -90,3 +90,5 @@ QCoro::Task<void> OperatingDaysWriter::toggle(int day)
 }
 
 } // namespace zumbel
+
+#include "moc_operating_days.cpp"

@@ -215,3 +215,5 @@ void ParentCodeSection::render()
 }
 
 } // namespace zumbel
+
+#include "moc_parent_code_section.cpp"

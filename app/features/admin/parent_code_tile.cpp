@@ -96,3 +96,5 @@ void ParentCodeTile::setRow(const QJsonObject &row, const AppLocalizations &text
 }
 
 } // namespace zumbel
+
+#include "moc_parent_code_tile.cpp"

@@ -147,3 +147,5 @@ void SchoolEditSheet::render()
 }
 
 } // namespace zumbel
+
+#include "moc_school_edit_sheet.cpp"

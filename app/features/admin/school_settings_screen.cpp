@@ -230,3 +230,5 @@ void SchoolSettingsScreen::render()
 }
 
 } // namespace zumbel
+
+#include "moc_school_settings_screen.cpp"

@@ -200,3 +200,5 @@ void StaffEditSheet::render()
 }
 
 } // namespace zumbel
+
+#include "moc_staff_edit_sheet.cpp"

@@ -85,3 +85,5 @@ void StaffInviteScreen::render()
 }
 
 } // namespace zumbel
+
+#include "moc_staff_invite_screen.cpp"

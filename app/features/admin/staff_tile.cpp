@@ -98,3 +98,5 @@ void StaffTile::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_staff_tile.cpp"

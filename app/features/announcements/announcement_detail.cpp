@@ -155,3 +155,5 @@ QPushButton *AnnouncementDetail::actionButton(const QString &name, const QString
 }
 
 } // namespace zumbel
+
+#include "moc_announcement_detail.cpp"

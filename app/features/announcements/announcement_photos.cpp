@@ -120,3 +120,5 @@ void AnnouncementPhotos::showFullScreen(const QString &link)
 }
 
 } // namespace zumbel
+
+#include "moc_announcement_photos.cpp"

@@ -232,3 +232,5 @@ void AnnouncementTile::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_announcement_tile.cpp"

@@ -405,3 +405,5 @@ void AnnouncementsScreen::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_announcements_screen.cpp"

@@ -470,3 +470,5 @@ void CreateAnnouncementScreen::showEvent(QShowEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_create_announcement_screen.cpp"

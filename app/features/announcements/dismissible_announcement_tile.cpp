@@ -126,3 +126,5 @@ bool DismissibleAnnouncementTile::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_dismissible_announcement_tile.cpp"

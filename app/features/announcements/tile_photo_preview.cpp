@@ -92,3 +92,5 @@ void TilePhotoPreview::changeEvent(QEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_tile_photo_preview.cpp"

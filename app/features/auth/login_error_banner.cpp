@@ -62,3 +62,5 @@ void LoginErrorBanner::restyle()
 }
 
 } // namespace zumbel
+
+#include "moc_login_error_banner.cpp"

@@ -103,3 +103,5 @@ void LoginField::refreshIcons()
 }
 
 } // namespace zumbel
+
+#include "moc_login_field.cpp"

@@ -169,3 +169,5 @@ void LoginScreen::openSignUp()
 }
 
 } // namespace zumbel
+
+#include "moc_login_screen.cpp"

@@ -36,3 +36,5 @@ void LoginSubmitButton::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_login_submit_button.cpp"

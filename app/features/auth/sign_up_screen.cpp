@@ -235,3 +235,5 @@ void SignUpScreen::close()
 }
 
 } // namespace zumbel
+
+#include "moc_sign_up_screen.cpp"

@@ -116,3 +116,5 @@ void SplashScreen::paintEvent(QPaintEvent *)
 }
 
 } // namespace zumbel
+
+#include "moc_splash_screen.cpp"

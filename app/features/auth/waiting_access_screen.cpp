@@ -134,3 +134,5 @@ QCoro::Task<void> WaitingAccessScreen::signOut(platform::state::ProviderContaine
 }
 
 } // namespace zumbel
+
+#include "moc_waiting_access_screen.cpp"

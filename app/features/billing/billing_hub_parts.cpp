@@ -147,3 +147,5 @@ void BillingActionButton::paintEvent(QPaintEvent *)
 }
 
 } // namespace zumbel
+
+#include "moc_billing_hub_parts.cpp"

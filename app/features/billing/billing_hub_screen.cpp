@@ -200,3 +200,5 @@ void BillingHubScreen::render()
 }
 
 } // namespace zumbel
+
+#include "moc_billing_hub_screen.cpp"

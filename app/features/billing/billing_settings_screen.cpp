@@ -446,3 +446,5 @@ QCoro::Task<void> BillingSettingsScreen::save()
 }
 
 } // namespace zumbel
+
+#include "moc_billing_settings_screen.cpp"

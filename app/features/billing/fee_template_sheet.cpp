@@ -361,3 +361,5 @@ QCoro::Task<void> FeeTemplateSheet::remove()
 }
 
 } // namespace zumbel
+
+#include "moc_fee_template_sheet.cpp"

@@ -121,3 +121,5 @@ void FeeTemplateTile::paintEvent(QPaintEvent *)
 }
 
 } // namespace zumbel
+
+#include "moc_fee_template_tile.cpp"

@@ -147,3 +147,5 @@ void FeeTemplatesScreen::render()
 }
 
 } // namespace zumbel
+
+#include "moc_fee_templates_screen.cpp"

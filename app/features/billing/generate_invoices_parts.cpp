@@ -211,3 +211,5 @@ void GenerateBanner::restyleBanner()
 }
 
 } // namespace zumbel
+
+#include "moc_generate_invoices_parts.cpp"

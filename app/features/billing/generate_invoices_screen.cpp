@@ -362,3 +362,5 @@ void GenerateInvoicesScreen::renderTemplates(const QList<FeeTemplate> &active)
 }
 
 } // namespace zumbel
+
+#include "moc_generate_invoices_screen.cpp"

@@ -197,3 +197,5 @@ BalanceStrip::BalanceStrip(double finalAmount, const QList<Payment> &payments, c
 }
 
 } // namespace zumbel
+
+#include "moc_invoice_detail_parts.cpp"

@@ -313,3 +313,5 @@ QCoro::Task<void> InvoiceDetailScreen::cancelAssignment()
 }
 
 } // namespace zumbel
+
+#include "moc_invoice_detail_screen.cpp"

@@ -95,3 +95,5 @@ void InvoiceTile::paintEvent(QPaintEvent *)
 }
 
 } // namespace zumbel
+
+#include "moc_invoice_tile.cpp"

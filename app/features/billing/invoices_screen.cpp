@@ -208,3 +208,5 @@ void InvoicesScreen::render()
 }
 
 } // namespace zumbel
+
+#include "moc_invoices_screen.cpp"

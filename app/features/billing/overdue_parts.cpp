@@ -199,3 +199,5 @@ void OverdueTile::paintEvent(QPaintEvent *)
 }
 
 } // namespace zumbel
+
+#include "moc_overdue_parts.cpp"

@@ -130,3 +130,5 @@ void OverdueScreen::render()
 }
 
 } // namespace zumbel
+
+#include "moc_overdue_screen.cpp"

@@ -223,3 +223,5 @@ QCoro::Task<void> RecordPaymentSheet::submit()
 }
 
 } // namespace zumbel
+
+#include "moc_record_payment_sheet.cpp"

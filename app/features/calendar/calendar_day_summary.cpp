@@ -129,3 +129,5 @@ QWidget *CalendarDaySummary::attendanceCard(const Day &day)
 }
 
 } // namespace zumbel
+
+#include "moc_calendar_day_summary.cpp"

@@ -191,3 +191,5 @@ EmptyDay::EmptyDay(const QDate &day, const QString &classId, QWidget *parent) : 
 }
 
 } // namespace zumbel
+
+#include "moc_calendar_day_tiles.cpp"

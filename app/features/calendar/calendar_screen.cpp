@@ -313,3 +313,5 @@ void CalendarScreen::changeEvent(QEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_calendar_screen.cpp"

@@ -346,3 +346,5 @@ QCoro::Task<void> EventFormSheet::save()
 }
 
 } // namespace zumbel
+
+#include "moc_event_form_sheet.cpp"

@@ -316,3 +316,5 @@ QCoro::Task<void> AddChildScreen::submit()
 }
 
 } // namespace zumbel
+
+#include "moc_add_child_screen.cpp"

@@ -282,3 +282,5 @@ void ChildDetailsTab::setChild(const Child &child, const AppLocalizations &texts
 }
 
 } // namespace zumbel
+
+#include "moc_child_details_tab.cpp"

@@ -271,3 +271,5 @@ void ChildProfileScreen::render()
 }
 
 } // namespace zumbel
+
+#include "moc_child_profile_screen.cpp"

@@ -264,3 +264,5 @@ QCoro::Task<void> EditChildSheet::save()
 }
 
 } // namespace zumbel
+
+#include "moc_edit_child_sheet.cpp"

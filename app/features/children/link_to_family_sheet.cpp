@@ -239,3 +239,5 @@ QCoro::Task<void> LinkToFamilySheet::createAndLink()
 }
 
 } // namespace zumbel
+
+#include "moc_link_to_family_sheet.cpp"

@@ -203,3 +203,5 @@ void ManageChildrenScreen::render()
 }
 
 } // namespace zumbel
+
+#include "moc_manage_children_screen.cpp"

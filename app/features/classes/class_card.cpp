@@ -140,3 +140,5 @@ void ClassCard::restyle()
 }
 
 } // namespace zumbel
+
+#include "moc_class_card.cpp"

@@ -260,3 +260,5 @@ void ClassDetailScreen::render()
 }
 
 } // namespace zumbel
+
+#include "moc_class_detail_screen.cpp"

@@ -372,3 +372,5 @@ QCoro::Task<void> ClassFormSheet::save()
 }
 
 } // namespace zumbel
+
+#include "moc_class_form_sheet.cpp"

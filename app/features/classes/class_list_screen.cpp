@@ -255,3 +255,5 @@ void ClassListScreen::render()
 }
 
 } // namespace zumbel
+
+#include "moc_class_list_screen.cpp"

@@ -99,3 +99,5 @@ void ClassTile::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_class_tile.cpp"

@@ -187,3 +187,5 @@ void ManageClassesScreen::render()
 }
 
 } // namespace zumbel
+
+#include "moc_manage_classes_screen.cpp"

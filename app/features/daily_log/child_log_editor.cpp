@@ -381,3 +381,5 @@ QCoro::Task<void> ChildLogEditor::saveAndNavigate(std::function<void()> action)
 }
 
 } // namespace zumbel
+
+#include "moc_child_log_editor.cpp"

@@ -196,3 +196,5 @@ void ChildLogSheetHandle::changeEvent(QEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_child_log_header.cpp"

@@ -214,3 +214,5 @@ QLineEdit *inlineNotesField(const QString &name, const QString &text, const QStr
 }
 
 } // namespace zumbel
+
+#include "moc_child_log_sections.cpp"

@@ -235,3 +235,5 @@ void DailyLogChildTile::changeEvent(QEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_daily_log_child_tile.cpp"

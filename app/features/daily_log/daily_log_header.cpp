@@ -178,3 +178,5 @@ void DailyLogHeader::set(const QDateTime &date, bool isToday, int total, const D
 }
 
 } // namespace zumbel
+
+#include "moc_daily_log_header.cpp"

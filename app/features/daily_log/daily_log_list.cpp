@@ -284,3 +284,5 @@ void DailyLogList::restyle()
 }
 
 } // namespace zumbel
+
+#include "moc_daily_log_list.cpp"

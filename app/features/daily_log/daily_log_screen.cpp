@@ -221,3 +221,5 @@ void DailyLogScreen::render()
 }
 
 } // namespace zumbel
+
+#include "moc_daily_log_screen.cpp"

@@ -359,3 +359,5 @@ void MilkSessionRow::refresh()
 }
 
 } // namespace zumbel
+
+#include "moc_log_entry_rows.cpp"

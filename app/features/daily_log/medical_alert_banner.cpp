@@ -135,3 +135,5 @@ void MedicalAlertBanner::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_medical_alert_banner.cpp"

@@ -36,3 +36,5 @@ QCoro::Task<void> SupplyRequestButton::showSheet()
 }
 
 } // namespace zumbel
+
+#include "moc_supply_request_button.cpp"

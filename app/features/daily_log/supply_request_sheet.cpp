@@ -383,3 +383,5 @@ QCoro::Task<void> SupplyRequestSheet::markFulfilled(SupplyRequest request)
 }
 
 } // namespace zumbel
+
+#include "moc_supply_request_sheet.cpp"

@@ -140,3 +140,5 @@ ViewOnlyLogSheet *ViewOnlyLogSheet::open(platform::ui::WindowHost *host, const C
 }
 
 } // namespace zumbel
+
+#include "moc_view_only_log_sheet.cpp"

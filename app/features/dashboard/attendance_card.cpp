@@ -182,3 +182,5 @@ void AttendanceCard::render()
 }
 
 } // namespace zumbel
+
+#include "moc_attendance_card.cpp"

@@ -104,3 +104,5 @@ void AttendanceRing::paintEvent(QPaintEvent *)
 }
 
 } // namespace zumbel
+
+#include "moc_attendance_ring.cpp"

@@ -176,3 +176,5 @@ void OverdueAlert::paintEvent(QPaintEvent *)
 }
 
 } // namespace zumbel
+
+#include "moc_dashboard_figures.cpp"

@@ -98,3 +98,5 @@ void DashboardHeader::paintEvent(QPaintEvent *)
 }
 
 } // namespace zumbel
+
+#include "moc_dashboard_header.cpp"

@@ -158,3 +158,5 @@ void DashboardScreen::rebuild(const QString &key)
 }
 
 } // namespace zumbel
+
+#include "moc_dashboard_screen.cpp"

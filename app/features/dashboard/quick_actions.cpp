@@ -165,3 +165,5 @@ void QuickActions::arrange(int width)
 }
 
 } // namespace zumbel
+
+#include "moc_quick_actions.cpp"

@@ -136,3 +136,5 @@ void RecentAnnouncements::render()
 }
 
 } // namespace zumbel
+
+#include "moc_recent_announcements.cpp"

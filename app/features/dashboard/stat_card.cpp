@@ -110,3 +110,5 @@ void StatCard::paintEvent(QPaintEvent *)
 }
 
 } // namespace zumbel
+
+#include "moc_stat_card.cpp"

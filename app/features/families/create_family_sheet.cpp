@@ -118,3 +118,5 @@ QCoro::Task<void> CreateFamilySheet::submit()
 }
 
 } // namespace zumbel::families
+
+#include "moc_create_family_sheet.cpp"

@@ -100,3 +100,5 @@ QCoro::Task<void> EditFamilySheet::save()
 }
 
 } // namespace zumbel::families
+
+#include "moc_edit_family_sheet.cpp"

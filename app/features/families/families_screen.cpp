@@ -164,3 +164,5 @@ void FamiliesScreen::render()
 }
 
 } // namespace zumbel::families
+
+#include "moc_families_screen.cpp"

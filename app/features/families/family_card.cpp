@@ -91,3 +91,5 @@ void FamilyCard::changeEvent(QEvent *event)
 }
 
 } // namespace zumbel::families
+
+#include "moc_family_card.cpp"

@@ -223,3 +223,5 @@ QCoro::Task<void> FamilyCodesCard::editDebtorCode()
 }
 
 } // namespace zumbel::families
+
+#include "moc_family_codes_card.cpp"

@@ -401,3 +401,5 @@ QWidget *DetailParts::note(const QString &text, const QString &name) const
 }
 
 } // namespace zumbel::families
+
+#include "moc_family_detail_parts.cpp"

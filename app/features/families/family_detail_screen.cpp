@@ -296,3 +296,5 @@ void FamilyDetailScreen::render()
 }
 
 } // namespace zumbel::families
+
+#include "moc_family_detail_screen.cpp"

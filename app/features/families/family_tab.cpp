@@ -417,3 +417,5 @@ void FamilyTab::showLinkSheet()
 }
 
 } // namespace zumbel::families
+
+#include "moc_family_tab.cpp"

@@ -221,3 +221,5 @@ void LinkChildSheet::render()
 }
 
 } // namespace zumbel::families
+
+#include "moc_link_child_sheet.cpp"

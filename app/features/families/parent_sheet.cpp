@@ -253,3 +253,5 @@ QCoro::Task<void> ParentSheet::save()
 }
 
 } // namespace zumbel::families
+
+#include "moc_parent_sheet.cpp"

@@ -156,3 +156,5 @@ QCoro::Task<void> ChildIncidentsScreen::refresh()
 }
 
 } // namespace zumbel
+
+#include "moc_child_incidents_screen.cpp"

@@ -171,3 +171,5 @@ QWidget *ChildPickerSheet::rowFor(const Child &child)
 }
 
 } // namespace zumbel
+
+#include "moc_child_picker_sheet.cpp"

@@ -66,3 +66,5 @@ void IncidentAppBar::restyle()
 }
 
 } // namespace zumbel
+
+#include "moc_incident_app_bar.cpp"

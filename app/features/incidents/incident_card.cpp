@@ -109,3 +109,5 @@ IncidentCard::IncidentCard(const AppLocalizations &texts, const QJsonObject &row
 }
 
 } // namespace zumbel
+
+#include "moc_incident_card.cpp"

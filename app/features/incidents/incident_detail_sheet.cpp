@@ -188,3 +188,5 @@ QCoro::Task<void> IncidentDetailSheet::open(platform::ui::WindowHost *host, QJso
 }
 
 } // namespace zumbel
+
+#include "moc_incident_detail_sheet.cpp"

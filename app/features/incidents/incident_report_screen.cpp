@@ -497,3 +497,5 @@ QCoro::Task<void> IncidentReportScreen::submit()
 }
 
 } // namespace zumbel
+
+#include "moc_incident_report_screen.cpp"

@@ -134,3 +134,5 @@ void IncidentTile::elideDescription()
 }
 
 } // namespace zumbel
+
+#include "moc_incident_tile.cpp"

@@ -324,3 +324,5 @@ QCoro::Task<void> IncidentsListScreen::refresh()
 }
 
 } // namespace zumbel
+
+#include "moc_incidents_list_screen.cpp"

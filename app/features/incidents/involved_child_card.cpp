@@ -94,3 +94,5 @@ void InvolvedChildCard::restyle()
 }
 
 } // namespace zumbel
+
+#include "moc_involved_child_card.cpp"

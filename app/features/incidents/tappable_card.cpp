@@ -66,3 +66,5 @@ void TappableCard::paintEvent(QPaintEvent *)
 }
 
 } // namespace zumbel
+
+#include "moc_tappable_card.cpp"

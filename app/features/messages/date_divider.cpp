@@ -66,3 +66,5 @@ void DateDivider::changeEvent(QEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_date_divider.cpp"

@@ -167,3 +167,5 @@ void MessageBubble::changeEvent(QEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_message_bubble.cpp"

@@ -162,3 +162,5 @@ void MessageChildPickerSheet::changeEvent(QEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_message_child_picker_sheet.cpp"

@@ -44,3 +44,5 @@ MessageLiveChannel::~MessageLiveChannel()
 }
 
 } // namespace zumbel
+
+#include "moc_message_live_channel.cpp"

@@ -64,3 +64,5 @@ void MessagesAppBar::changeEvent(QEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_messages_app_bar.cpp"

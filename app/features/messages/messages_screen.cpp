@@ -172,3 +172,5 @@ void MessagesScreen::resizeEvent(QResizeEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_messages_screen.cpp"

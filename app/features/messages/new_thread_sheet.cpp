@@ -262,3 +262,5 @@ QCoro::Task<void> NewThreadSheet::send()
 }
 
 } // namespace zumbel
+
+#include "moc_new_thread_sheet.cpp"

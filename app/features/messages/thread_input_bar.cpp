@@ -108,3 +108,5 @@ void ThreadInputBar::changeEvent(QEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_thread_input_bar.cpp"

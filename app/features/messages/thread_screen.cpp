@@ -357,3 +357,5 @@ QCoro::Task<void> ThreadScreen::changeClosed(QString action)
 }
 
 } // namespace zumbel
+
+#include "moc_thread_screen.cpp"

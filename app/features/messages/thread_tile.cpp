@@ -192,3 +192,5 @@ void ThreadTile::changeEvent(QEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_thread_tile.cpp"

@@ -240,3 +240,5 @@ void BoundingBoxEditor::close(std::optional<FaceBoxes> answer)
 }
 
 } // namespace zumbel
+
+#include "moc_bounding_box_editor.cpp"

@@ -99,3 +99,5 @@ void FaceBoxCanvas::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_face_box_canvas.cpp"

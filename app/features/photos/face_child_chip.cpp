@@ -88,3 +88,5 @@ void FaceChildChip::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_face_child_chip.cpp"

@@ -110,3 +110,5 @@ void PhotoDetailDialog::layoutPanel()
 }
 
 } // namespace zumbel
+
+#include "moc_photo_detail_dialog.cpp"

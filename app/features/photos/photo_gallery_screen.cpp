@@ -332,3 +332,5 @@ QCoro::Task<void> PhotoGalleryScreen::deletePhoto(QJsonObject row)
 }
 
 } // namespace zumbel
+
+#include "moc_photo_gallery_screen.cpp"

@@ -134,3 +134,5 @@ void PhotoTile::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_photo_tile.cpp"

@@ -451,3 +451,5 @@ void PhotoUploadScreen::renderTags(const AppLocalizations &texts)
 }
 
 } // namespace zumbel
+
+#include "moc_photo_upload_screen.cpp"

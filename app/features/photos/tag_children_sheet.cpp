@@ -150,3 +150,5 @@ void TagChildrenSheet::render()
 }
 
 } // namespace zumbel
+
+#include "moc_tag_children_sheet.cpp"

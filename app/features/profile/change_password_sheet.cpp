@@ -165,3 +165,5 @@ QCoro::Task<void> ChangePasswordSheet::save()
 }
 
 } // namespace zumbel
+
+#include "moc_change_password_sheet.cpp"

@@ -61,3 +61,5 @@ QCoro::Task<void> LanguageSelectorCard::choose(platform::state::ProviderContaine
 }
 
 } // namespace zumbel
+
+#include "moc_language_selector_card.cpp"

@@ -90,3 +90,5 @@ void ProfileFieldRow::restyle()
 }
 
 } // namespace zumbel
+
+#include "moc_profile_field_row.cpp"

@@ -237,3 +237,5 @@ void ProfileHeader::paintEvent(QPaintEvent *)
 }
 
 } // namespace zumbel
+
+#include "moc_profile_header.cpp"

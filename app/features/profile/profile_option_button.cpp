@@ -94,3 +94,5 @@ void ProfileOptionButton::paintEvent(QPaintEvent *)
 }
 
 } // namespace zumbel
+
+#include "moc_profile_option_button.cpp"

@@ -507,3 +507,5 @@ QCoro::Task<void> ProfileScreen::deleteAccount()
 }
 
 } // namespace zumbel
+
+#include "moc_profile_screen.cpp"

@@ -72,3 +72,5 @@ QCoro::Task<void> ThemeSelectorCard::choose(platform::state::ProviderContainer *
 }
 
 } // namespace zumbel
+
+#include "moc_theme_selector_card.cpp"

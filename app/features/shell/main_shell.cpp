@@ -150,3 +150,5 @@ void MainShell::applyWidth()
 }
 
 } // namespace zumbel
+
+#include "moc_main_shell.cpp"

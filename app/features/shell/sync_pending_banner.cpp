@@ -112,3 +112,5 @@ void SyncPendingBanner::mouseReleaseEvent(QMouseEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_sync_pending_banner.cpp"

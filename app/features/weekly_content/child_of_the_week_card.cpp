@@ -170,3 +170,5 @@ void ChildOfTheWeekCard::changeEvent(QEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_child_of_the_week_card.cpp"

@@ -156,3 +156,5 @@ void ChildOfTheWeekPicker::render()
 }
 
 } // namespace zumbel
+
+#include "moc_child_of_the_week_picker.cpp"

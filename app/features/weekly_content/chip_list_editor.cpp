@@ -156,3 +156,5 @@ void ChipListEditor::changeEvent(QEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_chip_list_editor.cpp"

@@ -210,3 +210,5 @@ void WeeklyContentEditor::changeEvent(QEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_weekly_content_editor.cpp"

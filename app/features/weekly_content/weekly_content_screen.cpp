@@ -162,3 +162,5 @@ void WeeklyContentScreen::changeEvent(QEvent *event)
 }
 
 } // namespace zumbel
+
+#include "moc_weekly_content_screen.cpp"

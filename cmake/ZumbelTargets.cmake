@@ -35,7 +35,21 @@ endfunction()
 # (benchmarks, the gallery, the screenshot tools) is left out of `all`.
 option(ZUMBEL_TEST_BUILD "Build for a test run: -O1, no debug information, only what ctest runs" $ENV{CI})
 if(ZUMBEL_TEST_BUILD)
-  add_compile_options(-O1 -g0)
+  # GCC's uninitialised-use guesses depend on the optimiser; at -O1 they flag
+  # std::optional's storage. The -O2 build keeps them.
+  add_compile_options(-O1 -g0 -Wno-maybe-uninitialized)
+endif()
+
+# Units of eight source files: most of a file's compile time is the headers
+# and the templates they instantiate, which a unit then compiles once (a
+# quarter of the time, measured on eight screens). Names local to a file must
+# then be unique within its target. GCC takes every file of a unit for a
+# header and warns of anonymous types in coroutine frames.
+option(ZUMBEL_UNITY_BUILD "Compile each target's files eight at a time" ${ZUMBEL_TEST_BUILD})
+if(ZUMBEL_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  add_compile_options(-Wno-subobject-linkage)
 endif()
 
 # A person's tool: built by `all` except in a test build.
@@ -131,4 +145,11 @@ function(zumbel_set_moc dir wrapper)
   foreach(sub ${subdirs})
     zumbel_set_moc(${sub} ${wrapper})
   endforeach()
+endfunction()
+
+# Source files (of targets made in the calling folder) compiled on their own
+# in a unity build: they share a file-local name with another file of the
+# target. Renaming is better where the names are worth it.
+function(zumbel_compile_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

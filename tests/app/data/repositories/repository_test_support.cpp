@@ -51,11 +51,6 @@ QString addChild(const QString &schoolId, const QString &classId, const QString 
     return serviceInsert(QStringLiteral("children"), row).at(0).toObject().value(QStringLiteral("id")).toString();
 }
 
-void signIn(AppTestScope &scope, const TestUser &user)
-{
-    runTask(scope.client().auth().signInWithPassword(user.email, user.password));
-}
-
 AppTestScope::Options offlineOptions(const AppTestScope &scope)
 {
     AppTestScope::Options options = scope.restartOptions();

@@ -32,9 +32,10 @@ QJsonArray serviceInsert(const QString &table, const QJsonValue &rows);
 // Rows of a table read with the service role; query is the part after "?".
 QJsonArray serviceRows(const QString &table, const QString &query);
 
+// A scope over the same stores and folder whose backend cannot be reached.
+// Defined with the staff school helpers (tests/app/support).
 void signIn(AppTestScope &scope, const TestUser &user);
 
-// A scope over the same stores and folder whose backend cannot be reached.
 AppTestScope::Options offlineOptions(const AppTestScope &scope);
 
 AppDatabase &database(AppTestScope &scope);

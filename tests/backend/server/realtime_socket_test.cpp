@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpSocket>
 #include <QUrl>
 #include <QWebSocket>
 #include <gtest/gtest.h>
@@ -317,6 +318,21 @@ TEST_F(RealtimeSocket, UpgradesOnlyOnThePathWithKeyAndKnownVersion)
         RawSocket s(b, c.query, c.path);
         EXPECT_EQ(s.connected(), c.accepted);
     }
+}
+
+TEST_F(RealtimeSocket, UpgradeWithoutKeyIsAnswered400)
+{
+    const QUrl url(backend().apiUrl);
+    QTcpSocket socket;
+    socket.connectToHost(url.host(), quint16(url.port()));
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write("GET /realtime/v1/websocket?apikey=" + backend().publishableKey.toUtf8() +
+                 "&vsn=1.0.0 HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Version: 13\r\n\r\n");
+    QByteArray answer;
+    while (!answer.contains("\r\n\r\n") && socket.waitForReadyRead(5000))
+        answer += socket.readAll();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 400")) << answer.constData();
 }
 
 TEST(RealtimeTimeout, SilentSocketsAreClosedWhileHeartbeatingOnesStay)

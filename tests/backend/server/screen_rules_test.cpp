@@ -57,6 +57,7 @@ public:
         id_["A2"] = createClass(id_["A"]);
         id_["B1"] = createClass(id_["B"]);
         account("adminA", "A", "admin");
+        account("admin2A", "A", "admin");
         account("headA", "A", "headmaster");
         account("t1", "A", "teacher", "A1");
         account("t2", "A", "teacher", "A2");
@@ -111,6 +112,18 @@ public:
 
     QString token(const QString &role) const { return tokens_.value(role); }
 
+    // Puts the role rows back as they were made and takes out participants
+    // that must never be there, so that a change let through by a faulty
+    // rule does not decide the cases after it.
+    void reset() const
+    {
+        for (auto it = roles_.constBegin(); it != roles_.constEnd(); ++it)
+            serviceRequest("PATCH", "/rest/v1/user_roles?id=eq." + it.key(), compact(it.value()));
+        serviceRequest("DELETE",
+                       fill("/rest/v1/message_thread_participants?thread_id=eq.{T1}"
+                            "&user_id=in.({p2},{t2},{adminB})"));
+    }
+
 private:
     void account(const QString &name, const QString &school, const QString &role, const QString &cls = {})
     {
@@ -122,6 +135,10 @@ private:
                                              QStringLiteral("/rest/v1/user_roles?select=id&user_id=eq.") + user.id +
                                                  QStringLiteral("&school_id=eq.") + id_[school]);
         id_["r_" + name] = row.json().toArray().at(0).toObject().value(QStringLiteral("id")).toString();
+        roles_.insert(id_["r_" + name],
+                      QJsonObject{{"role", role},
+                                  {"class_id", cls.isEmpty() ? QJsonValue() : QJsonValue(id_[cls])},
+                                  {"is_active", true}});
     }
 
     QString child(const QString &school, const QString &cls, const QString &lastName, const QString &family)
@@ -138,6 +155,7 @@ private:
 
     QHash<QString, QString> id_;
     QHash<QString, QString> tokens_;
+    QHash<QString, QJsonObject> roles_;
 };
 
 bool allowed(const HttpReply &reply)
@@ -159,6 +177,7 @@ void check(const World &world, const std::vector<Case> &cases)
         if (c.status) {
             EXPECT_EQ(reply.status, c.status) << reply.body.toStdString();
         }
+        world.reset();
     }
 }
 
@@ -218,10 +237,11 @@ TEST(ScreenRules, RoleTableActionAllowedOrRefused)
             {"headA", "PATCH", "user_roles?id=eq.{r_t2}", R"({"is_active":false})", Allowed},
             {"headA", "PATCH", "user_roles?id=eq.{r_t2}", R"({"is_active":true})", Allowed},
             {"adminA", "PATCH", "user_roles?id=eq.{r_adminA}", R"({"role":"headmaster","class_id":null})", Refused},
-            {"adminA", "PATCH", "user_roles?id=eq.{r_adminA}", R"({"is_active":false})", Refused},
             {"adminA", "PATCH", "user_roles?id=eq.{r_p1}", R"({"role":"teacher","class_id":null})", Refused},
             {"adminA", "PATCH", "user_roles?id=eq.{r_headA}", R"({"role":"admin","class_id":null})", Allowed},
-            {"adminA", "PATCH", "user_roles?id=eq.{r_headA}", R"({"role":"headmaster","class_id":null})", Allowed},
+            {"adminA", "PATCH", "user_roles?id=eq.{r_admin2A}", R"({"role":"headmaster","class_id":null})", Allowed},
+            {"adminA", "PATCH", "user_roles?id=eq.{r_admin2A}", R"({"is_active":false})", Allowed},
+            {"adminB", "PATCH", "user_roles?id=eq.{r_adminB}", R"({"is_active":false})", Refused},
         });
 
     // Nothing refused was written anyway.
@@ -230,7 +250,7 @@ TEST(ScreenRules, RoleTableActionAllowedOrRefused)
     EXPECT_EQ(count("fee_assignments?id=eq." + world.id("FA1")), 1);
     EXPECT_EQ(count("payments?fee_assignment_id=eq." + world.id("FA1")), 2);
     EXPECT_EQ(count("user_roles?role=eq.parent&id=eq." + world.id("r_p1")), 1);
-    EXPECT_EQ(count("user_roles?role=eq.admin&is_active=eq.true&id=eq." + world.id("r_adminA")), 1);
+    EXPECT_EQ(count("user_roles?role=eq.admin&is_active=eq.true&id=eq." + world.id("r_adminB")), 1);
 }
 
 TEST(ScreenRules, OnlyTheApplicationsProceduresAreCallable)

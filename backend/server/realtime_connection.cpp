@@ -169,6 +169,14 @@ void RealtimeConnection::join(const PhoenixMessage &m)
         } catch (const ApiError &e) {
             throw JoinError{QStringLiteral("invalid access token: %1").arg(QString::fromUtf8(e.what()))};
         }
+        const bool replacing = channels_.contains(m.topic);
+        const QString user = channel.caller.userId();
+        // Checked before the bindings, whose filters each cost a query.
+        if (!replacing && channels_.size() >= kMaxChannelsPerSocket)
+            throw JoinError{
+                QStringLiteral("too many channels on this connection (at most %1)").arg(kMaxChannelsPerSocket)};
+        if (!replacing && !user.isEmpty() && hub_.channelsOf(user) >= kMaxChannelsPerUser)
+            throw JoinError{QStringLiteral("too many channels for this user (at most %1)").arg(kMaxChannelsPerUser)};
         const QJsonValue changes = config.value(QStringLiteral("postgres_changes"));
         if (!changes.isUndefined() && !changes.isNull() && !changes.isArray())
             throw JoinError{QStringLiteral("postgres_changes must be an array")};
@@ -181,13 +189,8 @@ void RealtimeConnection::join(const PhoenixMessage &m)
             answered.append(echo);
             channel.bindings << b;
         }
-        const bool replacing = channels_.contains(m.topic);
-        if (!replacing && channels_.size() >= kMaxChannelsPerSocket)
-            throw JoinError{
-                QStringLiteral("too many channels on this connection (at most %1)").arg(kMaxChannelsPerSocket)};
         if (replacing) // a second join replaces the first
             closeChannel(m.topic, QString());
-        const QString user = channel.caller.userId();
         if (!user.isEmpty()) {
             if (!hub_.reserveChannel(user))
                 throw JoinError{

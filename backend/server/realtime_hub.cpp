@@ -167,6 +167,12 @@ void RealtimeHub::releaseChannel(const QString &userId)
         userChannels_.erase(it);
 }
 
+int RealtimeHub::channelsOf(const QString &userId) const
+{
+    QMutexLocker lock(&mutex_);
+    return userChannels_.value(userId);
+}
+
 void RealtimeHub::drain()
 {
     if (!PQconsumeInput(conn_->raw())) {

@@ -63,6 +63,7 @@ public:
     // would pass kMaxChannelsPerUser.
     bool reserveChannel(const QString &userId);
     void releaseChannel(const QString &userId);
+    int channelsOf(const QString &userId) const;
 
 private:
     void listen();

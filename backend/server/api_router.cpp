@@ -14,10 +14,13 @@ HttpResponse ApiRouter::handle(const HttpRequest &request, WorkerContext &worker
 {
     const QString &path = request.path;
     const bool function = path.startsWith(QLatin1String("/functions/v1/"));
-    const qsizetype limit = function ? kMaxFunctionBodyBytes : kMaxBodyBytes;
+    const qsizetype limit = maxBodyBytes(path);
     if (request.body.size() > limit)
         return ApiError::payloadTooLarge(limit).response();
     if (request.header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+        // Without a key the websocket layer would drop the request unanswered.
+        if (request.header("sec-websocket-key").trimmed().isEmpty())
+            return HttpResponse::json(400, QByteArray(R"({"message":"Sec-WebSocket-Key is missing"})"));
         HttpResponse refusal;
         if (RealtimeHub::checkUpgrade(path, request.query, request.header("apikey"), *context_, &refusal))
             return HttpResponse::empty(101);

@@ -98,6 +98,8 @@ PhotoUpload readPhotoUpload(const QJsonObject &body)
     const QJsonValue caption = body.value(QStringLiteral("caption"));
     if (!caption.isString() && !caption.isNull() && !caption.isUndefined())
         refuse(400, QStringLiteral("caption must be a text or null"));
+    if (caption.isString() && caption.toString().size() > kMaxCaptionChars)
+        refuse(400, QStringLiteral("caption must be at most %1 characters").arg(kMaxCaptionChars));
     if (caption.isString())
         out.caption = caption.toString();
     const QJsonValue children = body.value(QStringLiteral("child_ids"));

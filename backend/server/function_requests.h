@@ -15,6 +15,9 @@
 
 namespace zumbel::backend {
 
+// A photo caption is a line or two under the picture; longer text is refused.
+inline constexpr qsizetype kMaxCaptionChars = 2000;
+
 // A refused function call: status and the text of {"error": ...}.
 class FunctionError : public std::runtime_error {
 public:

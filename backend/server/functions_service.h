@@ -12,8 +12,6 @@ namespace zumbel::backend {
 
 struct WorkerContext;
 
-inline constexpr qsizetype kMaxFunctionBodyBytes = 32 * 1024 * 1024;
-
 class FunctionsService {
 public:
     explicit FunctionsService(ServerContext &context) : context_(context), photos_(context) { }

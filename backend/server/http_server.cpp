@@ -1,5 +1,6 @@
 #include "backend/server/http_server.h"
 
+#include "backend/server/body_limit_guard.h"
 #include "backend/server/pg_connection.h"
 #include "backend/server/traffic_recorder.h"
 
@@ -8,6 +9,7 @@
 #include <QHttpServerResponder>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
 #include <QWebSocket>
@@ -66,6 +68,19 @@ class SocketInbox : public QTcpServer {
 public:
     using QTcpServer::QTcpServer;
     void adopt(qintptr handle) { incomingConnection(handle); }
+
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(handle)) {
+            delete socket;
+            return;
+        }
+        // Before the HTTP parser connects: the guard sees each byte first.
+        new BodyLimitGuard(socket);
+        addPendingConnection(socket);
+    }
 };
 
 } // namespace

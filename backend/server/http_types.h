@@ -6,11 +6,19 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <utility>
 
 namespace zumbel::backend {
 
 inline constexpr qsizetype kMaxBodyBytes = 8 * 1024 * 1024;
+inline constexpr qsizetype kMaxFunctionBodyBytes = 32 * 1024 * 1024;
+
+// The largest request body taken for a path: photos travel in function calls.
+inline qsizetype maxBodyBytes(QStringView path)
+{
+    return path.startsWith(QLatin1String("/functions/v1/")) ? kMaxFunctionBodyBytes : kMaxBodyBytes;
+}
 
 struct HttpRequest {
     QByteArray method;

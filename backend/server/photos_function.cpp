@@ -102,9 +102,10 @@ HttpResponse PhotosFunction::upload(const QJsonObject &body, const Caller &calle
     try {
         return inCallerTransaction(conn, caller, false, [&] {
             const PgResult rights = conn.exec(
-                "select public.is_member($1::uuid),"
-                " $2::uuid is null or public.class_in_school($2::uuid, $1::uuid),"
-                " coalesce((select bool_and(public.child_in_school(c, $1::uuid)) from unnest($3::uuid[]) c), true)",
+                "select access.is_member($1::uuid),"
+                " $2::uuid is null or access.class_in_school($2::uuid, $1::uuid),"
+                " coalesce((select bool_and(access.child_in_school(c, $1::uuid)) from unnest($3::uuid[]) c), true),"
+                " coalesce((select bool_and(access.can_access_child(c)) from unnest($3::uuid[]) c), true)",
                 {PgParam::text(school), classId ? PgParam::text(*classId) : PgParam::null(),
                  PgParam::text(uuidArray(childIds))});
             if (!truth(rights, 0))
@@ -113,6 +114,9 @@ HttpResponse PhotosFunction::upload(const QJsonObject &body, const Caller &calle
                 throw FunctionError(400, QStringLiteral("The class is not of this school"));
             if (!truth(rights, 2))
                 throw FunctionError(400, QStringLiteral("A tagged child is not of this school"));
+            // As the upload screen offers: a class-bound teacher tags the class's children only.
+            if (!truth(rights, 3))
+                throw FunctionError(403, QStringLiteral("A tagged child is not in your class"));
             becomeService(conn);
             conn.exec(
                 "insert into public.photos (id, school_id, class_id, r2_key, caption, is_class_photo, uploaded_by)"
@@ -171,7 +175,7 @@ HttpResponse PhotosFunction::avatarUpload(const QJsonObject &body, const Caller 
                           {PgParam::text(target), PgParam::text(key)});
             } else {
                 const PgResult r = conn.exec(
-                    "select public.is_admin_like(c.school_id) from public.children c where c.id = $1",
+                    "select access.is_admin_like(c.school_id) from public.children c where c.id = $1",
                     {PgParam::text(target)});
                 if (r.rows() == 0)
                     throw FunctionError(404, QStringLiteral("Child not found"));
@@ -206,7 +210,7 @@ HttpResponse PhotosFunction::avatarUrl(const QJsonObject &body, const Caller &ca
     const QString target = key.section(u'/', 2, 2).chopped(4);
     return inCallerTransaction(conn, caller, true, [&] {
         const PgResult r = type == QLatin1String("user")
-            ? conn.exec("select public.can_see_profile($1::uuid)", {PgParam::text(target)})
+            ? conn.exec("select access.can_see_profile($1::uuid)", {PgParam::text(target)})
             : conn.exec("select exists (select 1 from public.children where id = $1::uuid)", {PgParam::text(target)});
         if (!truth(r, 0))
             throw FunctionError(404, QStringLiteral("Picture not found"));

@@ -69,7 +69,25 @@ RealtimeConnection::RealtimeConnection(RealtimeHub &hub, std::unique_ptr<QWebSoc
 
 RealtimeConnection::~RealtimeConnection()
 {
+    releaseChannels();
     hub_.detach(this);
+}
+
+RealtimeConnection::Channel RealtimeConnection::takeChannel(const QString &topic)
+{
+    Channel channel = channels_.take(topic);
+    if (!channel.countedUser.isEmpty())
+        hub_.releaseChannel(channel.countedUser);
+    return channel;
+}
+
+void RealtimeConnection::releaseChannels()
+{
+    for (const Channel &channel : std::as_const(channels_)) {
+        if (!channel.countedUser.isEmpty())
+            hub_.releaseChannel(channel.countedUser);
+    }
+    channels_.clear();
 }
 
 void RealtimeConnection::checkAlive()
@@ -83,7 +101,7 @@ void RealtimeConnection::drop(const char *why)
     if (dropped_)
         return;
     dropped_ = true;
-    channels_.clear();
+    releaseChannels();
     socket_->close(QWebSocketProtocol::CloseCodeGoingAway, QString::fromLatin1(why));
     socket_->flush();
     // A dead or stalled peer would never finish the closing handshake.
@@ -151,6 +169,14 @@ void RealtimeConnection::join(const PhoenixMessage &m)
         } catch (const ApiError &e) {
             throw JoinError{QStringLiteral("invalid access token: %1").arg(QString::fromUtf8(e.what()))};
         }
+        const bool replacing = channels_.contains(m.topic);
+        const QString user = channel.caller.userId();
+        // Checked before the bindings, whose filters each cost a query.
+        if (!replacing && channels_.size() >= kMaxChannelsPerSocket)
+            throw JoinError{
+                QStringLiteral("too many channels on this connection (at most %1)").arg(kMaxChannelsPerSocket)};
+        if (!replacing && !user.isEmpty() && hub_.channelsOf(user) >= kMaxChannelsPerUser)
+            throw JoinError{QStringLiteral("too many channels for this user (at most %1)").arg(kMaxChannelsPerUser)};
         const QJsonValue changes = config.value(QStringLiteral("postgres_changes"));
         if (!changes.isUndefined() && !changes.isNull() && !changes.isArray())
             throw JoinError{QStringLiteral("postgres_changes must be an array")};
@@ -163,8 +189,14 @@ void RealtimeConnection::join(const PhoenixMessage &m)
             answered.append(echo);
             channel.bindings << b;
         }
-        if (channels_.contains(m.topic)) // a second join replaces the first
+        if (replacing) // a second join replaces the first
             closeChannel(m.topic, QString());
+        if (!user.isEmpty()) {
+            if (!hub_.reserveChannel(user))
+                throw JoinError{
+                    QStringLiteral("too many channels for this user (at most %1)").arg(kMaxChannelsPerUser)};
+            channel.countedUser = user;
+        }
         channels_.insert(m.topic, channel);
         reply(m, true, {{QStringLiteral("postgres_changes"), answered}});
         if (!channel.bindings.isEmpty()) {
@@ -218,8 +250,10 @@ RealtimeConnection::Binding RealtimeConnection::parseBinding(const QJsonValue &v
         throw JoinError{QStringLiteral("unknown column %1 of public.%2").arg(b.filterColumn, b.table)};
     try {
         // The type name comes from the catalog; the value is a parameter.
-        worker_.db().exec("select cast($1::text as " + table.columnType.value(b.filterColumn).toUtf8() + ")",
-                          {PgParam::text(b.filterValue)});
+        const PgResult r = worker_.db().exec("select jsonb_build_array(cast($1::text as " +
+                                                 table.columnType.value(b.filterColumn).toUtf8() + "))::text",
+                                             {PgParam::text(b.filterValue)});
+        b.filterJson = QJsonDocument::fromJson(r.bytes(0, 0)).array().at(0);
     } catch (const PgError &e) {
         throw JoinError{QStringLiteral("invalid filter value: %1").arg(e.message())};
     }
@@ -228,7 +262,7 @@ RealtimeConnection::Binding RealtimeConnection::parseBinding(const QJsonValue &v
 
 void RealtimeConnection::leave(const PhoenixMessage &m)
 {
-    const Channel channel = channels_.take(m.topic);
+    const Channel channel = takeChannel(m.topic);
     reply(m, true, {});
     push(m.topic, channel.joinRef, QStringLiteral("phx_close"), {});
 }
@@ -247,7 +281,7 @@ void RealtimeConnection::updateToken(const PhoenixMessage &m)
 
 void RealtimeConnection::closeChannel(const QString &topic, const QString &message)
 {
-    const Channel channel = channels_.take(topic);
+    const Channel channel = takeChannel(topic);
     if (!message.isEmpty()) {
         push(topic, channel.joinRef, QStringLiteral("system"),
              {{QStringLiteral("message"), message},
@@ -258,41 +292,35 @@ void RealtimeConnection::closeChannel(const QString &topic, const QString &messa
     push(topic, channel.joinRef, QStringLiteral("phx_close"), {});
 }
 
-RealtimeConnection::Visibility RealtimeConnection::check(const Channel &channel, const RealtimeTable &table,
-                                                         const RowChange &change, const Binding &binding)
+RealtimeConnection::Visibility RealtimeConnection::check(const Caller &caller, const RealtimeTable &table,
+                                                         const RowChange &change)
 {
     const QString name = RestSqlBuilder::quoteIdent(table.name);
     const QString relation = QStringLiteral("public.") + name;
-    const QString rule = table.readRule.value(channel.caller.role, QStringLiteral("false"));
+    const QString rule = table.readRule.value(caller.role, QStringLiteral("false"));
     const bool deleted = change.operation == QLatin1String("DELETE");
-    const QString filterColumn = binding.filterColumn.isEmpty() ? QString()
-                                                                : RestSqlBuilder::quoteIdent(binding.filterColumn);
     QString sql;
     if (deleted) {
         sql = QStringLiteral(
-                  "select null::jsonb, exists (select 1 from jsonb_populate_record(null::%1, $2) as %2 where (%3)%4)")
-                  .arg(relation, name, rule,
-                       filterColumn.isEmpty() ? QString() : QStringLiteral(" and %1.%2 = $3").arg(name, filterColumn));
+                  "select null::jsonb, exists (select 1 from jsonb_populate_record(null::%1, $2) as %2 where (%3))")
+                  .arg(relation, name, rule);
     } else {
         QStringList keys;
         for (const QString &k : table.primaryKey)
             keys << QStringLiteral("r.%1 = k.%1").arg(RestSqlBuilder::quoteIdent(k));
-        if (!filterColumn.isEmpty())
-            keys << QStringLiteral("r.%1 = $3").arg(filterColumn);
         sql = QStringLiteral("select (select to_jsonb(r) from %1 r where %2),"
                              " exists (select 1 from jsonb_populate_record(null::%1, $2) as %3 where %4)"
                              " from jsonb_populate_record(null::%1, $1) k")
                   .arg(relation, keys.join(QStringLiteral(" and ")), name, rule);
     }
-    std::vector<PgParam> params{PgParam::text(change.primaryKey, kJsonbOid),
-                                PgParam::text(change.oldRow.isEmpty() ? QByteArray("{}") : change.oldRow, kJsonbOid)};
-    if (!filterColumn.isEmpty())
-        params.push_back(PgParam::text(binding.filterValue));
+    const std::vector<PgParam> params{
+        PgParam::text(change.primaryKey, kJsonbOid),
+        PgParam::text(change.oldRow.isEmpty() ? QByteArray("{}") : change.oldRow, kJsonbOid)};
 
     Visibility v;
     PgConnection &conn = worker_.db();
     try {
-        beginAs(conn, channel.caller, true);
+        beginAs(conn, caller, true);
         const PgResult r = conn.exec(sql.toUtf8(), params);
         conn.exec("commit");
         v.oldReadable = r.text(0, 1) == QLatin1String("t");
@@ -321,6 +349,9 @@ void RealtimeConnection::deliver(const std::shared_ptr<const RowChange> &change)
     if (found == tables->constEnd() || !found->published)
         return;
     const RealtimeTable &table = *found;
+    const bool deleted = change->operation == QLatin1String("DELETE");
+    QHash<QByteArray, Visibility> byCaller;
+    QJsonObject oldRow;
     const QStringList topics = channels_.keys();
     for (const QString &topic : topics) {
         if (dropped_)
@@ -341,18 +372,21 @@ void RealtimeConnection::deliver(const std::shared_ptr<const RowChange> &change)
             closeChannel(topic, QStringLiteral("Token has expired"));
             continue;
         }
+        const QByteArray who = channel.caller.role.toUtf8() + '\0' + channel.caller.claimsJson;
+        auto seen = byCaller.constFind(who);
+        if (seen == byCaller.constEnd())
+            seen = byCaller.insert(who, check(channel.caller, table, *change));
+        const Visibility &shown = *seen;
+        if (!shown.readable)
+            continue;
+        if (deleted && oldRow.isEmpty())
+            oldRow = objectOf(change->oldRow);
+        // Filters are compared here, on the row already read.
+        const QJsonObject &row = deleted ? oldRow : shown.record;
         QJsonArray ids;
-        QHash<QString, Visibility> byFilter;
-        Visibility shown;
         for (const Binding *b : matching) {
-            const QString key = b->filterColumn + QChar(0) + b->filterValue;
-            if (!byFilter.contains(key))
-                byFilter.insert(key, check(channel, table, *change, *b));
-            const Visibility &v = byFilter[key];
-            if (v.readable) {
+            if (b->filterColumn.isEmpty() || row.value(b->filterColumn) == b->filterJson)
                 ids.append(b->id);
-                shown = v;
-            }
         }
         if (ids.isEmpty())
             continue;

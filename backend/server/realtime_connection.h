@@ -39,12 +39,14 @@ private:
         QString table; // empty: every table
         QString filterColumn;
         QString filterValue;
+        QJsonValue filterJson; // the value as the column's type renders in a row
     };
     struct Channel {
         QString topic;
         QJsonValue joinRef;
         Caller caller;
         QList<Binding> bindings;
+        QString countedUser; // the account whose channel allowance it uses
     };
     struct Visibility {
         bool readable = false;
@@ -58,8 +60,11 @@ private:
     void leave(const PhoenixMessage &m);
     void updateToken(const PhoenixMessage &m);
     Binding parseBinding(const QJsonValue &config, const RealtimeTables &tables);
-    Visibility check(const Channel &channel, const RealtimeTable &table, const RowChange &change,
-                     const Binding &binding);
+    // The changed row as caller reads it: one query per caller and change,
+    // however many channels and filters the caller holds.
+    Visibility check(const Caller &caller, const RealtimeTable &table, const RowChange &change);
+    Channel takeChannel(const QString &topic);
+    void releaseChannels();
     // Ends a channel with a system error, as when its token is refused or expires.
     void closeChannel(const QString &topic, const QString &message);
 

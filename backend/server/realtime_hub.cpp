@@ -147,6 +147,32 @@ void RealtimeHub::detach(RealtimeConnection *connection)
     connections_.remove(connection);
 }
 
+bool RealtimeHub::reserveChannel(const QString &userId)
+{
+    QMutexLocker lock(&mutex_);
+    int &count = userChannels_[userId];
+    if (count >= kMaxChannelsPerUser)
+        return false;
+    ++count;
+    return true;
+}
+
+void RealtimeHub::releaseChannel(const QString &userId)
+{
+    QMutexLocker lock(&mutex_);
+    const auto it = userChannels_.find(userId);
+    if (it == userChannels_.end())
+        return;
+    if (--*it <= 0)
+        userChannels_.erase(it);
+}
+
+int RealtimeHub::channelsOf(const QString &userId) const
+{
+    QMutexLocker lock(&mutex_);
+    return userChannels_.value(userId);
+}
+
 void RealtimeHub::drain()
 {
     if (!PQconsumeInput(conn_->raw())) {

@@ -11,6 +11,7 @@
 #include "backend/server/realtime_protocol.h"
 #include "backend/server/realtime_tables.h"
 
+#include <QHash>
 #include <QMutex>
 #include <QObject>
 #include <QSet>
@@ -29,6 +30,10 @@ struct ServerContext;
 struct WorkerContext;
 
 inline constexpr auto kRealtimePath = "/realtime/v1/websocket";
+// The app holds two channels (the thread list and one open thread); the
+// limits leave room for several windows and reconnects, not for thousands.
+inline constexpr int kMaxChannelsPerSocket = 50;
+inline constexpr int kMaxChannelsPerUser = 200;
 
 class RealtimeHub : public QObject {
     Q_OBJECT
@@ -54,6 +59,12 @@ public:
     void attach(RealtimeConnection *connection);
     void detach(RealtimeConnection *connection);
 
+    // Channels one account holds over all its sockets: false when a new one
+    // would pass kMaxChannelsPerUser.
+    bool reserveChannel(const QString &userId);
+    void releaseChannel(const QString &userId);
+    int channelsOf(const QString &userId) const;
+
 private:
     void listen();
     void drain();
@@ -70,6 +81,7 @@ private:
     mutable QMutex mutex_;
     std::shared_ptr<const RealtimeTables> tables_;
     QSet<RealtimeConnection *> connections_;
+    QHash<QString, int> userChannels_;
 };
 
 } // namespace zumbel::backend

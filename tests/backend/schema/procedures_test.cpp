@@ -210,9 +210,9 @@ TEST_F(RemoteProcedures, RegenerateFamilyCodeReplacesTheCode)
         const char *sqlState;
     };
     const Case refusals[] = {
-        {"t1a", AccessFixture::id("F1"), "P0002"},
-        {"adm2", AccessFixture::id("F1"), "P0002"},
-        {"adm1", AccessFixture::id("new1"), "P0002"},
+        {"t1a", AccessFixture::id("F1"), "42501"},
+        {"adm2", AccessFixture::id("F1"), "42501"},
+        {"adm1", AccessFixture::id("new1"), "42501"},
         {"adm1", "F1", "22P02"},
     };
     for (const Case &c : refusals) {

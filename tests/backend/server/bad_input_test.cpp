@@ -4,12 +4,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpSocket>
 #include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace zumbel::test;
 
 namespace {
+
+QByteArray compact(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
 
 class RestBadInput : public ::testing::Test {
 protected:
@@ -134,6 +140,76 @@ TEST_F(RestBadInput, OversizedBodiesAreRefusedWith413)
     EXPECT_EQ(r.status, 413);
     EXPECT_EQ(countRows(), 0);
     // Still serving.
+    EXPECT_EQ(serviceRequest("GET", "/rest/v1/zt_counters?limit=0").status, 200);
+}
+
+// Raw HTTP: the client writes what it likes and reads whatever comes back.
+class RawHttp {
+public:
+    RawHttp()
+    {
+        const QUrl url(backend().apiUrl);
+        socket.connectToHost(url.host(), quint16(url.port()));
+        socket.waitForConnected(5000);
+    }
+    // Writes while the server lets it, stopping at the first answer.
+    qint64 writeUntilAnswered(const QByteArray &chunk, qint64 atMost)
+    {
+        qint64 sent = 0;
+        while (sent < atMost && socket.state() == QAbstractSocket::ConnectedState) {
+            socket.write(chunk);
+            socket.waitForBytesWritten(1000);
+            sent += chunk.size();
+            if (socket.bytesAvailable() > 0 || socket.waitForReadyRead(0))
+                break;
+        }
+        return sent;
+    }
+    QByteArray answer()
+    {
+        QByteArray out = socket.readAll();
+        while (!out.contains("\r\n\r\n") && socket.waitForReadyRead(10000))
+            out += socket.readAll();
+        return out;
+    }
+    QTcpSocket socket;
+};
+
+TEST_F(RestBadInput, OversizedBodiesAreRefusedBeforeTheyAreRead)
+{
+    const QByteArray head = "POST /rest/v1/zt_counters HTTP/1.1\r\nHost: localhost\r\napikey: " +
+        backend().publishableKey.toUtf8() + "\r\nAuthorization: Bearer " + backend().serviceRoleKey.toUtf8() +
+        "\r\nContent-Type: application/json\r\n";
+    const QByteArray megabyte(1024 * 1024, 'x');
+    {
+        SCOPED_TRACE("a declared length over the limit is refused on the headers alone");
+        RawHttp http;
+        http.socket.write(head + "Content-Length: 314572800\r\n\r\n");
+        const QByteArray answer = http.answer();
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 413")) << answer.left(200).constData();
+        EXPECT_TRUE(answer.contains("PGRST413"));
+    }
+    {
+        SCOPED_TRACE("a chunked body is cut off once past the limit");
+        RawHttp http;
+        http.socket.write(head + "Transfer-Encoding: chunked\r\n\r\n");
+        const QByteArray chunk = QByteArray::number(megabyte.size(), 16) + "\r\n" + megabyte + "\r\n";
+        const qint64 sent = http.writeUntilAnswered(chunk, 64 * chunk.size());
+        const QByteArray answer = http.answer();
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 413")) << answer.left(200).constData();
+        // Answered within a few chunks of the 8 MB limit, long before the 64 MB on offer.
+        EXPECT_LT(sent, 24 * chunk.size());
+    }
+    {
+        SCOPED_TRACE("within the limit, a chunked body still goes through");
+        RawHttp http;
+        const QByteArray row = compact(QJsonObject{{"run", run}, {"slot", "chunked"}});
+        http.socket.write(head + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(row.size(), 16) + "\r\n" +
+                          row + "\r\n0\r\n\r\n");
+        const QByteArray answer = http.answer();
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 201")) << answer.left(200).constData();
+    }
+    EXPECT_EQ(countRows(), 1);
     EXPECT_EQ(serviceRequest("GET", "/rest/v1/zt_counters?limit=0").status, 200);
 }
 

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpSocket>
 #include <QUrl>
 #include <QWebSocket>
 #include <gtest/gtest.h>
@@ -317,6 +318,98 @@ TEST_F(RealtimeSocket, UpgradesOnlyOnThePathWithKeyAndKnownVersion)
         RawSocket s(b, c.query, c.path);
         EXPECT_EQ(s.connected(), c.accepted);
     }
+}
+
+TEST_F(RealtimeSocket, ChannelsAreLimitedPerSocketAndPerUser)
+{
+    // The app holds two channels per socket; the server allows 50 per socket
+    // and 200 per account.
+    constexpr int perSocket = 50;
+    constexpr int perUser = 200;
+    const auto joinMany = [this](RawSocket &s, const QString &prefix, int count) {
+        // Sent at once, answered in order: the last reply means all are in.
+        for (int i = 0; i < count; ++i) {
+            const QString ref = prefix + QString::number(i);
+            const QJsonObject binding{
+                {"event", "*"}, {"schema", "public"}, {"table", "messages"}, {"filter", "thread_id=eq." + otherThread}};
+            s.send("realtime:" + ref, "phx_join",
+                   {{"config", QJsonObject{{"postgres_changes", QJsonArray{binding}}}},
+                    {"access_token", staff.accessToken}},
+                   ref, ref);
+        }
+        return s.await("realtime:" + prefix + QString::number(count - 1), "phx_reply",
+                       prefix + QString::number(count - 1));
+    };
+
+    RawSocket first(backend());
+    ASSERT_TRUE(first.connected());
+    // One channel that sees the message, the rest filtered on another thread.
+    ASSERT_EQ(get(first.join("realtime:seen", "seen", staff.accessToken, "thread_id=eq." + thread), "payload.status")
+                  .toString(),
+              "ok");
+    ASSERT_EQ(get(joinMany(first, "a", perSocket - 1), "payload.status").toString(), "ok");
+    const QJsonObject over = first.join("realtime:over", "over", staff.accessToken);
+    EXPECT_EQ(get(over, "payload.status").toString(), "error");
+    EXPECT_TRUE(get(over, "payload.response.reason").toString().contains("too many channels"));
+    // Joining an open topic again replaces it and stays within the limit.
+    EXPECT_EQ(get(first.join("realtime:seen", "again", staff.accessToken, "thread_id=eq." + thread), "payload.status")
+                  .toString(),
+              "ok");
+
+    // The full socket still works, and only the channel that sees the row hears of it.
+    post(staff, thread, "through the crowd");
+    ASSERT_FALSE(first.awaitChange("realtime:seen", "through the crowd").isEmpty());
+    post(staff, otherThread, "marker");
+    ASSERT_FALSE(first.awaitChange("realtime:a0", "marker").isEmpty());
+    int pushes = 0;
+    for (const QJsonObject &f : std::as_const(first.frames)) {
+        if (f["event"].toString() == "postgres_changes" &&
+            get(f, "payload.data.record.body").toString() == "through the crowd")
+            ++pushes;
+    }
+    EXPECT_EQ(pushes, 1);
+
+    // Leaving frees a place.
+    first.send("realtime:a0", "phx_leave", {}, "leave", "a0");
+    first.await("realtime:a0", "phx_reply", "leave");
+    EXPECT_EQ(get(first.join("realtime:after", "after", staff.accessToken), "payload.status").toString(), "ok");
+
+    // Over several sockets the account reaches its own limit.
+    std::vector<std::unique_ptr<RawSocket>> more;
+    int held = perSocket;
+    while (held + perSocket <= perUser) {
+        more.push_back(std::make_unique<RawSocket>(backend()));
+        ASSERT_EQ(get(joinMany(*more.back(), QString("s%1-").arg(more.size()), perSocket), "payload.status").toString(),
+                  "ok");
+        held += perSocket;
+    }
+    RawSocket last(backend());
+    const QJsonObject refused = last.join("realtime:one-more", "x", staff.accessToken);
+    EXPECT_EQ(get(refused, "payload.status").toString(), "error");
+    EXPECT_TRUE(get(refused, "payload.response.reason").toString().contains("too many channels"));
+    // Another account is not affected.
+    EXPECT_EQ(get(last.join("realtime:outsider", "y", outsider.accessToken), "payload.status").toString(), "ok");
+    // Closing a socket gives its channels back.
+    more.pop_back();
+    waitUntil([&] {
+        RawSocket probe(backend());
+        return get(probe.join("realtime:probe", "p", staff.accessToken), "payload.status").toString() == "ok";
+    });
+}
+
+TEST_F(RealtimeSocket, UpgradeWithoutKeyIsAnswered400)
+{
+    const QUrl url(backend().apiUrl);
+    QTcpSocket socket;
+    socket.connectToHost(url.host(), quint16(url.port()));
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write("GET /realtime/v1/websocket?apikey=" + backend().publishableKey.toUtf8() +
+                 "&vsn=1.0.0 HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Version: 13\r\n\r\n");
+    QByteArray answer;
+    while (!answer.contains("\r\n\r\n") && socket.waitForReadyRead(5000))
+        answer += socket.readAll();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 400")) << answer.constData();
 }
 
 TEST(RealtimeTimeout, SilentSocketsAreClosedWhileHeartbeatingOnesStay)

@@ -166,6 +166,11 @@ void adminSql(const QString &sql)
     BackendProcess::adminSql(backend().dataDir, sql);
 }
 
+QList<QStringList> adminQuery(const QString &sql)
+{
+    return BackendProcess::adminQuery(backend().dataDir, sql);
+}
+
 QString createSchool(const QString &name)
 {
     const QJsonObject body{{QStringLiteral("name"), name.isEmpty() ? uniqueName(QStringLiteral("School")) : name}};

@@ -12,6 +12,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <utility>
 
 namespace zumbel::test {
@@ -65,6 +66,8 @@ QString mintToken(const QJsonObject &claims);
 
 // Runs SQL as the database owner (test set-up only).
 void adminSql(const QString &sql);
+// Runs a query as the database owner: its rows, each as its columns' text.
+QList<QStringList> adminQuery(const QString &sql);
 
 // School helpers (service role): a fresh school, a class, a role row.
 QString createSchool(const QString &name = {});

@@ -38,17 +38,38 @@ bool alive(qint64 pid)
 
 } // namespace
 
-void BackendProcess::adminSql(const QString &dataDir, const QString &sql)
+namespace {
+
+std::unique_ptr<backend::PgConnection> openAdmin(const QString &dataDir)
 {
     const QJsonObject server = readJson(QDir(dataDir).filePath(QStringLiteral("server.json")));
     const QJsonObject secrets = readJson(QDir(dataDir).filePath(QStringLiteral("secrets.json")));
-    auto conn = backend::PgConnection::open(
+    return backend::PgConnection::open(
         {{"host", server.value(QStringLiteral("database_host")).toString().toUtf8()},
          {"port", server.value(QStringLiteral("database_port")).toString().toUtf8()},
          {"dbname", server.value(QStringLiteral("database_name")).toString().toUtf8()},
          {"user", "zumbel_admin"},
          {"password", secrets.value(QStringLiteral("admin_password")).toString().toUtf8()}});
-    conn->execScript(sql.toUtf8());
+}
+
+} // namespace
+
+void BackendProcess::adminSql(const QString &dataDir, const QString &sql)
+{
+    openAdmin(dataDir)->execScript(sql.toUtf8());
+}
+
+QList<QStringList> BackendProcess::adminQuery(const QString &dataDir, const QString &sql)
+{
+    const backend::PgResult result = openAdmin(dataDir)->exec(sql.toUtf8());
+    QList<QStringList> rows;
+    for (int r = 0; r < result.rows(); ++r) {
+        QStringList row;
+        for (int c = 0; c < result.columns(); ++c)
+            row << result.text(r, c);
+        rows << row;
+    }
+    return rows;
 }
 
 QString BackendProcess::mintToken(const QString &dataDir, const QJsonObject &claims)

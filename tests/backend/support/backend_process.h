@@ -34,6 +34,8 @@ public:
 
     // Runs SQL as the owner of the backend's database in dataDir.
     static void adminSql(const QString &dataDir, const QString &sql);
+    // The same for a query: its rows, each as its columns' text.
+    static QList<QStringList> adminQuery(const QString &dataDir, const QString &sql);
     static QString mintToken(const QString &dataDir, const QJsonObject &claims);
 };
 

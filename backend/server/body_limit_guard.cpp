@@ -1,0 +1,197 @@
+#include "backend/server/body_limit_guard.h"
+
+#include "backend/server/api_error.h"
+#include "backend/server/http_types.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace zumbel::backend {
+
+namespace {
+
+constexpr qsizetype kMaxHeadBytes = 64 * 1024;
+constexpr qsizetype kMaxChunkLineBytes = 4096;
+// After a refusal the rest of the upload is read and dropped for a while, so
+// that the client sees the answer instead of a reset connection.
+constexpr int kDrainMs = 5000;
+
+QByteArray headerValue(const QList<QByteArray> &lines, const QByteArray &lowerName)
+{
+    for (const QByteArray &line : lines) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == lowerName)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
+BodyLimitGuard::BodyLimitGuard(QTcpSocket *socket) : QObject(socket), socket_(socket)
+{
+    connect(socket_, &QTcpSocket::readyRead, this, &BodyLimitGuard::onReadyRead);
+}
+
+void BodyLimitGuard::onReadyRead()
+{
+    if (state_ == State::Passive)
+        return;
+    if (state_ == State::Refused) {
+        // Drop what arrives; the parser's read transaction must not keep it.
+        if (socket_->isTransactionStarted())
+            socket_->commitTransaction();
+        socket_->readAll();
+        return;
+    }
+    // The parser reads everything on each signal, so what is unread now is new.
+    scan(socket_->peek(socket_->bytesAvailable()));
+}
+
+void BodyLimitGuard::scan(const QByteArray &bytes)
+{
+    qsizetype pos = 0;
+    while (pos < bytes.size() && state_ != State::Passive && state_ != State::Refused) {
+        switch (state_) {
+        case State::Head:
+            if (takeLine(bytes, pos))
+                startRequest();
+            else if (line_.size() > kMaxHeadBytes)
+                return refuse(431, kMaxHeadBytes);
+            break;
+        case State::Body:
+        case State::ChunkData: {
+            const qint64 step = std::min<qint64>(remaining_, bytes.size() - pos);
+            pos += step;
+            remaining_ -= step;
+            if (remaining_ == 0)
+                state_ = state_ == State::Body ? State::Head : State::ChunkSize;
+            break;
+        }
+        case State::ChunkSize:
+            if (!takeLine(bytes, pos)) {
+                if (line_.size() > kMaxChunkLineBytes)
+                    return refuse(400, limit_);
+                break;
+            }
+            if (line_.trimmed().isEmpty()) { // the line ending after a chunk's data
+                line_.clear();
+                break;
+            }
+            {
+                bool ok = false;
+                const qint64 size = line_.split(';').first().trimmed().toLongLong(&ok, 16);
+                line_.clear();
+                if (!ok || size < 0)
+                    return refuse(400, limit_);
+                bodyBytes_ += size;
+                if (bodyBytes_ > limit_)
+                    return refuse(413, limit_);
+                if (size == 0) {
+                    state_ = State::Trailer;
+                } else {
+                    remaining_ = size;
+                    state_ = State::ChunkData;
+                }
+            }
+            break;
+        case State::Trailer:
+            if (!takeLine(bytes, pos))
+                break;
+            if (line_.trimmed().isEmpty())
+                state_ = State::Head;
+            line_.clear();
+            break;
+        case State::Passive:
+        case State::Refused:
+            break;
+        }
+    }
+}
+
+// Adds bytes up to the end of a line (head: up to the blank line) to line_;
+// true when it is complete.
+bool BodyLimitGuard::takeLine(const QByteArray &bytes, qsizetype &pos)
+{
+    const QByteArray end = state_ == State::Head ? QByteArray("\r\n\r\n") : QByteArray("\n");
+    // The end may straddle two reads: look from just before what is new.
+    const qsizetype before = line_.size();
+    line_.append(bytes.constData() + pos, bytes.size() - pos);
+    const qsizetype from = std::max<qsizetype>(0, before - end.size() + 1);
+    const qsizetype found = line_.indexOf(end, from);
+    if (found < 0) {
+        pos = bytes.size();
+        return false;
+    }
+    const qsizetype keep = found + end.size();
+    pos += keep - before;
+    line_.truncate(keep);
+    return true;
+}
+
+void BodyLimitGuard::startRequest()
+{
+    QList<QByteArray> lines = line_.split('\n');
+    line_.clear();
+    for (QByteArray &l : lines)
+        l = l.trimmed();
+    while (!lines.isEmpty() && lines.first().isEmpty())
+        lines.removeFirst();
+    if (lines.isEmpty())
+        return;
+    const QList<QByteArray> requestLine = lines.first().split(' ');
+    const QByteArray target = requestLine.size() > 1 ? requestLine.at(1) : QByteArray();
+    const qsizetype query = target.indexOf('?');
+    limit_ = maxBodyBytes(QString::fromLatin1(query < 0 ? target : target.left(query)));
+    bodyBytes_ = 0;
+    if (headerValue(lines, "upgrade").toLower() == "websocket") {
+        state_ = State::Passive; // the socket becomes a websocket
+        return;
+    }
+    if (headerValue(lines, "transfer-encoding").toLower().contains("chunked")) {
+        state_ = State::ChunkSize;
+        return;
+    }
+    const QByteArray length = headerValue(lines, "content-length");
+    if (length.isEmpty())
+        return; // no body; the next head follows
+    bool ok = false;
+    const qint64 size = length.toLongLong(&ok);
+    if (!ok || size < 0)
+        return refuse(400, limit_);
+    if (size > limit_)
+        return refuse(413, limit_);
+    if (size > 0) {
+        remaining_ = size;
+        state_ = State::Body;
+    }
+}
+
+void BodyLimitGuard::refuse(int status, qsizetype limit)
+{
+    state_ = State::Refused;
+    HttpResponse response;
+    if (status == 413) {
+        response = ApiError::payloadTooLarge(limit).response();
+    } else {
+        response = HttpResponse::json(status,
+                                      QByteArray(status == 431 ? R"({"message":"Request headers too large"})"
+                                                               : R"({"message":"Malformed request body"})"));
+    }
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) +
+        (status == 413 ? " Payload Too Large" : " Bad Request");
+    if (status == 431)
+        head = "HTTP/1.1 431 Request Header Fields Too Large";
+    head += "\r\n";
+    for (const auto &[name, value] : response.headers)
+        head += name + ": " + value + "\r\n";
+    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+    socket_->write(head + response.body);
+    if (socket_->isTransactionStarted())
+        socket_->commitTransaction();
+    socket_->readAll();
+    socket_->flush();
+    QTimer::singleShot(kDrainMs, socket_, [socket = socket_] { socket->abort(); });
+}
+
+} // namespace zumbel::backend

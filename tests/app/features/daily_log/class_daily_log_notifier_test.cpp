@@ -14,7 +14,7 @@ using platform::state::AsyncValue;
 
 namespace {
 
-DailyLog logOf(const QString &childId, const QString &note)
+DailyLog noteLog(const QString &childId, const QString &note)
 {
     DailyLog::Fields fields;
     fields.id = childId + QStringLiteral("-log");
@@ -72,9 +72,9 @@ private:
 
 TEST(ClassDailyLogNotifier, UpdateInListReplacesOrAppendsOnlyOverAList)
 {
-    const DailyLog first = logOf(QStringLiteral("a"), QStringLiteral("first"));
-    const DailyLog again = logOf(QStringLiteral("a"), QStringLiteral("again"));
-    const DailyLog other = logOf(QStringLiteral("b"), QStringLiteral("other"));
+    const DailyLog first = noteLog(QStringLiteral("a"), QStringLiteral("first"));
+    const DailyLog again = noteLog(QStringLiteral("a"), QStringLiteral("again"));
+    const DailyLog other = noteLog(QStringLiteral("b"), QStringLiteral("other"));
     enum class Start { List, Error, FirstLoading };
     struct Case {
         const char *what;
@@ -85,11 +85,11 @@ TEST(ClassDailyLogNotifier, UpdateInListReplacesOrAppendsOnlyOverAList)
     };
     const Case cases[] = {
         {"list, child in it: replaced in place", Start::List, again, {"a:again", "b:other"}, false},
-        {"list, child not in it: appended", Start::List, logOf("c", "new"), {"a:first", "b:other", "c:new"}, false},
+        {"list, child not in it: appended", Start::List, noteLog("c", "new"), {"a:first", "b:other", "c:new"}, false},
         {"error, child in it: unchanged", Start::Error, again, {"a:first", "b:other"}, true},
-        {"error, child not in it: unchanged", Start::Error, logOf("c", "new"), {"a:first", "b:other"}, true},
+        {"error, child not in it: unchanged", Start::Error, noteLog("c", "new"), {"a:first", "b:other"}, true},
         {"first loading, child in it: unchanged", Start::FirstLoading, again, {}, false},
-        {"first loading, child not in it: unchanged", Start::FirstLoading, logOf("c", "new"), {}, false},
+        {"first loading, child not in it: unchanged", Start::FirstLoading, noteLog("c", "new"), {}, false},
     };
     for (const Case &c : cases) {
         AppTestScope::Options options;

@@ -3,7 +3,8 @@
 // the migrations of backend/sql applied once to a template database that
 // every test copies. As root, the cluster runs as the `postgres` account
 // (PostgreSQL refuses root). Started on first use, stopped when the test
-// program ends.
+// program ends; under ctest one cluster serves the whole run instead (the
+// file named by ZUMBEL_SCHEMA_CLUSTER_INFO says where it listens).
 #pragma once
 
 #include "tests/backend/schema/pg_session.h"
@@ -20,6 +21,10 @@ class SchemaCluster {
 public:
     static SchemaCluster &shared();
     static void stopShared();
+    // The run's cluster: started into a new folder whose path goes to
+    // infoFile, and stopped and removed again from it.
+    static void startForRun(const QString &infoFile);
+    static void stopForRun(const QString &infoFile);
 
     ~SchemaCluster();
     SchemaCluster(const SchemaCluster &) = delete;
@@ -36,9 +41,9 @@ public:
 private:
     SchemaCluster();
     std::string conninfo(const std::string &database) const;
-    void runAsClusterOwner(const QString &program, const QStringList &arguments);
 
-    QTemporaryDir m_dir;
+    std::unique_ptr<QTemporaryDir> m_dir; // only for a cluster of its own
+    QString m_host; // the folder of the server's socket
     QString m_binDir;
     std::unique_ptr<QProcess> m_server;
     int m_databases = 0;

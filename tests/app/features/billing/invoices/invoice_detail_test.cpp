@@ -388,16 +388,25 @@ TEST(InvoiceDetail, PaymentsOutOfReachShowTheErrorInTheHistoryOnly)
 
 TEST(InvoiceDetail, WithoutARecordOnlyASpinnerAndNoRequest)
 {
-    CountingTransport counting;
+    // Requests naming the line: the home page's own billing reads may still
+    // be on their way when the route is pushed.
+    auto transport = std::make_shared<RewritingTransport>();
+    auto lineRequests = std::make_shared<int>(0);
+    transport->answer =
+        [lineRequests](
+            const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+        if (request.url.toString().contains(QStringLiteral("some-line")))
+            ++*lineRequests;
+        return std::nullopt;
+    };
     AppTestScope::Options options;
-    options.transport = counting.transport;
+    options.transport = transport;
     DetailFixture f(QStringLiteral("admin"), options);
-    const int before = *counting.requests;
     f.router->push(QStringLiteral("/billing/invoices/some-line"));
     ASSERT_TRUE(f.waitFor(QStringLiteral("/billing/invoices/some-line")));
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     EXPECT_TRUE(f.visible(QStringLiteral("invoiceDetailLoading")));
     EXPECT_EQ(f.find(QStringLiteral("invoiceDetailBack")), nullptr) << "no title bar";
-    EXPECT_EQ(*counting.requests, before);
+    EXPECT_EQ(*lineRequests, 0);
 }

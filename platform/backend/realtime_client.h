@@ -43,6 +43,13 @@ public:
     QUrl socketUrl() const;
     const RealtimeSettings &settings() const { return settings_; }
 
+    // One heartbeat, as the heartbeat timer sends every interval; when the
+    // previous one is still unanswered it drops the socket instead. Public so
+    // that tests drive the beats instead of racing the timer.
+    void heartbeat();
+    // A heartbeat went out on the open socket and has had no reply yet.
+    bool heartbeatPending() const { return pendingHeartbeat_.has_value(); }
+
 signals:
     void connected();
     void disconnected();
@@ -60,7 +67,6 @@ private:
     void onOpened();
     void onGone();
     void onText(const QString &text);
-    void heartbeat();
 
     QString endpoint_;
     QString apiKey_;

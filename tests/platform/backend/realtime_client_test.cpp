@@ -115,7 +115,9 @@ struct Recorder {
     }
 };
 
-RealtimeSettings settings(std::chrono::milliseconds heartbeat = 10s)
+// The heartbeat timer never fires within a test unless one asks for a short
+// interval: tests send beats with heartbeat() and wait for what follows.
+RealtimeSettings settings(std::chrono::milliseconds heartbeat = std::chrono::hours(1))
 {
     RealtimeSettings s;
     s.heartbeatInterval = heartbeat;
@@ -211,32 +213,61 @@ TEST(RealtimeClient, UnansweredHeartbeatReconnectsAndRejoins)
 {
     ScriptedServer server;
     server.answerHeartbeats = false;
-    RealtimeClient client(server.endpoint(), "key", settings(50ms));
+    RealtimeClient client(server.endpoint(), "key", settings());
     Recorder rec;
     auto channel = client.channel("room");
     channel->onPostgresChanges("*", "public", "messages", rec.onChange("room")).subscribe(rec.onStatus());
-    ASSERT_TRUE(waitUntil([&] { return server.sockets.size() >= 2 && rec.statuses.count(Status::Subscribed) >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return rec.statuses.count(Status::Subscribed) == 1; }));
 
-    const QList<Frame> beats = server.framesWith("heartbeat");
-    ASSERT_FALSE(beats.isEmpty());
-    EXPECT_EQ(beats[0].topic(), "phoenix");
-    // The first socket got one beat; its silence ended it.
-    int onFirst = 0;
-    for (const Frame &f : beats)
-        onFirst += f.connection == 0;
-    EXPECT_EQ(onFirst, 1);
-    EXPECT_EQ(rec.statuses.mid(0, 3), (QList<Status>{Status::Subscribed, Status::ChannelError, Status::Subscribed}));
+    client.heartbeat();
+    ASSERT_TRUE(waitUntil([&] { return server.framesWith("heartbeat").size() == 1; }));
+    const Frame beat = server.framesWith("heartbeat").first();
+    EXPECT_EQ(beat.connection, 0);
+    EXPECT_EQ(beat.topic(), "phoenix");
+    EXPECT_FALSE(beat.json["ref"].toString().isEmpty());
+    EXPECT_TRUE(client.heartbeatPending());
+    EXPECT_TRUE(client.isConnected());
+
+    // The next beat finds the first unanswered: the socket goes, a new one
+    // opens and the channel joins again under a new join ref.
+    client.heartbeat();
+    ASSERT_TRUE(waitUntil([&] { return server.sockets.size() == 2 && rec.statuses.count(Status::Subscribed) == 2; }));
+    EXPECT_EQ(rec.statuses, (QList<Status>{Status::Subscribed, Status::ChannelError, Status::Subscribed}));
+    EXPECT_EQ(server.framesWith("heartbeat").size(), 1); // the dropping beat is not sent
     const QList<Frame> joins = server.framesWith("phx_join");
-    ASSERT_GE(joins.size(), 2);
+    ASSERT_EQ(joins.size(), 2);
     EXPECT_EQ(joins[1].connection, 1);
     EXPECT_NE(joins[1].json["join_ref"], joins[0].json["join_ref"]);
+    EXPECT_FALSE(client.heartbeatPending());
 
     // Answered heartbeats keep the new socket.
     server.answerHeartbeats = true;
-    const qsizetype sockets = server.sockets.size();
-    const qsizetype beatsBefore = server.framesWith("heartbeat").size();
-    ASSERT_TRUE(waitUntil([&] { return server.framesWith("heartbeat").size() >= beatsBefore + 5; }));
-    EXPECT_LE(server.sockets.size(), sockets + 1); // at most the one already on its way
+    for (int i = 0; i < 5; ++i) {
+        client.heartbeat();
+        ASSERT_TRUE(client.heartbeatPending());
+        ASSERT_TRUE(waitUntil([&] { return !client.heartbeatPending(); }));
+    }
+    EXPECT_EQ(server.framesWith("heartbeat").size(), 6);
+    for (const Frame &f : server.framesWith("heartbeat").mid(1))
+        EXPECT_EQ(f.connection, 1);
+    EXPECT_EQ(server.sockets.size(), 2);
+    EXPECT_TRUE(client.isConnected());
+    EXPECT_EQ(rec.statuses.size(), 3);
+}
+
+TEST(RealtimeClient, HeartbeatTimerBeatsOnItsOwn)
+{
+    ScriptedServer server;
+    RealtimeClient client(server.endpoint(), "key", settings(20ms));
+    Recorder rec;
+    auto channel = client.channel("room");
+    channel->onPostgresChanges("*", "public", "messages", rec.onChange("room")).subscribe(rec.onStatus());
+    // Whatever the timing, beats keep coming, each with its own ref.
+    ASSERT_TRUE(waitUntil([&] { return server.framesWith("heartbeat").size() >= 3; }));
+    const QList<Frame> beats = server.framesWith("heartbeat");
+    EXPECT_EQ(beats[0].topic(), "phoenix");
+    EXPECT_NE(beats[0].json["ref"], beats[1].json["ref"]);
+    EXPECT_NE(beats[1].json["ref"], beats[2].json["ref"]);
 }
 
 TEST(RealtimeClient, AnsweredBindingsThatDifferEndTheChannel)

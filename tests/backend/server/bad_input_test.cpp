@@ -1,4 +1,5 @@
 // Malformed or hostile requests: each a clean 4xx, nothing written, server alive.
+#include "tests/backend/server/request_bodies.h"
 #include "tests/backend/support/backend_fixture.h"
 
 #include <QJsonArray>
@@ -11,11 +12,6 @@
 using namespace zumbel::test;
 
 namespace {
-
-QByteArray compact(const QJsonObject &o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
 
 class RestBadInput : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 // The edge functions: "photos" (uploads, avatars, signed links), "delete-account"
 // and "send-staff-invite", each with its refusals, which store nothing.
+#include "tests/backend/server/request_bodies.h"
 #include "tests/backend/support/backend_fixture.h"
 #include "tests/backend/support/backend_process.h"
 
@@ -21,22 +22,6 @@ using namespace zumbel::test;
 using zumbel::backend::ObjectStore;
 
 namespace {
-
-QByteArray jpeg()
-{
-    QImage image(16, 12, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
-
-QByteArray compact(const QJsonObject &o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
 
 HttpReply callPhotos(const QJsonObject &body)
 {

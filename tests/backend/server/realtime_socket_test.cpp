@@ -1,6 +1,7 @@
 // The realtime websocket spoken frame by frame over the 1.0.0 serializer
 // (JSON objects): joins, change pushes, leaving, token updates, malformed
 // input, refused upgrades and the heartbeat timeout.
+#include "tests/backend/server/request_bodies.h"
 #include "tests/backend/support/backend_fixture.h"
 #include "tests/backend/support/backend_process.h"
 #include "tests/support/run_task.h"
@@ -20,11 +21,6 @@ using namespace zumbel::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-QByteArray compact(const QJsonObject &o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
 
 // A nested value by a dotted path; numbers index arrays.
 QJsonValue get(const QJsonValue &root, const QString &path)

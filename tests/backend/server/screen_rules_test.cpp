@@ -2,6 +2,7 @@
 // one table of (role, table, action) -> allowed or refused, run as the role
 // against the stand-in. A refusal is a 4xx or a write that matches no row,
 // never a server error.
+#include "tests/backend/server/request_bodies.h"
 #include "tests/backend/support/backend_fixture.h"
 
 #include <QBuffer>
@@ -29,11 +30,6 @@ struct Case {
     Expect expect;
     int status = 0; // when set, the exact status
 };
-
-QByteArray compact(const QJsonObject &o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
 
 QString insertRow(const QString &table, const QJsonObject &row)
 {
@@ -267,17 +263,6 @@ TEST(ScreenRules, OnlyTheApplicationsProceduresAreCallable)
     const QStringList endpoints{"delete_parent_and_unlink", "generate_invite_code", "generate_staff_invite_code",
                                 "redeem_staff_invite_code", "regenerate_family_code"};
     EXPECT_EQ(callable, endpoints);
-}
-
-QByteArray jpeg()
-{
-    QImage image(16, 12, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
 }
 
 TEST(ScreenRules, PhotoUploadTagsTheTeachersChildrenWithAShortCaption)

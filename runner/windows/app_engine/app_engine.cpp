@@ -279,6 +279,10 @@ ZumbelViewControllerRef ZumbelViewControllerCreate(int width, int height, Zumbel
 
     engine->window = new QMainWindow;
     engine->window->setWindowTitle(zumbel::appTitle());
+    // Made without a frame: Qt's windows plugin keeps the frame margins a
+    // window had when it was made after it becomes a child, and would then
+    // place it that far up and to the left in the view, its top rows hidden.
+    engine->window->setWindowFlag(Qt::FramelessWindowHint);
     engine->window->winId();
     QWindow *host = QWindow::fromWinId(reinterpret_cast<WId>(view));
     engine->window->windowHandle()->setParent(host);

@@ -4,6 +4,9 @@
 //   zumbel_window_driver key <tab|enter|escape>
 //   zumbel_window_driver click <x> <y> a left click at client pixels
 //   zumbel_window_driver close         asks the window to close (WM_CLOSE)
+//   zumbel_window_driver layout        prints the engine view's client size and
+//                                      where the application's window lies in it:
+//                                      "view <w>x<h> content <x>,<y> <w>x<h>"
 // Each command waits for the program's window (up to 30 seconds) and brings it
 // to the front first. Exit code 0 on success, 1 when there is no window.
 #include <windows.h>
@@ -61,6 +64,24 @@ bool typeText(const char *text)
     return true;
 }
 
+int layout(HWND window)
+{
+    HWND view = FindWindowExW(window, nullptr, L"ZUMBEL_ENGINE_VIEW", nullptr);
+    HWND content = view ? GetWindow(view, GW_CHILD) : nullptr;
+    if (!content) {
+        std::fprintf(stderr, "zumbel_window_driver: no application window in the engine view\n");
+        return 1;
+    }
+    RECT client{};
+    GetClientRect(view, &client);
+    RECT placed{};
+    GetWindowRect(content, &placed);
+    MapWindowPoints(HWND_DESKTOP, view, reinterpret_cast<POINT *>(&placed), 2);
+    std::printf("view %ldx%ld content %ld,%ld %ldx%ld\n", client.right - client.left, client.bottom - client.top,
+                placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top);
+    return 0;
+}
+
 void click(HWND window, int x, int y)
 {
     POINT point{x, y};
@@ -79,7 +100,7 @@ void click(HWND window, int x, int y)
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: zumbel_window_driver type <text> | key <name> | click <x> <y> | close\n");
+        std::fprintf(stderr, "usage: zumbel_window_driver type <text> | key <name> | click <x> <y> | close | layout\n");
         return 2;
     }
     HWND window = findProgramWindow();
@@ -92,6 +113,8 @@ int main(int argc, char **argv)
         PostMessageW(window, WM_CLOSE, 0, 0);
         return 0;
     }
+    if (command == "layout")
+        return layout(window);
     SetForegroundWindow(window);
     Sleep(100);
     if (command == "type" && argc == 3)

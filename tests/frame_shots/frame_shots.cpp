@@ -87,6 +87,14 @@ T await(QCoro::Task<T> task)
     return *result;
 }
 
+// ZUMBEL_SHOT_SIZE=<width>x<height> renders every shot at that window size,
+// e.g. the Windows program's 1280x820, to set beside its screenshots.
+QSize fixedShotSize()
+{
+    const QStringList parts = qEnvironmentVariable("ZUMBEL_SHOT_SIZE").split(QLatin1Char('x'));
+    return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
+}
+
 void settle(int ms)
 {
     QEventLoop loop;
@@ -144,12 +152,16 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
     }
     QWidget window;
     // The profile page is long: shown whole.
-    window.resize(width,
-                  shot.name == "profile"                   ? 1560
-                      : shot.name.startsWith("log_")       ? 1000
-                      : shot.name == "announcements"       ? 1100
-                      : shot.name.startsWith("dashboard_") ? 1500
-                                                           : 760);
+    const QSize fixed = fixedShotSize();
+    if (fixed.isValid())
+        window.resize(fixed);
+    else
+        window.resize(width,
+                      shot.name == "profile"                   ? 1560
+                          : shot.name.startsWith("log_")       ? 1000
+                          : shot.name == "announcements"       ? 1100
+                          : shot.name.startsWith("dashboard_") ? 1500
+                                                               : 760);
     auto *app = new ZumbelStaffApp(container, &window);
     app->resize(window.size());
     if (shot.route == "/splash") {

@@ -63,7 +63,21 @@ bool ZumbelFonts::ensureLoaded()
         if (QFontDatabase::addApplicationFontFromData(joinFamily(file.readAll())) >= 0)
             ++loaded;
     }
+    // Emoji the family lacks are drawn from the colour emoji font before the
+    // system's fallback, which may hand them to a monochrome outline font.
+    const QString emoji = emojiFamily();
+    if (!QFont::substitutes(family()).contains(emoji))
+        QFont::insertSubstitution(family(), emoji);
     return loaded > 0;
+}
+
+QString ZumbelFonts::emojiFamily()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("Segoe UI Emoji");
+#else
+    return QStringLiteral("Noto Color Emoji");
+#endif
 }
 
 QFont::Weight ZumbelFonts::drawnWeight(int cssWeight)

@@ -2,6 +2,8 @@
 
 #include "platform/core/debug_log.h"
 
+#include <QFile>
+
 namespace zumbel::platform::desktop {
 
 using core::debugLog;
@@ -11,6 +13,8 @@ QtConnectivitySource::QtConnectivitySource(QObject *parent) : ConnectivitySource
     QNetworkInformation *info = nullptr;
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         info = QNetworkInformation::instance();
+    routes_ = &QtConnectivitySource::kernelDefaultRoute;
+    startRouteChecks();
     if (!info) {
         debugLog(QStringLiteral("[Connectivity] no network information backend — assuming Ethernet"));
         read_ = [] { return PlatformState{}; };
@@ -23,10 +27,20 @@ QtConnectivitySource::QtConnectivitySource(QObject *parent) : ConnectivitySource
     reportFirstList();
 }
 
-QtConnectivitySource::QtConnectivitySource(StateReader read, QObject *parent)
-    : ConnectivitySource(parent), read_(std::move(read))
+QtConnectivitySource::QtConnectivitySource(StateReader read, RouteReader routes, QObject *parent)
+    : ConnectivitySource(parent), read_(std::move(read)), routes_(std::move(routes))
 {
+    startRouteChecks();
     reportFirstList();
+}
+
+void QtConnectivitySource::startRouteChecks()
+{
+    if (!routes_ || !routes_())
+        return;
+    routeCheck_.setInterval(kRouteCheckMs);
+    connect(&routeCheck_, &QTimer::timeout, this, &QtConnectivitySource::platformChanged);
+    routeCheck_.start();
 }
 
 void QtConnectivitySource::reportFirstList()
@@ -55,7 +69,60 @@ ConnectionTypes QtConnectivitySource::current()
     if (unknown && !loggedUnknown_)
         debugLog(QStringLiteral("[Connectivity] reachability unknown — assuming Ethernet"));
     loggedUnknown_ = unknown;
-    return typesFor(state.haveBackend, state.reachability, state.medium);
+    const ConnectionTypes platform = typesFor(state.haveBackend, state.reachability, state.medium);
+    return routes_ ? withRoute(platform, routes_()) : platform;
+}
+
+ConnectionTypes QtConnectivitySource::withRoute(const ConnectionTypes &platform, std::optional<bool> defaultRoute)
+{
+    if (!defaultRoute)
+        return platform;
+    if (!*defaultRoute)
+        return {ConnectionType::None};
+    if (platform == ConnectionTypes{ConnectionType::None})
+        return {ConnectionType::Ethernet};
+    return platform;
+}
+
+std::optional<bool> QtConnectivitySource::defaultRouteIn(const std::optional<QByteArray> &ipv4,
+                                                         const std::optional<QByteArray> &ipv6)
+{
+    if (!ipv4 && !ipv6)
+        return std::nullopt;
+    constexpr unsigned kUp = 0x0001;
+    constexpr unsigned kReject = 0x0200;
+    const auto usable = [](const QByteArray &iface, const QByteArray &flags) {
+        bool ok = false;
+        const unsigned f = flags.toUInt(&ok, 16);
+        return ok && iface != "lo" && (f & kUp) && !(f & kReject);
+    };
+    // Iface Destination Gateway Flags RefCnt Use Metric Mask ...
+    if (ipv4)
+        for (const QByteArray &line : ipv4->split('\n')) {
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() >= 8 && f[1] == "00000000" && f[7] == "00000000" && usable(f[0], f[3]))
+                return true;
+        }
+    // Destination PrefixLength Source SourceLength NextHop Metric RefCnt Use Flags Iface
+    if (ipv6)
+        for (const QByteArray &line : ipv6->split('\n')) {
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() >= 10 && f[0] == QByteArray(32, '0') && f[1] == "00" && usable(f[9], f[8]))
+                return true;
+        }
+    return false;
+}
+
+std::optional<bool> QtConnectivitySource::kernelDefaultRoute()
+{
+    const auto read = [](const char *path) -> std::optional<QByteArray> {
+        QFile file(QString::fromLatin1(path));
+        // Files under /proc report no size; read until the end.
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.readAll();
+    };
+    return defaultRouteIn(read("/proc/net/route"), read("/proc/net/ipv6_route"));
 }
 
 ConnectionTypes QtConnectivitySource::typesFor(bool haveBackend, QNetworkInformation::Reachability reachability,

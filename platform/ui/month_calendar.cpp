@@ -3,14 +3,17 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/window_host.h"
 
-#include <QAbstractItemView>
-#include <QEvent>
-#include <QMouseEvent>
-#include <QToolButton>
-
 #include "platform/ui/kit_icons.h"
+
+#include <QAbstractItemView>
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextCharFormat>
+#include <QToolButton>
 
 namespace zumbel::platform::ui {
 
@@ -20,10 +23,71 @@ MonthCalendar::MonthCalendar(QWidget *parent) : QCalendarWidget(parent)
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     setGridVisible(false);
     setMinimumSize(320, 300);
+    // Only the rounded card is painted; its corners show the page.
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setNavigationBarVisible(false);
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("monthCalendarHeader"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 4);
+    const auto arrow = [header](const char *name) {
+        auto *button = new QToolButton(header);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAutoRaise(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFixedSize(40, 40);
+        button->setIconSize(QSize(24, 24));
+        return button;
+    };
+    previous_ = arrow("monthCalendarPrevious");
+    next_ = arrow("monthCalendarNext");
+    title_ = new QLabel(header);
+    title_->setObjectName(QStringLiteral("monthCalendarTitle"));
+    title_->setTextFormat(Qt::PlainText);
+    title_->setAlignment(Qt::AlignCenter);
+    row->addWidget(previous_);
+    row->addWidget(title_, 1);
+    row->addWidget(next_);
+    if (auto *column = qobject_cast<QBoxLayout *>(layout())) {
+        column->setContentsMargins(12, 8, 12, 12);
+        column->insertWidget(0, header);
+    }
+    connect(previous_, &QToolButton::clicked, this, &QCalendarWidget::showPreviousMonth);
+    connect(next_, &QToolButton::clicked, this, &QCalendarWidget::showNextMonth);
+    connect(this, &QCalendarWidget::currentPageChanged, this, &MonthCalendar::showPage);
     if (auto *view = findChild<QAbstractItemView *>())
         view->viewport()->installEventFilter(this);
     connect(this, &QCalendarWidget::selectionChanged, this, &MonthCalendar::keepSelectable);
     restyle();
+}
+
+void MonthCalendar::showPage()
+{
+    const QDate first(yearShown(), monthShown(), 1);
+    title_->setText(locale().standaloneMonthName(monthShown()) + QLatin1Char(' ') + QString::number(yearShown()));
+    previous_->setEnabled(first > QDate(minimumDate().year(), minimumDate().month(), 1));
+    next_->setEnabled(first < QDate(maximumDate().year(), maximumDate().month(), 1));
+}
+
+void MonthCalendar::showEvent(QShowEvent *event)
+{
+    QCalendarWidget::showEvent(event);
+    // The range may have changed since the page did.
+    showPage();
+}
+
+void MonthCalendar::paintEvent(QPaintEvent *)
+{
+    // A card like the others: rounded, bordered, on the page's background.
+    const KitColors c = KitColors::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    p.fillPath(card, c.card);
+    p.setPen(QPen(c.border, 1));
+    p.drawPath(card);
 }
 
 void MonthCalendar::setSelectableDayPredicate(std::function<bool(QDate)> predicate)
@@ -214,30 +278,31 @@ void MonthCalendar::restyle()
         pal.setColor(QPalette::WindowText, c.textPrimary);
         view->setPalette(pal);
     }
-    if (auto *prev = findChild<QToolButton *>(QStringLiteral("qt_calendar_prevmonth")))
-        prev->setIcon(KitIcons::icon(QStringLiteral("chevron_left"), 24, c.textSecondary));
-    if (auto *next = findChild<QToolButton *>(QStringLiteral("qt_calendar_nextmonth")))
-        next->setIcon(KitIcons::icon(QStringLiteral("chevron_right"), 24, c.textSecondary));
-    if (auto *bar = findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"))) {
-        bar->setAutoFillBackground(true);
-        QPalette pal = bar->palette();
-        pal.setColor(QPalette::Window, c.card);
-        pal.setColor(QPalette::ButtonText, c.textPrimary);
-        pal.setColor(QPalette::WindowText, c.textPrimary);
-        bar->setPalette(pal);
-    }
+    const QString arrowStyle = QStringLiteral(
+                                   "QToolButton { border: none; border-radius: 20px; background: transparent; }"
+                                   "QToolButton:hover { background: %1; }")
+                                   .arg(withOpacity(c.brand, 0.2).name(QColor::HexArgb));
+    previous_->setStyleSheet(arrowStyle);
+    next_->setStyleSheet(arrowStyle);
+    previous_->setIcon(KitIcons::icon(QStringLiteral("chevron_left"), 24, c.textPrimary));
+    next_->setIcon(KitIcons::icon(QStringLiteral("chevron_right"), 24, c.textPrimary));
+    title_->setStyleSheet(QStringLiteral("color: %1; font-size: 17px; font-weight: 700; background: transparent;")
+                              .arg(c.textPrimary.name()));
     if (fixedLocale_)
         setLocale(*fixedLocale_);
     else if (auto *host = WindowHost::of(this))
         setLocale(host->texts().locale);
+    showPage();
 }
 
 void MonthCalendar::changeEvent(QEvent *event)
 {
     QCalendarWidget::changeEvent(event);
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::LanguageChange ||
-        event->type() == QEvent::ParentChange)
+        event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange)
         restyle();
+    else if (event->type() == QEvent::LocaleChange)
+        showPage();
 }
 
 } // namespace zumbel::platform::ui

@@ -1,5 +1,7 @@
 // A month calendar with coloured markers under the days that have something
-// (events, holidays, birthdays). Month and day names follow the kit's locale.
+// (events, holidays, birthdays), drawn as a kit card: its own header of the
+// month's name between two chevrons in place of the stock navigation bar.
+// Month and day names follow the kit's locale.
 #pragma once
 
 #include <QCalendarWidget>
@@ -8,6 +10,9 @@
 #include <QList>
 #include <QLocale>
 #include <functional>
+
+class QLabel;
+class QToolButton;
 #include <optional>
 
 namespace zumbel::platform::ui {
@@ -36,12 +41,15 @@ public:
     void setFixedLocale(const QLocale &locale);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void paintCell(QPainter *painter, const QRect &rect, QDate date) const override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void restyle();
+    void showPage();
     // Whether the view's cell at pos holds a day of a neighbouring month.
     bool isNeighbourCell(const QPoint &pos) const;
     // The day in the view's cell at pos; invalid outside the day cells.
@@ -53,6 +61,9 @@ private:
     std::function<bool(QDate)> selectable_;
     QDate lastSelectable_;
     std::optional<QLocale> fixedLocale_;
+    QToolButton *previous_ = nullptr;
+    QToolButton *next_ = nullptr;
+    QLabel *title_ = nullptr;
 };
 
 } // namespace zumbel::platform::ui

@@ -8,12 +8,14 @@
 #include "shared/zumbel_adaptive_colors.h"
 #include "shared/zumbel_config_provider.h"
 #include "shared/zumbel_fonts.h"
+#include "shared/zumbel_style_sheet.h"
 #include "shared/zumbel_theme.h"
 #include "shared/zumbel_theme_scope.h"
 #include "tests/support/run_task.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -197,6 +199,32 @@ TEST(ZumbelFonts, FourFacesJoinOneQuicksandFamilyAndHeavierWeightsDrawBold)
         const QFontInfo info(font);
         EXPECT_EQ(info.family(), QStringLiteral("Quicksand"));
         EXPECT_EQ(int(info.weight()), r.drawn);
+    }
+}
+
+// Emoji in a label of the app's look are drawn in colour: a monochrome outline
+// glyph has no strongly coloured pixel, a colour one at 24 px has hundreds.
+TEST(ZumbelFonts, EmojiAreDrawnInColour)
+{
+    const char *emoji[] = {"\U0001F60A", "\U0001F610", "\U0001F634", "\U0001F622", "\u2600\uFE0F", "\U0001F389"};
+    for (const char *text : emoji) {
+        SCOPED_TRACE(text);
+        QWidget window;
+        ZumbelStyleSheet::apply(&window, ZumbelTheme::light());
+        auto *label = new QLabel(QString::fromUtf8(text), &window);
+        QFont font = label->font();
+        font.setPixelSize(24);
+        label->setFont(font);
+        label->resize(60, 40);
+        const QImage shot = label->grab().toImage();
+        int coloured = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 60)
+                    ++coloured;
+            }
+        EXPECT_GT(coloured, 100);
     }
 }
 

@@ -50,11 +50,14 @@ BillingSummaryCard::BillingSummaryCard(const QString &namePrefix, const QString 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(4);
+    // Values start under the icon, so two cards side by side line up whether
+    // or not one has a subtitle.
     column->addWidget(icon_);
-    column->addStretch();
+    column->addSpacing(8);
     column->addWidget(value_);
     column->addWidget(label_);
     column->addWidget(subtitle_);
+    column->addStretch();
     restyleCard();
 }
 

@@ -13,7 +13,7 @@
 #include "platform/core/errors.h"
 #include "platform/ui/auto_grow_text_edit.h"
 #include "platform/ui/busy_button.h"
-#include "platform/ui/choice_chips.h"
+#include "platform/ui/choice_boxes.h"
 #include "platform/ui/counter_tile.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"

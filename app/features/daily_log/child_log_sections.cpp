@@ -3,7 +3,7 @@
 #include "app/features/daily_log/daily_log_palette.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/chip_button.h"
-#include "platform/ui/choice_chips.h"
+#include "platform/ui/choice_boxes.h"
 #include "platform/ui/counter_tile.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
@@ -134,25 +134,22 @@ void AttendanceButton::restyle()
                       .arg(selected_ ? color_.name() : c.border.name(), ink.name(), selected_ ? "700" : "500"));
 }
 
-platform::ui::ChoiceChips *moodPicker(const QString &name, std::optional<ArrivalMood> selected,
+platform::ui::ChoiceBoxes *moodPicker(const QString &name, std::optional<ArrivalMood> selected,
                                       std::function<void(std::optional<ArrivalMood>)> onChanged, QWidget *parent)
 {
-    auto *chips = new platform::ui::ChoiceChips(platform::ui::ChoiceChips::ReTap::Clears,
-                                                platform::ui::ChipGroup::Arrangement::Wrap, parent);
-    chips->setObjectName(name);
-    chips->setShowCheckmark(false);
-    const QColor page = ZumbelAdaptiveColors::of(parent).background;
-    chips->setSelectedColors(withOpacity(daily_log_palette::green(), 0.25),
-                             daily_log_palette::labelOnTint(daily_log_palette::green(), page));
-    QList<platform::ui::ChipOption> options;
+    auto *boxes = new platform::ui::ChoiceBoxes(150, parent);
+    boxes->setObjectName(name);
+    const QColor green = daily_log_palette::green();
+    const QColor ink = daily_log_palette::labelOnTint(green, ZumbelAdaptiveColors::of(parent).background);
+    QList<platform::ui::ChoiceBoxOption> options;
     for (ArrivalMood mood : {ArrivalMood::happy, ArrivalMood::tired, ArrivalMood::upset, ArrivalMood::unwell})
-        options << platform::ui::ChipOption(wireString(mood), emoji(mood) + ' ' + moodLabel(parent, mood));
-    chips->setOptions(options);
+        options << platform::ui::ChoiceBoxOption{wireString(mood), emoji(mood), moodLabel(parent, mood), green, ink};
+    boxes->setOptions(options);
     if (selected)
-        chips->setSelected(wireString(*selected));
-    QObject::connect(chips, &platform::ui::ChipGroup::selectionChanged, chips,
-                     [chips, onChanged] { onChanged(arrivalMoodFromString(chips->selected())); });
-    return chips;
+        boxes->setSelected(wireString(*selected));
+    QObject::connect(boxes, &platform::ui::ChoiceBoxes::selectionChanged, boxes,
+                     [boxes, onChanged] { onChanged(arrivalMoodFromString(boxes->selected())); });
+    return boxes;
 }
 
 QWidget *mealRow(const QString &name, const QString &label, std::optional<MealStatus> selected,
@@ -167,23 +164,19 @@ QWidget *mealRow(const QString &name, const QString &label, std::optional<MealSt
     caption->setStyleSheet(QStringLiteral("color: %1;").arg(ZumbelAdaptiveColors::of(row).textPrimary.name()));
     line->addWidget(caption);
     const QColor page = ZumbelAdaptiveColors::of(row).background;
-    auto *chips = new platform::ui::ChoiceChips(platform::ui::ChoiceChips::ReTap::Clears,
-                                                platform::ui::ChipGroup::Arrangement::Wrap, row);
-    chips->setObjectName(name + QStringLiteral("Chips"));
-    chips->setShowCheckmark(false);
-    QList<platform::ui::ChipOption> options;
+    auto *boxes = new platform::ui::ChoiceBoxes(120, row);
+    boxes->setObjectName(name + QStringLiteral("Chips"));
+    QList<platform::ui::ChoiceBoxOption> options;
     for (MealStatus status : {MealStatus::ateWell, MealStatus::ateSome, MealStatus::ateNone})
-        options << platform::ui::ChipOption(wireString(status), mealEmoji(status) + ' ' + mealStatusLabel(row, status));
-    chips->setOptions(options);
-    for (MealStatus status : {MealStatus::ateWell, MealStatus::ateSome, MealStatus::ateNone})
-        if (auto *chip = chips->chip(wireString(status)))
-            chip->setSelectedColors(withOpacity(mealColor(status), 0.25),
-                                    daily_log_palette::labelOnTint(mealColor(status), page));
+        options << platform::ui::ChoiceBoxOption{wireString(status), mealEmoji(status), mealStatusLabel(row, status),
+                                                 mealColor(status),
+                                                 daily_log_palette::labelOnTint(mealColor(status), page)};
+    boxes->setOptions(options);
     if (selected)
-        chips->setSelected(wireString(*selected));
-    QObject::connect(chips, &platform::ui::ChipGroup::selectionChanged, chips,
-                     [chips, onChanged] { onChanged(mealStatusFromString(chips->selected())); });
-    line->addWidget(chips, 1);
+        boxes->setSelected(wireString(*selected));
+    QObject::connect(boxes, &platform::ui::ChoiceBoxes::selectionChanged, boxes,
+                     [boxes, onChanged] { onChanged(mealStatusFromString(boxes->selected())); });
+    line->addWidget(boxes, 1);
     return row;
 }
 

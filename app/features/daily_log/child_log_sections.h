@@ -17,7 +17,7 @@ class QVBoxLayout;
 namespace zumbel {
 
 namespace platform::ui {
-class ChoiceChips;
+class ChoiceBoxes;
 class CounterTile;
 } // namespace platform::ui
 
@@ -48,7 +48,7 @@ private:
 };
 
 // Happy, tired, upset, unwell; a tap on the chosen one clears it.
-platform::ui::ChoiceChips *moodPicker(const QString &name, std::optional<ArrivalMood> selected,
+platform::ui::ChoiceBoxes *moodPicker(const QString &name, std::optional<ArrivalMood> selected,
                                       std::function<void(std::optional<ArrivalMood>)> onChanged, QWidget *parent);
 
 // A meal's name, then ate well, ate some, ate none; a tap on the chosen one

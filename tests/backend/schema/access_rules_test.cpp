@@ -215,6 +215,15 @@ TEST_F(AccessRules, AdministratorLadderWithinTheSchool)
 TEST_F(AccessRules, ClassBoundTeachersReachTheirClass)
 {
     check({
+        // staff who may see a child of the family see its parents; only managers write
+        {"t1a", "select 1 from public.parent_records where id = '{pr1}'", Allow},
+        {"tt1", "select 1 from public.parent_records where id = '{pr1}'", Allow},
+        {"t1b", "select 1 from public.parent_records where id = '{pr1}'", Deny},
+        {"tnc", "select 1 from public.parent_records where id = '{pr1}'", Allow},
+        {"t1a", "select 1 from public.parent_records where id = '{pr2}'", Deny},
+        {"t1a", "update public.parent_records set phone = '1' where id = '{pr1}'", Deny},
+        {"t1a", "insert into public.parent_records (school_id, family_id, full_name) values ('{S1}', '{F1}', 'P')",
+         Deny},
         // daily logs and entries: own class only, for teacher and relief teacher alike
         {"t1a", "select 1 from public.daily_logs where id = '{L1a}'", Allow},
         {"t1a", "select 1 from public.daily_logs where id = '{L1b}'", Deny},

@@ -174,6 +174,38 @@ TEST(AsyncView, ChoosesItsPageAndKeepsPreviousDataWhileReloading)
     EXPECT_EQ(view.page(), AsyncView::Page::Empty);
 }
 
+// The kit's own header replaces the stock bar: the month's name in the
+// calendar's language between two chevrons that page and stop at the range.
+TEST(MonthCalendar, ItsHeaderNamesTheMonthAndPagesWithinTheRange)
+{
+    MonthCalendar calendar;
+    calendar.setDateRange(QDate(2024, 1, 1), QDate(2030, 1, 1));
+    calendar.setFixedLocale(QLocale(QLocale::Afrikaans, QLocale::SouthAfrica));
+    calendar.setCurrentPage(2026, 12);
+    calendar.resize(420, 380);
+    calendar.show();
+    auto *bar = calendar.findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisibleTo(&calendar));
+    auto *title = calendar.findChild<QLabel *>(QStringLiteral("monthCalendarTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Desember 2026");
+
+    auto *next = calendar.findChild<QToolButton *>(QStringLiteral("monthCalendarNext"));
+    auto *previous = calendar.findChild<QToolButton *>(QStringLiteral("monthCalendarPrevious"));
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(calendar.monthShown(), 1);
+    EXPECT_EQ(calendar.yearShown(), 2027);
+    EXPECT_EQ(title->text(), "Januarie 2027");
+    calendar.setCurrentPage(2024, 1);
+    EXPECT_FALSE(previous->isEnabled());
+    EXPECT_TRUE(next->isEnabled());
+    calendar.setCurrentPage(2030, 1);
+    EXPECT_FALSE(next->isEnabled());
+    QTest::mouseClick(previous, Qt::LeftButton);
+    EXPECT_EQ(calendar.monthShown(), 12);
+}
+
 TEST(MonthCalendar, DrawsTheMarkersOfADay)
 {
     MonthCalendar calendar;

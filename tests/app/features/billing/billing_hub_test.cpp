@@ -140,3 +140,15 @@ TEST(BillingHub, FailedSummaryLeavesItsPlaceEmpty)
     EXPECT_EQ(summary->currentIndex(), 1);
     EXPECT_TRUE(screen.findChild<QWidget *>("billingTemplatesTile")->isVisibleTo(&screen));
 }
+
+TEST(BillingHub, TheTwoFiguresLineUp)
+{
+    const StaffSchool school = freshStaffSchool(QStringLiteral("admin"));
+    Hub hub(school.staff);
+    ASSERT_TRUE(hub.cardsShown());
+    const auto top = [&](const char *name) { return hub.get(name)->mapTo(hub.screen.get(), QPoint()).y(); };
+    // Only the overdue card has a subtitle; the figures still sit on one line.
+    EXPECT_TRUE(hub.shows("billingOverdueSubtitle"));
+    EXPECT_FALSE(hub.shows("billingOutstandingSubtitle"));
+    EXPECT_EQ(top("billingOutstandingValue"), top("billingOverdueValue"));
+}

@@ -4,6 +4,7 @@
 #include "app/features/daily_log/log_entry_rows.h"
 #include "app/features/daily_log/medical_alert_banner.h"
 #include "platform/core/errors.h"
+#include "platform/ui/choice_boxes.h"
 #include "platform/ui/counter_tile.h"
 #include "tests/app/features/daily_log/daily_log_test_support.h"
 #include "tests/app/support/app_screen_fixture.h"
@@ -171,6 +172,47 @@ TEST(ChildLogEditor, SectionsFollowTheConfigurationAndTheAttendance)
             EXPECT_EQ(editor->values().isPresent, !present);
         }
     }
+}
+
+// Moods and meals are rows of equal boxes, comfortable to tap in a 1280 x 820
+// window; a tap chooses, a second tap on the chosen box clears.
+TEST(ChildLogEditor, MoodAndMealChoicesAreEqualBoxes)
+{
+    const QString classId = QStringLiteral("class");
+    AppTestScope::Options options;
+    options.overrides.push_back(
+        configOverride(classId, []() -> QCoro::Task<ClassLogConfig> { co_return configOf(true, false); }));
+    EditorFixture e(std::move(options));
+    e.f.window.resize(1280, 820);
+    e.open(paramsOf(childOf("child"), logOf("child", true), classId));
+    const struct {
+        const char *row;
+        QStringList keys;
+    } rows[] = {{"arrivalMood", {"happy", "tired", "upset", "unwell"}},
+                {"lunchChips", {"ate_well", "ate_some", "ate_none"}}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.row);
+        auto *boxes = e.get<platform::ui::ChoiceBoxes>(r.row);
+        QList<QRect> shapes;
+        for (const QString &key : r.keys) {
+            platform::ui::ChoiceBox *box = boxes->box(key);
+            ASSERT_NE(box, nullptr) << key.toStdString();
+            shapes << box->geometry();
+        }
+        for (const QRect &shape : shapes) {
+            EXPECT_NEAR(shape.width(), shapes.first().width(), 1);
+            EXPECT_EQ(shape.top(), shapes.first().top());
+            EXPECT_GE(shape.height(), 56);
+            EXPECT_GE(shape.width(), 80);
+        }
+    }
+    auto *mood = e.get<platform::ui::ChoiceBoxes>("arrivalMood");
+    QTest::mouseClick(mood->box("tired"), Qt::LeftButton);
+    EXPECT_EQ(e.editor->values().mood, ArrivalMood::tired);
+    QTest::mouseClick(mood->box("tired"), Qt::LeftButton);
+    EXPECT_EQ(e.editor->values().mood, std::nullopt);
+    QTest::mouseClick(e.get<platform::ui::ChoiceBoxes>("lunchChips")->box("ate_some"), Qt::LeftButton);
+    EXPECT_EQ(e.editor->values().lunch, MealStatus::ateSome);
 }
 
 TEST(ChildLogEditor, BottleAmountsAreReadAsWholeNumbersTheBackendTakes)

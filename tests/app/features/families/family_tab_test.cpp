@@ -93,6 +93,28 @@ TEST(FamilyTab, OnlyAdministratorLikeRolesLinkOrCreate)
     }
 }
 
+// Every role that may open the child sees who its parents are, on the tab and
+// on the family page it links to.
+TEST(FamilyTab, StaffOfTheChildsClassSeeItsParents)
+{
+    const struct {
+        const char *role;
+        bool classBound;
+    } cases[] = {{"teacher", true}, {"temp_teacher", true}, {"headmaster", false}};
+    for (const auto &c : cases) {
+        TabFixture f(c.role, c.classBound);
+        const QString familyId = f.family("Botha Family");
+        const QString childId = f.child(familyId, "Mia");
+        const QString parentId = f.parent(familyId, "Anna Botha");
+        f.openTab(childId);
+        EXPECT_TRUE(waitUntil([&] { return f.visible("familyTabParent_" + parentId); })) << c.role;
+        EXPECT_FALSE(f.visible("familyTabNoParents")) << c.role;
+        f.click("familyTabViewFamily");
+        ASSERT_TRUE(f.waitFor("/families/" + familyId)) << c.role;
+        EXPECT_TRUE(waitUntil([&] { return f.visible("familyParent_" + parentId); })) << c.role;
+    }
+}
+
 TEST(FamilyTab, CreatingAFamilyWhoseLinkFailedDoesNotCreateASecond)
 {
     TabFixture f;

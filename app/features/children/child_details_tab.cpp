@@ -5,6 +5,7 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/section_card.h"
+#include "platform/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,7 +30,7 @@ QString capitalize(const QString &text)
 
 QLabel *wrapped(const QString &text, QWidget *parent, const QString &style = {})
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new platform::ui::TextLabel(text, parent);
     label->setWordWrap(true);
     zumbel::restyle(label, style);
     return label;
@@ -59,16 +60,16 @@ QWidget *detailRow(const QString &name, const QString &label, const QString &val
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    auto *tile = new QLabel(row);
+    auto *tile = new platform::ui::TextLabel(row);
     tile->setFixedSize(32, 32);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(KitIcons::pixmap(icon, 18, colors.textSecondary));
     zumbel::restyle(tile, QStringLiteral("background: %1; border-radius: 8px;").arg(colors.inputFill.name()));
     layout->addWidget(tile);
-    auto *labelText = new QLabel(label, row);
+    auto *labelText = new platform::ui::TextLabel(label, row);
     zumbel::restyle(labelText, QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
     layout->addWidget(labelText, 1);
-    auto *valueText = new QLabel(value, row);
+    auto *valueText = new platform::ui::TextLabel(value, row);
     valueText->setObjectName(name);
     zumbel::restyle(valueText,
                     QStringLiteral("font-weight: 700; color: %1;").arg(valueColor.value_or(colors.textPrimary).name()));
@@ -78,9 +79,8 @@ QWidget *detailRow(const QString &name, const QString &label, const QString &val
 
 QLabel *infoPill(const QString &name, const QString &icon, const QColor &color, const QString &text, QWidget *parent)
 {
-    auto *pill = new QLabel(parent);
+    auto *pill = new platform::ui::TextLabel(parent);
     pill->setObjectName(name);
-    pill->setTextFormat(Qt::PlainText);
     pill->setText(text);
     pill->setWordWrap(true);
     zumbel::restyle(pill,
@@ -157,7 +157,7 @@ void ChildDetailsTab::setChild(const Child &child, const AppLocalizations &texts
                             .arg(withOpacity(kRed, 0.12).name(QColor::HexArgb), kRed.name()));
         auto *row = new QHBoxLayout(banner);
         row->setContentsMargins(14, 12, 14, 12);
-        auto *tile = new QLabel(banner);
+        auto *tile = new platform::ui::TextLabel(banner);
         tile->setFixedSize(40, 40);
         tile->setAlignment(Qt::AlignCenter);
         tile->setPixmap(KitIcons::pixmap(QStringLiteral("warning"), 22, Qt::white));
@@ -202,7 +202,7 @@ void ChildDetailsTab::setChild(const Child &child, const AppLocalizations &texts
             auto *head = new QHBoxLayout();
             head->addWidget(wrapped(allergy.allergen(), allergies, QStringLiteral("font-weight: 700;")), 1);
             const QColor sc = severityColor(allergy.severity());
-            auto *badge = new QLabel(severityLabel(allergy.severity()), allergies);
+            auto *badge = new platform::ui::TextLabel(severityLabel(allergy.severity()), allergies);
             zumbel::restyle(badge,
                             QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 2px 8px; "
                                            "font-weight: 700; font-size: 11px;")

@@ -16,6 +16,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/spinner.h"
 #include "platform/ui/status_pill.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 #include "shared/zumbel_avatar.h"
 
@@ -119,7 +120,7 @@ ChildProfileScreen::ChildProfileScreen(ProviderContainer &container, QString chi
     identity->addWidget(avatar_, 0, Qt::AlignTop);
     auto *nameColumn = new QVBoxLayout();
     nameColumn->setSpacing(8);
-    name_ = new QLabel(header_);
+    name_ = new platform::ui::TextLabel(header_);
     name_->setObjectName(QStringLiteral("childProfileName"));
     zumbel::restyle(name_, QStringLiteral("font-size: 22px; font-weight: 800;"));
     name_->setWordWrap(true);

@@ -17,6 +17,7 @@
 #include "platform/ui/choice_chips.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/search_field.h"
+#include "platform/ui/text_label.h"
 #include "shared/shimmer_list.h"
 #include "shared/zumbel_empty_state.h"
 
@@ -70,7 +71,7 @@ ManageChildrenScreen::ManageChildrenScreen(ProviderContainer &container, QWidget
     chips_->setObjectName(QStringLiteral("manageChildrenChips"));
     chips_->setShowCheckmark(false);
     column->addWidget(chips_);
-    count_ = new QLabel(list);
+    count_ = new platform::ui::TextLabel(list);
     count_->setObjectName(QStringLiteral("manageChildrenCount"));
     column->addWidget(count_);
     auto *scroll = new QScrollArea(list);

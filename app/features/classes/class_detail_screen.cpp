@@ -14,6 +14,7 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/status_pill.h"
+#include "platform/ui/text_label.h"
 #include "shared/shimmer_card.h"
 #include "shared/shimmer_list.h"
 #include "shared/zumbel_empty_state.h"
@@ -77,7 +78,7 @@ ClassDetailScreen::ClassDetailScreen(ProviderContainer &container, QString class
     back_->setVisible(showBackButton_);
     top->addWidget(back_, 0, Qt::AlignTop);
     top->addSpacing(showBackButton_ ? 18 : 8);
-    initial_ = new QLabel(hero_);
+    initial_ = new platform::ui::TextLabel(hero_);
     initial_->setObjectName(QStringLiteral("classDetailInitial"));
     initial_->setFixedSize(64, 64);
     initial_->setAlignment(Qt::AlignCenter);
@@ -85,10 +86,10 @@ ClassDetailScreen::ClassDetailScreen(ProviderContainer &container, QString class
     top->addSpacing(16);
     auto *titles = new QVBoxLayout();
     titles->setSpacing(4);
-    name_ = new QLabel(hero_);
+    name_ = new platform::ui::TextLabel(hero_);
     name_->setObjectName(QStringLiteral("classDetailName"));
     zumbel::restyle(name_, QStringLiteral("font-size: 24px; font-weight: 800;"));
-    ageGroup_ = new QLabel(hero_);
+    ageGroup_ = new platform::ui::TextLabel(hero_);
     ageGroup_->setObjectName(QStringLiteral("classDetailAgeGroup"));
     titles->addWidget(name_);
     titles->addWidget(ageGroup_);
@@ -124,9 +125,9 @@ ClassDetailScreen::ClassDetailScreen(ProviderContainer &container, QString class
     body->setContentsMargins(16, 20, 16, 0);
     body->setSpacing(12);
     auto *titleRow = new QHBoxLayout();
-    childrenTitle_ = new QLabel(content);
+    childrenTitle_ = new platform::ui::TextLabel(content);
     zumbel::restyle(childrenTitle_, QStringLiteral("font-size: 18px; font-weight: 800;"));
-    childrenBadge_ = new QLabel(content);
+    childrenBadge_ = new platform::ui::TextLabel(content);
     childrenBadge_->setObjectName(QStringLiteral("classDetailChildrenBadge"));
     titleRow->addWidget(childrenTitle_);
     titleRow->addWidget(childrenBadge_);

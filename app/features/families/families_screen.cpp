@@ -15,6 +15,7 @@
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/search_field.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 #include "shared/shimmer_list.h"
 #include "shared/zumbel_empty_state.h"
@@ -36,7 +37,7 @@ FamiliesScreen::FamiliesScreen(ProviderContainer &container, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(8);
-    title_ = new QLabel(this);
+    title_ = new platform::ui::TextLabel(this);
     title_->setContentsMargins(20, 16, 20, 0);
     restyle(title_, QStringLiteral("font-size: 24px; font-weight: 800;"));
     outer->addWidget(title_);

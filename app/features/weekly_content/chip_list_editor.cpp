@@ -3,6 +3,7 @@
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -121,7 +122,7 @@ void ChipListEditor::rebuildChips()
         auto *row = new QHBoxLayout(chip);
         row->setContentsMargins(12, 4, 4, 4);
         row->setSpacing(4);
-        auto *label = new QLabel(items_[i], chip);
+        auto *label = new platform::ui::TextLabel(items_[i], chip);
         label->setObjectName(QStringLiteral("chipListItemText"));
         label->setStyleSheet(
             QStringLiteral("font-size: 13px; color: %1; background: transparent;").arg(adaptive.textPrimary.name()));

@@ -7,6 +7,7 @@
 #include "platform/ui/section_card.h"
 #include "platform/ui/text_label.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -77,16 +78,26 @@ QWidget *detailRow(const QString &name, const QString &label, const QString &val
     return row;
 }
 
-QLabel *infoPill(const QString &name, const QString &icon, const QColor &color, const QString &text, QWidget *parent)
+// The icon and the text in the pill's colour on a pale tint of it.
+QWidget *infoPill(const QString &icon, const QColor &color, const QString &text, QWidget *parent)
 {
-    auto *pill = new platform::ui::TextLabel(parent);
-    pill->setObjectName(name);
-    pill->setText(text);
-    pill->setWordWrap(true);
+    auto *pill = new QFrame(parent);
+    pill->setObjectName(QStringLiteral("childInfoPill"));
     zumbel::restyle(pill,
-                    QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 6px 10px;")
-                        .arg(withOpacity(color, 0.08).name(QColor::HexArgb), color.darker(150).name()));
-    Q_UNUSED(icon);
+                    QStringLiteral("QFrame#childInfoPill { background: %1; border-radius: 8px; }")
+                        .arg(withOpacity(color, 0.08).name(QColor::HexArgb)));
+    auto *row = new QHBoxLayout(pill);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(8);
+    auto *symbol = new platform::ui::TextLabel(pill);
+    symbol->setObjectName(QStringLiteral("childInfoPillIcon"));
+    symbol->setPixmap(KitIcons::pixmap(icon, 16, color));
+    row->addWidget(symbol, 0, Qt::AlignTop);
+    auto *label = new platform::ui::TextLabel(text, pill);
+    label->setObjectName(QStringLiteral("childInfoPillText"));
+    label->setWordWrap(true);
+    zumbel::restyle(label, QStringLiteral("color: %1; background: transparent;").arg(color.darker(150).name()));
+    row->addWidget(label, 1);
     return pill;
 }
 
@@ -212,8 +223,8 @@ void ChildDetailsTab::setChild(const Child &child, const AppLocalizations &texts
             if (allergy.reactionDescription())
                 allergies->contentLayout()->addWidget(wrapped(*allergy.reactionDescription(), allergies));
             if (allergy.actionRequired())
-                allergies->contentLayout()->addWidget(infoPill(QString(), QStringLiteral("medical_services"), kRed,
-                                                               *allergy.actionRequired(), allergies));
+                allergies->contentLayout()->addWidget(
+                    infoPill(QStringLiteral("medical_services"), kRed, *allergy.actionRequired(), allergies));
         }
         column->addWidget(allergies);
     }
@@ -231,14 +242,13 @@ void ChildDetailsTab::setChild(const Child &child, const AppLocalizations &texts
                 conditions->contentLayout()->addWidget(wrapped(*condition.description(), conditions));
             if (condition.medication())
                 conditions->contentLayout()->addWidget(
-                    infoPill(QString(), QStringLiteral("medication"), QColor(0x5F, 0x8F, 0xC8),
+                    infoPill(QStringLiteral("medication"), QColor(0x5F, 0x8F, 0xC8),
                              texts.format(QStringLiteral("medicationWith"),
                                           {{QStringLiteral("medication"), *condition.medication()}}),
                              conditions));
             if (condition.actionPlan())
-                conditions->contentLayout()->addWidget(infoPill(QString(), QStringLiteral("checklist"),
-                                                                QColor(0x6B, 0x9E, 0x6A), *condition.actionPlan(),
-                                                                conditions));
+                conditions->contentLayout()->addWidget(infoPill(QStringLiteral("checklist"), QColor(0x6B, 0x9E, 0x6A),
+                                                                *condition.actionPlan(), conditions));
         }
         column->addWidget(conditions);
     }

@@ -5,13 +5,18 @@
 #include "tests/app/features/families/family_fixture.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
+#include <QWheelEvent>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace zumbel;
 using namespace zumbel::test;
 
 namespace {
+
+const QRegularExpression kPickRow(QStringLiteral("^familyPick_"));
 
 struct TabFixture : FamilyFixture {
     using FamilyFixture::FamilyFixture;
@@ -133,4 +138,40 @@ TEST(FamilyTab, TheLinkSheetOffersTheLoadedFamilies)
     EXPECT_TRUE(waitUntil([&] { return f.inModal("familyPick_" + familyId) == nullptr; }));
     EXPECT_EQ(f.childRow(childId).value("family_id").toString(), familyId);
     EXPECT_TRUE(waitUntil([&] { return f.visible("familyTabChild_" + childId); }));
+}
+
+// More families than the window holds: the sheet scrolls, so the last one can
+// be chosen too.
+TEST(FamilyTab, TheLinkSheetScrollsToTheFamiliesBelowTheWindow)
+{
+    TabFixture f;
+    for (int i = 0; i < 20; ++i)
+        f.family(QStringLiteral("Family %1").arg(i, 2, 10, QChar(u'0')));
+    const QString childId = f.child(std::nullopt, "Mia");
+    f.openTab(childId);
+    ASSERT_TRUE(waitUntil([&] { return f.visible("familyTabLink"); }));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto state = f.scope.container().read(families::familiesProvider);
+        return state.hasValue() && !state.hasError();
+    }));
+    f.click("familyTabLink");
+    ASSERT_TRUE(waitUntil([&] { return f.top() && f.top()->findChildren<QPushButton *>(kPickRow).size() == 20; }));
+    QList<QPushButton *> rows = f.top()->findChildren<QPushButton *>(kPickRow);
+    std::sort(rows.begin(), rows.end(), [&](QWidget *a, QWidget *b) {
+        return a->mapTo(f.top(), QPoint()).y() < b->mapTo(f.top(), QPoint()).y();
+    });
+    QPushButton *lowest = rows.last();
+    const auto inView = [](QWidget *widget) { return !widget->visibleRegion().isEmpty(); };
+    ASSERT_TRUE(inView(rows.first()));
+    ASSERT_FALSE(inView(lowest));
+    for (int notch = 0; notch < 60 && !inView(lowest); ++notch) {
+        const QPointF at(10, 10);
+        QWheelEvent wheel(at, rows.first()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(rows.first(), &wheel);
+    }
+    ASSERT_TRUE(inView(lowest));
+    const QString familyId = lowest->objectName().mid(QStringLiteral("familyPick_").size());
+    QTest::mouseClick(lowest, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return f.childRow(childId).value("family_id").toString() == familyId; }));
 }

@@ -101,7 +101,7 @@ PhotoUploadScreen::PhotoUploadScreen(platform::state::ProviderContainer &contain
     emptyTitle_->setAlignment(Qt::AlignCenter);
     emptyHint_ = new platform::ui::TextLabel(emptyPanel_);
     emptyHint_->setAlignment(Qt::AlignCenter);
-    for (QLabel *label : {emptyIcon, emptyTitle_, emptyHint_}) {
+    for (QLabel *label : std::initializer_list<QLabel *>{emptyIcon, emptyTitle_, emptyHint_}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         emptyColumn->addWidget(label);
     }

@@ -73,7 +73,7 @@ ProfileHeader::ProfileHeader(QWidget *parent) : QWidget(parent)
     name_->setStyleSheet(QStringLiteral("color: white; font-size: 24px; font-weight: 700;"));
     auto *pencil = new platform::ui::TextLabel(nameButton_);
     pencil->setPixmap(KitIcons::pixmap(QStringLiteral("edit"), 16, QColor(255, 255, 255, 220)));
-    for (QLabel *label : {name_, pencil})
+    for (QLabel *label : std::initializer_list<QLabel *>{name_, pencil})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     shownRow->addStretch();
     shownRow->addWidget(name_);

@@ -10,6 +10,7 @@
 #include "tests/support/run_task.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -415,12 +416,15 @@ TEST_F(WindowHostTest, ContentHeightSheetTallerThanTheWindowScrollsToItsLastRow)
     const auto inView = [](QWidget *widget) { return !widget->visibleRegion().isEmpty(); };
     ASSERT_TRUE(inView(rows.first()));
     ASSERT_FALSE(inView(rows.last()));
+    auto *area = qobject_cast<QAbstractScrollArea *>(content->parentWidget()->parentWidget());
+    ASSERT_NE(area, nullptr) << "the content is not in a scroll area";
+    QWidget *viewport = area->viewport();
     for (int notch = 0; notch < 40 && !inView(rows.last()); ++notch) {
-        // Turned over a row; the row passes it on to what scrolls.
+        // Turned over the list: what a row passes on reaches the area's viewport.
         const QPointF at(10, 10);
-        QWheelEvent wheel(at, rows.first()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(rows.first(), &wheel);
+        QCoreApplication::sendEvent(viewport, &wheel);
     }
     ASSERT_TRUE(inView(rows.last()));
     QTest::mouseClick(rows.last(), Qt::LeftButton);

@@ -4,6 +4,7 @@
 #include "app/features/children/child_profile_screen.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/children/edit_child_sheet.h"
+#include "app/l10n/app_localizations.h"
 #include "tests/app/features/children/school_screen_fixture.h"
 
 #include <QLineEdit>

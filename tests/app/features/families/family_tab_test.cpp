@@ -4,6 +4,7 @@
 #include "app/features/families/family_tab.h"
 #include "tests/app/features/families/family_fixture.h"
 
+#include <QAbstractScrollArea>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -27,6 +28,17 @@ struct TabFixture : FamilyFixture {
         ASSERT_NE(profile, nullptr);
         ASSERT_TRUE(waitUntil([&] { return profile->tabBar()->count() == 2 && find("familyTab"); }));
         profile->tabBar()->setCurrentIndex(1);
+    }
+    // Presses "Link to Family" once the families it offers have loaded.
+    void openLinkSheet(const QString &childId)
+    {
+        openTab(childId);
+        ASSERT_TRUE(waitUntil([&] { return visible("familyTabLink"); }));
+        ASSERT_TRUE(waitUntil([&] {
+            const auto state = scope.container().read(families::familiesProvider);
+            return state.hasValue() && !state.hasError();
+        }));
+        click("familyTabLink");
     }
     bool visible(const QString &name) const
     {
@@ -126,13 +138,7 @@ TEST(FamilyTab, TheLinkSheetOffersTheLoadedFamilies)
     const QString familyId = f.family("Botha Family");
     f.child(familyId, "Sib");
     const QString childId = f.child(std::nullopt, "Mia");
-    f.openTab(childId);
-    ASSERT_TRUE(waitUntil([&] { return f.visible("familyTabLink"); }));
-    ASSERT_TRUE(waitUntil([&] {
-        const auto state = f.scope.container().read(families::familiesProvider);
-        return state.hasValue() && !state.hasError();
-    }));
-    f.click("familyTabLink");
+    f.openLinkSheet(childId);
     ASSERT_TRUE(f.waitForModal("familyPick_" + familyId));
     f.clickInModal("familyPick_" + familyId);
     EXPECT_TRUE(waitUntil([&] { return f.inModal("familyPick_" + familyId) == nullptr; }));
@@ -148,13 +154,7 @@ TEST(FamilyTab, TheLinkSheetScrollsToTheFamiliesBelowTheWindow)
     for (int i = 0; i < 20; ++i)
         f.family(QStringLiteral("Family %1").arg(i, 2, 10, QChar(u'0')));
     const QString childId = f.child(std::nullopt, "Mia");
-    f.openTab(childId);
-    ASSERT_TRUE(waitUntil([&] { return f.visible("familyTabLink"); }));
-    ASSERT_TRUE(waitUntil([&] {
-        const auto state = f.scope.container().read(families::familiesProvider);
-        return state.hasValue() && !state.hasError();
-    }));
-    f.click("familyTabLink");
+    f.openLinkSheet(childId);
     ASSERT_TRUE(waitUntil([&] { return f.top() && f.top()->findChildren<QPushButton *>(kPickRow).size() == 20; }));
     QList<QPushButton *> rows = f.top()->findChildren<QPushButton *>(kPickRow);
     std::sort(rows.begin(), rows.end(), [&](QWidget *a, QWidget *b) {
@@ -164,11 +164,19 @@ TEST(FamilyTab, TheLinkSheetScrollsToTheFamiliesBelowTheWindow)
     const auto inView = [](QWidget *widget) { return !widget->visibleRegion().isEmpty(); };
     ASSERT_TRUE(inView(rows.first()));
     ASSERT_FALSE(inView(lowest));
+    // Turned over the list: what a row passes on reaches the viewport of the
+    // area the rows are in, when they are in one.
+    QWidget *under = rows.first()->parentWidget();
+    for (QWidget *up = under; up; up = up->parentWidget())
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(up)) {
+            under = area->viewport();
+            break;
+        }
     for (int notch = 0; notch < 60 && !inView(lowest); ++notch) {
         const QPointF at(10, 10);
-        QWheelEvent wheel(at, rows.first()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+        QWheelEvent wheel(at, under->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(rows.first(), &wheel);
+        QCoreApplication::sendEvent(under, &wheel);
     }
     ASSERT_TRUE(inView(lowest));
     const QString familyId = lowest->objectName().mid(QStringLiteral("familyPick_").size());

@@ -2,6 +2,7 @@
 
 #include "app/core/router/router_providers.h"
 #include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
@@ -23,7 +24,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -77,20 +77,21 @@ ChildProfileScreen::ChildProfileScreen(ProviderContainer &container, QString chi
       childId_(std::move(childId))
 {
     setObjectName(QStringLiteral("childProfileScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *loading = new QWidget(this);
-    auto *loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(new platform::ui::Spinner(loading), 0, Qt::AlignCenter);
-    stack_ = new StatePages(loading, QStringLiteral("childProfileError"), this);
-    outer->addWidget(stack_);
-    auto *scroll = new QScrollArea(stack_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    PageScaffold page(this,
+                      {.name = QStringLiteral("childProfile"),
+                       .titleBar = false,
+                       .loading =
+                           [](QWidget *frame) {
+                               auto *loading = new QWidget(frame);
+                               auto *loadingLayout = new QVBoxLayout(loading);
+                               loadingLayout->addWidget(new platform::ui::Spinner(loading), 0, Qt::AlignCenter);
+                               return loading;
+                           },
+                       .margins = QMargins(0, 0, 0, 0),
+                       .spacing = 0});
+    stack_ = page.states();
+    QWidget *content = page.content();
+    QVBoxLayout *column = page.column();
 
     header_ = new QWidget(content);
     header_->setObjectName(QStringLiteral("childProfileHeader"));
@@ -148,8 +149,6 @@ ChildProfileScreen::ChildProfileScreen(ProviderContainer &container, QString chi
     familyLayout->setContentsMargins(0, 0, 0, 0);
     tabPages_->addWidget(familySlot_);
     column->addWidget(tabPages_, 1);
-    scroll->setWidget(content);
-    stack_->setContent(scroll);
 
     connect(tabs_, &QTabBar::currentChanged, tabPages_, &QStackedWidget::setCurrentIndex);
     connect(back_, &QToolButton::clicked, this, [this] {

@@ -3,6 +3,7 @@
 #include "app/core/router/router_providers.h"
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/keyed_column.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/person_row_tile.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
@@ -23,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,27 +41,28 @@ ClassDetailScreen::ClassDetailScreen(ProviderContainer &container, QString class
       classId_(std::move(classId)), showBackButton_(showBackButton)
 {
     setObjectName(QStringLiteral("classDetailScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *loading = new QWidget(this);
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->setContentsMargins(0, 0, 0, 0);
-    loadingColumn->setSpacing(16);
-    loadingColumn->addWidget(new ShimmerCard(220, 0, loading));
-    auto *rowsShimmer = new ShimmerList(5, 72, 10, loading);
-    rowsShimmer->setContentsMargins(16, 0, 16, 0);
-    loadingColumn->addWidget(rowsShimmer);
-    loadingColumn->addStretch();
-    stack_ = new StatePages(loading, QStringLiteral("classDetailError"), this);
-    outer->addWidget(stack_);
-
-    auto *scroll = new QScrollArea(stack_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 24);
-    column->setSpacing(0);
+    // Loading: the hero's card, then the rows.
+    PageScaffold page(this,
+                      {.name = QStringLiteral("classDetail"),
+                       .titleBar = false,
+                       .loading =
+                           [](QWidget *frame) {
+                               auto *loading = new QWidget(frame);
+                               auto *loadingColumn = new QVBoxLayout(loading);
+                               loadingColumn->setContentsMargins(0, 0, 0, 0);
+                               loadingColumn->setSpacing(16);
+                               loadingColumn->addWidget(new ShimmerCard(220, 0, loading));
+                               auto *rowsShimmer = new ShimmerList(5, 72, 10, loading);
+                               rowsShimmer->setContentsMargins(16, 0, 16, 0);
+                               loadingColumn->addWidget(rowsShimmer);
+                               loadingColumn->addStretch();
+                               return loading;
+                           },
+                       .margins = QMargins(0, 0, 0, 24),
+                       .spacing = 0});
+    stack_ = page.states();
+    QWidget *content = page.content();
+    QVBoxLayout *column = page.column();
 
     hero_ = new QWidget(content);
     hero_->setObjectName(QStringLiteral("classHeroHeader"));
@@ -144,8 +145,6 @@ ClassDetailScreen::ClassDetailScreen(ProviderContainer &container, QString class
     body->addWidget(rows_);
     column->addLayout(body);
     column->addStretch();
-    scroll->setWidget(content);
-    stack_->setContent(scroll);
 
     connect(back_, &QToolButton::clicked, this, [this] {
         auto router = container_->read(routerProvider);

@@ -208,11 +208,16 @@ TEST(WeeklyContentScreen, APressWithTextPendingAddsItAndStillDoesWhatItPressed)
         f.type("weeklySongsField", c.pending);
         ASSERT_TRUE(songs->field()->hasFocus());
         QWidget *chips = f.get("weeklySongsChips");
-        QList<QWidget *> shown;
-        for (QWidget *chip : chips->findChildren<QWidget *>("chipListItem"))
-            if (chip->isVisibleTo(chips))
-                shown << chip;
-        ASSERT_EQ(shown.size(), 2);
+        // A chip added to the shown list is shown once the event loop turns.
+        const auto shownChips = [&] {
+            QList<QWidget *> out;
+            for (QWidget *chip : chips->findChildren<QWidget *>("chipListItem"))
+                if (chip->isVisibleTo(chips))
+                    out << chip;
+            return out;
+        };
+        ASSERT_TRUE(waitUntil([&] { return shownChips().size() == 2; }));
+        const QList<QWidget *> shown = shownChips();
         switch (c.target) {
         case Target::Remove:
             QTest::mouseClick(shown[c.chip]->findChild<QToolButton *>("chipListItemRemove"), Qt::LeftButton);

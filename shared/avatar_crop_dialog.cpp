@@ -2,6 +2,7 @@
 
 #include "platform/core/run_on.h"
 #include "platform/core/uuid.h"
+#include "platform/ui/text_label.h"
 #include "shared/avatar_crop_view.h"
 #include "shared/zumbel_theme.h"
 
@@ -28,7 +29,7 @@ AvatarCropDialog::AvatarCropDialog(platform::ui::WindowHost *host, QImage image)
     setObjectName(QStringLiteral("avatarCropDialog"));
     setDismissible(false);
     // The cropping view's own title bar: brand green with a white title.
-    auto *toolbar = new QLabel(QStringLiteral("Position photo"), panel());
+    auto *toolbar = new platform::ui::TextLabel(QStringLiteral("Position photo"), panel());
     toolbar->setObjectName(QStringLiteral("avatarCropTitle"));
     toolbar->setStyleSheet(QStringLiteral("background-color: %1; color: white; font-size: 18px; font-weight: 700; "
                                           "padding: 12px 16px; border-radius: 14px;")

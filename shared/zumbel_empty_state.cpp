@@ -3,6 +3,7 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_dialog.h"
+#include "platform/ui/text_label.h"
 #include "shared/zumbel_fonts.h"
 #include "shared/zumbel_theme.h"
 
@@ -19,8 +20,9 @@ using platform::ui::KitIcons;
 
 ZumbelEmptyState::ZumbelEmptyState(const QString &icon, const QString &title, const QString &subtitle,
                                    std::optional<QString> actionLabel, std::function<void()> onAction, QWidget *parent)
-    : QWidget(parent), iconName_(icon), circle_(new QLabel(this)), title_(new QLabel(title, this)),
-      subtitle_(new QLabel(subtitle, this)), onAction_(std::move(onAction))
+    : QWidget(parent), iconName_(icon), circle_(new platform::ui::TextLabel(this)),
+      title_(new platform::ui::TextLabel(title, this)), subtitle_(new platform::ui::TextLabel(subtitle, this)),
+      onAction_(std::move(onAction))
 {
     setObjectName(QStringLiteral("emptyState"));
     auto *outer = new QVBoxLayout(this);

@@ -17,12 +17,14 @@ UpdateDialog::UpdateDialog(const AppcastItem &item, const QString &currentVersio
     auto *layout = new QVBoxLayout(this);
 
     auto *heading = new QLabel(QStringLiteral("A new version of %1 is available.").arg(programName), this);
+    heading->setTextFormat(Qt::PlainText);
     QFont font = heading->font();
     font.setBold(true);
     heading->setFont(font);
     layout->addWidget(heading);
     auto *versions = new QLabel(
         QStringLiteral("%1 %2 is available; you have %3.").arg(programName, item.displayVersion, currentVersion), this);
+    versions->setTextFormat(Qt::PlainText);
     versions->setWordWrap(true);
     layout->addWidget(versions);
 

@@ -11,6 +11,7 @@ NotFoundScreen::NotFoundScreen(const RouteState &state, QWidget *parent) : QWidg
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
     auto *title = new QLabel(QStringLiteral("Page not found"), this);
+    title->setTextFormat(Qt::PlainText);
     QFont font = title->font();
     font.setPointSizeF(font.pointSizeF() * 1.5);
     font.setBold(true);
@@ -19,6 +20,7 @@ NotFoundScreen::NotFoundScreen(const RouteState &state, QWidget *parent) : QWidg
     layout->addWidget(title);
     auto *detail = new QLabel(state.error.isEmpty() ? state.location : state.error, this);
     detail->setObjectName(QStringLiteral("notFoundDetail"));
+    detail->setTextFormat(Qt::PlainText);
     detail->setAlignment(Qt::AlignCenter);
     detail->setWordWrap(true);
     detail->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/modal_dialog.h"
 #include "platform/ui/spinner.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 
 #include <QEvent>
@@ -35,7 +36,7 @@ AsyncView::AsyncView(QWidget *parent) : QWidget(parent), stack_(new QStackedLayo
     error_->setObjectName(QStringLiteral("asyncError"));
     auto *errorLayout = new QVBoxLayout(error_);
     errorLayout->addStretch(1);
-    errorLabel_ = new QLabel;
+    errorLabel_ = new TextLabel;
     errorLabel_->setObjectName(QStringLiteral("asyncErrorText"));
     errorLabel_->setWordWrap(true);
     errorLabel_->setAlignment(Qt::AlignCenter);

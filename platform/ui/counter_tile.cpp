@@ -2,6 +2,7 @@
 
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -12,7 +13,7 @@
 namespace zumbel::platform::ui {
 
 CounterTile::CounterTile(const QString &label, QWidget *parent)
-    : QFrame(parent), icon_(new QLabel(this)), label_(new QLabel(label, this)), count_(new QLabel(this)),
+    : QFrame(parent), icon_(new TextLabel(this)), label_(new TextLabel(label, this)), count_(new TextLabel(this)),
       minus_(new QToolButton(this)), plus_(new QToolButton(this))
 {
     setObjectName(QStringLiteral("counterTile"));

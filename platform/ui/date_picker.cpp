@@ -1,6 +1,7 @@
 #include "platform/ui/date_picker.h"
 
 #include "platform/ui/month_calendar.h"
+#include "platform/ui/text_label.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -11,7 +12,7 @@ namespace zumbel::platform::ui {
 
 DatePicker::DatePicker(WindowHost *host, QDate initial, QDate first, QDate last, DatePickerOptions options)
     : ModalDialog(host), options_(std::move(options)), calendar_(new MonthCalendar(panel())),
-      caption_(new QLabel(panel())), selected_(new QLabel(panel()))
+      caption_(new TextLabel(panel())), selected_(new TextLabel(panel()))
 {
     setObjectName(QStringLiteral("datePicker"));
     caption_->setObjectName(QStringLiteral("datePickerCaption"));

@@ -1,5 +1,7 @@
 #include "platform/ui/message_bar.h"
 
+#include "platform/ui/text_label.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,7 +12,7 @@
 namespace zumbel::platform::ui {
 
 MessageBar::MessageBar(WindowHost *host, MessageBarRequest request)
-    : QFrame(host), request_(std::move(request)), label_(new QLabel(this))
+    : QFrame(host), request_(std::move(request)), label_(new TextLabel(this))
 {
     setObjectName(QStringLiteral("messageBar"));
     setAttribute(Qt::WA_StyledBackground, false);

@@ -1,5 +1,7 @@
 #include "platform/ui/modal_dialog.h"
 
+#include "platform/ui/text_label.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,7 +45,7 @@ void styleAction(QPushButton *button, ActionStyle style, std::optional<QColor> c
 }
 
 ModalDialog::ModalDialog(WindowHost *host, const QString &title)
-    : ModalEntry(host), panel_(new DialogPanel(this)), title_(new QLabel(panel_))
+    : ModalEntry(host), panel_(new DialogPanel(this)), title_(new TextLabel(panel_))
 {
     setObjectName(QStringLiteral("modalDialog"));
     auto *layout = new QVBoxLayout(panel_);
@@ -73,7 +75,7 @@ void ModalDialog::setTitle(const QString &title)
 
 QLabel *ModalDialog::addMessage(const QString &text)
 {
-    auto *label = new QLabel(text, panel_);
+    auto *label = new TextLabel(text, panel_);
     label->setObjectName(QStringLiteral("dialogMessage"));
     label->setProperty("textRole", QStringLiteral("bodyMedium"));
     label->setWordWrap(true);

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zumbel::platform::ui {
@@ -47,6 +48,40 @@ protected:
     }
 };
 
+// Holds the content of a sheet as tall as its content: it asks for the whole
+// content, so the sheet looks as it would without it, and scrolls once the
+// window is shorter than that.
+class ContentScroll : public QScrollArea {
+public:
+    ContentScroll(QWidget *content, QWidget *parent) : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("sheetScroll"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidget(content);
+        content->installEventFilter(this);
+    }
+
+    QSize sizeHint() const override { return QWidgetItem(widget()).sizeHint(); }
+    bool hasHeightForWidth() const override { return QWidgetItem(widget()).hasHeightForWidth(); }
+    int heightForWidth(int width) const override
+    {
+        QWidgetItem item(widget());
+        return item.hasHeightForWidth() ? item.heightForWidth(width) : item.sizeHint().height();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The content's layout changed: the sheet's own layout learns it
+        // through this area, which nothing else tells.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 ModalSheet::ModalSheet(WindowHost *host, QWidget *content, SheetOptions options)
@@ -68,8 +103,12 @@ ModalSheet::ModalSheet(WindowHost *host, QWidget *content, SheetOptions options)
     } else {
         layout->addSpacing(8);
     }
-    content_->setParent(panel_);
-    layout->addWidget(content_, 1);
+    if (options_.height == SheetOptions::Height::Content) {
+        layout->addWidget(new ContentScroll(content_, panel_), 1);
+    } else {
+        content_->setParent(panel_);
+        layout->addWidget(content_, 1);
+    }
     // A content-height sheet follows its content when that grows or shrinks.
     panel_->installEventFilter(this);
 }

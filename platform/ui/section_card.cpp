@@ -2,6 +2,7 @@
 
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -12,7 +13,7 @@
 namespace zumbel::platform::ui {
 
 SectionCard::SectionCard(const QString &title, QWidget *parent)
-    : QFrame(parent), header_(new QWidget(this)), icon_(new QLabel(header_)), title_(new QLabel(header_))
+    : QFrame(parent), header_(new QWidget(this)), icon_(new TextLabel(header_)), title_(new TextLabel(header_))
 {
     setObjectName(QStringLiteral("sectionCard"));
     auto *outer = new QVBoxLayout(this);

@@ -13,7 +13,8 @@ constexpr int kPadH = 10;
 constexpr int kIcon = 14;
 } // namespace
 
-StatusPill::StatusPill(const QString &text, const QColor &color, QWidget *parent) : QLabel(text, parent), color_(color)
+StatusPill::StatusPill(const QString &text, const QColor &color, QWidget *parent)
+    : TextLabel(text, parent), color_(color)
 {
     setObjectName(QStringLiteral("statusPill"));
     QFont f = font();

@@ -1,11 +1,11 @@
 // A small rounded label in a colour: the text in the colour over a pale tint of it.
 #pragma once
 
-#include <QLabel>
+#include "platform/ui/text_label.h"
 
 namespace zumbel::platform::ui {
 
-class StatusPill : public QLabel {
+class StatusPill : public TextLabel {
     Q_OBJECT
 public:
     explicit StatusPill(const QString &text = {}, const QColor &color = QColor(0x9D, 0xC4, 0x9C),

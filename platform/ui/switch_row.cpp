@@ -2,6 +2,7 @@
 
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -78,7 +79,7 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
 }
 
 SwitchRow::SwitchRow(const QString &title, QWidget *parent)
-    : QFrame(parent), icon_(new QLabel(this)), title_(new QLabel(title, this)), subtitle_(new QLabel(this)),
+    : QFrame(parent), icon_(new TextLabel(this)), title_(new TextLabel(title, this)), subtitle_(new TextLabel(this)),
       switch_(new ToggleSwitch(this))
 {
     setObjectName(QStringLiteral("switchRow"));

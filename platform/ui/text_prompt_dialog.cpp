@@ -1,5 +1,7 @@
 #include "platform/ui/text_prompt_dialog.h"
 
+#include "platform/ui/text_label.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -12,7 +14,7 @@ TextPromptDialog::TextPromptDialog(WindowHost *host, TextPromptRequest request)
     : ModalDialog(host, request.title), request_(std::move(request)), field_(new QLineEdit(panel()))
 {
     if (!request_.label.isEmpty()) {
-        auto *label = new QLabel(request_.label, panel());
+        auto *label = new TextLabel(request_.label, panel());
         label->setProperty("textRole", QStringLiteral("fieldLabel"));
         bodyLayout()->addWidget(label);
     }

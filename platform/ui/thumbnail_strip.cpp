@@ -1,6 +1,7 @@
 #include "platform/ui/thumbnail_strip.h"
 
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -89,7 +90,7 @@ void ThumbnailStrip::rebuild()
     for (int i = 0; i < files_.size(); ++i) {
         auto *cell = new QWidget(strip);
         cell->setFixedSize(size_ + 6, size_ + 6);
-        auto *image = new QLabel(cell);
+        auto *image = new TextLabel(cell);
         image->setObjectName(QStringLiteral("thumbnail"));
         image->setGeometry(0, 6, size_, size_);
         image->setPixmap(thumbnail(files_.at(i), size_, fill_, devicePixelRatioF()));

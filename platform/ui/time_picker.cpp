@@ -1,5 +1,7 @@
 #include "platform/ui/time_picker.h"
 
+#include "platform/ui/text_label.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -31,14 +33,14 @@ protected:
 
 TimePicker::TimePicker(WindowHost *host, QTime initial)
     : ModalDialog(host), hour_(new TwoDigitSpinBox(23, panel())), minute_(new TwoDigitSpinBox(59, panel())),
-      hourLabel_(new QLabel(panel())), minuteLabel_(new QLabel(panel()))
+      hourLabel_(new TextLabel(panel())), minuteLabel_(new TextLabel(panel()))
 {
     setObjectName(QStringLiteral("timePicker"));
     hour_->setObjectName(QStringLiteral("timePickerHour"));
     minute_->setObjectName(QStringLiteral("timePickerMinute"));
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
-    auto *colon = new QLabel(QStringLiteral(":"), panel());
+    auto *colon = new TextLabel(QStringLiteral(":"), panel());
     colon->setProperty("textRole", QStringLiteral("pickerDigits"));
     grid->addWidget(hour_, 0, 0);
     grid->addWidget(colon, 0, 1);

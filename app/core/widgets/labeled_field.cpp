@@ -1,12 +1,15 @@
 #include "app/core/widgets/labeled_field.h"
 
+#include "platform/ui/text_label.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace zumbel {
 
 LabeledField::LabeledField(const QString &objectName, QWidget *input, QWidget *parent)
-    : QWidget(parent), label_(new QLabel(this)), input_(input), error_(new QLabel(this))
+    : QWidget(parent), label_(new platform::ui::TextLabel(this)), input_(input),
+      error_(new platform::ui::TextLabel(this))
 {
     setObjectName(objectName);
     auto *column = new QVBoxLayout(this);

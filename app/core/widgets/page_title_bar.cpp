@@ -2,6 +2,7 @@
 
 #include "app/core/widgets/theme_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -11,7 +12,8 @@
 namespace zumbel {
 
 PageTitleBar::PageTitleBar(const QString &namePrefix, QWidget *parent)
-    : QWidget(parent), row_(new QHBoxLayout(this)), back_(new QToolButton(this)), title_(new QLabel(this))
+    : QWidget(parent), row_(new QHBoxLayout(this)), back_(new QToolButton(this)),
+      title_(new platform::ui::TextLabel(this))
 {
     row_->setContentsMargins(8, 8, 12, 8);
     back_->setObjectName(namePrefix + QStringLiteral("Back"));

@@ -3,6 +3,7 @@
 #include "app/core/widgets/theme_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/status_pill.h"
+#include "platform/ui/text_label.h"
 #include "shared/zumbel_avatar.h"
 
 #include <QEvent>
@@ -26,10 +27,10 @@ PersonRowTile::PersonRowTile(QWidget *parent) : QFrame(parent)
     row->addWidget(avatar_);
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
-    name_ = new QLabel(this);
+    name_ = new platform::ui::TextLabel(this);
     name_->setObjectName(QStringLiteral("personName"));
     name_->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700;"));
-    subtitle_ = new QLabel(this);
+    subtitle_ = new platform::ui::TextLabel(this);
     subtitle_->setObjectName(QStringLiteral("personSubtitle"));
     texts->addWidget(name_);
     texts->addWidget(subtitle_);
@@ -38,7 +39,7 @@ PersonRowTile::PersonRowTile(QWidget *parent) : QFrame(parent)
     alert_->setObjectName(QStringLiteral("personAlert"));
     alert_->setIconName(QStringLiteral("warning_amber"));
     row->addWidget(alert_);
-    chevron_ = new QLabel(this);
+    chevron_ = new platform::ui::TextLabel(this);
     row->addWidget(chevron_);
     restyle();
 }

@@ -1,11 +1,13 @@
 #include "app/core/widgets/state_pages.h"
 
+#include "platform/ui/text_label.h"
+
 #include <QLabel>
 
 namespace zumbel {
 
 StatePages::StatePages(QWidget *loading, const QString &errorName, QWidget *parent)
-    : QStackedWidget(parent), error_(new QLabel(this))
+    : QStackedWidget(parent), error_(new platform::ui::TextLabel(this))
 {
     addWidget(loading);
     error_->setObjectName(errorName);

@@ -7,6 +7,7 @@
 #include "app/features/school/school_providers.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/navigation_tile.h"
+#include "platform/ui/text_label.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -75,7 +76,7 @@ AdminScreen::AdminScreen(ProviderContainer &container, QWidget *parent)
     column->setContentsMargins(16, 8, 16, 24);
     column->setSpacing(8);
     for (const Section &section : sections()) {
-        auto *label = new QLabel(content);
+        auto *label = new platform::ui::TextLabel(content);
         label->setObjectName(QStringLiteral("adminSection_") + QString::fromLatin1(section.labelKey));
         QFont font = label->font();
         font.setPointSizeF(10);

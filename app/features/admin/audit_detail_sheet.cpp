@@ -6,6 +6,7 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
+#include "platform/ui/text_label.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -21,7 +22,7 @@ namespace {
 
 QLabel *sectionLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new platform::ui::TextLabel(text, parent);
     label->setObjectName(QStringLiteral("auditSheetSection"));
     QFont bold = label->font();
     bold.setBold(true);
@@ -49,10 +50,10 @@ AuditDetailSheet::AuditDetailSheet(const QJsonObject &row, const AppLocalization
     column->setSpacing(8);
 
     auto *head = new QHBoxLayout();
-    auto *icon = new QLabel(content);
+    auto *icon = new platform::ui::TextLabel(content);
     icon->setPixmap(KitIcons::pixmap(audit::actionIcon(action), 22, tone));
     head->addWidget(icon);
-    auto *badge = new QLabel(action.value_or(QString()), content);
+    auto *badge = new platform::ui::TextLabel(action.value_or(QString()), content);
     badge->setObjectName(QStringLiteral("auditSheetAction"));
     badge->setStyleSheet(QStringLiteral("color: %1; background: rgba(%2,%3,%4,0.15); border-radius: 6px; "
                                         "padding: 2px 8px; font-weight: 700;")
@@ -61,25 +62,25 @@ AuditDetailSheet::AuditDetailSheet(const QJsonObject &row, const AppLocalization
                              .arg(tone.green())
                              .arg(tone.blue()));
     head->addWidget(badge);
-    auto *table = new QLabel(audit::tableLabel(rowText(row, QStringLiteral("table_name"))), content);
+    auto *table = new platform::ui::TextLabel(audit::tableLabel(rowText(row, QStringLiteral("table_name"))), content);
     table->setObjectName(QStringLiteral("auditSheetTable"));
     QFont bold = table->font();
     bold.setBold(true);
     table->setFont(bold);
     head->addWidget(table, 1);
     if (const auto created = rowText(row, QStringLiteral("created_at"))) {
-        auto *when = new QLabel(audit::formatDate(*created), content);
+        auto *when = new platform::ui::TextLabel(audit::formatDate(*created), content);
         when->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
         head->addWidget(when);
     }
     column->addLayout(head);
     auto *who = new QHBoxLayout();
-    auto *person = new QLabel(content);
+    auto *person = new platform::ui::TextLabel(content);
     person->setPixmap(KitIcons::pixmap(QStringLiteral("person_outline"), 18, colors.textSecondary));
     who->addWidget(person);
     who->addWidget(
-        new QLabel(rowText(row, QStringLiteral("user_email")).value_or(texts.text(QStringLiteral("auditSystem"))),
-                   content),
+        new platform::ui::TextLabel(
+            rowText(row, QStringLiteral("user_email")).value_or(texts.text(QStringLiteral("auditSystem"))), content),
         1);
     column->addLayout(who);
     auto *divider = new QFrame(content);
@@ -91,7 +92,7 @@ AuditDetailSheet::AuditDetailSheet(const QJsonObject &row, const AppLocalization
     if (action == QStringLiteral("UPDATE")) {
         const QList<audit::FieldChange> changes = audit::computeChanges(oldData, newData);
         if (changes.isEmpty()) {
-            auto *none = new QLabel(texts.text(QStringLiteral("auditNoDifferences")), content);
+            auto *none = new platform::ui::TextLabel(texts.text(QStringLiteral("auditNoDifferences")), content);
             none->setObjectName(QStringLiteral("auditSheetNoDifferences"));
             column->addWidget(none);
         } else {
@@ -101,7 +102,7 @@ AuditDetailSheet::AuditDetailSheet(const QJsonObject &row, const AppLocalization
                 line->setObjectName(QStringLiteral("auditChangedField"));
                 auto *row_ = new QVBoxLayout(line);
                 row_->setContentsMargins(0, 2, 0, 2);
-                auto *name = new QLabel(change.fieldLabel, line);
+                auto *name = new platform::ui::TextLabel(change.fieldLabel, line);
                 name->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(colors.textSecondary.name()));
                 row_->addWidget(name);
                 auto *values = new QLabel(line);
@@ -128,11 +129,11 @@ AuditDetailSheet::AuditDetailSheet(const QJsonObject &row, const AppLocalization
                 line->setObjectName(QStringLiteral("auditDataField"));
                 auto *row_ = new QHBoxLayout(line);
                 row_->setContentsMargins(0, 2, 0, 2);
-                auto *key = new QLabel(name, line);
+                auto *key = new platform::ui::TextLabel(name, line);
                 key->setFixedWidth(120);
                 key->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
                 row_->addWidget(key, 0, Qt::AlignTop);
-                auto *text = new QLabel(value, line);
+                auto *text = new platform::ui::TextLabel(value, line);
                 text->setWordWrap(true);
                 row_->addWidget(text, 1);
                 column->addWidget(line);

@@ -12,6 +12,7 @@
 #include "app/features/admin/audit_tile.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/l10n/locale_resolution.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 
 #include <QLabel>
@@ -38,10 +39,10 @@ AuditLogScreen::AuditLogScreen(ProviderContainer &container, QWidget *parent)
     empty_->setObjectName(QStringLiteral("auditLogEmpty"));
     auto *emptyColumn = new QVBoxLayout(empty_);
     emptyColumn->setContentsMargins(0, 48, 0, 0);
-    emptyTitle_ = new QLabel(empty_);
+    emptyTitle_ = new platform::ui::TextLabel(empty_);
     emptyTitle_->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyTitle_);
-    emptyHint_ = new QLabel(empty_);
+    emptyHint_ = new platform::ui::TextLabel(empty_);
     emptyHint_->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyHint_);
     column->addWidget(empty_);

@@ -5,6 +5,7 @@
 #include "app/features/admin/staff_labels.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,7 +22,7 @@ AuditTile::AuditTile(QWidget *parent) : QFrame(parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
-    icon_ = new QLabel(this);
+    icon_ = new platform::ui::TextLabel(this);
     icon_->setFixedSize(38, 38);
     icon_->setAlignment(Qt::AlignCenter);
     row->addWidget(icon_, 0, Qt::AlignTop);
@@ -29,27 +30,27 @@ AuditTile::AuditTile(QWidget *parent) : QFrame(parent)
     column->setSpacing(3);
     auto *top = new QHBoxLayout();
     top->setSpacing(8);
-    action_ = new QLabel(this);
+    action_ = new platform::ui::TextLabel(this);
     action_->setObjectName(QStringLiteral("auditTileAction"));
     top->addWidget(action_);
-    table_ = new QLabel(this);
+    table_ = new platform::ui::TextLabel(this);
     table_->setObjectName(QStringLiteral("auditTileTable"));
     QFont bold = table_->font();
     bold.setBold(true);
     table_->setFont(bold);
     top->addWidget(table_, 1);
     column->addLayout(top);
-    summary_ = new QLabel(this);
+    summary_ = new platform::ui::TextLabel(this);
     summary_->setObjectName(QStringLiteral("auditTileSummary"));
     column->addWidget(summary_);
-    user_ = new QLabel(this);
+    user_ = new platform::ui::TextLabel(this);
     user_->setObjectName(QStringLiteral("auditTileUser"));
     column->addWidget(user_);
     row->addLayout(column, 1);
-    date_ = new QLabel(this);
+    date_ = new platform::ui::TextLabel(this);
     date_->setObjectName(QStringLiteral("auditTileDate"));
     row->addWidget(date_, 0, Qt::AlignTop);
-    chevron_ = new QLabel(this);
+    chevron_ = new platform::ui::TextLabel(this);
     row->addWidget(chevron_);
 }
 

@@ -1,5 +1,7 @@
 #include "app/features/admin/class_field.h"
 
+#include "platform/ui/text_label.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -14,7 +16,7 @@ ClassField::ClassField(const QString &comboName, std::function<void(std::optiona
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    label_ = new QLabel(this);
+    label_ = new platform::ui::TextLabel(this);
     column->addWidget(label_);
     combo_ = new QComboBox(this);
     combo_->setObjectName(comboName);

@@ -4,6 +4,7 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_dialog.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 
 #include <QClipboard>
@@ -22,7 +23,7 @@ QCoro::Task<void> showCodeDialog(platform::ui::WindowHost *host, const AppLocali
     auto *dialog = new ModalDialog(host, texts.text(QStringLiteral("staffCodeGenerated")));
     dialog->setObjectName(QStringLiteral("staffCodeDialog"));
     dialog->addMessage(texts.text(QStringLiteral("staffShareCode")));
-    auto *codeLabel = new QLabel(code, dialog);
+    auto *codeLabel = new platform::ui::TextLabel(code, dialog);
     codeLabel->setObjectName(QStringLiteral("staffCodeDialogCode"));
     codeLabel->setAlignment(Qt::AlignCenter);
     codeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -42,10 +43,10 @@ QCoro::Task<void> showCodeDialog(platform::ui::WindowHost *host, const AppLocali
         sentRow->setObjectName(QStringLiteral("staffCodeDialogEmailSent"));
         auto *row = new QHBoxLayout(sentRow);
         row->setContentsMargins(0, 0, 0, 0);
-        auto *icon = new QLabel(sentRow);
+        auto *icon = new platform::ui::TextLabel(sentRow);
         icon->setPixmap(platform::ui::KitIcons::pixmap(QStringLiteral("mail_outline"), 18, QColor(0x9D, 0xC4, 0x9C)));
         row->addWidget(icon);
-        row->addWidget(new QLabel(texts.text(QStringLiteral("staffInviteEmailSent")), sentRow), 1);
+        row->addWidget(new platform::ui::TextLabel(texts.text(QStringLiteral("staffInviteEmailSent")), sentRow), 1);
         dialog->bodyLayout()->addWidget(sentRow);
     }
     const QString copied = texts.text(QStringLiteral("staffCodeCopied"));

@@ -15,6 +15,7 @@
 #include "platform/ui/choice_chips.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 
 #include <QHBoxLayout>
@@ -49,9 +50,9 @@ GenerateForm::GenerateForm(ProviderContainer &container, QString schoolId, std::
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(8);
     auto *headingRow = new QHBoxLayout();
-    icon_ = new QLabel(card);
+    icon_ = new platform::ui::TextLabel(card);
     headingRow->addWidget(icon_);
-    heading_ = new QLabel(card);
+    heading_ = new platform::ui::TextLabel(card);
     heading_->setObjectName(QStringLiteral("staffGenerateHeading"));
     QFont bold = heading_->font();
     bold.setBold(true);
@@ -59,7 +60,7 @@ GenerateForm::GenerateForm(ProviderContainer &container, QString schoolId, std::
     heading_->setFont(bold);
     headingRow->addWidget(heading_, 1);
     column->addLayout(headingRow);
-    roleLabel_ = new QLabel(card);
+    roleLabel_ = new platform::ui::TextLabel(card);
     column->addWidget(roleLabel_);
     roles_ = new platform::ui::ChoiceChips(platform::ui::ChoiceChips::ReTap::Keeps,
                                            platform::ui::ChipGroup::Arrangement::Wrap, card);
@@ -75,7 +76,7 @@ GenerateForm::GenerateForm(ProviderContainer &container, QString schoolId, std::
     classField_ = new ClassField(
         QStringLiteral("staffGenerateClass"), [this](std::optional<QString> id) { classId_ = std::move(id); }, card);
     column->addWidget(classField_);
-    emailLabel_ = new QLabel(card);
+    emailLabel_ = new platform::ui::TextLabel(card);
     column->addWidget(emailLabel_);
     email_ = new QLineEdit(card);
     email_->setObjectName(QStringLiteral("staffGenerateEmail"));

@@ -6,6 +6,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/search_field.h"
+#include "platform/ui/text_label.h"
 #include "shared/zumbel_avatar.h"
 
 #include <QHBoxLayout>
@@ -34,12 +35,12 @@ public:
             new ZumbelAvatar(child.photoUrl(), child.initials(), 20, false, std::nullopt, std::nullopt, {}, this));
         auto *column = new QVBoxLayout();
         column->setSpacing(0);
-        auto *name = new QLabel(child.fullName(), this);
+        auto *name = new platform::ui::TextLabel(child.fullName(), this);
         QFont bold = name->font();
         bold.setBold(true);
         name->setFont(bold);
         column->addWidget(name);
-        auto *age = new QLabel(child.ageDisplay(), this);
+        auto *age = new platform::ui::TextLabel(child.ageDisplay(), this);
         age->setStyleSheet(QStringLiteral("color: %1;").arg(themeColors(parent).textSecondary.name()));
         column->addWidget(age);
         row->addLayout(column, 1);
@@ -67,7 +68,7 @@ InviteChildPicker::InviteChildPicker(std::shared_ptr<const AppLocalizations> tex
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 0, 16, 8);
     column->setSpacing(8);
-    auto *title = new QLabel(texts_->text(QStringLiteral("parentCodesSelectChild")), this);
+    auto *title = new platform::ui::TextLabel(texts_->text(QStringLiteral("parentCodesSelectChild")), this);
     QFont bold = title->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() + 2);
@@ -95,7 +96,7 @@ InviteChildPicker::InviteChildPicker(std::shared_ptr<const AppLocalizations> tex
             refill();
         });
     }
-    count_ = new QLabel(this);
+    count_ = new platform::ui::TextLabel(this);
     count_->setObjectName(QStringLiteral("inviteChildCount"));
     column->addWidget(count_);
     auto *scroll = new QScrollArea(this);
@@ -141,7 +142,7 @@ void InviteChildPicker::refill()
     count_->setText(texts_->format(QStringLiteral("parentCodesChildCount"),
                                    {{QStringLiteral("count"), QString::number(shown.size())}}));
     if (shown.isEmpty()) {
-        auto *none = new QLabel(texts_->text(QStringLiteral("parentCodesNoChildren")), list_);
+        auto *none = new platform::ui::TextLabel(texts_->text(QStringLiteral("parentCodesNoChildren")), list_);
         none->setObjectName(QStringLiteral("inviteChildNone"));
         none->setAlignment(Qt::AlignCenter);
         rows_->addWidget(none);

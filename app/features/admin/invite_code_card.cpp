@@ -6,6 +6,7 @@
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/confirm_dialog.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 
 #include <QClipboard>
@@ -33,13 +34,13 @@ InviteCodeCard::InviteCodeCard(ProviderContainer &container, std::function<void(
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 8, 10);
     row->setSpacing(12);
-    icon_ = new QLabel(this);
+    icon_ = new platform::ui::TextLabel(this);
     icon_->setFixedSize(40, 40);
     icon_->setAlignment(Qt::AlignCenter);
     row->addWidget(icon_);
     auto *column = new QVBoxLayout();
     column->setSpacing(2);
-    code_ = new QLabel(this);
+    code_ = new platform::ui::TextLabel(this);
     code_->setObjectName(QStringLiteral("inviteCode"));
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
@@ -49,10 +50,10 @@ InviteCodeCard::InviteCodeCard(ProviderContainer &container, std::function<void(
     code_->setFont(mono);
     code_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(code_);
-    role_ = new QLabel(this);
+    role_ = new platform::ui::TextLabel(this);
     role_->setObjectName(QStringLiteral("inviteCodeRole"));
     column->addWidget(role_);
-    expiry_ = new QLabel(this);
+    expiry_ = new platform::ui::TextLabel(this);
     expiry_->setObjectName(QStringLiteral("inviteCodeExpiry"));
     column->addWidget(expiry_);
     row->addLayout(column, 1);

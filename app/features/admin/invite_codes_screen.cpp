@@ -13,6 +13,7 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
 #include "app/l10n/locale_resolution.h"
+#include "platform/ui/text_label.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -60,14 +61,14 @@ InviteCodesScreen::InviteCodesScreen(ProviderContainer &container, QWidget *pare
     empty_ = new QWidget(content);
     empty_->setObjectName(QStringLiteral("parentCodesEmpty"));
     auto *emptyColumn = new QVBoxLayout(empty_);
-    emptyTitle_ = new QLabel(empty_);
+    emptyTitle_ = new platform::ui::TextLabel(empty_);
     emptyTitle_->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyTitle_);
-    emptyHint_ = new QLabel(empty_);
+    emptyHint_ = new platform::ui::TextLabel(empty_);
     emptyHint_->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyHint_);
     list->addWidget(empty_);
-    heading_ = new QLabel(content);
+    heading_ = new platform::ui::TextLabel(content);
     heading_->setObjectName(QStringLiteral("parentCodesHeading"));
     QFont bold = heading_->font();
     bold.setBold(true);

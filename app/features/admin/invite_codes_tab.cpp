@@ -11,6 +11,7 @@
 #include "app/features/admin/staff_labels.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -45,12 +46,12 @@ InviteCodesTab::InviteCodesTab(ProviderContainer &container, QString schoolId, Q
     empty_ = new QWidget(content);
     empty_->setObjectName(QStringLiteral("inviteCodesEmpty"));
     auto *emptyColumn = new QVBoxLayout(empty_);
-    auto *keyIcon = new QLabel(empty_);
+    auto *keyIcon = new platform::ui::TextLabel(empty_);
     keyIcon->setObjectName(QStringLiteral("inviteCodesEmptyIcon"));
     keyIcon->setAlignment(Qt::AlignCenter);
     keyIcon->setFixedSize(64, 64);
     emptyColumn->addWidget(keyIcon, 0, Qt::AlignHCenter);
-    emptyText_ = new QLabel(empty_);
+    emptyText_ = new platform::ui::TextLabel(empty_);
     emptyText_->setObjectName(QStringLiteral("inviteCodesEmptyText"));
     emptyText_->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyText_);

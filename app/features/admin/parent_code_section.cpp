@@ -9,6 +9,7 @@
 #include "platform/core/errors.h"
 #include "platform/ui/busy_button.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 
 #include <QClipboard>
@@ -47,13 +48,13 @@ ParentCodeSection::ParentCodeSection(ProviderContainer &container, QString schoo
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(8);
-    title_ = new QLabel(card);
+    title_ = new platform::ui::TextLabel(card);
     QFont bold = title_->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() + 1);
     title_->setFont(bold);
     column->addWidget(title_);
-    explain_ = new QLabel(card);
+    explain_ = new platform::ui::TextLabel(card);
     explain_->setWordWrap(true);
     column->addWidget(explain_);
     selector_ = new QPushButton(card);
@@ -67,10 +68,10 @@ ParentCodeSection::ParentCodeSection(ProviderContainer &container, QString schoo
     result_->setObjectName(QStringLiteral("parentCodeResult"));
     auto *resultRow = new QHBoxLayout(result_);
     auto *resultColumn = new QVBoxLayout();
-    resultName_ = new QLabel(result_);
+    resultName_ = new platform::ui::TextLabel(result_);
     resultName_->setObjectName(QStringLiteral("parentCodeResultName"));
     resultColumn->addWidget(resultName_);
-    resultCode_ = new QLabel(result_);
+    resultCode_ = new platform::ui::TextLabel(result_);
     resultCode_->setObjectName(QStringLiteral("parentCodeResultCode"));
     resultCode_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont mono(QStringLiteral("monospace"));

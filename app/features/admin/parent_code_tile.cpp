@@ -6,6 +6,7 @@
 #include "app/features/admin/staff_labels.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,13 +22,13 @@ ParentCodeTile::ParentCodeTile(QWidget *parent) : QFrame(parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 8, 10);
     row->setSpacing(12);
-    icon_ = new QLabel(this);
+    icon_ = new platform::ui::TextLabel(this);
     icon_->setFixedSize(36, 36);
     icon_->setAlignment(Qt::AlignCenter);
     row->addWidget(icon_);
     auto *column = new QVBoxLayout();
     column->setSpacing(2);
-    codeLabel_ = new QLabel(this);
+    codeLabel_ = new platform::ui::TextLabel(this);
     codeLabel_->setObjectName(QStringLiteral("parentCodeTileCode"));
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
@@ -35,11 +36,11 @@ ParentCodeTile::ParentCodeTile(QWidget *parent) : QFrame(parent)
     mono.setLetterSpacing(QFont::AbsoluteSpacing, 2);
     codeLabel_->setFont(mono);
     column->addWidget(codeLabel_);
-    child_ = new QLabel(this);
+    child_ = new platform::ui::TextLabel(this);
     child_->setObjectName(QStringLiteral("parentCodeTileChild"));
     column->addWidget(child_);
     row->addLayout(column, 1);
-    badge_ = new QLabel(this);
+    badge_ = new platform::ui::TextLabel(this);
     badge_->setObjectName(QStringLiteral("parentCodeTileBadge"));
     row->addWidget(badge_);
     copy_ = new QToolButton(this);

@@ -7,6 +7,7 @@
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/busy_button.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,7 +40,7 @@ SchoolEditSheet::SchoolEditSheet(ProviderContainer &container, QJsonObject schoo
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 4, 20, 20);
     column->setSpacing(10);
-    title_ = new QLabel(this);
+    title_ = new platform::ui::TextLabel(this);
     QFont bold = title_->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() + 2);
@@ -51,7 +52,7 @@ SchoolEditSheet::SchoolEditSheet(ProviderContainer &container, QJsonObject schoo
     name_ = new QLineEdit(text("name"), this);
     name_->setObjectName(QStringLiteral("schoolEditName"));
     column->addWidget(name_);
-    required_ = new QLabel(this);
+    required_ = new platform::ui::TextLabel(this);
     required_->setObjectName(QStringLiteral("schoolEditRequired"));
     column->addWidget(required_);
     address_ = new QPlainTextEdit(text("address"), this);

@@ -17,6 +17,7 @@
 #include "platform/ui/modal_entry.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/pull_to_refresh.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 
 #include <QGridLayout>
@@ -74,7 +75,7 @@ SchoolSettingsScreen::SchoolSettingsScreen(ProviderContainer &container, QWidget
     auto *detailsColumn = new QVBoxLayout(details);
     detailsColumn->setContentsMargins(16, 12, 12, 14);
     auto *head = new QHBoxLayout();
-    detailsHeading_ = new QLabel(details);
+    detailsHeading_ = new platform::ui::TextLabel(details);
     QFont bold = detailsHeading_->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() + 1);
@@ -87,9 +88,9 @@ SchoolSettingsScreen::SchoolSettingsScreen(ProviderContainer &container, QWidget
     detailsColumn->addLayout(head);
     for (const char *key : kInfoKeys) {
         auto *row = new QHBoxLayout();
-        auto *label = new QLabel(details);
+        auto *label = new platform::ui::TextLabel(details);
         label->setFixedWidth(80);
-        auto *value = new QLabel(details);
+        auto *value = new platform::ui::TextLabel(details);
         value->setObjectName(QStringLiteral("schoolInfo_") + QString::fromLatin1(key));
         value->setWordWrap(true);
         row->addWidget(label, 0, Qt::AlignTop);
@@ -103,10 +104,10 @@ SchoolSettingsScreen::SchoolSettingsScreen(ProviderContainer &container, QWidget
     QFrame *days = card(QStringLiteral("operatingDaysCard"), content);
     auto *daysColumn = new QVBoxLayout(days);
     daysColumn->setContentsMargins(16, 12, 16, 14);
-    daysHeading_ = new QLabel(days);
+    daysHeading_ = new platform::ui::TextLabel(days);
     daysHeading_->setFont(bold);
     daysColumn->addWidget(daysHeading_);
-    daysLine_ = new QLabel(days);
+    daysLine_ = new platform::ui::TextLabel(days);
     daysColumn->addWidget(daysLine_);
     auto *chips = new QHBoxLayout();
     chips->setSpacing(6);
@@ -126,7 +127,7 @@ SchoolSettingsScreen::SchoolSettingsScreen(ProviderContainer &container, QWidget
 
     QFrame *hintBox = card(QStringLiteral("holidayHintBox"), content);
     auto *hintRow = new QHBoxLayout(hintBox);
-    hint_ = new QLabel(hintBox);
+    hint_ = new platform::ui::TextLabel(hintBox);
     hint_->setWordWrap(true);
     hintRow->addWidget(hint_);
     column->addWidget(hintBox);

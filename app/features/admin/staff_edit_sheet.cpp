@@ -12,6 +12,7 @@
 #include "platform/ui/choice_chips.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/modal_entry.h"
+#include "platform/ui/text_label.h"
 #include "shared/zumbel_avatar.h"
 
 #include <QLabel>
@@ -40,7 +41,7 @@ StaffEditSheet::StaffEditSheet(ProviderContainer &container, QJsonObject row, st
     column->setSpacing(10);
     avatar_ = new ZumbelAvatar(std::nullopt, QString(), 26, false, std::nullopt, std::nullopt, {}, this);
     column->addWidget(avatar_, 0, Qt::AlignHCenter);
-    name_ = new QLabel(this);
+    name_ = new platform::ui::TextLabel(this);
     name_->setObjectName(QStringLiteral("staffEditName"));
     name_->setAlignment(Qt::AlignCenter);
     QFont bold = name_->font();
@@ -48,11 +49,11 @@ StaffEditSheet::StaffEditSheet(ProviderContainer &container, QJsonObject row, st
     bold.setPointSizeF(bold.pointSizeF() + 2);
     name_->setFont(bold);
     column->addWidget(name_);
-    status_ = new QLabel(this);
+    status_ = new platform::ui::TextLabel(this);
     status_->setObjectName(QStringLiteral("staffEditStatus"));
     status_->setAlignment(Qt::AlignCenter);
     column->addWidget(status_);
-    roleLabel_ = new QLabel(this);
+    roleLabel_ = new platform::ui::TextLabel(this);
     column->addWidget(roleLabel_);
     roles_ = new platform::ui::ChoiceChips(platform::ui::ChoiceChips::ReTap::Keeps,
                                            platform::ui::ChipGroup::Arrangement::Wrap, this);

@@ -6,6 +6,7 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/status_pill.h"
+#include "platform/ui/text_label.h"
 #include "shared/zumbel_avatar.h"
 
 #include <QHBoxLayout>
@@ -28,7 +29,7 @@ StaffTile::StaffTile(QWidget *parent) : QFrame(parent)
     row->addWidget(avatar_);
     auto *column = new QVBoxLayout();
     column->setSpacing(4);
-    name_ = new QLabel(this);
+    name_ = new platform::ui::TextLabel(this);
     name_->setObjectName(QStringLiteral("staffTileName"));
     QFont bold = name_->font();
     bold.setBold(true);
@@ -39,16 +40,16 @@ StaffTile::StaffTile(QWidget *parent) : QFrame(parent)
     role_ = new platform::ui::StatusPill(QString(), QColor(0xB8, 0xE0, 0xC8), this);
     role_->setObjectName(QStringLiteral("staffTileRole"));
     details->addWidget(role_);
-    className_ = new QLabel(this);
+    className_ = new platform::ui::TextLabel(this);
     className_->setObjectName(QStringLiteral("staffTileClass"));
     details->addWidget(className_);
-    inactive_ = new QLabel(this);
+    inactive_ = new platform::ui::TextLabel(this);
     inactive_->setObjectName(QStringLiteral("staffTileInactive"));
     details->addWidget(inactive_);
     details->addStretch();
     column->addLayout(details);
     row->addLayout(column, 1);
-    chevron_ = new QLabel(this);
+    chevron_ = new platform::ui::TextLabel(this);
     chevron_->setObjectName(QStringLiteral("staffTileChevron"));
     row->addWidget(chevron_);
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_entry.h"
 #include "platform/ui/status_pill.h"
+#include "platform/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,10 +34,10 @@ QWidget *fact(QWidget *parent, const QString &name, const QString &icon, const Q
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    auto *glyph = new QLabel(box);
+    auto *glyph = new platform::ui::TextLabel(box);
     glyph->setPixmap(KitIcons::pixmap(icon, 14, colors.textHint, box->devicePixelRatioF()));
     row->addWidget(glyph);
-    auto *label = new QLabel(text, box);
+    auto *label = new platform::ui::TextLabel(text, box);
     label->setObjectName(name + QStringLiteral("Text"));
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors.textSecondary.name()));
     row->addWidget(label);
@@ -76,16 +77,16 @@ AnnouncementDetail::AnnouncementDetail(platform::state::ProviderContainer &conta
                                   .arg(colors.errorTint.name()));
         auto *row = new QHBoxLayout(banner);
         row->setContentsMargins(14, 10, 14, 10);
-        auto *glyph = new QLabel(banner);
+        auto *glyph = new platform::ui::TextLabel(banner);
         glyph->setPixmap(KitIcons::pixmap(QStringLiteral("warning_amber"), 18, kRose, devicePixelRatioF()));
         row->addWidget(glyph);
-        auto *label = new QLabel(texts.text(QStringLiteral("announcementsUrgentNotice")), banner);
+        auto *label = new platform::ui::TextLabel(texts.text(QStringLiteral("announcementsUrgentNotice")), banner);
         label->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; letter-spacing: 1px;").arg(kRose.name()));
         row->addWidget(label, 1);
         column->addWidget(banner);
     }
 
-    auto *title = new QLabel(announcement.title(), content);
+    auto *title = new platform::ui::TextLabel(announcement.title(), content);
     title->setObjectName(QStringLiteral("announcementDetailTitle"));
     title->setWordWrap(true);
     title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
@@ -115,7 +116,7 @@ AnnouncementDetail::AnnouncementDetail(platform::state::ProviderContainer &conta
     if (announcement.hasPhotos())
         column->addWidget(new AnnouncementPhotos(container, announcement.photoIds(), content));
 
-    auto *body = new QLabel(announcement.body(), content);
+    auto *body = new platform::ui::TextLabel(announcement.body(), content);
     body->setObjectName(QStringLiteral("announcementDetailBody"));
     body->setWordWrap(true);
     body->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -5,6 +5,7 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/status_pill.h"
+#include "platform/ui/text_label.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -29,14 +30,14 @@ const QColor kYellow(0xF5, 0xC4, 0x30);
 
 QLabel *iconLabel(QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new platform::ui::TextLabel(parent);
     label->setFixedSize(14, 14);
     return label;
 }
 
 QLabel *smallText(QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new platform::ui::TextLabel(parent);
     label->setProperty("textRole", QStringLiteral("bodySmall"));
     return label;
 }
@@ -73,7 +74,7 @@ AnnouncementTile::AnnouncementTile(platform::state::ProviderContainer &container
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(12);
 
-    badge_ = new QLabel(this);
+    badge_ = new platform::ui::TextLabel(this);
     badge_->setObjectName(QStringLiteral("announcementBadge"));
     badge_->setFixedSize(40, 40);
     badge_->setAlignment(Qt::AlignCenter);
@@ -93,12 +94,12 @@ AnnouncementTile::AnnouncementTile(platform::state::ProviderContainer &container
     top->addWidget(age_);
     column->addLayout(top);
 
-    title_ = new QLabel(announcement_.title(), this);
+    title_ = new platform::ui::TextLabel(announcement_.title(), this);
     title_->setObjectName(QStringLiteral("announcementTitle"));
     title_->setWordWrap(true);
     column->addWidget(title_);
 
-    body_ = new QLabel(this);
+    body_ = new platform::ui::TextLabel(this);
     body_->setObjectName(QStringLiteral("announcementBody"));
     body_->setProperty("textRole", QStringLiteral("bodyMedium"));
     column->addWidget(body_);
@@ -130,7 +131,7 @@ AnnouncementTile::AnnouncementTile(platform::state::ProviderContainer &container
     footer->addWidget(status_);
     footer->addStretch();
     if (cleared_) {
-        check_ = new QLabel(this);
+        check_ = new platform::ui::TextLabel(this);
         check_->setObjectName(QStringLiteral("announcementClearedMark"));
         footer->addWidget(check_);
     }

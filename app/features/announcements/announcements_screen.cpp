@@ -15,6 +15,7 @@
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/spinner.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 #include "shared/zumbel_empty_state.h"
 
@@ -60,7 +61,7 @@ AnnouncementsScreen::AnnouncementsScreen(platform::state::ProviderContainer &con
 
     auto *bar = new QHBoxLayout();
     bar->setContentsMargins(20, 12, 12, 8);
-    title_ = new QLabel(this);
+    title_ = new platform::ui::TextLabel(this);
     title_->setObjectName(QStringLiteral("announcementsTitle"));
     title_->setProperty("textRole", QStringLiteral("appBarTitle"));
     bar->addWidget(title_, 1);
@@ -83,16 +84,16 @@ AnnouncementsScreen::AnnouncementsScreen(platform::state::ProviderContainer &con
     error_->setObjectName(QStringLiteral("announcementsError"));
     auto *errorLayout = new QVBoxLayout(error_);
     errorLayout->addStretch();
-    auto *errorIcon = new QLabel(error_);
+    auto *errorIcon = new platform::ui::TextLabel(error_);
     errorIcon->setObjectName(QStringLiteral("announcementsErrorIcon"));
     errorIcon->setFixedSize(64, 64);
     errorIcon->setAlignment(Qt::AlignCenter);
     errorLayout->addWidget(errorIcon, 0, Qt::AlignHCenter);
-    errorHeading_ = new QLabel(error_);
+    errorHeading_ = new platform::ui::TextLabel(error_);
     errorHeading_->setObjectName(QStringLiteral("announcementsErrorHeading"));
     errorHeading_->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
     errorLayout->addWidget(errorHeading_, 0, Qt::AlignHCenter);
-    errorText_ = new QLabel(error_);
+    errorText_ = new platform::ui::TextLabel(error_);
     errorText_->setObjectName(QStringLiteral("announcementsErrorText"));
     errorText_->setWordWrap(true);
     errorText_->setAlignment(Qt::AlignCenter);
@@ -121,11 +122,11 @@ AnnouncementsScreen::AnnouncementsScreen(platform::state::ProviderContainer &con
     allCleared_->setObjectName(QStringLiteral("announcementsAllCleared"));
     auto *clearedLayout = new QVBoxLayout(allCleared_);
     clearedLayout->setContentsMargins(16, 24, 16, 24);
-    allClearedTitle_ = new QLabel(allCleared_);
+    allClearedTitle_ = new platform::ui::TextLabel(allCleared_);
     allClearedTitle_->setObjectName(QStringLiteral("announcementsAllClearedTitle"));
     allClearedTitle_->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
     clearedLayout->addWidget(allClearedTitle_, 0, Qt::AlignHCenter);
-    allClearedText_ = new QLabel(allCleared_);
+    allClearedText_ = new platform::ui::TextLabel(allCleared_);
     allClearedText_->setProperty("textRole", QStringLiteral("bodySmall"));
     clearedLayout->addWidget(allClearedText_, 0, Qt::AlignHCenter);
     column->addWidget(allCleared_);
@@ -134,10 +135,10 @@ AnnouncementsScreen::AnnouncementsScreen(platform::state::ProviderContainer &con
     pastHeader_->setObjectName(QStringLiteral("announcementsPastHeader"));
     auto *pastRow = new QHBoxLayout(pastHeader_);
     pastRow->setContentsMargins(0, 12, 0, 0);
-    auto *historyIcon = new QLabel(pastHeader_);
+    auto *historyIcon = new platform::ui::TextLabel(pastHeader_);
     historyIcon->setObjectName(QStringLiteral("announcementsPastIcon"));
     pastRow->addWidget(historyIcon);
-    pastTitle_ = new QLabel(pastHeader_);
+    pastTitle_ = new platform::ui::TextLabel(pastHeader_);
     pastTitle_->setObjectName(QStringLiteral("announcementsPastTitle"));
     pastTitle_->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700;"));
     pastRow->addWidget(pastTitle_);

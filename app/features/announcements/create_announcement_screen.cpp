@@ -15,6 +15,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/switch_row.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/thumbnail_strip.h"
 #include "platform/ui/window_host.h"
 
@@ -40,14 +41,14 @@ const QColor kRose(0xE7, 0x9A, 0x9A);
 
 QLabel *sectionLabel(QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new platform::ui::TextLabel(parent);
     label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; letter-spacing: 1px;"));
     return label;
 }
 
 QLabel *errorLabel(QWidget *parent, const QString &name)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new platform::ui::TextLabel(parent);
     label->setObjectName(name);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(kRose.name()));
     label->hide();
@@ -75,7 +76,7 @@ CreateAnnouncementScreen::CreateAnnouncementScreen(platform::state::ProviderCont
     back->setIconSize(QSize(22, 22));
     back->setCursor(Qt::PointingHandCursor);
     bar->addWidget(back);
-    title_ = new QLabel(this);
+    title_ = new platform::ui::TextLabel(this);
     title_->setProperty("textRole", QStringLiteral("appBarTitle"));
     bar->addWidget(title_, 1);
     outer->addLayout(bar);
@@ -120,10 +121,10 @@ CreateAnnouncementScreen::CreateAnnouncementScreen(platform::state::ProviderCont
     addPhotos_->setCursor(Qt::PointingHandCursor);
     auto *addRow = new QHBoxLayout(addPhotos_);
     addRow->addStretch();
-    auto *addIcon = new QLabel(addPhotos_);
+    auto *addIcon = new platform::ui::TextLabel(addPhotos_);
     addIcon->setObjectName(QStringLiteral("addPhotosIcon"));
     addRow->addWidget(addIcon);
-    addPhotosText_ = new QLabel(addPhotos_);
+    addPhotosText_ = new platform::ui::TextLabel(addPhotos_);
     addRow->addWidget(addPhotosText_);
     addRow->addStretch();
     platform::ui::ClickFilter::install(addPhotos_, [this] { showPhotoSourceSheet(); });
@@ -157,14 +158,14 @@ CreateAnnouncementScreen::CreateAnnouncementScreen(platform::state::ProviderCont
         lockedRow_->setObjectName(QStringLiteral("classNoticeRow"));
         auto *row = new QHBoxLayout(lockedRow_);
         row->setContentsMargins(16, 12, 16, 12);
-        auto *icon = new QLabel(lockedRow_);
+        auto *icon = new platform::ui::TextLabel(lockedRow_);
         icon->setObjectName(QStringLiteral("classNoticeIcon"));
         row->addWidget(icon);
         auto *texts = new QVBoxLayout();
-        lockedTitle_ = new QLabel(lockedRow_);
+        lockedTitle_ = new platform::ui::TextLabel(lockedRow_);
         lockedTitle_->setStyleSheet(QStringLiteral("font-weight: 600;"));
         texts->addWidget(lockedTitle_);
-        lockedText_ = new QLabel(lockedRow_);
+        lockedText_ = new platform::ui::TextLabel(lockedRow_);
         lockedText_->setWordWrap(true);
         lockedText_->setProperty("textRole", QStringLiteral("bodySmall"));
         texts->addWidget(lockedText_);
@@ -185,7 +186,7 @@ CreateAnnouncementScreen::CreateAnnouncementScreen(platform::state::ProviderCont
     classLoading_->setTextVisible(false);
     classLoading_->setFixedHeight(4);
     classColumn->addWidget(classLoading_);
-    classLoadError_ = new QLabel(classSection_);
+    classLoadError_ = new platform::ui::TextLabel(classSection_);
     classLoadError_->setObjectName(QStringLiteral("classLoadError"));
     classLoadError_->setWordWrap(true);
     classLoadError_->setStyleSheet(QStringLiteral("color: %1;").arg(kRose.name()));

@@ -2,6 +2,7 @@
 
 #include "app/features/announcements/announcement_tile.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -28,10 +29,10 @@ DismissibleAnnouncementTile::DismissibleAnnouncementTile(AnnouncementTile *tile,
     auto *row = new QHBoxLayout(background_);
     row->setContentsMargins(16, 0, 24, 0);
     row->addStretch();
-    icon_ = new QLabel(background_);
+    icon_ = new platform::ui::TextLabel(background_);
     icon_->setPixmap(platform::ui::KitIcons::pixmap(QStringLiteral("check"), 22, Qt::white, devicePixelRatioF()));
     row->addWidget(icon_);
-    label_ = new QLabel(background_);
+    label_ = new platform::ui::TextLabel(background_);
     label_->setObjectName(QStringLiteral("announcementClearLabel"));
     label_->setStyleSheet(QStringLiteral("color: white; font-weight: 700;"));
     row->addWidget(label_);

@@ -5,6 +5,7 @@
 #include "app/features/photos/photo_providers.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/network_image_view.h"
+#include "platform/ui/text_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -61,7 +62,7 @@ void TilePhotoPreview::redraw()
 {
     const int beyond = int(photoIds_.size()) - kShown;
     if (!links_.isEmpty() && beyond > 0 && !more_) {
-        more_ = new QLabel(QStringLiteral("+%1").arg(beyond), this);
+        more_ = new platform::ui::TextLabel(QStringLiteral("+%1").arg(beyond), this);
         more_->setObjectName(QStringLiteral("tilePhotoMore"));
         more_->setFixedSize(kSize, kSize);
         more_->setAlignment(Qt::AlignCenter);

@@ -1,6 +1,7 @@
 #include "app/features/auth/auth_page.h"
 
 #include "app/core/widgets/mascot_view.h"
+#include "platform/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,7 +38,7 @@ AuthPageHead addAuthPageHead(QVBoxLayout *column, QWidget *page, int mascotSize,
 {
     column->addWidget(new MascotView(mascotSize, page), 0, Qt::AlignHCenter);
     column->addSpacing(mascotGap);
-    AuthPageHead head{new QLabel(page), new QLabel(page)};
+    AuthPageHead head{new platform::ui::TextLabel(page), new platform::ui::TextLabel(page)};
     head.title->setObjectName(titleName);
     head.title->setProperty("textRole", titleRole);
     head.subtitle->setProperty("textRole", QStringLiteral("bodyMedium"));
@@ -65,7 +66,7 @@ AuthPageLink addAuthPageLink(QVBoxLayout *column, QWidget *page, const QString &
 {
     auto *row = new QHBoxLayout();
     row->setSpacing(0);
-    AuthPageLink line{new QLabel(page), authLinkButton(linkName, page)};
+    AuthPageLink line{new platform::ui::TextLabel(page), authLinkButton(linkName, page)};
     line.prompt->setProperty("textRole", QStringLiteral("bodyMedium"));
     row->addStretch();
     row->addWidget(line.prompt);

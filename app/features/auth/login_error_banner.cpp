@@ -2,6 +2,7 @@
 
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -19,9 +20,9 @@ LoginErrorBanner::LoginErrorBanner(const QString &name, QWidget *parent) : QFram
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(10);
-    icon_ = new QLabel(this);
+    icon_ = new platform::ui::TextLabel(this);
     icon_->setFixedSize(20, 20);
-    text_ = new QLabel(this);
+    text_ = new platform::ui::TextLabel(this);
     text_->setObjectName(name + QStringLiteral("Text"));
     text_->setWordWrap(true);
     row->addWidget(icon_, 0, Qt::AlignTop);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QAction>
 #include <QEvent>
@@ -21,7 +22,7 @@ LoginField::LoginField(const QString &name, const QString &iconName, QWidget *pa
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    label_ = new QLabel(this);
+    label_ = new platform::ui::TextLabel(this);
     label_->setProperty("textRole", QStringLiteral("labelMedium"));
     label_->hide();
     edit_ = new QLineEdit(this);
@@ -29,7 +30,7 @@ LoginField::LoginField(const QString &name, const QString &iconName, QWidget *pa
     edit_->setMinimumHeight(48);
     if (!iconName.isEmpty())
         leading_ = edit_->addAction(QIcon(), QLineEdit::LeadingPosition);
-    message_ = new QLabel(this);
+    message_ = new platform::ui::TextLabel(this);
     message_->setObjectName(name + QStringLiteral("Error"));
     message_->setWordWrap(true);
     message_->hide();

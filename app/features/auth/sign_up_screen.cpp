@@ -14,6 +14,7 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/section_card.h"
+#include "platform/ui/text_label.h"
 
 #include <QEvent>
 #include <QFontDatabase>
@@ -81,7 +82,7 @@ SignUpScreen::SignUpScreen(platform::state::ProviderContainer &container, QWidge
     code_->setStyleSheet(
         QStringLiteral("QLineEdit { font-family: \"%1\"; font-size: 22px; font-weight: 700; }").arg(mono.family()));
     InviteCodeFormatter::attach(code_);
-    codeError_ = new QLabel(codeCard_);
+    codeError_ = new platform::ui::TextLabel(codeCard_);
     codeError_->setObjectName(QStringLiteral("signUpInviteCodeError"));
     codeError_->hide();
     codeCard_->contentLayout()->addWidget(code_);
@@ -89,7 +90,7 @@ SignUpScreen::SignUpScreen(platform::state::ProviderContainer &container, QWidge
     column->addWidget(codeCard_);
     column->addSpacing(20);
 
-    nameLabel_ = new QLabel(page);
+    nameLabel_ = new platform::ui::TextLabel(page);
     nameLabel_->setProperty("textRole", QStringLiteral("labelMedium"));
     column->addWidget(nameLabel_);
     column->addSpacing(6);

@@ -4,6 +4,7 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/spinner.h"
+#include "platform/ui/text_label.h"
 #include "shared/zumbel_fonts.h"
 
 #include <QCoroTimer>
@@ -30,9 +31,9 @@ SplashScreen::SplashScreen(platform::state::ProviderContainer &container, QWidge
     auto *column = new QVBoxLayout(content);
     column->setAlignment(Qt::AlignCenter);
     mascot_ = new MascotView(140, content);
-    title_ = new QLabel(content);
+    title_ = new platform::ui::TextLabel(content);
     title_->setObjectName(QStringLiteral("splashTitle"));
-    subtitle_ = new QLabel(content);
+    subtitle_ = new platform::ui::TextLabel(content);
     subtitle_->setObjectName(QStringLiteral("splashSubtitle"));
     for (QLabel *label : {title_, subtitle_})
         label->setAlignment(Qt::AlignCenter);

@@ -4,6 +4,7 @@
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/section_card.h"
+#include "platform/ui/text_label.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -34,17 +35,17 @@ WaitingAccessScreen::WaitingAccessScreen(platform::state::ProviderContainer &con
     column->setContentsMargins(32, 48, 32, 32);
     column->setSpacing(16);
 
-    auto *icon = new QLabel(page);
+    auto *icon = new platform::ui::TextLabel(page);
     icon->setFixedSize(88, 88);
     icon->setAlignment(Qt::AlignCenter);
     icon->setPixmap(KitIcons::pixmap(QStringLiteral("hourglass_empty"), 44, QColor(0xC9, 0x8A, 0x00)));
     icon->setStyleSheet(QStringLiteral("background-color: rgba(245, 196, 48, 0.22); border-radius: 24px;"));
     column->addWidget(icon, 0, Qt::AlignHCenter);
 
-    title_ = new QLabel(page);
+    title_ = new platform::ui::TextLabel(page);
     title_->setProperty("textRole", QStringLiteral("headlineSmall"));
-    line1_ = new QLabel(page);
-    line2_ = new QLabel(page);
+    line1_ = new platform::ui::TextLabel(page);
+    line2_ = new platform::ui::TextLabel(page);
     for (QLabel *label : {title_, line1_, line2_}) {
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
@@ -60,12 +61,12 @@ WaitingAccessScreen::WaitingAccessScreen(platform::state::ProviderContainer &con
     emailCard_->setObjectName(QStringLiteral("waitingEmailCard"));
     auto *cardRow = new QHBoxLayout();
     card->contentLayout()->addLayout(cardRow);
-    auto *person = new QLabel(emailCard_);
+    auto *person = new platform::ui::TextLabel(emailCard_);
     person->setPixmap(KitIcons::pixmap(QStringLiteral("person_outline"), 24, QColor(0x6B, 0x7C, 0x6D)));
     auto *texts = new QVBoxLayout();
-    emailLabel_ = new QLabel(emailCard_);
+    emailLabel_ = new platform::ui::TextLabel(emailCard_);
     emailLabel_->setProperty("textRole", QStringLiteral("labelSmall"));
-    email_ = new QLabel(emailCard_);
+    email_ = new platform::ui::TextLabel(emailCard_);
     email_->setObjectName(QStringLiteral("waitingEmail"));
     email_->setProperty("textRole", QStringLiteral("titleSmall"));
     email_->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -4,6 +4,7 @@
 #include "platform/ui/badge.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -23,7 +24,7 @@ void paintTileCard(QWidget *widget, bool hovered)
     painter.drawRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 }
 
-BillingHeading::BillingHeading(QWidget *parent) : QLabel(parent)
+BillingHeading::BillingHeading(QWidget *parent) : platform::ui::TextLabel(parent)
 {
     setContentsMargins(4, 12, 0, 4);
 }
@@ -39,8 +40,9 @@ void BillingHeading::setHeading(const QString &text)
 
 BillingSummaryCard::BillingSummaryCard(const QString &namePrefix, const QString &iconName, const QColor &accent,
                                        QWidget *parent)
-    : QWidget(parent), iconName_(iconName), accent_(accent), icon_(new QLabel(this)), value_(new QLabel(this)),
-      label_(new QLabel(this)), subtitle_(new QLabel(this))
+    : QWidget(parent), iconName_(iconName), accent_(accent), icon_(new platform::ui::TextLabel(this)),
+      value_(new platform::ui::TextLabel(this)), label_(new platform::ui::TextLabel(this)),
+      subtitle_(new platform::ui::TextLabel(this))
 {
     setObjectName(namePrefix + QStringLiteral("Card"));
     value_->setObjectName(namePrefix + QStringLiteral("Value"));

@@ -3,6 +3,8 @@
 // with a two-line label under it and a count badge on the icon's corner).
 #pragma once
 
+#include "platform/ui/text_label.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QLabel>
@@ -18,7 +20,7 @@ class Badge;
 void paintTileCard(QWidget *widget, bool hovered);
 
 // Shown in capitals whatever text it is given.
-class BillingHeading : public QLabel {
+class BillingHeading : public platform::ui::TextLabel {
     Q_OBJECT
 public:
     explicit BillingHeading(QWidget *parent);

@@ -13,6 +13,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/section_card.h"
 #include "platform/ui/spinner.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 
 #include <QComboBox>
@@ -87,7 +88,7 @@ std::optional<QString> trimmedOrNone(const QLineEdit *edit)
 
 QLabel *textLabel(const QString &name, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new platform::ui::TextLabel(parent);
     label->setObjectName(name);
     label->setWordWrap(true);
     return label;
@@ -342,14 +343,14 @@ void BillingSettingsScreen::renderLadder(const AppLocalizations &texts)
         line->setObjectName(QStringLiteral("billingLadderRow_%1").arg(i));
         auto *layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 2, 0, 2);
-        auto *circle = new QLabel(QString::number(row.rank), line);
+        auto *circle = new platform::ui::TextLabel(QString::number(row.rank), line);
         circle->setAlignment(Qt::AlignCenter);
         circle->setFixedSize(28, 28);
         restyle(circle,
                 QStringLiteral("background: %1; color: %2; border-radius: 14px; font-weight: 700;")
                     .arg(platform::ui::withOpacity(kGreen, 0.25).name(QColor::HexArgb), colors.textPrimary.name()));
         layout->addWidget(circle);
-        auto *name = new QLabel(rankName(row.rank, texts), line);
+        auto *name = new platform::ui::TextLabel(rankName(row.rank, texts), line);
         name->setObjectName(QStringLiteral("billingLadderName_%1").arg(i));
         restyle(name, QStringLiteral("color: %1; font-weight: 600;").arg(colors.textPrimary.name()));
         layout->addWidget(name, 1);

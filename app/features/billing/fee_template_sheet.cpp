@@ -13,6 +13,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/switch_row.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 
 #include <QComboBox>
@@ -69,7 +70,7 @@ FeeTemplateSheet::FeeTemplateSheet(ProviderContainer &container, std::optional<F
     column->setContentsMargins(20, 4, 20, 20);
     column->setSpacing(12);
 
-    title_ = new QLabel(form);
+    title_ = new platform::ui::TextLabel(form);
     title_->setObjectName(QStringLiteral("feeSheetTitle"));
     column->addWidget(title_);
 
@@ -81,7 +82,7 @@ FeeTemplateSheet::FeeTemplateSheet(ProviderContainer &container, std::optional<F
     auto *amountRow = new QWidget(form);
     auto *amountLine = new QHBoxLayout(amountRow);
     amountLine->setContentsMargins(0, 0, 0, 0);
-    amountPrefix_ = new QLabel(amountRow);
+    amountPrefix_ = new platform::ui::TextLabel(amountRow);
     amount_ = new QLineEdit(amountRow);
     amount_->setObjectName(QStringLiteral("feeAmount"));
     amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -96,7 +97,7 @@ FeeTemplateSheet::FeeTemplateSheet(ProviderContainer &container, std::optional<F
     classLoading_->setTextVisible(false);
     classLoading_->setFixedHeight(3);
     column->addWidget(classLoading_);
-    classError_ = new QLabel(form);
+    classError_ = new platform::ui::TextLabel(form);
     classError_->setObjectName(QStringLiteral("feeClassError"));
     column->addWidget(classError_);
     classes_ = new QComboBox(form);
@@ -108,7 +109,7 @@ FeeTemplateSheet::FeeTemplateSheet(ProviderContainer &container, std::optional<F
         classId_ = chosen.isNull() ? std::nullopt : std::optional(chosen.toString());
     });
 
-    categoryLabel_ = new QLabel(form);
+    categoryLabel_ = new platform::ui::TextLabel(form);
     column->addWidget(categoryLabel_);
     auto *categoryRow = new QHBoxLayout;
     for (FeeCategory category : kCategories) {

@@ -5,6 +5,7 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 #include "shared/rand_format.h"
 
 #include <QHBoxLayout>
@@ -38,8 +39,10 @@ QString badgeStyle(const QColor &color)
 } // namespace
 
 FeeTemplateTile::FeeTemplateTile(QWidget *parent)
-    : QAbstractButton(parent), icon_(new QLabel(this)), name_(new QLabel(this)), className_(new QLabel(this)),
-      amount_(new QLabel(this)), category_(new QLabel(this)), sibling_(new QLabel(this)), chevron_(new QLabel(this))
+    : QAbstractButton(parent), icon_(new platform::ui::TextLabel(this)), name_(new platform::ui::TextLabel(this)),
+      className_(new platform::ui::TextLabel(this)), amount_(new platform::ui::TextLabel(this)),
+      category_(new platform::ui::TextLabel(this)), sibling_(new platform::ui::TextLabel(this)),
+      chevron_(new platform::ui::TextLabel(this))
 {
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(76);

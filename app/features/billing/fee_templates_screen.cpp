@@ -12,6 +12,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/pull_to_refresh.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 #include "shared/shimmer_list.h"
 #include "shared/zumbel_empty_state.h"
@@ -121,7 +122,7 @@ void FeeTemplatesScreen::render()
     const auto group = [&](const char *key, const char *name, const QList<FeeTemplate> &members) {
         if (members.isEmpty())
             return;
-        auto *header = new QLabel(
+        auto *header = new platform::ui::TextLabel(
             texts->format(QString::fromLatin1(key), {{QStringLiteral("count"), QString::number(members.size())}})
                 .toUpper(),
             list_->parentWidget());

@@ -5,6 +5,7 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 #include "shared/rand_format.h"
 
 #include <QEvent>
@@ -27,7 +28,7 @@ QPixmap kitPixmap(const QWidget *widget, const char *name, int size, const QColo
 } // namespace
 
 GenerateStepHeader::GenerateStepHeader(const QString &number, QWidget *parent)
-    : QWidget(parent), badge_(new QLabel(number, this)), title_(new QLabel(this))
+    : QWidget(parent), badge_(new platform::ui::TextLabel(number, this)), title_(new platform::ui::TextLabel(this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 8, 0, 4);
@@ -55,8 +56,8 @@ void GenerateStepHeader::restyleHeader()
 }
 
 BillingPeriodCard::BillingPeriodCard(QWidget *parent)
-    : QAbstractButton(parent), icon_(new QLabel(this)), period_(new QLabel(this)), due_(new QLabel(this)),
-      edit_(new QLabel(this))
+    : QAbstractButton(parent), icon_(new platform::ui::TextLabel(this)), period_(new platform::ui::TextLabel(this)),
+      due_(new platform::ui::TextLabel(this)), edit_(new platform::ui::TextLabel(this))
 {
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(72);
@@ -108,8 +109,8 @@ void BillingPeriodCard::changeEvent(QEvent *event)
 }
 
 TemplateCheckTile::TemplateCheckTile(QWidget *parent)
-    : QAbstractButton(parent), check_(new QLabel(this)), icon_(new QLabel(this)), name_(new QLabel(this)),
-      subtitle_(new QLabel(this))
+    : QAbstractButton(parent), check_(new platform::ui::TextLabel(this)), icon_(new platform::ui::TextLabel(this)),
+      name_(new platform::ui::TextLabel(this)), subtitle_(new platform::ui::TextLabel(this))
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
@@ -178,7 +179,7 @@ void TemplateCheckTile::paintEvent(QPaintEvent *)
 }
 
 GenerateBanner::GenerateBanner(Kind kind, QWidget *parent)
-    : QFrame(parent), kind_(kind), icon_(new QLabel(this)), text_(new QLabel(this))
+    : QFrame(parent), kind_(kind), icon_(new platform::ui::TextLabel(this)), text_(new platform::ui::TextLabel(this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);

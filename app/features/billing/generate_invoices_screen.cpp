@@ -14,6 +14,7 @@
 #include "platform/ui/date_picker.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/spinner.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 #include "shared/shimmer_list.h"
 
@@ -35,7 +36,7 @@ const QLocale kDateLocale(QLocale::English, QLocale::UnitedStates);
 
 QLabel *sectionLabel(const QString &name, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new platform::ui::TextLabel(parent);
     label->setObjectName(name);
     label->setContentsMargins(4, 8, 0, 2);
     return label;
@@ -106,7 +107,7 @@ GenerateInvoicesScreen::GenerateInvoicesScreen(ProviderContainer &container, QWi
     extraLabel_ = sectionLabel(QStringLiteral("generateExtraLabel"), content);
     column->addWidget(extraLabel_);
     extraList_ = tileColumn(column);
-    emptyTemplates_ = new QLabel(content);
+    emptyTemplates_ = new platform::ui::TextLabel(content);
     emptyTemplates_->setObjectName(QStringLiteral("generateNoTemplates"));
     emptyTemplates_->setWordWrap(true);
     emptyTemplates_->setAlignment(Qt::AlignCenter);

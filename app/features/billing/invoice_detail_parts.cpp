@@ -6,6 +6,7 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/status_pill.h"
+#include "platform/ui/text_label.h"
 #include "shared/rand_format.h"
 
 #include <QEvent>
@@ -63,8 +64,8 @@ void InvoiceCard::changeEvent(QEvent *event)
 }
 
 InvoiceAmountHeader::InvoiceAmountHeader(QWidget *parent)
-    : InvoiceCard(parent), icon_(new QLabel(this)), amount_(new QLabel(this)), badge_(makeStatusBadge(this)),
-      fee_(new QLabel(this))
+    : InvoiceCard(parent), icon_(new platform::ui::TextLabel(this)), amount_(new platform::ui::TextLabel(this)),
+      badge_(makeStatusBadge(this)), fee_(new platform::ui::TextLabel(this))
 {
     setObjectName(QStringLiteral("invoiceHeader"));
     amount_->setObjectName(QStringLiteral("invoiceHeaderAmount"));
@@ -95,7 +96,8 @@ void InvoiceAmountHeader::setLine(const FeeAssignmentWithDetails &line, const Ap
 }
 
 InvoiceRow::InvoiceRow(const QString &name, const QString &iconName, QWidget *parent)
-    : QWidget(parent), iconName_(iconName), label_(new QLabel(this)), value_(new QLabel(this))
+    : QWidget(parent), iconName_(iconName), label_(new platform::ui::TextLabel(this)),
+      value_(new platform::ui::TextLabel(this))
 {
     setObjectName(name);
     label_->setObjectName(name + QStringLiteral("Label"));
@@ -104,7 +106,7 @@ InvoiceRow::InvoiceRow(const QString &name, const QString &iconName, QWidget *pa
     row->setContentsMargins(0, 2, 0, 2);
     row->setSpacing(10);
     if (!iconName.isEmpty()) {
-        icon_ = new QLabel(this);
+        icon_ = new platform::ui::TextLabel(this);
         icon_->setFixedSize(20, 20);
         row->addWidget(icon_);
     }
@@ -132,24 +134,25 @@ PaymentTile::PaymentTile(const Payment &payment, const AppLocalizations &texts, 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 6, 0, 6);
     row->setSpacing(12);
-    auto *icon = new QLabel(this);
+    auto *icon = new platform::ui::TextLabel(this);
     icon->setPixmap(KitIcons::pixmap(QStringLiteral("check_circle"), 22, kInvoiceGreen, devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    auto *amount = new QLabel(formatRand(payment.amount()), this);
+    auto *amount = new platform::ui::TextLabel(formatRand(payment.amount()), this);
     amount->setObjectName(QStringLiteral("paymentAmount"));
     restyle(amount, QStringLiteral("color: %1; font-size: 15px; font-weight: 700;").arg(kInvoiceGreen.name()));
     column->addWidget(amount);
     // The time as it came back, English month names in both languages.
     const QString when = QLocale(QLocale::English, QLocale::UnitedStates)
                              .toString(payment.paidAt(), QStringLiteral("d MMM yyyy, HH:mm"));
-    auto *detail = new QLabel(localizedPaymentMethod(texts, payment.method()) + QStringLiteral(" · ") + when, this);
+    auto *detail = new platform::ui::TextLabel(
+        localizedPaymentMethod(texts, payment.method()) + QStringLiteral(" · ") + when, this);
     detail->setObjectName(QStringLiteral("paymentDetail"));
     restyle(detail, QStringLiteral("color: %1; font-size: 12px;").arg(colors.textSecondary.name()));
     column->addWidget(detail);
     if (payment.reference()) {
-        auto *reference = new QLabel(
+        auto *reference = new platform::ui::TextLabel(
             texts.format(QStringLiteral("invoiceRef"), {{QStringLiteral("reference"), *payment.reference()}}), this);
         reference->setObjectName(QStringLiteral("paymentReference"));
         restyle(reference, QStringLiteral("color: %1; font-size: 12px;").arg(colors.textHint.name()));
@@ -181,14 +184,14 @@ BalanceStrip::BalanceStrip(double finalAmount, const QList<Payment> &payments, c
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(10);
-    auto *icon = new QLabel(this);
+    auto *icon = new platform::ui::TextLabel(this);
     icon->setPixmap(KitIcons::pixmap(open ? QStringLiteral("pending") : QStringLiteral("check_circle"), 20, accent,
                                      devicePixelRatioF()));
     row->addWidget(icon);
     const QString text = open ? texts.format(QStringLiteral("invoiceRemaining"),
                                              {{QStringLiteral("amount"), formatRand(double(remaining) / 100.0)}})
                               : texts.text(QStringLiteral("invoiceFullyPaid"));
-    auto *label = new QLabel(text, this);
+    auto *label = new platform::ui::TextLabel(text, this);
     label->setObjectName(QStringLiteral("invoiceBalanceText"));
     restyle(label,
             QStringLiteral("color: %1; font-size: 14px; font-weight: 700;")

@@ -16,6 +16,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/spinner.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 #include "shared/rand_format.h"
 
@@ -226,7 +227,7 @@ void InvoiceDetailScreen::renderPayments(const AppLocalizations &texts)
     const auto state = watcher_->watch(paymentsForAssignmentProvider(line_->id()));
     if (!state.hasValue()) {
         if (state.hasError()) {
-            auto *error = new QLabel(errorMessage(texts, state.error()), payments_);
+            auto *error = new platform::ui::TextLabel(errorMessage(texts, state.error()), payments_);
             error->setObjectName(QStringLiteral("invoicePaymentsError"));
             error->setWordWrap(true);
             restyle(error, QStringLiteral("color: %1;").arg(kInvoiceRed.name()));
@@ -248,11 +249,11 @@ void InvoiceDetailScreen::renderPayments(const AppLocalizations &texts)
                     .arg(colors.surface.name()));
         auto *panelColumn = new QVBoxLayout(panel);
         panelColumn->setContentsMargins(16, 16, 16, 16);
-        auto *icon = new QLabel(panel);
+        auto *icon = new platform::ui::TextLabel(panel);
         icon->setPixmap(
             platform::ui::KitIcons::pixmap(QStringLiteral("payments"), 28, colors.textHint, devicePixelRatioF()));
         panelColumn->addWidget(icon, 0, Qt::AlignHCenter);
-        auto *empty = new QLabel(texts.text(QStringLiteral("invoiceNoPayments")), panel);
+        auto *empty = new platform::ui::TextLabel(texts.text(QStringLiteral("invoiceNoPayments")), panel);
         empty->setObjectName(QStringLiteral("invoiceNoPayments"));
         restyle(empty, QStringLiteral("color: %1; font-size: 14px;").arg(colors.textSecondary.name()));
         panelColumn->addWidget(empty, 0, Qt::AlignHCenter);

@@ -6,6 +6,7 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/status_pill.h"
+#include "platform/ui/text_label.h"
 #include "shared/rand_format.h"
 
 #include <QHBoxLayout>
@@ -32,8 +33,9 @@ QString statusIcon(FeeAssignmentStatus status)
 } // namespace
 
 InvoiceTile::InvoiceTile(QWidget *parent)
-    : QAbstractButton(parent), icon_(new QLabel(this)), child_(new QLabel(this)), amount_(new QLabel(this)),
-      fee_(new QLabel(this)), badge_(makeStatusBadge(this)), due_(new QLabel(this))
+    : QAbstractButton(parent), icon_(new platform::ui::TextLabel(this)), child_(new platform::ui::TextLabel(this)),
+      amount_(new platform::ui::TextLabel(this)), fee_(new platform::ui::TextLabel(this)),
+      badge_(makeStatusBadge(this)), due_(new platform::ui::TextLabel(this))
 {
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(80);

@@ -5,6 +5,7 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 #include "shared/rand_format.h"
 
 #include <QHBoxLayout>
@@ -80,7 +81,8 @@ QString overdueBandName(OverdueBand band)
 }
 
 OverdueSummaryCard::OverdueSummaryCard(QWidget *parent)
-    : QFrame(parent), icon_(new QLabel(this)), total_(new QLabel(this)), count_(new QLabel(this))
+    : QFrame(parent), icon_(new platform::ui::TextLabel(this)), total_(new platform::ui::TextLabel(this)),
+      count_(new platform::ui::TextLabel(this))
 {
     setObjectName(QStringLiteral("overdueSummary"));
     total_->setObjectName(QStringLiteral("overdueTotal"));
@@ -120,7 +122,7 @@ void OverdueSummaryCard::restyleCard()
 }
 
 OverdueGroupHeader::OverdueGroupHeader(OverdueBand band, const QString &title, QWidget *parent)
-    : QWidget(parent), dot_(new QLabel(this)), title_(new QLabel(title, this))
+    : QWidget(parent), dot_(new platform::ui::TextLabel(this)), title_(new platform::ui::TextLabel(title, this))
 {
     setObjectName(QStringLiteral("overdueGroup_") + overdueBandName(band));
     title_->setObjectName(QStringLiteral("overdueGroupTitle"));
@@ -155,11 +157,11 @@ OverdueTile::OverdueTile(const FeeAssignmentWithDetails &line, int daysOverdue, 
     auto *squareColumn = new QVBoxLayout(square);
     squareColumn->setContentsMargins(0, 4, 0, 4);
     squareColumn->setSpacing(0);
-    auto *days = new QLabel(QString::number(daysOverdue), square);
+    auto *days = new platform::ui::TextLabel(QString::number(daysOverdue), square);
     days->setObjectName(QStringLiteral("overdueDays"));
     days->setAlignment(Qt::AlignCenter);
     restyle(days, QStringLiteral("color: %1; font-size: 20px; font-weight: 800;").arg(onCard(parent, color).name()));
-    auto *daysWord = new QLabel(texts.text(QStringLiteral("overdueDays")), square);
+    auto *daysWord = new platform::ui::TextLabel(texts.text(QStringLiteral("overdueDays")), square);
     daysWord->setAlignment(Qt::AlignCenter);
     restyle(daysWord, QStringLiteral("color: %1; font-size: 10px;").arg(onCard(parent, color).name()));
     squareColumn->addWidget(days);
@@ -168,12 +170,13 @@ OverdueTile::OverdueTile(const FeeAssignmentWithDetails &line, int daysOverdue, 
 
     auto *middle = new QVBoxLayout;
     middle->setSpacing(2);
-    auto *name = new QLabel(line.childFullName(), this);
+    auto *name = new platform::ui::TextLabel(line.childFullName(), this);
     name->setObjectName(QStringLiteral("overdueChild"));
     restyle(name, QStringLiteral("color: %1; font-size: 15px; font-weight: 700;").arg(colors.textPrimary.name()));
-    auto *detail = new QLabel(line.familyName().value_or(texts.text(QStringLiteral("overdueNoFamily"))) +
-                                  QStringLiteral(" · ") + line.feeName(),
-                              this);
+    auto *detail = new platform::ui::TextLabel(
+        line.familyName().value_or(texts.text(QStringLiteral("overdueNoFamily"))) + QStringLiteral(" · ") +
+            line.feeName(),
+        this);
     detail->setObjectName(QStringLiteral("overdueDetail"));
     restyle(detail, QStringLiteral("color: %1; font-size: 12px;").arg(colors.textSecondary.name()));
     middle->addWidget(name);
@@ -182,10 +185,10 @@ OverdueTile::OverdueTile(const FeeAssignmentWithDetails &line, int daysOverdue, 
 
     auto *end = new QVBoxLayout;
     end->setSpacing(2);
-    auto *amount = new QLabel(formatRand(line.finalAmount()), this);
+    auto *amount = new platform::ui::TextLabel(formatRand(line.finalAmount()), this);
     amount->setObjectName(QStringLiteral("overdueAmount"));
     restyle(amount, QStringLiteral("color: %1; font-size: 15px; font-weight: 800;").arg(onCard(parent, color).name()));
-    auto *chevron = new QLabel(this);
+    auto *chevron = new platform::ui::TextLabel(this);
     chevron->setPixmap(
         platform::ui::KitIcons::pixmap(QStringLiteral("chevron_right"), 20, colors.textHint, devicePixelRatioF()));
     end->addWidget(amount, 0, Qt::AlignRight);

@@ -10,6 +10,7 @@
 #include "platform/ui/busy_button.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/modal_sheet.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 #include "shared/rand_format.h"
 
@@ -56,21 +57,21 @@ RecordPaymentSheet::RecordPaymentSheet(ProviderContainer &container, FeeAssignme
     column->setContentsMargins(20, 4, 20, 20);
     column->setSpacing(12);
 
-    title_ = new QLabel(form);
+    title_ = new platform::ui::TextLabel(form);
     title_->setObjectName(QStringLiteral("paymentSheetTitle"));
     column->addWidget(title_);
-    subtitle_ = new QLabel(form);
+    subtitle_ = new platform::ui::TextLabel(form);
     subtitle_->setObjectName(QStringLiteral("paymentSheetLine"));
     subtitle_->setWordWrap(true);
     column->addWidget(subtitle_);
-    total_ = new QLabel(form);
+    total_ = new platform::ui::TextLabel(form);
     total_->setObjectName(QStringLiteral("paymentSheetTotal"));
     column->addWidget(total_);
 
     auto *amountRow = new QWidget(form);
     auto *amountLine = new QHBoxLayout(amountRow);
     amountLine->setContentsMargins(0, 0, 0, 0);
-    amountPrefix_ = new QLabel(amountRow);
+    amountPrefix_ = new platform::ui::TextLabel(amountRow);
     amount_ = new QLineEdit(amountRow);
     amount_->setObjectName(QStringLiteral("paymentAmount"));
     amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);

@@ -5,6 +5,7 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 #include "shared/shimmer_list.h"
 
 #include <QHBoxLayout>
@@ -27,7 +28,7 @@ const QColor kStaffBirthdayTint(0xFFE91E63);
 } // namespace
 
 CalendarDaySummary::CalendarDaySummary(QWidget *parent)
-    : QWidget(parent), heading_(new QLabel(this)), column_(new QVBoxLayout(this))
+    : QWidget(parent), heading_(new platform::ui::TextLabel(this)), column_(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("calendarDaySummary"));
     column_->setContentsMargins(16, 16, 16, 24);

@@ -4,6 +4,7 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,7 +25,7 @@ namespace {
 
 QLabel *iconLabel(const QString &name, int size, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new platform::ui::TextLabel(parent);
     label->setPixmap(KitIcons::pixmap(name, size, color, parent->devicePixelRatioF()));
     label->setFixedSize(size, size);
     return label;
@@ -42,7 +43,7 @@ EventTile::EventTile(const CalendarEvent &event, bool administrator, QWidget *pa
     row->setContentsMargins(16, 12, 8, 12);
     row->setSpacing(12);
 
-    auto *icon = new QLabel(this);
+    auto *icon = new platform::ui::TextLabel(this);
     icon->setFixedSize(40, 40);
     icon->setAlignment(Qt::AlignCenter);
     icon->setPixmap(KitIcons::pixmap(eventTypeIconName(event.eventType()), 22, accent, devicePixelRatioF()));
@@ -52,13 +53,13 @@ EventTile::EventTile(const CalendarEvent &event, bool administrator, QWidget *pa
 
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    auto *title = new QLabel(event.title(), this);
+    auto *title = new platform::ui::TextLabel(event.title(), this);
     title->setObjectName(QStringLiteral("eventTileTitle"));
     title->setStyleSheet(
         QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(colors.textPrimary.name()));
     column->addWidget(title);
     const QString description = event.description().value_or(QString());
-    auto *subtitle = new QLabel(this);
+    auto *subtitle = new platform::ui::TextLabel(this);
     subtitle->setObjectName(QStringLiteral("eventTileSubtitle"));
     const QString line = description.isEmpty() ? localizedEventType(*texts, event.eventType()) : description;
     subtitle->setText(line.section(QLatin1Char('\n'), 0, 0));
@@ -108,7 +109,7 @@ void EventTile::paintEvent(QPaintEvent *)
 }
 
 BirthdayTile::BirthdayTile(const QString &text, const QColor &tint, QWidget *parent)
-    : QFrame(parent), label_(new QLabel(text, this))
+    : QFrame(parent), label_(new platform::ui::TextLabel(text, this))
 {
     setObjectName(QStringLiteral("birthdayTile"));
     const KitColors colors = KitColors::of(this);
@@ -118,7 +119,7 @@ BirthdayTile::BirthdayTile(const QString &text, const QColor &tint, QWidget *par
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    auto *cake = new QLabel(QStringLiteral("🎂"), this);
+    auto *cake = new platform::ui::TextLabel(QStringLiteral("🎂"), this);
     cake->setStyleSheet(QStringLiteral("font-size: 22px; background: transparent;"));
     row->addWidget(cake);
     label_->setObjectName(QStringLiteral("birthdayTileText"));
@@ -134,7 +135,7 @@ QString BirthdayTile::text() const
 }
 
 StatChip::StatChip(const QString &iconName, const QString &label, const QColor &color, QWidget *parent)
-    : QFrame(parent), label_(new QLabel(label, this))
+    : QFrame(parent), label_(new platform::ui::TextLabel(label, this))
 {
     setObjectName(QStringLiteral("statChip"));
     setStyleSheet(
@@ -164,7 +165,7 @@ EmptyDay::EmptyDay(const QDate &day, const QString &classId, QWidget *parent) : 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 16, 0, 8);
     column->setSpacing(12);
-    auto *notice = new QLabel(this);
+    auto *notice = new platform::ui::TextLabel(this);
     notice->setObjectName(QStringLiteral("emptyDayText"));
     notice->setAlignment(Qt::AlignCenter);
     notice->setWordWrap(true);

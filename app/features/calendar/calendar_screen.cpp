@@ -15,6 +15,7 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/month_calendar.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 #include "shared/shimmer_list.h"
 #include "shared/zumbel_adaptive_colors.h"
@@ -65,7 +66,7 @@ CalendarScreen::CalendarScreen(ProviderContainer &container, QWidget *parent)
     auto *bar = new QWidget(this);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(20, 16, 16, 8);
-    title_ = new QLabel(bar);
+    title_ = new platform::ui::TextLabel(bar);
     title_->setObjectName(QStringLiteral("calendarTitle"));
     title_->setProperty("textRole", QStringLiteral("titleLarge"));
     barRow->addWidget(title_, 1);

@@ -13,6 +13,7 @@
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/multi_select_chips.h"
 #include "platform/ui/switch_row.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 
 #include <QHBoxLayout>
@@ -38,7 +39,7 @@ const CalendarEventType kTypes[] = {CalendarEventType::schoolEvent, CalendarEven
 
 QLabel *sectionLabel(QWidget *parent, const QString &name)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new platform::ui::TextLabel(parent);
     label->setObjectName(name);
     label->setProperty("textRole", QStringLiteral("titleSmall"));
     return label;
@@ -71,7 +72,7 @@ EventFormSheet::EventFormSheet(platform::state::ProviderContainer &container, Op
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 4, 24, 28);
     column->setSpacing(12);
-    auto *heading = new QLabel(this);
+    auto *heading = new platform::ui::TextLabel(this);
     heading->setObjectName(QStringLiteral("eventFormHeading"));
     heading->setProperty("textRole", QStringLiteral("headlineSmall"));
     column->addWidget(heading);
@@ -89,13 +90,13 @@ EventFormSheet::EventFormSheet(platform::state::ProviderContainer &container, Op
     dates->setSpacing(8);
     startBox_ = dateBox(this, QStringLiteral("eventStartBox"));
     endBox_ = dateBox(this, QStringLiteral("eventEndBox"));
-    auto *arrow = new QLabel(this);
+    auto *arrow = new platform::ui::TextLabel(this);
     arrow->setObjectName(QStringLiteral("eventDatesArrow"));
     dates->addWidget(startBox_, 1);
     dates->addWidget(arrow);
     dates->addWidget(endBox_, 1);
     column->addLayout(dates);
-    days_ = new QLabel(this);
+    days_ = new platform::ui::TextLabel(this);
     days_->setObjectName(QStringLiteral("eventDaysLabel"));
     column->addWidget(days_);
 

@@ -17,6 +17,7 @@
 #include "platform/ui/date_picker.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/switch_row.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 
 #include <QComboBox>
@@ -66,7 +67,7 @@ AddChildScreen::AddChildScreen(ProviderContainer &container, std::optional<QStri
     column->setSpacing(12);
     const auto section = [&](const char *text) {
         // The four headings are the same English words in both languages.
-        auto *label = new QLabel(QString::fromUtf8(text), form);
+        auto *label = new platform::ui::TextLabel(QString::fromUtf8(text), form);
         zumbel::restyle(label, QStringLiteral("font-size: 12px; font-weight: 800; letter-spacing: 1px;"));
         sections_ << label;
         column->addSpacing(8);
@@ -89,14 +90,14 @@ AddChildScreen::AddChildScreen(ProviderContainer &container, std::optional<QStri
     auto *dobRow = new QHBoxLayout(dobTile_);
     dobRow->setContentsMargins(14, 6, 14, 6);
     auto *dobTexts = new QVBoxLayout();
-    dobCaption_ = new QLabel(dobTile_);
+    dobCaption_ = new platform::ui::TextLabel(dobTile_);
     zumbel::restyle(dobCaption_, QStringLiteral("font-size: 12px;"));
-    dobValue_ = new QLabel(dobTile_);
+    dobValue_ = new platform::ui::TextLabel(dobTile_);
     dobValue_->setObjectName(QStringLiteral("addChildDobText"));
     dobTexts->addWidget(dobCaption_);
     dobTexts->addWidget(dobValue_);
     dobRow->addLayout(dobTexts, 1);
-    auto *calendar = new QLabel(dobTile_);
+    auto *calendar = new platform::ui::TextLabel(dobTile_);
     calendar->setPixmap(platform::ui::KitIcons::pixmap(QStringLiteral("calendar_today"), 20, QColor(0x6B, 0x9E, 0x6A)));
     dobRow->addWidget(calendar);
     column->addWidget(dobTile_);
@@ -117,7 +118,7 @@ AddChildScreen::AddChildScreen(ProviderContainer &container, std::optional<QStri
     progress->setMaximumHeight(4);
     progress->setTextVisible(false);
     classLoading_ = progress;
-    classError_ = new QLabel(classBox);
+    classError_ = new platform::ui::TextLabel(classBox);
     classError_->setObjectName(QStringLiteral("addChildClassError"));
     classError_->setWordWrap(true);
     classLayout->addWidget(class_);

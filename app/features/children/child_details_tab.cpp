@@ -5,7 +5,9 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/section_card.h"
+#include "platform/ui/text_label.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -29,7 +31,7 @@ QString capitalize(const QString &text)
 
 QLabel *wrapped(const QString &text, QWidget *parent, const QString &style = {})
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new platform::ui::TextLabel(text, parent);
     label->setWordWrap(true);
     zumbel::restyle(label, style);
     return label;
@@ -59,16 +61,16 @@ QWidget *detailRow(const QString &name, const QString &label, const QString &val
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    auto *tile = new QLabel(row);
+    auto *tile = new platform::ui::TextLabel(row);
     tile->setFixedSize(32, 32);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(KitIcons::pixmap(icon, 18, colors.textSecondary));
     zumbel::restyle(tile, QStringLiteral("background: %1; border-radius: 8px;").arg(colors.inputFill.name()));
     layout->addWidget(tile);
-    auto *labelText = new QLabel(label, row);
+    auto *labelText = new platform::ui::TextLabel(label, row);
     zumbel::restyle(labelText, QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
     layout->addWidget(labelText, 1);
-    auto *valueText = new QLabel(value, row);
+    auto *valueText = new platform::ui::TextLabel(value, row);
     valueText->setObjectName(name);
     zumbel::restyle(valueText,
                     QStringLiteral("font-weight: 700; color: %1;").arg(valueColor.value_or(colors.textPrimary).name()));
@@ -76,17 +78,26 @@ QWidget *detailRow(const QString &name, const QString &label, const QString &val
     return row;
 }
 
-QLabel *infoPill(const QString &name, const QString &icon, const QColor &color, const QString &text, QWidget *parent)
+// The icon and the text in the pill's colour on a pale tint of it.
+QWidget *infoPill(const QString &icon, const QColor &color, const QString &text, QWidget *parent)
 {
-    auto *pill = new QLabel(parent);
-    pill->setObjectName(name);
-    pill->setTextFormat(Qt::PlainText);
-    pill->setText(text);
-    pill->setWordWrap(true);
+    auto *pill = new QFrame(parent);
+    pill->setObjectName(QStringLiteral("childInfoPill"));
     zumbel::restyle(pill,
-                    QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 6px 10px;")
-                        .arg(withOpacity(color, 0.08).name(QColor::HexArgb), color.darker(150).name()));
-    Q_UNUSED(icon);
+                    QStringLiteral("QFrame#childInfoPill { background: %1; border-radius: 8px; }")
+                        .arg(withOpacity(color, 0.08).name(QColor::HexArgb)));
+    auto *row = new QHBoxLayout(pill);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(8);
+    auto *symbol = new platform::ui::TextLabel(pill);
+    symbol->setObjectName(QStringLiteral("childInfoPillIcon"));
+    symbol->setPixmap(KitIcons::pixmap(icon, 16, color));
+    row->addWidget(symbol, 0, Qt::AlignTop);
+    auto *label = new platform::ui::TextLabel(text, pill);
+    label->setObjectName(QStringLiteral("childInfoPillText"));
+    label->setWordWrap(true);
+    zumbel::restyle(label, QStringLiteral("color: %1; background: transparent;").arg(color.darker(150).name()));
+    row->addWidget(label, 1);
     return pill;
 }
 
@@ -157,7 +168,7 @@ void ChildDetailsTab::setChild(const Child &child, const AppLocalizations &texts
                             .arg(withOpacity(kRed, 0.12).name(QColor::HexArgb), kRed.name()));
         auto *row = new QHBoxLayout(banner);
         row->setContentsMargins(14, 12, 14, 12);
-        auto *tile = new QLabel(banner);
+        auto *tile = new platform::ui::TextLabel(banner);
         tile->setFixedSize(40, 40);
         tile->setAlignment(Qt::AlignCenter);
         tile->setPixmap(KitIcons::pixmap(QStringLiteral("warning"), 22, Qt::white));
@@ -202,7 +213,7 @@ void ChildDetailsTab::setChild(const Child &child, const AppLocalizations &texts
             auto *head = new QHBoxLayout();
             head->addWidget(wrapped(allergy.allergen(), allergies, QStringLiteral("font-weight: 700;")), 1);
             const QColor sc = severityColor(allergy.severity());
-            auto *badge = new QLabel(severityLabel(allergy.severity()), allergies);
+            auto *badge = new platform::ui::TextLabel(severityLabel(allergy.severity()), allergies);
             zumbel::restyle(badge,
                             QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 2px 8px; "
                                            "font-weight: 700; font-size: 11px;")
@@ -212,8 +223,8 @@ void ChildDetailsTab::setChild(const Child &child, const AppLocalizations &texts
             if (allergy.reactionDescription())
                 allergies->contentLayout()->addWidget(wrapped(*allergy.reactionDescription(), allergies));
             if (allergy.actionRequired())
-                allergies->contentLayout()->addWidget(infoPill(QString(), QStringLiteral("medical_services"), kRed,
-                                                               *allergy.actionRequired(), allergies));
+                allergies->contentLayout()->addWidget(
+                    infoPill(QStringLiteral("medical_services"), kRed, *allergy.actionRequired(), allergies));
         }
         column->addWidget(allergies);
     }
@@ -231,14 +242,13 @@ void ChildDetailsTab::setChild(const Child &child, const AppLocalizations &texts
                 conditions->contentLayout()->addWidget(wrapped(*condition.description(), conditions));
             if (condition.medication())
                 conditions->contentLayout()->addWidget(
-                    infoPill(QString(), QStringLiteral("medication"), QColor(0x5F, 0x8F, 0xC8),
+                    infoPill(QStringLiteral("medication"), QColor(0x5F, 0x8F, 0xC8),
                              texts.format(QStringLiteral("medicationWith"),
                                           {{QStringLiteral("medication"), *condition.medication()}}),
                              conditions));
             if (condition.actionPlan())
-                conditions->contentLayout()->addWidget(infoPill(QString(), QStringLiteral("checklist"),
-                                                                QColor(0x6B, 0x9E, 0x6A), *condition.actionPlan(),
-                                                                conditions));
+                conditions->contentLayout()->addWidget(infoPill(QStringLiteral("checklist"), QColor(0x6B, 0x9E, 0x6A),
+                                                                *condition.actionPlan(), conditions));
         }
         column->addWidget(conditions);
     }

@@ -2,6 +2,7 @@
 
 #include "app/core/router/router_providers.h"
 #include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
@@ -16,13 +17,13 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/spinner.h"
 #include "platform/ui/status_pill.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 #include "shared/zumbel_avatar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -76,20 +77,21 @@ ChildProfileScreen::ChildProfileScreen(ProviderContainer &container, QString chi
       childId_(std::move(childId))
 {
     setObjectName(QStringLiteral("childProfileScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *loading = new QWidget(this);
-    auto *loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(new platform::ui::Spinner(loading), 0, Qt::AlignCenter);
-    stack_ = new StatePages(loading, QStringLiteral("childProfileError"), this);
-    outer->addWidget(stack_);
-    auto *scroll = new QScrollArea(stack_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    PageScaffold page(this,
+                      {.name = QStringLiteral("childProfile"),
+                       .titleBar = false,
+                       .loading =
+                           [](QWidget *frame) {
+                               auto *loading = new QWidget(frame);
+                               auto *loadingLayout = new QVBoxLayout(loading);
+                               loadingLayout->addWidget(new platform::ui::Spinner(loading), 0, Qt::AlignCenter);
+                               return loading;
+                           },
+                       .margins = QMargins(0, 0, 0, 0),
+                       .spacing = 0});
+    stack_ = page.states();
+    QWidget *content = page.content();
+    QVBoxLayout *column = page.column();
 
     header_ = new QWidget(content);
     header_->setObjectName(QStringLiteral("childProfileHeader"));
@@ -119,7 +121,7 @@ ChildProfileScreen::ChildProfileScreen(ProviderContainer &container, QString chi
     identity->addWidget(avatar_, 0, Qt::AlignTop);
     auto *nameColumn = new QVBoxLayout();
     nameColumn->setSpacing(8);
-    name_ = new QLabel(header_);
+    name_ = new platform::ui::TextLabel(header_);
     name_->setObjectName(QStringLiteral("childProfileName"));
     zumbel::restyle(name_, QStringLiteral("font-size: 22px; font-weight: 800;"));
     name_->setWordWrap(true);
@@ -147,8 +149,6 @@ ChildProfileScreen::ChildProfileScreen(ProviderContainer &container, QString chi
     familyLayout->setContentsMargins(0, 0, 0, 0);
     tabPages_->addWidget(familySlot_);
     column->addWidget(tabPages_, 1);
-    scroll->setWidget(content);
-    stack_->setContent(scroll);
 
     connect(tabs_, &QTabBar::currentChanged, tabPages_, &QStackedWidget::setCurrentIndex);
     connect(back_, &QToolButton::clicked, this, [this] {

@@ -15,6 +15,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/switch_row.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 #include "shared/zumbel_adaptive_colors.h"
 
@@ -44,7 +45,7 @@ EditChildSheet::EditChildSheet(ProviderContainer &container, Child child, OnSave
     outer->setContentsMargins(0, 0, 0, 0);
     auto *head = new QHBoxLayout();
     head->setContentsMargins(20, 4, 12, 8);
-    title_ = new QLabel(this);
+    title_ = new platform::ui::TextLabel(this);
     zumbel::restyle(title_, QStringLiteral("font-size: 19px; font-weight: 800;"));
     head->addWidget(title_, 1);
     save_ = new platform::ui::BusyButton(QString(), platform::ui::ActionStyle::Text, this);
@@ -82,13 +83,13 @@ EditChildSheet::EditChildSheet(ProviderContainer &container, Child child, OnSave
     dobTile_->setMinimumHeight(56);
     auto *dobRow = new QHBoxLayout(dobTile_);
     dobRow->setContentsMargins(14, 6, 14, 6);
-    auto *calendar = new QLabel(dobTile_);
+    auto *calendar = new platform::ui::TextLabel(dobTile_);
     calendar->setPixmap(platform::ui::KitIcons::pixmap(QStringLiteral("calendar_today"), 20, QColor(0x6B, 0x9E, 0x6A)));
     dobRow->addWidget(calendar);
-    dobLabel_ = new QLabel(dobTile_);
+    dobLabel_ = new platform::ui::TextLabel(dobTile_);
     dobLabel_->setObjectName(QStringLiteral("editChildDobText"));
     dobRow->addWidget(dobLabel_, 1);
-    auto *pen = new QLabel(dobTile_);
+    auto *pen = new platform::ui::TextLabel(dobTile_);
     pen->setPixmap(platform::ui::KitIcons::pixmap(QStringLiteral("edit"), 18, QColor(0x9E, 0xAB, 0x9F)));
     dobRow->addWidget(pen);
     column->addWidget(dobTile_);

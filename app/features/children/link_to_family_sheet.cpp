@@ -10,6 +10,7 @@
 #include "platform/ui/busy_button.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 
 #include <QComboBox>
@@ -33,16 +34,16 @@ LinkToFamilySheet::LinkToFamilySheet(ProviderContainer &container, QString child
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 8, 24, 20);
     column->setSpacing(12);
-    auto *badge = new QLabel(this);
+    auto *badge = new platform::ui::TextLabel(this);
     badge->setFixedSize(64, 64);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(platform::ui::KitIcons::pixmap(QStringLiteral("people"), 32, QColor(0x6B, 0x9E, 0x6A)));
     zumbel::restyle(badge, QStringLiteral("background: #E8F5E8; border-radius: 32px;"));
     column->addWidget(badge, 0, Qt::AlignHCenter);
-    title_ = new QLabel(this);
+    title_ = new platform::ui::TextLabel(this);
     zumbel::restyle(title_, QStringLiteral("font-size: 20px; font-weight: 800;"));
     column->addWidget(title_, 0, Qt::AlignHCenter);
-    line_ = new QLabel(this);
+    line_ = new platform::ui::TextLabel(this);
     line_->setObjectName(QStringLiteral("linkFamilyLine"));
     line_->setWordWrap(true);
     line_->setAlignment(Qt::AlignCenter);
@@ -56,7 +57,7 @@ LinkToFamilySheet::LinkToFamilySheet(ProviderContainer &container, QString child
     loading_->setRange(0, 0);
     loading_->setMaximumHeight(4);
     loading_->setTextVisible(false);
-    listMessage_ = new QLabel(existing_);
+    listMessage_ = new platform::ui::TextLabel(existing_);
     listMessage_->setObjectName(QStringLiteral("linkFamilyListMessage"));
     listMessage_->setWordWrap(true);
     families_ = new QComboBox(existing_);
@@ -74,7 +75,7 @@ LinkToFamilySheet::LinkToFamilySheet(ProviderContainer &container, QString child
     auto *freshColumn = new QVBoxLayout(fresh_);
     freshColumn->setContentsMargins(0, 0, 0, 0);
     freshColumn->setSpacing(10);
-    nameLabel_ = new QLabel(fresh_);
+    nameLabel_ = new platform::ui::TextLabel(fresh_);
     name_ = new QLineEdit(fresh_);
     name_->setObjectName(QStringLiteral("linkFamilyName"));
     create_ = new platform::ui::BusyButton(QString(), platform::ui::ActionStyle::Filled, fresh_);

@@ -4,6 +4,7 @@
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/floating_action_button.h"
 #include "app/core/widgets/keyed_column.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/page_title_bar.h"
 #include "app/core/widgets/person_row_tile.h"
 #include "app/core/widgets/state_pages.h"
@@ -17,14 +18,13 @@
 #include "platform/ui/choice_chips.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/search_field.h"
-#include "shared/shimmer_list.h"
+#include "platform/ui/text_label.h"
 #include "shared/zumbel_empty_state.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -45,49 +45,36 @@ ManageChildrenScreen::ManageChildrenScreen(ProviderContainer &container, QWidget
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); }))
 {
     setObjectName(QStringLiteral("manageChildrenScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    bar_ = new PageTitleBar(QStringLiteral("manageChildren"), this);
-    outer->addWidget(bar_);
-    auto *loading = new QWidget(this);
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->setContentsMargins(16, 16, 16, 16);
-    loadingColumn->addWidget(new ShimmerList(6, 72, 8, loading));
-    loadingColumn->addStretch();
-    stack_ = new StatePages(loading, QStringLiteral("manageChildrenError"), this);
-    outer->addWidget(stack_, 1);
-
-    auto *list = new QWidget(stack_);
-    auto *column = new QVBoxLayout(list);
-    column->setContentsMargins(16, 8, 16, 0);
-    column->setSpacing(10);
+    PageScaffold page(this,
+                      {.name = QStringLiteral("manageChildren"),
+                       .shimmerRows = 6,
+                       .bodyMargins = QMargins(16, 8, 16, 0),
+                       .bodySpacing = 10,
+                       .margins = QMargins(0, 0, 0, 88)});
+    bar_ = page.titleBar();
+    stack_ = page.states();
+    // Search, class filter and count over the list.
+    QWidget *list = page.body();
+    QVBoxLayout *column = page.bodyColumn();
     search_ = new platform::ui::SearchField(list);
     search_->setObjectName(QStringLiteral("manageChildrenSearch"));
-    column->addWidget(search_);
+    column->insertWidget(0, search_);
     chips_ = new platform::ui::ChoiceChips(platform::ui::ChoiceChips::ReTap::Keeps,
                                            platform::ui::ChipGroup::Arrangement::ScrollRow, list);
     chips_->setObjectName(QStringLiteral("manageChildrenChips"));
     chips_->setShowCheckmark(false);
-    column->addWidget(chips_);
-    count_ = new QLabel(list);
+    column->insertWidget(1, chips_);
+    count_ = new platform::ui::TextLabel(list);
     count_->setObjectName(QStringLiteral("manageChildrenCount"));
-    column->addWidget(count_);
-    auto *scroll = new QScrollArea(list);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(0, 0, 0, 88);
+    column->insertWidget(2, count_);
+    QWidget *content = page.content();
+    QVBoxLayout *contentColumn = page.column();
     empty_ = new ZumbelEmptyState(QStringLiteral("child_care"), QString(), QString(), std::nullopt, {}, content);
     empty_->setObjectName(QStringLiteral("manageChildrenEmpty"));
     contentColumn->addWidget(empty_);
     rows_ = new KeyedColumn(8, content);
     contentColumn->addWidget(rows_);
     contentColumn->addStretch();
-    scroll->setWidget(content);
-    column->addWidget(scroll, 1);
-    stack_->setContent(list);
 
     add_ = new FloatingActionButton(QStringLiteral("person_add"), this);
     add_->setObjectName(QStringLiteral("manageChildrenAdd"));

@@ -5,6 +5,7 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/status_pill.h"
+#include "platform/ui/text_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -27,7 +28,7 @@ ClassCard::ClassCard(QWidget *parent) : QFrame(parent)
 
     auto *top = new QHBoxLayout();
     top->setSpacing(14);
-    initial_ = new QLabel(this);
+    initial_ = new platform::ui::TextLabel(this);
     initial_->setObjectName(QStringLiteral("classCardInitial"));
     initial_->setFixedSize(52, 52);
     initial_->setAlignment(Qt::AlignCenter);
@@ -37,9 +38,9 @@ ClassCard::ClassCard(QWidget *parent) : QFrame(parent)
     info->setSpacing(6);
     auto *nameRow = new QHBoxLayout();
     nameRow->setSpacing(8);
-    dot_ = new QLabel(this);
+    dot_ = new platform::ui::TextLabel(this);
     dot_->setFixedSize(10, 10);
-    name_ = new QLabel(this);
+    name_ = new platform::ui::TextLabel(this);
     name_->setObjectName(QStringLiteral("classCardName"));
     zumbel::restyle(name_, QStringLiteral("font-size: 17px; font-weight: 800;"));
     name_->setMinimumWidth(40);
@@ -59,7 +60,7 @@ ClassCard::ClassCard(QWidget *parent) : QFrame(parent)
     pills->addStretch();
     info->addLayout(pills);
     top->addLayout(info, 1);
-    chevron_ = new QLabel(this);
+    chevron_ = new platform::ui::TextLabel(this);
     top->addWidget(chevron_);
     column->addLayout(top);
 

@@ -3,6 +3,7 @@
 #include "app/core/router/router_providers.h"
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/keyed_column.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/person_row_tile.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/status_pill.h"
+#include "platform/ui/text_label.h"
 #include "shared/shimmer_card.h"
 #include "shared/shimmer_list.h"
 #include "shared/zumbel_empty_state.h"
@@ -22,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,27 +41,28 @@ ClassDetailScreen::ClassDetailScreen(ProviderContainer &container, QString class
       classId_(std::move(classId)), showBackButton_(showBackButton)
 {
     setObjectName(QStringLiteral("classDetailScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *loading = new QWidget(this);
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->setContentsMargins(0, 0, 0, 0);
-    loadingColumn->setSpacing(16);
-    loadingColumn->addWidget(new ShimmerCard(220, 0, loading));
-    auto *rowsShimmer = new ShimmerList(5, 72, 10, loading);
-    rowsShimmer->setContentsMargins(16, 0, 16, 0);
-    loadingColumn->addWidget(rowsShimmer);
-    loadingColumn->addStretch();
-    stack_ = new StatePages(loading, QStringLiteral("classDetailError"), this);
-    outer->addWidget(stack_);
-
-    auto *scroll = new QScrollArea(stack_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 24);
-    column->setSpacing(0);
+    // Loading: the hero's card, then the rows.
+    PageScaffold page(this,
+                      {.name = QStringLiteral("classDetail"),
+                       .titleBar = false,
+                       .loading =
+                           [](QWidget *frame) {
+                               auto *loading = new QWidget(frame);
+                               auto *loadingColumn = new QVBoxLayout(loading);
+                               loadingColumn->setContentsMargins(0, 0, 0, 0);
+                               loadingColumn->setSpacing(16);
+                               loadingColumn->addWidget(new ShimmerCard(220, 0, loading));
+                               auto *rowsShimmer = new ShimmerList(5, 72, 10, loading);
+                               rowsShimmer->setContentsMargins(16, 0, 16, 0);
+                               loadingColumn->addWidget(rowsShimmer);
+                               loadingColumn->addStretch();
+                               return loading;
+                           },
+                       .margins = QMargins(0, 0, 0, 24),
+                       .spacing = 0});
+    stack_ = page.states();
+    QWidget *content = page.content();
+    QVBoxLayout *column = page.column();
 
     hero_ = new QWidget(content);
     hero_->setObjectName(QStringLiteral("classHeroHeader"));
@@ -77,7 +79,7 @@ ClassDetailScreen::ClassDetailScreen(ProviderContainer &container, QString class
     back_->setVisible(showBackButton_);
     top->addWidget(back_, 0, Qt::AlignTop);
     top->addSpacing(showBackButton_ ? 18 : 8);
-    initial_ = new QLabel(hero_);
+    initial_ = new platform::ui::TextLabel(hero_);
     initial_->setObjectName(QStringLiteral("classDetailInitial"));
     initial_->setFixedSize(64, 64);
     initial_->setAlignment(Qt::AlignCenter);
@@ -85,10 +87,10 @@ ClassDetailScreen::ClassDetailScreen(ProviderContainer &container, QString class
     top->addSpacing(16);
     auto *titles = new QVBoxLayout();
     titles->setSpacing(4);
-    name_ = new QLabel(hero_);
+    name_ = new platform::ui::TextLabel(hero_);
     name_->setObjectName(QStringLiteral("classDetailName"));
     zumbel::restyle(name_, QStringLiteral("font-size: 24px; font-weight: 800;"));
-    ageGroup_ = new QLabel(hero_);
+    ageGroup_ = new platform::ui::TextLabel(hero_);
     ageGroup_->setObjectName(QStringLiteral("classDetailAgeGroup"));
     titles->addWidget(name_);
     titles->addWidget(ageGroup_);
@@ -124,9 +126,9 @@ ClassDetailScreen::ClassDetailScreen(ProviderContainer &container, QString class
     body->setContentsMargins(16, 20, 16, 0);
     body->setSpacing(12);
     auto *titleRow = new QHBoxLayout();
-    childrenTitle_ = new QLabel(content);
+    childrenTitle_ = new platform::ui::TextLabel(content);
     zumbel::restyle(childrenTitle_, QStringLiteral("font-size: 18px; font-weight: 800;"));
-    childrenBadge_ = new QLabel(content);
+    childrenBadge_ = new platform::ui::TextLabel(content);
     childrenBadge_->setObjectName(QStringLiteral("classDetailChildrenBadge"));
     titleRow->addWidget(childrenTitle_);
     titleRow->addWidget(childrenBadge_);
@@ -143,8 +145,6 @@ ClassDetailScreen::ClassDetailScreen(ProviderContainer &container, QString class
     body->addWidget(rows_);
     column->addLayout(body);
     column->addStretch();
-    scroll->setWidget(content);
-    stack_->setContent(scroll);
 
     connect(back_, &QToolButton::clicked, this, [this] {
         auto router = container_->read(routerProvider);

@@ -16,6 +16,7 @@
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/spinner.h"
 #include "platform/ui/switch_row.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 
 #include <QAbstractButton>
@@ -142,7 +143,7 @@ ClassFormSheet::ClassFormSheet(ProviderContainer &container, QString schoolId, s
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(24, 4, 24, 32);
     column->setSpacing(14);
-    title_ = new QLabel(form);
+    title_ = new platform::ui::TextLabel(form);
     zumbel::restyle(title_, QStringLiteral("font-size: 20px; font-weight: 800;"));
     column->addWidget(title_);
 
@@ -163,7 +164,7 @@ ClassFormSheet::ClassFormSheet(ProviderContainer &container, QString schoolId, s
     pair->addWidget(capacityField_);
     column->addLayout(pair);
 
-    colourLabel_ = new QLabel(form);
+    colourLabel_ = new platform::ui::TextLabel(form);
     zumbel::restyle(colourLabel_, QStringLiteral("font-size: 13px; font-weight: 600;"));
     column->addWidget(colourLabel_);
     auto *swatchBox = new QWidget(form);
@@ -179,9 +180,9 @@ ClassFormSheet::ClassFormSheet(ProviderContainer &container, QString schoolId, s
     }
     column->addWidget(swatchBox);
 
-    featuresTitle_ = new QLabel(form);
+    featuresTitle_ = new platform::ui::TextLabel(form);
     zumbel::restyle(featuresTitle_, QStringLiteral("font-size: 16px; font-weight: 800;"));
-    featuresLine_ = new QLabel(form);
+    featuresLine_ = new platform::ui::TextLabel(form);
     featuresLine_->setWordWrap(true);
     column->addWidget(featuresTitle_);
     column->addWidget(featuresLine_);

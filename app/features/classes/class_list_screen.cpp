@@ -11,6 +11,7 @@
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 #include "shared/shimmer_card.h"
 #include "shared/shimmer_list.h"
 #include "shared/zumbel_empty_state.h"
@@ -42,7 +43,7 @@ QWidget *centredColumn(QWidget *parent, QVBoxLayout *&column)
 
 QLabel *iconLabel(const QString &name, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new platform::ui::TextLabel(parent);
     label->setPixmap(KitIcons::pixmap(name, 56, color));
     label->setAlignment(Qt::AlignCenter);
     return label;
@@ -50,7 +51,7 @@ QLabel *iconLabel(const QString &name, const QColor &color, QWidget *parent)
 
 QLabel *chip(const QString &objectName, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new platform::ui::TextLabel(parent);
     label->setObjectName(objectName);
     zumbel::restyle(label,
                     QStringLiteral("padding: 4px 10px; border-radius: 11px; font-size: 12px; font-weight: 600;"));
@@ -79,9 +80,9 @@ ClassListScreen::ClassListScreen(ProviderContainer &container, QWidget *parent)
     QVBoxLayout *column = nullptr;
     error_ = centredColumn(stack_, column);
     column->addWidget(iconLabel(QStringLiteral("error_outline"), QColor(0xE7, 0x9A, 0x9A), error_));
-    errorTitle_ = new QLabel(error_);
+    errorTitle_ = new platform::ui::TextLabel(error_);
     errorTitle_->setObjectName(QStringLiteral("classListErrorTitle"));
-    errorText_ = new QLabel(error_);
+    errorText_ = new platform::ui::TextLabel(error_);
     errorText_->setObjectName(QStringLiteral("classListError"));
     for (QLabel *label : {errorTitle_, errorText_}) {
         label->setAlignment(Qt::AlignCenter);
@@ -95,10 +96,10 @@ ClassListScreen::ClassListScreen(ProviderContainer &container, QWidget *parent)
     notAssigned_ = centredColumn(stack_, column);
     notAssigned_->setObjectName(QStringLiteral("classListNotAssigned"));
     column->addWidget(iconLabel(QStringLiteral("class"), QColor(0x9D, 0xC4, 0x9C), notAssigned_));
-    notAssignedTitle_ = new QLabel(notAssigned_);
+    notAssignedTitle_ = new platform::ui::TextLabel(notAssigned_);
     notAssignedTitle_->setObjectName(QStringLiteral("notAssignedTitle"));
     zumbel::restyle(notAssignedTitle_, QStringLiteral("font-size: 18px; font-weight: 800;"));
-    notAssignedText_ = new QLabel(notAssigned_);
+    notAssignedText_ = new platform::ui::TextLabel(notAssigned_);
     notAssignedText_->setObjectName(QStringLiteral("notAssignedText"));
     for (QLabel *label : {notAssignedTitle_, notAssignedText_}) {
         label->setAlignment(Qt::AlignCenter);
@@ -133,7 +134,7 @@ ClassListScreen::ClassListScreen(ProviderContainer &container, QWidget *parent)
     auto *header = new QHBoxLayout();
     header->setSpacing(10);
     header->addWidget(iconLabel(QStringLiteral("class"), QColor(0x9D, 0xC4, 0x9C), list_));
-    title_ = new QLabel(list_);
+    title_ = new platform::ui::TextLabel(list_);
     zumbel::restyle(title_, QStringLiteral("font-size: 26px; font-weight: 800;"));
     header->addWidget(title_);
     header->addStretch();

@@ -5,6 +5,7 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/status_pill.h"
+#include "platform/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,13 +24,13 @@ ClassTile::ClassTile(QWidget *parent) : QFrame(parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 8, 12);
     row->setSpacing(14);
-    initial_ = new QLabel(this);
+    initial_ = new platform::ui::TextLabel(this);
     initial_->setFixedSize(48, 48);
     initial_->setAlignment(Qt::AlignCenter);
     row->addWidget(initial_);
     auto *info = new QVBoxLayout();
     info->setSpacing(6);
-    name_ = new QLabel(this);
+    name_ = new platform::ui::TextLabel(this);
     name_->setObjectName(QStringLiteral("classTileName"));
     zumbel::restyle(name_, QStringLiteral("font-size: 16px; font-weight: 800;"));
     info->addWidget(name_);

@@ -5,6 +5,7 @@
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/floating_action_button.h"
 #include "app/core/widgets/keyed_column.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/page_title_bar.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
@@ -18,7 +19,6 @@
 #include "platform/ui/confirm_dialog.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/window_host.h"
-#include "shared/shimmer_list.h"
 #include "shared/zumbel_empty_state.h"
 
 #include <QEvent>
@@ -27,7 +27,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,25 +40,12 @@ ManageClassesScreen::ManageClassesScreen(ProviderContainer &container, QWidget *
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); }))
 {
     setObjectName(QStringLiteral("manageClassesScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    bar_ = new PageTitleBar(QStringLiteral("manageClasses"), this);
-    outer->addWidget(bar_);
-    auto *loading = new QWidget(this);
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->setContentsMargins(16, 16, 16, 16);
-    loadingColumn->addWidget(new ShimmerList(5, 88, 8, loading));
-    loadingColumn->addStretch();
-    stack_ = new StatePages(loading, QStringLiteral("manageClassesError"), this);
-    outer->addWidget(stack_, 1);
-
-    auto *scroll = new QScrollArea(stack_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 8, 16, 88);
+    PageScaffold page(
+        this, {.name = QStringLiteral("manageClasses"), .shimmerHeight = 88, .margins = QMargins(16, 8, 16, 88)});
+    bar_ = page.titleBar();
+    stack_ = page.states();
+    QWidget *content = page.content();
+    QVBoxLayout *column = page.column();
     empty_ = new ZumbelEmptyState(
         QStringLiteral("class"), QString(), QString(), QString(), [this] { showClassSheet(std::nullopt); }, content);
     empty_->setObjectName(QStringLiteral("manageClassesEmpty"));
@@ -67,8 +53,6 @@ ManageClassesScreen::ManageClassesScreen(ProviderContainer &container, QWidget *
     tiles_ = new KeyedColumn(8, content);
     column->addWidget(tiles_);
     column->addStretch();
-    scroll->setWidget(content);
-    stack_->setContent(scroll);
 
     add_ = new FloatingActionButton(QStringLiteral("add"), this);
     add_->setObjectName(QStringLiteral("manageClassesAdd"));

@@ -5,6 +5,7 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/spinner.h"
+#include "platform/ui/text_label.h"
 #include "shared/zumbel_adaptive_colors.h"
 #include "shared/zumbel_avatar.h"
 
@@ -88,9 +89,9 @@ ChildLogSheetHandle::ChildLogSheetHandle(const Child &child, std::function<void(
         new ZumbelAvatar(child.photoUrl(), child.initials(), 24, false, std::nullopt, std::nullopt, {}, this));
     auto *names = new QVBoxLayout();
     names->setSpacing(2);
-    name_ = new QLabel(child.fullName(), this);
+    name_ = new platform::ui::TextLabel(child.fullName(), this);
     name_->setObjectName(QStringLiteral("childLogName"));
-    age_ = new QLabel(child.ageDisplay(), this);
+    age_ = new platform::ui::TextLabel(child.ageDisplay(), this);
     age_->setObjectName(QStringLiteral("childLogAge"));
     names->addWidget(name_);
     names->addWidget(age_);
@@ -113,7 +114,7 @@ ChildLogSheetHandle::ChildLogSheetHandle(const Child &child, std::function<void(
         prev_->setObjectName(QStringLiteral("childLogPrev"));
         next_ = new ChildLogNavButton(QStringLiteral("chevron_right"), false, navRow_);
         next_->setObjectName(QStringLiteral("childLogNext"));
-        positionLabel_ = new QLabel(QStringLiteral("%1 / %2").arg(position_).arg(count_), navRow_);
+        positionLabel_ = new platform::ui::TextLabel(QStringLiteral("%1 / %2").arg(position_).arg(count_), navRow_);
         positionLabel_->setObjectName(QStringLiteral("childLogPosition"));
         positionLabel_->setAlignment(Qt::AlignCenter);
         spinner_ = new platform::ui::Spinner(navRow_, 18, 2);

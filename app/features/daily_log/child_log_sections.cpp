@@ -7,6 +7,7 @@
 #include "platform/ui/counter_tile.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 #include "shared/zumbel_adaptive_colors.h"
 
 #include <QHBoxLayout>
@@ -88,7 +89,7 @@ LogSection::LogSection(const QString &name, const QString &title, QWidget *paren
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 8, 0, 4);
     column_->setSpacing(8);
-    auto *heading = new QLabel(title, this);
+    auto *heading = new platform::ui::TextLabel(title, this);
     heading->setObjectName(name + QStringLiteral("Title"));
     heading->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: %1;")
                                .arg(ZumbelAdaptiveColors::of(this).textPrimary.name()));
@@ -159,7 +160,7 @@ QWidget *mealRow(const QString &name, const QString &label, std::optional<MealSt
     row->setObjectName(name);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    auto *caption = new QLabel(label, row);
+    auto *caption = new platform::ui::TextLabel(label, row);
     caption->setFixedWidth(130);
     caption->setStyleSheet(QStringLiteral("color: %1;").arg(ZumbelAdaptiveColors::of(row).textPrimary.name()));
     line->addWidget(caption);

@@ -7,6 +7,7 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/status_pill.h"
+#include "platform/ui/text_label.h"
 #include "shared/zumbel_avatar.h"
 
 #include <QEvent>
@@ -119,7 +120,7 @@ DailyLogChildTile::DailyLogChildTile(QWidget *parent) : QFrame(parent)
                                avatarBox_);
     avatar_->setGeometry(0, 0, kAvatarRadius * 2, kAvatarRadius * 2);
     avatar_->setGraphicsEffect(new QGraphicsOpacityEffect(avatar_));
-    dot_ = new QLabel(avatarBox_);
+    dot_ = new platform::ui::TextLabel(avatarBox_);
     dot_->setObjectName(QStringLiteral("tileStatusDot"));
     dot_->setFixedSize(kDot + 4, kDot + 4);
     dot_->move(avatarBox_->width() - kDot - 4, avatarBox_->height() - kDot - 4);
@@ -129,16 +130,16 @@ DailyLogChildTile::DailyLogChildTile(QWidget *parent) : QFrame(parent)
     texts->setSpacing(2);
     auto *nameRow = new QHBoxLayout();
     nameRow->setSpacing(6);
-    name_ = new QLabel(this);
+    name_ = new platform::ui::TextLabel(this);
     name_->setObjectName(QStringLiteral("tileName"));
-    allergy_ = new QLabel(this);
+    allergy_ = new platform::ui::TextLabel(this);
     allergy_->setObjectName(QStringLiteral("tileAllergyBadge"));
     allergy_->setFixedSize(20, 20);
     allergy_->setAlignment(Qt::AlignCenter);
     nameRow->addWidget(name_);
     nameRow->addWidget(allergy_);
     nameRow->addStretch();
-    subtitle_ = new QLabel(this);
+    subtitle_ = new platform::ui::TextLabel(this);
     subtitle_->setObjectName(QStringLiteral("tileSubtitle"));
     subtitle_->setMinimumWidth(0);
     subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -6,6 +6,7 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,12 +71,12 @@ DailyLogStatChip::DailyLogStatChip(const QString &name, const QString &iconName,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(8, 10, 8, 10);
     column->setSpacing(2);
-    icon_ = new QLabel(this);
+    icon_ = new platform::ui::TextLabel(this);
     icon_->setAlignment(Qt::AlignCenter);
-    count_ = new QLabel(this);
+    count_ = new platform::ui::TextLabel(this);
     count_->setObjectName(QStringLiteral("statCount"));
     count_->setAlignment(Qt::AlignCenter);
-    label_ = new QLabel(this);
+    label_ = new platform::ui::TextLabel(this);
     label_->setObjectName(QStringLiteral("statLabel"));
     label_->setAlignment(Qt::AlignCenter);
     column->addWidget(icon_);
@@ -113,7 +114,7 @@ DailyLogHeader::DailyLogHeader(QWidget *parent) : QWidget(parent)
     back_->setCursor(Qt::PointingHandCursor);
     back_->setIcon(KitIcons::icon(QStringLiteral("arrow_back"), 24, kWhite));
     back_->setIconSize(QSize(24, 24));
-    title_ = new QLabel(this);
+    title_ = new platform::ui::TextLabel(this);
     title_->setObjectName(QStringLiteral("dailyLogTitle"));
     zumbel::restyle(title_, QStringLiteral("color: white; font-size: 22px; font-weight: 800;"));
     top->addWidget(back_);
@@ -127,11 +128,11 @@ DailyLogHeader::DailyLogHeader(QWidget *parent) : QWidget(parent)
     next_ = new DailyLogNavButton(QStringLiteral("dailyLogNextDay"), QStringLiteral("chevron_right"), this);
     auto *dates = new QVBoxLayout();
     dates->setSpacing(0);
-    date_ = new QLabel(this);
+    date_ = new platform::ui::TextLabel(this);
     date_->setObjectName(QStringLiteral("dailyLogDate"));
     date_->setAlignment(Qt::AlignCenter);
     zumbel::restyle(date_, QStringLiteral("color: white; font-size: 18px; font-weight: 700;"));
-    dateLine_ = new QLabel(this);
+    dateLine_ = new platform::ui::TextLabel(this);
     dateLine_->setObjectName(QStringLiteral("dailyLogDateLine"));
     dateLine_->setAlignment(Qt::AlignCenter);
     zumbel::restyle(dateLine_, QStringLiteral("color: %1; font-size: 13px;").arg(rgba(0.85)));

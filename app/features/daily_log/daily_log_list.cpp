@@ -12,6 +12,7 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/message_bar.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 #include "shared/zumbel_empty_state.h"
 
@@ -52,9 +53,9 @@ DailyLogList::DailyLogList(ProviderContainer &container, QWidget *parent) : QWid
     auto *bar = new QHBoxLayout(markAll_);
     bar->setContentsMargins(14, 10, 10, 10);
     bar->setSpacing(10);
-    auto *groupIcon = new QLabel(markAll_);
+    auto *groupIcon = new platform::ui::TextLabel(markAll_);
     groupIcon->setObjectName(QStringLiteral("markAllIcon"));
-    markAllHint_ = new QLabel(markAll_);
+    markAllHint_ = new platform::ui::TextLabel(markAll_);
     markAllHint_->setWordWrap(true);
     allPresent_ = new QPushButton(markAll_);
     allPresent_->setObjectName(QStringLiteral("dailyLogAllPresent"));
@@ -70,9 +71,9 @@ DailyLogList::DailyLogList(ProviderContainer &container, QWidget *parent) : QWid
     auto *banner = new QHBoxLayout(viewOnly_);
     banner->setContentsMargins(14, 12, 14, 12);
     banner->setSpacing(10);
-    auto *eye = new QLabel(viewOnly_);
+    auto *eye = new platform::ui::TextLabel(viewOnly_);
     eye->setObjectName(QStringLiteral("viewOnlyIcon"));
-    viewOnlyText_ = new QLabel(viewOnly_);
+    viewOnlyText_ = new platform::ui::TextLabel(viewOnly_);
     viewOnlyText_->setWordWrap(true);
     banner->addWidget(eye);
     banner->addWidget(viewOnlyText_, 1);

@@ -12,6 +12,7 @@
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
 #include "platform/ui/kit_colors.h"
+#include "platform/ui/text_label.h"
 #include "shared/shimmer_list.h"
 
 #include <QLabel>
@@ -79,7 +80,7 @@ DailyLogScreen::DailyLogScreen(ProviderContainer &container, QString classId, st
     auto *bodyLoading = new ShimmerList(5, 80, 10, body_);
     bodyLoading->setContentsMargins(16, 16, 16, 0);
     body_->addWidget(bodyLoading);
-    logsError_ = new QLabel(body_);
+    logsError_ = new platform::ui::TextLabel(body_);
     logsError_->setObjectName(QStringLiteral("dailyLogLogsError"));
     logsError_->setAlignment(Qt::AlignCenter);
     logsError_->setWordWrap(true);
@@ -93,13 +94,13 @@ DailyLogScreen::DailyLogScreen(ProviderContainer &container, QString classId, st
     auto *notice = new QVBoxLayout(closed_);
     notice->setContentsMargins(32, 48, 32, 48);
     notice->setSpacing(12);
-    closedBadge_ = new QLabel(closed_);
+    closedBadge_ = new platform::ui::TextLabel(closed_);
     closedBadge_->setFixedSize(88, 88);
     closedBadge_->setAlignment(Qt::AlignCenter);
-    closedTitle_ = new QLabel(closed_);
+    closedTitle_ = new platform::ui::TextLabel(closed_);
     closedTitle_->setObjectName(QStringLiteral("dailyLogClosedTitle"));
     closedTitle_->setAlignment(Qt::AlignCenter);
-    closedLine_ = new QLabel(closed_);
+    closedLine_ = new platform::ui::TextLabel(closed_);
     closedLine_->setObjectName(QStringLiteral("dailyLogClosedLine"));
     closedLine_->setAlignment(Qt::AlignCenter);
     closedLine_->setWordWrap(true);

@@ -6,6 +6,7 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/time_picker.h"
 #include "platform/ui/window_host.h"
 #include "shared/zumbel_adaptive_colors.h"
@@ -124,9 +125,9 @@ TimeChip::TimeChip(const QString &name, QWidget *parent) : QFrame(parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(10, 4, 10, 4);
     column->setSpacing(0);
-    caption_ = new QLabel(this);
+    caption_ = new platform::ui::TextLabel(this);
     caption_->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(c.textSecondary.name()));
-    value_ = new QLabel(this);
+    value_ = new platform::ui::TextLabel(this);
     value_->setObjectName(name + QStringLiteral("Value"));
     value_->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(c.textPrimary.name()));
     column->addWidget(caption_);
@@ -189,7 +190,7 @@ void SessionRow::addLine(QWidget *widget)
 
 void SessionRow::addArrow()
 {
-    auto *arrow = new QLabel(this);
+    auto *arrow = new platform::ui::TextLabel(this);
     arrow->setPixmap(KitIcons::pixmap(QStringLiteral("arrow_forward"), 16, ZumbelAdaptiveColors::of(this).textHint,
                                       devicePixelRatioF()));
     addToFirstLine(arrow);

@@ -3,6 +3,7 @@
 #include "app/features/daily_log/daily_log_palette.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,7 +34,7 @@ QString severityText(AllergenSeverity severity)
 
 QLabel *iconLabel(const QString &name, const QColor &color, int size, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new platform::ui::TextLabel(parent);
     label->setPixmap(KitIcons::pixmap(name, size, color, parent->devicePixelRatioF()));
     label->setFixedSize(size, size);
     return label;
@@ -61,11 +62,11 @@ MedicalAlertBanner::MedicalAlertBanner(const Child &child, QWidget *parent) : QF
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     icon_ = iconLabel(alert ? QStringLiteral("warning") : QStringLiteral("medical_services"), ink, 20, titleRow_);
-    title_ = new QLabel(titleRow_);
+    title_ = new platform::ui::TextLabel(titleRow_);
     title_->setObjectName(QStringLiteral("medicalAlertTitle"));
     title_->setStyleSheet(QStringLiteral("font-weight: 700;"));
     title_->setWordWrap(true);
-    chevron_ = new QLabel(titleRow_);
+    chevron_ = new platform::ui::TextLabel(titleRow_);
     row->addWidget(icon_);
     row->addWidget(title_, 1);
     row->addWidget(chevron_);
@@ -78,13 +79,13 @@ MedicalAlertBanner::MedicalAlertBanner(const Child &child, QWidget *parent) : QF
     lines->setSpacing(6);
     for (const ChildAllergy &allergy : child_.allergies()) {
         auto *line = new QHBoxLayout();
-        auto *badge = new QLabel(severityText(allergy.severity()), details_);
+        auto *badge = new platform::ui::TextLabel(severityText(allergy.severity()), details_);
         badge->setStyleSheet(QStringLiteral("font-size: 10px; font-weight: 800; border: 1px solid "
                                             "%1; border-radius: 6px;"
                                             " padding: 1px 6px;")
                                  .arg(ink.name()));
         line->addWidget(badge);
-        line->addWidget(new QLabel(allergy.allergen(), details_), 1);
+        line->addWidget(new platform::ui::TextLabel(allergy.allergen(), details_), 1);
         lines->addLayout(line);
     }
     for (const ChildCondition &condition : child_.conditions()) {
@@ -93,7 +94,7 @@ MedicalAlertBanner::MedicalAlertBanner(const Child &child, QWidget *parent) : QF
         QString text = condition.conditionName();
         if (condition.medication())
             text += QStringLiteral(" (%1)").arg(*condition.medication());
-        line->addWidget(new QLabel(text, details_), 1);
+        line->addWidget(new platform::ui::TextLabel(text, details_), 1);
         lines->addLayout(line);
     }
     column->addWidget(details_);

@@ -9,6 +9,7 @@
 #include "platform/ui/modal_entry.h"
 #include "platform/ui/multi_select_chips.h"
 #include "platform/ui/spinner.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 #include "shared/zumbel_adaptive_colors.h"
 
@@ -144,9 +145,9 @@ SupplyRequestSheet::SupplyRequestSheet(ProviderContainer &container, QString chi
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 4, 20, 24);
     column->setSpacing(10);
-    auto *title = new QLabel(t("supplyRequestTitle"), this);
+    auto *title = new platform::ui::TextLabel(t("supplyRequestTitle"), this);
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; color: %1;").arg(c.textPrimary.name()));
-    auto *subtitle = new QLabel(t("supplyRequestSubtitle"), this);
+    auto *subtitle = new platform::ui::TextLabel(t("supplyRequestSubtitle"), this);
     subtitle->setWordWrap(true);
     subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
     column->addWidget(title);
@@ -160,7 +161,7 @@ SupplyRequestSheet::SupplyRequestSheet(ProviderContainer &container, QString chi
     pendingBox_->setObjectName(QStringLiteral("supplyPending"));
     auto *pendingColumn = new QVBoxLayout(pendingBox_);
     pendingColumn->setContentsMargins(0, 0, 0, 0);
-    auto *outstanding = new QLabel(t("supplyOutstanding"), pendingBox_);
+    auto *outstanding = new platform::ui::TextLabel(t("supplyOutstanding"), pendingBox_);
     outstanding->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(c.textPrimary.name()));
     pendingColumn->addWidget(outstanding);
     auto *rows = new QWidget(pendingBox_);
@@ -171,7 +172,7 @@ SupplyRequestSheet::SupplyRequestSheet(ProviderContainer &container, QString chi
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(c.border.name()));
     pendingColumn->addWidget(divider);
-    auto *requestNew = new QLabel(t("supplyRequestNew"), pendingBox_);
+    auto *requestNew = new platform::ui::TextLabel(t("supplyRequestNew"), pendingBox_);
     requestNew->setStyleSheet(outstanding->styleSheet());
     pendingColumn->addWidget(requestNew);
     pendingBox_->hide();
@@ -190,14 +191,14 @@ SupplyRequestSheet::SupplyRequestSheet(ProviderContainer &container, QString chi
     customBox_ = new QWidget(this);
     auto *customColumn = new QVBoxLayout(customBox_);
     customColumn->setContentsMargins(0, 0, 0, 0);
-    customColumn->addWidget(new QLabel(t("supplyWhatItem"), customBox_));
+    customColumn->addWidget(new platform::ui::TextLabel(t("supplyWhatItem"), customBox_));
     customItem_ = field(QStringLiteral("supplyCustomItem"), customBox_);
     customItem_->setPlaceholderText(t("supplyWhatItemHint"));
     customColumn->addWidget(customItem_);
     customBox_->hide();
     column->addWidget(customBox_);
 
-    column->addWidget(new QLabel(t("supplyNotes"), this));
+    column->addWidget(new platform::ui::TextLabel(t("supplyNotes"), this));
     notes_ = field(QStringLiteral("supplyNotes"), this);
     notes_->setPlaceholderText(t("supplyNotesHint"));
     column->addWidget(notes_);
@@ -267,23 +268,23 @@ void SupplyRequestSheet::renderPending()
         row->setObjectName(QStringLiteral("supplyPendingRow"));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 4, 0, 4);
-        auto *icon = new QLabel(row);
+        auto *icon = new platform::ui::TextLabel(row);
         icon->setPixmap(
             platform::ui::KitIcons::pixmap(itemIcon(request.item()), 22, c.textSecondary, devicePixelRatioF()));
         line->addWidget(icon);
         auto *textColumn = new QVBoxLayout();
         textColumn->setSpacing(1);
-        auto *name = new QLabel(supplyDisplayName(*texts, request), row);
+        auto *name = new platform::ui::TextLabel(supplyDisplayName(*texts, request), row);
         name->setObjectName(QStringLiteral("supplyPendingName"));
         name->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(c.textPrimary.name()));
         textColumn->addWidget(name);
         if (request.notes() && !request.notes()->isEmpty()) {
-            auto *notes = new QLabel(row);
+            auto *notes = new platform::ui::TextLabel(row);
             notes->setText(notes->fontMetrics().elidedText(*request.notes(), Qt::ElideRight, 260));
             notes->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
             textColumn->addWidget(notes);
         }
-        auto *when = new QLabel(supplyRequestWhen(request.createdAt(), now, *texts), row);
+        auto *when = new platform::ui::TextLabel(supplyRequestWhen(request.createdAt(), now, *texts), row);
         when->setObjectName(QStringLiteral("supplyPendingWhen"));
         when->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(c.textHint.name()));
         textColumn->addWidget(when);

@@ -6,6 +6,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/status_pill.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 #include "shared/zumbel_avatar.h"
 
@@ -67,10 +68,10 @@ ViewOnlyLogSheet::ViewOnlyLogSheet(const Child &child, const DailyLog &log, cons
         new ZumbelAvatar(child.photoUrl(), child.initials(), 20, false, std::nullopt, std::nullopt, {}, this));
     auto *titles = new QVBoxLayout();
     titles->setSpacing(2);
-    auto *name = new QLabel(child.fullName(), this);
+    auto *name = new platform::ui::TextLabel(child.fullName(), this);
     name->setObjectName(QStringLiteral("viewOnlyName"));
     zumbel::restyle(name, QStringLiteral("font-size: 17px; font-weight: 800;"));
-    auto *day = new QLabel(texts->locale().toString(date.date(), QStringLiteral("dddd, d MMM")), this);
+    auto *day = new platform::ui::TextLabel(texts->locale().toString(date.date(), QStringLiteral("dddd, d MMM")), this);
     day->setObjectName(QStringLiteral("viewOnlyDate"));
     zumbel::restyle(day, QStringLiteral("color: %1; font-size: 13px;").arg(colors.textSecondary.name()));
     titles->addWidget(name);
@@ -96,7 +97,7 @@ ViewOnlyLogSheet::ViewOnlyLogSheet(const Child &child, const DailyLog &log, cons
     rows->setSpacing(12);
     for (const auto &[label, value] : viewOnlyRows(this, log)) {
         auto *row = new QHBoxLayout();
-        auto *labelText = new QLabel(label, body);
+        auto *labelText = new platform::ui::TextLabel(label, body);
         labelText->setObjectName(QStringLiteral("viewOnlyLabel"));
         labelText->setFixedWidth(120);
         labelText->setWordWrap(true);
@@ -112,7 +113,7 @@ ViewOnlyLogSheet::ViewOnlyLogSheet(const Child &child, const DailyLog &log, cons
         }
         zumbel::restyle(labelText,
                         QStringLiteral("color: %1; font-size: %2px;").arg(colors.textSecondary.name()).arg(size));
-        auto *valueText = new QLabel(value, body);
+        auto *valueText = new platform::ui::TextLabel(value, body);
         valueText->setObjectName(QStringLiteral("viewOnlyValue"));
         valueText->setWordWrap(true);
         zumbel::restyle(valueText, QStringLiteral("font-size: 14px; font-weight: 600;"));

@@ -5,6 +5,7 @@
 #include "app/features/dashboard/stat_card.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/section_card.h"
+#include "platform/ui/text_label.h"
 #include "shared/shimmer_card.h"
 
 #include <QHBoxLayout>
@@ -21,7 +22,7 @@ const QColor kAbsent(0xE7, 0x9A, 0x9A);
 
 QLabel *swatch(const QColor &color, QWidget *parent)
 {
-    auto *box = new QLabel(parent);
+    auto *box = new platform::ui::TextLabel(parent);
     box->setFixedSize(12, 12);
     box->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(color.name()));
     return box;
@@ -40,7 +41,7 @@ AttendanceCard::AttendanceCard(platform::state::ProviderContainer &container, QW
     shimmer_ = buildShimmer();
     stack_->addWidget(shimmer_);
     auto *errorCard = new platform::ui::SectionCard(QString(), stack_);
-    error_ = new QLabel(errorCard);
+    error_ = new platform::ui::TextLabel(errorCard);
     error_->setObjectName(QStringLiteral("attendanceError"));
     error_->setStyleSheet(QStringLiteral("color: #E79A9A;"));
     errorCard->contentLayout()->addWidget(error_);
@@ -80,14 +81,14 @@ QWidget *AttendanceCard::buildContent(const AppLocalizations &texts)
     auto *card = new platform::ui::SectionCard(texts.text(QStringLiteral("dashboardTodaysAttendance")), stack_);
     card->setObjectName(QStringLiteral("attendanceContent"));
     card->setIconName(QStringLiteral("groups"), kPresent);
-    totalChip_ = new QLabel(card);
+    totalChip_ = new platform::ui::TextLabel(card);
     totalChip_->setObjectName(QStringLiteral("attendanceTotalChip"));
     totalChip_->setStyleSheet(QStringLiteral("background: rgba(157,196,156,0.25); border-radius: 10px; padding: 3px "
                                              "10px; font-size: 12px; font-weight: 600;"));
     totalChip_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     card->setTrailing(totalChip_);
 
-    noChildren_ = new QLabel(texts.text(QStringLiteral("dashboardNoChildren")), card);
+    noChildren_ = new platform::ui::TextLabel(texts.text(QStringLiteral("dashboardNoChildren")), card);
     noChildren_->setObjectName(QStringLiteral("attendanceNoChildren"));
     noChildren_->setProperty("textRole", QStringLiteral("bodyMedium"));
     card->contentLayout()->addWidget(noChildren_);
@@ -110,13 +111,13 @@ QWidget *AttendanceCard::buildContent(const AppLocalizations &texts)
             line->addWidget(swatch(i == 0 ? kPresent : kAbsent, figures_));
         else
             line->addWidget(new ThemedMark(QString(), 12, ThemedMark::Tone::SheetHandle, figures_));
-        auto *label = new QLabel(labels[i], figures_);
+        auto *label = new platform::ui::TextLabel(labels[i], figures_);
         label->setProperty("textRole", QStringLiteral("bodyMedium"));
         line->addWidget(label, 1);
-        legend_[i][0] = new QLabel(figures_);
+        legend_[i][0] = new platform::ui::TextLabel(figures_);
         legend_[i][0]->setObjectName(QStringLiteral("attendance%1Count").arg(names[i]));
         legend_[i][0]->setStyleSheet(QStringLiteral("font-weight: 700;"));
-        legend_[i][1] = new QLabel(figures_);
+        legend_[i][1] = new platform::ui::TextLabel(figures_);
         legend_[i][1]->setObjectName(QStringLiteral("attendance%1Share").arg(names[i]));
         legend_[i][1]->setProperty("textRole", QStringLiteral("bodySmall"));
         legend_[i][1]->setMinimumWidth(40);

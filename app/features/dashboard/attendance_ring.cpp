@@ -1,6 +1,7 @@
 #include "app/features/dashboard/attendance_ring.h"
 
 #include "app/core/widgets/theme_colors.h"
+#include "platform/ui/text_label.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -31,11 +32,11 @@ AttendanceRing::AttendanceRing(const AttendanceSummary &summary, const QString &
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addStretch();
-    auto *centre = new QLabel(this);
+    auto *centre = new platform::ui::TextLabel(this);
     centre->setObjectName(QStringLiteral("attendanceRingPercent"));
     centre->setAlignment(Qt::AlignCenter);
     centre->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800; background: transparent;"));
-    auto *captionLabel = new QLabel(caption, this);
+    auto *captionLabel = new platform::ui::TextLabel(caption, this);
     captionLabel->setObjectName(QStringLiteral("attendanceRingCaption"));
     captionLabel->setAlignment(Qt::AlignCenter);
     captionLabel->setProperty("textRole", QStringLiteral("bodySmall"));

@@ -5,6 +5,7 @@
 #include "app/features/dashboard/stat_card.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -120,21 +121,21 @@ OverdueAlert::OverdueAlert(platform::state::ProviderContainer &container, QWidge
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(12);
-    auto *icon = new QLabel(this);
+    auto *icon = new platform::ui::TextLabel(this);
     icon->setPixmap(platform::ui::KitIcons::pixmap(QStringLiteral("payments"), 24, kOverdue, devicePixelRatioF()));
     row->addWidget(icon);
     auto *lines = new QVBoxLayout();
     lines->setSpacing(2);
-    amount_ = new QLabel(this);
+    amount_ = new platform::ui::TextLabel(this);
     amount_->setObjectName(QStringLiteral("overdueAlertAmount"));
     amount_->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; color: #C25B5B;"));
-    accounts_ = new QLabel(this);
+    accounts_ = new platform::ui::TextLabel(this);
     accounts_->setObjectName(QStringLiteral("overdueAlertAccounts"));
     accounts_->setProperty("textRole", QStringLiteral("bodySmall"));
     lines->addWidget(amount_);
     lines->addWidget(accounts_);
     row->addLayout(lines, 1);
-    auto *arrow = new QLabel(this);
+    auto *arrow = new platform::ui::TextLabel(this);
     arrow->setPixmap(
         platform::ui::KitIcons::pixmap(QStringLiteral("arrow_forward"), 20, kOverdue, devicePixelRatioF()));
     row->addWidget(arrow);

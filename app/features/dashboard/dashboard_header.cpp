@@ -2,6 +2,7 @@
 
 #include "app/core/widgets/green_header.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,9 +24,9 @@ QFrame *chip(const QString &name, const QString &iconName, const QString &text, 
     auto *row = new QHBoxLayout(frame);
     row->setContentsMargins(10, 5, 12, 5);
     row->setSpacing(6);
-    auto *icon = new QLabel(frame);
+    auto *icon = new platform::ui::TextLabel(frame);
     icon->setPixmap(platform::ui::KitIcons::pixmap(iconName, 14, Qt::white, frame->devicePixelRatioF()));
-    auto *label = new QLabel(text, frame);
+    auto *label = new platform::ui::TextLabel(text, frame);
     label->setObjectName(name + QStringLiteral("Text"));
     label->setStyleSheet(QStringLiteral("color: white; font-size: 12px; font-weight: 600; background: transparent;"));
     row->addWidget(icon);
@@ -78,13 +79,14 @@ DashboardHeader::DashboardHeader(const AppUser &user, const QDateTime &now, cons
     column->addLayout(chips);
 
     const Greeting greeting = greetingForHour(now.time().hour());
-    auto *greetingLine = new QLabel(texts.text(greeting.key) + QLatin1Char(' ') + greeting.emoji, this);
+    auto *greetingLine = new platform::ui::TextLabel(texts.text(greeting.key) + QLatin1Char(' ') + greeting.emoji,
+                                                     this);
     greetingLine->setObjectName(QStringLiteral("dashboardGreeting"));
     greetingLine->setStyleSheet(
         QStringLiteral("color: rgba(255,255,255,0.9); font-size: 16px; background: transparent;"));
     column->addWidget(greetingLine);
 
-    auto *name = new QLabel(firstName(user.fullName()), this);
+    auto *name = new platform::ui::TextLabel(firstName(user.fullName()), this);
     name->setObjectName(QStringLiteral("dashboardFirstName"));
     name->setStyleSheet(QStringLiteral("color: white; font-size: 30px; font-weight: 800; background: transparent;"));
     column->addWidget(name);

@@ -5,6 +5,7 @@
 #include "app/features/dashboard/stat_card.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -88,7 +89,7 @@ QuickActions::QuickActions(platform::state::ProviderContainer &container, bool a
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto *heading = new QLabel(texts.text(QStringLiteral("dashboardQuickActions")), this);
+    auto *heading = new platform::ui::TextLabel(texts.text(QStringLiteral("dashboardQuickActions")), this);
     heading->setObjectName(QStringLiteral("quickActionsHeading"));
     heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
     column->addWidget(heading);

@@ -5,6 +5,7 @@
 #include "app/features/dashboard/stat_card.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +21,7 @@ const QColor kUrgent(0xE7, 0x9A, 0x9A);
 
 QLabel *iconSquare(const QString &icon, const QColor &fill, const QColor &color, QWidget *parent)
 {
-    auto *square = new QLabel(parent);
+    auto *square = new platform::ui::TextLabel(parent);
     square->setFixedSize(40, 40);
     square->setAlignment(Qt::AlignCenter);
     square->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(fill.name(QColor::HexArgb)));
@@ -50,14 +51,15 @@ AnnouncementRow::AnnouncementRow(const Announcement &announcement, const AppLoca
                 : iconSquare(QStringLiteral("campaign"), QColor(0xFF, 0xF6, 0xD6), QColor(0xE0, 0xA8, 0x20), this));
     auto *lines = new QVBoxLayout();
     lines->setSpacing(2);
-    auto *title = new QLabel(this);
+    auto *title = new platform::ui::TextLabel(this);
     title->setObjectName(QStringLiteral("dashboardAnnouncementTitle"));
     title->setStyleSheet(QStringLiteral("font-weight: 600;"));
     title->setMinimumWidth(0);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->setText(title->fontMetrics().elidedText(announcement.title(), Qt::ElideRight, 480));
     title->setToolTip(announcement.title());
-    auto *date = new QLabel(texts.locale().toString(announcement.createdAt(), QStringLiteral("d MMM, HH:mm")), this);
+    auto *date = new platform::ui::TextLabel(
+        texts.locale().toString(announcement.createdAt(), QStringLiteral("d MMM, HH:mm")), this);
     date->setObjectName(QStringLiteral("dashboardAnnouncementDate"));
     date->setProperty("textRole", QStringLiteral("bodySmall"));
     lines->addWidget(title);
@@ -82,7 +84,7 @@ RecentAnnouncements::RecentAnnouncements(platform::state::ProviderContainer &con
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     auto *headingRow = new QHBoxLayout();
-    auto *heading = new QLabel(texts->text(QStringLiteral("dashboardRecentNotices")), this);
+    auto *heading = new platform::ui::TextLabel(texts->text(QStringLiteral("dashboardRecentNotices")), this);
     heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
     headingRow->addWidget(heading, 1);
     auto *seeAll = new QPushButton(texts->text(QStringLiteral("dashboardSeeAll")), this);
@@ -121,7 +123,7 @@ void RecentAnnouncements::render()
         auto *box = new QVBoxLayout(empty);
         box->setContentsMargins(16, 20, 16, 20);
         auto *icon = new ThemedMark(QStringLiteral("campaign"), 32, ThemedMark::Tone::Hint, empty);
-        auto *label = new QLabel(texts->text(QStringLiteral("dashboardNoAnnouncements")), empty);
+        auto *label = new platform::ui::TextLabel(texts->text(QStringLiteral("dashboardNoAnnouncements")), empty);
         label->setAlignment(Qt::AlignCenter);
         label->setProperty("textRole", QStringLiteral("bodyMedium"));
         box->addWidget(icon, 0, Qt::AlignHCenter);

@@ -9,6 +9,7 @@
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/busy_button.h"
 #include "platform/ui/modal_sheet.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 
 #include <QLabel>
@@ -30,10 +31,10 @@ CreateFamilySheet::CreateFamilySheet(ProviderContainer &container, Created creat
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 4, 20, 20);
     column->setSpacing(12);
-    title_ = new QLabel(this);
+    title_ = new platform::ui::TextLabel(this);
     restyle(title_, QStringLiteral("font-size: 20px; font-weight: 800;"));
     column->addWidget(title_, 0, Qt::AlignHCenter);
-    line_ = new QLabel(this);
+    line_ = new platform::ui::TextLabel(this);
     line_->setWordWrap(true);
     line_->setAlignment(Qt::AlignCenter);
     column->addWidget(line_);

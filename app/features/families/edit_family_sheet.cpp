@@ -9,6 +9,7 @@
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/busy_button.h"
 #include "platform/ui/modal_sheet.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 
 #include <QLabel>
@@ -29,7 +30,7 @@ EditFamilySheet::EditFamilySheet(ProviderContainer &container, Family family, QW
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 4, 20, 20);
     column->setSpacing(12);
-    title_ = new QLabel(this);
+    title_ = new platform::ui::TextLabel(this);
     restyle(title_, QStringLiteral("font-size: 20px; font-weight: 800;"));
     column->addWidget(title_);
     name_ = new QLineEdit(family_.displayName(), this);

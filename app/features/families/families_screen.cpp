@@ -4,6 +4,7 @@
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/floating_action_button.h"
 #include "app/core/widgets/keyed_column.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
@@ -15,8 +16,8 @@
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/search_field.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
-#include "shared/shimmer_list.h"
 #include "shared/zumbel_empty_state.h"
 
 #include <QLabel>
@@ -33,36 +34,30 @@ FamiliesScreen::FamiliesScreen(ProviderContainer &container, QWidget *parent)
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); }))
 {
     setObjectName(QStringLiteral("familiesScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(8);
-    title_ = new QLabel(this);
+    PageScaffold page(this,
+                      {.name = QStringLiteral("families"),
+                       .titleBar = false,
+                       .frameSpacing = 8,
+                       .shimmerHeight = 76,
+                       .shimmerMargins = QMargins(16, 8, 16, 8),
+                       .margins = QMargins(16, 8, 16, 100),
+                       .spacing = 8,
+                       .pullToRefresh = true});
+    title_ = new platform::ui::TextLabel(this);
     title_->setContentsMargins(20, 16, 20, 0);
     restyle(title_, QStringLiteral("font-size: 24px; font-weight: 800;"));
-    outer->addWidget(title_);
+    page.addAbove(title_);
     search_ = new platform::ui::SearchField(this);
     search_->setObjectName(QStringLiteral("familiesSearch"));
     auto *searchRow = new QVBoxLayout();
     searchRow->setContentsMargins(16, 0, 16, 0);
     searchRow->addWidget(search_);
-    outer->addLayout(searchRow);
+    page.addAbove(searchRow);
 
-    auto *loading = new QWidget(this);
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->setContentsMargins(16, 8, 16, 8);
-    loadingColumn->addWidget(new ShimmerList(5, 76, 8, loading));
-    loadingColumn->addStretch();
-    stack_ = new StatePages(loading, QStringLiteral("familiesError"), this);
-    outer->addWidget(stack_, 1);
-
-    auto *scroll = new QScrollArea();
-    scroll->setObjectName(QStringLiteral("familiesScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 8, 16, 100);
-    column->setSpacing(8);
+    stack_ = page.states();
+    page.scrollArea()->setObjectName(QStringLiteral("familiesScroll"));
+    QWidget *content = page.content();
+    QVBoxLayout *column = page.column();
     empty_ = new ZumbelEmptyState(
         QStringLiteral("people"), QString(), QString(), QString(), [this] { openCreateSheet(); }, content);
     empty_->setObjectName(QStringLiteral("familiesEmpty"));
@@ -70,9 +65,7 @@ FamiliesScreen::FamiliesScreen(ProviderContainer &container, QWidget *parent)
     cards_ = new KeyedColumn(8, content);
     column->addWidget(cards_);
     column->addStretch();
-    scroll->setWidget(content);
-    pull_ = new platform::ui::PullToRefresh(scroll, stack_);
-    pull_->setObjectName(QStringLiteral("familiesPull"));
+    pull_ = page.pull();
     pull_->setOnRefresh([this]() -> QCoro::Task<void> {
         container_->invalidate(familiesProvider);
         auto reading = container_->future(familiesProvider);
@@ -82,7 +75,6 @@ FamiliesScreen::FamiliesScreen(ProviderContainer &container, QWidget *parent)
             // The list shows the failure itself.
         }
     });
-    stack_->setContent(pull_);
 
     add_ = new FloatingActionButton(QStringLiteral("add"), this);
     add_->setObjectName(QStringLiteral("familiesAdd"));

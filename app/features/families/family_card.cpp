@@ -4,6 +4,7 @@
 #include "app/features/families/family_texts.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -18,8 +19,9 @@ const QColor kGreen(0x9D, 0xC4, 0x9C);
 }
 
 FamilyCard::FamilyCard(QWidget *parent)
-    : QFrame(parent), initial_(new QLabel(this)), name_(new QLabel(this)), debtor_(new QLabel(this)),
-      counts_(new QLabel(this)), tick_(new QLabel(this))
+    : QFrame(parent), initial_(new platform::ui::TextLabel(this)), name_(new platform::ui::TextLabel(this)),
+      debtor_(new platform::ui::TextLabel(this)), counts_(new platform::ui::TextLabel(this)),
+      tick_(new platform::ui::TextLabel(this))
 {
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(76);

@@ -9,6 +9,7 @@
 #include "platform/backend/backend_client.h"
 #include "platform/ui/confirm_dialog.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/text_prompt_dialog.h"
 #include "platform/ui/window_host.h"
 
@@ -53,13 +54,13 @@ FamilyCodesCard::FamilyCodesCard(ProviderContainer &container, QWidget *parent) 
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(10);
-        auto *icon = new QLabel(row);
+        auto *icon = new platform::ui::TextLabel(row);
         icon->setObjectName(prefix + QStringLiteral("Icon"));
         line->addWidget(icon);
         auto *texts = new QVBoxLayout();
         texts->setSpacing(2);
-        label = new QLabel(row);
-        code = new QLabel(row);
+        label = new platform::ui::TextLabel(row);
+        code = new platform::ui::TextLabel(row);
         code->setObjectName(prefix + QStringLiteral("Text"));
         code->setTextInteractionFlags(Qt::TextSelectableByMouse);
         texts->addWidget(label);

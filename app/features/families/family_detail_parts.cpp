@@ -4,6 +4,7 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/spinner.h"
+#include "platform/ui/text_label.h"
 #include "shared/zumbel_avatar.h"
 
 #include <QHBoxLayout>
@@ -32,7 +33,7 @@ QString rgba(const QColor &color, double alpha)
 
 QLabel *iconLabel(const QString &name, int size, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new platform::ui::TextLabel(parent);
     label->setPixmap(KitIcons::pixmap(name, size, color));
     return label;
 }
@@ -90,7 +91,7 @@ QColor DetailParts::statusColor(FeeAssignmentStatus status)
 
 QLabel *DetailParts::label(const QString &text, const QString &style, QWidget *parent) const
 {
-    auto *out = new QLabel(text, parent);
+    auto *out = new platform::ui::TextLabel(text, parent);
     out->setStyleSheet(style);
     out->setWordWrap(true);
     return out;
@@ -377,17 +378,17 @@ QWidget *DetailParts::billingTile(const FeeAssignmentWithDetails &line, const QS
     const QColor color = statusColor(line.status());
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(12, 8, 12, 8);
-    auto *dot = new QLabel(tile);
+    auto *dot = new platform::ui::TextLabel(tile);
     dot->setFixedSize(10, 10);
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(color.name()));
     row->addWidget(dot);
-    auto *what = new QLabel(tile);
+    auto *what = new platform::ui::TextLabel(tile);
     const QString full = line.childFirstName() + QStringLiteral(" — ") + line.feeName();
     what->setText(what->fontMetrics().elidedText(full, Qt::ElideRight, 260));
     what->setToolTip(full);
     what->setStyleSheet(QStringLiteral("color: %1;").arg(colors_.textPrimary.name()));
     row->addWidget(what, 1);
-    auto *sum = new QLabel(amount, tile);
+    auto *sum = new platform::ui::TextLabel(amount, tile);
     sum->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(color.darker(130).name()));
     row->addWidget(sum);
     return tile;

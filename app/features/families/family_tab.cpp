@@ -16,6 +16,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/spinner.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 #include "shared/zumbel_avatar.h"
 
@@ -38,7 +39,7 @@ const QColor kDeepGreen(0x6B, 0x9E, 0x6A);
 
 QLabel *text(const QString &value, const QString &style, QWidget *parent, Qt::Alignment align = Qt::AlignCenter)
 {
-    auto *label = new QLabel(value, parent);
+    auto *label = new platform::ui::TextLabel(value, parent);
     label->setStyleSheet(style);
     label->setAlignment(align);
     label->setWordWrap(true);
@@ -267,7 +268,7 @@ void FamilyTab::renderTree(const AppLocalizations &texts)
         auto *row = new QHBoxLayout(empty);
         row->setContentsMargins(14, 12, 14, 12);
         row->addStretch();
-        auto *icon = new QLabel(empty);
+        auto *icon = new platform::ui::TextLabel(empty);
         icon->setPixmap(KitIcons::pixmap(QStringLiteral("people"), 20, colors.textHint));
         row->addWidget(icon);
         row->addWidget(text(texts.text(QStringLiteral("noParentsGuardians")),
@@ -325,7 +326,7 @@ void FamilyTab::renderNoFamily(const AppLocalizations &texts)
 {
     const auto colors = themeColors(this);
     column_->addStretch();
-    auto *tile = new QLabel(content_);
+    auto *tile = new platform::ui::TextLabel(content_);
     tile->setFixedSize(80, 80);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(KitIcons::pixmap(QStringLiteral("family_restroom"), 40, kDeepGreen));

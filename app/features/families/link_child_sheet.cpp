@@ -16,6 +16,7 @@
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/search_field.h"
 #include "platform/ui/spinner.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 
 #include <QLabel>
@@ -42,10 +43,10 @@ LinkChildSheet::LinkChildSheet(ProviderContainer &container, QString familyId, Q
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 4, 20, 0);
     column->setSpacing(10);
-    title_ = new QLabel(this);
+    title_ = new platform::ui::TextLabel(this);
     restyle(title_, QStringLiteral("font-size: 20px; font-weight: 800;"));
     column->addWidget(title_);
-    line_ = new QLabel(this);
+    line_ = new platform::ui::TextLabel(this);
     line_->setWordWrap(true);
     column->addWidget(line_);
     body_ = new QStackedWidget(this);
@@ -56,7 +57,7 @@ LinkChildSheet::LinkChildSheet(ProviderContainer &container, QString familyId, Q
     loadingColumn->addWidget(new platform::ui::Spinner(loading), 0, Qt::AlignHCenter);
     loadingColumn->addStretch();
     body_->addWidget(loading);
-    message_ = new QLabel(body_);
+    message_ = new platform::ui::TextLabel(body_);
     message_->setObjectName(QStringLiteral("linkChildMessage"));
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);

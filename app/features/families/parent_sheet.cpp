@@ -14,6 +14,7 @@
 #include "platform/ui/choice_chips.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 
 #include <QCheckBox>
@@ -82,7 +83,7 @@ ParentSheet::ParentSheet(ProviderContainer &container, QString familyId, std::op
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(20, 4, 20, 20);
     column->setSpacing(12);
-    title_ = new QLabel(form);
+    title_ = new platform::ui::TextLabel(form);
     restyle(title_, QStringLiteral("font-size: 20px; font-weight: 800;"));
     column->addWidget(title_);
 
@@ -125,7 +126,7 @@ ParentSheet::ParentSheet(ProviderContainer &container, QString familyId, std::op
     emergency_->setObjectName(QStringLiteral("parentEmergency"));
     emergency_->setChecked(record_ && record_->isEmergencyContact());
     column->addWidget(emergency_);
-    emergencyLine_ = new QLabel(form);
+    emergencyLine_ = new platform::ui::TextLabel(form);
     emergencyLine_->setWordWrap(true);
     emergencyLine_->setVisible(!record_);
     column->addWidget(emergencyLine_);

@@ -9,6 +9,7 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/pull_to_refresh.h"
+#include "platform/ui/text_label.h"
 #include "shared/shimmer_list.h"
 #include "shared/zumbel_empty_state.h"
 
@@ -46,7 +47,7 @@ ChildIncidentsScreen::ChildIncidentsScreen(ProviderContainer &container, QString
     waitingColumn->addWidget(new ShimmerList(4, 110, 8, waiting));
     waitingColumn->addStretch();
     pages_->addWidget(waiting);
-    error_ = new QLabel(pages_);
+    error_ = new platform::ui::TextLabel(pages_);
     error_->setObjectName(QStringLiteral("childIncidentsError"));
     error_->setAlignment(Qt::AlignCenter);
     error_->setWordWrap(true);

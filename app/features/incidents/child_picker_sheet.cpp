@@ -6,6 +6,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/search_field.h"
+#include "platform/ui/text_label.h"
 #include "shared/zumbel_avatar.h"
 
 #include <QFrame>
@@ -31,12 +32,13 @@ ChildPickerSheet::ChildPickerSheet(std::shared_ptr<const AppLocalizations> texts
     column->setContentsMargins(20, 4, 20, 12);
     column->setSpacing(10);
 
-    auto *heading = new QLabel(title.value_or(texts_->text(QStringLiteral("incidentSelectChild"))), this);
+    auto *heading = new platform::ui::TextLabel(title.value_or(texts_->text(QStringLiteral("incidentSelectChild"))),
+                                                this);
     heading->setObjectName(QStringLiteral("childPickerTitle"));
     heading->setProperty("textRole", QStringLiteral("titleLarge"));
     column->addWidget(heading);
     if (subtitle) {
-        auto *under = new QLabel(*subtitle, this);
+        auto *under = new platform::ui::TextLabel(*subtitle, this);
         under->setObjectName(QStringLiteral("childPickerSubtitle"));
         under->setWordWrap(true);
         under->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
@@ -46,7 +48,7 @@ ChildPickerSheet::ChildPickerSheet(std::shared_ptr<const AppLocalizations> texts
     search_->setObjectName(QStringLiteral("childPickerSearch"));
     search_->setPlaceholderText(texts_->text(QStringLiteral("incidentSearchNameOrClass")));
     column->addWidget(search_);
-    count_ = new QLabel(this);
+    count_ = new platform::ui::TextLabel(this);
     count_->setObjectName(QStringLiteral("childPickerCount"));
     count_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors.textSecondary.name()));
     column->addWidget(count_);
@@ -116,7 +118,7 @@ void ChildPickerSheet::refill()
     const QList<Child> shown = filtered(children_, query_);
     count_->setText(texts_->plural(QStringLiteral("incidentChildCount"), shown.size()));
     if (shown.isEmpty()) {
-        auto *none = new QLabel(
+        auto *none = new platform::ui::TextLabel(
             texts_->format(QStringLiteral("incidentNoChildrenMatch"), {{QStringLiteral("query"), query_}}), list_);
         none->setObjectName(QStringLiteral("childPickerNoMatch"));
         none->setAlignment(Qt::AlignCenter);
@@ -143,23 +145,23 @@ QWidget *ChildPickerSheet::rowFor(const Child &child)
     layout->addWidget(avatar);
     auto *names = new QVBoxLayout();
     names->setSpacing(2);
-    auto *name = new QLabel(child.fullName(), row);
+    auto *name = new platform::ui::TextLabel(child.fullName(), row);
     name->setStyleSheet(QStringLiteral("font-weight: 600;"));
     names->addWidget(name);
     if (child.className()) {
-        auto *klass = new QLabel(*child.className(), row);
+        auto *klass = new platform::ui::TextLabel(*child.className(), row);
         klass->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors.textSecondary.name()));
         names->addWidget(klass);
     }
     layout->addLayout(names, 1);
     if (child.hasAllergyAlert()) {
-        auto *alert = new QLabel(row);
+        auto *alert = new platform::ui::TextLabel(row);
         alert->setObjectName(QStringLiteral("allergyAlert"));
         alert->setPixmap(KitIcons::pixmap(QStringLiteral("warning"), 20, colors.danger()));
         layout->addWidget(alert);
     }
     const bool marked = markedId_ && *markedId_ == child.id();
-    auto *end = new QLabel(row);
+    auto *end = new platform::ui::TextLabel(row);
     end->setPixmap(KitIcons::pixmap(marked ? QStringLiteral("check_circle") : QStringLiteral("chevron_right"), 22,
                                     marked ? colors.brand : colors.textHint));
     layout->addWidget(end);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -22,7 +23,7 @@ IncidentAppBar::IncidentAppBar(QWidget *parent) : QWidget(parent)
     back_->setFocusPolicy(Qt::TabFocus);
     back_->setIconSize(QSize(24, 24));
     back_->setCursor(Qt::PointingHandCursor);
-    title_ = new QLabel(this);
+    title_ = new platform::ui::TextLabel(this);
     title_->setObjectName(QStringLiteral("incidentScreenTitle"));
     title_->setProperty("textRole", QStringLiteral("appBarTitle"));
     row->addWidget(back_);

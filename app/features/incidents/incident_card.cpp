@@ -5,6 +5,7 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/status_pill.h"
+#include "platform/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +21,7 @@ namespace {
 
 QLabel *iconLabel(QWidget *parent, const QString &name, const QColor &color, int size = 16)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new platform::ui::TextLabel(parent);
     label->setPixmap(KitIcons::pixmap(name, size, color));
     return label;
 }
@@ -45,11 +46,11 @@ IncidentCard::IncidentCard(const AppLocalizations &texts, const QJsonObject &row
 
     auto *top = new QHBoxLayout();
     top->setSpacing(6);
-    auto *dot = new QLabel(this);
+    auto *dot = new platform::ui::TextLabel(this);
     dot->setFixedSize(10, 10);
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(color.name()));
     top->addWidget(dot);
-    auto *label = new QLabel(incident_row::severityLabel(texts, severity), this);
+    auto *label = new platform::ui::TextLabel(incident_row::severityLabel(texts, severity), this);
     label->setObjectName(QStringLiteral("incidentSeverity"));
     label->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 12px;").arg(color.darker(125).name()));
     top->addWidget(label);
@@ -66,20 +67,20 @@ IncidentCard::IncidentCard(const AppLocalizations &texts, const QJsonObject &row
         top->addWidget(where);
     }
     top->addStretch();
-    auto *when = new QLabel(incident_row::formatOccurrence(incident_row::occurredAt(row)), this);
+    auto *when = new platform::ui::TextLabel(incident_row::formatOccurrence(incident_row::occurredAt(row)), this);
     when->setObjectName(QStringLiteral("incidentTime"));
     when->setStyleSheet(secondary);
     top->addWidget(when);
     column->addLayout(top);
 
-    auto *description = new QLabel(incident_row::text(row, QStringLiteral("description")), this);
+    auto *description = new platform::ui::TextLabel(incident_row::text(row, QStringLiteral("description")), this);
     description->setObjectName(QStringLiteral("incidentDescription"));
     description->setWordWrap(true);
     column->addWidget(description);
 
     const QString action = incident_row::text(row, QStringLiteral("action_taken"));
     if (!action.isEmpty()) {
-        auto *done = new QLabel(action, this);
+        auto *done = new platform::ui::TextLabel(action, this);
         done->setObjectName(QStringLiteral("incidentActionTaken"));
         done->setWordWrap(true);
         done->setMargin(10);
@@ -91,7 +92,7 @@ IncidentCard::IncidentCard(const AppLocalizations &texts, const QJsonObject &row
     auto *bottom = new QHBoxLayout();
     bottom->setSpacing(4);
     bottom->addWidget(iconLabel(this, QStringLiteral("person"), colors.textHint));
-    auto *reporter = new QLabel(incident_row::reporter(texts, row), this);
+    auto *reporter = new platform::ui::TextLabel(incident_row::reporter(texts, row), this);
     reporter->setObjectName(QStringLiteral("incidentReporter"));
     reporter->setStyleSheet(secondary);
     bottom->addWidget(reporter);
@@ -99,7 +100,7 @@ IncidentCard::IncidentCard(const AppLocalizations &texts, const QJsonObject &row
     if (!witness.isEmpty()) {
         bottom->addSpacing(12);
         bottom->addWidget(iconLabel(this, QStringLiteral("visibility"), colors.textHint));
-        auto *seen = new QLabel(witness, this);
+        auto *seen = new platform::ui::TextLabel(witness, this);
         seen->setObjectName(QStringLiteral("incidentWitness"));
         seen->setStyleSheet(secondary);
         bottom->addWidget(seen);

@@ -6,6 +6,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/status_pill.h"
+#include "platform/ui/text_label.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -30,11 +31,12 @@ QWidget *metaRow(QWidget *parent, const KitColors &colors, const QString &name, 
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(6);
-    auto *symbol = new QLabel(row);
+    auto *symbol = new platform::ui::TextLabel(row);
     symbol->setPixmap(KitIcons::pixmap(icon, 16, colors.textSecondary));
-    auto *text = new QLabel(QStringLiteral("<span style=\"color:%1\">%2: </span><b>%3</b>")
-                                .arg(colors.textSecondary.name(), label.toHtmlEscaped(), value.toHtmlEscaped()),
-                            row);
+    auto *text = new QLabel(row);
+    text->setTextFormat(Qt::RichText);
+    text->setText(QStringLiteral("<span style=\"color:%1\">%2: </span><b>%3</b>")
+                      .arg(colors.textSecondary.name(), label.toHtmlEscaped(), value.toHtmlEscaped()));
     text->setObjectName(name + QStringLiteral("Text"));
     text->setWordWrap(true);
     layout->addWidget(symbol, 0, Qt::AlignTop);
@@ -44,14 +46,14 @@ QWidget *metaRow(QWidget *parent, const KitColors &colors, const QString &name, 
 
 QLabel *sectionLabel(QWidget *parent, const QString &text)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new platform::ui::TextLabel(text, parent);
     label->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 13px;"));
     return label;
 }
 
 QLabel *box(QWidget *parent, const QString &name, const QString &text, const QColor &fill)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new platform::ui::TextLabel(text, parent);
     label->setObjectName(name);
     label->setWordWrap(true);
     label->setMargin(12);
@@ -93,12 +95,12 @@ IncidentDetailSheet::IncidentDetailSheet(const AppLocalizations &texts, const QJ
     badges->addStretch();
     column->addLayout(badges);
 
-    auto *name = new QLabel(incident_row::childName(texts, row), content);
+    auto *name = new platform::ui::TextLabel(incident_row::childName(texts, row), content);
     name->setObjectName(QStringLiteral("detailChildName"));
     name->setProperty("textRole", QStringLiteral("headlineSmall"));
     name->setStyleSheet(QStringLiteral("font-weight: 700;"));
     column->addWidget(name);
-    auto *when = new QLabel(incident_row::formatOccurrence(incident_row::occurredAt(row)), content);
+    auto *when = new platform::ui::TextLabel(incident_row::formatOccurrence(incident_row::occurredAt(row)), content);
     when->setObjectName(QStringLiteral("detailOccurredAt"));
     when->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
     column->addWidget(when);
@@ -136,16 +138,17 @@ IncidentDetailSheet::IncidentDetailSheet(const AppLocalizations &texts, const QJ
                                     .arg(colors.surface.name()));
             auto *cardRow = new QHBoxLayout(card);
             cardRow->setContentsMargins(12, 10, 12, 10);
-            auto *icon = new QLabel(card);
+            auto *icon = new platform::ui::TextLabel(card);
             icon->setPixmap(KitIcons::pixmap(QStringLiteral("child_care"), 20, colors.textSecondary));
             auto *lines = new QVBoxLayout();
-            auto *who = new QLabel(
-                QStringLiteral("<b>%1</b> · %2").arg(otherName.toHtmlEscaped(), role.toHtmlEscaped()), card);
+            auto *who = new QLabel(card);
+            who->setTextFormat(Qt::RichText);
+            who->setText(QStringLiteral("<b>%1</b> · %2").arg(otherName.toHtmlEscaped(), role.toHtmlEscaped()));
             who->setObjectName(QStringLiteral("detailInvolvedName"));
             lines->addWidget(who);
             const QString notes = incident_row::text(other, QStringLiteral("notes"));
             if (!notes.isEmpty()) {
-                auto *note = new QLabel(notes, card);
+                auto *note = new platform::ui::TextLabel(notes, card);
                 note->setWordWrap(true);
                 note->setStyleSheet(QStringLiteral("font-style: italic;"));
                 lines->addWidget(note);

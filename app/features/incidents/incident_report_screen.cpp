@@ -18,6 +18,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/multi_select_chips.h"
 #include "platform/ui/switch_row.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/time_picker.h"
 #include "platform/ui/window_host.h"
 
@@ -39,7 +40,7 @@ namespace {
 
 QLabel *fieldLabel(QWidget *parent, QVBoxLayout *column, QHash<QString, QLabel *> &labels, const QString &key)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new platform::ui::TextLabel(parent);
     label->setObjectName(QStringLiteral("label_") + key);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; letter-spacing: 1px;"));
@@ -52,7 +53,7 @@ QLabel *fieldLabel(QWidget *parent, QVBoxLayout *column, QHash<QString, QLabel *
 
 QLabel *fieldHint(QWidget *parent, QVBoxLayout *column, QHash<QString, QLabel *> &labels, const QString &key)
 {
-    auto *hint = new QLabel(parent);
+    auto *hint = new platform::ui::TextLabel(parent);
     hint->setWordWrap(true);
     hint->setProperty("incidentHint", true);
     column->addWidget(hint);
@@ -63,7 +64,7 @@ QLabel *fieldHint(QWidget *parent, QVBoxLayout *column, QHash<QString, QLabel *>
 
 QLabel *errorLabel(QWidget *parent, const QString &name)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new platform::ui::TextLabel(parent);
     label->setObjectName(name);
     label->hide();
     return label;
@@ -77,10 +78,10 @@ TappableCard *fieldCard(QWidget *parent, const QString &name, QLabel *&lead, QLa
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(10);
-    lead = new QLabel(card);
-    text = new QLabel(card);
+    lead = new platform::ui::TextLabel(card);
+    text = new platform::ui::TextLabel(card);
     text->setObjectName(name + QStringLiteral("Text"));
-    trail = new QLabel(card);
+    trail = new platform::ui::TextLabel(card);
     row->addWidget(lead);
     row->addWidget(text, 1);
     row->addWidget(trail);
@@ -116,7 +117,7 @@ IncidentReportScreen::IncidentReportScreen(ProviderContainer &container, std::op
     column->setContentsMargins(20, 8, 20, 32);
     column->setSpacing(0);
 
-    banner_ = new QLabel(body);
+    banner_ = new platform::ui::TextLabel(body);
     banner_->setObjectName(QStringLiteral("incidentBanner"));
     banner_->setWordWrap(true);
     banner_->setMargin(12);
@@ -206,19 +207,19 @@ void IncidentReportScreen::buildSeverityCards(QWidget *parent, QVBoxLayout *colu
         auto *row = new QHBoxLayout(s.card);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(12);
-        s.icon = new QLabel(s.card);
+        s.icon = new platform::ui::TextLabel(s.card);
         row->addWidget(s.icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout();
         texts->setSpacing(2);
-        s.label = new QLabel(s.card);
-        s.desc = new QLabel(s.card);
-        s.example = new QLabel(s.card);
+        s.label = new platform::ui::TextLabel(s.card);
+        s.desc = new platform::ui::TextLabel(s.card);
+        s.example = new platform::ui::TextLabel(s.card);
         for (QLabel *label : {s.label, s.desc, s.example}) {
             label->setWordWrap(true);
             texts->addWidget(label);
         }
         row->addLayout(texts, 1);
-        s.check = new QLabel(s.card);
+        s.check = new platform::ui::TextLabel(s.card);
         row->addWidget(s.check, 0, Qt::AlignTop);
         column->addWidget(s.card);
         column->addSpacing(8);

@@ -6,6 +6,7 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/status_pill.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 
 #include <QHBoxLayout>
@@ -44,14 +45,14 @@ IncidentTile::IncidentTile(const AppLocalizations &texts, QJsonObject row, QWidg
     }
     const QString body = incident_row::text(row_, QStringLiteral("body_location"));
     if (!body.isEmpty()) {
-        auto *where = new QLabel(body, this);
+        auto *where = new platform::ui::TextLabel(body, this);
         where->setObjectName(QStringLiteral("incidentBodyLocation"));
         where->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors.textSecondary.name()));
         top->addWidget(where);
     }
     top->addStretch();
     const QDateTime when = incident_row::occurredAt(row_);
-    auto *time = new QLabel(when.isValid() ? when.toString(QStringLiteral("HH:mm")) : QString(), this);
+    auto *time = new platform::ui::TextLabel(when.isValid() ? when.toString(QStringLiteral("HH:mm")) : QString(), this);
     time->setObjectName(QStringLiteral("incidentTime"));
     time->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors.textSecondary.name()));
     top->addWidget(time);
@@ -59,7 +60,7 @@ IncidentTile::IncidentTile(const AppLocalizations &texts, QJsonObject row, QWidg
 
     auto *nameRow = new QHBoxLayout();
     nameRow->setSpacing(8);
-    auto *name = new QLabel(incident_row::childName(texts, row_), this);
+    auto *name = new platform::ui::TextLabel(incident_row::childName(texts, row_), this);
     name->setObjectName(QStringLiteral("incidentChildName"));
     name->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px;"));
     nameRow->addWidget(name);
@@ -76,22 +77,22 @@ IncidentTile::IncidentTile(const AppLocalizations &texts, QJsonObject row, QWidg
 
     const QString className = incident_row::className(row_);
     if (!className.isEmpty()) {
-        auto *klass = new QLabel(className, this);
+        auto *klass = new platform::ui::TextLabel(className, this);
         klass->setObjectName(QStringLiteral("incidentClassName"));
         klass->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors.textSecondary.name()));
         column->addWidget(klass);
     }
     description_ = incident_row::text(row_, QStringLiteral("description"));
-    descriptionLabel_ = new QLabel(description_, this);
+    descriptionLabel_ = new platform::ui::TextLabel(description_, this);
     descriptionLabel_->setObjectName(QStringLiteral("incidentDescription"));
     descriptionLabel_->setWordWrap(true);
     column->addWidget(descriptionLabel_);
 
     auto *reporterRow = new QHBoxLayout();
     reporterRow->setSpacing(4);
-    auto *person = new QLabel(this);
+    auto *person = new platform::ui::TextLabel(this);
     person->setPixmap(platform::ui::KitIcons::pixmap(QStringLiteral("person"), 16, colors.textHint));
-    auto *reporter = new QLabel(incident_row::reporter(texts, row_), this);
+    auto *reporter = new platform::ui::TextLabel(incident_row::reporter(texts, row_), this);
     reporter->setObjectName(QStringLiteral("incidentReporter"));
     reporter->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors.textSecondary.name()));
     reporterRow->addWidget(person);

@@ -14,6 +14,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/search_field.h"
+#include "platform/ui/text_label.h"
 #include "shared/shimmer_list.h"
 #include "shared/zumbel_empty_state.h"
 
@@ -37,7 +38,7 @@ const QString kAll = QStringLiteral("all");
 
 QLabel *centredError(QWidget *parent, const QString &name)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new platform::ui::TextLabel(parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
@@ -212,7 +213,7 @@ void IncidentsListScreen::render()
 
 void IncidentsListScreen::addHeader(const QString &text)
 {
-    auto *header = new QLabel(text.toUpper(), listContent_);
+    auto *header = new platform::ui::TextLabel(text.toUpper(), listContent_);
     header->setObjectName(QStringLiteral("incidentDateHeader"));
     header->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; letter-spacing: 1px;"));
     header->setContentsMargins(4, 8, 0, 0);

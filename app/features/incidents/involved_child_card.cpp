@@ -5,6 +5,7 @@
 #include "platform/ui/auto_grow_text_edit.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 #include "shared/zumbel_avatar.h"
 
 #include <QEvent>
@@ -34,9 +35,9 @@ InvolvedChildCard::InvolvedChildCard(QString childId, QString name, QWidget *par
     top->addWidget(avatar_);
     auto *names = new QVBoxLayout();
     names->setSpacing(0);
-    auto *nameLabel = new QLabel(name_, this);
+    auto *nameLabel = new platform::ui::TextLabel(name_, this);
     nameLabel->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    involved_ = new QLabel(this);
+    involved_ = new platform::ui::TextLabel(this);
     names->addWidget(nameLabel);
     names->addWidget(involved_);
     top->addLayout(names, 1);
@@ -47,9 +48,9 @@ InvolvedChildCard::InvolvedChildCard(QString childId, QString name, QWidget *par
     top->addWidget(remove_);
     column->addLayout(top);
 
-    messageLabel_ = new QLabel(this);
+    messageLabel_ = new platform::ui::TextLabel(this);
     messageLabel_->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 13px;"));
-    warning_ = new QLabel(this);
+    warning_ = new platform::ui::TextLabel(this);
     warning_->setWordWrap(true);
     message_ = new platform::ui::AutoGrowTextEdit(this, 2, 3);
     message_->setObjectName(QStringLiteral("involvedMessage_") + childId_);

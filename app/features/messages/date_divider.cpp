@@ -2,6 +2,7 @@
 
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
+#include "platform/ui/text_label.h"
 #include "shared/zumbel_adaptive_colors.h"
 
 #include <QEvent>
@@ -17,7 +18,7 @@ DateDivider::DateDivider(const QDateTime &date, const AppLocalizations &texts, Q
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 12, 0, 12);
     row->setSpacing(10);
-    label_ = new QLabel(label(date, QDateTime::currentDateTime(), texts), this);
+    label_ = new platform::ui::TextLabel(label(date, QDateTime::currentDateTime(), texts), this);
     for (int i = 0; i < 2; ++i) {
         auto *rule = new QFrame(this);
         rule->setFixedHeight(1);

@@ -3,6 +3,7 @@
 #include "app/features/messages/message_styles.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 #include "shared/zumbel_adaptive_colors.h"
 #include "shared/zumbel_theme.h"
 
@@ -79,9 +80,9 @@ MessageBubble::MessageBubble(Message message, bool isMine, const QString &parent
     inside->setContentsMargins(14, 10, 14, 8);
     inside->setSpacing(4);
     if (!mine_) {
-        avatar_ = new QLabel(this);
+        avatar_ = new platform::ui::TextLabel(this);
         avatar_->setFixedSize(30, 30);
-        name_ = new QLabel(message_.senderDisplayName().value_or(parentName), bubble_);
+        name_ = new platform::ui::TextLabel(message_.senderDisplayName().value_or(parentName), bubble_);
         name_->setObjectName(QStringLiteral("bubbleSender"));
         inside->addWidget(name_);
     }
@@ -96,13 +97,13 @@ MessageBubble::MessageBubble(Message message, bool isMine, const QString &parent
     auto *meta = new QHBoxLayout();
     meta->setSpacing(4);
     meta->addStretch();
-    time_ = new QLabel(QLocale(QLocale::English, QLocale::UnitedStates)
-                           .toString(message_.createdAt().toLocalTime(), QStringLiteral("HH:mm")),
-                       bubble_);
+    time_ = new platform::ui::TextLabel(QLocale(QLocale::English, QLocale::UnitedStates)
+                                            .toString(message_.createdAt().toLocalTime(), QStringLiteral("HH:mm")),
+                                        bubble_);
     time_->setObjectName(QStringLiteral("bubbleTime"));
     meta->addWidget(time_);
     if (mine_) {
-        tick_ = new QLabel(bubble_);
+        tick_ = new platform::ui::TextLabel(bubble_);
         tick_->setObjectName(QStringLiteral("bubbleReadMark"));
         tick_->setProperty("read", message_.readTime().has_value());
         meta->addWidget(tick_);

@@ -6,6 +6,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_entry.h"
 #include "platform/ui/search_field.h"
+#include "platform/ui/text_label.h"
 #include "shared/zumbel_adaptive_colors.h"
 #include "shared/zumbel_avatar.h"
 
@@ -28,7 +29,7 @@ MessageChildPickerSheet::MessageChildPickerSheet(QList<Child> children, QWidget 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 8, 20, 16);
     column->setSpacing(12);
-    title_ = new QLabel(this);
+    title_ = new platform::ui::TextLabel(this);
     title_->setObjectName(QStringLiteral("childPickerTitle"));
     title_->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
     column->addWidget(title_);
@@ -40,7 +41,7 @@ MessageChildPickerSheet::MessageChildPickerSheet(QList<Child> children, QWidget 
         render();
     });
 
-    noMatch_ = new QLabel(this);
+    noMatch_ = new platform::ui::TextLabel(this);
     noMatch_->setObjectName(QStringLiteral("childPickerNoMatch"));
     noMatch_->setAlignment(Qt::AlignCenter);
     noMatch_->setWordWrap(true);
@@ -116,16 +117,16 @@ QWidget *MessageChildPickerSheet::row(const Child &child)
     line->addWidget(avatar);
     auto *names = new QVBoxLayout();
     names->setSpacing(0);
-    auto *name = new QLabel(child.fullName(), button);
+    auto *name = new platform::ui::TextLabel(child.fullName(), button);
     name->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600;"));
     names->addWidget(name);
     if (child.className()) {
-        auto *className = new QLabel(*child.className(), button);
+        auto *className = new platform::ui::TextLabel(*child.className(), button);
         className->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(css(colors.textSecondary)));
         names->addWidget(className);
     }
     line->addLayout(names, 1);
-    auto *chevron = new QLabel(button);
+    auto *chevron = new platform::ui::TextLabel(button);
     chevron->setPixmap(
         platform::ui::KitIcons::pixmap(QStringLiteral("chevron_right"), 20, colors.textHint, devicePixelRatioF()));
     line->addWidget(chevron);

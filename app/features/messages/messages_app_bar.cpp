@@ -2,6 +2,7 @@
 
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 #include "shared/zumbel_adaptive_colors.h"
 
 #include <QEvent>
@@ -29,10 +30,10 @@ MessagesAppBar::MessagesAppBar(bool withBack, QWidget *parent) : QFrame(parent)
     }
     auto *titles = new QVBoxLayout();
     titles->setSpacing(0);
-    title_ = new QLabel(this);
+    title_ = new platform::ui::TextLabel(this);
     title_->setObjectName(QStringLiteral("appBarTitle"));
     title_->setProperty("textRole", QStringLiteral("appBarTitle"));
-    status_ = new QLabel(this);
+    status_ = new platform::ui::TextLabel(this);
     status_->setObjectName(QStringLiteral("appBarStatus"));
     status_->hide();
     titles->addStretch();

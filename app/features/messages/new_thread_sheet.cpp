@@ -13,6 +13,7 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
+#include "platform/ui/text_label.h"
 #include "shared/zumbel_adaptive_colors.h"
 #include "shared/zumbel_theme.h"
 
@@ -37,7 +38,7 @@ namespace {
 // Bold 13-point label in the secondary colour above each field.
 QLabel *fieldLabel(QWidget *parent, const QString &name)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new platform::ui::TextLabel(parent);
     label->setObjectName(name);
     return label;
 }
@@ -54,7 +55,7 @@ NewThreadSheet::NewThreadSheet(ProviderContainer &container, QWidget *parent)
 
     auto *header = new QHBoxLayout();
     header->setContentsMargins(20, 4, 12, 8);
-    title_ = new QLabel(this);
+    title_ = new platform::ui::TextLabel(this);
     title_->setObjectName(QStringLiteral("newThreadTitle"));
     title_->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
     header->addWidget(title_, 1);
@@ -83,10 +84,10 @@ NewThreadSheet::NewThreadSheet(ProviderContainer &container, QWidget *parent)
     auto *box = new QHBoxLayout(childBox_);
     box->setContentsMargins(14, 12, 10, 12);
     box->setSpacing(10);
-    childIcon_ = new QLabel(childBox_);
-    childText_ = new QLabel(childBox_);
+    childIcon_ = new platform::ui::TextLabel(childBox_);
+    childText_ = new platform::ui::TextLabel(childBox_);
     childText_->setObjectName(QStringLiteral("newThreadChildText"));
-    childSearchIcon_ = new QLabel(childBox_);
+    childSearchIcon_ = new platform::ui::TextLabel(childBox_);
     clearChild_ = new QToolButton(childBox_);
     clearChild_->setObjectName(QStringLiteral("newThreadClearChild"));
     clearChild_->setCursor(Qt::PointingHandCursor);

@@ -17,6 +17,7 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/spinner.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 #include "shared/zumbel_adaptive_colors.h"
 #include "shared/zumbel_theme.h"
@@ -104,7 +105,7 @@ ThreadScreen::ThreadScreen(ProviderContainer &container, QString threadId, std::
             [this] { changeClosed(isClosedShown() ? QStringLiteral("reopen") : QStringLiteral("close")); });
 
     body_ = message_styles::listBody(QStringLiteral("threadBody"), this);
-    emptyLabel_ = new QLabel();
+    emptyLabel_ = new platform::ui::TextLabel();
     emptyLabel_->setObjectName(QStringLiteral("threadEmpty"));
     emptyLabel_->setAlignment(Qt::AlignCenter);
     body_->setEmptyWidget(emptyLabel_);
@@ -125,8 +126,8 @@ ThreadScreen::ThreadScreen(ProviderContainer &container, QString threadId, std::
     auto *banner = new QHBoxLayout(closedBanner_);
     banner->setContentsMargins(16, 14, 16, 14);
     banner->setSpacing(8);
-    closedIcon_ = new QLabel(closedBanner_);
-    closedText_ = new QLabel(closedBanner_);
+    closedIcon_ = new platform::ui::TextLabel(closedBanner_);
+    closedText_ = new platform::ui::TextLabel(closedBanner_);
     closedText_->setObjectName(QStringLiteral("threadClosedText"));
     banner->addStretch();
     banner->addWidget(closedIcon_);

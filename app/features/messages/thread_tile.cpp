@@ -4,6 +4,7 @@
 #include "platform/ui/badge.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 #include "shared/zumbel_adaptive_colors.h"
 #include "shared/zumbel_theme.h"
 
@@ -36,26 +37,26 @@ ThreadTile::ThreadTile(MessageThread thread, QWidget *parent) : QAbstractButton(
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(12);
 
-    leading_ = new QLabel(this);
+    leading_ = new platform::ui::TextLabel(this);
     leading_->setFixedSize(kLeading, kLeading);
     row->addWidget(leading_, 0, Qt::AlignTop);
 
     auto *middle = new QVBoxLayout();
     middle->setSpacing(3);
-    subject_ = new QLabel(this);
+    subject_ = new platform::ui::TextLabel(this);
     subject_->setObjectName(QStringLiteral("threadSubject"));
     middle->addWidget(subject_);
     childRow_ = new QWidget(this);
     auto *childLayout = new QHBoxLayout(childRow_);
     childLayout->setContentsMargins(0, 0, 0, 0);
     childLayout->setSpacing(4);
-    childIcon_ = new QLabel(childRow_);
-    childName_ = new QLabel(childRow_);
+    childIcon_ = new platform::ui::TextLabel(childRow_);
+    childName_ = new platform::ui::TextLabel(childRow_);
     childName_->setObjectName(QStringLiteral("threadChild"));
     childLayout->addWidget(childIcon_);
     childLayout->addWidget(childName_, 1);
     middle->addWidget(childRow_);
-    lastMessage_ = new QLabel(this);
+    lastMessage_ = new platform::ui::TextLabel(this);
     lastMessage_->setObjectName(QStringLiteral("threadLastMessage"));
     lastMessage_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     middle->addWidget(lastMessage_);
@@ -63,7 +64,7 @@ ThreadTile::ThreadTile(MessageThread thread, QWidget *parent) : QAbstractButton(
 
     auto *trailing = new QVBoxLayout();
     trailing->setSpacing(6);
-    time_ = new QLabel(this);
+    time_ = new platform::ui::TextLabel(this);
     time_->setObjectName(QStringLiteral("threadTime"));
     time_->setAlignment(Qt::AlignRight);
     badge_ = new platform::ui::Badge(this);

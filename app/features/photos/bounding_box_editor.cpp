@@ -10,6 +10,7 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/spinner.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 
 #include <QCoroFuture>
@@ -57,7 +58,7 @@ BoundingBoxEditor::BoundingBoxEditor(platform::state::ProviderContainer &contain
     close_->setIconSize(QSize(24, 24));
     close_->setAutoRaise(true);
     close_->setCursor(Qt::PointingHandCursor);
-    title_ = new QLabel(bar);
+    title_ = new platform::ui::TextLabel(bar);
     title_->setObjectName(QStringLiteral("faceEditorTitle"));
     skip_ = new QPushButton(bar);
     skip_->setObjectName(QStringLiteral("faceEditorSkip"));
@@ -82,6 +83,7 @@ BoundingBoxEditor::BoundingBoxEditor(platform::state::ProviderContainer &contain
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     hint_ = new QLabel(content);
+    hint_->setTextFormat(Qt::RichText);
     hint_->setObjectName(QStringLiteral("faceEditorHint"));
     hint_->setContentsMargins(16, 10, 16, 10);
     column->addWidget(hint_);

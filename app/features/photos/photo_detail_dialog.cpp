@@ -2,6 +2,7 @@
 
 #include "platform/core/date_time.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,7 +34,8 @@ QPixmap rounded(const QImage &image, int radius)
 } // namespace
 
 PhotoDetailDialog::PhotoDetailDialog(platform::ui::WindowHost *host, const QJsonObject &row, QImage image)
-    : ModalEntry(host), panel_(new QWidget(this)), picture_(new QLabel(panel_)), image_(std::move(image))
+    : ModalEntry(host), panel_(new QWidget(this)), picture_(new platform::ui::TextLabel(panel_)),
+      image_(std::move(image))
 {
     setObjectName(QStringLiteral("photoDetailDialog"));
     auto *column = new QVBoxLayout(panel_);
@@ -63,12 +65,12 @@ PhotoDetailDialog::PhotoDetailDialog(platform::ui::WindowHost *host, const QJson
     infoColumn->setContentsMargins(14, 10, 14, 10);
     const QString caption = row.value(QStringLiteral("caption")).toString();
     if (!caption.isEmpty()) {
-        auto *captionLabel = new QLabel(caption, info);
+        auto *captionLabel = new platform::ui::TextLabel(caption, info);
         captionLabel->setObjectName(QStringLiteral("photoDetailCaption"));
         captionLabel->setWordWrap(true);
         infoColumn->addWidget(captionLabel);
     }
-    auto *time = new QLabel(takenAtText(row), info);
+    auto *time = new platform::ui::TextLabel(takenAtText(row), info);
     time->setObjectName(QStringLiteral("photoDetailTime"));
     time->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7);"));
     infoColumn->addWidget(time);

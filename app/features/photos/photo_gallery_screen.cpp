@@ -13,6 +13,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/network_image_view.h"
 #include "platform/ui/pull_to_refresh.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 #include "shared/shimmer_card.h"
 #include "shared/zumbel_empty_state.h"
@@ -97,7 +98,7 @@ PhotoGalleryScreen::PhotoGalleryScreen(platform::state::ProviderContainer &conta
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    title_ = new QLabel(this);
+    title_ = new platform::ui::TextLabel(this);
     title_->setObjectName(QStringLiteral("photoGalleryTitle"));
     title_->setProperty("textRole", QStringLiteral("appBarTitle"));
     title_->setContentsMargins(16, 16, 16, 8);
@@ -113,7 +114,7 @@ PhotoGalleryScreen::PhotoGalleryScreen(platform::state::ProviderContainer &conta
         placeholders->add(new ShimmerCard(100, 12, placeholders));
     loading->setWidget(placeholders);
     pages_->addWidget(loading);
-    error_ = new QLabel(pages_);
+    error_ = new platform::ui::TextLabel(pages_);
     error_->setObjectName(QStringLiteral("photoGalleryError"));
     error_->setAlignment(Qt::AlignCenter);
     error_->setWordWrap(true);
@@ -243,7 +244,7 @@ void PhotoGalleryScreen::buildDays(const QList<QJsonObject> &rows)
 
     const QDate today = QDate::currentDate();
     for (const auto &[day, dayRows] : groupPhotosByDay(rows)) {
-        auto *header = new QLabel(photoDayHeader(day, today, *texts), listContent_);
+        auto *header = new platform::ui::TextLabel(photoDayHeader(day, today, *texts), listContent_);
         header->setObjectName(QStringLiteral("photoDayHeader"));
         header->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 800; letter-spacing: 1.5px;"
                                              " padding-top: 8px;")

@@ -5,6 +5,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/network_image_view.h"
 #include "platform/ui/spinner.h"
+#include "platform/ui/text_label.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -33,6 +34,7 @@ PhotoTile::PhotoTile(QJsonObject row, std::shared_ptr<PhotoRepository> repositor
     spinner_ = new platform::ui::Spinner(this, 18, 2);
     spinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
     badge_ = new QLabel(this);
+    badge_->setTextFormat(Qt::RichText);
     badge_->setObjectName(QStringLiteral("photoTagBadge"));
     badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
     badge_->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.6); color: white; border-radius: 8px;"

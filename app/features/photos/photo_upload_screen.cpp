@@ -16,6 +16,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/switch_row.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/thumbnail_strip.h"
 #include "platform/ui/window_host.h"
 
@@ -47,7 +48,7 @@ platform::ui::ImagePickOptions pickOptions()
 
 QLabel *sectionLabel(QWidget *parent, const QString &name)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new platform::ui::TextLabel(parent);
     label->setObjectName(name);
     label->setWordWrap(true);
     return label;
@@ -72,7 +73,7 @@ PhotoUploadScreen::PhotoUploadScreen(platform::state::ProviderContainer &contain
     back_->setFocusPolicy(Qt::TabFocus);
     back_->setIconSize(QSize(24, 24));
     back_->setCursor(Qt::PointingHandCursor);
-    title_ = new QLabel(this);
+    title_ = new platform::ui::TextLabel(this);
     title_->setProperty("textRole", QStringLiteral("appBarTitle"));
     bar->addWidget(back_);
     bar->addWidget(title_, 1);
@@ -93,14 +94,14 @@ PhotoUploadScreen::PhotoUploadScreen(platform::state::ProviderContainer &contain
     emptyPanel_->setCursor(Qt::PointingHandCursor);
     auto *emptyColumn = new QVBoxLayout(emptyPanel_);
     emptyColumn->setAlignment(Qt::AlignCenter);
-    auto *emptyIcon = new QLabel(emptyPanel_);
+    auto *emptyIcon = new platform::ui::TextLabel(emptyPanel_);
     emptyIcon->setObjectName(QStringLiteral("photoPickIcon"));
     emptyIcon->setAlignment(Qt::AlignCenter);
-    emptyTitle_ = new QLabel(emptyPanel_);
+    emptyTitle_ = new platform::ui::TextLabel(emptyPanel_);
     emptyTitle_->setAlignment(Qt::AlignCenter);
-    emptyHint_ = new QLabel(emptyPanel_);
+    emptyHint_ = new platform::ui::TextLabel(emptyPanel_);
     emptyHint_->setAlignment(Qt::AlignCenter);
-    for (QLabel *label : {emptyIcon, emptyTitle_, emptyHint_}) {
+    for (QLabel *label : std::initializer_list<QLabel *>{emptyIcon, emptyTitle_, emptyHint_}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         emptyColumn->addWidget(label);
     }

@@ -3,6 +3,7 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/search_field.h"
+#include "platform/ui/text_label.h"
 #include "shared/zumbel_avatar.h"
 
 #include <QCheckBox>
@@ -24,13 +25,13 @@ TagChildrenSheet::TagChildrenSheet(const AppLocalizations &texts, QList<Child> c
     column->setSpacing(12);
 
     auto *head = new QHBoxLayout;
-    auto *title = new QLabel(texts.text(QStringLiteral("photosTagChildren")), this);
+    auto *title = new platform::ui::TextLabel(texts.text(QStringLiteral("photosTagChildren")), this);
     title->setProperty("textRole", QStringLiteral("sheetTitle"));
     QFont bold = title->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.25);
     title->setFont(bold);
-    count_ = new QLabel(this);
+    count_ = new platform::ui::TextLabel(this);
     count_->setObjectName(QStringLiteral("tagSheetCount"));
     head->addWidget(title, 1);
     head->addWidget(count_);
@@ -133,8 +134,8 @@ void TagChildrenSheet::render()
             new ZumbelAvatar(child.photoUrl(), child.initials(), 18, false, std::nullopt, std::nullopt, {}, row));
         auto *names = new QVBoxLayout;
         names->setSpacing(0);
-        auto *name = new QLabel(child.fullName(), row);
-        auto *className = new QLabel(child.className().value_or(QString()), row);
+        auto *name = new platform::ui::TextLabel(child.fullName(), row);
+        auto *className = new platform::ui::TextLabel(child.className().value_or(QString()), row);
         className->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
         names->addWidget(name);
         names->addWidget(className);

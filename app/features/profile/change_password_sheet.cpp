@@ -6,6 +6,7 @@
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/modal_sheet.h"
+#include "platform/ui/text_label.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -29,7 +30,7 @@ ChangePasswordSheet::ChangePasswordSheet(platform::state::ProviderContainer &con
     // Below the content a space of 32 (no on-screen keyboard on the desktop).
     column->setContentsMargins(24, 4, 24, 32);
     column->setSpacing(16);
-    title_ = new QLabel(this);
+    title_ = new platform::ui::TextLabel(this);
     title_->setProperty("textRole", QStringLiteral("headlineSmall"));
     column->addWidget(title_);
 
@@ -37,7 +38,7 @@ ChangePasswordSheet::ChangePasswordSheet(platform::state::ProviderContainer &con
     errorBox_->setObjectName(QStringLiteral("changePasswordErrorBox"));
     auto *boxLayout = new QVBoxLayout(errorBox_);
     boxLayout->setContentsMargins(14, 12, 14, 12);
-    errorLabel_ = new QLabel(errorBox_);
+    errorLabel_ = new platform::ui::TextLabel(errorBox_);
     errorLabel_->setObjectName(QStringLiteral("changePasswordError"));
     errorLabel_->setWordWrap(true);
     boxLayout->addWidget(errorLabel_);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -21,13 +22,13 @@ ProfileFieldRow::ProfileFieldRow(const QString &name, const QString &iconName, Q
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 6, 0, 6);
     row->setSpacing(14);
-    icon_ = new QLabel(this);
+    icon_ = new platform::ui::TextLabel(this);
     icon_->setFixedSize(22, 22);
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
-    label_ = new QLabel(this);
+    label_ = new platform::ui::TextLabel(this);
     label_->setProperty("textRole", QStringLiteral("labelMedium"));
-    value_ = new QLabel(this);
+    value_ = new platform::ui::TextLabel(this);
     value_->setObjectName(name + QStringLiteral("Value"));
     value_->setWordWrap(true);
     texts->addWidget(label_);

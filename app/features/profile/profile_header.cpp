@@ -4,6 +4,7 @@
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/spinner.h"
+#include "platform/ui/text_label.h"
 #include "shared/zumbel_avatar.h"
 
 #include <QHBoxLayout>
@@ -67,12 +68,12 @@ ProfileHeader::ProfileHeader(QWidget *parent) : QWidget(parent)
     auto *shownRow = new QHBoxLayout(nameButton_);
     shownRow->setContentsMargins(0, 0, 0, 0);
     shownRow->setSpacing(6);
-    name_ = new QLabel(nameButton_);
+    name_ = new platform::ui::TextLabel(nameButton_);
     name_->setObjectName(QStringLiteral("profileName"));
     name_->setStyleSheet(QStringLiteral("color: white; font-size: 24px; font-weight: 700;"));
-    auto *pencil = new QLabel(nameButton_);
+    auto *pencil = new platform::ui::TextLabel(nameButton_);
     pencil->setPixmap(KitIcons::pixmap(QStringLiteral("edit"), 16, QColor(255, 255, 255, 220)));
-    for (QLabel *label : {name_, pencil})
+    for (QLabel *label : std::initializer_list<QLabel *>{name_, pencil})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     shownRow->addStretch();
     shownRow->addWidget(name_);
@@ -214,9 +215,9 @@ QFrame *ProfileHeader::chip(const QString &name, const QString &iconName, const 
     auto *row = new QHBoxLayout(frame);
     row->setContentsMargins(10, 5, 12, 5);
     row->setSpacing(6);
-    auto *icon = new QLabel(frame);
+    auto *icon = new platform::ui::TextLabel(frame);
     icon->setPixmap(KitIcons::pixmap(iconName, 14, Qt::white));
-    auto *label = new QLabel(text, frame);
+    auto *label = new platform::ui::TextLabel(text, frame);
     label->setObjectName(name + QStringLiteral("Text"));
     label->setStyleSheet(QStringLiteral("color: white; font-size: 12px; font-weight: 600;"));
     row->addWidget(icon);

@@ -18,6 +18,7 @@
 #include "platform/ui/navigation_tile.h"
 #include "platform/ui/section_card.h"
 #include "platform/ui/spinner.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 
 #include <QEvent>
@@ -42,7 +43,7 @@ namespace {
 
 QLabel *sectionLabel(QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new platform::ui::TextLabel(parent);
     label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; letter-spacing: 1px;"));
     label->setProperty("textRole", QStringLiteral("labelMedium"));
     return label;

@@ -18,6 +18,7 @@
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/bottom_navigation_bar.h"
 #include "platform/ui/navigation_rail.h"
+#include "platform/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,7 +48,7 @@ MainShell::MainShell(ProviderContainer &container, platform::router::NavigationS
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 16, 16, 8);
     headerRow->addWidget(new MascotView(36, header));
-    brand_ = new QLabel(QStringLiteral("Zumbel"), header);
+    brand_ = new platform::ui::TextLabel(QStringLiteral("Zumbel"), header);
     brand_->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
     headerRow->addWidget(brand_);
     headerRow->addStretch();

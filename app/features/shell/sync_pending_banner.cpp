@@ -6,6 +6,7 @@
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/spinner.h"
+#include "platform/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,11 +32,11 @@ SyncPendingBanner::SyncPendingBanner(platform::state::ProviderContainer &contain
     auto *spinner = new platform::ui::Spinner(this, 14, 2);
     spinner->setColor(kAmberText);
     spinner_ = spinner;
-    icon_ = new QLabel(this);
+    icon_ = new platform::ui::TextLabel(this);
     icon_->setPixmap(platform::ui::KitIcons::pixmap(QStringLiteral("cloud_off"), 16, Qt::white));
-    text_ = new QLabel(this);
+    text_ = new platform::ui::TextLabel(this);
     text_->setObjectName(QStringLiteral("syncBannerText"));
-    hint_ = new QLabel(this);
+    hint_ = new platform::ui::TextLabel(this);
     hint_->setObjectName(QStringLiteral("syncBannerHint"));
     row->addWidget(spinner_);
     row->addWidget(icon_);

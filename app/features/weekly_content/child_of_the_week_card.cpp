@@ -5,6 +5,7 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 #include "shared/zumbel_avatar.h"
 
@@ -52,12 +53,12 @@ ChildOfTheWeekCard::ChildOfTheWeekCard(platform::state::ProviderContainer &conta
     column->setSpacing(12);
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    icon_ = new QLabel(this);
+    icon_ = new platform::ui::TextLabel(this);
     header->addWidget(icon_);
-    title_ = new QLabel(this);
+    title_ = new platform::ui::TextLabel(this);
     title_->setProperty("textRole", QStringLiteral("titleMedium"));
     header->addWidget(title_, 1);
-    chevron_ = new QLabel(this);
+    chevron_ = new platform::ui::TextLabel(this);
     header->addWidget(chevron_);
     column->addLayout(header);
 
@@ -65,10 +66,10 @@ ChildOfTheWeekCard::ChildOfTheWeekCard(platform::state::ProviderContainer &conta
     prompt_->setObjectName(QStringLiteral("childOfTheWeekPrompt"));
     auto *promptRow = new QHBoxLayout(prompt_);
     promptRow->setContentsMargins(14, 14, 14, 14);
-    auto *promptStar = new QLabel(prompt_);
+    auto *promptStar = new platform::ui::TextLabel(prompt_);
     promptStar->setPixmap(KitIcons::pixmap(QStringLiteral("star_outline"), 20, kStar, devicePixelRatioF()));
     promptRow->addWidget(promptStar);
-    promptText_ = new QLabel(prompt_);
+    promptText_ = new platform::ui::TextLabel(prompt_);
     promptText_->setObjectName(QStringLiteral("childOfTheWeekPromptText"));
     promptRow->addWidget(promptText_, 1);
     column->addWidget(prompt_);
@@ -77,7 +78,7 @@ ChildOfTheWeekCard::ChildOfTheWeekCard(platform::state::ProviderContainer &conta
     auto *chosenRow = new QHBoxLayout(chosen_);
     chosenRow->setContentsMargins(0, 0, 0, 0);
     chosenRow->setSpacing(12);
-    name_ = new QLabel(chosen_);
+    name_ = new platform::ui::TextLabel(chosen_);
     name_->setObjectName(QStringLiteral("childOfTheWeekName"));
     chosenRow->addWidget(name_, 1);
     clear_ = new QToolButton(chosen_);

@@ -8,6 +8,7 @@
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/search_field.h"
 #include "platform/ui/spinner.h"
+#include "platform/ui/text_label.h"
 #include "shared/zumbel_avatar.h"
 
 #include <QHBoxLayout>
@@ -25,7 +26,7 @@ using platform::ui::KitIcons;
 ChildOfTheWeekPicker::ChildOfTheWeekPicker(platform::state::ProviderContainer &container, QString classId,
                                            std::optional<QString> selectedId, QWidget *parent)
     : QWidget(parent), watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
-      classId_(std::move(classId)), selectedId_(std::move(selectedId)), title_(new QLabel(this)),
+      classId_(std::move(classId)), selectedId_(std::move(selectedId)), title_(new platform::ui::TextLabel(this)),
       search_(new platform::ui::SearchField(this))
 {
     setObjectName(QStringLiteral("childPickerSheet"));
@@ -98,7 +99,7 @@ void ChildOfTheWeekPicker::render()
     const auto state = watcher_->watch(classChildrenProvider(classId_));
     const auto centred = [&](QWidget *widget) { rows->addWidget(widget, 0, Qt::AlignHCenter); };
     if (state.hasError()) {
-        auto *failure = new QLabel(platform::core::errorText(state.error()), rows_);
+        auto *failure = new platform::ui::TextLabel(platform::core::errorText(state.error()), rows_);
         failure->setObjectName(QStringLiteral("childPickerError"));
         failure->setWordWrap(true);
         centred(failure);
@@ -112,7 +113,7 @@ void ChildOfTheWeekPicker::render()
     const QList<Child> shown = candidates(*state.valueOrNull(), query);
     if (shown.isEmpty()) {
         if (!query.isEmpty()) {
-            auto *none = new QLabel(texts->text(QStringLiteral("weeklyNoResults")), rows_);
+            auto *none = new platform::ui::TextLabel(texts->text(QStringLiteral("weeklyNoResults")), rows_);
             none->setObjectName(QStringLiteral("childPickerNoResults"));
             none->setStyleSheet(QStringLiteral("color: %1; padding: 24px;").arg(adaptive.textSecondary.name()));
             centred(none);
@@ -135,14 +136,14 @@ void ChildOfTheWeekPicker::render()
         line->setSpacing(12);
         line->addWidget(
             new ZumbelAvatar(child.photoUrl(), child.initials(), 20, false, std::nullopt, std::nullopt, {}, row));
-        auto *name = new QLabel(child.fullName(), row);
+        auto *name = new platform::ui::TextLabel(child.fullName(), row);
         name->setObjectName(QStringLiteral("childPickerName"));
         name->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: %1; color: %2; background: transparent;")
                                 .arg(selected ? 700 : 500)
                                 .arg(adaptive.textPrimary.name()));
         line->addWidget(name, 1);
         if (selected) {
-            auto *check = new QLabel(row);
+            auto *check = new platform::ui::TextLabel(row);
             check->setPixmap(KitIcons::pixmap(QStringLiteral("check_circle"), 20, colors.brand, devicePixelRatioF()));
             line->addWidget(check);
         }

@@ -3,6 +3,7 @@
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -105,37 +106,55 @@ bool ChipListEditor::eventFilter(QObject *watched, QEvent *event)
 
 void ChipListEditor::rebuildChips()
 {
+    // The chips are updated in place and only surplus ones go, later: the
+    // list can change inside a press on one of them (a press outside the
+    // field adds what it holds), and that press is still on its way to it.
     QLayout *flow = chips_->layout();
-    while (QLayoutItem *item = flow->takeAt(0)) {
-        delete item->widget();
+    while (flow->count() > items_.size()) {
+        QLayoutItem *item = flow->takeAt(flow->count() - 1);
+        item->widget()->hide();
+        item->widget()->deleteLater();
         delete item;
     }
-    const KitColors colors = KitColors::of(this);
-    const KitColors adaptive = KitColors::of(this);
     for (int i = 0; i < items_.size(); ++i) {
-        auto *chip = new QFrame(chips_);
-        chip->setObjectName(QStringLiteral("chipListItem"));
-        chip->setStyleSheet(QStringLiteral("QFrame#chipListItem { background: %1; border: 1px solid %2; "
-                                           "border-radius: 15px; }")
-                                .arg(colors.chipSelected.name(), colors.border.name()));
-        auto *row = new QHBoxLayout(chip);
-        row->setContentsMargins(12, 4, 4, 4);
-        row->setSpacing(4);
-        auto *label = new QLabel(items_[i], chip);
-        label->setObjectName(QStringLiteral("chipListItemText"));
-        label->setStyleSheet(
-            QStringLiteral("font-size: 13px; color: %1; background: transparent;").arg(adaptive.textPrimary.name()));
-        row->addWidget(label);
-        auto *remove = new QToolButton(chip);
-        remove->setObjectName(QStringLiteral("chipListItemRemove"));
-        remove->setAutoRaise(true);
-        remove->setFixedSize(22, 22);
-        remove->setIcon(KitIcons::icon(QStringLiteral("close"), 16, adaptive.textSecondary));
-        connect(remove, &QToolButton::clicked, this, [this, i] { this->remove(i); });
-        row->addWidget(remove);
-        flow->addWidget(chip);
+        if (i >= flow->count())
+            flow->addWidget(makeChip(i));
+        flow->itemAt(i)->widget()->findChild<QLabel *>(QStringLiteral("chipListItemText"))->setText(items_[i]);
     }
     chips_->setVisible(!items_.isEmpty());
+}
+
+QWidget *ChipListEditor::makeChip(int index)
+{
+    auto *chip = new QFrame(chips_);
+    chip->setObjectName(QStringLiteral("chipListItem"));
+    auto *row = new QHBoxLayout(chip);
+    row->setContentsMargins(12, 4, 4, 4);
+    row->setSpacing(4);
+    auto *label = new platform::ui::TextLabel(chip);
+    label->setObjectName(QStringLiteral("chipListItemText"));
+    row->addWidget(label);
+    auto *remove = new QToolButton(chip);
+    remove->setObjectName(QStringLiteral("chipListItemRemove"));
+    remove->setAutoRaise(true);
+    remove->setFixedSize(22, 22);
+    connect(remove, &QToolButton::clicked, this, [this, index] { this->remove(index); });
+    row->addWidget(remove);
+    restyleChip(chip);
+    return chip;
+}
+
+void ChipListEditor::restyleChip(QWidget *chip)
+{
+    const KitColors colors = KitColors::of(this);
+    chip->setStyleSheet(QStringLiteral("QFrame#chipListItem { background: %1; border: 1px solid %2; "
+                                       "border-radius: 15px; }")
+                            .arg(colors.chipSelected.name(), colors.border.name()));
+    chip->findChild<QLabel *>(QStringLiteral("chipListItemText"))
+        ->setStyleSheet(
+            QStringLiteral("font-size: 13px; color: %1; background: transparent;").arg(colors.textPrimary.name()));
+    chip->findChild<QToolButton *>(QStringLiteral("chipListItemRemove"))
+        ->setIcon(KitIcons::icon(QStringLiteral("close"), 16, colors.textSecondary));
 }
 
 void ChipListEditor::restyle()
@@ -151,7 +170,9 @@ void ChipListEditor::changeEvent(QEvent *event)
     QFrame::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
         restyle();
-        rebuildChips();
+        QLayout *flow = chips_->layout();
+        for (int i = 0; i < flow->count(); ++i)
+            restyleChip(flow->itemAt(i)->widget());
     }
 }
 

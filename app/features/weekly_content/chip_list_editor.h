@@ -36,6 +36,8 @@ protected:
 
 private:
     void rebuildChips();
+    QWidget *makeChip(int index);
+    void restyleChip(QWidget *chip);
     void restyle();
 
     QStringList items_;

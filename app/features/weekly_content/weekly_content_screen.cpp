@@ -8,6 +8,7 @@
 #include "platform/ui/async_view.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/text_label.h"
 #include "shared/shimmer_list.h"
 
 #include <QEvent>
@@ -59,7 +60,7 @@ WeeklyContentScreen::WeeklyContentScreen(ProviderContainer &container, QString c
     barRow->setContentsMargins(8, 10, 16, 4);
     back_ = iconButton(bar, QStringLiteral("weeklyBack"));
     barRow->addWidget(back_);
-    title_ = new QLabel(bar);
+    title_ = new platform::ui::TextLabel(bar);
     title_->setObjectName(QStringLiteral("weeklyTitle"));
     title_->setProperty("textRole", QStringLiteral("titleLarge"));
     barRow->addWidget(title_, 1);
@@ -71,7 +72,7 @@ WeeklyContentScreen::WeeklyContentScreen(ProviderContainer &container, QString c
     selectorRow->setContentsMargins(16, 4, 16, 8);
     previous_ = iconButton(selector, QStringLiteral("weekPrevious"));
     next_ = iconButton(selector, QStringLiteral("weekNext"));
-    week_ = new QLabel(selector);
+    week_ = new platform::ui::TextLabel(selector);
     week_->setObjectName(QStringLiteral("weekLabel"));
     week_->setAlignment(Qt::AlignCenter);
     selectorRow->addWidget(previous_);

@@ -10,6 +10,7 @@
 #include "tests/support/run_task.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace zumbel::platform::ui;
@@ -389,6 +391,45 @@ TEST_F(WindowHostTest, ContentHeightSheetFollowsItsContentAsItGrows)
     EXPECT_TRUE(waitUntil([&] { return panel->height() > before && extra->geometry().bottom() < content->height(); }))
         << panel->height() << " vs " << before;
     host->dismissAllModals();
+}
+
+// A list longer than the window: the sheet stops at the window's height and
+// the wheel brings the last row into view, where a click reaches it.
+TEST_F(WindowHostTest, ContentHeightSheetTallerThanTheWindowScrollsToItsLastRow)
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    QList<QPushButton *> rows;
+    for (int i = 0; i < 20; ++i) {
+        auto *row = new QPushButton(QStringLiteral("row %1").arg(i), content);
+        row->setFixedHeight(60);
+        QObject::connect(row, &QPushButton::clicked, content,
+                         [content, i] { ModalEntry::enclosing(content)->closeWith(QString::number(i)); });
+        column->addWidget(row);
+        rows << row;
+    }
+    auto pending = start(ModalSheet::show<QString>(host.get(), content));
+    auto *panel = host->topModal()->findChild<QFrame *>(QStringLiteral("sheetPanel"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return panel->height() > 0; }));
+    EXPECT_EQ(panel->height(), host->height());
+    const auto inView = [](QWidget *widget) { return !widget->visibleRegion().isEmpty(); };
+    ASSERT_TRUE(inView(rows.first()));
+    ASSERT_FALSE(inView(rows.last()));
+    auto *area = qobject_cast<QAbstractScrollArea *>(content->parentWidget()->parentWidget());
+    ASSERT_NE(area, nullptr) << "the content is not in a scroll area";
+    QWidget *viewport = area->viewport();
+    for (int notch = 0; notch < 40 && !inView(rows.last()); ++notch) {
+        // Turned over the list: what a row passes on reaches the area's viewport.
+        const QPointF at(10, 10);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+    }
+    ASSERT_TRUE(inView(rows.last()));
+    QTest::mouseClick(rows.last(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return pending->outcome.has_value(); }));
+    EXPECT_EQ(*pending->outcome, std::optional<QString>(QStringLiteral("19")));
 }
 
 TEST_F(WindowHostTest, ClosingTheWindowResolvesWhatIsStillOpen)

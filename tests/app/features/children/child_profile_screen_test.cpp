@@ -4,6 +4,7 @@
 #include "app/features/children/child_profile_screen.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/children/edit_child_sheet.h"
+#include "app/l10n/app_localizations.h"
 #include "tests/app/features/children/school_screen_fixture.h"
 
 #include <QLineEdit>
@@ -165,4 +166,47 @@ TEST(ChildProfileScreen, EditSheetValidatesAndKeepsAValueTheChoicesLack)
     EXPECT_EQ(row.value("gender").toString(), "other");
     EXPECT_EQ(row.value("date_of_birth").toString(), "2021-03-05");
     EXPECT_EQ(row.value("class_id").toString(), f.school.classId);
+}
+
+// Each info pill shows its own symbol beside its text: the action required
+// of an allergy, a condition's medication and its action plan.
+TEST(ChildDetailsTab, InfoPillsShowTheirIconsBesideTheirTexts)
+{
+    Child::Fields f;
+    f.id = QStringLiteral("c1");
+    f.firstName = QStringLiteral("Mia");
+    f.lastName = QStringLiteral("Botha");
+    f.dateOfBirth = QDate(2021, 3, 5);
+    f.allergies = {ChildAllergy(QStringLiteral("a1"), QStringLiteral("Peanuts"), AllergenSeverity::severe, std::nullopt,
+                                QStringLiteral("Give the pen"))};
+    f.conditions = {ChildCondition(QStringLiteral("k1"), QStringLiteral("Asthma"), std::nullopt,
+                                   QStringLiteral("Inhaler"), QStringLiteral("Sit upright"))};
+    QWidget window;
+    const auto texts = lookupAppLocalizations(QStringLiteral("en"));
+    AppLocalizations::install(&window, texts);
+    auto *tab = new ChildDetailsTab(&window);
+    tab->setChild(Child(f), *texts);
+
+    const QList<QWidget *> pills = tab->findChildren<QWidget *>(QStringLiteral("childInfoPill"));
+    QStringList shown;
+    QList<QImage> icons;
+    for (QWidget *pill : pills) {
+        auto *text = pill->findChild<QLabel *>(QStringLiteral("childInfoPillText"));
+        auto *icon = pill->findChild<QLabel *>(QStringLiteral("childInfoPillIcon"));
+        ASSERT_NE(text, nullptr);
+        ASSERT_NE(icon, nullptr) << text->text().toStdString();
+        shown << text->text();
+        const QImage image = icon->pixmap().toImage();
+        bool drawn = false;
+        for (int y = 0; y < image.height() && !drawn; ++y)
+            for (int x = 0; x < image.width() && !drawn; ++x)
+                drawn = qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_TRUE(drawn) << "no symbol beside " << text->text().toStdString();
+        icons << image;
+    }
+    EXPECT_EQ(shown, (QStringList{"Give the pen", "Medication: Inhaler", "Sit upright"}));
+    ASSERT_EQ(icons.size(), 3);
+    EXPECT_NE(icons[0], icons[1]);
+    EXPECT_NE(icons[1], icons[2]);
+    EXPECT_NE(icons[0], icons[2]);
 }

@@ -4,14 +4,20 @@
 #include "app/features/families/family_tab.h"
 #include "tests/app/features/families/family_fixture.h"
 
+#include <QAbstractScrollArea>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
+#include <QWheelEvent>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace zumbel;
 using namespace zumbel::test;
 
 namespace {
+
+const QRegularExpression kPickRow(QStringLiteral("^familyPick_"));
 
 struct TabFixture : FamilyFixture {
     using FamilyFixture::FamilyFixture;
@@ -22,6 +28,17 @@ struct TabFixture : FamilyFixture {
         ASSERT_NE(profile, nullptr);
         ASSERT_TRUE(waitUntil([&] { return profile->tabBar()->count() == 2 && find("familyTab"); }));
         profile->tabBar()->setCurrentIndex(1);
+    }
+    // Presses "Link to Family" once the families it offers have loaded.
+    void openLinkSheet(const QString &childId)
+    {
+        openTab(childId);
+        ASSERT_TRUE(waitUntil([&] { return visible("familyTabLink"); }));
+        ASSERT_TRUE(waitUntil([&] {
+            const auto state = scope.container().read(families::familiesProvider);
+            return state.hasValue() && !state.hasError();
+        }));
+        click("familyTabLink");
     }
     bool visible(const QString &name) const
     {
@@ -143,16 +160,48 @@ TEST(FamilyTab, TheLinkSheetOffersTheLoadedFamilies)
     const QString familyId = f.family("Botha Family");
     f.child(familyId, "Sib");
     const QString childId = f.child(std::nullopt, "Mia");
-    f.openTab(childId);
-    ASSERT_TRUE(waitUntil([&] { return f.visible("familyTabLink"); }));
-    ASSERT_TRUE(waitUntil([&] {
-        const auto state = f.scope.container().read(families::familiesProvider);
-        return state.hasValue() && !state.hasError();
-    }));
-    f.click("familyTabLink");
+    f.openLinkSheet(childId);
     ASSERT_TRUE(f.waitForModal("familyPick_" + familyId));
     f.clickInModal("familyPick_" + familyId);
     EXPECT_TRUE(waitUntil([&] { return f.inModal("familyPick_" + familyId) == nullptr; }));
     EXPECT_EQ(f.childRow(childId).value("family_id").toString(), familyId);
     EXPECT_TRUE(waitUntil([&] { return f.visible("familyTabChild_" + childId); }));
+}
+
+// More families than the window holds: the sheet scrolls, so the last one can
+// be chosen too.
+TEST(FamilyTab, TheLinkSheetScrollsToTheFamiliesBelowTheWindow)
+{
+    TabFixture f;
+    for (int i = 0; i < 20; ++i)
+        f.family(QStringLiteral("Family %1").arg(i, 2, 10, QChar(u'0')));
+    const QString childId = f.child(std::nullopt, "Mia");
+    f.openLinkSheet(childId);
+    ASSERT_TRUE(waitUntil([&] { return f.top() && f.top()->findChildren<QPushButton *>(kPickRow).size() == 20; }));
+    QList<QPushButton *> rows = f.top()->findChildren<QPushButton *>(kPickRow);
+    std::sort(rows.begin(), rows.end(), [&](QWidget *a, QWidget *b) {
+        return a->mapTo(f.top(), QPoint()).y() < b->mapTo(f.top(), QPoint()).y();
+    });
+    QPushButton *lowest = rows.last();
+    const auto inView = [](QWidget *widget) { return !widget->visibleRegion().isEmpty(); };
+    ASSERT_TRUE(inView(rows.first()));
+    ASSERT_FALSE(inView(lowest));
+    // Turned over the list: what a row passes on reaches the viewport of the
+    // area the rows are in, when they are in one.
+    QWidget *under = rows.first()->parentWidget();
+    for (QWidget *up = under; up; up = up->parentWidget())
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(up)) {
+            under = area->viewport();
+            break;
+        }
+    for (int notch = 0; notch < 60 && !inView(lowest); ++notch) {
+        const QPointF at(10, 10);
+        QWheelEvent wheel(at, under->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(under, &wheel);
+    }
+    ASSERT_TRUE(inView(lowest));
+    const QString familyId = lowest->objectName().mid(QStringLiteral("familyPick_").size());
+    QTest::mouseClick(lowest, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return f.childRow(childId).value("family_id").toString() == familyId; }));
 }

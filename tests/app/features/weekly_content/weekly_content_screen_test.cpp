@@ -179,6 +179,72 @@ TEST(WeeklyContentScreen, ChipListsAddOnceAndKeepBlankText)
     EXPECT_EQ(editor.field()->text(), "   ");
 }
 
+// A press outside the field adds what it holds, and the press still reaches
+// what it was on: the chip it lands on is not taken away under it.
+TEST(WeeklyContentScreen, APressWithTextPendingAddsItAndStillDoesWhatItPressed)
+{
+    enum class Target { Remove, Text, Blank, Save };
+    struct Case {
+        const char *name;
+        QString pending;
+        Target target;
+        int chip;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {"the first chip's x", "Wheels", Target::Remove, 0, {"Row", "Wheels"}},
+        {"the last chip's x", "Wheels", Target::Remove, 1, {"Twinkle", "Wheels"}},
+        {"a chip's x, nothing pending", "", Target::Remove, 0, {"Row"}},
+        {"a chip's text", "Wheels", Target::Text, 1, {"Twinkle", "Row", "Wheels"}},
+        {"blank space beside the chips", "Wheels", Target::Blank, 0, {"Twinkle", "Row", "Wheels"}},
+        {"Save Week", "Wheels", Target::Save, 0, {"Twinkle", "Row", "Wheels"}},
+    };
+    PlannerFixture f;
+    const QDate monday = f.screen()->weekStart();
+    auto *songs = f.get<ChipListEditor>("weeklySongs");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        songs->setItems({"Twinkle", "Row"});
+        f.type("weeklySongsField", c.pending);
+        ASSERT_TRUE(songs->field()->hasFocus());
+        QWidget *chips = f.get("weeklySongsChips");
+        // A chip added to the shown list is shown once the event loop turns.
+        const auto shownChips = [&] {
+            QList<QWidget *> out;
+            for (QWidget *chip : chips->findChildren<QWidget *>("chipListItem"))
+                if (chip->isVisibleTo(chips))
+                    out << chip;
+            return out;
+        };
+        ASSERT_TRUE(waitUntil([&] { return shownChips().size() == 2; }));
+        const QList<QWidget *> shown = shownChips();
+        switch (c.target) {
+        case Target::Remove:
+            QTest::mouseClick(shown[c.chip]->findChild<QToolButton *>("chipListItemRemove"), Qt::LeftButton);
+            break;
+        case Target::Text:
+            QTest::mouseClick(shown[c.chip]->findChild<QLabel *>("chipListItemText"), Qt::LeftButton);
+            break;
+        case Target::Blank:
+            QTest::mouseClick(chips, Qt::LeftButton, {}, QPoint(chips->width() - 4, chips->height() / 2));
+            break;
+        case Target::Save:
+            f.saveWeek();
+            ASSERT_TRUE(f.waitForMessage("Saved!"));
+            EXPECT_EQ(f.row(monday).value("songs").toArray(), QJsonArray::fromStringList(c.expected));
+            break;
+        }
+        EXPECT_EQ(songs->items(), c.expected);
+        EXPECT_TRUE(songs->field()->text().isEmpty());
+        // What is drawn follows the list once the retired chips are gone.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList drawn;
+        for (QLabel *label : chips->findChildren<QLabel *>("chipListItemText"))
+            drawn << label->text();
+        EXPECT_EQ(drawn, c.expected);
+    }
+}
+
 TEST(WeeklyContentScreen, ChildOfTheWeekIsPickedFromTheClassInNameOrder)
 {
     QString banana;

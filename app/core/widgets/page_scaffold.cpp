@@ -1,0 +1,73 @@
+#include "app/core/widgets/page_scaffold.h"
+
+#include "app/core/widgets/page_title_bar.h"
+#include "app/core/widgets/state_pages.h"
+#include "platform/ui/pull_to_refresh.h"
+#include "shared/shimmer_list.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace zumbel {
+
+PageScaffold::PageScaffold(QWidget *page, PageScaffoldOptions options)
+{
+    frame_ = new QVBoxLayout(page);
+    frame_->setContentsMargins(0, 0, 0, 0);
+    frame_->setSpacing(options.frameSpacing);
+    if (options.titleBar) {
+        bar_ = new PageTitleBar(options.name, page);
+        frame_->addWidget(bar_);
+    }
+    QWidget *loading = options.loading ? options.loading(page) : new QWidget(page);
+    if (!options.loading && options.shimmerRows > 0) {
+        auto *loadingColumn = new QVBoxLayout(loading);
+        loadingColumn->setContentsMargins(options.shimmerMargins);
+        loadingColumn->addWidget(
+            new ShimmerList(options.shimmerRows, options.shimmerHeight, options.shimmerSpacing, loading));
+        loadingColumn->addStretch();
+    }
+    states_ = new StatePages(
+        loading, options.errorName.isEmpty() ? options.name + QStringLiteral("Error") : options.errorName, page);
+    frame_->addWidget(states_, 1);
+
+    body_ = new QWidget(states_);
+    bodyColumn_ = new QVBoxLayout(body_);
+    bodyColumn_->setContentsMargins(options.bodyMargins);
+    if (options.bodySpacing >= 0)
+        bodyColumn_->setSpacing(options.bodySpacing);
+    scroll_ = new QScrollArea(body_);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    content_ = new QWidget(scroll_);
+    column_ = new QVBoxLayout(content_);
+    column_->setContentsMargins(options.margins);
+    if (options.spacing >= 0)
+        column_->setSpacing(options.spacing);
+    scroll_->setWidget(content_);
+    if (options.pullToRefresh) {
+        pull_ = new platform::ui::PullToRefresh(scroll_, body_);
+        pull_->setObjectName(options.name + QStringLiteral("Pull"));
+    }
+    bodyColumn_->addWidget(list(), 1);
+    states_->setContent(body_);
+}
+
+void PageScaffold::addAbove(QWidget *widget)
+{
+    frame_->insertWidget(frame_->indexOf(states_), widget);
+}
+
+void PageScaffold::addAbove(QLayout *layout)
+{
+    frame_->insertLayout(frame_->indexOf(states_), layout);
+}
+
+QWidget *PageScaffold::list() const
+{
+    if (pull_)
+        return pull_;
+    return scroll_;
+}
+
+} // namespace zumbel

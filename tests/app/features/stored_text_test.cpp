@@ -1,0 +1,118 @@
+// Text that was stored or typed is shown as it was written, whatever it looks
+// like: one label of each kind of screen (tile, sheet, bubble, chip) over one
+// table of texts that look like markup.
+#include "app/data/models/message.h"
+#include "app/data/models/message_thread.h"
+#include "app/features/incidents/incident_detail_sheet.h"
+#include "app/features/messages/message_bubble.h"
+#include "app/features/messages/thread_tile.h"
+#include "app/features/weekly_content/chip_list_editor.h"
+#include "app/l10n/app_localizations.h"
+
+#include <QJsonObject>
+#include <QLabel>
+#include <QTextDocument>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace zumbel;
+
+namespace {
+
+// What the label draws: its text as it is, or what the markup leaves of it.
+QString shownText(const QLabel *label)
+{
+    const bool rich = label->textFormat() == Qt::RichText ||
+        (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    if (!rich)
+        return label->text();
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
+}
+
+struct Hostile {
+    const char *name;
+    QString text;
+};
+
+const QList<Hostile> kHostileTexts{
+    {"bold markup", QStringLiteral("<b>x</b>")},
+    {"an image", QStringLiteral("<img src=\"file:///etc/passwd\">")},
+    {"a big heading", QStringLiteral("<h1 style=\"font-size:90px\">Hi</h1>")},
+    {"a comparison", QStringLiteral("a < b")},
+    {"an entity", QStringLiteral("&lt;")},
+    {"a note with an angle", QStringLiteral("Sick <i think>")},
+    {"a 10,000-character line", QString(10000, u'w')},
+};
+
+struct Kind {
+    const char *name;
+    // Builds the widget showing text in window; returns the label and what it must show.
+    std::function<std::pair<QLabel *, QString>(QWidget &window, const QString &text)> show;
+};
+
+const QList<Kind> kKinds{
+    {"thread tile subject",
+     [](QWidget &window, const QString &text) {
+         MessageThread::Fields f;
+         f.id = QStringLiteral("t1");
+         f.subject = text;
+         auto *tile = new ThreadTile(MessageThread(f), &window);
+         return std::pair<QLabel *, QString>(tile->subjectLabel(), text);
+     }},
+    {"incident sheet description",
+     [](QWidget &window, const QString &text) {
+         const auto texts = lookupAppLocalizations(QStringLiteral("en"));
+         auto *sheet = new IncidentDetailSheet(*texts, QJsonObject{{"description", text}}, &window);
+         return std::pair<QLabel *, QString>(sheet->findChild<QLabel *>(QStringLiteral("detailDescription")), text);
+     }},
+    {"incident sheet witness (escaped into markup)",
+     [](QWidget &window, const QString &text) {
+         const auto texts = lookupAppLocalizations(QStringLiteral("en"));
+         auto *sheet = new IncidentDetailSheet(*texts, QJsonObject{{"witnessed_by", text}}, &window);
+         return std::pair<QLabel *, QString>(sheet->findChild<QLabel *>(QStringLiteral("detailWitnessedByText")),
+                                             texts->text(QStringLiteral("incidentWitnessedBy")) + ": " + text);
+     }},
+    {"message bubble sender",
+     [](QWidget &window, const QString &text) {
+         Message::Fields f;
+         f.id = QStringLiteral("m1");
+         f.body = QStringLiteral("Hello");
+         f.createdAt = QDateTime::currentDateTime();
+         f.senderName = text;
+         auto *bubble = new MessageBubble(Message(f), false, QStringLiteral("Parent"), &window);
+         return std::pair<QLabel *, QString>(bubble->nameLabel(), text);
+     }},
+    {"message bubble body (escaped into markup)",
+     [](QWidget &window, const QString &text) {
+         Message::Fields f;
+         f.id = QStringLiteral("m1");
+         f.body = text;
+         f.createdAt = QDateTime::currentDateTime();
+         auto *bubble = new MessageBubble(Message(f), true, QStringLiteral("Parent"), &window);
+         return std::pair<QLabel *, QString>(bubble->bodyLabel(), text);
+     }},
+    {"weekly chip",
+     [](QWidget &window, const QString &text) {
+         auto *chips = new ChipListEditor(QStringLiteral("weeklySongs"), &window);
+         chips->setItems({text});
+         return std::pair<QLabel *, QString>(chips->findChild<QLabel *>(QStringLiteral("chipListItemText")), text);
+     }},
+};
+
+} // namespace
+
+TEST(StoredText, EveryKindOfLabelShowsStoredTextAsWritten)
+{
+    for (const Kind &kind : kKinds) {
+        for (const Hostile &hostile : kHostileTexts) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + hostile.name);
+            QWidget window;
+            AppLocalizations::install(&window, lookupAppLocalizations(QStringLiteral("en")));
+            const auto [label, expected] = kind.show(window, hostile.text);
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(shownText(label).toStdString(), expected.toStdString());
+        }
+    }
+}

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The label check on a small tree: each snippet planted in a source file
+# passes or fails as the table says, and a failure names the file and line.
+# Usage: check_labels_test.sh <check-labels>
+set -euo pipefail
+check=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+
+# expected | file | the snippet (\n between lines), planted from line 2
+cases=(
+  'pass|app/features/a/a.cpp|auto *name = new platform::ui::TextLabel(parent);\nname->setText(stored);'
+  'pass|app/features/a/a.cpp|auto *rich = new QLabel(parent);\nrich->setTextFormat(Qt::RichText);'
+  'pass|shared/b.cpp|body_ = new QLabel(bubble_);\nbody_->setObjectName(x);\nbody_->setTextFormat(Qt::PlainText);'
+  'pass|app/features/a/a.cpp|QLabel probe;\nprobe.setTextFormat(Qt::PlainText);'
+  'pass|app/features/a/a.cpp|// a new QLabel would guess the format\nint x = 0;'
+  'pass|platform/ui/text_label.cpp|class TextLabel : public QLabel {\n};'
+  'fail|app/features/a/a.cpp|auto *name = new QLabel(stored, parent);\nlayout->addWidget(name);'
+  'fail|platform/ui/pill.cpp|row->addWidget(new QLabel(stored));\nint x = 0;'
+  'fail|shared/b.h|class Heading : public QLabel {\n};'
+  'fail|runner/main.cpp|auto label = std::make_unique<QLabel>();\nint x = 0;'
+  'fail|app/features/a/a.cpp|QLabel probe(stored);\nprobe.show();'
+  'fail|app/features/a/a.cpp|auto *one = new QLabel(parent);\nauto *two = new QLabel(parent);\ntwo->setTextFormat(Qt::RichText);'
+)
+for case in "${cases[@]}"; do
+  IFS='|' read -r expected file snippet <<<"$case"
+  rm -rf "$work/tree"
+  mkdir -p "$work/tree/$(dirname "$file")"
+  printf '// a source file\n%b\n' "$snippet" >"$work/tree/$file"
+  if out=$("$check" "$work/tree" 2>&1); then
+    [ "$expected" = pass ] || fail "$file: '$snippet' passed"
+  elif [ "$expected" = pass ]; then
+    fail "$file: '$snippet' failed: $out"
+  elif [[ "$snippet" == *'two = new QLabel'* ]]; then
+    # The unset one of two labels is named, the other is not.
+    grep -q "^$file:2: " <<<"$out" || fail "$file: first label not reported: $out"
+    ! grep -q "^$file:3: " <<<"$out" || fail "$file: second label reported: $out"
+  elif ! grep -q "^$file:2: " <<<"$out"; then
+    fail "$file: '$snippet' not reported at $file:2: $out"
+  fi
+done
+[ "$failed" -eq 0 ] && echo "check-labels: all cases as expected"
+exit "$failed"

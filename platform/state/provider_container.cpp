@@ -4,6 +4,13 @@
 
 namespace zumbel::platform::state {
 
+ProviderContainer &alive(const QPointer<ProviderContainer> &container)
+{
+    if (!container)
+        throw StateError(QStringLiteral("the provider container is gone"));
+    return *container;
+}
+
 // ---- ElementBase ------------------------------------------------------------
 
 ElementBase::ElementBase(ProviderContainer &container, const ProviderBase &origin)

@@ -50,6 +50,12 @@ struct Override {
     std::shared_ptr<const ProviderBase> replacement;
 };
 
+class ProviderContainer;
+
+// The container a coroutine holds across its awaits (it may be gone when the
+// coroutine resumes): the container, or StateError once it is gone.
+ProviderContainer &alive(const QPointer<ProviderContainer> &container);
+
 // Keeps a listener registered while it lives.
 class ProviderSubscription {
 public:

@@ -40,10 +40,10 @@ QCoro::Task<void> CurrentStaffTab::openSheet(QJsonObject row)
     auto *host = platform::ui::WindowHost::of(this);
     if (!host)
         co_return;
-    ProviderContainer *scope = container_;
     const QString school = schoolId_;
-    auto *sheet = new StaffEditSheet(*scope, std::move(row),
-                                     [scope, school] { scope->invalidate(staffRolesProvider(school)); });
+    auto *sheet = new StaffEditSheet(*container_, std::move(row), [school](ProviderContainer &scope) {
+        scope.invalidate(staffRolesProvider(school));
+    });
     auto showing = platform::ui::ModalSheet::show<bool>(host, sheet);
     co_await std::move(showing);
 }

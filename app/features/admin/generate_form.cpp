@@ -34,7 +34,7 @@ namespace {
 const QColor kAccent(0x9D, 0xC4, 0x9C);
 } // namespace
 
-GenerateForm::GenerateForm(ProviderContainer &container, QString schoolId, std::function<void()> onGenerated,
+GenerateForm::GenerateForm(ProviderContainer &container, QString schoolId, platform::ui::DataCallback onGenerated,
                            QWidget *parent)
     : RenderedWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
@@ -123,7 +123,7 @@ void GenerateForm::render()
     roles_->setLabels(labels);
     roles_->setSelected(role_);
     button_->setIcon(KitIcons::icon(QStringLiteral("add"), 18, Qt::white));
-    button_->setBusy(generating_);
+    button_->setBusy(generating_.isBusy());
     if (!button_->isBusy())
         button_->setText(t("staffGenerateButton"));
 
@@ -136,15 +136,10 @@ void GenerateForm::render()
 
 QCoro::Task<void> GenerateForm::generate()
 {
-    if (generating_)
+    platform::ui::WidgetAction action(this, *container_, generating_);
+    if (!action.started())
         co_return;
-    QPointer<GenerateForm> self(this);
-    ProviderContainer *container = container_;
-    const auto texts = container->read(appLocalizationsProvider);
-    auto *client = container->read(backendClientProvider);
-    generating_ = true;
-    render();
-
+    const auto texts = container_->read(appLocalizationsProvider);
     const QString email = email_->text().trimmed();
     const QString role = role_;
     QJsonObject params{{QStringLiteral("p_school_id"), schoolId_}, {QStringLiteral("p_role"), role}};
@@ -152,32 +147,30 @@ QCoro::Task<void> GenerateForm::generate()
         params.insert(QStringLiteral("p_class_id"), *classId_);
     if (!email.isEmpty())
         params.insert(QStringLiteral("p_invited_email"), email);
-    const std::function<void()> onGenerated = onGenerated_;
+    const auto user = container_->read(currentUserProvider);
+    const std::optional<AppUser> held = user.hasValue() ? user.value() : std::nullopt;
+    const platform::ui::DataCallback onGenerated = onGenerated_;
 
     QString code;
     try {
-        auto calling = client->rpc(QStringLiteral("generate_staff_invite_code"), params);
+        auto calling =
+            container_->read(backendClientProvider)->rpc(QStringLiteral("generate_staff_invite_code"), params);
         const QJsonValue result = co_await std::move(calling);
         if (!result.isString())
             throw platform::core::DecodeError(QStringLiteral("generate_staff_invite_code"),
                                               QStringLiteral("the answer is not a code"));
         code = result.toString();
-        onGenerated();
     } catch (...) {
-        if (self) {
-            showErrorBar(self, *texts, std::current_exception());
-            self->generating_ = false;
-            self->render();
-        }
+        action.forWidget(
+            [&texts, failure = std::current_exception()](GenerateForm &form) { showErrorBar(&form, *texts, failure); });
         co_return;
     }
+    action.forData(onGenerated);
 
     // The mail is a courtesy: the code stands whether or not it goes out.
     bool emailSent = false;
-    if (!email.isEmpty()) {
+    if (!email.isEmpty() && action.container()) {
         try {
-            const auto user = container->read(currentUserProvider);
-            const std::optional<AppUser> held = user.hasValue() ? user.value() : std::nullopt;
             const QJsonValue schoolName = held && held->hasRole() ? QJsonValue(held->roles().first().name())
                                                                   : QJsonValue(QStringLiteral("your school"));
             const QJsonValue invitedBy = held ? QJsonValue(held->fullName()) : QJsonValue(QJsonValue::Null);
@@ -186,25 +179,24 @@ QCoro::Task<void> GenerateForm::generate()
                                          {QStringLiteral("role"), role},
                                          {QStringLiteral("school_name"), schoolName},
                                          {QStringLiteral("invited_by_name"), invitedBy}};
-            auto sending = client->invoke(QStringLiteral("send-staff-invite"), body);
+            auto sending =
+                action.container()->read(backendClientProvider)->invoke(QStringLiteral("send-staff-invite"), body);
             co_await std::move(sending);
             emailSent = true;
         } catch (...) {
         }
     }
 
-    if (self) {
-        if (auto *host = platform::ui::WindowHost::of(self)) {
+    if (auto *form = action.widget()) {
+        if (auto *host = platform::ui::WindowHost::of(form)) {
             auto showing = showCodeDialog(host, *texts, code, role, emailSent);
             co_await std::move(showing);
         }
     }
-    if (self) {
-        self->email_->clear();
-        self->classId_.reset();
-        self->generating_ = false;
-        self->render();
-    }
+    action.forWidget([](GenerateForm &form) {
+        form.email_->clear();
+        form.classId_.reset();
+    });
 }
 
 } // namespace zumbel

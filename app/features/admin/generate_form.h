@@ -4,6 +4,7 @@
 
 #include "app/core/widgets/rendered_widget.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <functional>
@@ -24,12 +25,12 @@ class ChoiceChips;
 class GenerateForm : public RenderedWidget {
     Q_OBJECT
 public:
-    GenerateForm(platform::state::ProviderContainer &container, QString schoolId, std::function<void()> onGenerated,
-                 QWidget *parent = nullptr);
+    GenerateForm(platform::state::ProviderContainer &container, QString schoolId,
+                 platform::ui::DataCallback onGenerated, QWidget *parent = nullptr);
 
     const QString &role() const { return role_; }
     const std::optional<QString> &classId() const { return classId_; }
-    bool isGenerating() const { return generating_; }
+    bool isGenerating() const { return generating_.isBusy(); }
 
     QCoro::Task<void> generate();
 
@@ -42,10 +43,10 @@ private:
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     QString schoolId_;
-    std::function<void()> onGenerated_;
+    platform::ui::DataCallback onGenerated_;
     QString role_ = QStringLiteral("teacher");
     std::optional<QString> classId_;
-    bool generating_ = false;
+    platform::ui::ActionFlag generating_{[this](bool) { render(); }};
 
     QLabel *icon_;
     QLabel *heading_;

@@ -27,7 +27,7 @@ const QColor kWarning(0xE7, 0x9A, 0x9A);
 const QColor kBrand(0x9D, 0xC4, 0x9C);
 } // namespace
 
-InviteCodeCard::InviteCodeCard(ProviderContainer &container, std::function<void()> onRevoked, QWidget *parent)
+InviteCodeCard::InviteCodeCard(ProviderContainer &container, platform::ui::DataCallback onRevoked, QWidget *parent)
     : QFrame(parent), container_(&container), onRevoked_(std::move(onRevoked))
 {
     setObjectName(QStringLiteral("inviteCodeCard"));
@@ -117,11 +117,10 @@ QCoro::Task<void> InviteCodeCard::confirmRevoke()
     auto *host = platform::ui::WindowHost::of(this);
     if (!host)
         co_return;
-    QPointer<InviteCodeCard> self(this);
-    ProviderContainer *container = container_;
-    const std::function<void()> onRevoked = onRevoked_;
+    platform::ui::WidgetAction action(this, *container_);
+    const platform::ui::DataCallback onRevoked = onRevoked_;
     const QString code = this->code();
-    const auto texts = container->read(appLocalizationsProvider);
+    const auto texts = container_->read(appLocalizationsProvider);
     platform::ui::ConfirmRequest request;
     request.title = texts->text(QStringLiteral("staffRevokeTitle"));
     request.message = texts->text(QStringLiteral("staffRevokeMessage"));
@@ -131,10 +130,11 @@ QCoro::Task<void> InviteCodeCard::confirmRevoke()
     request.confirmColor = kWarning;
     auto asking = platform::ui::ConfirmDialog::ask(host, request);
     const bool confirmed = co_await std::move(asking);
-    if (!confirmed)
+    if (!confirmed || !action.container())
         co_return;
     try {
-        auto updating = container->read(backendClientProvider)
+        auto updating = action.container()
+                            ->read(backendClientProvider)
                             ->from(QStringLiteral("staff_invite_codes"))
                             .update(QJsonObject{{QStringLiteral("is_used"), true}})
                             .eq(QStringLiteral("code"), code)
@@ -144,7 +144,7 @@ QCoro::Task<void> InviteCodeCard::confirmRevoke()
         // Not reported: the card stays and the list is not reloaded.
         co_return;
     }
-    onRevoked();
+    action.forData(onRevoked);
 }
 
 } // namespace zumbel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <QFrame>
@@ -19,7 +20,7 @@ class AppLocalizations;
 class InviteCodeCard : public QFrame {
     Q_OBJECT
 public:
-    InviteCodeCard(platform::state::ProviderContainer &container, std::function<void()> onRevoked,
+    InviteCodeCard(platform::state::ProviderContainer &container, platform::ui::DataCallback onRevoked,
                    QWidget *parent = nullptr);
 
     void setRow(const QJsonObject &row, const AppLocalizations &texts);
@@ -32,7 +33,7 @@ private:
     void copy();
 
     platform::state::ProviderContainer *container_;
-    std::function<void()> onRevoked_;
+    platform::ui::DataCallback onRevoked_;
     QJsonObject row_;
     QLabel *icon_;
     QLabel *code_;

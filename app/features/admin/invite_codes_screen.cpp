@@ -99,9 +99,9 @@ void InviteCodesScreen::render()
     if (school != schoolId_ || !section_) {
         schoolId_ = school;
         delete section_;
-        ProviderContainer *scope = container_;
         section_ = new ParentCodeSection(
-            *scope, school, [scope, school] { scope->invalidate(inviteCodesProvider(school)); }, sectionSlot_);
+            *container_, school, [school](ProviderContainer &scope) { scope.invalidate(inviteCodesProvider(school)); },
+            sectionSlot_);
         sectionSlot_->layout()->addWidget(section_);
     }
     const auto children = watcher_->watch(schoolChildrenProvider(school));

@@ -30,9 +30,8 @@ InviteCodesTab::InviteCodesTab(ProviderContainer &container, QString schoolId, Q
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    ProviderContainer *scope = container_;
     const QString school = schoolId_;
-    const auto reload = [scope, school] { scope->invalidate(staffInvitesProvider(school)); };
+    const auto reload = [school](ProviderContainer &scope) { scope.invalidate(staffInvitesProvider(school)); };
     form_ = new GenerateForm(container, schoolId_, reload, this);
     outer->addWidget(form_);
     auto *divider = new QFrame(this);
@@ -84,13 +83,13 @@ void InviteCodesTab::render()
     QStringList keys;
     for (const QJsonObject &row : list)
         keys << row.value(QStringLiteral("id")).toString();
-    ProviderContainer *scope = container_;
     const QString school = schoolId_;
     cards_->setRows(
         keys,
-        [scope, school](const QString &id, QWidget *parent) -> QWidget * {
+        [this, school](const QString &id, QWidget *parent) -> QWidget * {
             auto *card = new InviteCodeCard(
-                *scope, [scope, school] { scope->invalidate(staffInvitesProvider(school)); }, parent);
+                *container_, [school](ProviderContainer &scope) { scope.invalidate(staffInvitesProvider(school)); },
+                parent);
             card->setObjectName(QStringLiteral("inviteCodeCard_") + id);
             return card;
         },

@@ -49,44 +49,44 @@ OperatingDaysWriter::OperatingDaysWriter(platform::state::ProviderContainer &con
 
 void OperatingDaysWriter::setSchool(const QJsonObject &row)
 {
-    if (!writing_)
+    if (!writing_.isBusy())
         school_ = row;
 }
 
 QCoro::Task<void> OperatingDaysWriter::toggle(int day)
 {
     pending_.append(day);
-    if (writing_)
+    // One write at a time, each from what the last one stored; presses meanwhile queue.
+    platform::ui::WidgetAction action(this, *container_, writing_);
+    if (!action.started())
         co_return;
-    QPointer<OperatingDaysWriter> self(this);
-    platform::state::ProviderContainer *container = container_;
-    writing_ = true;
-    while (self && !self->pending_.isEmpty()) {
-        const int next = self->pending_.takeFirst();
-        const QJsonObject school = self->school_;
+    while (action.widget() && !action.widget()->pending_.isEmpty()) {
+        OperatingDaysWriter &writer = *action.widget();
+        const int next = writer.pending_.takeFirst();
+        const QJsonObject school = writer.school_;
         try {
             QSet<int> days = storedOperatingDays(school.value(QStringLiteral("settings")));
             if (!days.remove(next))
                 days.insert(next);
             const QJsonObject settings = settingsWithDays(school.value(QStringLiteral("settings")), days);
-            auto updating = container->read(backendClientProvider)
+            auto updating = writer.container_->read(backendClientProvider)
                                 ->from(QStringLiteral("schools"))
                                 .update(QJsonObject{{QStringLiteral("settings"), settings}})
                                 .eq(QStringLiteral("id"), school.value(QStringLiteral("id")).toString())
                                 .execute();
             co_await std::move(updating);
-            if (self)
-                self->school_.insert(QStringLiteral("settings"), settings);
-            container->invalidate(schoolDetailProvider);
-            container->invalidate(schoolModulesProvider);
+            action.forWidget([&settings](OperatingDaysWriter &still) {
+                still.school_.insert(QStringLiteral("settings"), settings);
+            });
+            action.forData([](platform::state::ProviderContainer &container) {
+                container.invalidate(schoolDetailProvider);
+                container.invalidate(schoolModulesProvider);
+            });
         } catch (...) {
             // Silent: nothing is invalidated and the chips keep what they show.
-            if (self)
-                self->pending_.clear();
+            action.forWidget([](OperatingDaysWriter &still) { still.pending_.clear(); });
         }
     }
-    if (self)
-        self->writing_ = false;
 }
 
 } // namespace zumbel

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -31,7 +32,7 @@ public:
     // The school row the screen holds; ignored while taps are being written,
     // since the copy kept here is then the newer one.
     void setSchool(const QJsonObject &row);
-    bool isWriting() const { return writing_; }
+    bool isWriting() const { return writing_.isBusy(); }
 
     // Queues the tap; failures end the run silently and drop the queued taps.
     QCoro::Task<void> toggle(int day);
@@ -40,7 +41,7 @@ private:
     platform::state::ProviderContainer *container_;
     QJsonObject school_;
     QList<int> pending_;
-    bool writing_ = false;
+    platform::ui::ActionFlag writing_;
 };
 
 } // namespace zumbel

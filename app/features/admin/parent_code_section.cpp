@@ -33,8 +33,8 @@ void copyParentCode(const QWidget *from, const QString &code, const QString &cop
         host->showMessage(platform::ui::MessageBarRequest(copiedText, std::chrono::seconds(1)));
 }
 
-ParentCodeSection::ParentCodeSection(ProviderContainer &container, QString schoolId, std::function<void()> onGenerated,
-                                     QWidget *parent)
+ParentCodeSection::ParentCodeSection(ProviderContainer &container, QString schoolId,
+                                     platform::ui::DataCallback onGenerated, QWidget *parent)
     : RenderedWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
       schoolId_(std::move(schoolId)), onGenerated_(std::move(onGenerated))
@@ -138,17 +138,17 @@ QCoro::Task<void> ParentCodeSection::pickChild()
 
 QCoro::Task<void> ParentCodeSection::generate()
 {
-    if (!selected_ || generating_)
+    if (!selected_)
         co_return;
-    QPointer<ParentCodeSection> self(this);
-    ProviderContainer *container = container_;
-    const auto texts = container->read(appLocalizationsProvider);
-    auto *client = container->read(backendClientProvider);
+    platform::ui::WidgetAction action(this, *container_, generating_);
+    if (!action.started())
+        co_return;
+    const auto texts = container_->read(appLocalizationsProvider);
+    // The client outlives every container that names it.
+    auto *client = container_->read(backendClientProvider);
     const QString childId = *selected_;
     const QString school = schoolId_;
-    const std::function<void()> onGenerated = onGenerated_;
-    generating_ = true;
-    render();
+    const platform::ui::DataCallback onGenerated = onGenerated_;
     try {
         auto calling = client->rpc(QStringLiteral("generate_invite_code"));
         const QJsonValue result = co_await std::move(calling);
@@ -166,21 +166,18 @@ QCoro::Task<void> ParentCodeSection::generate()
                                                  {QStringLiteral("created_by"), user->id}})
                              .execute();
         co_await std::move(inserting);
-        if (!self)
-            co_return;
-        const std::optional<Child> child = self->chosenChild();
-        if (!child)
-            throw platform::core::ZumbelError(QStringLiteral("Child not found"));
-        onGenerated();
-        self->code_ = code;
-        self->codeChildName_ = child->fullName();
+        action.forData(onGenerated);
+        if (auto *section = action.widget()) {
+            const std::optional<Child> child = section->chosenChild();
+            if (!child)
+                throw platform::core::ZumbelError(QStringLiteral("Child not found"));
+            section->code_ = code;
+            section->codeChildName_ = child->fullName();
+        }
     } catch (...) {
-        if (self)
-            showErrorBar(self, *texts, std::current_exception(), false);
-    }
-    if (self) {
-        self->generating_ = false;
-        self->render();
+        action.forWidget([&texts, failure = std::current_exception()](ParentCodeSection &section) {
+            showErrorBar(&section, *texts, failure, false);
+        });
     }
 }
 
@@ -202,10 +199,10 @@ void ParentCodeSection::render()
                            "background: %1; color: %2; border: none; }")
                 .arg(colors.inputFill.name(), (child ? colors.textPrimary : colors.textHint).name()));
     button_->setIcon(KitIcons::icon(QStringLiteral("vpn_key"), 18, Qt::white));
-    button_->setBusy(generating_);
+    button_->setBusy(generating_.isBusy());
     if (!button_->isBusy())
         button_->setText(t("parentCodesGenerateButton"));
-    button_->setEnabled(selected_.has_value() && !generating_);
+    button_->setEnabled(selected_.has_value() && !generating_.isBusy());
     result_->setVisible(code_.has_value());
     restyle(result_, QStringLiteral("#parentCodeResult { background: rgba(157,196,156,0.15); border-radius: 12px; }"));
     resultName_->setText(codeChildName_.value_or(QString()));

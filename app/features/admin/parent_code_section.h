@@ -5,6 +5,7 @@
 #include "app/core/widgets/rendered_widget.h"
 #include "app/data/models/child.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <functional>
@@ -24,7 +25,7 @@ class ParentCodeSection : public RenderedWidget {
     Q_OBJECT
 public:
     ParentCodeSection(platform::state::ProviderContainer &container, QString schoolId,
-                      std::function<void()> onGenerated, QWidget *parent = nullptr);
+                      platform::ui::DataCallback onGenerated, QWidget *parent = nullptr);
 
     // A reload that no longer lists the chosen child clears the choice, so no
     // code is stored for a child the card does not show.
@@ -32,7 +33,7 @@ public:
     void choose(const QString &childId);
     const std::optional<QString> &selectedChildId() const { return selected_; }
     const std::optional<QString> &generatedCode() const { return code_; }
-    bool isGenerating() const { return generating_; }
+    bool isGenerating() const { return generating_.isBusy(); }
 
     QCoro::Task<void> pickChild();
     QCoro::Task<void> generate();
@@ -46,10 +47,10 @@ private:
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     QString schoolId_;
-    std::function<void()> onGenerated_;
+    platform::ui::DataCallback onGenerated_;
     QList<Child> children_;
     std::optional<QString> selected_;
-    bool generating_ = false;
+    platform::ui::ActionFlag generating_{[this](bool) { render(); }};
     std::optional<QString> code_;
     std::optional<QString> codeChildName_;
 

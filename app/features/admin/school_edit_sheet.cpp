@@ -8,6 +8,7 @@
 #include "platform/ui/busy_button.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/text_label.h"
+#include "platform/ui/modal_entry.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,7 +31,7 @@ QJsonValue trimmedOrNull(const QString &text)
 
 } // namespace
 
-SchoolEditSheet::SchoolEditSheet(ProviderContainer &container, QJsonObject school, std::function<void()> onSaved,
+SchoolEditSheet::SchoolEditSheet(ProviderContainer &container, QJsonObject school, platform::ui::DataCallback onSaved,
                                  QWidget *parent)
     : RenderedWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })), school_(std::move(school)),
@@ -91,32 +92,33 @@ QCoro::Task<void> SchoolEditSheet::save()
 {
     const std::optional<QJsonObject> sent = changes();
     showRequired_ = !sent;
-    if (!sent || saving_) {
+    if (!sent) {
         render();
         co_return;
     }
-    QPointer<SchoolEditSheet> self(this);
-    ProviderContainer *container = container_;
-    const auto texts = container->read(appLocalizationsProvider);
-    const std::function<void()> onSaved = onSaved_;
-    saving_ = true;
-    render();
+    platform::ui::WidgetAction action(this, *container_, saving_);
+    if (!action.started())
+        co_return;
+    const auto texts = container_->read(appLocalizationsProvider);
+    const platform::ui::DataCallback onSaved = onSaved_;
     try {
-        auto updating = container->read(backendClientProvider)
+        auto updating = container_->read(backendClientProvider)
                             ->from(QStringLiteral("schools"))
                             .update(*sent)
                             .eq(QStringLiteral("id"), school_.value(QStringLiteral("id")).toString())
                             .execute();
         co_await std::move(updating);
-        onSaved();
     } catch (...) {
-        if (self)
-            showErrorBar(self, *texts, std::current_exception());
+        action.forWidget([&texts, failure = std::current_exception()](SchoolEditSheet &sheet) {
+            showErrorBar(&sheet, *texts, failure);
+        });
+        co_return;
     }
-    if (self) {
-        self->saving_ = false;
-        self->render();
-    }
+    action.forData(onSaved);
+    action.forWidget([](SchoolEditSheet &sheet) {
+        if (auto *entry = platform::ui::ModalEntry::enclosing(&sheet))
+            entry->closeWith(true);
+    });
 }
 
 void SchoolEditSheet::render()
@@ -142,7 +144,7 @@ void SchoolEditSheet::render()
     required_->setText(t("schoolRequired"));
     required_->setStyleSheet(QStringLiteral("color: #E79A9A; font-size: 11px;"));
     required_->setVisible(showRequired_);
-    save_->setBusy(saving_);
+    save_->setBusy(saving_.isBusy());
     if (!save_->isBusy())
         save_->setText(t("staffSaveChanges"));
 }

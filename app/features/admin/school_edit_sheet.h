@@ -4,6 +4,7 @@
 
 #include "app/core/widgets/rendered_widget.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -22,8 +23,8 @@ class BusyButton;
 class SchoolEditSheet : public RenderedWidget {
     Q_OBJECT
 public:
-    SchoolEditSheet(platform::state::ProviderContainer &container, QJsonObject school, std::function<void()> onSaved,
-                    QWidget *parent = nullptr);
+    SchoolEditSheet(platform::state::ProviderContainer &container, QJsonObject school,
+                    platform::ui::DataCallback onSaved, QWidget *parent = nullptr);
 
     // The map a save sends; none while the name is blank.
     std::optional<QJsonObject> changes() const;
@@ -36,8 +37,8 @@ private:
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     QJsonObject school_;
-    std::function<void()> onSaved_;
-    bool saving_ = false;
+    platform::ui::DataCallback onSaved_;
+    platform::ui::ActionFlag saving_{[this](bool) { render(); }};
     bool showRequired_ = false;
 
     QLabel *title_;

@@ -155,16 +155,8 @@ QCoro::Task<void> SchoolSettingsScreen::showEditSheet()
     auto *host = platform::ui::WindowHost::of(this);
     if (!host)
         co_return;
-    ProviderContainer *scope = container_;
-    // After a save the detail reloads and the sheet closes.
-    auto holder = std::make_shared<QPointer<SchoolEditSheet>>();
-    auto *sheet = new SchoolEditSheet(*scope, school_, [scope, holder] {
-        scope->invalidate(schoolDetailProvider);
-        if (*holder)
-            if (auto *entry = platform::ui::ModalEntry::enclosing(*holder))
-                entry->closeWith(true);
-    });
-    *holder = sheet;
+    auto *sheet = new SchoolEditSheet(*container_, school_,
+                                      [](ProviderContainer &scope) { scope.invalidate(schoolDetailProvider); });
     auto showing = platform::ui::ModalSheet::show<bool>(host, sheet);
     co_await std::move(showing);
 }

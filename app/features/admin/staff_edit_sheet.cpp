@@ -29,7 +29,7 @@ const QColor kWarning(0xE7, 0x9A, 0x9A);
 const QColor kAccent(0x9D, 0xC4, 0x9C);
 } // namespace
 
-StaffEditSheet::StaffEditSheet(ProviderContainer &container, QJsonObject row, std::function<void()> onChanged,
+StaffEditSheet::StaffEditSheet(ProviderContainer &container, QJsonObject row, platform::ui::DataCallback onChanged,
                                QWidget *parent)
     : RenderedWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })), row_(std::move(row)),
@@ -115,43 +115,36 @@ void StaffEditSheet::close()
 
 QCoro::Task<void> StaffEditSheet::save()
 {
-    if (saving_)
+    platform::ui::WidgetAction action(this, *container_, saving_);
+    if (!action.started())
         co_return;
-    QPointer<StaffEditSheet> self(this);
-    ProviderContainer *container = container_;
-    const auto texts = container->read(appLocalizationsProvider);
-    const std::function<void()> onChanged = onChanged_;
-    saving_ = true;
-    render();
+    const auto texts = container_->read(appLocalizationsProvider);
+    const platform::ui::DataCallback onChanged = onChanged_;
     try {
-        auto updating = container->read(backendClientProvider)
+        auto updating = container_->read(backendClientProvider)
                             ->from(QStringLiteral("user_roles"))
                             .update(changes())
                             .eq(QStringLiteral("id"), row_.id())
                             .execute();
         co_await std::move(updating);
     } catch (...) {
-        if (self) {
-            showErrorBar(self, *texts, std::current_exception());
-            self->saving_ = false;
-            self->render();
-        }
+        action.forWidget([&texts, failure = std::current_exception()](StaffEditSheet &sheet) {
+            showErrorBar(&sheet, *texts, failure);
+        });
         co_return;
     }
-    onChanged();
-    if (self) {
-        self->saving_ = false;
-        self->close();
-    }
+    action.forData(onChanged);
+    action.forWidget([](StaffEditSheet &sheet) { sheet.close(); });
 }
 
 QCoro::Task<void> StaffEditSheet::toggleAccess()
 {
-    QPointer<StaffEditSheet> self(this);
-    ProviderContainer *container = container_;
-    const std::function<void()> onChanged = onChanged_;
+    platform::ui::WidgetAction action(this, *container_, saving_);
+    if (!action.started())
+        co_return;
+    const platform::ui::DataCallback onChanged = onChanged_;
     try {
-        auto updating = container->read(backendClientProvider)
+        auto updating = container_->read(backendClientProvider)
                             ->from(QStringLiteral("user_roles"))
                             .update(QJsonObject{{QStringLiteral("is_active"), !row_.isActive()}})
                             .eq(QStringLiteral("id"), row_.id())
@@ -161,9 +154,8 @@ QCoro::Task<void> StaffEditSheet::toggleAccess()
         // Not reported: the sheet stays open and the list as it was.
         co_return;
     }
-    onChanged();
-    if (self)
-        self->close();
+    action.forData(onChanged);
+    action.forWidget([](StaffEditSheet &sheet) { sheet.close(); });
 }
 
 void StaffEditSheet::render()
@@ -189,11 +181,12 @@ void StaffEditSheet::render()
     if (isClassRole())
         classField_->show(watcher_->watch(schoolClassesProvider), classId_, t("staffClassAssignment"),
                           t("staffNoSpecificClass"));
-    save_->setBusy(saving_);
+    save_->setBusy(saving_.isBusy());
     if (!save_->isBusy())
         save_->setText(t("staffSaveChanges"));
     const QColor accessTone = isActive() ? kWarning : kAccent.darker(120);
     access_->setText(t(isActive() ? "staffRemoveAccess" : "staffRestoreAccess"));
+    access_->setEnabled(!saving_.isBusy());
     restyle(access_,
             QStringLiteral("QPushButton { color: %1; border: 1.5px solid %1; border-radius: 10px; "
                            "padding: 8px; background: transparent; }")

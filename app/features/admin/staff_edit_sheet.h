@@ -6,6 +6,7 @@
 #include "app/core/widgets/rendered_widget.h"
 #include "app/features/admin/staff_row.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <functional>
@@ -27,7 +28,7 @@ class ChoiceChips;
 class StaffEditSheet : public RenderedWidget {
     Q_OBJECT
 public:
-    StaffEditSheet(platform::state::ProviderContainer &container, QJsonObject row, std::function<void()> onChanged,
+    StaffEditSheet(platform::state::ProviderContainer &container, QJsonObject row, platform::ui::DataCallback onChanged,
                    QWidget *parent = nullptr);
 
     const QString &role() const { return role_; }
@@ -52,10 +53,11 @@ private:
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     StaffRow row_;
-    std::function<void()> onChanged_;
+    platform::ui::DataCallback onChanged_;
     QString role_;
     std::optional<QString> classId_;
-    bool saving_ = false;
+    // One write at a time: a second press of either button does nothing.
+    platform::ui::ActionFlag saving_{[this](bool) { render(); }};
 
     ZumbelAvatar *avatar_;
     QLabel *name_;

@@ -16,6 +16,7 @@
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/spinner.h"
 #include "platform/ui/text_label.h"
+#include "platform/ui/widget_action.h"
 #include "platform/ui/window_host.h"
 #include "shared/zumbel_empty_state.h"
 
@@ -32,6 +33,7 @@
 namespace zumbel {
 
 using platform::state::AsyncValue;
+using platform::state::ProviderContainer;
 using platform::ui::KitIcons;
 
 namespace {
@@ -330,9 +332,9 @@ QCoro::Task<void> AnnouncementsScreen::openDetail(Announcement announcement, boo
     auto *host = platform::ui::WindowHost::of(this);
     if (!host)
         co_return;
-    auto *container = container_;
-    const auto texts = container->read(appLocalizationsProvider);
-    auto *detail = new AnnouncementDetail(*container, announcement, isCleared, mayDelete, *texts, host);
+    platform::ui::WidgetAction action(this, *container_);
+    const auto texts = container_->read(appLocalizationsProvider);
+    auto *detail = new AnnouncementDetail(*container_, announcement, isCleared, mayDelete, *texts, host);
     platform::ui::SheetOptions options;
     options.height = platform::ui::SheetOptions::Height::Fraction;
     options.initialFraction = 0.75;
@@ -343,22 +345,24 @@ QCoro::Task<void> AnnouncementsScreen::openDetail(Announcement announcement, boo
     if (!chosen)
         co_return;
     // The sheet is closed; the action neither waits nor reports.
-    switch (*chosen) {
-    case AnnouncementDetail::Action::MarkAsRead:
-        staffClearedAnnouncementIdsProvider.notifier(*container)->clear(announcement.id());
-        break;
-    case AnnouncementDetail::Action::MoveBackToActive:
-        staffClearedAnnouncementIdsProvider.notifier(*container)->unclear(announcement.id());
-        break;
-    case AnnouncementDetail::Action::Delete:
-        deleteQuietly(announcement.id());
-        break;
-    }
+    action.forData([&](ProviderContainer &container) {
+        switch (*chosen) {
+        case AnnouncementDetail::Action::MarkAsRead:
+            staffClearedAnnouncementIdsProvider.notifier(container)->clear(announcement.id());
+            break;
+        case AnnouncementDetail::Action::MoveBackToActive:
+            staffClearedAnnouncementIdsProvider.notifier(container)->unclear(announcement.id());
+            break;
+        case AnnouncementDetail::Action::Delete:
+            deleteQuietly(container, announcement.id());
+            break;
+        }
+    });
 }
 
-QCoro::Task<void> AnnouncementsScreen::deleteQuietly(QString id)
+QCoro::Task<void> AnnouncementsScreen::deleteQuietly(ProviderContainer &container, QString id)
 {
-    auto notifier = announcementsNotifierProvider.notifier(*container_);
+    auto notifier = announcementsNotifierProvider.notifier(container);
     try {
         co_await notifier->deleteAnnouncement(id);
     } catch (...) {
@@ -371,9 +375,9 @@ QCoro::Task<void> AnnouncementsScreen::deleteQuietly(QString id)
 void AnnouncementsScreen::openCreate()
 {
     const std::optional<QString> classId = createClassFor(heldUser(container_->read(authNotifierProvider)));
-    auto *container = container_;
-    container->read(routerProvider)->pushScreen([container, classId]() -> QWidget * {
-        return new CreateAnnouncementScreen(*container, classId);
+    // The router belongs to the container, so its builders never outlive it.
+    container_->read(routerProvider)->pushScreen([&container = *container_, classId]() -> QWidget * {
+        return new CreateAnnouncementScreen(container, classId);
     });
 }
 

@@ -58,7 +58,8 @@ private:
     void placeNewButton();
     void openCreate();
     void refresh();
-    QCoro::Task<void> deleteQuietly(QString id);
+    // The notifier holds on through the request; no container is needed after it starts.
+    static QCoro::Task<void> deleteQuietly(platform::state::ProviderContainer &container, QString id);
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;

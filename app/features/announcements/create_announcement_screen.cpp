@@ -303,8 +303,8 @@ void CreateAnnouncementScreen::render()
         classBox_->setPlaceholderText(text("createAnnouncementClassHint"));
         classBox_->setCurrentIndex(selectedClassId_ ? classBox_->findData(*selectedClassId_) : -1);
     }
-    send_->setText(submitting_ ? QString() : text("createAnnouncementSend"));
-    send_->setIcon(submitting_ ? QIcon() : KitIcons::icon(QStringLiteral("send"), 18, kit.onBrand));
+    send_->setText(submitting_.isBusy() ? QString() : text("createAnnouncementSend"));
+    send_->setIcon(submitting_.isBusy() ? QIcon() : KitIcons::icon(QStringLiteral("send"), 18, kit.onBrand));
 }
 
 bool CreateAnnouncementScreen::validate()
@@ -410,50 +410,48 @@ QCoro::Task<QStringList> CreateAnnouncementScreen::uploadPhotos(std::shared_ptr<
     co_return ids;
 }
 
+void CreateAnnouncementScreen::showSubmitting(bool busy)
+{
+    send_->setBusy(busy);
+    render();
+}
+
 QCoro::Task<void> CreateAnnouncementScreen::submit()
 {
-    if (submitting_ || !validate())
+    if (!validate())
         co_return;
-    QPointer<CreateAnnouncementScreen> self(this);
-    auto *container = container_;
-    submitting_ = true;
-    send_->setBusy(true);
-    render();
-
+    platform::ui::WidgetAction action(this, *container_, submitting_);
+    if (!action.started())
+        co_return;
     // Frozen here: changes to the strip during the send do not reach it.
     const QStringList files = photos_;
     NewAnnouncement announcement{titleField_->text().trimmed(), messageField_->toPlainText().trimmed(),
                                  schoolWide_ ? std::nullopt : selectedClassId_, urgent_, std::nullopt};
+    auto photos = container_->read(photoRepositoryProvider);
+    const auto texts = container_->read(appLocalizationsProvider);
     try {
         if (!files.isEmpty()) {
-            auto photos = container->read(photoRepositoryProvider);
-            std::optional<AppUser> user = co_await container->future(currentUserProvider);
+            std::optional<AppUser> user = co_await container_->future(currentUserProvider);
             if (user && user->schoolId()) {
                 QStringList ids = co_await uploadPhotos(photos, files, *user->schoolId());
                 if (!ids.isEmpty())
                     announcement.photoIds = ids;
             }
         }
-        auto notifier = announcementsNotifierProvider.notifier(*container);
+        auto notifier = announcementsNotifierProvider.notifier(platform::state::alive(action.container()));
         co_await notifier->create(announcement);
-        if (self)
-            container->read(routerProvider)->pop();
     } catch (...) {
-        if (self) {
-            const auto texts = container->read(appLocalizationsProvider);
+        action.forWidget([&texts, failure = std::current_exception()](CreateAnnouncementScreen &screen) {
             platform::ui::MessageBarRequest request(texts->text(QStringLiteral("createAnnouncementError")) +
-                                                    platform::core::errorText(std::current_exception()));
+                                                    platform::core::errorText(failure));
             request.background = kRose;
             request.foreground = QColor(0x3A, 0x10, 0x10);
-            if (auto *host = platform::ui::WindowHost::of(self))
+            if (auto *host = platform::ui::WindowHost::of(&screen))
                 host->showMessage(request);
-        }
+        });
+        co_return;
     }
-    if (self) {
-        self->submitting_ = false;
-        self->send_->setBusy(false);
-        self->render();
-    }
+    action.forWidget([](CreateAnnouncementScreen &screen) { screen.container_->read(routerProvider)->pop(); });
 }
 
 void CreateAnnouncementScreen::changeEvent(QEvent *event)

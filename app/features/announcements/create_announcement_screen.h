@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <QStringList>
@@ -38,7 +39,7 @@ public:
 
     bool isClassLocked() const { return classId_.has_value(); }
     bool isSchoolWide() const { return schoolWide_; }
-    bool isSubmitting() const { return submitting_; }
+    bool isSubmitting() const { return submitting_.isBusy(); }
     const QStringList &pickedPhotos() const { return photos_; }
 
     void setImagePicker(std::shared_ptr<platform::ui::ImagePicker> picker) { picker_ = std::move(picker); }
@@ -53,6 +54,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void showSubmitting(bool busy);
     enum class Source { Camera, Gallery };
 
     void render();
@@ -69,7 +71,7 @@ private:
     bool urgent_ = false;
     bool schoolWide_;
     std::optional<QString> selectedClassId_;
-    bool submitting_ = false;
+    platform::ui::ActionFlag submitting_{[this](bool busy) { showSubmitting(busy); }};
     bool validated_ = false;
     QStringList photos_;
 

@@ -164,8 +164,10 @@ QCoro::Task<void> LoginScreen::forgotPassword()
 
 void LoginScreen::openSignUp()
 {
-    platform::state::ProviderContainer *container = container_;
-    container->read(routerProvider)->pushScreen([container]() -> QWidget * { return new SignUpScreen(*container); });
+    // The router belongs to the container, so its builders never outlive it.
+    container_->read(routerProvider)->pushScreen([&container = *container_]() -> QWidget * {
+        return new SignUpScreen(container);
+    });
 }
 
 } // namespace zumbel

@@ -120,11 +120,10 @@ BillingHubScreen::BillingHubScreen(ProviderContainer &container, QWidget *parent
 
     pull_ = new platform::ui::PullToRefresh(scroll, this);
     outer->addWidget(pull_, 1);
-    ProviderContainer *scope = container_;
-    pull_->setOnRefresh([scope]() -> QCoro::Task<void> {
+    pull_->setOnRefresh([this]() -> QCoro::Task<void> {
         // The new values arrive on their own; the indicator need not wait.
-        scope->invalidate(billingSummaryProvider);
-        scope->invalidate(overdueAssignmentsProvider);
+        container_->invalidate(billingSummaryProvider);
+        container_->invalidate(overdueAssignmentsProvider);
         co_return;
     });
 

@@ -277,8 +277,8 @@ void BillingSettingsScreen::render()
 
     // Saving before the form holds both stored values would write the
     // initial ones over them (an empty ladder deletes every rule).
-    barSave_->setEnabled(loaded_ && !saving_);
-    save_->setEnabled(loaded_ && !saving_);
+    barSave_->setEnabled(loaded_ && !saving_.isBusy());
+    save_->setEnabled(loaded_ && !saving_.isBusy());
     barSave_->setVisible(settings.hasValue());
 
     if (!settings.hasValue()) {
@@ -388,30 +388,24 @@ void BillingSettingsScreen::renderLadder(const AppLocalizations &texts)
     addRank_->setEnabled(ladder_.size() < kMaxRanks);
 }
 
+void BillingSettingsScreen::showSaving(bool busy)
+{
+    static_cast<BusyButton *>(barSave_)->setBusy(busy);
+    static_cast<BusyButton *>(save_)->setBusy(busy);
+    render();
+}
+
 QCoro::Task<void> BillingSettingsScreen::save()
 {
-    if (saving_ || !loaded_)
+    if (!loaded_)
         co_return;
-    QPointer<BillingSettingsScreen> self(this);
-    ProviderContainer *container = container_;
-    const auto texts = container->read(appLocalizationsProvider);
-    saving_ = true;
-    static_cast<BusyButton *>(barSave_)->setBusy(true);
-    static_cast<BusyButton *>(save_)->setBusy(true);
-    render();
-    const auto finish = [&] {
-        if (!self)
-            return;
-        saving_ = false;
-        static_cast<BusyButton *>(barSave_)->setBusy(false);
-        static_cast<BusyButton *>(save_)->setBusy(false);
-        render();
-    };
-    const std::optional<QString> schoolId = billing::currentSchoolId(*container);
-    if (!schoolId) {
-        finish();
+    platform::ui::WidgetAction action(this, *container_, saving_);
+    if (!action.started())
         co_return;
-    }
+    const auto texts = container_->read(appLocalizationsProvider);
+    const std::optional<QString> schoolId = billing::currentSchoolId(*container_);
+    if (!schoolId)
+        co_return;
     const QString prefix = prefix_->text().trimmed().toUpper();
     BillingSettings::Fields fields;
     fields.schoolId = *schoolId;
@@ -427,23 +421,26 @@ QCoro::Task<void> BillingSettingsScreen::save()
     for (const LadderRow &row : ladder_)
         if (row.discountPct >= 0)
             rules.append(BillingRepository::RankDiscount(row.rank, row.discountPct));
-    std::shared_ptr<BillingRepository> repository = container->read(billingRepositoryProvider);
+    std::shared_ptr<BillingRepository> repository = container_->read(billingRepositoryProvider);
     try {
         auto writing = repository->upsertBillingSettings(BillingSettings(fields));
         co_await std::move(writing);
         auto replacing = repository->upsertSiblingDiscountRules(rules, *schoolId);
         co_await std::move(replacing);
-        container->invalidate(billingSettingsProvider);
-        container->invalidate(siblingDiscountRulesProvider);
-        if (self) {
-            if (auto *host = platform::ui::WindowHost::of(self))
-                host->showMessage(platform::ui::MessageBarRequest(texts->text(QStringLiteral("billingSettingsSaved"))));
-        }
     } catch (...) {
-        if (self)
-            showErrorBar(self, *texts, std::current_exception());
+        action.forWidget([&texts, failure = std::current_exception()](BillingSettingsScreen &screen) {
+            showErrorBar(&screen, *texts, failure);
+        });
+        co_return;
     }
-    finish();
+    action.forData([](ProviderContainer &container) {
+        container.invalidate(billingSettingsProvider);
+        container.invalidate(siblingDiscountRulesProvider);
+    });
+    action.forWidget([&texts](BillingSettingsScreen &screen) {
+        if (auto *host = platform::ui::WindowHost::of(&screen))
+            host->showMessage(platform::ui::MessageBarRequest(texts->text(QStringLiteral("billingSettingsSaved"))));
+    });
 }
 
 } // namespace zumbel

@@ -6,6 +6,7 @@
 #include "app/data/models/billing_settings.h"
 #include "app/data/models/sibling_discount_rule.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -42,6 +43,7 @@ public:
     const QList<LadderRow> &ladder() const { return ladder_; }
     bool isLoaded() const { return loaded_; }
     QCoro::Task<void> save();
+    void showSaving(bool busy);
 
 private:
     void render() override;
@@ -67,7 +69,7 @@ private:
     QPushButton *save_;
 
     bool loaded_ = false;
-    bool saving_ = false;
+    platform::ui::ActionFlag saving_{[this](bool busy) { showSaving(busy); }};
     int dueDayValue_ = 7;
     int graceValue_ = 3;
     bool autoGenerate_ = false;

@@ -52,7 +52,7 @@ QPushButton *optionBox(const QString &name, QWidget *parent)
 } // namespace
 
 FeeTemplateSheet::FeeTemplateSheet(ProviderContainer &container, std::optional<FeeTemplate> feeTemplate,
-                                   std::function<void()> afterChange, QWidget *parent)
+                                   platform::ui::DataCallback afterChange, QWidget *parent)
     : RenderedWidget(parent), container_(&container),
       watcher_(new ProviderWatcher(container, this, [this] { render(); })), template_(std::move(feeTemplate)),
       afterChange_(std::move(afterChange)), type_(template_ ? template_->type() : FeeType::recurring),
@@ -166,7 +166,7 @@ FeeTemplateSheet::FeeTemplateSheet(ProviderContainer &container, std::optional<F
 }
 
 QCoro::Task<void> FeeTemplateSheet::open(ProviderContainer *container, platform::ui::WindowHost *host,
-                                         std::optional<FeeTemplate> feeTemplate, std::function<void()> afterChange)
+                                         std::optional<FeeTemplate> feeTemplate, platform::ui::DataCallback afterChange)
 {
     auto *sheet = new FeeTemplateSheet(*container, std::move(feeTemplate), std::move(afterChange));
     platform::ui::SheetOptions options;
@@ -240,10 +240,11 @@ void FeeTemplateSheet::render()
     sibling_->setSubtitle(t("feeApplySiblingNote"));
     active_->setTitle(t("feeActive"));
     active_->setSubtitle(t("feeActiveNote"));
-    submit_->setText(template_ ? t("feeSaveChanges") : t("feeCreateTemplate"));
-    submit_->setEnabled(!saving_);
+    submit_->setBusy(saving_.isBusy());
+    if (!submit_->isBusy())
+        submit_->setText(template_ ? t("feeSaveChanges") : t("feeCreateTemplate"));
     delete_->setText(t("feeDeleteTemplate"));
-    delete_->setEnabled(!saving_);
+    delete_->setEnabled(!saving_.isBusy());
     restyle(delete_,
             QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 12px; "
                            "padding: 10px; background: transparent; font-weight: 600; }")
@@ -263,35 +264,36 @@ bool FeeTemplateSheet::validate()
     return nameField_->error().isEmpty() && amountField_->error().isEmpty();
 }
 
-void FeeTemplateSheet::setSaving(bool saving)
+void FeeTemplateSheet::afterWrite(const platform::ui::WidgetAction<FeeTemplateSheet> &action,
+                                  const platform::ui::DataCallback &afterChange, std::exception_ptr failure)
 {
-    saving_ = saving;
-    submit_->setBusy(saving);
-    render();
-}
-
-void FeeTemplateSheet::afterWrite(std::exception_ptr failure)
-{
-    setSaving(false);
     if (failure) {
-        showErrorBar(this, *container_->read(appLocalizationsProvider), failure);
+        action.forWidget([failure](FeeTemplateSheet &sheet) {
+            showErrorBar(&sheet, *sheet.container_->read(appLocalizationsProvider), failure);
+        });
         return;
     }
-    if (afterChange_)
-        afterChange_();
-    if (auto *entry = platform::ui::ModalEntry::enclosing(this))
-        entry->closeWith(true);
+    // Written: the list reloads even when the sheet was dismissed meanwhile, so
+    // the one-tuition-template rule sees the new template.
+    if (afterChange)
+        action.forData(afterChange);
+    action.forWidget([](FeeTemplateSheet &sheet) {
+        if (auto *entry = platform::ui::ModalEntry::enclosing(&sheet))
+            entry->closeWith(true);
+    });
 }
 
 QCoro::Task<void> FeeTemplateSheet::submit()
 {
-    if (saving_ || !validate())
+    if (!validate())
         co_return;
-    ProviderContainer *container = container_;
-    const auto texts = container->read(appLocalizationsProvider);
+    platform::ui::WidgetAction action(this, *container_, saving_);
+    if (!action.started())
+        co_return;
+    const auto texts = container_->read(appLocalizationsProvider);
     const std::optional<QString> editingId = template_ ? std::optional(template_->id()) : std::nullopt;
     if (category_ == FeeCategory::tuition) {
-        const auto loaded = container->read(feeTemplatesProvider);
+        const auto loaded = container_->read(feeTemplatesProvider);
         const QList<FeeTemplate> list = loaded.hasValue() ? loaded.value() : QList<FeeTemplate>();
         if (tuitionScopeTaken(list, classId_, editingId)) {
             const QString scope = texts->text(classId_ ? QStringLiteral("feeScopeThisClass")
@@ -302,16 +304,13 @@ QCoro::Task<void> FeeTemplateSheet::submit()
             co_return;
         }
     }
-    setSaving(true);
-    const std::optional<QString> schoolId = billing::currentSchoolId(*container);
-    if (!schoolId) {
-        setSaving(false);
+    const std::optional<QString> schoolId = billing::currentSchoolId(*container_);
+    if (!schoolId)
         co_return;
-    }
-    QPointer<FeeTemplateSheet> self(this);
     const double amount = parseFeeAmount(amount_->text()).value_or(0);
     const QString name = name_->text().trimmed();
-    std::shared_ptr<BillingRepository> repository = container->read(billingRepositoryProvider);
+    std::shared_ptr<BillingRepository> repository = container_->read(billingRepositoryProvider);
+    const platform::ui::DataCallback afterChange = afterChange_;
     std::exception_ptr failure;
     try {
         if (editingId) {
@@ -326,18 +325,21 @@ QCoro::Task<void> FeeTemplateSheet::submit()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self)
-        afterWrite(failure);
+    afterWrite(action, afterChange, failure);
 }
 
 QCoro::Task<void> FeeTemplateSheet::remove()
 {
     auto *host = platform::ui::WindowHost::of(this);
-    if (!template_ || saving_ || !host)
+    if (!template_ || !host)
         co_return;
-    QPointer<FeeTemplateSheet> self(this);
-    ProviderContainer *container = container_;
-    const auto texts = container->read(appLocalizationsProvider);
+    if (saving_.isBusy())
+        co_return;
+    platform::ui::WidgetAction action(this, *container_);
+    const QString id = template_->id();
+    const auto texts = container_->read(appLocalizationsProvider);
+    std::shared_ptr<BillingRepository> repository = container_->read(billingRepositoryProvider);
+    const platform::ui::DataCallback afterChange = afterChange_;
     platform::ui::ConfirmRequest request;
     request.title = texts->text(QStringLiteral("feeDeleteTemplate"));
     request.message = texts->format(QStringLiteral("feeDeleteMessage"), {{QStringLiteral("name"), template_->name()}});
@@ -346,19 +348,16 @@ QCoro::Task<void> FeeTemplateSheet::remove()
     request.confirmStyle = platform::ui::ActionStyle::Destructive;
     auto asking = platform::ui::ConfirmDialog::ask(host, request);
     const bool confirmed = co_await std::move(asking);
-    if (!confirmed || !self)
+    if (!confirmed || !action.widget() || !action.hold(action.widget()->saving_))
         co_return;
-    setSaving(true);
-    std::shared_ptr<BillingRepository> repository = container->read(billingRepositoryProvider);
     std::exception_ptr failure;
     try {
-        auto deleting = repository->deleteFeeTemplate(template_->id());
+        auto deleting = repository->deleteFeeTemplate(id);
         co_await std::move(deleting);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self)
-        afterWrite(failure);
+    afterWrite(action, afterChange, failure);
 }
 
 } // namespace zumbel

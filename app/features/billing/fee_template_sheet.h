@@ -5,6 +5,7 @@
 #include "app/core/widgets/rendered_widget.h"
 #include "app/data/models/fee_template.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <functional>
@@ -30,12 +31,12 @@ class FeeTemplateSheet : public RenderedWidget {
     Q_OBJECT
 public:
     FeeTemplateSheet(platform::state::ProviderContainer &container, std::optional<FeeTemplate> feeTemplate,
-                     std::function<void()> afterChange, QWidget *parent = nullptr);
+                     platform::ui::DataCallback afterChange, QWidget *parent = nullptr);
 
     static QCoro::Task<void> open(platform::state::ProviderContainer *container, platform::ui::WindowHost *host,
-                                  std::optional<FeeTemplate> feeTemplate, std::function<void()> afterChange);
+                                  std::optional<FeeTemplate> feeTemplate, platform::ui::DataCallback afterChange);
 
-    bool isSaving() const { return saving_; }
+    bool isSaving() const { return saving_.isBusy(); }
     FeeCategory category() const { return category_; }
     FeeType type() const { return type_; }
     const std::optional<QString> &selectedClassId() const { return classId_; }
@@ -46,19 +47,19 @@ public:
 private:
     void render() override;
     bool validate();
-    void setSaving(bool saving);
     // Clears the saving flag; then shows the failure, or runs the callback and closes.
-    void afterWrite(std::exception_ptr failure);
+    static void afterWrite(const platform::ui::WidgetAction<FeeTemplateSheet> &action,
+                           const platform::ui::DataCallback &afterChange, std::exception_ptr failure);
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     std::optional<FeeTemplate> template_;
-    std::function<void()> afterChange_;
+    platform::ui::DataCallback afterChange_;
 
     FeeType type_;
     FeeCategory category_;
     std::optional<QString> classId_;
-    bool saving_ = false;
+    platform::ui::ActionFlag saving_{[this](bool) { render(); }};
 
     QLabel *title_;
     QLineEdit *name_;

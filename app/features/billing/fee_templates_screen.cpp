@@ -63,9 +63,8 @@ FeeTemplatesScreen::FeeTemplatesScreen(ProviderContainer &container, QWidget *pa
     scroll->setWidget(content);
     auto *pull = new platform::ui::PullToRefresh(scroll, page);
     pull->setObjectName(QStringLiteral("feeTemplatesPull"));
-    ProviderContainer *scope = container_;
-    pull->setOnRefresh([scope]() -> QCoro::Task<void> {
-        scope->invalidate(feeTemplatesProvider);
+    pull->setOnRefresh([this]() -> QCoro::Task<void> {
+        container_->invalidate(feeTemplatesProvider);
         co_return;
     });
     listPage_ = pull;
@@ -84,9 +83,9 @@ QCoro::Task<void> FeeTemplatesScreen::showTemplateSheet(std::optional<FeeTemplat
     auto *host = platform::ui::WindowHost::of(this);
     if (!host)
         co_return;
-    ProviderContainer *container = container_;
-    auto opening = FeeTemplateSheet::open(container, host, std::move(feeTemplate),
-                                          [container] { container->invalidate(feeTemplatesProvider); });
+    auto opening = FeeTemplateSheet::open(container_, host, std::move(feeTemplate), [](ProviderContainer &container) {
+        container.invalidate(feeTemplatesProvider);
+    });
     co_await std::move(opening);
 }
 

@@ -176,10 +176,10 @@ QCoro::Task<void> GenerateInvoicesScreen::pickPeriod()
 QCoro::Task<void> GenerateInvoicesScreen::generate()
 {
     auto *host = platform::ui::WindowHost::of(this);
-    if (generating_ || selected_.isEmpty() || !host)
+    if (generating_.isBusy() || selected_.isEmpty() || !host)
         co_return;
-    ProviderContainer *container = container_;
-    const auto texts = container->read(appLocalizationsProvider);
+    platform::ui::WidgetAction action(this, *container_);
+    const auto texts = container_->read(appLocalizationsProvider);
     const QString month = kDateLocale.toString(period_, QStringLiteral("MMMM yyyy"));
     platform::ui::ConfirmRequest request;
     request.title = texts->text(QStringLiteral("genInvTitle"));
@@ -187,50 +187,40 @@ QCoro::Task<void> GenerateInvoicesScreen::generate()
         texts->plural(QStringLiteral("genInvConfirm"), selected_.size()).replace(QStringLiteral("{month}"), month);
     request.confirmLabel = texts->text(QStringLiteral("genInvGenerate"));
     request.cancelLabel = texts->text(QStringLiteral("cancel"));
-    QPointer<GenerateInvoicesScreen> self(this);
     auto asking = platform::ui::ConfirmDialog::ask(host, request);
     const bool confirmed = co_await std::move(asking);
-    if (!confirmed || !self || generating_)
+    auto *live = action.widget();
+    if (!confirmed || !live || !action.hold(live->generating_))
         co_return;
-
-    setGenerating(true);
-    const std::optional<QString> schoolId = billing::currentSchoolId(*container);
-    if (!schoolId) {
-        setGenerating(false);
+    const std::optional<QString> schoolId = billing::currentSchoolId(*live->container_);
+    if (!schoolId)
         co_return;
-    }
     QList<FeeTemplate> chosen;
-    for (const FeeTemplate &feeTemplate : templates_)
-        if (selected_.contains(feeTemplate.id()))
+    for (const FeeTemplate &feeTemplate : live->templates_)
+        if (live->selected_.contains(feeTemplate.id()))
             chosen.append(feeTemplate);
-    const QDate period = period_;
-    std::shared_ptr<BillingRepository> repository = container->read(billingRepositoryProvider);
+    const QDate period = live->period_;
+    std::shared_ptr<BillingRepository> repository = live->container_->read(billingRepositoryProvider);
     std::exception_ptr failure;
     int count = 0;
     try {
-        auto generating = repository->generateInvoices(period, dueDate_, *schoolId, chosen);
+        auto generating = repository->generateInvoices(period, live->dueDate_, *schoolId, chosen);
         count = co_await std::move(generating);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) {
-        container->invalidate(feeAssignmentsProvider(std::nullopt));
-        container->invalidate(billingSummaryProvider);
-        container->invalidate(overdueAssignmentsProvider);
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        showErrorBar(self, *texts, failure);
-    else if (self->period_ == period) // a month picked meanwhile shows no result of another
-        self->result_ = count;
-    self->setGenerating(false);
-}
-
-void GenerateInvoicesScreen::setGenerating(bool generating)
-{
-    generating_ = generating;
-    render();
+    if (!failure)
+        action.forData([](ProviderContainer &container) {
+            container.invalidate(feeAssignmentsProvider(std::nullopt));
+            container.invalidate(billingSummaryProvider);
+            container.invalidate(overdueAssignmentsProvider);
+        });
+    action.forWidget([&](GenerateInvoicesScreen &screen) {
+        if (failure)
+            showErrorBar(&screen, *texts, failure);
+        else if (screen.period_ == period) // a month picked meanwhile shows no result of another
+            screen.result_ = count;
+    });
 }
 
 void GenerateInvoicesScreen::toggleTemplate(const QString &id, bool on)
@@ -292,17 +282,17 @@ void GenerateInvoicesScreen::render()
     preview_->restyleBanner();
     resultBanner_->restyleBanner();
 
-    generateButton_->setText(generating_ ? t("genInvGenerating") : t("genInvTitle"));
+    generateButton_->setText(generating_.isBusy() ? t("genInvGenerating") : t("genInvTitle"));
     // While generating, a blank icon keeps the ring's place before the label.
     QPixmap blank(18, 18);
     blank.fill(Qt::transparent);
     generateButton_->setIconSize(QSize(18, 18));
-    generateButton_->setIcon(
-        generating_ ? QIcon(blank)
-                    : platform::ui::KitIcons::icon(QStringLiteral("receipt_long"), 18, QColor(0x1A, 0x3A, 0x1A)));
-    generateButton_->setEnabled(!selected_.isEmpty() && !generating_);
-    spinner_->setVisible(generating_);
-    if (generating_) {
+    generateButton_->setIcon(generating_.isBusy() ? QIcon(blank)
+                                                  : platform::ui::KitIcons::icon(QStringLiteral("receipt_long"), 18,
+                                                                                 QColor(0x1A, 0x3A, 0x1A)));
+    generateButton_->setEnabled(!selected_.isEmpty() && !generating_.isBusy());
+    spinner_->setVisible(generating_.isBusy());
+    if (generating_.isBusy()) {
         const int group = 18 + 6 + generateButton_->fontMetrics().horizontalAdvance(generateButton_->text());
         spinner_->move((generateButton_->width() - group) / 2, (generateButton_->height() - 18) / 2);
     }

@@ -6,6 +6,7 @@
 #include "app/core/widgets/rendered_widget.h"
 #include "app/data/models/fee_template.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -39,7 +40,7 @@ public:
     QDate dueDate() const { return dueDate_; }
     const QSet<QString> &selectedTemplateIds() const { return selected_; }
     std::optional<int> resultCount() const { return result_; }
-    bool isGenerating() const { return generating_; }
+    bool isGenerating() const { return generating_.isBusy(); }
 
     // The month of date becomes the period; the last result goes with the old month.
     void setBillingPeriod(const QDate &date);
@@ -49,7 +50,6 @@ public:
 private:
     void render() override;
     void renderTemplates(const QList<FeeTemplate> &active);
-    void setGenerating(bool generating);
     void toggleTemplate(const QString &id, bool on);
 
     platform::state::ProviderContainer *container_;
@@ -74,7 +74,7 @@ private:
     QDate period_;
     QDate dueDate_;
     QSet<QString> selected_;
-    bool generating_ = false;
+    platform::ui::ActionFlag generating_{[this](bool) { render(); }};
     std::optional<int> result_;
     // The loaded list as of the last build, in the provider's order.
     QList<FeeTemplate> templates_;

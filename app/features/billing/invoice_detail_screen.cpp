@@ -17,6 +17,7 @@
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/spinner.h"
 #include "platform/ui/text_label.h"
+#include "platform/ui/widget_action.h"
 #include "platform/ui/window_host.h"
 #include "shared/rand_format.h"
 
@@ -272,13 +273,12 @@ QCoro::Task<void> InvoiceDetailScreen::showRecordPaymentSheet()
     auto *host = platform::ui::WindowHost::of(this);
     if (!host || !line_)
         co_return;
-    ProviderContainer *container = container_;
     const QString lineId = line_->id();
-    auto opening = RecordPaymentSheet::open(container, host, *line_, [container, lineId] {
-        container->invalidate(paymentsForAssignmentProvider(lineId));
-        container->invalidate(feeAssignmentsProvider(std::nullopt));
-        container->invalidate(billingSummaryProvider);
-        container->invalidate(overdueAssignmentsProvider);
+    auto opening = RecordPaymentSheet::open(container_, host, *line_, [lineId](ProviderContainer &container) {
+        container.invalidate(paymentsForAssignmentProvider(lineId));
+        container.invalidate(feeAssignmentsProvider(std::nullopt));
+        container.invalidate(billingSummaryProvider);
+        container.invalidate(overdueAssignmentsProvider);
     });
     co_await std::move(opening);
 }
@@ -288,9 +288,10 @@ QCoro::Task<void> InvoiceDetailScreen::cancelAssignment()
     auto *host = platform::ui::WindowHost::of(this);
     if (!host || !line_)
         co_return;
-    ProviderContainer *container = container_;
+    platform::ui::WidgetAction action(this, *container_);
     const QString lineId = line_->id();
-    const auto texts = container->read(appLocalizationsProvider);
+    const auto texts = container_->read(appLocalizationsProvider);
+    std::shared_ptr<BillingRepository> repository = container_->read(billingRepositoryProvider);
     platform::ui::ConfirmRequest request;
     request.title = texts->text(QStringLiteral("invoiceCancel"));
     request.message = texts->text(QStringLiteral("invoiceCancelMessage"));
@@ -299,9 +300,8 @@ QCoro::Task<void> InvoiceDetailScreen::cancelAssignment()
     request.confirmStyle = platform::ui::ActionStyle::Destructive;
     request.confirmColor = kInvoiceRed;
     auto asking = platform::ui::ConfirmDialog::ask(host, request);
-    if (!co_await std::move(asking))
+    if (!co_await std::move(asking) || !action.container())
         co_return;
-    std::shared_ptr<BillingRepository> repository = container->read(billingRepositoryProvider);
     try {
         auto cancelling = repository->updateAssignmentStatus(lineId, FeeAssignmentStatus::cancelled);
         co_await std::move(cancelling);
@@ -309,8 +309,10 @@ QCoro::Task<void> InvoiceDetailScreen::cancelAssignment()
         // Silent by design: the line keeps its status and nothing reloads.
         co_return;
     }
-    container->invalidate(feeAssignmentsProvider(std::nullopt));
-    container->invalidate(billingSummaryProvider);
+    action.forData([](ProviderContainer &container) {
+        container.invalidate(feeAssignmentsProvider(std::nullopt));
+        container.invalidate(billingSummaryProvider);
+    });
 }
 
 } // namespace zumbel

@@ -63,9 +63,8 @@ OverdueScreen::OverdueScreen(ProviderContainer &container, QWidget *parent)
     scroll->setWidget(content);
     auto *pull = new platform::ui::PullToRefresh(scroll, page);
     pull->setObjectName(QStringLiteral("overduePull"));
-    ProviderContainer *scope = container_;
-    pull->setOnRefresh([scope]() -> QCoro::Task<void> {
-        scope->invalidate(overdueAssignmentsProvider);
+    pull->setOnRefresh([this]() -> QCoro::Task<void> {
+        container_->invalidate(overdueAssignmentsProvider);
         co_return;
     });
     listPage_ = pull;

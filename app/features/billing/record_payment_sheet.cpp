@@ -41,7 +41,7 @@ std::optional<QString> trimmedOrNone(const QLineEdit *edit)
 } // namespace
 
 RecordPaymentSheet::RecordPaymentSheet(ProviderContainer &container, FeeAssignmentWithDetails line,
-                                       std::function<void()> afterSave, QWidget *parent)
+                                       platform::ui::DataCallback afterSave, QWidget *parent)
     : RenderedWidget(parent), container_(&container),
       watcher_(new ProviderWatcher(container, this, [this] { render(); })), line_(std::move(line)),
       afterSave_(std::move(afterSave))
@@ -119,7 +119,7 @@ RecordPaymentSheet::RecordPaymentSheet(ProviderContainer &container, FeeAssignme
 }
 
 QCoro::Task<void> RecordPaymentSheet::open(ProviderContainer *container, platform::ui::WindowHost *host,
-                                           FeeAssignmentWithDetails line, std::function<void()> afterSave)
+                                           FeeAssignmentWithDetails line, platform::ui::DataCallback afterSave)
 {
     auto *sheet = new RecordPaymentSheet(*container, std::move(line), std::move(afterSave));
     platform::ui::SheetOptions options;
@@ -171,8 +171,9 @@ void RecordPaymentSheet::render()
         methods_[i]->setChecked(kMethods[i] == method_);
         restyle(methods_[i], chipStyle);
     }
-    submit_->setText(t("invoiceRecordPayment"));
-    submit_->setEnabled(!saving_);
+    submit_->setBusy(saving_.isBusy());
+    if (!submit_->isBusy())
+        submit_->setText(t("invoiceRecordPayment"));
 }
 
 bool RecordPaymentSheet::validate()
@@ -186,41 +187,33 @@ bool RecordPaymentSheet::validate()
     return amountField_->error().isEmpty();
 }
 
-void RecordPaymentSheet::setSaving(bool saving)
-{
-    saving_ = saving;
-    submit_->setBusy(saving);
-    render();
-}
-
 QCoro::Task<void> RecordPaymentSheet::submit()
 {
-    if (saving_ || !validate())
+    if (!validate())
         co_return;
-    setSaving(true);
-    QPointer<RecordPaymentSheet> self(this);
-    ProviderContainer *container = container_;
+    platform::ui::WidgetAction action(this, *container_, saving_);
+    if (!action.started())
+        co_return;
     const double amount = parseAmount(amount_->text()).value_or(0);
-    std::shared_ptr<BillingRepository> repository = container->read(billingRepositoryProvider);
-    std::exception_ptr failure;
+    std::shared_ptr<BillingRepository> repository = container_->read(billingRepositoryProvider);
+    const platform::ui::DataCallback afterSave = afterSave_;
     try {
         auto recording = repository->recordPayment(line_.id(), method_, trimmedOrNone(notes_),
                                                    trimmedOrNone(reference_), amount, line_.finalAmount());
         co_await std::move(recording);
     } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    setSaving(false);
-    if (failure) {
-        showErrorBar(this, *container->read(appLocalizationsProvider), failure);
+        action.forWidget([failure = std::current_exception()](RecordPaymentSheet &sheet) {
+            showErrorBar(&sheet, *sheet.container_->read(appLocalizationsProvider), failure);
+        });
         co_return;
     }
-    if (afterSave_)
-        afterSave_();
-    if (auto *entry = platform::ui::ModalEntry::enclosing(this))
-        entry->closeWith(true);
+    // The payment is stored: the lists that show it reload even when the sheet was dismissed meanwhile.
+    if (afterSave)
+        action.forData(afterSave);
+    action.forWidget([](RecordPaymentSheet &sheet) {
+        if (auto *entry = platform::ui::ModalEntry::enclosing(&sheet))
+            entry->closeWith(true);
+    });
 }
 
 } // namespace zumbel

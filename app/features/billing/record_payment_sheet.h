@@ -6,6 +6,7 @@
 #include "app/core/widgets/rendered_widget.h"
 #include "app/data/models/fee_assignment_with_details.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -29,30 +30,29 @@ class RecordPaymentSheet : public RenderedWidget {
     Q_OBJECT
 public:
     RecordPaymentSheet(platform::state::ProviderContainer &container, FeeAssignmentWithDetails line,
-                       std::function<void()> afterSave, QWidget *parent = nullptr);
+                       platform::ui::DataCallback afterSave, QWidget *parent = nullptr);
 
     static QCoro::Task<void> open(platform::state::ProviderContainer *container, platform::ui::WindowHost *host,
-                                  FeeAssignmentWithDetails line, std::function<void()> afterSave);
+                                  FeeAssignmentWithDetails line, platform::ui::DataCallback afterSave);
 
     // "," is the decimal separator; surrounding blanks are allowed. None for
     // anything that is not a finite number above 0.
     static std::optional<double> parseAmount(const QString &text);
 
     PaymentMethod method() const { return method_; }
-    bool isSaving() const { return saving_; }
+    bool isSaving() const { return saving_.isBusy(); }
     QCoro::Task<void> submit();
 
 private:
     void render() override;
     bool validate();
-    void setSaving(bool saving);
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     FeeAssignmentWithDetails line_;
-    std::function<void()> afterSave_;
+    platform::ui::DataCallback afterSave_;
     PaymentMethod method_ = PaymentMethod::eft;
-    bool saving_ = false;
+    platform::ui::ActionFlag saving_{[this](bool) { render(); }};
 
     QLabel *title_;
     QLabel *subtitle_;

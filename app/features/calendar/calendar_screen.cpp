@@ -16,6 +16,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/month_calendar.h"
 #include "platform/ui/text_label.h"
+#include "platform/ui/widget_action.h"
 #include "platform/ui/window_host.h"
 #include "shared/shimmer_list.h"
 #include "shared/zumbel_adaptive_colors.h"
@@ -259,24 +260,20 @@ void CalendarScreen::openDailyLog()
 
 QCoro::Task<void> CalendarScreen::showEventSheet(std::optional<CalendarEvent> event)
 {
-    QPointer<CalendarScreen> self(this);
     EventFormSheet::Options options;
     options.schoolId = schoolId();
     options.initialDate = event ? event->startDate() : selected_;
     options.event = event;
     options.classes = container_->read(schoolClassesProvider);
-    options.afterSave = [self] {
-        if (self)
-            self->refreshEvents();
-    };
+    options.afterSave = [](ProviderContainer &container) { container.invalidateFamily(monthEventsProvider); };
     auto opening = EventFormSheet::open(*container_, WindowHost::of(this), std::move(options));
     co_await std::move(opening);
 }
 
 QCoro::Task<void> CalendarScreen::deleteEvent(CalendarEvent event)
 {
-    QPointer<CalendarScreen> self(this);
-    ProviderContainer *container = container_;
+    platform::ui::WidgetAction action(this, *container_);
+    auto repository = container_->read(calendarEventsRepositoryProvider);
     const auto texts = AppLocalizations::of(this);
     platform::ui::ConfirmRequest request;
     request.title = texts->text(QStringLiteral("calendarDeleteEventTitle"));
@@ -286,18 +283,16 @@ QCoro::Task<void> CalendarScreen::deleteEvent(CalendarEvent event)
     request.confirmStyle = platform::ui::ActionStyle::Destructive;
     auto asking = platform::ui::ConfirmDialog::ask(WindowHost::of(this), request);
     const bool confirmed = co_await std::move(asking);
-    if (!confirmed)
+    if (!confirmed || !action.container())
         co_return;
     try {
-        auto repository = container->read(calendarEventsRepositoryProvider);
         auto removing = repository->deleteEvent(event.id());
         co_await std::move(removing);
     } catch (...) {
         // A failed deletion is not reported: the event simply stays.
         co_return;
     }
-    if (self)
-        self->refreshEvents();
+    action.forData([](ProviderContainer &container) { container.invalidateFamily(monthEventsProvider); });
 }
 
 void CalendarScreen::resizeEvent(QResizeEvent *event)

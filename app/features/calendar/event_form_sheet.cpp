@@ -254,7 +254,7 @@ void EventFormSheet::render()
     yearly_->setSubtitle(texts->text(QStringLiteral("eventRepeatYearlyHint")));
     saveButton_->setText(
         texts->text(options_.event ? QStringLiteral("eventSaveChanges") : QStringLiteral("eventAddToCalendar")));
-    saveButton_->setBusy(saving_);
+    saveButton_->setBusy(saving_.isBusy());
 }
 
 void EventFormSheet::restyleTypeChips()
@@ -303,24 +303,23 @@ QCoro::Task<void> EventFormSheet::pickEnd()
 
 QCoro::Task<void> EventFormSheet::save()
 {
-    if (saving_ || title_->text().trimmed().isEmpty())
+    if (title_->text().trimmed().isEmpty())
         co_return;
     const auto texts = AppLocalizations::of(this);
-    WindowHost *host = WindowHost::of(this);
     const bool specific = scopes_->selected() == wireString(CalendarEventScope::classSpecific);
     if (specific && classIds_.isEmpty()) {
-        host->showMessage(platform::ui::MessageBarRequest(texts->text(QStringLiteral("eventSelectAtLeastOneClass"))));
+        WindowHost::of(this)->showMessage(
+            platform::ui::MessageBarRequest(texts->text(QStringLiteral("eventSelectAtLeastOneClass"))));
         co_return;
     }
-    saving_ = true;
-    render();
-    QPointer<EventFormSheet> self(this);
+    platform::ui::WidgetAction action(this, *container_, saving_);
+    if (!action.started())
+        co_return;
     const bool editing = options_.event.has_value();
-    const std::function<void()> afterSave = options_.afterSave;
-    std::exception_ptr failure;
+    const platform::ui::DataCallback afterSave = options_.afterSave;
+    auto repository = container_->read(calendarEventsRepositoryProvider);
+    const CalendarEvent event = eventToSave();
     try {
-        auto repository = container_->read(calendarEventsRepositoryProvider);
-        const CalendarEvent event = eventToSave();
         if (editing) {
             auto updating = repository->updateEvent(event);
             co_await std::move(updating);
@@ -328,22 +327,18 @@ QCoro::Task<void> EventFormSheet::save()
             auto creating = repository->createEvent(event);
             co_await std::move(creating);
         }
-        if (afterSave)
-            afterSave();
-        if (self) {
-            if (auto *entry = platform::ui::ModalEntry::enclosing(self))
-                entry->closeWith(true);
-        }
     } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+        action.forWidget([&texts, failure = std::current_exception()](EventFormSheet &sheet) {
+            WindowHost::of(&sheet)->showMessage(platform::ui::MessageBarRequest(
+                texts->format(QStringLiteral("calendarError"), {{"error", platform::core::errorText(failure)}})));
+        });
         co_return;
-    if (failure)
-        host->showMessage(platform::ui::MessageBarRequest(
-            texts->format(QStringLiteral("calendarError"), {{"error", platform::core::errorText(failure)}})));
-    saving_ = false;
-    render();
+    }
+    action.forData(afterSave);
+    action.forWidget([](EventFormSheet &sheet) {
+        if (auto *entry = platform::ui::ModalEntry::enclosing(&sheet))
+            entry->closeWith(true);
+    });
 }
 
 } // namespace zumbel

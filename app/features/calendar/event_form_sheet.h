@@ -6,6 +6,7 @@
 #include "app/data/models/calendar_event.h"
 #include "app/data/models/school_class.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -36,7 +37,7 @@ public:
         QDate initialDate;
         std::optional<CalendarEvent> event; // none: a new event
         platform::state::AsyncValue<QList<SchoolClass>> classes;
-        std::function<void()> afterSave;
+        platform::ui::DataCallback afterSave;
     };
 
     EventFormSheet(platform::state::ProviderContainer &container, Options options, QWidget *parent = nullptr);
@@ -73,7 +74,7 @@ private:
     // In the order chosen; kept whatever the visibility, also for ids that
     // the class list does not (yet) hold.
     QStringList classIds_;
-    bool saving_ = false;
+    platform::ui::ActionFlag saving_{[this](bool) { render(); }};
 
     QLineEdit *title_;
     platform::ui::AutoGrowTextEdit *description_;

@@ -180,8 +180,8 @@ void AddChildScreen::render()
     bar_->setTitle(t("addChild"));
     save_->setText(t("save"));
     for (platform::ui::BusyButton *button : {save_, add_}) {
-        button->setBusy(saving_);
-        button->setEnabled(!saving_);
+        button->setBusy(saving_.isBusy());
+        button->setEnabled(!saving_.isBusy());
     }
     add_->setText(t("addChild"));
     for (QLabel *label : sections_)
@@ -259,7 +259,7 @@ QCoro::Task<void> AddChildScreen::pickDob()
 
 QCoro::Task<void> AddChildScreen::submit()
 {
-    if (saving_ || !validate())
+    if (!validate())
         co_return;
     const auto texts = container_->read(appLocalizationsProvider);
     if (!dob_) {
@@ -270,10 +270,9 @@ QCoro::Task<void> AddChildScreen::submit()
         showBar(texts->text(QStringLiteral("pleaseSelectAClass")));
         co_return;
     }
-    QPointer<AddChildScreen> self(this);
-    ProviderContainer *container = container_;
-    saving_ = true;
-    render();
+    platform::ui::WidgetAction action(this, *container_, saving_);
+    if (!action.started())
+        co_return;
     ChildrenRepository::NewChild fields;
     fields.classId = *classId_;
     fields.dateOfBirth = *dob_;
@@ -283,37 +282,37 @@ QCoro::Task<void> AddChildScreen::submit()
     fields.lastName = lastName_->text().trimmed();
     fields.medicalNotes = child_form::trimmedOrNone(medical_->toPlainText());
     fields.photoConsent = consent_->isChecked();
-    std::exception_ptr failure;
+    std::shared_ptr<ChildrenRepository> repository = container_->read(childrenRepositoryProvider);
+    std::optional<Child> child;
     try {
-        auto reading = container->future(currentUserProvider);
+        auto reading = container_->future(currentUserProvider);
         const std::optional<AppUser> user = co_await std::move(reading);
-        if (user && user->hasRole()) {
-            fields.schoolId = user->schoolId().value_or(QString());
-            auto creating = container->read(childrenRepositoryProvider)->createChild(fields);
-            const Child child = co_await std::move(creating);
-            container->invalidateFamily(schoolChildrenProvider);
-            container->invalidate(classChildrenProvider(fields.classId));
-            auto *host = self ? platform::ui::WindowHost::of(self) : nullptr;
-            if (host) {
-                auto linking = LinkToFamilySheet::open(container, host, child.id(), child.fullName());
-                const bool linked = co_await std::move(linking);
-                if (self) {
-                    self->showBar(texts->format(linked ? QStringLiteral("childAddedAndLinked")
-                                                       : QStringLiteral("childAddedSuccessfully"),
-                                                {{QStringLiteral("name"), child.fullName()}}));
-                    container->read(routerProvider)->pop();
-                }
-            }
-        }
+        if (!user || !user->hasRole())
+            co_return;
+        fields.schoolId = user->schoolId().value_or(QString());
+        auto creating = repository->createChild(fields);
+        child = co_await std::move(creating);
     } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+        action.forWidget([&texts, failure = std::current_exception()](AddChildScreen &screen) {
+            screen.showBar(errorMessage(*texts, failure));
+        });
         co_return;
-    saving_ = false;
-    render();
-    if (failure)
-        showBar(errorMessage(*texts, failure));
+    }
+    action.forData([&fields](ProviderContainer &container) {
+        container.invalidateFamily(schoolChildrenProvider);
+        container.invalidate(classChildrenProvider(fields.classId));
+    });
+    auto *host = action.widget() ? platform::ui::WindowHost::of(action.widget()) : nullptr;
+    if (!host)
+        co_return;
+    auto linking = LinkToFamilySheet::open(action.container(), host, child->id(), child->fullName());
+    const bool linked = co_await std::move(linking);
+    action.forWidget([&](AddChildScreen &screen) {
+        screen.showBar(
+            texts->format(linked ? QStringLiteral("childAddedAndLinked") : QStringLiteral("childAddedSuccessfully"),
+                          {{QStringLiteral("name"), child->fullName()}}));
+        screen.container_->read(routerProvider)->pop();
+    });
 }
 
 } // namespace zumbel

@@ -5,6 +5,7 @@
 
 #include "app/core/widgets/rendered_widget.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -35,7 +36,7 @@ public:
 
     std::optional<QString> selectedClassId() const;
     std::optional<QDate> dateOfBirth() const { return dob_; }
-    bool isSaving() const { return saving_; }
+    bool isSaving() const { return saving_.isBusy(); }
 
     // Where the picker opens, always: three years before today.
     static QDate pickerInitialDate() { return QDate::currentDate().addDays(-1095); }
@@ -52,7 +53,7 @@ private:
     platform::state::ProviderWatcher *watcher_;
     std::optional<QString> classId_;
     std::optional<QDate> dob_;
-    bool saving_ = false;
+    platform::ui::ActionFlag saving_{[this](bool) { render(); }};
     PageTitleBar *bar_;
     platform::ui::BusyButton *save_;
     QList<QLabel *> sections_;

@@ -176,12 +176,11 @@ void ChildProfileScreen::openEditSheet()
     auto *host = platform::ui::WindowHost::of(this);
     if (!child_ || !host)
         return;
-    ProviderContainer *container = container_;
     const QString childId = child_->id();
     const std::optional<QString> formerClass = child_->classId();
-    EditChildSheet::open(container, host, *child_,
-                         [container, childId, formerClass](const std::optional<QString> &now) {
-                             refreshAfterEdit(*container, childId, formerClass, now);
+    EditChildSheet::open(container_, host, *child_,
+                         [childId, formerClass](ProviderContainer &container, const std::optional<QString> &now) {
+                             refreshAfterEdit(container, childId, formerClass, now);
                          });
 }
 
@@ -221,11 +220,15 @@ void ChildProfileScreen::render()
     // The avatar's editability and callback are fixed at construction: make it
     // anew when the edit flag changes.
     if (avatarEditable_ != canEdit_) {
-        ProviderContainer *container = container_;
         const QString id = childId_;
+        // The upload may end after this screen is gone; the child's record still reloads.
         auto *fresh = new ZumbelAvatar(
             child.photoUrl(), child.initials(), 36, canEdit_, QStringLiteral("child"), id,
-            [container, id] { container->invalidate(childDetailProvider(id)); }, header_);
+            [container = QPointer<ProviderContainer>(container_), id] {
+                if (container)
+                    container->invalidate(childDetailProvider(id));
+            },
+            header_);
         fresh->setObjectName(QStringLiteral("childProfileAvatar"));
         avatar_->parentWidget()->layout()->replaceWidget(avatar_, fresh);
         delete avatar_;

@@ -165,8 +165,8 @@ void EditChildSheet::render()
                         .arg(fieldColors.inputFill.name(), fieldColors.textPrimary.name()));
     title_->setText(t("editChild"));
     save_->setText(t("save"));
-    save_->setBusy(saving_);
-    save_->setEnabled(!saving_);
+    save_->setBusy(saving_.isBusy());
+    save_->setEnabled(!saving_.isBusy());
     firstField_->setLabel(t("firstName"));
     lastField_->setLabel(t("lastName"));
     dobLabel_->setText(t("dateOfBirth") + QStringLiteral("\n") +
@@ -231,37 +231,30 @@ QCoro::Task<void> EditChildSheet::pickDob()
 
 QCoro::Task<void> EditChildSheet::save()
 {
-    if (saving_ || !validate())
+    if (!validate())
         co_return;
-    QPointer<EditChildSheet> self(this);
-    saving_ = true;
-    render();
-    ProviderContainer *container = container_;
+    platform::ui::WidgetAction action(this, *container_, saving_);
+    if (!action.started())
+        co_return;
     const QJsonObject row = updateRow();
     const std::optional<QString> classId = child_form::currentData(class_);
     const OnSaved onSaved = onSaved_;
-    const QString childId = child_.id();
-    std::exception_ptr failure;
+    auto repository = container_->read(childrenRepositoryProvider);
     try {
-        auto repository = container->read(childrenRepositoryProvider);
-        auto updating = repository->updateChild(childId, row);
+        auto updating = repository->updateChild(child_.id(), row);
         co_await std::move(updating);
-        if (onSaved)
-            onSaved(classId);
     } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    saving_ = false;
-    if (failure) {
-        render();
-        const auto texts = container->read(appLocalizationsProvider);
-        showErrorBar(this, *texts, failure);
+        action.forWidget([failure = std::current_exception()](EditChildSheet &sheet) {
+            showErrorBar(&sheet, *sheet.container_->read(appLocalizationsProvider), failure);
+        });
         co_return;
     }
-    if (auto *entry = platform::ui::ModalEntry::enclosing(this))
-        entry->closeWith(true);
+    if (onSaved)
+        action.forData([&](ProviderContainer &container) { onSaved(container, classId); });
+    action.forWidget([](EditChildSheet &sheet) {
+        if (auto *entry = platform::ui::ModalEntry::enclosing(&sheet))
+            entry->closeWith(true);
+    });
 }
 
 } // namespace zumbel

@@ -4,6 +4,7 @@
 
 #include "app/data/models/child.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -31,7 +32,7 @@ class EditChildSheet : public QWidget {
 public:
     // Run after a successful update, before the sheet closes, with the class
     // the child now has.
-    using OnSaved = std::function<void(const std::optional<QString> &classId)>;
+    using OnSaved = std::function<void(platform::state::ProviderContainer &, const std::optional<QString> &classId)>;
 
     EditChildSheet(platform::state::ProviderContainer &container, Child child, OnSaved onSaved,
                    QWidget *parent = nullptr);
@@ -41,7 +42,7 @@ public:
 
     // The update row, keys in the order they are written.
     QJsonObject updateRow() const;
-    bool isSaving() const { return saving_; }
+    bool isSaving() const { return saving_.isBusy(); }
     QDate dateOfBirth() const { return dob_; }
 
     static QDate firstSelectableDate() { return QDate::currentDate().addDays(-3650); }
@@ -58,7 +59,7 @@ private:
     Child child_;
     OnSaved onSaved_;
     QDate dob_;
-    bool saving_ = false;
+    platform::ui::ActionFlag saving_{[this](bool) { render(); }};
     QLabel *title_;
     platform::ui::BusyButton *save_;
     QLineEdit *firstName_;

@@ -125,7 +125,7 @@ std::optional<int> ClassFormSheet::parseCapacity(const QString &text)
 }
 
 ClassFormSheet::ClassFormSheet(ProviderContainer &container, QString schoolId, std::optional<SchoolClass> schoolClass,
-                               std::function<void()> afterSave, QWidget *parent)
+                               platform::ui::DataCallback afterSave, QWidget *parent)
     : RenderedWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
       schoolId_(std::move(schoolId)), class_(std::move(schoolClass)), afterSave_(std::move(afterSave)),
@@ -222,7 +222,7 @@ ClassFormSheet::ClassFormSheet(ProviderContainer &container, QString schoolId, s
 }
 
 QCoro::Task<void> ClassFormSheet::open(ProviderContainer *container, platform::ui::WindowHost *host, QString schoolId,
-                                       std::optional<SchoolClass> schoolClass, std::function<void()> afterSave)
+                                       std::optional<SchoolClass> schoolClass, platform::ui::DataCallback afterSave)
 {
     auto *sheet = new ClassFormSheet(*container, std::move(schoolId), std::move(schoolClass), std::move(afterSave));
     platform::ui::SheetOptions options;
@@ -295,20 +295,19 @@ void ClassFormSheet::render()
             rows_[i]->setChecked(((*config_).*(kToggles[i].read))());
     }
     save_->setText(class_ ? t("saveChanges") : t("createClass"));
-    save_->setBusy(saving_);
-    save_->setEnabled(!saving_);
+    save_->setBusy(saving_.isBusy());
+    save_->setEnabled(!saving_.isBusy());
 }
 
 QCoro::Task<void> ClassFormSheet::save()
 {
     const auto texts = container_->read(appLocalizationsProvider);
     nameField_->setError(name_->text().trimmed().isEmpty() ? texts->text(QStringLiteral("required")) : QString());
-    if (saving_ || !nameField_->error().isEmpty())
+    if (!nameField_->error().isEmpty())
         co_return;
-    QPointer<ClassFormSheet> self(this);
-    ProviderContainer *container = container_;
-    saving_ = true;
-    render();
+    platform::ui::WidgetAction action(this, *container_, saving_);
+    if (!action.started())
+        co_return;
     const QString name = name_->text().trimmed();
     const QString ageText = ageGroup_->text().trimmed();
     const std::optional<QString> ageGroup = ageText.isEmpty() ? std::nullopt : std::optional(ageText);
@@ -316,17 +315,19 @@ QCoro::Task<void> ClassFormSheet::save()
     const std::optional<ClassLogConfig> config = config_;
     const QString schoolId = schoolId_;
     const QString colour = colour_;
-    const std::function<void()> afterSave = afterSave_;
+    const platform::ui::DataCallback afterSave = afterSave_;
     std::optional<QString> classId = class_ ? std::optional(class_->id()) : createdId_;
+    auto repository = container_->read(classesRepositoryProvider);
+    // The client outlives every container that names it.
+    auto *client = container_->read(backendClientProvider);
     std::exception_ptr failure;
     try {
-        auto repository = container->read(classesRepositoryProvider);
         if (!classId) {
             auto creating = repository->createClass({schoolId, name, colour, ageGroup, capacity});
             const SchoolClass created = co_await std::move(creating);
             classId = created.id();
-            if (self)
-                createdId_ = classId;
+            // A retry after a failed log settings write updates this class instead of making another.
+            action.forWidget([&classId](ClassFormSheet &sheet) { sheet.createdId_ = classId; });
         } else {
             const QJsonObject changes{
                 {QStringLiteral("name"), name},
@@ -351,25 +352,23 @@ QCoro::Task<void> ClassFormSheet::save()
                 .trackSunscreen = config->trackSunscreen(),
                 .trackMilk = config->trackMilk(),
             };
-            auto saving = saveClassLogConfig(*container->read(backendClientProvider), ClassLogConfig(fields));
+            auto saving = saveClassLogConfig(*client, ClassLogConfig(fields));
             co_await std::move(saving);
-            container->invalidate(classLogConfigProvider(*classId));
+            action.forData(
+                [&classId](ProviderContainer &container) { container.invalidate(classLogConfigProvider(*classId)); });
         }
-        if (afterSave)
-            afterSave();
+        action.forData(afterSave);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
-    saving_ = false;
-    render();
     if (failure) {
-        showErrorBar(this, *texts, failure);
+        action.forWidget([&](ClassFormSheet &sheet) { showErrorBar(&sheet, *texts, failure); });
         co_return;
     }
-    if (auto *entry = platform::ui::ModalEntry::enclosing(this))
-        entry->closeWith(true);
+    action.forWidget([](ClassFormSheet &sheet) {
+        if (auto *entry = platform::ui::ModalEntry::enclosing(&sheet))
+            entry->closeWith(true);
+    });
 }
 
 } // namespace zumbel

@@ -6,6 +6,7 @@
 #include "app/data/models/class_log_config.h"
 #include "app/data/models/school_class.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -31,11 +32,12 @@ class ClassFormSheet : public RenderedWidget {
     Q_OBJECT
 public:
     ClassFormSheet(platform::state::ProviderContainer &container, QString schoolId,
-                   std::optional<SchoolClass> schoolClass, std::function<void()> afterSave, QWidget *parent = nullptr);
+                   std::optional<SchoolClass> schoolClass, platform::ui::DataCallback afterSave,
+                   QWidget *parent = nullptr);
 
     static QCoro::Task<void> open(platform::state::ProviderContainer *container, platform::ui::WindowHost *host,
                                   QString schoolId, std::optional<SchoolClass> schoolClass,
-                                  std::function<void()> afterSave);
+                                  platform::ui::DataCallback afterSave);
 
     static const QStringList &palette();
     static QColor hexToColor(const QString &text);
@@ -44,7 +46,7 @@ public:
 
     const QString &colour() const { return colour_; }
     const std::optional<ClassLogConfig> &config() const { return config_; }
-    bool isSaving() const { return saving_; }
+    bool isSaving() const { return saving_.isBusy(); }
 
     QCoro::Task<void> save();
 
@@ -60,10 +62,10 @@ private:
     platform::state::ProviderWatcher *watcher_;
     QString schoolId_;
     std::optional<SchoolClass> class_;
-    std::function<void()> afterSave_;
+    platform::ui::DataCallback afterSave_;
     QString colour_;
     std::optional<ClassLogConfig> config_;
-    bool saving_ = false;
+    platform::ui::ActionFlag saving_{[this](bool) { render(); }};
     bool configRequested_ = false;
     // A class this sheet created whose sections failed to save: pressing
     // again updates it instead of creating another.

@@ -18,6 +18,7 @@
 #include "platform/core/errors.h"
 #include "platform/ui/confirm_dialog.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/widget_action.h"
 #include "platform/ui/window_host.h"
 #include "shared/zumbel_empty_state.h"
 
@@ -81,9 +82,9 @@ QCoro::Task<void> ManageClassesScreen::showClassSheet(std::optional<SchoolClass>
     auto *host = platform::ui::WindowHost::of(this);
     if (!host || schoolId_.isEmpty())
         co_return;
-    ProviderContainer *container = container_;
-    auto opening = ClassFormSheet::open(container, host, schoolId_, std::move(schoolClass),
-                                        [container] { container->invalidate(schoolClassesProvider); });
+    auto opening = ClassFormSheet::open(
+        container_, host, schoolId_, std::move(schoolClass),
+        [](ProviderContainer &container) { container.invalidate(schoolClassesProvider); });
     co_await std::move(opening);
 }
 
@@ -92,9 +93,8 @@ QCoro::Task<void> ManageClassesScreen::confirmDelete(SchoolClass schoolClass)
     auto *host = platform::ui::WindowHost::of(this);
     if (!host)
         co_return;
-    QPointer<ManageClassesScreen> self(this);
-    ProviderContainer *container = container_;
-    const auto texts = container->read(appLocalizationsProvider);
+    platform::ui::WidgetAction action(this, *container_);
+    const auto texts = container_->read(appLocalizationsProvider);
     platform::ui::ConfirmRequest request;
     request.title = texts->format(QStringLiteral("deleteClassTitle"), {{QStringLiteral("name"), schoolClass.name()}});
     request.message = deleteMessage(schoolClass.childCount(), *texts);
@@ -103,21 +103,24 @@ QCoro::Task<void> ManageClassesScreen::confirmDelete(SchoolClass schoolClass)
     request.confirmStyle = platform::ui::ActionStyle::Destructive;
     auto asking = platform::ui::ConfirmDialog::ask(host, request);
     const bool confirmed = co_await std::move(asking);
-    if (!confirmed || !self)
+    if (!confirmed || !action.widget())
         co_return;
     try {
         // Only the row's flag: the children keep the class id they have.
-        auto updating = container->read(backendClientProvider)
+        auto updating = action.container()
+                            ->read(backendClientProvider)
                             ->from(QStringLiteral("classes"))
                             .update(QJsonObject{{QStringLiteral("is_active"), false}})
                             .eq(QStringLiteral("id"), schoolClass.id())
                             .execute();
         co_await std::move(updating);
-        container->invalidate(schoolClassesProvider);
     } catch (...) {
-        if (self)
-            showErrorBar(self, *texts, std::current_exception());
+        action.forWidget([&texts, failure = std::current_exception()](ManageClassesScreen &screen) {
+            showErrorBar(&screen, *texts, failure);
+        });
+        co_return;
     }
+    action.forData([](ProviderContainer &container) { container.invalidate(schoolClassesProvider); });
 }
 
 void ManageClassesScreen::render()

@@ -322,62 +322,58 @@ ChildLogValues ChildLogEditor::values() const
     return v;
 }
 
-void ChildLogEditor::setSaving(bool saving)
+void ChildLogEditor::showSaving(bool saving)
 {
-    saving_ = saving;
     header_->setSaving(saving);
     save_->setBusy(saving);
 }
 
 QCoro::Task<bool> ChildLogEditor::saveData()
 {
-    if (saving_)
+    platform::ui::WidgetAction action(this, *container_, saving_);
+    if (!action.started())
         co_return false;
-    setSaving(true);
-    QPointer<ChildLogEditor> self(this);
-    ProviderContainer *container = container_;
     ChildLogSave save{params_.child, params_.log, params_.classId, params_.date, values()};
     bool saved = false;
     std::exception_ptr failure;
     try {
-        auto saving = saveChildLog(*container, std::move(save));
+        auto saving = saveChildLog(container_, std::move(save));
         const std::optional<DailyLog> log = co_await std::move(saving);
         saved = log.has_value();
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return saved;
     if (failure)
-        if (auto *host = platform::ui::WindowHost::of(this))
-            host->showMessage(platform::ui::MessageBarRequest(
-                AppLocalizations::of(this)->format(QStringLiteral("dailyLogErrorSaving"),
-                                                   {{QStringLiteral("error"), platform::core::errorText(failure)}})));
-    setSaving(false);
+        action.forWidget([&failure](ChildLogEditor &editor) {
+            if (auto *host = platform::ui::WindowHost::of(&editor))
+                host->showMessage(platform::ui::MessageBarRequest(AppLocalizations::of(&editor)->format(
+                    QStringLiteral("dailyLogErrorSaving"),
+                    {{QStringLiteral("error"), platform::core::errorText(failure)}})));
+        });
     co_return saved;
 }
 
 QCoro::Task<void> ChildLogEditor::saveAndClose()
 {
-    QPointer<ChildLogEditor> self(this);
+    platform::ui::WidgetAction action(this, *container_);
     auto saving = saveData();
-    const bool saved = co_await std::move(saving);
-    if (saved && self)
-        if (auto *entry = platform::ui::ModalEntry::enclosing(this))
-            entry->closeWith(true);
+    if (co_await std::move(saving))
+        action.forWidget([](ChildLogEditor &editor) {
+            if (auto *entry = platform::ui::ModalEntry::enclosing(&editor))
+                entry->closeWith(true);
+        });
 }
 
-QCoro::Task<void> ChildLogEditor::saveAndNavigate(std::function<void()> action)
+QCoro::Task<void> ChildLogEditor::saveAndNavigate(std::function<void()> then)
 {
-    QPointer<ChildLogEditor> self(this);
+    platform::ui::WidgetAction action(this, *container_);
     auto saving = saveData();
-    const bool saved = co_await std::move(saving);
-    if (!saved || !self)
+    if (!co_await std::move(saving) || !action.widget())
         co_return;
-    if (auto *entry = platform::ui::ModalEntry::enclosing(this))
+    if (auto *entry = platform::ui::ModalEntry::enclosing(action.widget()))
         entry->closeWith(true);
-    if (action)
-        action();
+    if (then)
+        then();
 }
 
 } // namespace zumbel

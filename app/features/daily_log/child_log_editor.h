@@ -8,6 +8,7 @@
 #include "app/data/models/daily_log.h"
 #include "app/features/daily_log/child_log_values.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -55,24 +56,24 @@ public:
 
     // The values as edited so far, the text fields included.
     ChildLogValues values() const;
-    bool isSaving() const { return saving_; }
+    bool isSaving() const { return saving_.isBusy(); }
     ChildLogSheetHandle *header() const { return header_; }
 
     // True when the log was saved.
     QCoro::Task<bool> saveData();
     QCoro::Task<void> saveAndClose();
-    QCoro::Task<void> saveAndNavigate(std::function<void()> action);
+    QCoro::Task<void> saveAndNavigate(std::function<void()> then);
 
 private:
     void buildSections();
     void render();
-    void setSaving(bool saving);
+    void showSaving(bool saving);
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     Params params_;
     ChildLogValues values_;
-    bool saving_ = false;
+    platform::ui::ActionFlag saving_{[this](bool busy) { showSaving(busy); }};
 
     ChildLogSheetHandle *header_;
     QVBoxLayout *list_;

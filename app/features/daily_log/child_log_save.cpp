@@ -155,16 +155,16 @@ QCoro::Task<std::optional<AppUser>> signedInUser(ProviderContainer &container)
 
 } // namespace
 
-QCoro::Task<std::optional<DailyLog>> saveChildLog(ProviderContainer &container, ChildLogSave save)
+QCoro::Task<std::optional<DailyLog>> saveChildLog(QPointer<ProviderContainer> container, ChildLogSave save)
 {
-    auto reading = signedInUser(container);
+    auto reading = signedInUser(*container);
     const std::optional<AppUser> user = co_await std::move(reading);
     const auto role = user ? user->primaryRole() : std::nullopt;
     if (!role)
         co_return std::nullopt;
     const QString schoolId = role->schoolId();
-    auto repo = container.read(dailyLogRepositoryProvider);
-    auto notifier = classDailyLogNotifierProvider.notifier(container);
+    auto repo = platform::state::alive(container).read(dailyLogRepositoryProvider);
+    auto notifier = classDailyLogNotifierProvider.notifier(*container);
 
     std::optional<DailyLog> saved;
     if (save.values.isPresent) {

@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <optional>
 
@@ -26,6 +27,7 @@ struct ChildLogSave {
 // The saved log, or none when nobody with a role is signed in. A refused
 // attendance or log write is thrown (what was written before stays); a refused
 // entry is logged and the next one follows.
-QCoro::Task<std::optional<DailyLog>> saveChildLog(platform::state::ProviderContainer &container, ChildLogSave save);
+QCoro::Task<std::optional<DailyLog>> saveChildLog(QPointer<platform::state::ProviderContainer> container,
+                                                  ChildLogSave save);
 
 } // namespace zumbel

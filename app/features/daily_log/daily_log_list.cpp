@@ -206,33 +206,34 @@ QCoro::Task<void> DailyLogList::markAllPresent()
 {
     if (!acceptsTaps())
         co_return;
-    QPointer<DailyLogList> self(this);
-    ProviderContainer *container = container_;
+    platform::ui::WidgetAction action(this, *container_, marking_);
+    if (!action.started())
+        co_return;
     const QList<Child> children = data_.children;
     const QString classId = data_.classId;
     const QDate day = data_.date.date();
 
     std::optional<AppUser> user;
     try {
-        auto reading = container->future(currentUserProvider);
+        auto reading = container_->future(currentUserProvider);
         user = co_await std::move(reading);
     } catch (...) {
         user.reset();
     }
     const auto role = user ? user->primaryRole() : std::nullopt;
-    if (!role)
+    if (!role || !action.container())
         co_return;
-    auto notifier = classDailyLogNotifierProvider.notifier(*container);
+    auto notifier = classDailyLogNotifierProvider.notifier(*action.container());
     try {
         for (const Child &child : children) {
             // The notifier writes to the day of its last load, and only a
             // loaded list says who is present already: a day changed or a
             // list emptied meanwhile ends the run.
             const bool sameDay = notifier->classId() == classId && notifier->date() && notifier->date()->date() == day;
-            if (!sameDay || !notifier->hasLoaded(classId, day))
+            if (!action.container() || !sameDay || !notifier->hasLoaded(classId, day))
                 co_return;
             // A child already present keeps its arrival time and mood.
-            const auto state = container->read(classDailyLogNotifierProvider);
+            const auto state = action.container()->read(classDailyLogNotifierProvider);
             const QList<DailyLog> logs = state.hasValue() ? state.value() : QList<DailyLog>();
             const auto held = std::find_if(logs.begin(), logs.end(),
                                            [&](const DailyLog &log) { return log.childId() == child.id(); });
@@ -245,12 +246,14 @@ QCoro::Task<void> DailyLogList::markAllPresent()
         // A failing write ends the run quietly; the children before it stay marked.
         co_return;
     }
-    if (!self || !self->isVisible())
-        co_return;
-    if (auto *host = platform::ui::WindowHost::of(self))
-        host->showMessage(platform::ui::MessageBarRequest(AppLocalizations::of(self)->format(
-            QStringLiteral("dailyLogMarkedPresent"),
-            {{QStringLiteral("count"), QString::number(self->data_.children.size())}})));
+    action.forWidget([](DailyLogList &list) {
+        if (!list.isVisible())
+            return;
+        if (auto *host = platform::ui::WindowHost::of(&list))
+            host->showMessage(platform::ui::MessageBarRequest(AppLocalizations::of(&list)->format(
+                QStringLiteral("dailyLogMarkedPresent"),
+                {{QStringLiteral("count"), QString::number(list.data_.children.size())}})));
+    });
 }
 
 void DailyLogList::restyle()

@@ -7,6 +7,7 @@
 #include "app/data/models/child.h"
 #include "app/data/models/daily_log.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -57,6 +58,8 @@ private:
     platform::state::ProviderContainer *container_;
     Data data_;
     bool deepLinkHandled_ = false;
+    // One run of "all present" at a time: two would both see a child absent and mark it twice.
+    platform::ui::ActionFlag marking_{[this](bool busy) { allPresent_->setEnabled(!busy); }};
     std::optional<QString> pendingEditor_;
     QStackedWidget *pages_;
     ZumbelEmptyState *empty_;

@@ -4,6 +4,7 @@
 #include "app/core/widgets/labeled_field.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/billing/billing_providers.h"
+#include "app/features/families/families_providers.h"
 #include "app/features/families/family_access.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
@@ -58,12 +59,9 @@ CreateFamilySheet::CreateFamilySheet(ProviderContainer &container, Created creat
 
 QCoro::Task<void> CreateFamilySheet::open(ProviderContainer *container, platform::ui::WindowHost *host, Created created)
 {
-    std::optional<Family> family;
-    auto *sheet = new CreateFamilySheet(*container, [&family](const Family &made) { family = made; });
+    auto *sheet = new CreateFamilySheet(*container, std::move(created));
     auto showing = platform::ui::ModalSheet::show<bool>(host, sheet);
     co_await std::move(showing);
-    if (family)
-        created(*family);
 }
 
 void CreateFamilySheet::render()
@@ -78,44 +76,42 @@ void CreateFamilySheet::render()
     notesField_->setLabel(t("notesOptional"));
     notes_->setPlaceholderText(t("familyNotesHint"));
     create_->setText(t("createFamily"));
-    create_->setBusy(submitting_);
+    create_->setBusy(submitting_.isBusy());
 }
 
 QCoro::Task<void> CreateFamilySheet::submit()
 {
-    if (submitting_)
-        co_return;
     const auto texts = container_->read(appLocalizationsProvider);
     const QString surname = surname_->text().trimmed();
     surnameField_->setError(surname.isEmpty() ? texts->text(QStringLiteral("enterFamilySurname")) : QString());
-    if (surname.isEmpty())
+    const std::optional<QString> schoolId = currentSchool(*container_);
+    if (surname.isEmpty() || !schoolId)
         co_return;
-    QPointer<CreateFamilySheet> self(this);
-    ProviderContainer *container = container_;
-    submitting_ = true;
-    render();
+    platform::ui::WidgetAction action(this, *container_, submitting_);
+    if (!action.started())
+        co_return;
+    const QString notes = notes_->toPlainText().trimmed();
+    const Created created = created_;
+    std::optional<Family> family;
     try {
-        const std::optional<QString> schoolId = currentSchool(*container);
-        if (schoolId) {
-            const QString notes = notes_->toPlainText().trimmed();
-            auto creating = container->read(billingRepositoryProvider)
-                                ->createFamily(surname + QStringLiteral(" Family"), *schoolId,
-                                               notes.isEmpty() ? std::nullopt : std::optional(notes));
-            const Family family = co_await std::move(creating);
-            if (self) {
-                created_(family);
-                if (auto *entry = platform::ui::ModalEntry::enclosing(this))
-                    entry->closeWith(true);
-            }
-        }
+        auto creating = container_->read(billingRepositoryProvider)
+                            ->createFamily(surname + QStringLiteral(" Family"), *schoolId,
+                                           notes.isEmpty() ? std::nullopt : std::optional(notes));
+        family = co_await std::move(creating);
     } catch (...) {
-        if (self)
-            showErrorBar(this, *texts, std::current_exception());
+        action.forWidget([&texts, failure = std::current_exception()](CreateFamilySheet &sheet) {
+            showErrorBar(&sheet, *texts, failure);
+        });
+        co_return;
     }
-    if (self) {
-        submitting_ = false;
-        render();
-    }
+    action.forData([](ProviderContainer &container) { container.invalidate(familiesProvider); });
+    action.forWidget([&](CreateFamilySheet &sheet) {
+        ProviderContainer &container = *sheet.container_;
+        if (auto *entry = platform::ui::ModalEntry::enclosing(&sheet))
+            entry->closeWith(true);
+        if (created)
+            created(container, *family);
+    });
 }
 
 } // namespace zumbel::families

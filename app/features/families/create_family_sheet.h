@@ -4,6 +4,7 @@
 #include "app/core/widgets/rendered_widget.h"
 #include "app/data/models/family.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <functional>
@@ -26,7 +27,8 @@ namespace families {
 class CreateFamilySheet : public RenderedWidget {
     Q_OBJECT
 public:
-    using Created = std::function<void(const Family &)>;
+    // Runs once the sheet has closed with the new family (not when it was dismissed).
+    using Created = std::function<void(platform::state::ProviderContainer &, const Family &)>;
     CreateFamilySheet(platform::state::ProviderContainer &container, Created created, QWidget *parent = nullptr);
 
     // The callback runs after the sheet has closed.
@@ -41,7 +43,7 @@ private:
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     Created created_;
-    bool submitting_ = false;
+    platform::ui::ActionFlag submitting_{[this](bool) { render(); }};
     QLabel *title_;
     QLabel *line_;
     QLineEdit *surname_;

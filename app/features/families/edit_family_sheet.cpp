@@ -63,41 +63,35 @@ void EditFamilySheet::render()
     nameField_->setLabel(texts->text(QStringLiteral("familyName")));
     notesField_->setLabel(texts->text(QStringLiteral("notesOptional")));
     save_->setText(texts->text(QStringLiteral("saveChanges")));
-    save_->setBusy(saving_);
+    save_->setBusy(saving_.isBusy());
 }
 
 QCoro::Task<void> EditFamilySheet::save()
 {
-    if (saving_)
-        co_return;
     const auto texts = container_->read(appLocalizationsProvider);
     const QString name = name_->text().trimmed();
     nameField_->setError(name.isEmpty() ? texts->text(QStringLiteral("required")) : QString());
     if (name.isEmpty())
         co_return;
-    QPointer<EditFamilySheet> self(this);
-    ProviderContainer *container = container_;
-    saving_ = true;
-    render();
+    platform::ui::WidgetAction action(this, *container_, saving_);
+    if (!action.started())
+        co_return;
     try {
         const QString notes = notes_->toPlainText().trimmed();
-        auto writing = container->read(billingRepositoryProvider)
+        auto writing = container_->read(billingRepositoryProvider)
                            ->updateFamily(name, family_.id(), notes.isEmpty() ? std::nullopt : std::optional(notes));
         co_await std::move(writing);
-        container->invalidate(familiesProvider);
-        if (self) {
-            if (auto *entry = platform::ui::ModalEntry::enclosing(this))
-                entry->closeWith(true);
-            co_return;
-        }
     } catch (...) {
-        if (self)
-            showErrorBar(this, *texts, std::current_exception());
+        action.forWidget([&texts, failure = std::current_exception()](EditFamilySheet &sheet) {
+            showErrorBar(&sheet, *texts, failure);
+        });
+        co_return;
     }
-    if (self) {
-        saving_ = false;
-        render();
-    }
+    action.forData([](ProviderContainer &container) { container.invalidate(familiesProvider); });
+    action.forWidget([](EditFamilySheet &sheet) {
+        if (auto *entry = platform::ui::ModalEntry::enclosing(&sheet))
+            entry->closeWith(true);
+    });
 }
 
 } // namespace zumbel::families

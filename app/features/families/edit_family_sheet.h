@@ -4,6 +4,7 @@
 #include "app/core/widgets/rendered_widget.h"
 #include "app/data/models/family.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 
@@ -39,7 +40,7 @@ private:
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     Family family_;
-    bool saving_ = false;
+    platform::ui::ActionFlag saving_{[this](bool) { render(); }};
     QLabel *title_;
     QLineEdit *name_;
     LabeledField *nameField_;

@@ -102,10 +102,8 @@ void FamiliesScreen::openCreateSheet()
     auto *host = platform::ui::WindowHost::of(this);
     if (!host)
         return;
-    ProviderContainer *container = container_;
-    CreateFamilySheet::open(container, host, [container](const Family &family) {
-        container->invalidate(familiesProvider);
-        container->read(routerProvider)->push(QStringLiteral("/families/") + family.id());
+    CreateFamilySheet::open(container_, host, [](ProviderContainer &container, const Family &family) {
+        container.read(routerProvider)->push(QStringLiteral("/families/") + family.id());
     });
 }
 

@@ -11,6 +11,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/text_prompt_dialog.h"
+#include "platform/ui/widget_action.h"
 #include "platform/ui/window_host.h"
 
 #include <QApplication>
@@ -163,40 +164,69 @@ QCoro::Task<void> FamilyCodesCard::regenerate()
     auto *host = platform::ui::WindowHost::of(this);
     if (!host)
         co_return;
-    QPointer<FamilyCodesCard> self(this);
-    ProviderContainer *container = container_;
+    platform::ui::WidgetAction action(this, *container_);
     const QString familyId = familyId_;
-    const auto texts = container->read(appLocalizationsProvider);
+    const auto texts = container_->read(appLocalizationsProvider);
     platform::ui::ConfirmRequest request;
     request.title = texts->text(QStringLiteral("regenerateCodeTitle"));
     request.message = texts->text(QStringLiteral("regenerateCodeWarning"));
     request.confirmLabel = texts->text(QStringLiteral("regenerate"));
     request.cancelLabel = texts->text(QStringLiteral("cancel"));
     auto asking = platform::ui::ConfirmDialog::ask(host, request);
-    if (!co_await std::move(asking))
+    if (!co_await std::move(asking) || !action.container())
         co_return;
     try {
-        auto calling = container->read(backendClientProvider)
+        auto calling = action.container()
+                           ->read(backendClientProvider)
                            ->rpc(QStringLiteral("regenerate_family_code"),
                                  QJsonObject{{QStringLiteral("p_family_id"), familyId}});
         co_await std::move(calling);
-        container->invalidate(familiesProvider);
-        if (self)
-            host->showMessage(platform::ui::MessageBarRequest(texts->text(QStringLiteral("newFamilyCodeGenerated"))));
     } catch (...) {
-        if (self)
-            showErrorBar(self, *texts, std::current_exception());
+        action.forWidget([&texts, failure = std::current_exception()](FamilyCodesCard &card) {
+            showErrorBar(&card, *texts, failure);
+        });
+        co_return;
     }
+    action.forData([](ProviderContainer &container) { container.invalidate(familiesProvider); });
+    action.forWidget([&texts](FamilyCodesCard &card) {
+        if (auto *window = platform::ui::WindowHost::of(&card))
+            window->showMessage(platform::ui::MessageBarRequest(texts->text(QStringLiteral("newFamilyCodeGenerated"))));
+    });
 }
+
+namespace {
+
+// The prompt's save: the dialog waits for it and stays open on a failure.
+QCoro::Task<bool> writeDebtorCode(QPointer<ProviderContainer> container, QPointer<platform::ui::WindowHost> host,
+                                  std::shared_ptr<const AppLocalizations> texts, QString familyId, QString code)
+{
+    try {
+        auto writing = platform::state::alive(container)
+                           .read(backendClientProvider)
+                           ->from(QStringLiteral("families"))
+                           .update(QJsonObject{{QStringLiteral("debtor_code"), code}})
+                           .eq(QStringLiteral("id"), familyId)
+                           .execute();
+        co_await std::move(writing);
+    } catch (...) {
+        if (host)
+            host->showMessage(platform::ui::MessageBarRequest(errorMessage(*texts, std::current_exception())));
+        co_return false;
+    }
+    if (container)
+        container->invalidate(familiesProvider);
+    co_return true;
+}
+
+} // namespace
 
 QCoro::Task<void> FamilyCodesCard::editDebtorCode()
 {
     auto *host = platform::ui::WindowHost::of(this);
     if (!host)
         co_return;
-    ProviderContainer *container = container_;
     const QString familyId = familyId_;
-    const auto texts = container->read(appLocalizationsProvider);
+    const auto texts = container_->read(appLocalizationsProvider);
     platform::ui::TextPromptRequest request;
     request.title = texts->text(QStringLiteral("editDebtorCodeTitle"));
     request.label = texts->text(QStringLiteral("debtorCodeField"));
@@ -204,21 +234,8 @@ QCoro::Task<void> FamilyCodesCard::editDebtorCode()
     request.initialText = debtorCode_.value_or(QString());
     request.confirmLabel = texts->text(QStringLiteral("save"));
     request.cancelLabel = texts->text(QStringLiteral("cancel"));
-    request.acceptAsync = [container, familyId, texts, host](const QString &code) -> QCoro::Task<bool> {
-        try {
-            auto writing = container->read(backendClientProvider)
-                               ->from(QStringLiteral("families"))
-                               .update(QJsonObject{{QStringLiteral("debtor_code"), code}})
-                               .eq(QStringLiteral("id"), familyId)
-                               .execute();
-            co_await std::move(writing);
-        } catch (...) {
-            host->showMessage(platform::ui::MessageBarRequest(errorMessage(*texts, std::current_exception())));
-            co_return false;
-        }
-        container->invalidate(familiesProvider);
-        co_return true;
-    };
+    request.acceptAsync = [container = QPointer<ProviderContainer>(container_), host = QPointer(host), texts, familyId](
+                              const QString &code) { return writeDebtorCode(container, host, texts, familyId, code); };
     auto asking = platform::ui::TextPromptDialog::ask(host, request);
     co_await std::move(asking);
 }

@@ -6,6 +6,7 @@
 #include "app/core/widgets/page_title_bar.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
+#include "app/features/children/children_providers.h"
 #include "app/features/families/edit_family_sheet.h"
 #include "app/features/families/families_providers.h"
 #include "app/features/families/family_access.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/spinner.h"
+#include "platform/ui/widget_action.h"
 #include "platform/ui/window_host.h"
 #include "shared/rand_format.h"
 
@@ -86,17 +88,21 @@ void FamilyDetailScreen::refresh(ProviderContainer &container, const QString &fa
     container.invalidate(familyAssignmentsProvider(familyId));
 }
 
-QCoro::Task<void> FamilyDetailScreen::removeParent(ProviderContainer *container, QString familyId, QString parentId)
+QCoro::Task<void> FamilyDetailScreen::removeParent(QPointer<ProviderContainer> container, QString familyId,
+                                                   QString parentId)
 {
     auto calling = container->read(backendClientProvider)
                        ->rpc(QStringLiteral("delete_parent_and_unlink"),
                              QJsonObject{{QStringLiteral("p_parent_record_id"), parentId}});
     co_await std::move(calling);
+    if (!container)
+        co_return;
     container->invalidate(familyParentsProvider(familyId));
     container->invalidate(familiesProvider);
 }
 
-QCoro::Task<void> FamilyDetailScreen::unlinkChild(ProviderContainer *container, QString familyId, QString childId)
+QCoro::Task<void> FamilyDetailScreen::unlinkChild(QPointer<ProviderContainer> container, QString familyId,
+                                                  QString childId)
 {
     platform::backend::BackendClient *client = container->read(backendClientProvider);
     auto unlinking =
@@ -107,8 +113,11 @@ QCoro::Task<void> FamilyDetailScreen::unlinkChild(ProviderContainer *container, 
                        .eq(QStringLiteral("id"), childId)
                        .execute();
     co_await std::move(leaving);
+    if (!container)
+        co_return;
     container->invalidate(familyChildrenProvider(familyId));
     container->invalidate(familiesProvider);
+    container->invalidate(childDetailProvider(childId));
 }
 
 void FamilyDetailScreen::openParentSheet(std::optional<ParentRecord> parent)
@@ -124,7 +133,7 @@ QCoro::Task<void> FamilyDetailScreen::confirmRemoval(QString title, QString mess
     auto *host = platform::ui::WindowHost::of(this);
     if (!host)
         co_return;
-    QPointer<FamilyDetailScreen> self(this);
+    platform::ui::WidgetAction action(this, *container_);
     const auto texts = container_->read(appLocalizationsProvider);
     platform::ui::ConfirmRequest request;
     request.title = std::move(title);
@@ -139,8 +148,9 @@ QCoro::Task<void> FamilyDetailScreen::confirmRemoval(QString title, QString mess
         auto removing = removal();
         co_await std::move(removing);
     } catch (...) {
-        if (self)
-            showErrorBar(self, *texts, std::current_exception());
+        action.forWidget([&texts, failure = std::current_exception()](FamilyDetailScreen &screen) {
+            showErrorBar(&screen, *texts, failure);
+        });
     }
 }
 
@@ -152,7 +162,7 @@ void FamilyDetailScreen::confirmRemoveParent(const ParentRecord &parent)
     if (parent.userId())
         message += QStringLiteral("\n\n") + texts->text(QStringLiteral("removeParentRevokes"));
     confirmRemoval(texts->text(QStringLiteral("removeParentTitle")), message,
-                   [container = container_, familyId = familyId_, id = parent.id()] {
+                   [container = QPointer(container_), familyId = familyId_, id = parent.id()] {
                        return removeParent(container, familyId, id);
                    });
 }
@@ -163,7 +173,7 @@ void FamilyDetailScreen::confirmUnlinkChild(const Child &child)
     confirmRemoval(texts->text(QStringLiteral("removeFromFamilyTitle")),
                    texts->format(QStringLiteral("unlinkChildQuestion"), {{QStringLiteral("name"), child.fullName()}}) +
                        QStringLiteral("\n\n") + texts->text(QStringLiteral("unlinkChildNotDeleted")),
-                   [container = container_, familyId = familyId_, id = child.id()] {
+                   [container = QPointer(container_), familyId = familyId_, id = child.id()] {
                        return unlinkChild(container, familyId, id);
                    });
 }

@@ -12,6 +12,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
+#include "platform/ui/busy_button.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
@@ -345,11 +346,12 @@ void FamilyTab::renderNoFamily(const AppLocalizations &texts)
                                      texts.text(QStringLiteral("linkToFamily")), content_);
         link->setObjectName(QStringLiteral("familyTabLink"));
         link->setMinimumHeight(48);
-        auto *create = new QPushButton(KitIcons::icon(QStringLiteral("add"), 18, kDeepGreen),
-                                       texts.text(QStringLiteral("createNewFamily")), content_);
+        auto *create = new platform::ui::BusyButton(texts.text(QStringLiteral("createNewFamily")),
+                                                    platform::ui::ActionStyle::Outlined, content_);
+        create->setIcon(KitIcons::icon(QStringLiteral("add"), 18, kDeepGreen));
         create->setObjectName(QStringLiteral("familyTabCreate"));
-        create->setProperty("variant", QStringLiteral("outlined"));
         create->setMinimumHeight(48);
+        create->setBusy(creating_.isBusy());
         connect(link, &QPushButton::clicked, this, [this] { showLinkSheet(); });
         connect(create, &QPushButton::clicked, this, [this] { createNewFamily(); });
         column_->addWidget(link);
@@ -358,14 +360,23 @@ void FamilyTab::renderNoFamily(const AppLocalizations &texts)
     column_->addStretch();
 }
 
-QCoro::Task<bool> FamilyTab::linkTo(ProviderContainer *container, QString childId, QString familyId)
+void FamilyTab::showCreating(bool busy)
+{
+    if (auto *create = findChild<platform::ui::BusyButton *>(QStringLiteral("familyTabCreate")))
+        create->setBusy(busy);
+}
+
+QCoro::Task<bool> FamilyTab::linkTo(QPointer<ProviderContainer> container, QString childId, QString familyId)
 {
     try {
-        auto linking = container->read(billingRepositoryProvider)->assignChildToFamily(childId, familyId);
+        auto linking =
+            platform::state::alive(container).read(billingRepositoryProvider)->assignChildToFamily(childId, familyId);
         co_await std::move(linking);
     } catch (...) {
         co_return false;
     }
+    if (!container)
+        co_return false;
     container->invalidate(childDetailProvider(childId));
     container->invalidate(familiesProvider);
     co_return true;
@@ -376,33 +387,33 @@ QCoro::Task<void> FamilyTab::createNewFamily()
     const std::optional<QString> schoolId = currentSchool(*container_);
     if (!schoolId)
         co_return;
-    QPointer<FamilyTab> self(this);
-    ProviderContainer *container = container_;
+    platform::ui::WidgetAction action(this, *container_, creating_);
+    if (!action.started())
+        co_return;
     const Child child = child_;
     std::optional<Family> family = created_;
     if (!family) {
         try {
-            auto creating = container->read(billingRepositoryProvider)
+            auto creating = container_->read(billingRepositoryProvider)
                                 ->createFamily(child.lastName() + QStringLiteral(" Family"), *schoolId, std::nullopt);
             family = co_await std::move(creating);
         } catch (...) {
             co_return;
         }
-        if (self)
-            created_ = family;
+        action.forWidget([&family](FamilyTab &tab) { tab.created_ = family; });
     }
-    auto *host = self ? platform::ui::WindowHost::of(self) : nullptr;
-    auto linking = linkTo(container, child.id(), family->id());
+    auto linking = linkTo(action.container(), child.id(), family->id());
     if (!co_await std::move(linking))
         co_return;
-    if (self)
-        created_.reset();
-    if (self && host) {
-        const auto texts = container->read(appLocalizationsProvider);
-        host->showMessage(platform::ui::MessageBarRequest(
-            texts->format(QStringLiteral("familyCreatedAndLinked"),
-                          {{"family", family->displayName()}, {"name", child.firstName()}})));
-    }
+    action.forWidget([&](FamilyTab &tab) {
+        tab.created_.reset();
+        if (auto *host = platform::ui::WindowHost::of(&tab)) {
+            const auto texts = tab.container_->read(appLocalizationsProvider);
+            host->showMessage(platform::ui::MessageBarRequest(
+                texts->format(QStringLiteral("familyCreatedAndLinked"),
+                              {{"family", family->displayName()}, {"name", child.firstName()}})));
+        }
+    });
 }
 
 void FamilyTab::showLinkSheet()

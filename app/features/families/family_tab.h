@@ -8,6 +8,7 @@
 #include "app/data/models/child.h"
 #include "app/data/models/family.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <optional>
@@ -32,18 +33,23 @@ public:
     QCoro::Task<void> createNewFamily();
     void showLinkSheet();
     // The link sheet's tap: quiet on failure, the sheet stays.
-    static QCoro::Task<bool> linkTo(platform::state::ProviderContainer *container, QString childId, QString familyId);
+    static QCoro::Task<bool> linkTo(QPointer<platform::state::ProviderContainer> container, QString childId,
+                                    QString familyId);
 
 private:
     void render() override;
     void renderTree(const AppLocalizations &texts);
     void renderNoFamily(const AppLocalizations &texts);
+    void showCreating(bool busy);
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     Child child_;
     bool canEdit_;
     std::optional<Family> created_;
+    // One family at a time: a second press while one is made does nothing. Not a
+    // re-render: that would delete the button whose click started the work.
+    platform::ui::ActionFlag creating_{[this](bool busy) { showCreating(busy); }};
     QWidget *content_;
     QVBoxLayout *column_;
 };

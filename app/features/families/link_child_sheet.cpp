@@ -7,6 +7,7 @@
 #include "app/core/widgets/theme_colors.h"
 #include "app/data/repositories/query_rows.h"
 #include "app/features/billing/billing_providers.h"
+#include "app/features/children/children_providers.h"
 #include "app/features/families/families_providers.h"
 #include "app/features/families/family_access.h"
 #include "app/l10n/app_localizations.h"
@@ -137,44 +138,44 @@ void LinkChildSheet::showEvent(QShowEvent *event)
 
 QCoro::Task<void> LinkChildSheet::load()
 {
-    QPointer<LinkChildSheet> self(this);
+    platform::ui::WidgetAction action(this, *container_);
     try {
         auto reading = candidates(container_, *schoolId_);
         QList<Child> children = co_await std::move(reading);
-        if (self)
-            loaded_ = std::move(children);
+        action.forWidget([&children](LinkChildSheet &sheet) { sheet.loaded_ = std::move(children); });
     } catch (...) {
-        if (self)
-            loadError_ = errorMessage(*container_->read(appLocalizationsProvider), std::current_exception());
+        action.forWidget([failure = std::current_exception()](LinkChildSheet &sheet) {
+            sheet.loadError_ = errorMessage(*sheet.container_->read(appLocalizationsProvider), failure);
+        });
     }
-    if (self)
-        render();
+    action.forWidget([](LinkChildSheet &sheet) { sheet.render(); });
 }
 
 QCoro::Task<void> LinkChildSheet::link(QString childId)
 {
-    // A second tap while one link runs is ignored.
-    if (linking_)
+    platform::ui::WidgetAction action(this, *container_, linking_);
+    if (!action.started())
         co_return;
-    QPointer<LinkChildSheet> self(this);
-    ProviderContainer *container = container_;
     const QString familyId = familyId_;
-    const auto texts = container->read(appLocalizationsProvider);
-    linking_ = true;
+    const auto texts = container_->read(appLocalizationsProvider);
     try {
-        auto linking = container->read(billingRepositoryProvider)->assignChildToFamily(childId, familyId);
+        auto linking = container_->read(billingRepositoryProvider)->assignChildToFamily(childId, familyId);
         co_await std::move(linking);
-        container->invalidate(familyChildrenProvider(familyId));
-        container->invalidate(familiesProvider);
-        if (self)
-            if (auto *entry = platform::ui::ModalEntry::enclosing(this))
-                entry->closeWith(true);
     } catch (...) {
-        if (self)
-            showErrorBar(this, *texts, std::current_exception());
+        action.forWidget([&texts, failure = std::current_exception()](LinkChildSheet &sheet) {
+            showErrorBar(&sheet, *texts, failure);
+        });
+        co_return;
     }
-    if (self)
-        linking_ = false;
+    action.forData([&](ProviderContainer &container) {
+        container.invalidate(familyChildrenProvider(familyId));
+        container.invalidate(familiesProvider);
+        container.invalidate(childDetailProvider(childId));
+    });
+    action.forWidget([](LinkChildSheet &sheet) {
+        if (auto *entry = platform::ui::ModalEntry::enclosing(&sheet))
+            entry->closeWith(true);
+    });
 }
 
 void LinkChildSheet::render()

@@ -5,6 +5,7 @@
 #include "app/core/widgets/rendered_widget.h"
 #include "app/data/models/child.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <optional>
@@ -55,7 +56,8 @@ private:
     QString loadError_;
     QString query_;
     bool loadRequested_ = false;
-    bool linking_ = false;
+    // A second tap while one link runs is ignored.
+    platform::ui::ActionFlag linking_;
     QLabel *title_;
     QLabel *line_;
     QStackedWidget *body_;

@@ -67,7 +67,7 @@ QJsonObject ParentSheet::editRow(const ParentRecord &record, const QString &firs
 }
 
 ParentSheet::ParentSheet(ProviderContainer &container, QString familyId, std::optional<ParentRecord> record,
-                         std::function<void()> saved, QWidget *parent)
+                         platform::ui::DataCallback saved, QWidget *parent)
     : RenderedWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
       familyId_(std::move(familyId)), record_(std::move(record)), saved_(std::move(saved)),
@@ -150,8 +150,9 @@ ParentSheet::ParentSheet(ProviderContainer &container, QString familyId, std::op
 QCoro::Task<void> ParentSheet::open(ProviderContainer *container, platform::ui::WindowHost *host, QString familyId,
                                     std::optional<ParentRecord> record)
 {
-    auto *sheet = new ParentSheet(*container, familyId, std::move(record),
-                                  [container, familyId] { container->invalidate(familyParentsProvider(familyId)); });
+    auto *sheet = new ParentSheet(*container, familyId, std::move(record), [familyId](ProviderContainer &scope) {
+        scope.invalidate(familyParentsProvider(familyId));
+    });
     platform::ui::SheetOptions options;
     options.height = platform::ui::SheetOptions::Height::Fraction;
     options.initialFraction = 0.85;
@@ -189,46 +190,38 @@ void ParentSheet::render()
     emergencyLine_->setText(t("emergencyLine"));
     restyle(emergencyLine_, QStringLiteral("font-size: 12px; color: %1;").arg(colors.textSecondary.name()));
     submit_->setText(record_ ? t("saveChanges") : t("addParent"));
-    submit_->setBusy(saving_);
+    submit_->setBusy(saving_.isBusy());
 }
 
 QCoro::Task<void> ParentSheet::save()
 {
-    if (saving_)
-        co_return;
     const auto texts = container_->read(appLocalizationsProvider);
     const QString required = texts->text(QStringLiteral("required"));
     const bool firstOk = !first_->text().trimmed().isEmpty();
     const bool lastOk = !last_->text().trimmed().isEmpty();
     firstField_->setError(firstOk ? QString() : required);
     lastField_->setError(lastOk ? QString() : required);
-    if (!firstOk || !lastOk)
+    const std::optional<QString> schoolId = currentSchool(*container_);
+    if (!firstOk || !lastOk || (!record_ && !schoolId))
         co_return;
-    QPointer<ParentSheet> self(this);
-    ProviderContainer *container = container_;
-    const std::function<void()> saved = saved_;
-    saving_ = true;
-    render();
+    platform::ui::WidgetAction action(this, *container_, saving_);
+    if (!action.started())
+        co_return;
+    const platform::ui::DataCallback saved = saved_;
     try {
         if (record_) {
             const QJsonObject row = editRow(*record_, first_->text(), last_->text(), email_->text(), phone_->text(),
                                             relationship_, emergency_->isChecked());
-            auto writing = container->read(backendClientProvider)
+            auto writing = container_->read(backendClientProvider)
                                ->from(QStringLiteral("parent_records"))
                                .update(row)
                                .eq(QStringLiteral("id"), record_->id())
                                .execute();
             co_await std::move(writing);
         } else {
-            const std::optional<QString> schoolId = currentSchool(*container);
-            if (!schoolId) {
-                saving_ = false;
-                render();
-                co_return;
-            }
             const QJsonValue email = orNull(email_->text());
             const QJsonValue phone = orNull(phone_->text());
-            auto adding = container->read(billingRepositoryProvider)
+            auto adding = container_->read(billingRepositoryProvider)
                               ->createParentRecord(*schoolId, familyId_,
                                                    first_->text().trimmed() + QLatin1Char(' ') +
                                                        last_->text().trimmed(),
@@ -237,20 +230,17 @@ QCoro::Task<void> ParentSheet::save()
                                                    relationship_, emergency_->isChecked());
             co_await std::move(adding);
         }
-        saved();
-        if (self) {
-            if (auto *entry = platform::ui::ModalEntry::enclosing(this))
-                entry->closeWith(true);
-            co_return;
-        }
     } catch (...) {
-        if (self)
-            showErrorBar(this, *texts, std::current_exception());
+        action.forWidget([&texts, failure = std::current_exception()](ParentSheet &sheet) {
+            showErrorBar(&sheet, *texts, failure);
+        });
+        co_return;
     }
-    if (self) {
-        saving_ = false;
-        render();
-    }
+    action.forData(saved);
+    action.forWidget([](ParentSheet &sheet) {
+        if (auto *entry = platform::ui::ModalEntry::enclosing(&sheet))
+            entry->closeWith(true);
+    });
 }
 
 } // namespace zumbel::families

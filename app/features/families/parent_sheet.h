@@ -5,6 +5,7 @@
 #include "app/core/widgets/rendered_widget.h"
 #include "app/data/models/parent_record.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <functional>
@@ -31,7 +32,7 @@ class ParentSheet : public RenderedWidget {
 public:
     // Adds to familyId when record is none, else edits the record.
     ParentSheet(platform::state::ProviderContainer &container, QString familyId, std::optional<ParentRecord> record,
-                std::function<void()> saved, QWidget *parent = nullptr);
+                platform::ui::DataCallback saved, QWidget *parent = nullptr);
 
     // On success the family's parents reload and the sheet closes.
     static QCoro::Task<void> open(platform::state::ProviderContainer *container, platform::ui::WindowHost *host,
@@ -52,9 +53,9 @@ private:
     platform::state::ProviderWatcher *watcher_;
     QString familyId_;
     std::optional<ParentRecord> record_;
-    std::function<void()> saved_;
+    platform::ui::DataCallback saved_;
     QString relationship_;
-    bool saving_ = false;
+    platform::ui::ActionFlag saving_{[this](bool) { render(); }};
     QLabel *title_;
     QLineEdit *first_;
     QLineEdit *last_;

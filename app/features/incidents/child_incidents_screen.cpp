@@ -10,6 +10,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/text_label.h"
+#include "platform/ui/widget_action.h"
 #include "shared/shimmer_list.h"
 #include "shared/zumbel_empty_state.h"
 
@@ -140,13 +141,12 @@ void ChildIncidentsScreen::changeEvent(QEvent *event)
 
 QCoro::Task<void> ChildIncidentsScreen::reportIncident()
 {
-    QPointer<ChildIncidentsScreen> self(this);
-    ProviderContainer *container = container_;
+    platform::ui::WidgetAction action(this, *container_);
     const QString childId = childId_;
-    auto pushing = container->read(routerProvider)->pushForResult(QStringLiteral("/incident/new?childId=") + childId);
+    auto pushing = container_->read(routerProvider)->pushForResult(QStringLiteral("/incident/new?childId=") + childId);
     co_await std::move(pushing);
-    if (self)
-        container->invalidate(childIncidentsListProvider(childId));
+    action.forData(
+        [&childId](ProviderContainer &container) { container.invalidate(childIncidentsListProvider(childId)); });
 }
 
 QCoro::Task<void> ChildIncidentsScreen::refresh()

@@ -448,17 +448,23 @@ QCoro::Task<void> IncidentReportScreen::showAddInvolvedSheet()
     addInvolved(*picked);
 }
 
+void IncidentReportScreen::showSubmitting(bool busy)
+{
+    submit_->setBusy(busy);
+}
+
 QCoro::Task<void> IncidentReportScreen::submit()
 {
-    if (submitting_ || !validate())
+    if (!validate())
         co_return;
     const auto texts = container_->read(appLocalizationsProvider);
     if (!childId_) {
         showMessage(texts->text(QStringLiteral("incidentPleaseSelectChild")));
         co_return;
     }
-    submitting_ = true;
-    submit_->setBusy(true);
+    platform::ui::WidgetAction action(this, *container_, submitting_);
+    if (!action.started())
+        co_return;
 
     IncidentSubmission submission;
     submission.childId = *childId_;
@@ -473,24 +479,23 @@ QCoro::Task<void> IncidentReportScreen::submit()
         submission.involved << IncidentSubmission::Involved{card->childId(), card->message()};
     submission.recordedIncidentId = recordedIncidentId_;
 
-    QPointer<IncidentReportScreen> self(this);
-    ProviderContainer *container = container_;
-    auto submitting = submitIncident(*container, std::move(submission));
+    auto submitting = submitIncident(container_, std::move(submission));
     const SubmissionOutcome outcome = co_await std::move(submitting);
-    if (!self)
+    auto *screen = action.widget();
+    if (!screen)
         co_return;
-    recordedIncidentId_ = outcome.result == SubmissionOutcome::Result::Failed ? outcome.incidentId : std::nullopt;
-    submitting_ = false;
-    submit_->setBusy(false);
-    render();
+    screen->recordedIncidentId_ = outcome.result == SubmissionOutcome::Result::Failed ? outcome.incidentId
+                                                                                      : std::nullopt;
+    action.finish();
+    screen->render();
     switch (outcome.result) {
     case SubmissionOutcome::Result::Saved:
-        showMessage(texts->text(QStringLiteral("incidentReportSaved")));
-        container->read(routerProvider)->pop();
+        screen->showMessage(texts->text(QStringLiteral("incidentReportSaved")));
+        screen->container_->read(routerProvider)->pop();
         break;
     case SubmissionOutcome::Result::Failed:
-        showMessage(texts->format(QStringLiteral("incidentError"),
-                                  {{QStringLiteral("error"), platform::core::errorText(outcome.failure)}}));
+        screen->showMessage(texts->format(QStringLiteral("incidentError"),
+                                          {{QStringLiteral("error"), platform::core::errorText(outcome.failure)}}));
         break;
     case SubmissionOutcome::Result::NoStaffUser:
         break;

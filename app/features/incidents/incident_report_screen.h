@@ -5,6 +5,7 @@
 
 #include "app/data/models/child.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -43,7 +44,7 @@ public:
     QStringList bodyLocations() const;
     const QDateTime &occurredAt() const { return occurredAt_; }
     QList<InvolvedChildCard *> involved() const { return involved_; }
-    bool isSubmitting() const { return submitting_; }
+    bool isSubmitting() const { return submitting_.isBusy(); }
 
     // The children "Add Involved Child" offers: the visible ones other than
     // the chosen and the already involved, by name.
@@ -51,6 +52,7 @@ public:
                                            const QStringList &involvedIds);
 
 private:
+    void showSubmitting(bool busy);
     struct SeverityCard {
         QString value;
         TappableCard *card;
@@ -83,7 +85,7 @@ private:
     std::optional<QString> childName_;
     QString severity_ = QStringLiteral("minor");
     QDateTime occurredAt_;
-    bool submitting_ = false;
+    platform::ui::ActionFlag submitting_{[this](bool busy) { showSubmitting(busy); }};
     QList<InvolvedChildCard *> involved_;
     // Recorded by an earlier press whose involved rows were refused.
     std::optional<QString> recordedIncidentId_;

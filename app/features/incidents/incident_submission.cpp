@@ -16,13 +16,14 @@
 
 namespace zumbel {
 
+using platform::state::alive;
 using platform::state::ProviderContainer;
 
 namespace {
 
-QCoro::Task<std::optional<QString>> recordIncident(ProviderContainer &container, const IncidentSubmission &s)
+QCoro::Task<std::optional<QString>> recordIncident(QPointer<ProviderContainer> container, const IncidentSubmission &s)
 {
-    auto childDetail = container.future(childDetailProvider(s.childId));
+    auto childDetail = alive(container).future(childDetailProvider(s.childId));
     const Child child = co_await std::move(childDetail);
     IncidentsNotifier::Report report;
     report.childId = s.childId;
@@ -36,7 +37,7 @@ QCoro::Task<std::optional<QString>> recordIncident(ProviderContainer &container,
     report.firstAidGiven = s.firstAidGiven;
     if (const QString witness = s.witnessedBy.trimmed(); !witness.isEmpty())
         report.witnessedBy = witness;
-    auto notifier = incidentsNotifierProvider.notifier(container);
+    auto notifier = incidentsNotifierProvider.notifier(alive(container));
     auto creating = notifier->create(std::move(report));
     const std::optional<Incident> created = co_await std::move(creating);
     co_return created ? std::optional(created->id()) : std::nullopt;
@@ -101,12 +102,12 @@ QString firstNameOf(const QString &fullName)
     return space < 0 ? fullName : fullName.left(space);
 }
 
-QCoro::Task<SubmissionOutcome> submitIncident(ProviderContainer &container, IncidentSubmission submission)
+QCoro::Task<SubmissionOutcome> submitIncident(QPointer<ProviderContainer> container, IncidentSubmission submission)
 {
     SubmissionOutcome outcome;
     outcome.incidentId = submission.recordedIncidentId;
     try {
-        auto waitForUser = container.future(currentUserProvider);
+        auto waitForUser = alive(container).future(currentUserProvider);
         const std::optional<AppUser> user = co_await std::move(waitForUser);
         if (!user || !user->hasRole()) {
             outcome.result = SubmissionOutcome::Result::NoStaffUser;
@@ -121,13 +122,13 @@ QCoro::Task<SubmissionOutcome> submitIncident(ProviderContainer &container, Inci
             }
         }
         if (!submission.involved.isEmpty()) {
-            auto sending = sendInvolvedChildren(*container.read(backendClientProvider),
-                                                *container.read(outboxServiceProvider), *outcome.incidentId,
+            auto sending = sendInvolvedChildren(*alive(container).read(backendClientProvider),
+                                                *alive(container).read(outboxServiceProvider), *outcome.incidentId,
                                                 submission.involved);
             co_await std::move(sending);
         }
-        container.invalidateFamily(adminIncidentsListProvider);
-        container.invalidateFamily(childIncidentsListProvider);
+        alive(container).invalidateFamily(adminIncidentsListProvider);
+        alive(container).invalidateFamily(childIncidentsListProvider);
     } catch (...) {
         outcome.result = SubmissionOutcome::Result::Failed;
         outcome.failure = std::current_exception();

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -53,8 +54,8 @@ struct SubmissionOutcome {
     std::exception_ptr failure;
 };
 
-// Never throws: failures come back in the outcome.
-QCoro::Task<SubmissionOutcome> submitIncident(platform::state::ProviderContainer &container,
+// Never throws: failures come back in the outcome (a container gone meanwhile is one).
+QCoro::Task<SubmissionOutcome> submitIncident(QPointer<platform::state::ProviderContainer> container,
                                               IncidentSubmission submission);
 
 // Inserts one incident_children row per involved child (ids from newId,

@@ -15,6 +15,7 @@
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/search_field.h"
 #include "platform/ui/text_label.h"
+#include "platform/ui/widget_action.h"
 #include "shared/shimmer_list.h"
 #include "shared/zumbel_empty_state.h"
 
@@ -299,14 +300,13 @@ void IncidentsListScreen::changeEvent(QEvent *event)
 
 QCoro::Task<void> IncidentsListScreen::newIncident()
 {
-    QPointer<IncidentsListScreen> self(this);
-    ProviderContainer *container = container_;
-    auto pushing = container->read(routerProvider)->pushForResult(QStringLiteral("/incident/new"));
+    platform::ui::WidgetAction action(this, *container_);
+    const auto school = schoolId();
+    auto pushing = container_->read(routerProvider)->pushForResult(QStringLiteral("/incident/new"));
     co_await std::move(pushing);
-    if (!self)
-        co_return;
-    if (const auto school = schoolId())
-        container->invalidate(adminIncidentsListProvider(*school));
+    if (school)
+        action.forData(
+            [&school](ProviderContainer &container) { container.invalidate(adminIncidentsListProvider(*school)); });
 }
 
 QCoro::Task<void> IncidentsListScreen::refresh()
@@ -314,10 +314,9 @@ QCoro::Task<void> IncidentsListScreen::refresh()
     const auto school = schoolId();
     if (!school)
         co_return;
-    ProviderContainer *container = container_;
-    container->invalidate(adminIncidentsListProvider(*school));
+    container_->invalidate(adminIncidentsListProvider(*school));
     try {
-        auto reloading = container->future(adminIncidentsListProvider(*school));
+        auto reloading = container_->future(adminIncidentsListProvider(*school));
         co_await std::move(reloading);
     } catch (...) {
         // The list shows the failure itself.

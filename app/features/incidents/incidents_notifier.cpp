@@ -6,6 +6,7 @@
 namespace zumbel {
 
 using platform::state::AsyncValue;
+using platform::state::ProviderContainer;
 
 QCoro::Task<QList<Incident>> IncidentsNotifier::build()
 {
@@ -22,12 +23,13 @@ QCoro::Task<QList<Incident>> IncidentsNotifier::build()
 
 QCoro::Task<std::optional<Incident>> IncidentsNotifier::create(Report report)
 {
-    auto &container = ref().container();
-    auto waitForUser = container.future(currentUserProvider);
+    // Checked after each wait: the container may be gone by then.
+    const QPointer<ProviderContainer> container(&ref().container());
+    auto waitForUser = container->future(currentUserProvider);
     const std::optional<AppUser> user = co_await std::move(waitForUser);
     if (!user || !user->hasRole())
         co_return std::nullopt;
-    auto repository = container.read(incidentsRepositoryProvider);
+    auto repository = platform::state::alive(container).read(incidentsRepositoryProvider);
     auto creating = repository->createIncident(report.childId, user->schoolId().value_or(QString()), report.classId,
                                                report.severity, report.occurredAt, report.description,
                                                report.bodyLocation, report.actionTaken, report.firstAidGiven,
@@ -36,7 +38,7 @@ QCoro::Task<std::optional<Incident>> IncidentsNotifier::create(Report report)
 
     // Only a loaded list takes it (read, so a pending rebuild starts first); a
     // running or failed build decides for itself.
-    const AsyncValue<QList<Incident>> current = container.read(incidentsNotifierProvider);
+    const AsyncValue<QList<Incident>> current = platform::state::alive(container).read(incidentsNotifierProvider);
     if (!current.isLoading() && !current.hasError() && current.hasValue()) {
         QList<Incident> next{created};
         next.append(current.value());

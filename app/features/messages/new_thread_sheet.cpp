@@ -128,7 +128,7 @@ void NewThreadSheet::render()
     // Watched from the start, so the list is there by the time the box is tapped.
     watcher_->watch(visibleChildrenProvider);
     title_->setText(texts->text(QStringLiteral("messagesNewMessage")));
-    if (!sending_)
+    if (!sending_.isBusy())
         send_->setText(texts->text(QStringLiteral("messagesSend")));
     childLabel_->setText(texts->text(QStringLiteral("messagesRelatedChild")));
     subjectLabel_->setText(texts->text(QStringLiteral("messagesSubject")));
@@ -211,9 +211,8 @@ QCoro::Task<void> NewThreadSheet::pickChild()
     render();
 }
 
-void NewThreadSheet::setSending(bool sending)
+void NewThreadSheet::showSending(bool sending)
 {
-    sending_ = sending;
     send_->setBusy(sending);
     if (!sending)
         render();
@@ -223,43 +222,40 @@ QCoro::Task<void> NewThreadSheet::send()
 {
     const QString subject = subject_->text().trimmed();
     const QString body = message_->toPlainText().trimmed();
-    auto *host = platform::ui::WindowHost::of(this);
     const auto texts = AppLocalizations::of(this);
     if (subject.isEmpty() || body.isEmpty()) {
-        if (host)
+        if (auto *host = platform::ui::WindowHost::of(this))
             host->showMessage({texts->text(QStringLiteral("messagesRequiredFields"))});
         co_return;
     }
-    if (sending_)
+    platform::ui::WidgetAction action(this, *container_, sending_);
+    if (!action.started())
         co_return;
-    setSending(true);
-    QPointer<NewThreadSheet> self(this);
-    ProviderContainer *container = container_;
     const std::optional<QString> childId = child_ ? std::optional(child_->id()) : std::nullopt;
-    std::exception_ptr failure;
+    auto repository = container_->read(messageRepositoryProvider);
     try {
-        const std::optional<AppUser> user = co_await container->future(currentUserProvider);
-        if (user && user->hasRole()) {
-            auto repo = container->read(messageRepositoryProvider);
-            const MessageThread thread = co_await repo->createThread(body, childId, *user->schoolId(), user->id(),
-                                                                     subject);
-            messageThreadsProvider.notifier(*container)->addThread(thread);
-            if (self) {
-                if (auto *entry = platform::ui::ModalEntry::enclosing(self))
-                    entry->closeWith(true);
-                const QVariantMap extra{{QStringLiteral("subject"), thread.subject()},
-                                        {QStringLiteral("isClosed"), false}};
-                container->read(routerProvider)
-                    ->push(QStringLiteral("/messages/thread/") + thread.id(), QVariant(extra));
-            }
-        }
+        auto reading = container_->future(currentUserProvider);
+        const std::optional<AppUser> user = co_await std::move(reading);
+        if (!user || !user->hasRole())
+            co_return;
+        auto creating = repository->createThread(body, childId, *user->schoolId(), user->id(), subject);
+        const MessageThread thread = co_await std::move(creating);
+        action.forData(
+            [&thread](ProviderContainer &container) { messageThreadsProvider.notifier(container)->addThread(thread); });
+        action.forWidget([&thread](NewThreadSheet &sheet) {
+            const auto router = sheet.container_->read(routerProvider);
+            if (auto *entry = platform::ui::ModalEntry::enclosing(&sheet))
+                entry->closeWith(true);
+            const QVariantMap extra{{QStringLiteral("subject"), thread.subject()}, {QStringLiteral("isClosed"), false}};
+            router->push(QStringLiteral("/messages/thread/") + thread.id(), QVariant(extra));
+        });
     } catch (...) {
-        failure = std::current_exception();
+        action.forWidget([&texts, failure = std::current_exception()](NewThreadSheet &sheet) {
+            if (auto *host = platform::ui::WindowHost::of(&sheet))
+                host->showMessage(
+                    {texts->text(QStringLiteral("messagesErrorPrefix")) + platform::core::errorText(failure)});
+        });
     }
-    if (failure && self && host)
-        host->showMessage({texts->text(QStringLiteral("messagesErrorPrefix")) + platform::core::errorText(failure)});
-    if (self)
-        self->setSending(false);
 }
 
 } // namespace zumbel

@@ -4,6 +4,7 @@
 
 #include "app/data/models/child.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QWidget>
 #include <optional>
@@ -25,7 +26,7 @@ public:
     explicit NewThreadSheet(platform::state::ProviderContainer &container, QWidget *parent = nullptr);
 
     const std::optional<Child> &selectedChild() const { return child_; }
-    bool isSending() const { return sending_; }
+    bool isSending() const { return sending_.isBusy(); }
     QCoro::Task<void> send();
 
 protected:
@@ -35,7 +36,7 @@ protected:
 private:
     void render();
     void restyleChildBox();
-    void setSending(bool sending);
+    void showSending(bool sending);
     QCoro::Task<void> pickChild();
 
     platform::state::ProviderContainer *container_;
@@ -53,7 +54,7 @@ private:
     QLabel *messageLabel_;
     platform::ui::AutoGrowTextEdit *message_;
     std::optional<Child> child_;
-    bool sending_ = false;
+    platform::ui::ActionFlag sending_{[this](bool busy) { showSending(busy); }};
 };
 
 } // namespace zumbel

@@ -20,11 +20,12 @@ QCoro::Task<Messages> ThreadMessagesNotifier::build()
 QCoro::Task<void> ThreadMessagesNotifier::markRead()
 {
     auto self = shared_from_this(); // kept through the awaits
-    auto &container = ref().container();
-    const std::optional<AppUser> user = co_await container.future(currentUserProvider);
+    // Checked after the wait: the container may be gone by then.
+    const QPointer<ProviderContainer> container(&ref().container());
+    const std::optional<AppUser> user = co_await container->future(currentUserProvider);
     if (!user)
         co_return;
-    auto repo = container.read(messageRepositoryProvider);
+    auto repo = platform::state::alive(container).read(messageRepositoryProvider);
     co_await repo->markThreadRead(threadId_, user->id());
     // Applied to whatever list is current now; a reload in flight wins later.
     const AsyncValue<Messages> current = state();
@@ -53,11 +54,12 @@ QCoro::Task<void> ThreadMessagesNotifier::markRead()
 QCoro::Task<void> ThreadMessagesNotifier::sendMessage(QString body)
 {
     auto self = shared_from_this(); // kept through the awaits
-    auto &container = ref().container();
-    const std::optional<AppUser> user = co_await container.future(currentUserProvider);
+    // Checked after the wait: the container may be gone by then.
+    const QPointer<ProviderContainer> container(&ref().container());
+    const std::optional<AppUser> user = co_await container->future(currentUserProvider);
     if (!user)
         co_return;
-    auto repo = container.read(messageRepositoryProvider);
+    auto repo = platform::state::alive(container).read(messageRepositoryProvider);
     Message sent = co_await repo->sendMessage(std::move(body), user->id(), threadId_);
     const AsyncValue<Messages> current = state();
     if (current.form() != AsyncValue<Messages>::Form::Data)

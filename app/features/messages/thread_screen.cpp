@@ -63,10 +63,10 @@ bool sameMessages(const QList<Message> &a, const QList<Message> &b)
 }
 
 // Started without waiting: a failure is logged once and dropped.
-QCoro::Task<void> markReadDetached(ProviderContainer *container, QString threadId)
+QCoro::Task<void> markReadDetached(QPointer<ProviderContainer> container, QString threadId)
 {
     try {
-        auto notifier = threadMessagesProvider(threadId).notifier(*container);
+        auto notifier = threadMessagesProvider(threadId).notifier(platform::state::alive(container));
         co_await notifier->markRead();
     } catch (...) {
         debugLog(QStringLiteral("[Messages] markRead failed: ") + platform::core::errorText(std::current_exception()));
@@ -141,12 +141,12 @@ ThreadScreen::ThreadScreen(ProviderContainer &container, QString threadId, std::
     // Open before the thread is marked read, so no change in between is missed.
     QPointer<ThreadScreen> self(this);
     auto *client = container.read(backendClientProvider);
-    ProviderContainer *scope = container_;
+    const QPointer<ProviderContainer> scope = scope_;
     const QString id = threadId_;
     channel_ = new MessageLiveChannel(
         *client, QStringLiteral("thread-") + threadId_, QStringLiteral("thread_id=eq.") + threadId_,
         [self, scope, id](const QJsonObject &newRow) {
-            if (!self)
+            if (!self || !scope)
                 return;
             const QJsonValue sender = newRow.value(QStringLiteral("sender_id"));
             const std::optional<QString> senderId = sender.isString() ? std::optional(sender.toString()) : std::nullopt;
@@ -157,7 +157,7 @@ ThreadScreen::ThreadScreen(ProviderContainer &container, QString threadId, std::
                 scope->invalidate(threadMessagesProvider(id));
         },
         [self, scope, id] {
-            if (self)
+            if (self && scope)
                 scope->invalidate(threadMessagesProvider(id));
         },
         this);
@@ -294,20 +294,20 @@ void ThreadScreen::scrollToBottom()
     });
 }
 
-void ThreadScreen::setSending(bool sending)
+void ThreadScreen::showSending(bool busy)
 {
-    sending_ = sending;
-    input_->setSending(sending);
+    input_->setSending(busy);
 }
 
 QCoro::Task<void> ThreadScreen::send()
 {
     const QString text = input_->field()->toPlainText().trimmed();
-    if (text.isEmpty() || sending_)
+    if (text.isEmpty())
         co_return;
-    setSending(true);
+    platform::ui::WidgetAction action(this, *container_, sending_);
+    if (!action.started())
+        co_return;
     input_->field()->clear();
-    QPointer<ThreadScreen> self(this);
     auto notifier = threadMessagesProvider(threadId_).notifier(*container_);
     std::exception_ptr failure;
     try {
@@ -315,46 +315,45 @@ QCoro::Task<void> ThreadScreen::send()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
-    if (!failure) {
-        scrollToBottom();
-    } else {
+    action.forWidget([&](ThreadScreen &screen) {
+        if (!failure)
+            return screen.scrollToBottom();
         // Not lost: the text goes back unless something new was typed meanwhile.
-        if (input_->field()->toPlainText().isEmpty())
-            input_->field()->setPlainText(text);
-        if (auto *host = platform::ui::WindowHost::of(this)) {
+        if (screen.input_->field()->toPlainText().isEmpty())
+            screen.input_->field()->setPlainText(text);
+        if (auto *host = platform::ui::WindowHost::of(&screen)) {
             platform::ui::MessageBarRequest request(
-                AppLocalizations::of(this)->text(QStringLiteral("threadFailedToSend")) +
+                AppLocalizations::of(&screen)->text(QStringLiteral("threadFailedToSend")) +
                 platform::core::errorText(failure));
             request.background = kErrorRed;
             host->showMessage(request);
         }
-    }
-    setSending(false);
+    });
 }
 
-QCoro::Task<void> ThreadScreen::changeClosed(QString action)
+QCoro::Task<void> ThreadScreen::changeClosed(QString change)
 {
-    const bool close = action == QStringLiteral("close");
-    if (!close && action != QStringLiteral("reopen"))
+    const bool close = change == QStringLiteral("close");
+    if (!close && change != QStringLiteral("reopen"))
         co_return;
     // Finishes and invalidates even when the screen has been left meanwhile.
-    ProviderContainer *container = container_;
+    platform::ui::WidgetAction action(this, *container_);
     const QString id = threadId_;
     try {
-        auto repo = container->read(messageRepositoryProvider);
+        auto repo = container_->read(messageRepositoryProvider);
         if (close)
             co_await repo->closeThread(id);
         else
             co_await repo->reopenThread(id);
     } catch (...) {
-        debugLog(QStringLiteral("[Messages] %1 failed: ").arg(action) +
+        debugLog(QStringLiteral("[Messages] %1 failed: ").arg(change) +
                  platform::core::errorText(std::current_exception()));
         co_return;
     }
-    container->invalidate(threadClosedProvider(id));
-    container->invalidate(messageThreadsProvider);
+    action.forData([&id](ProviderContainer &container) {
+        container.invalidate(threadClosedProvider(id));
+        container.invalidate(messageThreadsProvider);
+    });
 }
 
 } // namespace zumbel

@@ -5,6 +5,7 @@
 
 #include "app/data/models/message.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -42,17 +43,17 @@ public:
 
     QCoro::Task<void> send();
     // "close" or "reopen"; anything else does nothing.
-    QCoro::Task<void> changeClosed(QString action);
+    QCoro::Task<void> changeClosed(QString change);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    void showSending(bool busy);
     void render();
     void renderMessages(const QList<Message> &messages, const QString &userId);
     void scrollToBottom();
-    void setSending(bool sending);
 
     platform::state::ProviderContainer *container_;
     // Gone when the whole scope is torn down before the screen.
@@ -77,7 +78,7 @@ private:
     QList<Message> shown_;
     QString shownUser_;
     QString shownLocale_;
-    bool sending_ = false;
+    platform::ui::ActionFlag sending_{[this](bool busy) { showSending(busy); }};
     bool jumped_ = false;
 };
 

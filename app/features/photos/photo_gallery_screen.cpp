@@ -14,6 +14,7 @@
 #include "platform/ui/network_image_view.h"
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/text_label.h"
+#include "platform/ui/widget_action.h"
 #include "platform/ui/window_host.h"
 #include "shared/shimmer_card.h"
 #include "shared/zumbel_empty_state.h"
@@ -28,6 +29,7 @@
 
 namespace zumbel {
 
+using platform::state::ProviderContainer;
 using platform::ui::KitColors;
 using platform::ui::KitIcons;
 
@@ -297,20 +299,21 @@ void PhotoGalleryScreen::showDetail(PhotoTile *tile)
 
 QCoro::Task<void> PhotoGalleryScreen::sharePhotos()
 {
-    QPointer<PhotoGalleryScreen> self(this);
+    platform::ui::WidgetAction action(this, *container_);
     auto pushing = container_->read(routerProvider)->pushForResult(QStringLiteral("/photos/upload"));
     const std::optional<QVariant> result = co_await std::move(pushing);
-    if (self && result && result->typeId() == QMetaType::Bool && result->toBool())
-        container_->invalidate(schoolPhotosProvider);
+    if (result && result->typeId() == QMetaType::Bool && result->toBool())
+        action.forData([](ProviderContainer &container) { container.invalidate(schoolPhotosProvider); });
 }
 
 QCoro::Task<void> PhotoGalleryScreen::deletePhoto(QJsonObject row)
 {
-    QPointer<PhotoGalleryScreen> self(this);
     auto *host = platform::ui::WindowHost::of(this);
     if (!host)
         co_return;
+    platform::ui::WidgetAction action(this, *container_);
     const auto texts = container_->read(appLocalizationsProvider);
+    const auto repository = container_->read(photoRepositoryProvider);
     platform::ui::ConfirmRequest request;
     request.title = texts->text(QStringLiteral("photosDeleteTitle"));
     request.message = texts->text(QStringLiteral("photosDeleteMessage"));
@@ -318,9 +321,8 @@ QCoro::Task<void> PhotoGalleryScreen::deletePhoto(QJsonObject row)
     request.cancelLabel = texts->text(QStringLiteral("photosCancel"));
     request.confirmColor = kDeleteRed;
     auto asking = platform::ui::ConfirmDialog::ask(host, request);
-    if (!co_await std::move(asking) || !self)
+    if (!co_await std::move(asking) || !action.widget())
         co_return;
-    const auto repository = container_->read(photoRepositoryProvider);
     try {
         auto deleting = repository->deletePhoto(row.value(QStringLiteral("id")).toString());
         co_await std::move(deleting);
@@ -328,8 +330,7 @@ QCoro::Task<void> PhotoGalleryScreen::deletePhoto(QJsonObject row)
         // Not reported; the list stays as it was.
         co_return;
     }
-    if (self)
-        container_->invalidate(schoolPhotosProvider);
+    action.forData([](ProviderContainer &container) { container.invalidate(schoolPhotosProvider); });
 }
 
 } // namespace zumbel

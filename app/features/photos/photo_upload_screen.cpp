@@ -18,6 +18,7 @@
 #include "platform/ui/switch_row.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/thumbnail_strip.h"
+#include "platform/ui/widget_action.h"
 #include "platform/ui/window_host.h"
 
 #include <QEvent>
@@ -34,6 +35,7 @@
 
 namespace zumbel {
 
+using platform::state::ProviderContainer;
 using platform::ui::KitColors;
 using platform::ui::KitIcons;
 
@@ -314,6 +316,7 @@ QCoro::Task<void> PhotoUploadScreen::upload()
     uploading_ = true;
     processed_ = 0;
     render();
+    platform::ui::WidgetAction action(this, *container_);
     const auto repository = container_->read(photoRepositoryProvider);
     auto sending = uploadBatch(std::move(batch), repository, [self](int processed) {
         if (!self)
@@ -322,6 +325,9 @@ QCoro::Task<void> PhotoUploadScreen::upload()
         self->render();
     });
     const UploadCounts counts = co_await std::move(sending);
+    // The gallery shows what was stored even when this screen was left meanwhile.
+    if (counts.uploaded > 0)
+        action.forData([](ProviderContainer &container) { container.invalidate(schoolPhotosProvider); });
     // Leaving the screen lets the upload finish without a word.
     if (!self)
         co_return;

@@ -112,7 +112,7 @@ void ChangePasswordSheet::render()
     confirmation_->setHint(texts->text(QStringLiteral("confirmNewPassword")));
     confirmation_->setError(message(confirmationErrorKey_));
     button_->setLabel(texts->text(QStringLiteral("updatePassword")));
-    button_->setBusy(saving_);
+    button_->setBusy(saving_.isBusy());
 }
 
 bool ChangePasswordSheet::validate()
@@ -124,45 +124,33 @@ bool ChangePasswordSheet::validate()
 
 QCoro::Task<void> ChangePasswordSheet::save()
 {
-    if (saving_)
+    platform::ui::WidgetAction action(this, *container_, saving_);
+    if (!action.started())
         co_return;
-    const bool valid = validate();
-    if (!valid) {
-        render();
-        co_return;
-    }
-    saving_ = true;
+    if (!validate())
+        co_return; // releasing the flag shows the errors
     errorKey_.reset();
     render();
-
-    QPointer<ChangePasswordSheet> self(this);
-    platform::state::ProviderContainer *container = container_;
-    auto *client = container->read(backendClientProvider);
+    const auto texts = container_->read(appLocalizationsProvider);
     bool failed = false;
     try {
         // Exactly as typed: a trailing blank belongs to the password.
-        auto updating = client->auth().updatePassword(password_->text());
+        auto updating = container_->read(backendClientProvider)->auth().updatePassword(password_->text());
         co_await std::move(updating);
     } catch (...) {
         failed = true;
     }
-    if (!self)
-        co_return;
-    if (failed) {
-        // The fixed text only; the service's own message is not shown.
-        errorKey_ = QStringLiteral("failedToUpdatePassword");
-        saving_ = false;
-        render();
-        co_return;
-    }
-    const auto texts = container->read(appLocalizationsProvider);
-    platform::ui::WindowHost *host = nullptr;
-    if (auto *entry = platform::ui::ModalEntry::enclosing(this)) {
-        host = entry->host();
-        entry->closeWith(true);
-    }
-    if (host)
-        host->showMessage(platform::ui::MessageBarRequest(texts->text(QStringLiteral("passwordUpdated"))));
+    action.forWidget([&](ChangePasswordSheet &sheet) {
+        if (failed) {
+            // The fixed text only; the service's own message is not shown.
+            sheet.errorKey_ = QStringLiteral("failedToUpdatePassword");
+            return;
+        }
+        if (auto *entry = platform::ui::ModalEntry::enclosing(&sheet)) {
+            entry->host()->showMessage(platform::ui::MessageBarRequest(texts->text(QStringLiteral("passwordUpdated"))));
+            entry->closeWith(true);
+        }
+    });
 }
 
 } // namespace zumbel

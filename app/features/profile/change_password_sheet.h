@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -33,7 +34,7 @@ public:
     static std::optional<QString> newPasswordError(const QString &password);
     static std::optional<QString> confirmationError(const QString &confirmation, const QString &password);
 
-    bool isSaving() const { return saving_; }
+    bool isSaving() const { return saving_.isBusy(); }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -52,7 +53,7 @@ private:
     LoginField *confirmation_;
     LoginSubmitButton *button_;
 
-    bool saving_ = false;
+    platform::ui::ActionFlag saving_{[this](bool) { render(); }};
     std::optional<QString> errorKey_;
     std::optional<QString> passwordErrorKey_;
     std::optional<QString> confirmationErrorKey_;

@@ -241,9 +241,12 @@ void ProfileScreen::render()
 
     const std::optional<ZumbelRole> role = user->role();
     const std::optional<QString> roleLabel = role ? std::optional(localizedRole(*texts, *role)) : std::nullopt;
-    ProviderContainer *container = container_;
-    header_->setUser(*user, roleLabel, [container] { authNotifierProvider.notifier(*container)->reload(); });
-    header_->setEditing(editingName_, savingName_);
+    // The upload may end after this screen is gone; the user's record still reloads.
+    header_->setUser(*user, roleLabel, [container = QPointer<ProviderContainer>(container_)] {
+        if (container)
+            authNotifierProvider.notifier(*container)->reload();
+    });
+    header_->setEditing(editingName_, savingName_.isBusy());
 
     personalLabel_->setText(texts->text(QStringLiteral("personalInformation")).toUpper());
     emailRow_->setLabel(texts->text(QStringLiteral("emailAddress")));
@@ -337,18 +340,18 @@ QCoro::Task<void> ProfileScreen::saveName()
 {
     const QString name = header_->nameField()->text().trimmed();
     const std::optional<AppUser> user = heldUser(container_->read(authNotifierProvider));
-    if (name.isEmpty() || savingName_ || !user)
+    if (name.isEmpty() || !user)
         co_return;
-    savingName_ = true;
-    render();
-
-    QPointer<ProfileScreen> self(this);
-    ProviderContainer *container = container_;
-    auto *client = container->read(backendClientProvider);
+    platform::ui::WidgetAction action(this, *container_, savingName_);
+    if (!action.started())
+        co_return;
+    const auto texts = container_->read(appLocalizationsProvider);
+    auto notifier = authNotifierProvider.notifier(*container_);
     std::exception_ptr failure;
     try {
         // The row comes back as one row, so an update that wrote nothing fails.
-        auto updating = client->from(QStringLiteral("user_profiles"))
+        auto updating = container_->read(backendClientProvider)
+                            ->from(QStringLiteral("user_profiles"))
                             .update(QJsonObject{{QStringLiteral("full_name"), name}})
                             .eq(QStringLiteral("id"), user->id())
                             .select(QStringLiteral("id"))
@@ -358,30 +361,26 @@ QCoro::Task<void> ProfileScreen::saveName()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) {
-        auto notifier = authNotifierProvider.notifier(*container);
-        auto reloading = notifier->reload();
-        co_await std::move(reloading);
-        if (self)
-            self->editingName_ = false;
-    } else if (self) {
-        const auto texts = container->read(appLocalizationsProvider);
-        self->showMessage(texts->text(QStringLiteral("failedToUpdateName")) + platform::core::errorText(failure));
+    if (failure) {
+        action.forWidget([&](ProfileScreen &screen) {
+            screen.showMessage(texts->text(QStringLiteral("failedToUpdateName")) + platform::core::errorText(failure));
+        });
+        co_return;
     }
-    if (self) {
-        self->savingName_ = false;
-        self->render();
-    }
+    if (!action.container())
+        co_return;
+    auto reloading = notifier->reload();
+    co_await std::move(reloading);
+    action.forWidget([](ProfileScreen &screen) { screen.editingName_ = false; });
 }
 
 QCoro::Task<void> ProfileScreen::pickBirthday()
 {
-    QPointer<ProfileScreen> self(this);
-    ProviderContainer *container = container_;
     auto *host = WindowHost::of(this);
     if (!host)
         co_return;
-    const auto texts = container->read(appLocalizationsProvider);
+    platform::ui::WidgetAction action(this, *container_);
+    const auto texts = container_->read(appLocalizationsProvider);
     auto *picker = new platform::ui::DatePicker(host, dateOfBirth_.value_or(defaultBirthday()), earliestBirthday(),
                                                 QDate::currentDate());
     picker->setObjectName(QStringLiteral("birthdayPicker"));
@@ -389,38 +388,43 @@ QCoro::Task<void> ProfileScreen::pickBirthday()
     picker->open();
     auto waiting = picker->result<QDate>();
     const std::optional<QDate> picked = co_await std::move(waiting);
-    if (!picked || !self)
+    auto *live = action.widget();
+    if (!picked || !live)
         co_return;
-    const std::optional<AppUser> user = heldUser(container->read(authNotifierProvider));
+    const std::optional<AppUser> user = heldUser(live->container_->read(authNotifierProvider));
     if (!user)
         co_return;
 
-    auto *client = container->read(backendClientProvider);
     std::exception_ptr failure;
     try {
-        auto updating = client->from(QStringLiteral("user_profiles"))
+        auto updating = live->container_->read(backendClientProvider)
+                            ->from(QStringLiteral("user_profiles"))
                             .update(QJsonObject{{QStringLiteral("date_of_birth"), platform::core::formatDate(*picked)}})
                             .eq(QStringLiteral("id"), user->id())
                             .select(QStringLiteral("id"))
                             .single()
                             .execute();
         co_await std::move(updating);
-        if (self)
-            self->dateOfBirth_ = picked;
-        const std::optional<AppUser> now = heldUser(container->read(authNotifierProvider));
-        const QString schoolId = now ? now->schoolId().value_or(QString()) : QString();
-        if (!schoolId.isEmpty())
-            refreshStaffBirthdays(*container, schoolId);
-        if (self)
-            self->showMessage(texts->text(QStringLiteral("birthdaySaved")));
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
-    if (failure)
-        showMessage(texts->text(QStringLiteral("failedToSaveBirthday")) + platform::core::errorText(failure));
-    render();
+    if (!failure)
+        action.forData([](ProviderContainer &container) {
+            const std::optional<AppUser> now = heldUser(container.read(authNotifierProvider));
+            const QString schoolId = now ? now->schoolId().value_or(QString()) : QString();
+            if (!schoolId.isEmpty())
+                refreshStaffBirthdays(container, schoolId);
+        });
+    action.forWidget([&](ProfileScreen &screen) {
+        if (failure) {
+            screen.showMessage(texts->text(QStringLiteral("failedToSaveBirthday")) +
+                               platform::core::errorText(failure));
+        } else {
+            screen.dateOfBirth_ = picked;
+            screen.showMessage(texts->text(QStringLiteral("birthdaySaved")));
+        }
+        screen.render();
+    });
 }
 
 QCoro::Task<void> ProfileScreen::changePassword()
@@ -459,17 +463,16 @@ QCoro::Task<bool> askDestructive(WindowHost *host, std::shared_ptr<const AppLoca
 
 QCoro::Task<void> ProfileScreen::confirmSignOut()
 {
-    QPointer<ProfileScreen> self(this);
-    ProviderContainer *container = container_;
     auto *host = WindowHost::of(this);
     if (!host)
         co_return;
-    auto asking = askDestructive(host, container->read(appLocalizationsProvider), QStringLiteral("signOut"),
+    platform::ui::WidgetAction action(this, *container_);
+    auto notifier = authNotifierProvider.notifier(*container_);
+    auto asking = askDestructive(host, container_->read(appLocalizationsProvider), QStringLiteral("signOut"),
                                  QStringLiteral("signOutConfirm"), QStringLiteral("signOut"));
     const bool confirmed = co_await std::move(asking);
-    if (!confirmed || !self)
+    if (!confirmed || !action.widget())
         co_return;
-    auto notifier = authNotifierProvider.notifier(*container);
     try {
         auto signingOut = notifier->signOut();
         co_await std::move(signingOut);
@@ -480,19 +483,19 @@ QCoro::Task<void> ProfileScreen::confirmSignOut()
 
 QCoro::Task<void> ProfileScreen::deleteAccount()
 {
-    QPointer<ProfileScreen> self(this);
-    ProviderContainer *container = container_;
     auto *host = WindowHost::of(this);
     if (!host)
         co_return;
-    const auto texts = container->read(appLocalizationsProvider);
+    platform::ui::WidgetAction action(this, *container_);
+    const auto texts = container_->read(appLocalizationsProvider);
     auto asking = askDestructive(host, texts, QStringLiteral("deleteAccount"), QStringLiteral("deleteAccountWarning"),
                                  QStringLiteral("delete"));
     const bool confirmed = co_await std::move(asking);
-    if (!confirmed || !self)
+    if (!confirmed || !action.widget())
         co_return;
 
-    auto *client = container->read(backendClientProvider);
+    // The client outlives every container that names it.
+    auto *client = action.container()->read(backendClientProvider);
     std::exception_ptr failure;
     try {
         auto deleting = client->invoke(QStringLiteral("delete-account"));
@@ -503,8 +506,11 @@ QCoro::Task<void> ProfileScreen::deleteAccount()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && self)
-        self->showMessage(texts->text(QStringLiteral("failedToDeleteAccount")) + platform::core::errorText(failure));
+    if (failure)
+        action.forWidget([&](ProfileScreen &screen) {
+            screen.showMessage(texts->text(QStringLiteral("failedToDeleteAccount")) +
+                               platform::core::errorText(failure));
+        });
 }
 
 } // namespace zumbel

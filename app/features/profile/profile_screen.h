@@ -5,6 +5,7 @@
 
 #include "app/features/auth/zumbel_role.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -34,7 +35,7 @@ public:
     std::optional<QDate> dateOfBirth() const { return dateOfBirth_; }
     bool isLoadingDateOfBirth() const { return loadingDateOfBirth_; }
     bool isEditingName() const { return editingName_; }
-    bool isSavingName() const { return savingName_; }
+    bool isSavingName() const { return savingName_.isBusy(); }
     ProfileHeader *header() const { return header_; }
 
     static QString localizedRole(const AppLocalizations &texts, ZumbelRole role);
@@ -80,7 +81,7 @@ private:
     QPushButton *deleteAccount_;
 
     bool editingName_ = false;
-    bool savingName_ = false;
+    platform::ui::ActionFlag savingName_{[this](bool) { render(); }};
     std::optional<QDate> dateOfBirth_;
     bool loadingDateOfBirth_ = true;
 };

@@ -151,27 +151,33 @@ WeeklyContent::Fields WeeklyContentEditor::draft() const
     return f;
 }
 
+void WeeklyContentEditor::showSaving(bool busy)
+{
+    saveButton_->setBusy(busy);
+}
+
 QCoro::Task<void> WeeklyContentEditor::save()
 {
-    if (saving_)
+    platform::ui::WidgetAction action(this, *container_, saving_);
+    if (!action.started())
         co_return;
     // What was typed in a list and not added belongs to the plan too.
     for (ChipListEditor *editor : {songs_, books_, activities_, goals_})
         editor->add();
-    saving_ = true;
-    saveButton_->setBusy(true);
-    QPointer<WeeklyContentEditor> self(this);
-    platform::state::ProviderContainer *container = container_;
     const auto texts = AppLocalizations::of(this);
-    auto *host = platform::ui::WindowHost::of(this);
     const std::optional<WeeklyContent> loaded = plan_;
     const QString classId = classId_;
     const QDate week = weekStart_;
     // What the editor holds now: a week change while waiting clears it.
     WeeklyContent::Fields fields = draft();
+    // The editor of the week saved, still showing it; none once another week is shown.
+    const auto sameWeek = [&action, week]() -> WeeklyContentEditor * {
+        auto *editor = action.widget();
+        return editor && editor->weekStart_ == week ? editor : nullptr;
+    };
     QString failure;
     try {
-        auto waitForUser = container->future(currentUserProvider);
+        auto waitForUser = container_->future(currentUserProvider);
         const std::optional<AppUser> user = co_await std::move(waitForUser);
         const QString schoolId = loaded ? loaded->schoolId()
                                         : (user ? user->schoolId().value_or(QString()) : QString());
@@ -180,26 +186,23 @@ QCoro::Task<void> WeeklyContentEditor::save()
             throw NoSchoolContext(texts->text(QStringLiteral("weeklyNoSchoolContext")));
         fields.schoolId = schoolId;
         fields.createdBy = author;
-        auto notifier = weeklyContentNotifierProvider(classId).notifier(*container);
+        auto notifier = weeklyContentNotifierProvider(classId).notifier(platform::state::alive(action.container()));
         auto saving = notifier->save(WeeklyContent(fields));
         const WeeklyContent stored = co_await std::move(saving);
-        // Another week shown meanwhile: its editor knows nothing of this save.
-        if (self && self->weekStart_ == week) {
-            self->load(week, stored);
-            host->showMessage(platform::ui::MessageBarRequest(texts->text(QStringLiteral("weeklySaved"))));
+        if (auto *editor = sameWeek()) {
+            editor->load(week, stored);
+            if (auto *host = platform::ui::WindowHost::of(editor))
+                host->showMessage(platform::ui::MessageBarRequest(texts->text(QStringLiteral("weeklySaved"))));
         }
     } catch (const NoSchoolContext &error) {
         failure = QStringLiteral("Exception: ") + error.message();
     } catch (...) {
         failure = platform::core::errorText(std::current_exception());
     }
-    if (!self)
-        co_return;
-    if (!failure.isEmpty() && self->weekStart_ == week)
-        host->showMessage(
-            platform::ui::MessageBarRequest(texts->format(QStringLiteral("calendarError"), {{"error", failure}})));
-    saving_ = false;
-    saveButton_->setBusy(false);
+    if (auto *editor = sameWeek(); editor && !failure.isEmpty())
+        if (auto *host = platform::ui::WindowHost::of(editor))
+            host->showMessage(
+                platform::ui::MessageBarRequest(texts->format(QStringLiteral("calendarError"), {{"error", failure}})));
 }
 
 void WeeklyContentEditor::changeEvent(QEvent *event)

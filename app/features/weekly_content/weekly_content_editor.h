@@ -4,6 +4,7 @@
 
 #include "app/data/models/weekly_content.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -31,13 +32,14 @@ public:
     // Refills every field from the plan (none: an empty week), dropping what
     // was typed and not saved.
     void load(const QDate &weekStart, const std::optional<WeeklyContent> &plan);
-    bool isSaving() const { return saving_; }
+    bool isSaving() const { return saving_.isBusy(); }
     QCoro::Task<void> save();
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void showSaving(bool busy);
     void retext();
     // The plan as typed, without its school and author.
     WeeklyContent::Fields draft() const;
@@ -47,7 +49,7 @@ private:
     QString classId_;
     QDate weekStart_;
     std::optional<WeeklyContent> plan_;
-    bool saving_ = false;
+    platform::ui::ActionFlag saving_{[this](bool busy) { showSaving(busy); }};
 
     ChildOfTheWeekCard *childCard_;
     std::optional<QString> childOfTheWeekId_;

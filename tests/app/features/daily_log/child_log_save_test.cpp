@@ -41,7 +41,7 @@ std::optional<DailyLog> saveOn(AppTestScope &scope, const LogDay &day, const std
 {
     ChildLogSave save{day.child, opened, day.school.classId, at(day.date, 12, 0), values};
     ListUpdates updates(scope);
-    std::optional<DailyLog> saved = runTask(saveChildLog(scope.container(), save));
+    std::optional<DailyLog> saved = runTask(saveChildLog(&scope.container(), save));
     if (saved) {
         EXPECT_TRUE(updates.waitFor(2)) << "the list's own write ends";
     }

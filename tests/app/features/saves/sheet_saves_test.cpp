@@ -1,0 +1,265 @@
+// The forms that save, against the stand-in: dismissed while their request is
+// in flight, the record is stored and the screens that list it reload; pressed
+// twice quickly, one record is made.
+#include "app/features/billing/billing_providers.h"
+#include "app/features/billing/fee_template_tile.h"
+#include "app/features/billing/invoice_detail_parts.h"
+#include "app/features/calendar/calendar_day_tiles.h"
+#include "app/features/calendar/calendar_screen.h"
+#include "app/features/families/families_providers.h"
+#include "tests/app/features/families/family_fixture.h"
+
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace zumbel;
+using namespace zumbel::test;
+
+namespace {
+
+struct SavesFixture : FamilyFixture {
+    using FamilyFixture::FamilyFixture;
+
+    bool visible(const QString &name) const
+    {
+        auto *widget = find(name);
+        return widget && widget->isVisibleTo(&window);
+    }
+    // Widgets of the page below the sheet whose names start with prefix.
+    int shownWithPrefix(const QString &prefix) const
+    {
+        int count = 0;
+        for (QWidget *widget : window.findChildren<QWidget *>(QRegularExpression(u'^' + prefix)))
+            count += widget->isVisibleTo(&window) ? 1 : 0;
+        return count;
+    }
+    int withPrefix(const QString &prefix) const
+    {
+        return static_cast<int>(window.findChildren<QWidget *>(QRegularExpression(u'^' + prefix)).size());
+    }
+    void typeInto(const QString &name, const QString &text)
+    {
+        auto *edit = find<QLineEdit>(name);
+        ASSERT_NE(edit, nullptr) << name.toStdString();
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+    bool settled()
+    {
+        return waitUntil([&] { return transport->inFlight() == 0; });
+    }
+
+    QString family;
+    QString line;
+    // Lists shown elsewhere in the application, kept loaded.
+    std::vector<platform::state::ProviderSubscription> shownElsewhere;
+};
+
+// One form: how to reach it filled in, its button, how to leave it, where the
+// record is stored and which widgets show it.
+struct SaveCase {
+    const char *name;
+    const char *role;
+    std::function<void(SavesFixture &)> open;
+    QString button;
+    std::function<void(SavesFixture &)> leave;
+    std::function<int(SavesFixture &)> stored;
+    std::function<bool(SavesFixture &)> shown;
+    // More that must hold after a save made with the form dismissed.
+    std::function<void(SavesFixture &)> afterwards = {};
+};
+
+void escape(SavesFixture &f)
+{
+    ASSERT_NE(f.top(), nullptr);
+    QTest::keyClick(f.top(), Qt::Key_Escape);
+}
+
+int count(const QString &pathAndQuery)
+{
+    return static_cast<int>(serviceSelect(pathAndQuery).size());
+}
+
+void openSheet(SavesFixture &f, const QString &location, const QString &screen, const QString &add,
+               const QString &field)
+{
+    f.open(location, screen);
+    ASSERT_TRUE(waitUntil([&] { return f.visible(add); })) << add.toStdString();
+    f.click(add);
+    ASSERT_TRUE(f.waitForModal(field));
+}
+
+std::vector<SaveCase> saveCases()
+{
+    return {
+        {"payment", "admin",
+         [](SavesFixture &f) {
+             f.family = f.FamilyFixture::family("Smith Household");
+             const QString child = f.child(f.family, "Ava");
+             const QString fee = serviceInsert("fees",
+                                               {{"school_id", f.school.schoolId},
+                                                {"name", "Tuition"},
+                                                {"due_date", QDate::currentDate().toString(Qt::ISODate)}})
+                                     .value("id")
+                                     .toString();
+             f.line = serviceInsert("fee_assignments",
+                                    {{"fee_id", fee},
+                                     {"child_id", child},
+                                     {"base_amount", 300},
+                                     {"final_amount", 300},
+                                     {"status", "pending"}})
+                          .value("id")
+                          .toString();
+             const QJsonArray rows = serviceSelect(
+                 "fee_assignments?id=eq." + f.line +
+                 "&select=*,children(first_name,last_name,family_id,families(display_name),classes(name)),"
+                 "fees(name,due_date,billing_period_start,billing_period_end)");
+             f.shownElsewhere.push_back(
+                 f.scope.container().listen(feeAssignmentsProvider(std::nullopt), [](auto *, const auto &) {}));
+             f.router->push("/billing/invoices/" + f.line, FeeAssignmentWithDetails::fromMap(rows.at(0).toObject()));
+             ASSERT_TRUE(waitUntil([&] { return f.visible("invoiceNoPayments"); }));
+             f.click("invoiceRecordPayment");
+             ASSERT_TRUE(f.waitForModal("paymentSubmit"));
+         },
+         "paymentSubmit", escape, [](SavesFixture &f) { return count("payments?fee_assignment_id=eq." + f.line); },
+         [](SavesFixture &f) {
+             // The history under the sheet, and the invoice list the billing pages read.
+             const auto lines = f.scope.container().read(feeAssignmentsProvider(std::nullopt));
+             return f.find("invoicePayments") && !f.find("invoicePayments")->findChildren<PaymentTile *>().isEmpty() &&
+                 lines.hasValue() && !lines.isLoading() && !lines.value().isEmpty() &&
+                 lines.value().first().status() == FeeAssignmentStatus::paid;
+         }},
+        {"fee template", "super_admin",
+         [](SavesFixture &f) {
+             openSheet(f, "/billing/templates", "feeTemplatesScreen", "feeTemplatesAdd", "feeName");
+             f.typeInto("feeName", "Tuition");
+             f.typeInto("feeAmount", "1500");
+         },
+         "feeSubmit", escape, [](SavesFixture &f) { return count("fee_templates?school_id=eq." + f.school.schoolId); },
+         [](SavesFixture &f) { return f.window.findChildren<FeeTemplateTile *>().size() == 1; },
+         [](SavesFixture &f) {
+             // The list holds the new tuition template, so a second one for all classes is refused.
+             f.click("feeTemplatesAdd");
+             ASSERT_TRUE(f.waitForModal("feeName"));
+             f.typeInto("feeName", "Second Tuition");
+             f.typeInto("feeAmount", "100");
+             f.clickInModal("feeSubmit");
+             EXPECT_TRUE(f.waitForMessage("A tuition template already exists"));
+             EXPECT_TRUE(f.settled());
+             EXPECT_EQ(count("fee_templates?school_id=eq." + f.school.schoolId), 1);
+         }},
+        {"parent", "admin",
+         [](SavesFixture &f) {
+             f.family = f.FamilyFixture::family("Botha");
+             openSheet(f, "/families/" + f.family, "familyDetailScreen", "familyAddParent", "parentFirstName");
+             f.typeInto("parentFirstName", "Anna");
+             f.typeInto("parentLastName", "Botha");
+         },
+         "parentSubmit", escape, [](SavesFixture &f) { return count("parent_records?family_id=eq." + f.family); },
+         [](SavesFixture &f) { return f.shownWithPrefix("familyParent_") == 1; }},
+        {"class", "admin",
+         [](SavesFixture &f) {
+             openSheet(f, "/admin/classes", "manageClassesScreen", "manageClassesAdd", "classFormName");
+             f.typeInto("classFormName", "Owls");
+         },
+         "classFormSave", escape,
+         [](SavesFixture &f) { return count("classes?school_id=eq." + f.school.schoolId + "&name=eq.Owls"); },
+         [](SavesFixture &f) {
+             const QJsonArray rows = serviceSelect("classes?school_id=eq." + f.school.schoolId + "&name=eq.Owls");
+             return !rows.isEmpty() && f.visible("classTile_" + rows.at(0)["id"].toString());
+         }},
+        {"family", "admin",
+         [](SavesFixture &f) {
+             openSheet(f, "/families", "familiesScreen", "familiesAdd", "createFamilySurname");
+             f.typeInto("createFamilySurname", "Nkosi");
+         },
+         "createFamilySubmit", escape,
+         [](SavesFixture &f) { return count("families?school_id=eq." + f.school.schoolId); },
+         // A saved family opens its page: the list stays below it.
+         [](SavesFixture &f) { return f.withPrefix("familyCard_") == 1; }},
+        {"event", "admin",
+         [](SavesFixture &f) {
+             f.open("/calendar", "calendarScreen");
+             // The form is handed the class list as it stands.
+             ASSERT_TRUE(
+                 waitUntil([&] { return f.get<CalendarScreen>("calendarScreen")->selectedClassId().has_value(); }));
+             f.click("calendarAddEvent");
+             ASSERT_TRUE(f.waitForModal("eventTitleField"));
+             f.typeInto("eventTitleField", "Sports day");
+         },
+         "eventSaveButton", escape,
+         [](SavesFixture &f) { return count("calendar_events?school_id=eq." + f.school.schoolId); },
+         [](SavesFixture &f) { return f.window.findChildren<EventTile *>().size() == 1; }},
+        {"family tab", "admin",
+         [](SavesFixture &f) {
+             const QString childId = f.child(std::nullopt, "Mia");
+             auto *profile = f.open<QWidget>("/child/" + childId, "childProfileScreen");
+             ASSERT_NE(profile, nullptr);
+             ASSERT_TRUE(waitUntil([&] { return f.find("familyTab") != nullptr; }));
+             auto *tabs = profile->findChild<QTabBar *>();
+             ASSERT_NE(tabs, nullptr);
+             tabs->setCurrentIndex(1);
+             ASSERT_TRUE(waitUntil([&] { return f.visible("familyTabCreate"); }));
+             f.shownElsewhere.push_back(
+                 f.scope.container().listen(families::familiesProvider, [](auto *, const auto &) {}));
+         },
+         "familyTabCreate", [](SavesFixture &f) { f.router->pop(); },
+         [](SavesFixture &f) { return count("families?school_id=eq." + f.school.schoolId); },
+         [](SavesFixture &f) {
+             const auto listed = f.scope.container().read(families::familiesProvider);
+             return listed.hasValue() && !listed.isLoading() && listed.value().size() == 1;
+         }},
+    };
+}
+
+QWidget *button(SavesFixture &f, const QString &name)
+{
+    auto *inSheet = f.inModal(name);
+    return inSheet ? inSheet : f.get(name);
+}
+
+TEST(SheetSaves, DismissedWhileSavingTheRecordIsStoredAndTheListsReload)
+{
+    for (const SaveCase &c : saveCases()) {
+        SCOPED_TRACE(c.name);
+        SavesFixture f(QString::fromLatin1(c.role));
+        c.open(f);
+        if (testing::Test::HasFatalFailure())
+            return;
+        QTest::mouseClick(button(f, c.button), Qt::LeftButton);
+        ASSERT_GT(f.transport->inFlight(), 0) << "the save is under way";
+        c.leave(f);
+        EXPECT_TRUE(waitUntil([&] { return c.stored(f) == 1; }));
+        EXPECT_TRUE(waitUntil([&] { return c.shown(f); })) << "the list shows the record";
+        EXPECT_TRUE(f.settled());
+        if (c.afterwards)
+            c.afterwards(f);
+    }
+}
+
+TEST(SheetSaves, PressedTwiceQuicklyOneRecord)
+{
+    for (const SaveCase &c : saveCases()) {
+        SCOPED_TRACE(c.name);
+        SavesFixture f(QString::fromLatin1(c.role));
+        c.open(f);
+        if (testing::Test::HasFatalFailure())
+            return;
+        QPointer<QWidget> pressed = button(f, c.button);
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        ASSERT_GT(f.transport->inFlight(), 0) << "the save is under way";
+        ASSERT_TRUE(pressed);
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return c.shown(f); })) << "the list shows the record";
+        EXPECT_TRUE(f.settled());
+        EXPECT_EQ(c.stored(f), 1);
+    }
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "app/core/backend/backend_providers.h"
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/theme_colors.h"
+#include "app/data/repositories/query_rows.h"
 #include "app/features/families/families_providers.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
@@ -205,11 +206,10 @@ QCoro::Task<void> FamilyCodesCard::editDebtorCode()
     request.cancelLabel = texts->text(QStringLiteral("cancel"));
     request.acceptAsync = [container, familyId, texts, host](const QString &code) -> QCoro::Task<bool> {
         try {
-            auto writing = container->read(backendClientProvider)
-                               ->from(QStringLiteral("families"))
-                               .update(QJsonObject{{QStringLiteral("debtor_code"), code}})
-                               .eq(QStringLiteral("id"), familyId)
-                               .execute();
+            auto writing = changedRows(container->read(backendClientProvider)
+                                           ->from(QStringLiteral("families"))
+                                           .update(QJsonObject{{QStringLiteral("debtor_code"), code}})
+                                           .eq(QStringLiteral("id"), familyId));
             co_await std::move(writing);
         } catch (...) {
             host->showMessage(platform::ui::MessageBarRequest(errorMessage(*texts, std::current_exception())));

@@ -4,6 +4,7 @@
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/page_title_bar.h"
 #include "app/core/widgets/theme_colors.h"
+#include "app/data/models/line_amounts.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/billing/billing_hub_parts.h"
 #include "app/features/billing/billing_providers.h"
@@ -152,12 +153,24 @@ void InvoiceDetailScreen::build()
     pull->setObjectName(QStringLiteral("invoiceDetailPull"));
     pull->setOnRefresh([this]() -> QCoro::Task<void> {
         container_->invalidate(paymentsForAssignmentProvider(line_->id()));
+        container_->invalidate(feeAssignmentProvider(line_->id()));
         co_return;
     });
     outer->addWidget(pull, 1);
 
     connect(record_, &QPushButton::clicked, this, [this] { showRecordPaymentSheet(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { cancelAssignment(); });
+}
+
+FeeAssignmentWithDetails InvoiceDetailScreen::current()
+{
+    // The line as stored now once it is read: after a payment or a
+    // cancellation it shows its new status. Until then, or when it cannot be
+    // read, the record the screen was opened with.
+    const auto state = watcher_->watch(feeAssignmentProvider(line_->id()));
+    if (state.hasValue() && state.value())
+        return *state.value();
+    return *line_;
 }
 
 void InvoiceDetailScreen::render()
@@ -167,8 +180,8 @@ void InvoiceDetailScreen::render()
     const auto texts = watcher_->watch(appLocalizationsProvider);
     const auto t = [&texts](const char *key) { return texts->text(QString::fromLatin1(key)); };
     const auto colors = themeColors(this);
-    const FeeAssignmentWithDetails &line = *line_;
-    const bool overdue = line.status() == FeeAssignmentStatus::overdue;
+    const FeeAssignmentWithDetails line = current();
+    const bool overdue = line.shownStatus() == FeeAssignmentStatus::overdue;
     bar_->setTitle(line.childFullName());
     header_->setLine(line, *texts);
 
@@ -190,12 +203,13 @@ void InvoiceDetailScreen::render()
     breakdownHeading_->setHeading(t("invoiceBreakdown"));
     baseRow_->set(t("invoiceBaseAmount"), formatRand(line.baseAmount()), colors.textSecondary, valueStyle);
     const QString green = QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(kInvoiceGreen.name());
+    // Rounded parts, so that base less discount is the total to the cent.
+    const LineAmounts amounts = LineAmounts::of(line.baseAmount(), line.discountPct());
     discountRow_->set(texts->format(QStringLiteral("invoiceSiblingDiscount"),
                                     {{QStringLiteral("pct"), QString::number(std::llround(line.discountPct()))}}),
-                      QStringLiteral("- ") + formatRand(line.baseAmount() * line.discountPct() / 100.0), kInvoiceGreen,
-                      green);
+                      QStringLiteral("- ") + formatRand(amounts.discount()), kInvoiceGreen, green);
     const QColor totalColor = overdue ? kInvoiceRed : kInvoiceGreen;
-    totalRow_->set(t("invoiceTotalDue"), formatRand(line.finalAmount()), colors.textPrimary,
+    totalRow_->set(t("invoiceTotalDue"), formatRand(amounts.total()), colors.textPrimary,
                    QStringLiteral("color: %1; font-size: 18px; font-weight: 800;").arg(totalColor.name()));
 
     paymentsHeading_->setHeading(t("invoicePaymentHistory"));
@@ -224,6 +238,7 @@ void InvoiceDetailScreen::renderPayments(const AppLocalizations &texts)
     clearLayout(column);
     const auto colors = themeColors(this);
     const auto state = watcher_->watch(paymentsForAssignmentProvider(line_->id()));
+    const double finalAmount = current().finalAmount();
     if (!state.hasValue()) {
         if (state.hasError()) {
             auto *error = new QLabel(errorMessage(texts, state.error()), payments_);
@@ -263,7 +278,7 @@ void InvoiceDetailScreen::renderPayments(const AppLocalizations &texts)
     for (const Payment &payment : payments)
         card->column()->addWidget(new PaymentTile(payment, texts, card));
     column->addWidget(card);
-    column->addWidget(new BalanceStrip(line_->finalAmount(), payments, texts, payments_));
+    column->addWidget(new BalanceStrip(finalAmount, payments, texts, payments_));
 }
 
 QCoro::Task<void> InvoiceDetailScreen::showRecordPaymentSheet()
@@ -272,9 +287,16 @@ QCoro::Task<void> InvoiceDetailScreen::showRecordPaymentSheet()
     if (!host || !line_)
         co_return;
     ProviderContainer *container = container_;
-    const QString lineId = line_->id();
-    auto opening = RecordPaymentSheet::open(container, host, *line_, [container, lineId] {
+    const FeeAssignmentWithDetails line = current();
+    const QString lineId = line.id();
+    // What remains, so that pressing again after a settled line pays nothing twice.
+    const auto payments = container->read(paymentsForAssignmentProvider(lineId));
+    const long long remaining = payments.hasValue()
+        ? BillingRepository::remainingCents(line.finalAmount(), payments.value())
+        : wholeCents(line.finalAmount());
+    auto opening = RecordPaymentSheet::open(container, host, line, remaining, [container, lineId] {
         container->invalidate(paymentsForAssignmentProvider(lineId));
+        container->invalidate(feeAssignmentProvider(lineId));
         container->invalidate(feeAssignmentsProvider(std::nullopt));
         container->invalidate(billingSummaryProvider);
         container->invalidate(overdueAssignmentsProvider);
@@ -290,6 +312,12 @@ QCoro::Task<void> InvoiceDetailScreen::cancelAssignment()
     ProviderContainer *container = container_;
     const QString lineId = line_->id();
     const auto texts = container->read(appLocalizationsProvider);
+    // Money received stays on its invoice: a line with payments is not cancelled.
+    const auto payments = container->read(paymentsForAssignmentProvider(lineId));
+    if (payments.hasValue() && !payments.value().isEmpty()) {
+        host->showMessage(platform::ui::MessageBarRequest(texts->text(QStringLiteral("invoiceCancelHasPayments"))));
+        co_return;
+    }
     platform::ui::ConfirmRequest request;
     request.title = texts->text(QStringLiteral("invoiceCancel"));
     request.message = texts->text(QStringLiteral("invoiceCancelMessage"));
@@ -300,16 +328,27 @@ QCoro::Task<void> InvoiceDetailScreen::cancelAssignment()
     auto asking = platform::ui::ConfirmDialog::ask(host, request);
     if (!co_await std::move(asking))
         co_return;
+    QPointer<InvoiceDetailScreen> self(this);
     std::shared_ptr<BillingRepository> repository = container->read(billingRepositoryProvider);
+    std::exception_ptr failure;
     try {
         auto cancelling = repository->updateAssignmentStatus(lineId, FeeAssignmentStatus::cancelled);
         co_await std::move(cancelling);
     } catch (...) {
-        // Silent by design: the line keeps its status and nothing reloads.
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // A refusal (payments recorded meanwhile, a line out of reach) is
+        // said, and the line is read again to show what it is now.
+        container->invalidate(feeAssignmentProvider(lineId));
+        if (self)
+            showErrorBar(self, *texts, failure);
         co_return;
     }
+    container->invalidate(feeAssignmentProvider(lineId));
     container->invalidate(feeAssignmentsProvider(std::nullopt));
     container->invalidate(billingSummaryProvider);
+    container->invalidate(overdueAssignmentsProvider);
 }
 
 } // namespace zumbel

@@ -7,7 +7,9 @@
 #include "app/features/billing/invoice_labels.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
+#include "platform/core/uuid.h"
 #include "platform/ui/busy_button.h"
+#include "platform/ui/confirm_dialog.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/window_host.h"
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace zumbel {
@@ -40,10 +43,10 @@ std::optional<QString> trimmedOrNone(const QLineEdit *edit)
 } // namespace
 
 RecordPaymentSheet::RecordPaymentSheet(ProviderContainer &container, FeeAssignmentWithDetails line,
-                                       std::function<void()> afterSave, QWidget *parent)
+                                       long long remainingCents, std::function<void()> afterSave, QWidget *parent)
     : RenderedWidget(parent), container_(&container),
       watcher_(new ProviderWatcher(container, this, [this] { render(); })), line_(std::move(line)),
-      afterSave_(std::move(afterSave))
+      remainingCents_(remainingCents), paymentId_(platform::core::newUuidV4()), afterSave_(std::move(afterSave))
 {
     setObjectName(QStringLiteral("recordPaymentSheet"));
     auto *outer = new QVBoxLayout(this);
@@ -74,7 +77,7 @@ RecordPaymentSheet::RecordPaymentSheet(ProviderContainer &container, FeeAssignme
     amount_ = new QLineEdit(amountRow);
     amount_->setObjectName(QStringLiteral("paymentAmount"));
     amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    amount_->setText(QString::number(line_.finalAmount(), 'f', 2));
+    amount_->setText(QString::number(double(std::max(remainingCents_, 0LL)) / 100.0, 'f', 2));
     amountLine->addWidget(amountPrefix_);
     amountLine->addWidget(amount_, 1);
     amountField_ = new LabeledField(QStringLiteral("paymentAmountField"), amountRow, form);
@@ -118,9 +121,10 @@ RecordPaymentSheet::RecordPaymentSheet(ProviderContainer &container, FeeAssignme
 }
 
 QCoro::Task<void> RecordPaymentSheet::open(ProviderContainer *container, platform::ui::WindowHost *host,
-                                           FeeAssignmentWithDetails line, std::function<void()> afterSave)
+                                           FeeAssignmentWithDetails line, long long remainingCents,
+                                           std::function<void()> afterSave)
 {
-    auto *sheet = new RecordPaymentSheet(*container, std::move(line), std::move(afterSave));
+    auto *sheet = new RecordPaymentSheet(*container, std::move(line), remainingCents, std::move(afterSave));
     platform::ui::SheetOptions options;
     // Tall enough for the whole form over the keyboard-free desktop window.
     options.height = platform::ui::SheetOptions::Height::Fraction;
@@ -139,6 +143,23 @@ std::optional<double> RecordPaymentSheet::parseAmount(const QString &text)
     if (!ok || !std::isfinite(value) || value <= 0)
         return std::nullopt;
     return value;
+}
+
+QCoro::Task<bool> RecordPaymentSheet::confirmOverpayment(long long overCents)
+{
+    auto *host = platform::ui::WindowHost::of(this);
+    if (!host)
+        co_return false;
+    const auto texts = container_->read(appLocalizationsProvider);
+    platform::ui::ConfirmRequest request;
+    request.title = texts->text(QStringLiteral("invoiceOverpayTitle"));
+    request.message = texts->format(QStringLiteral("invoiceOverpayMessage"),
+                                    {{QStringLiteral("amount"), formatRand(double(overCents) / 100.0)}});
+    request.confirmLabel = texts->text(QStringLiteral("invoiceOverpayConfirm"));
+    request.cancelLabel = texts->text(QStringLiteral("cancel"));
+    auto asking = platform::ui::ConfirmDialog::ask(host, request);
+    const bool yes = co_await std::move(asking);
+    co_return yes;
 }
 
 void RecordPaymentSheet::render()
@@ -196,15 +217,21 @@ QCoro::Task<void> RecordPaymentSheet::submit()
 {
     if (saving_ || !validate())
         co_return;
-    setSaving(true);
     QPointer<RecordPaymentSheet> self(this);
     ProviderContainer *container = container_;
     const double amount = parseAmount(amount_->text()).value_or(0);
+    const long long over = wholeCents(amount) - std::max(remainingCents_, 0LL);
+    if (over > 0) {
+        auto asking = confirmOverpayment(over);
+        if (!co_await std::move(asking) || !self)
+            co_return;
+    }
+    setSaving(true);
     std::shared_ptr<BillingRepository> repository = container->read(billingRepositoryProvider);
     std::exception_ptr failure;
     try {
         auto recording = repository->recordPayment(line_.id(), method_, trimmedOrNone(notes_),
-                                                   trimmedOrNone(reference_), amount, line_.finalAmount());
+                                                   trimmedOrNone(reference_), amount, line_.finalAmount(), paymentId_);
         co_await std::move(recording);
     } catch (...) {
         failure = std::current_exception();

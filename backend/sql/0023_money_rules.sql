@@ -66,6 +66,11 @@ as $$
 declare
     v_status text;
 begin
+    -- The same payment sent again meets its own row (a duplicate id), not
+    -- the line it has just settled.
+    if exists (select 1 from public.payments p where p.id = new.id) then
+        return new;
+    end if;
     select a.status into v_status from public.fee_assignments a where a.id = new.fee_assignment_id for update;
     if v_status = 'cancelled' then
         raise exception 'This invoice is cancelled: no payment can be recorded on it' using errcode = '23514';

@@ -7,6 +7,7 @@
 -- * A line with payments is never cancelled, a cancelled one never revived.
 -- * A line's status follows its payments: paid once they reach the total,
 --   partial before that.
+-- Refusals are 42501, as for the other row rules.
 
 -- Amounts --------------------------------------------------------------------
 -- The discount is rounded to the cent (halves up) and the total is what is
@@ -73,10 +74,10 @@ begin
     end if;
     select a.status into v_status from public.fee_assignments a where a.id = new.fee_assignment_id for update;
     if v_status = 'cancelled' then
-        raise exception 'This invoice is cancelled: no payment can be recorded on it' using errcode = '23514';
+        raise exception 'This invoice is cancelled: no payment can be recorded on it' using errcode = '42501';
     end if;
     if v_status = 'paid' and auth.uid() is not null then
-        raise exception 'This invoice is already paid in full' using errcode = '23514';
+        raise exception 'This invoice is already paid in full' using errcode = '42501';
     end if;
     return new;
 end
@@ -121,18 +122,18 @@ begin
         return new;
     end if;
     if old.status = 'cancelled' and new.status <> 'cancelled' and auth.uid() is not null then
-        raise exception 'This invoice is cancelled and cannot be reopened' using errcode = '23514';
+        raise exception 'This invoice is cancelled and cannot be reopened' using errcode = '42501';
     end if;
     if new.status = 'cancelled' then
         if old.status <> 'cancelled' and private.line_has_payments(old.id) then
-            raise exception 'This invoice has payments and cannot be cancelled' using errcode = '23514';
+            raise exception 'This invoice has payments and cannot be cancelled' using errcode = '42501';
         end if;
         return new;
     end if;
     if private.line_has_payments(old.id) then
         new.status := private.line_paid_status(old.id, round(new.final_amount * 100)::bigint);
     elsif new.status in ('paid', 'partial') and auth.uid() is not null then
-        raise exception 'A line is settled by its payments only' using errcode = '23514';
+        raise exception 'A line is settled by its payments only' using errcode = '42501';
     end if;
     return new;
 end

@@ -21,7 +21,7 @@ as $$
 $$;
 
 create function private.fee_assignments_total() returns trigger
-language plpgsql
+language plpgsql security definer
 set search_path = ''
 as $$
 begin

@@ -107,8 +107,9 @@ TEST(BillingMoneyRules, WhatEachRoleMayDoToALineOfEachStatusOverRest)
             EXPECT_EQ(succeeds(m.repo->recordPayment(paid, PaymentMethod::cash, std::nullopt, std::nullopt, 100, 500)),
                       payAllowed);
             EXPECT_EQ(paymentsOf(paid), before + (payAllowed ? 1 : 0));
-            if (status == "cancelled")
+            if (status == "cancelled") {
                 EXPECT_EQ(statusOf(paid), "cancelled") << "a cancelled line stays cancelled";
+            }
 
             // Cancelling: a line with payments keeps them and its status.
             const QString cancelled = lineOf(sid, child, 500, status);
@@ -238,8 +239,9 @@ TEST(BillingMoneyRules, APaymentWhoseAnswerIsLostIsRecordedOnce)
     auto press = [&] {
         return m.repo->recordPayment(line, PaymentMethod::eft, std::nullopt, std::nullopt, 400, 400, paymentId);
     };
-    if (!succeeds(press()))
+    if (!succeeds(press())) {
         EXPECT_TRUE(succeeds(press())) << "pressing again finds the payment stored";
+    }
     EXPECT_EQ(proxy.takeTriggered(), reliability::FaultProxy::OneShot::Cut);
     EXPECT_EQ(paymentsOf(line), 1);
     EXPECT_EQ(statusOf(line), "paid");

@@ -10,5 +10,7 @@
 namespace zumbel {
 
 bool isDuplicateId(std::exception_ptr error, const QString &table);
+// The same for any unique constraint, named as the backend names it.
+bool isDuplicateKey(std::exception_ptr error, const QString &constraint);
 
 } // namespace zumbel

@@ -50,7 +50,9 @@ FeeAssignmentWithDetails FeeAssignmentWithDetails::fromMap(const QJsonObject &ro
 
     const JsonReader fee(embedded(r, QStringLiteral("fees")), table + QStringLiteral(".fees"));
     f.feeName = fee.optString(QStringLiteral("name")).value_or(QString());
-    f.dueDate = lenientDate(fee.object().value(QStringLiteral("due_date"))).value_or(QDateTime::currentDateTime());
+    const std::optional<QDateTime> due = lenientDate(fee.object().value(QStringLiteral("due_date")));
+    f.dueDate = due.value_or(QDateTime::currentDateTime());
+    f.dueDateKnown = due.has_value();
     if (const auto start = fee.optString(QStringLiteral("billing_period_start")))
         f.billingPeriodStart = lenientDate(*start);
 
@@ -66,6 +68,25 @@ FeeAssignmentWithDetails FeeAssignmentWithDetails::fromMap(const QJsonObject &ro
 QString FeeAssignmentWithDetails::childFullName() const
 {
     return f_.childFirstName + QLatin1Char(' ') + f_.childLastName;
+}
+
+bool FeeAssignmentWithDetails::countsAsOverdue(FeeAssignmentStatus status, const std::optional<QDateTime> &dueDate,
+                                               const QDateTime &now)
+{
+    if (status == FeeAssignmentStatus::overdue)
+        return true;
+    const bool open = status == FeeAssignmentStatus::pending || status == FeeAssignmentStatus::partial;
+    return open && dueDate && *dueDate < now;
+}
+
+bool FeeAssignmentWithDetails::isOverdue(const QDateTime &now) const
+{
+    return countsAsOverdue(f_.status, f_.dueDateKnown ? std::optional(f_.dueDate) : std::nullopt, now);
+}
+
+FeeAssignmentStatus FeeAssignmentWithDetails::shownStatus(const QDateTime &now) const
+{
+    return isOverdue(now) ? FeeAssignmentStatus::overdue : f_.status;
 }
 
 int FeeAssignmentWithDetails::daysOverdue() const

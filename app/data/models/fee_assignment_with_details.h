@@ -21,6 +21,7 @@ public:
         std::optional<QString> className{};
         QString feeName{};
         QDateTime dueDate{};
+        bool dueDateKnown = true; // false: dueDate is the moment of reading
         std::optional<QDateTime> billingPeriodStart{};
         double baseAmount = 0;
         double discountPct = 0;
@@ -49,6 +50,16 @@ public:
     FeeAssignmentStatus status() const { return f_.status; }
 
     QString childFullName() const;
+    // The one overdue rule of every screen, list and figure: stored as overdue,
+    // or still open (pending or partial) past a known due date. Nothing
+    // writes "overdue", so the date decides.
+    static bool countsAsOverdue(FeeAssignmentStatus status, const std::optional<QDateTime> &dueDate,
+                                const QDateTime &now);
+    bool isOverdue(const QDateTime &now) const;
+    // The status a screen shows: overdue by the rule above, else as stored.
+    FeeAssignmentStatus shownStatus(const QDateTime &now) const;
+    FeeAssignmentStatus shownStatus() const { return shownStatus(QDateTime::currentDateTime()); }
+
     // Whole 24-hour periods since the due date; 0 before it.
     int daysOverdue() const;
     int daysOverdue(const QDateTime &now) const;

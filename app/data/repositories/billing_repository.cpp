@@ -1,11 +1,15 @@
 #include "app/data/repositories/billing_repository.h"
 
+#include "app/core/sync/duplicate_id.h"
+#include "app/data/models/line_amounts.h"
 #include "app/data/models/record_reading.h"
 #include "app/data/repositories/cached_reads.h"
 #include "platform/core/date_time.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
+#include "platform/core/uuid.h"
+#include "platform/core/write_refused.h"
 #include "shared/rand_format.h"
 
 #include <QHash>
@@ -28,6 +32,11 @@ const QString kFamilies = QStringLiteral("families");
 const QString kChildren = QStringLiteral("children");
 const QString kParents = QStringLiteral("parent_records");
 const QString kAssignments = QStringLiteral("fee_assignments");
+const QString kFees = QStringLiteral("fees");
+const QString kPayments = QStringLiteral("payments");
+// One fee per school, template and month; one line per fee and child.
+const QString kFeeMonthKey = QStringLiteral("fees_school_id_template_id_billing_period_start_key");
+const QString kLineChildKey = QStringLiteral("fee_assignments_fee_id_child_id_key");
 const QString kChildCount = QStringLiteral("__child_count");
 const QString kParentCount = QStringLiteral("__parent_count");
 
@@ -173,16 +182,33 @@ QJsonArray templateLines(const FeeTemplate &feeTemplate, const QString &feeId, c
             continue;
         const double discountPct = discounted ? siblingDiscount(rules, child.position) : 0.0;
         const double base = feeTemplate.baseAmount();
+        // Made here, so that a request sent again meets its own rows.
         lines.append(QJsonObject{
+            {QStringLiteral("id"), platform::core::newUuidV4()},
             {QStringLiteral("fee_id"), feeId},
             {QStringLiteral("child_id"), child.id},
             {QStringLiteral("base_amount"), base},
             {QStringLiteral("discount_pct"), discountPct},
-            {QStringLiteral("final_amount"), base * (1 - discountPct / 100)},
+            {QStringLiteral("final_amount"), LineAmounts::of(base, discountPct).total()},
             {QStringLiteral("status"), wireString(FeeAssignmentStatus::pending)},
         });
     }
     return lines;
+}
+
+// The lines whose shown status is status (all lines for none): a filter
+// by status lists what its badge shows, overdue by the one rule.
+QList<FeeAssignmentWithDetails> shownAs(QList<FeeAssignmentWithDetails> lines,
+                                        std::optional<FeeAssignmentStatus> status)
+{
+    if (!status)
+        return lines;
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<FeeAssignmentWithDetails> kept;
+    for (FeeAssignmentWithDetails &line : lines)
+        if (line.shownStatus(now) == *status)
+            kept.append(std::move(line));
+    return kept;
 }
 
 } // namespace
@@ -274,8 +300,7 @@ QCoro::Task<Family> BillingRepository::updateFamily(QString displayName, QString
 {
     const QJsonObject changes{{QStringLiteral("display_name"), displayName},
                               {QStringLiteral("notes"), textOrNull(notes)}};
-    auto update = fetchOne(
-        client_->from(kFamilies).update(changes).eq(QStringLiteral("id"), familyId).select().single());
+    auto update = changedRow(client_->from(kFamilies).update(changes).eq(QStringLiteral("id"), familyId));
     const QJsonObject stored = co_await std::move(update);
     co_return Family::fromMap(stored);
 }
@@ -283,7 +308,7 @@ QCoro::Task<Family> BillingRepository::updateFamily(QString displayName, QString
 QCoro::Task<void> BillingRepository::assignChildToFamily(QString childId, QString familyId)
 {
     const QJsonObject changes{{QStringLiteral("family_id"), familyId}};
-    auto update = client_->from(kChildren).update(changes).eq(QStringLiteral("id"), childId).execute();
+    auto update = changedRows(client_->from(kChildren).update(changes).eq(QStringLiteral("id"), childId));
     co_await std::move(update);
 }
 
@@ -380,11 +405,9 @@ QCoro::Task<FeeTemplate> BillingRepository::updateFeeTemplate(QString templateId
                               {QStringLiteral("is_active"), isActive},
                               {QStringLiteral("class_id"), textOrNull(classId)},
                               {QStringLiteral("category"), wireString(category)}};
-    auto update = fetchOne(client_->from(QStringLiteral("fee_templates"))
-                               .update(changes)
-                               .eq(QStringLiteral("id"), templateId)
-                               .select(QStringLiteral("*, classes(name)"))
-                               .single());
+    auto update = changedRow(
+        client_->from(QStringLiteral("fee_templates")).update(changes).eq(QStringLiteral("id"), templateId),
+        QStringLiteral("*, classes(name)"));
     const QJsonObject stored = co_await std::move(update);
     co_return FeeTemplate::fromMap(stored);
 }
@@ -507,11 +530,9 @@ QCoro::Task<int> BillingRepository::generateInvoices(QDate billingMonth, QDate d
     const QDate periodStart(billingMonth.year(), billingMonth.month(), 1);
     const QDate periodEnd = periodStart.addMonths(1).addDays(-1);
     const QString label = periodLabel(billingMonth);
-    const QString fees = QStringLiteral("fees");
-
     int count = 0;
     for (const FeeTemplate &feeTemplate : templates) {
-        auto existing = fetchRows(client_->from(fees)
+        auto existing = fetchRows(client_->from(kFees)
                                       .select(QStringLiteral("id"))
                                       .eq(QStringLiteral("school_id"), schoolId)
                                       .eq(QStringLiteral("template_id"), feeTemplate.id())
@@ -521,16 +542,18 @@ QCoro::Task<int> BillingRepository::generateInvoices(QDate billingMonth, QDate d
         if (!earlier.isEmpty())
             continue;
 
-        const QJsonObject fee{{QStringLiteral("school_id"), schoolId},
+        const QString feeId = platform::core::newUuidV4();
+        const QJsonObject fee{{QStringLiteral("id"), feeId},
+                              {QStringLiteral("school_id"), schoolId},
                               {QStringLiteral("template_id"), feeTemplate.id()},
                               {QStringLiteral("name"), feeTemplate.name() + QStringLiteral(" — ") + label},
                               {QStringLiteral("due_date"), formatDate(dueDate)},
                               {QStringLiteral("billing_period_start"), formatDate(periodStart)},
                               {QStringLiteral("billing_period_end"), formatDate(periodEnd)},
                               {QStringLiteral("created_by"), textOrNull(signedInUserId())}};
-        auto insert = fetchOne(client_->from(fees).insert(fee).select().single());
-        const QJsonObject stored = co_await std::move(insert);
-        const QString feeId = JsonReader(stored, fees).string(QStringLiteral("id"));
+        auto insert = insertFee(fee);
+        if (!co_await std::move(insert))
+            continue;
 
         const QJsonArray lines = templateLines(feeTemplate, feeId, children, rules);
         if (lines.isEmpty())
@@ -539,6 +562,34 @@ QCoro::Task<int> BillingRepository::generateInvoices(QDate billingMonth, QDate d
         count += co_await std::move(linesInsert);
     }
     co_return count;
+}
+
+QCoro::Task<bool> BillingRepository::insertFee(QJsonObject fee)
+{
+    std::exception_ptr failure;
+    try {
+        auto insert = client_->from(kFees).insert(fee).execute();
+        co_await std::move(insert);
+        co_return true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!isDuplicateId(failure, kFees) && !isDuplicateKey(failure, kFeeMonthKey))
+        std::rethrow_exception(failure);
+    // The month's fee is there: this request sent again after the connection
+    // dropped (its own id), or another run that billed the month meanwhile,
+    // whose lines are that run's count.
+    const auto text = [&fee](const char *key) { return fee.value(QLatin1String(key)).toString(); };
+    auto stored = fetchRows(client_->from(kFees)
+                                .select(QStringLiteral("id"))
+                                .eq(QStringLiteral("school_id"), text("school_id"))
+                                .eq(QStringLiteral("template_id"), text("template_id"))
+                                .eq(QStringLiteral("billing_period_start"), text("billing_period_start")));
+    const QJsonArray rows = co_await std::move(stored);
+    const bool ours = !rows.isEmpty() && rows.first().toObject().value(QStringLiteral("id")) == fee.value("id");
+    if (!ours)
+        debugLog(QStringLiteral("[Billing] generateInvoices: already billed by another run: ") + text("name"));
+    co_return ours;
 }
 
 QCoro::Task<int> BillingRepository::insertLines(QString feeId, QJsonArray lines)
@@ -551,8 +602,15 @@ QCoro::Task<int> BillingRepository::insertLines(QString feeId, QJsonArray lines)
     } catch (...) {
         failure = std::current_exception();
     }
+    if (isDuplicateId(failure, kAssignments) || isDuplicateKey(failure, kLineChildKey)) {
+        // The lines were stored by this request sent before: count what is there.
+        auto stored = fetchRows(
+            client_->from(kAssignments).select(QStringLiteral("id")).eq(QStringLiteral("fee_id"), feeId));
+        const QJsonArray rows = co_await std::move(stored);
+        co_return int(rows.size());
+    }
     try {
-        auto remove = client_->from(QStringLiteral("fees")).remove().eq(QStringLiteral("id"), feeId).execute();
+        auto remove = client_->from(kFees).remove().eq(QStringLiteral("id"), feeId).execute();
         co_await std::move(remove);
     } catch (const std::exception &error) {
         debugLog(QStringLiteral("[Billing] generateInvoices fee rollback failed: ") + errorText(error));
@@ -574,13 +632,7 @@ BillingRepository::getFeeAssignments(QString schoolId, std::optional<FeeAssignme
     debugLog(QStringLiteral("[Billing] getFeeAssignments offline → cache: ") + errorText(failure));
     auto listed = cache_->list(kAssignments, schoolScope(schoolId));
     const QList<QJsonObject> documents = co_await std::move(listed);
-    QList<FeeAssignmentWithDetails> lines;
-    for (const QJsonObject &document : documents) {
-        if (status && document.value(QStringLiteral("status")) != QJsonValue(wireString(*status)))
-            continue;
-        lines.append(FeeAssignmentWithDetails::fromMap(document));
-    }
-    co_return lines;
+    co_return shownAs(readAll(documents, &FeeAssignmentWithDetails::fromMap), status);
 }
 
 QCoro::Task<QList<FeeAssignmentWithDetails>>
@@ -591,15 +643,18 @@ BillingRepository::getFeeAssignmentsOnline(QString schoolId, std::optional<FeeAs
     if (feeIds.isEmpty())
         co_return QList<FeeAssignmentWithDetails>();
     QueryBuilder query = client_->from(kAssignments).select(kLineSelect).in(QStringLiteral("fee_id"), feeIds);
-    if (status)
+    if (status == FeeAssignmentStatus::overdue)
+        query.in(QStringLiteral("status"),
+                 QStringList{wireString(FeeAssignmentStatus::pending), wireString(FeeAssignmentStatus::partial),
+                             wireString(FeeAssignmentStatus::overdue)});
+    else if (status)
         query.eq(QStringLiteral("status"), wireString(*status));
     query.order(QStringLiteral("created_at")).limit(500);
     auto read = fetchRows(query);
     const QJsonArray rows = co_await std::move(read);
     auto write = cache_->putMany(kAssignments, rows, &EntityCacheService::idField, schoolScope(schoolId));
     co_await std::move(write);
-    QList<FeeAssignmentWithDetails> lines = readAll(rows, &FeeAssignmentWithDetails::fromMap);
-    co_return lines;
+    co_return shownAs(readAll(rows, &FeeAssignmentWithDetails::fromMap), status);
 }
 
 QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getAssignmentsForFamily(QString familyId)
@@ -644,9 +699,12 @@ QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getAssignmentsFo
 
 QCoro::Task<Payment> BillingRepository::recordPayment(QString assignmentId, PaymentMethod method,
                                                       std::optional<QString> notes, std::optional<QString> reference,
-                                                      double amount, double finalAmount)
+                                                      double amount, double finalAmount, QString paymentId)
 {
+    if (paymentId.isEmpty())
+        paymentId = platform::core::newUuidV4();
     const QJsonObject row{
+        {QStringLiteral("id"), paymentId},
         {QStringLiteral("fee_assignment_id"), assignmentId},
         {QStringLiteral("amount"), amount},
         {QStringLiteral("method"), wireString(method)},
@@ -655,18 +713,47 @@ QCoro::Task<Payment> BillingRepository::recordPayment(QString assignmentId, Paym
         {QStringLiteral("paid_at"), platform::core::formatLocalInstant(QDateTime::currentDateTime())},
         {QStringLiteral("recorded_by"), textOrNull(signedInUserId())},
     };
-    auto insert = fetchOne(client_->from(QStringLiteral("payments")).insert(row).select().single());
-    const QJsonObject stored = co_await std::move(insert);
+    std::exception_ptr failure;
+    try {
+        auto insert = fetchOne(client_->from(kPayments).insert(row).select().single());
+        co_await std::move(insert);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The id is made for this payment: a row under it is this payment, stored
+    // by a request whose answer was lost.
+    if (failure && !isDuplicateId(failure, kPayments))
+        std::rethrow_exception(failure);
 
     auto paymentsRead = getPaymentsForAssignment(assignmentId);
     const QList<Payment> payments = co_await std::move(paymentsRead);
+    const std::optional<Payment> stored = [&]() -> std::optional<Payment> {
+        for (const Payment &payment : payments)
+            if (payment.id() == paymentId)
+                return payment;
+        return std::nullopt;
+    }();
+    if (!stored)
+        throw platform::core::WriteRefused(kPayments);
+    auto update = updateAssignmentStatus(assignmentId, settledStatus(finalAmount, payments));
+    co_await std::move(update);
+    co_return *stored;
+}
+
+FeeAssignmentStatus BillingRepository::settledStatus(double finalAmount, const QList<Payment> &payments)
+{
     long long paidCents = 0;
     for (const Payment &payment : payments)
         paidCents += wholeCents(payment.amount());
-    auto update = updateAssignmentStatus(
-        assignmentId, paidCents >= wholeCents(finalAmount) ? FeeAssignmentStatus::paid : FeeAssignmentStatus::partial);
-    co_await std::move(update);
-    co_return Payment::fromMap(stored);
+    return paidCents >= wholeCents(finalAmount) ? FeeAssignmentStatus::paid : FeeAssignmentStatus::partial;
+}
+
+long long BillingRepository::remainingCents(double finalAmount, const QList<Payment> &payments)
+{
+    long long remaining = wholeCents(finalAmount);
+    for (const Payment &payment : payments)
+        remaining -= wholeCents(payment.amount());
+    return remaining;
 }
 
 QCoro::Task<QList<Payment>> BillingRepository::getPaymentsForAssignment(QString assignmentId)
@@ -683,8 +770,17 @@ QCoro::Task<QList<Payment>> BillingRepository::getPaymentsForAssignment(QString 
 QCoro::Task<void> BillingRepository::updateAssignmentStatus(QString assignmentId, FeeAssignmentStatus status)
 {
     const QJsonObject changes{{QStringLiteral("status"), wireString(status)}};
-    auto update = client_->from(kAssignments).update(changes).eq(QStringLiteral("id"), assignmentId).execute();
+    auto update = changedRows(client_->from(kAssignments).update(changes).eq(QStringLiteral("id"), assignmentId));
     co_await std::move(update);
+}
+
+QCoro::Task<std::optional<FeeAssignmentWithDetails>> BillingRepository::getFeeAssignment(QString assignmentId)
+{
+    auto read = fetchRows(client_->from(kAssignments).select(kLineSelect).eq(QStringLiteral("id"), assignmentId));
+    const QJsonArray rows = co_await std::move(read);
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    co_return FeeAssignmentWithDetails::fromMap(rows.first().toObject());
 }
 
 QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolId)
@@ -717,8 +813,7 @@ QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolI
                     due = parsed;
             }
         }
-        const bool overdue = status == QLatin1String("overdue") ||
-            (due && *due < now && status != QLatin1String("paid"));
+        const bool overdue = FeeAssignmentWithDetails::countsAsOverdue(feeAssignmentStatusFromString(status), due, now);
         if (overdue) {
             ++overdueCount;
             overdueAmount += amount;
@@ -748,8 +843,6 @@ QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getOverdueAssign
     const QStringList feeIds = co_await std::move(idsRead);
     if (feeIds.isEmpty())
         co_return QList<FeeAssignmentWithDetails>();
-    // Taken before the rows are read, so a line without a due date (read as
-    // the moment of reading) is never overdue.
     const QDateTime now = QDateTime::currentDateTime();
     auto read = fetchRows(
         client_->from(kAssignments)
@@ -763,7 +856,7 @@ QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getOverdueAssign
     QList<FeeAssignmentWithDetails> overdue;
     for (const QJsonValue &row : rows) {
         FeeAssignmentWithDetails line = FeeAssignmentWithDetails::fromMap(row.toObject());
-        if (line.dueDate() < now)
+        if (line.isOverdue(now))
             overdue.append(std::move(line));
     }
     std::stable_sort(

@@ -87,17 +87,30 @@ public:
     // invoice lines created.
     QCoro::Task<int> generateInvoices(QDate billingMonth, QDate dueDate, QString schoolId,
                                       QList<FeeTemplate> templates);
-    // Newest first, at most 500; status none gives every status.
+    // Newest first, at most 500; status none gives every status. A status
+    // lists the lines that show it: overdue ones (by the one rule) only under
+    // overdue.
     QCoro::Task<QList<FeeAssignmentWithDetails>>
     getFeeAssignments(QString schoolId, std::optional<FeeAssignmentStatus> status = std::nullopt);
     // Lines of the family's children that are not cancelled, newest first, at most 200.
     QCoro::Task<QList<FeeAssignmentWithDetails>> getAssignmentsForFamily(QString familyId);
     // Stores the payment, then sets the line paid once its payments reach
-    // finalAmount, partial before that.
+    // finalAmount, partial before that. paymentId (made here when empty) is
+    // the payment's own: sending it again after an answer was lost finds the
+    // payment stored instead of storing it twice.
     QCoro::Task<Payment> recordPayment(QString assignmentId, PaymentMethod method, std::optional<QString> notes,
-                                       std::optional<QString> reference, double amount, double finalAmount);
+                                       std::optional<QString> reference, double amount, double finalAmount,
+                                       QString paymentId = {});
+    // The line's status by its payments, in whole cents: paid once they reach
+    // finalAmount, partial before that.
+    static FeeAssignmentStatus settledStatus(double finalAmount, const QList<Payment> &payments);
+    // What is left to pay, in whole cents; below 0 when paid over.
+    static long long remainingCents(double finalAmount, const QList<Payment> &payments);
+    // The line as the lists read it; none when it is out of reach.
+    QCoro::Task<std::optional<FeeAssignmentWithDetails>> getFeeAssignment(QString assignmentId);
     // Latest payment first.
     QCoro::Task<QList<Payment>> getPaymentsForAssignment(QString assignmentId);
+    // Throws WriteRefused when the line's rules left it unchanged.
     QCoro::Task<void> updateAssignmentStatus(QString assignmentId, FeeAssignmentStatus status);
     QCoro::Task<BillingSummary> getBillingSummary(QString schoolId);
     // Open lines past their due date, earliest due date first; empty when the backend fails.
@@ -115,7 +128,10 @@ private:
     QCoro::Task<QList<FeeAssignmentWithDetails>> getOverdueAssignmentsOnline(QString schoolId);
     // Inserts the template's lines; a failure removes the template's new fee
     // row before it is passed on, so the next run bills the template in full.
+    // Lines already stored by this request sent before count as inserted.
     QCoro::Task<int> insertLines(QString feeId, QJsonArray lines);
+    // Stores the month's fee row; false when another run billed the month.
+    QCoro::Task<bool> insertFee(QJsonObject fee);
     std::optional<QString> signedInUserId() const;
 
     platform::backend::BackendClient *client_;

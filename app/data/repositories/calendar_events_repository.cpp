@@ -170,14 +170,9 @@ QCoro::Task<CalendarEvent> CalendarEventsRepository::createEvent(CalendarEvent e
 
 QCoro::Task<CalendarEvent> CalendarEventsRepository::updateEvent(CalendarEvent event)
 {
-    auto update = client_->from(kTable)
-                      .update(event.toInsertMap())
-                      .eq(QStringLiteral("id"), event.id())
-                      .select()
-                      .single()
-                      .execute();
-    const QJsonValue row = co_await std::move(update);
-    co_return CalendarEvent::fromMap(row.toObject());
+    auto update = changedRow(client_->from(kTable).update(event.toInsertMap()).eq(QStringLiteral("id"), event.id()));
+    const QJsonObject row = co_await std::move(update);
+    co_return CalendarEvent::fromMap(row);
 }
 
 QCoro::Task<void> CalendarEventsRepository::deleteEvent(QString eventId)

@@ -80,14 +80,9 @@ QCoro::Task<Child> ChildrenRepository::createChild(NewChild child)
 
 QCoro::Task<Child> ChildrenRepository::updateChild(QString childId, QJsonObject changes)
 {
-    auto update = client_->from(kTable)
-                      .update(changes)
-                      .eq(QStringLiteral("id"), childId)
-                      .select(kDetailColumns)
-                      .single()
-                      .execute();
-    const QJsonValue updated = co_await std::move(update);
-    co_return Child::fromMap(updated.toObject());
+    auto update = changedRow(client_->from(kTable).update(changes).eq(QStringLiteral("id"), childId), kDetailColumns);
+    const QJsonObject updated = co_await std::move(update);
+    co_return Child::fromMap(updated);
 }
 
 } // namespace zumbel

@@ -60,10 +60,9 @@ QCoro::Task<SchoolClass> ClassesRepository::createClass(NewClass schoolClass)
 
 QCoro::Task<SchoolClass> ClassesRepository::updateClass(QString classId, QJsonObject changes)
 {
-    auto update =
-        client_->from(kTable).update(changes).eq(QStringLiteral("id"), classId).select(kColumns).single().execute();
-    const QJsonValue updated = co_await std::move(update);
-    co_return SchoolClass::fromMap(updated.toObject());
+    auto update = changedRow(client_->from(kTable).update(changes).eq(QStringLiteral("id"), classId), kColumns);
+    const QJsonObject updated = co_await std::move(update);
+    co_return SchoolClass::fromMap(updated);
 }
 
 } // namespace zumbel

@@ -374,7 +374,7 @@ QCoro::Task<void> MessageRepository::reopenThread(QString threadId)
 QCoro::Task<void> MessageRepository::setClosed(QString threadId, bool closed)
 {
     const QJsonObject changes{{QStringLiteral("is_closed"), closed}};
-    auto update = client_->from(kThreads).update(changes).eq(QStringLiteral("id"), threadId).execute();
+    auto update = changedRows(client_->from(kThreads).update(changes).eq(QStringLiteral("id"), threadId));
     co_await std::move(update);
 }
 

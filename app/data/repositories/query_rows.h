@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
 
 namespace zumbel {
@@ -15,5 +16,12 @@ QJsonArray rowsOf(const QJsonValue &answer);
 
 // Runs query and answers its rows (see rowsOf).
 QCoro::Task<QJsonArray> fetchRows(platform::backend::QueryBuilder query);
+
+// Runs an update or delete that names the rows it means to change, and asks
+// for their columns back: a backend whose row rules leave the rows out of
+// reach changes nothing and says nothing, so no row back throws WriteRefused.
+QCoro::Task<QJsonArray> changedRows(platform::backend::QueryBuilder query, QString columns = QStringLiteral("id"));
+// The one changed row; none throws WriteRefused.
+QCoro::Task<QJsonObject> changedRow(platform::backend::QueryBuilder query, QString columns = QStringLiteral("*"));
 
 } // namespace zumbel

@@ -2,6 +2,7 @@
 
 #include "app/core/backend/backend_providers.h"
 #include "app/core/widgets/theme_colors.h"
+#include "app/data/repositories/query_rows.h"
 #include "app/features/admin/staff_labels.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/confirm_dialog.h"
@@ -133,12 +134,11 @@ QCoro::Task<void> InviteCodeCard::confirmRevoke()
     if (!confirmed || !action.container())
         co_return;
     try {
-        auto updating = action.container()
-                            ->read(backendClientProvider)
-                            ->from(QStringLiteral("staff_invite_codes"))
-                            .update(QJsonObject{{QStringLiteral("is_used"), true}})
-                            .eq(QStringLiteral("code"), code)
-                            .execute();
+        auto updating = changedRows(action.container()
+                                        ->read(backendClientProvider)
+                                        ->from(QStringLiteral("staff_invite_codes"))
+                                        .update(QJsonObject{{QStringLiteral("is_used"), true}})
+                                        .eq(QStringLiteral("code"), code));
         co_await std::move(updating);
     } catch (...) {
         // Not reported: the card stays and the list is not reloaded.

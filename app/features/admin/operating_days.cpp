@@ -1,6 +1,7 @@
 #include "app/features/admin/operating_days.h"
 
 #include "app/core/backend/backend_providers.h"
+#include "app/data/repositories/query_rows.h"
 #include "app/features/admin/admin_providers.h"
 #include "app/features/school/school_modules.h"
 #include "app/features/school/school_providers.h"
@@ -69,11 +70,10 @@ QCoro::Task<void> OperatingDaysWriter::toggle(int day)
             if (!days.remove(next))
                 days.insert(next);
             const QJsonObject settings = settingsWithDays(school.value(QStringLiteral("settings")), days);
-            auto updating = writer.container_->read(backendClientProvider)
-                                ->from(QStringLiteral("schools"))
-                                .update(QJsonObject{{QStringLiteral("settings"), settings}})
-                                .eq(QStringLiteral("id"), school.value(QStringLiteral("id")).toString())
-                                .execute();
+            auto updating = changedRows(writer.container_->read(backendClientProvider)
+                                            ->from(QStringLiteral("schools"))
+                                            .update(QJsonObject{{QStringLiteral("settings"), settings}})
+                                            .eq(QStringLiteral("id"), school.value(QStringLiteral("id")).toString()));
             co_await std::move(updating);
             action.forWidget([&settings](OperatingDaysWriter &still) {
                 still.school_.insert(QStringLiteral("settings"), settings);

@@ -3,6 +3,7 @@
 #include "app/core/backend/backend_providers.h"
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/theme_colors.h"
+#include "app/data/repositories/query_rows.h"
 #include "app/features/admin/staff_labels.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/busy_button.h"
@@ -102,11 +103,10 @@ QCoro::Task<void> SchoolEditSheet::save()
     const auto texts = container_->read(appLocalizationsProvider);
     const platform::ui::DataCallback onSaved = onSaved_;
     try {
-        auto updating = container_->read(backendClientProvider)
-                            ->from(QStringLiteral("schools"))
-                            .update(*sent)
-                            .eq(QStringLiteral("id"), school_.value(QStringLiteral("id")).toString())
-                            .execute();
+        auto updating = changedRows(container_->read(backendClientProvider)
+                                        ->from(QStringLiteral("schools"))
+                                        .update(*sent)
+                                        .eq(QStringLiteral("id"), school_.value(QStringLiteral("id")).toString()));
         co_await std::move(updating);
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](SchoolEditSheet &sheet) {

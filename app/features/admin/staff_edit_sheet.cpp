@@ -3,8 +3,10 @@
 #include "app/core/backend/backend_providers.h"
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/theme_colors.h"
+#include "app/data/repositories/query_rows.h"
 #include "app/features/admin/class_field.h"
 #include "app/features/admin/staff_labels.h"
+#include "app/features/auth/auth_providers.h"
 #include "app/features/classes/classes_providers.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/busy_button.h"
@@ -67,6 +69,10 @@ StaffEditSheet::StaffEditSheet(ProviderContainer &container, QJsonObject row, pl
         roles_->chip(role)->setSelectedColors(platform::ui::withOpacity(roleTint(role), 0.3),
                                               roleTint(role).darker(170));
     column->addWidget(roles_);
+    ownRole_ = new QLabel(this);
+    ownRole_->setObjectName(QStringLiteral("staffEditOwnRole"));
+    ownRole_->setWordWrap(true);
+    column->addWidget(ownRole_);
     classField_ = new ClassField(
         QStringLiteral("staffEditClass"), [this](std::optional<QString> id) { classId_ = std::move(id); }, this);
     column->addWidget(classField_);
@@ -121,11 +127,10 @@ QCoro::Task<void> StaffEditSheet::save()
     const auto texts = container_->read(appLocalizationsProvider);
     const platform::ui::DataCallback onChanged = onChanged_;
     try {
-        auto updating = container_->read(backendClientProvider)
-                            ->from(QStringLiteral("user_roles"))
-                            .update(changes())
-                            .eq(QStringLiteral("id"), row_.id())
-                            .execute();
+        auto updating = changedRows(container_->read(backendClientProvider)
+                                        ->from(QStringLiteral("user_roles"))
+                                        .update(changes())
+                                        .eq(QStringLiteral("id"), row_.id()));
         co_await std::move(updating);
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](StaffEditSheet &sheet) {
@@ -144,14 +149,17 @@ QCoro::Task<void> StaffEditSheet::toggleAccess()
         co_return;
     const platform::ui::DataCallback onChanged = onChanged_;
     try {
-        auto updating = container_->read(backendClientProvider)
-                            ->from(QStringLiteral("user_roles"))
-                            .update(QJsonObject{{QStringLiteral("is_active"), !row_.isActive()}})
-                            .eq(QStringLiteral("id"), row_.id())
-                            .execute();
+        auto updating = changedRows(container_->read(backendClientProvider)
+                                        ->from(QStringLiteral("user_roles"))
+                                        .update(QJsonObject{{QStringLiteral("is_active"), !row_.isActive()}})
+                                        .eq(QStringLiteral("id"), row_.id()));
         co_await std::move(updating);
     } catch (...) {
-        // Not reported: the sheet stays open and the list as it was.
+        // A refusal (the last administrator, a row out of reach) must not
+        // look like nothing happened: the sheet stays open and says so.
+        action.forWidget([failure = std::current_exception()](StaffEditSheet &sheet) {
+            showErrorBar(&sheet, *sheet.container_->read(appLocalizationsProvider), failure);
+        });
         co_return;
     }
     action.forData(onChanged);
@@ -176,6 +184,17 @@ void StaffEditSheet::render()
         labels.insert(role, localizedRole(*texts, role));
     roles_->setLabels(labels);
     roles_->setSelected(offeredStaffRoles().contains(role_) ? std::optional(role_) : std::nullopt);
+    // Only administrators make administrators, and nobody changes their own
+    // role; the backend holds the same rules.
+    const std::optional<AppUser> user = heldUser(watcher_->watch(authNotifierProvider));
+    const std::optional<ZumbelRole> own = user ? user->role() : std::nullopt;
+    const bool grantsAdmin = own == ZumbelRole::superAdmin || own == ZumbelRole::admin;
+    roles_->chip(QStringLiteral("admin"))->setVisible(grantsAdmin || row_.role() == QStringLiteral("admin"));
+    const bool ownRow = user && row_.map.value(QStringLiteral("user_id")).toString() == user->id();
+    roles_->setEnabled(!ownRow);
+    ownRole_->setVisible(ownRow);
+    ownRole_->setText(t("staffOwnRole"));
+    ownRole_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
 
     classField_->setVisible(isClassRole());
     if (isClassRole())

@@ -64,6 +64,7 @@ private:
     QLabel *status_;
     QLabel *roleLabel_;
     platform::ui::ChoiceChips *roles_;
+    QLabel *ownRole_;
     ClassField *classField_;
     platform::ui::BusyButton *save_;
     QPushButton *access_;

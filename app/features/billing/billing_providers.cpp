@@ -79,6 +79,14 @@ QCoro::Task<QList<Payment>> readPayments(Ref ref, QString assignmentId)
     co_return payments;
 }
 
+QCoro::Task<std::optional<FeeAssignmentWithDetails>> readLine(Ref ref, QString assignmentId)
+{
+    std::shared_ptr<BillingRepository> repository = ref.read(billingRepositoryProvider);
+    auto reading = repository->getFeeAssignment(assignmentId);
+    std::optional<FeeAssignmentWithDetails> line = co_await std::move(reading);
+    co_return line;
+}
+
 QCoro::Task<QList<SiblingDiscountRule>> readRules(Ref ref)
 {
     return forSchool(ref, QList<SiblingDiscountRule>(),
@@ -110,6 +118,8 @@ const FutureProvider<QList<FeeAssignmentWithDetails>> overdueAssignmentsProvider
 const FutureProviderFamily<QList<FeeAssignmentWithDetails>, std::optional<FeeAssignmentStatus>>
     feeAssignmentsProvider(&readAssignments, Lifetime::AutoDispose);
 const FutureProviderFamily<QList<Payment>, QString> paymentsForAssignmentProvider(&readPayments, Lifetime::AutoDispose);
+const FutureProviderFamily<std::optional<FeeAssignmentWithDetails>, QString>
+    feeAssignmentProvider(&readLine, Lifetime::AutoDispose);
 const FutureProvider<QList<SiblingDiscountRule>> siblingDiscountRulesProvider(&readRules, Lifetime::AutoDispose);
 const FutureProvider<BillingSettings> billingSettingsProvider(&readSettings, Lifetime::AutoDispose);
 const FutureProvider<QList<FeeTemplate>> feeTemplatesProvider(&readTemplates, Lifetime::AutoDispose);

@@ -29,6 +29,11 @@ extern const platform::state::FutureProviderFamily<QList<FeeAssignmentWithDetail
 // Keyed by line id, latest payment first; needs no school and fails when the backend cannot be reached.
 extern const platform::state::FutureProviderFamily<QList<Payment>, QString> paymentsForAssignmentProvider;
 
+// One line as it is stored now, keyed by its id; none when out of reach.
+// Fails when the backend cannot be reached.
+extern const platform::state::FutureProviderFamily<std::optional<FeeAssignmentWithDetails>, QString>
+    feeAssignmentProvider;
+
 // Highest rank first.
 extern const platform::state::FutureProvider<QList<SiblingDiscountRule>> siblingDiscountRulesProvider;
 

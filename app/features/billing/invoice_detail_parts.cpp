@@ -1,6 +1,7 @@
 #include "app/features/billing/invoice_detail_parts.h"
 
 #include "app/core/widgets/theme_colors.h"
+#include "app/data/repositories/billing_repository.h"
 #include "app/features/billing/invoice_labels.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
@@ -83,14 +84,15 @@ InvoiceAmountHeader::InvoiceAmountHeader(QWidget *parent)
 void InvoiceAmountHeader::setLine(const FeeAssignmentWithDetails &line, const AppLocalizations &texts)
 {
     const auto colors = themeColors(this);
-    const QColor accent = line.status() == FeeAssignmentStatus::overdue ? kInvoiceRed : kInvoiceGreen;
-    icon_->setPixmap(KitIcons::pixmap(headerIcon(line.status()), 32, accent, devicePixelRatioF()));
+    const FeeAssignmentStatus status = line.shownStatus();
+    const QColor accent = status == FeeAssignmentStatus::overdue ? kInvoiceRed : kInvoiceGreen;
+    icon_->setPixmap(KitIcons::pixmap(headerIcon(status), 32, accent, devicePixelRatioF()));
     restyle(icon_,
             QStringLiteral("background: %1; border-radius: 32px;")
                 .arg(platform::ui::withOpacity(accent, 0.15).name(QColor::HexArgb)));
     amount_->setText(formatRand(line.finalAmount()));
     restyle(amount_, QStringLiteral("color: %1; font-size: 32px; font-weight: 900;").arg(accent.name()));
-    setStatusBadge(badge_, texts, line.status());
+    setStatusBadge(badge_, texts, status);
     fee_->setText(line.feeName());
     restyle(fee_, QStringLiteral("color: %1; font-size: 14px;").arg(colors.textSecondary.name()));
 }
@@ -161,20 +163,12 @@ PaymentTile::PaymentTile(const Payment &payment, const AppLocalizations &texts, 
     row->addLayout(column, 1);
 }
 
-long long remainingCents(double finalAmount, const QList<Payment> &payments)
-{
-    long long remaining = wholeCents(finalAmount);
-    for (const Payment &payment : payments)
-        remaining -= wholeCents(payment.amount());
-    return remaining;
-}
-
 BalanceStrip::BalanceStrip(double finalAmount, const QList<Payment> &payments, const AppLocalizations &texts,
                            QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("invoiceBalance"));
-    const long long remaining = remainingCents(finalAmount, payments);
+    const long long remaining = BillingRepository::remainingCents(finalAmount, payments);
     const bool open = remaining > 0;
     const QColor accent = open ? kInvoiceAmber : kInvoiceGreen;
     setAttribute(Qt::WA_StyledBackground);

@@ -69,9 +69,6 @@ public:
     PaymentTile(const Payment &payment, const AppLocalizations &texts, QWidget *parent);
 };
 
-// The final amount less the payments, each counted in whole cents.
-long long remainingCents(double finalAmount, const QList<Payment> &payments);
-
 // Amber with what remains while anything does, else green "Fully paid".
 class BalanceStrip : public QWidget {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/page_title_bar.h"
 #include "app/core/widgets/theme_colors.h"
+#include "app/data/models/line_amounts.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/billing/billing_hub_parts.h"
 #include "app/features/billing/billing_providers.h"
@@ -154,12 +155,24 @@ void InvoiceDetailScreen::build()
     pull->setObjectName(QStringLiteral("invoiceDetailPull"));
     pull->setOnRefresh([this]() -> QCoro::Task<void> {
         container_->invalidate(paymentsForAssignmentProvider(line_->id()));
+        container_->invalidate(feeAssignmentProvider(line_->id()));
         co_return;
     });
     outer->addWidget(pull, 1);
 
     connect(record_, &QPushButton::clicked, this, [this] { showRecordPaymentSheet(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { cancelAssignment(); });
+}
+
+FeeAssignmentWithDetails InvoiceDetailScreen::current()
+{
+    // The line as stored now once it is read: after a payment or a
+    // cancellation it shows its new status. Until then, or when it cannot be
+    // read, the record the screen was opened with.
+    const auto state = watcher_->watch(feeAssignmentProvider(line_->id()));
+    if (state.hasValue() && state.value())
+        return *state.value();
+    return *line_;
 }
 
 void InvoiceDetailScreen::render()
@@ -169,8 +182,8 @@ void InvoiceDetailScreen::render()
     const auto texts = watcher_->watch(appLocalizationsProvider);
     const auto t = [&texts](const char *key) { return texts->text(QString::fromLatin1(key)); };
     const auto colors = themeColors(this);
-    const FeeAssignmentWithDetails &line = *line_;
-    const bool overdue = line.status() == FeeAssignmentStatus::overdue;
+    const FeeAssignmentWithDetails line = current();
+    const bool overdue = line.shownStatus() == FeeAssignmentStatus::overdue;
     bar_->setTitle(line.childFullName());
     header_->setLine(line, *texts);
 
@@ -192,12 +205,13 @@ void InvoiceDetailScreen::render()
     breakdownHeading_->setHeading(t("invoiceBreakdown"));
     baseRow_->set(t("invoiceBaseAmount"), formatRand(line.baseAmount()), colors.textSecondary, valueStyle);
     const QString green = QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(kInvoiceGreen.name());
+    // Rounded parts, so that base less discount is the total to the cent.
+    const LineAmounts amounts = LineAmounts::of(line.baseAmount(), line.discountPct());
     discountRow_->set(texts->format(QStringLiteral("invoiceSiblingDiscount"),
                                     {{QStringLiteral("pct"), QString::number(std::llround(line.discountPct()))}}),
-                      QStringLiteral("- ") + formatRand(line.baseAmount() * line.discountPct() / 100.0), kInvoiceGreen,
-                      green);
+                      QStringLiteral("- ") + formatRand(amounts.discount()), kInvoiceGreen, green);
     const QColor totalColor = overdue ? kInvoiceRed : kInvoiceGreen;
-    totalRow_->set(t("invoiceTotalDue"), formatRand(line.finalAmount()), colors.textPrimary,
+    totalRow_->set(t("invoiceTotalDue"), formatRand(amounts.total()), colors.textPrimary,
                    QStringLiteral("color: %1; font-size: 18px; font-weight: 800;").arg(totalColor.name()));
 
     paymentsHeading_->setHeading(t("invoicePaymentHistory"));
@@ -226,6 +240,7 @@ void InvoiceDetailScreen::renderPayments(const AppLocalizations &texts)
     clearLayout(column);
     const auto colors = themeColors(this);
     const auto state = watcher_->watch(paymentsForAssignmentProvider(line_->id()));
+    const double finalAmount = current().finalAmount();
     if (!state.hasValue()) {
         if (state.hasError()) {
             auto *error = new platform::ui::TextLabel(errorMessage(texts, state.error()), payments_);
@@ -265,7 +280,7 @@ void InvoiceDetailScreen::renderPayments(const AppLocalizations &texts)
     for (const Payment &payment : payments)
         card->column()->addWidget(new PaymentTile(payment, texts, card));
     column->addWidget(card);
-    column->addWidget(new BalanceStrip(line_->finalAmount(), payments, texts, payments_));
+    column->addWidget(new BalanceStrip(finalAmount, payments, texts, payments_));
 }
 
 QCoro::Task<void> InvoiceDetailScreen::showRecordPaymentSheet()
@@ -273,9 +288,16 @@ QCoro::Task<void> InvoiceDetailScreen::showRecordPaymentSheet()
     auto *host = platform::ui::WindowHost::of(this);
     if (!host || !line_)
         co_return;
-    const QString lineId = line_->id();
-    auto opening = RecordPaymentSheet::open(container_, host, *line_, [lineId](ProviderContainer &container) {
+    const FeeAssignmentWithDetails line = current();
+    const QString lineId = line.id();
+    // What remains, so that pressing again after a settled line pays nothing twice.
+    const auto payments = container_->read(paymentsForAssignmentProvider(lineId));
+    const long long remaining = payments.hasValue()
+        ? BillingRepository::remainingCents(line.finalAmount(), payments.value())
+        : wholeCents(line.finalAmount());
+    auto opening = RecordPaymentSheet::open(container_, host, line, remaining, [lineId](ProviderContainer &container) {
         container.invalidate(paymentsForAssignmentProvider(lineId));
+        container.invalidate(feeAssignmentProvider(lineId));
         container.invalidate(feeAssignmentsProvider(std::nullopt));
         container.invalidate(billingSummaryProvider);
         container.invalidate(overdueAssignmentsProvider);
@@ -291,6 +313,12 @@ QCoro::Task<void> InvoiceDetailScreen::cancelAssignment()
     platform::ui::WidgetAction action(this, *container_);
     const QString lineId = line_->id();
     const auto texts = container_->read(appLocalizationsProvider);
+    // Money received stays on its invoice: a line with payments is not cancelled.
+    const auto payments = container_->read(paymentsForAssignmentProvider(lineId));
+    if (payments.hasValue() && !payments.value().isEmpty()) {
+        host->showMessage(platform::ui::MessageBarRequest(texts->text(QStringLiteral("invoiceCancelHasPayments"))));
+        co_return;
+    }
     std::shared_ptr<BillingRepository> repository = container_->read(billingRepositoryProvider);
     platform::ui::ConfirmRequest request;
     request.title = texts->text(QStringLiteral("invoiceCancel"));
@@ -306,12 +334,21 @@ QCoro::Task<void> InvoiceDetailScreen::cancelAssignment()
         auto cancelling = repository->updateAssignmentStatus(lineId, FeeAssignmentStatus::cancelled);
         co_await std::move(cancelling);
     } catch (...) {
-        // Silent by design: the line keeps its status and nothing reloads.
+        // A refusal (payments recorded meanwhile, a line out of reach) is
+        // said, and the line is read again to show what it is now.
+        action.forData([lineId](ProviderContainer &container) {
+            container.invalidate(feeAssignmentProvider(lineId));
+        });
+        action.forWidget([&texts, failure = std::current_exception()](InvoiceDetailScreen &screen) {
+            showErrorBar(&screen, *texts, failure);
+        });
         co_return;
     }
-    action.forData([](ProviderContainer &container) {
+    action.forData([lineId](ProviderContainer &container) {
+        container.invalidate(feeAssignmentProvider(lineId));
         container.invalidate(feeAssignmentsProvider(std::nullopt));
         container.invalidate(billingSummaryProvider);
+        container.invalidate(overdueAssignmentsProvider);
     });
 }
 

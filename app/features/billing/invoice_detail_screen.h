@@ -1,7 +1,9 @@
 // One invoice line ("/billing/invoices/:id") as its record came through the
 // route: amount and status, child, fee, the breakdown, the payments with the
 // balance, and for super administrators and administrators the payment sheet
-// and cancelling. Without a record it only shows a progress ring.
+// and cancelling. The line is read again as it is stored, so its status and
+// buttons follow payments and cancelling. Without a record it only shows a
+// progress ring.
 #pragma once
 
 #include "app/core/widgets/rendered_widget.h"
@@ -34,6 +36,7 @@ public:
 
 private:
     void build();
+    FeeAssignmentWithDetails current();
     void render() override;
     void renderPayments(const AppLocalizations &texts);
 

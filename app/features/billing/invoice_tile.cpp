@@ -67,7 +67,7 @@ InvoiceTile::InvoiceTile(QWidget *parent)
 void InvoiceTile::setLine(const FeeAssignmentWithDetails &line, const AppLocalizations &texts)
 {
     const auto colors = themeColors(this);
-    const FeeAssignmentStatus status = line.status();
+    const FeeAssignmentStatus status = line.shownStatus();
     icon_->setPixmap(
         platform::ui::KitIcons::pixmap(statusIcon(status), 22, statusLabelColor(status), devicePixelRatioF()));
     restyle(icon_, QStringLiteral("background: %1; border-radius: 12px;").arg(bgColor(status).name()));

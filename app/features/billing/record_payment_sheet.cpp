@@ -7,7 +7,9 @@
 #include "app/features/billing/invoice_labels.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
+#include "platform/core/uuid.h"
 #include "platform/ui/busy_button.h"
+#include "platform/ui/confirm_dialog.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/text_label.h"
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace zumbel {
@@ -41,10 +44,10 @@ std::optional<QString> trimmedOrNone(const QLineEdit *edit)
 } // namespace
 
 RecordPaymentSheet::RecordPaymentSheet(ProviderContainer &container, FeeAssignmentWithDetails line,
-                                       platform::ui::DataCallback afterSave, QWidget *parent)
+                                       long long remainingCents, platform::ui::DataCallback afterSave, QWidget *parent)
     : RenderedWidget(parent), container_(&container),
       watcher_(new ProviderWatcher(container, this, [this] { render(); })), line_(std::move(line)),
-      afterSave_(std::move(afterSave))
+      remainingCents_(remainingCents), paymentId_(platform::core::newUuidV4()), afterSave_(std::move(afterSave))
 {
     setObjectName(QStringLiteral("recordPaymentSheet"));
     auto *outer = new QVBoxLayout(this);
@@ -75,7 +78,7 @@ RecordPaymentSheet::RecordPaymentSheet(ProviderContainer &container, FeeAssignme
     amount_ = new QLineEdit(amountRow);
     amount_->setObjectName(QStringLiteral("paymentAmount"));
     amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    amount_->setText(QString::number(line_.finalAmount(), 'f', 2));
+    amount_->setText(QString::number(double(std::max(remainingCents_, 0LL)) / 100.0, 'f', 2));
     amountLine->addWidget(amountPrefix_);
     amountLine->addWidget(amount_, 1);
     amountField_ = new LabeledField(QStringLiteral("paymentAmountField"), amountRow, form);
@@ -119,9 +122,10 @@ RecordPaymentSheet::RecordPaymentSheet(ProviderContainer &container, FeeAssignme
 }
 
 QCoro::Task<void> RecordPaymentSheet::open(ProviderContainer *container, platform::ui::WindowHost *host,
-                                           FeeAssignmentWithDetails line, platform::ui::DataCallback afterSave)
+                                           FeeAssignmentWithDetails line, long long remainingCents,
+                                           platform::ui::DataCallback afterSave)
 {
-    auto *sheet = new RecordPaymentSheet(*container, std::move(line), std::move(afterSave));
+    auto *sheet = new RecordPaymentSheet(*container, std::move(line), remainingCents, std::move(afterSave));
     platform::ui::SheetOptions options;
     // Tall enough for the whole form over the keyboard-free desktop window.
     options.height = platform::ui::SheetOptions::Height::Fraction;
@@ -140,6 +144,23 @@ std::optional<double> RecordPaymentSheet::parseAmount(const QString &text)
     if (!ok || !std::isfinite(value) || value <= 0)
         return std::nullopt;
     return value;
+}
+
+QCoro::Task<bool> RecordPaymentSheet::confirmOverpayment(long long overCents)
+{
+    auto *host = platform::ui::WindowHost::of(this);
+    if (!host)
+        co_return false;
+    const auto texts = container_->read(appLocalizationsProvider);
+    platform::ui::ConfirmRequest request;
+    request.title = texts->text(QStringLiteral("invoiceOverpayTitle"));
+    request.message = texts->format(QStringLiteral("invoiceOverpayMessage"),
+                                    {{QStringLiteral("amount"), formatRand(double(overCents) / 100.0)}});
+    request.confirmLabel = texts->text(QStringLiteral("invoiceOverpayConfirm"));
+    request.cancelLabel = texts->text(QStringLiteral("cancel"));
+    auto asking = platform::ui::ConfirmDialog::ask(host, request);
+    const bool yes = co_await std::move(asking);
+    co_return yes;
 }
 
 void RecordPaymentSheet::render()
@@ -195,11 +216,19 @@ QCoro::Task<void> RecordPaymentSheet::submit()
     if (!action.started())
         co_return;
     const double amount = parseAmount(amount_->text()).value_or(0);
-    std::shared_ptr<BillingRepository> repository = container_->read(billingRepositoryProvider);
+    const long long over = wholeCents(amount) - std::max(remainingCents_, 0LL);
+    if (over > 0) {
+        auto asking = confirmOverpayment(over);
+        const bool confirmed = co_await std::move(asking);
+        // The flag stays held while the question is open; a no frees it.
+        if (!confirmed || !action.widget())
+            co_return;
+    }
+    std::shared_ptr<BillingRepository> repository = action.container()->read(billingRepositoryProvider);
     const platform::ui::DataCallback afterSave = afterSave_;
     try {
         auto recording = repository->recordPayment(line_.id(), method_, trimmedOrNone(notes_),
-                                                   trimmedOrNone(reference_), amount, line_.finalAmount());
+                                                   trimmedOrNone(reference_), amount, line_.finalAmount(), paymentId_);
         co_await std::move(recording);
     } catch (...) {
         action.forWidget([failure = std::current_exception()](RecordPaymentSheet &sheet) {

@@ -1,6 +1,8 @@
-// The sheet that records a payment on one invoice line: the amount (the final
-// amount to start with), the method, a reference and notes. After a saved
-// payment it runs its callback and closes; a failure keeps it open.
+// The sheet that records a payment on one invoice line: the amount (what
+// remains to start with), the method, a reference and notes. More than
+// remains is asked about first. After a saved payment it runs its callback
+// and closes; a failure keeps it open, and pressing again sends the same
+// payment, which the backend keeps once.
 #pragma once
 
 #include "app/core/widgets/rendered_widget.h"
@@ -30,10 +32,11 @@ class RecordPaymentSheet : public RenderedWidget {
     Q_OBJECT
 public:
     RecordPaymentSheet(platform::state::ProviderContainer &container, FeeAssignmentWithDetails line,
-                       platform::ui::DataCallback afterSave, QWidget *parent = nullptr);
+                       long long remainingCents, platform::ui::DataCallback afterSave, QWidget *parent = nullptr);
 
     static QCoro::Task<void> open(platform::state::ProviderContainer *container, platform::ui::WindowHost *host,
-                                  FeeAssignmentWithDetails line, platform::ui::DataCallback afterSave);
+                                  FeeAssignmentWithDetails line, long long remainingCents,
+                                  platform::ui::DataCallback afterSave);
 
     // "," is the decimal separator; surrounding blanks are allowed. None for
     // anything that is not a finite number above 0.
@@ -46,10 +49,15 @@ public:
 private:
     void render() override;
     bool validate();
+    // Asks before recording overCents more than remains.
+    QCoro::Task<bool> confirmOverpayment(long long overCents);
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     FeeAssignmentWithDetails line_;
+    long long remainingCents_;
+    // Made when the sheet opens: every press sends this one payment.
+    QString paymentId_;
     platform::ui::DataCallback afterSave_;
     PaymentMethod method_ = PaymentMethod::eft;
     platform::ui::ActionFlag saving_{[this](bool) { render(); }};

@@ -9,6 +9,7 @@
 #include "app/core/widgets/page_title_bar.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
+#include "app/data/repositories/query_rows.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/classes/class_form_sheet.h"
 #include "app/features/classes/class_tile.h"
@@ -107,12 +108,11 @@ QCoro::Task<void> ManageClassesScreen::confirmDelete(SchoolClass schoolClass)
         co_return;
     try {
         // Only the row's flag: the children keep the class id they have.
-        auto updating = action.container()
-                            ->read(backendClientProvider)
-                            ->from(QStringLiteral("classes"))
-                            .update(QJsonObject{{QStringLiteral("is_active"), false}})
-                            .eq(QStringLiteral("id"), schoolClass.id())
-                            .execute();
+        auto updating = changedRows(action.container()
+                                        ->read(backendClientProvider)
+                                        ->from(QStringLiteral("classes"))
+                                        .update(QJsonObject{{QStringLiteral("is_active"), false}})
+                                        .eq(QStringLiteral("id"), schoolClass.id()));
         co_await std::move(updating);
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](ManageClassesScreen &screen) {

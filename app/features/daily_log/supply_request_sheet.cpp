@@ -1,6 +1,7 @@
 #include "app/features/daily_log/supply_request_sheet.h"
 
 #include "app/core/backend/backend_providers.h"
+#include "app/data/repositories/query_rows.h"
 #include "app/features/daily_log/daily_log_palette.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/core/errors.h"
@@ -356,10 +357,9 @@ QCoro::Task<void> SupplyRequestSheet::markFulfilled(SupplyRequest request)
     auto *client = container_->read(backendClientProvider);
     std::exception_ptr failure;
     try {
-        auto updating = client->from(kTable)
-                            .update(QJsonObject{{QStringLiteral("is_fulfilled"), true}})
-                            .eq(QStringLiteral("id"), request.id())
-                            .execute();
+        auto updating = changedRows(client->from(kTable)
+                                        .update(QJsonObject{{QStringLiteral("is_fulfilled"), true}})
+                                        .eq(QStringLiteral("id"), request.id()));
         co_await std::move(updating);
     } catch (...) {
         failure = std::current_exception();

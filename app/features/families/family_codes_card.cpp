@@ -3,6 +3,7 @@
 #include "app/core/backend/backend_providers.h"
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/theme_colors.h"
+#include "app/data/repositories/query_rows.h"
 #include "app/features/families/families_providers.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
@@ -201,12 +202,11 @@ QCoro::Task<bool> writeDebtorCode(QPointer<ProviderContainer> container, QPointe
                                   std::shared_ptr<const AppLocalizations> texts, QString familyId, QString code)
 {
     try {
-        auto writing = platform::state::alive(container)
-                           .read(backendClientProvider)
-                           ->from(QStringLiteral("families"))
-                           .update(QJsonObject{{QStringLiteral("debtor_code"), code}})
-                           .eq(QStringLiteral("id"), familyId)
-                           .execute();
+        auto writing = changedRows(platform::state::alive(container)
+                                       .read(backendClientProvider)
+                                       ->from(QStringLiteral("families"))
+                                       .update(QJsonObject{{QStringLiteral("debtor_code"), code}})
+                                       .eq(QStringLiteral("id"), familyId));
         co_await std::move(writing);
     } catch (...) {
         if (host)

@@ -5,6 +5,7 @@
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/page_title_bar.h"
 #include "app/core/widgets/theme_colors.h"
+#include "app/data/repositories/query_rows.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/families/edit_family_sheet.h"
@@ -108,10 +109,9 @@ QCoro::Task<void> FamilyDetailScreen::unlinkChild(QPointer<ProviderContainer> co
     auto unlinking =
         client->from(QStringLiteral("child_guardian_links")).remove().eq(QStringLiteral("child_id"), childId).execute();
     co_await std::move(unlinking);
-    auto leaving = client->from(QStringLiteral("children"))
-                       .update(QJsonObject{{QStringLiteral("family_id"), QJsonValue(QJsonValue::Null)}})
-                       .eq(QStringLiteral("id"), childId)
-                       .execute();
+    auto leaving = changedRows(client->from(QStringLiteral("children"))
+                                   .update(QJsonObject{{QStringLiteral("family_id"), QJsonValue(QJsonValue::Null)}})
+                                   .eq(QStringLiteral("id"), childId));
     co_await std::move(leaving);
     if (!container)
         co_return;

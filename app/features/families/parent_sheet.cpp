@@ -4,6 +4,7 @@
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/labeled_field.h"
 #include "app/core/widgets/theme_colors.h"
+#include "app/data/repositories/query_rows.h"
 #include "app/features/billing/billing_providers.h"
 #include "app/features/families/families_providers.h"
 #include "app/features/families/family_access.h"
@@ -212,11 +213,10 @@ QCoro::Task<void> ParentSheet::save()
         if (record_) {
             const QJsonObject row = editRow(*record_, first_->text(), last_->text(), email_->text(), phone_->text(),
                                             relationship_, emergency_->isChecked());
-            auto writing = container_->read(backendClientProvider)
-                               ->from(QStringLiteral("parent_records"))
-                               .update(row)
-                               .eq(QStringLiteral("id"), record_->id())
-                               .execute();
+            auto writing = changedRows(container_->read(backendClientProvider)
+                                           ->from(QStringLiteral("parent_records"))
+                                           .update(row)
+                                           .eq(QStringLiteral("id"), record_->id()));
             co_await std::move(writing);
         } else {
             const QJsonValue email = orNull(email_->text());

@@ -138,7 +138,8 @@ TEST_F(AccessRules, AdministratorLadderWithinTheSchool)
          "insert into public.payments (fee_assignment_id, amount, method, recorded_by) "
          "values ('{FA1}', 10, 'cash', '{head1}')",
          Deny},
-        {"adm1", "update public.fee_assignments set status = 'cancelled' where id = '{FA1}'", Allow},
+        // FA1 has a payment: money received is never cancelled away.
+        {"adm1", "update public.fee_assignments set status = 'cancelled' where id = '{FA1}'", Deny},
         {"head1", "update public.fee_assignments set status = 'cancelled' where id = '{FA1}'", Deny},
         {"adm1", "update public.fee_assignments set final_amount = 1 where id = '{FA1}'", Deny},
         // calendar: super_admin and admin

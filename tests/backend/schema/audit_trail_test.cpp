@@ -47,7 +47,8 @@ TEST_F(AuditTrail, RowsWithoutSchoolColumnAreFiledUnderTheirSchool)
     execOk("insert into public.messages (thread_id, sender_id, body) values ('{T1}', '{t1a}', 'not audited')");
     execOk("commit");
     m_fixture->beginAs("adm1");
-    execOk("update public.fee_assignments set status = 'paid' where id = '{FA1}'");
+    execOk("insert into public.payments (fee_assignment_id, amount, method, recorded_by) "
+           "values ('{FA1}', 10, 'cash', '{adm1}')");
     execOk("commit");
     // Work done without a signed-in user has no author.
     execOk("insert into public.child_allergies (child_id, allergen) values ('{k2}', 'Eggs')");
@@ -57,8 +58,7 @@ TEST_F(AuditTrail, RowsWithoutSchoolColumnAreFiledUnderTheirSchool)
     ASSERT_EQ(rows.rows.size(), 3u);
     EXPECT_EQ(rows.rows[0],
               (std::vector<Param>{"sleep_entries", AccessFixture::id("S1"), AccessFixture::email("t1a")}));
-    EXPECT_EQ(rows.rows[1],
-              (std::vector<Param>{"fee_assignments", AccessFixture::id("S1"), AccessFixture::email("adm1")}));
+    EXPECT_EQ(rows.rows[1], (std::vector<Param>{"payments", AccessFixture::id("S1"), AccessFixture::email("adm1")}));
     EXPECT_EQ(rows.rows[2], (std::vector<Param>{"child_allergies", AccessFixture::id("S2"), {}}));
     // Only administrators of the school read it.
     EXPECT_EQ(m_fixture->as("t1a", "select 1 from public.audit_log").affected, 0);

@@ -86,7 +86,7 @@ TEST(BillingRepository, ListReadsWriteThroughAndAnswerFromTheCacheOffline)
     const QString fee = addFee(sid, QDate::currentDate());
     const QString pending = addLine(fee, elder, 1000, QStringLiteral("pending"));
     const QString paid = addLine(fee, younger, 900, QStringLiteral("paid"));
-    const QString cancelled = addLine(fee, elder, 100, QStringLiteral("cancelled"));
+    const QString cancelled = addLine(addFee(sid, QDate::currentDate()), elder, 100, QStringLiteral("cancelled"));
 
     struct Step {
         const char *what;
@@ -198,15 +198,15 @@ TEST(BillingRepository, SummaryAndOverdueListFollowStatusAndDueDate)
     const QString sid = s.school.schoolId;
     const QString child = addChild(sid, s.school.classId, std::nullopt, QStringLiteral("Kid"), "2020-01-01");
     const QDate today = QDate::currentDate();
-    const QString nextMonth = addFee(sid, today.addMonths(1));
-    const QString yesterday = addFee(sid, today.addDays(-1));
-    const QString tenDaysAgo = addFee(sid, today.addDays(-10));
-    addLine(nextMonth, child, 1000, QStringLiteral("pending"));
-    const QString partial = addLine(yesterday, child, 500, QStringLiteral("partial"));
-    addLine(nextMonth, child, 300, QStringLiteral("overdue"));
-    addLine(yesterday, child, 800, QStringLiteral("paid"));
-    addLine(yesterday, child, 999, QStringLiteral("cancelled"));
-    const QString old = addLine(tenDaysAgo, child, 700, QStringLiteral("pending"));
+    // A fee each: a child is billed once per fee.
+    const QDate nextMonth = today.addMonths(1);
+    const QDate yesterday = today.addDays(-1);
+    addLine(addFee(sid, nextMonth), child, 1000, QStringLiteral("pending"));
+    const QString partial = addLine(addFee(sid, yesterday), child, 500, QStringLiteral("partial"));
+    const QString overdueAhead = addLine(addFee(sid, nextMonth), child, 300, QStringLiteral("overdue"));
+    addLine(addFee(sid, yesterday), child, 800, QStringLiteral("paid"));
+    addLine(addFee(sid, yesterday), child, 999, QStringLiteral("cancelled"));
+    const QString old = addLine(addFee(sid, today.addDays(-10)), child, 700, QStringLiteral("pending"));
 
     const BillingSummary summary = runTask(s.repo->getBillingSummary(sid));
     EXPECT_EQ(summary.pendingCount(), 1);
@@ -214,9 +214,10 @@ TEST(BillingRepository, SummaryAndOverdueListFollowStatusAndDueDate)
     EXPECT_DOUBLE_EQ(summary.overdueAmount(), 1500);
     EXPECT_DOUBLE_EQ(summary.totalOutstanding(), 2500);
 
-    // Open lines past their due date, earliest first; "overdue" due next month is not yet past.
+    // Overdue by the same rule as the figures, earliest due date first: a line
+    // stored as overdue is listed before its due date too.
     const QList<FeeAssignmentWithDetails> overdue = runTask(s.repo->getOverdueAssignments(sid));
-    EXPECT_EQ(idsOf(overdue), (QStringList{old, partial}));
+    EXPECT_EQ(idsOf(overdue), (QStringList{old, partial, overdueAhead}));
     ASSERT_FALSE(overdue.isEmpty());
     EXPECT_EQ(overdue[0].daysOverdue(), 10);
     EXPECT_EQ(overdue[0].childFullName(), "Kid Test");
@@ -237,7 +238,6 @@ TEST(BillingRepository, PaymentSetsPaidOrPartialByTheLinesPayments)
     SignedIn s;
     const QString sid = s.school.schoolId;
     const QString child = addChild(sid, s.school.classId, std::nullopt, QStringLiteral("Kid"), "2020-01-01");
-    const QString fee = addFee(sid, QDate::currentDate());
     struct Case {
         const char *what;
         const char *status;
@@ -259,7 +259,7 @@ TEST(BillingRepository, PaymentSetsPaidOrPartialByTheLinesPayments)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const QString line = addLine(fee, child, c.finalAmount, c.status);
+        const QString line = addLine(addFee(sid, QDate::currentDate()), child, c.finalAmount, c.status);
         int day = 1;
         for (double amount : c.earlier)
             serviceInsert(QStringLiteral("payments"),

@@ -293,3 +293,48 @@ TEST(StaffAccess, TilesSaveRemoveAndRestoreAgainstTheStandIn)
     EXPECT_EQ(saved.value("role").toString(), "headmaster");
     EXPECT_TRUE(saved.value("class_id").isNull());
 }
+
+TEST(StaffAccess, RoleChangesTheSchoolsRulesRefuseAreNotSaved)
+{
+    // A school with a headmaster (signed in), its one administrator and a teacher.
+    const StaffSchool school = freshStaffSchool(QStringLiteral("headmaster"));
+    const TestUser admin = signUpUser(QStringLiteral("admin"));
+    grantRole(admin, school.schoolId, QStringLiteral("admin"));
+    const TestUser teacher = signUpUser(QStringLiteral("teacher"));
+    grantRole(teacher, school.schoolId, QStringLiteral("teacher"), school.classId);
+    const auto roleRow = [&](const QString &user) {
+        return serviceSelect(QStringLiteral("user_roles?select=id,role,class_id,is_active,user_id&school_id=eq.%1&"
+                                            "user_id=eq.%2")
+                                 .arg(school.schoolId, user))
+            .first()
+            .toObject();
+    };
+    AdminFixture f;
+    f.signInAs(school.staff);
+    auto &c = f.scope.container();
+    const auto chips = [](StaffEditSheet &sheet) {
+        return sheet.findChild<platform::ui::ChoiceChips *>(QStringLiteral("staffEditRoles"));
+    };
+
+    // A headmaster is not offered the administrator role ...
+    StaffEditSheet teacherSheet(c, roleRow(teacher.id), [] {});
+    EXPECT_FALSE(chips(teacherSheet)->chip(QStringLiteral("admin"))->isVisibleTo(&teacherSheet));
+    EXPECT_TRUE(chips(teacherSheet)->isEnabled());
+    // ... cannot change their own role ...
+    StaffEditSheet ownSheet(c, roleRow(school.staff.id), [] {});
+    EXPECT_FALSE(chips(ownSheet)->isEnabled());
+    EXPECT_EQ(ownSheet.findChild<QLabel *>(QStringLiteral("staffEditOwnRole"))->text(),
+              "You cannot change your own role.");
+    // ... and a change to the administrator's row, which the backend leaves
+    // untouched without an error, is not taken for saved.
+    bool saved = false;
+    StaffEditSheet adminSheet(c, roleRow(admin.id), [&saved] { saved = true; });
+    adminSheet.chooseRole(QStringLiteral("teacher"));
+    runTask(adminSheet.save());
+    EXPECT_FALSE(saved);
+    runTask(adminSheet.toggleAccess());
+    EXPECT_FALSE(saved);
+    const QJsonObject kept = roleRow(admin.id);
+    EXPECT_EQ(kept.value("role").toString(), "admin");
+    EXPECT_TRUE(kept.value("is_active").toBool());
+}

@@ -89,7 +89,7 @@ TEST(BillingHub, BadgesCountTheOverdueListAndCardsTheSummary)
     const StaffSchool school = freshStaffSchool(QStringLiteral("admin"));
     const QString mia = addChild(school.schoolId, school.classId, std::nullopt, "Mia", "2021-02-02");
     addLine(addFee(school.schoolId, QDate::currentDate().addDays(-7)), mia, 1234.5, "pending");
-    // Marked overdue but due next week: the summary counts it, the overdue list not yet.
+    // Marked overdue but due next week: overdue by the one rule, in the list as in the summary.
     addLine(addFee(school.schoolId, QDate::currentDate().addDays(7)), mia, 40, "overdue");
 
     Hub hub(school.staff);
@@ -97,7 +97,7 @@ TEST(BillingHub, BadgesCountTheOverdueListAndCardsTheSummary)
     EXPECT_EQ(hub.text("billingOutstandingValue"), "R1" + nbsp + "274,50");
     EXPECT_EQ(hub.text("billingOverdueValue"), "R1" + nbsp + "274,50");
     EXPECT_EQ(hub.text("billingOverdueSubtitle"), "2 accounts");
-    EXPECT_EQ(hub.get<BillingActionButton>("billingViewOverdue")->badgeCount(), 1);
+    EXPECT_EQ(hub.get<BillingActionButton>("billingViewOverdue")->badgeCount(), 2);
 }
 
 TEST(BillingHub, AccountsCountedInBothLanguages)

@@ -76,9 +76,10 @@ TEST(BillingProviders, SummaryIsSharedAndStatusEntriesReloadOnTheirOwn)
 {
     const StaffSchool school = freshStaffSchool(QStringLiteral("admin"));
     const QString mia = addChild(school.schoolId, school.classId, std::nullopt, "Mia", "2021-02-02");
-    const QString fee = addFee(school.schoolId, QDate::currentDate().addDays(7));
-    addLine(fee, mia, 100, "pending");
-    addLine(fee, mia, 40, "overdue"); // due next week: in the summary only
+    // A fee each: a child is billed once per fee.
+    const auto fee = [&] { return addFee(school.schoolId, QDate::currentDate().addDays(7)); };
+    addLine(fee(), mia, 100, "pending");
+    addLine(fee(), mia, 40, "overdue"); // due next week, but marked overdue: overdue everywhere
 
     CountingTransport counting;
     AppTestScope::Options options;
@@ -96,14 +97,14 @@ TEST(BillingProviders, SummaryIsSharedAndStatusEntriesReloadOnTheirOwn)
     EXPECT_DOUBLE_EQ(summary.overdueAmount(), 40);
     EXPECT_EQ(summary.overdueCount(), 1);
     EXPECT_EQ(summary.pendingCount(), 1);
-    EXPECT_TRUE(runTask(c.future(overdueAssignmentsProvider)).isEmpty());
+    EXPECT_EQ(runTask(c.future(overdueAssignmentsProvider)).size(), 1);
 
     auto all = c.listen(feeAssignmentsProvider(std::nullopt), [](auto *, const auto &) {});
     auto pending = c.listen(feeAssignmentsProvider(FeeAssignmentStatus::pending), [](auto *, const auto &) {});
     EXPECT_EQ(runTask(c.future(feeAssignmentsProvider(std::nullopt))).size(), 2);
     EXPECT_EQ(runTask(c.future(feeAssignmentsProvider(FeeAssignmentStatus::pending))).size(), 1);
 
-    addLine(fee, mia, 5, "pending");
+    addLine(fee(), mia, 5, "pending");
     c.invalidate(feeAssignmentsProvider(std::nullopt));
     EXPECT_TRUE(waitUntil([&] {
         const auto v = c.read(feeAssignmentsProvider(std::nullopt));

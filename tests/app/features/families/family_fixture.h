@@ -35,21 +35,23 @@ struct FamilyFixture : SchoolScreenFixture {
     {
         return addChild(school.schoolId, school.classId, familyId, firstName, "2021-05-01", active);
     }
-    // One invoice line per status for the child, each of the given amount.
+    // One invoice line per status for the child, each of the given amount,
+    // each under a fee of its own: a child is billed once per fee.
     void lines(const QString &childId, const QStringList &statuses, double amount) const
     {
-        const QString feeId = serviceInsert(
-                                  "fees",
-                                  {{"school_id", school.schoolId}, {"name", "Tuition"}, {"due_date", "2026-03-01"}})
-                                  .value("id")
-                                  .toString();
         QJsonArray rows;
-        for (const QString &status : statuses)
+        for (const QString &status : statuses) {
+            const QString feeId = serviceInsert(
+                                      "fees",
+                                      {{"school_id", school.schoolId}, {"name", "Tuition"}, {"due_date", "2026-03-01"}})
+                                      .value("id")
+                                      .toString();
             rows.append(QJsonObject{{"fee_id", feeId},
                                     {"child_id", childId},
                                     {"base_amount", amount},
                                     {"final_amount", amount},
                                     {"status", status}});
+        }
         serviceInsertMany("fee_assignments", rows);
     }
     static QJsonObject childRow(const QString &id) { return row("children", id); }

@@ -1,5 +1,6 @@
 // The invoice detail against the stand-in: what each role may do on each
-// status, the rows the record gives, payments settled to the cent, the
+// status, the rows the record gives, payments settled to the cent with the
+// screen following the line's new status, paying over what remains, the
 // amount checks, cancelling, and the payments out of reach.
 #include "app/core/widgets/labeled_field.h"
 #include "app/features/billing/invoice_detail_screen.h"
@@ -132,36 +133,42 @@ TEST(InvoiceDetail, PaymentsSettleTheLineToTheCent)
         double base;
         double pct;
         QStringList amounts; // typed one after the other; empty text: the prefilled amount
+        QStringList prefilled; // what the sheet offers before each
         QStringList statuses; // stored after each
         QStringList balances; // the strip after each
     };
     const Case cases[] = {
-        {"prefilled on a discounted line", 1000, 10, {""}, {"paid"}, {"Fully paid"}},
+        {"prefilled on a discounted line", 1000, 10, {""}, {"900.00"}, {"paid"}, {"Fully paid"}},
+        // 185.175 rounds to 185.18; the total is what that leaves, not 1049.325 rounded.
+        {"prefilled on a line a half cent off", 1234.50, 15, {""}, {"1049.32"}, {"paid"}, {"Fully paid"}},
         {"half, then the other half",
          1000,
          0,
-         {"500", "500"},
+         {"500", ""},
+         {"1000.00", "500.00"},
          {"partial", "paid"},
          {"R500,00 remaining", "Fully paid"}},
         {"20.20, 10.10, 30.30 of 60.60",
          60.60,
          0,
          {"20.20", "10.10", "30.30"},
+         {"60.60", "40.40", "30.30"},
          {"partial", "partial", "paid"},
          {"R40,40 remaining", "R30,30 remaining", "Fully paid"}},
         {"0.10, 0.70, 0.20 of 1.00",
          1.00,
          0,
          {"0,10", "0.70", "0.20"},
+         {"1.00", "0.90", "0.20"},
          {"partial", "partial", "paid"},
          {"R0,90 remaining", "R0,20 remaining", "Fully paid"}},
         {"3 x 33.33 of 99.99",
          99.99,
          0,
          {"33.33", "33.33", "33.33"},
+         {"99.99", "66.66", "33.33"},
          {"partial", "partial", "paid"},
          {"R66,66 remaining", "R33,33 remaining", "Fully paid"}},
-        {"more than the final amount", 100, 0, {"150"}, {"paid"}, {"Fully paid"}},
     };
     DetailFixture f;
     for (const Case &c : cases) {
@@ -170,27 +177,57 @@ TEST(InvoiceDetail, PaymentsSettleTheLineToTheCent)
         f.openDetail(id);
         for (int i = 0; i < c.amounts.size(); ++i) {
             SCOPED_TRACE(i);
-            if (c.amounts[i].isEmpty()) {
-                f.openSheet();
-                EXPECT_EQ(f.inModal<QLineEdit>(QStringLiteral("paymentAmount"))->text(), "900.00");
-                QTest::mouseClick(f.inModal<QPushButton>(QStringLiteral("paymentSubmit")), Qt::LeftButton);
-                ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
-                ASSERT_TRUE(waitUntil([&] {
-                    const auto p = f.scope.container().read(paymentsForAssignmentProvider(id));
-                    return p.hasValue() && !p.isLoading() && p.value().size() == 1;
-                }));
-                EXPECT_TRUE(waitUntil([&] { return f.visible(QStringLiteral("invoiceBalance")); }));
-            } else {
-                f.pay(id, c.amounts[i], i + 1);
-            }
+            f.openSheet();
+            EXPECT_EQ(f.inModal<QLineEdit>(QStringLiteral("paymentAmount"))->text(), c.prefilled[i]);
+            if (!c.amounts[i].isEmpty())
+                f.inModal<QLineEdit>(QStringLiteral("paymentAmount"))->setText(c.amounts[i]);
+            QTest::mouseClick(f.inModal<QPushButton>(QStringLiteral("paymentSubmit")), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+            ASSERT_TRUE(waitUntil([&] {
+                const auto p = f.scope.container().read(paymentsForAssignmentProvider(id));
+                return p.hasValue() && !p.isLoading() && p.value().size() == i + 1;
+            }));
             EXPECT_EQ(f.storedStatus(id), c.statuses[i]);
             EXPECT_TRUE(waitUntil([&] { return f.balance() == c.balances[i]; })) << f.balance().toStdString();
+            // The screen shows the line as it is now: its status and its buttons.
+            const bool paid = c.statuses[i] == "paid";
+            EXPECT_TRUE(waitUntil([&] {
+                return f.get<platform::ui::StatusPill>(QStringLiteral("invoiceHeaderStatus"))->text() ==
+                    (paid ? "Paid" : "Partial");
+            }));
+            EXPECT_EQ(f.visible(QStringLiteral("invoiceRecordPayment")), !paid) << "no second payment of a paid line";
+            EXPECT_FALSE(f.visible(QStringLiteral("invoiceCancel")));
         }
-        // The record as it was opened: header and buttons unchanged.
-        EXPECT_EQ(f.get<platform::ui::StatusPill>(QStringLiteral("invoiceHeaderStatus"))->text(), "Pending");
-        EXPECT_TRUE(f.visible(QStringLiteral("invoiceRecordPayment")));
         f.close();
     }
+}
+
+TEST(InvoiceDetail, PayingMoreThanRemainsAsksAndSaysByHowMuch)
+{
+    DetailFixture f;
+    const QString id = f.line(100, "pending");
+    f.openDetail(id);
+    f.pay(id, QStringLiteral("60"), 1);
+    ASSERT_TRUE(waitUntil([&] { return f.visible(QStringLiteral("invoiceRecordPayment")); }));
+    f.openSheet();
+    EXPECT_EQ(f.inModal<QLineEdit>(QStringLiteral("paymentAmount"))->text(), "40.00") << "what remains";
+    // 150 against 40 remaining: asked first, and kept back on "Cancel".
+    EXPECT_EQ(f.submit(QStringLiteral("150")), "");
+    ASSERT_TRUE(waitUntil([&] { return f.inModal(QStringLiteral("confirmAccept")) != nullptr; }));
+    EXPECT_EQ(f.inModal<QLabel>(QStringLiteral("dialogMessage"))->text(),
+              "This is R110,00 more than remains on this invoice. Record it anyway?");
+    f.click(QStringLiteral("confirmCancel"));
+    ASSERT_TRUE(
+        waitUntil([&] { return f.sheet() != nullptr && f.top()->findChild<QWidget *>("confirmAccept") == nullptr; }));
+    EXPECT_EQ(f.storedPayments(id).size(), 1);
+    // Confirmed: recorded, and the line is paid.
+    QTest::mouseClick(f.inModal<QPushButton>(QStringLiteral("paymentSubmit")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return f.inModal(QStringLiteral("confirmAccept")) != nullptr; }));
+    f.click(QStringLiteral("confirmAccept"));
+    ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return f.storedPayments(id).size() == 2; }));
+    EXPECT_EQ(f.storedStatus(id), "paid");
+    EXPECT_TRUE(waitUntil([&] { return !f.visible(QStringLiteral("invoiceRecordPayment")); }));
 }
 
 TEST(InvoiceDetail, PaymentReloadsTheListsThatShowTheLine)
@@ -274,7 +311,7 @@ TEST(InvoiceDetail, ParsingAcceptsOnlyFinitePositiveNumbers)
     }
 }
 
-TEST(InvoiceDetail, CancellingAsksAndIsSilentOnFailure)
+TEST(InvoiceDetail, CancellingAsksAndTheScreenFollows)
 {
     DetailFixture f;
     struct Row {
@@ -299,9 +336,32 @@ TEST(InvoiceDetail, CancellingAsksAndIsSilentOnFailure)
         row.answer(f);
         ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
         EXPECT_TRUE(waitUntil([&] { return f.storedStatus(id) == row.stored; }));
-        EXPECT_TRUE(f.visible(QStringLiteral("invoiceCancel"))) << "the screen keeps the record it was given";
+        // A cancelled line offers neither button any more.
+        const bool cancelled = QString::fromLatin1(row.stored) == "cancelled";
+        EXPECT_TRUE(waitUntil([&] { return f.visible(QStringLiteral("invoiceCancel")) == !cancelled; }));
+        EXPECT_EQ(f.visible(QStringLiteral("invoiceRecordPayment")), !cancelled);
+        EXPECT_EQ(f.get<platform::ui::StatusPill>(QStringLiteral("invoiceHeaderStatus"))->text(),
+                  cancelled ? "Cancelled" : "Pending");
         f.close();
     }
+}
+
+TEST(InvoiceDetail, ALineThatGotAPaymentMeanwhileIsNotCancelled)
+{
+    DetailFixture f;
+    const QString id = f.line(400, "pending");
+    f.openDetail(id);
+    ASSERT_TRUE(f.visible(QStringLiteral("invoiceCancel")));
+    // Paid on another device while this screen shows it as pending.
+    serviceInsert(QStringLiteral("payments"), {{"fee_assignment_id", id}, {"amount", 100}, {"method", "cash"}});
+    f.click(QStringLiteral("invoiceCancel"));
+    ASSERT_TRUE(waitUntil([&] { return f.inModal(QStringLiteral("confirmAccept")) != nullptr; }));
+    f.click(QStringLiteral("confirmAccept"));
+    EXPECT_TRUE(f.waitForMessage(QStringLiteral("Error: This invoice has payments and cannot be cancelled")));
+    EXPECT_EQ(f.storedStatus(id), "partial");
+    // The line is read again: partial, so no cancelling is offered any more.
+    EXPECT_TRUE(waitUntil([&] { return !f.visible(QStringLiteral("invoiceCancel")); }));
+    EXPECT_EQ(f.get<platform::ui::StatusPill>(QStringLiteral("invoiceHeaderStatus"))->text(), "Partial");
 }
 
 namespace {
@@ -327,7 +387,7 @@ AppTestScope::Options refusing(const QByteArray &method, const QString &table)
 TEST(InvoiceDetail, FailuresOfCancellingAndRecording)
 {
     {
-        // Cancelling that fails: nothing on screen, the line keeps its status.
+        // Cancelling that fails: said on screen, the line keeps its status.
         DetailFixture f(QStringLiteral("admin"), refusing("PATCH", QStringLiteral("fee_assignments")));
         const QString id = f.line(400, "pending");
         f.openDetail(id);
@@ -335,9 +395,7 @@ TEST(InvoiceDetail, FailuresOfCancellingAndRecording)
         ASSERT_TRUE(waitUntil([&] { return f.inModal(QStringLiteral("confirmAccept")) != nullptr; }));
         f.click(QStringLiteral("confirmAccept"));
         ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents();
-        EXPECT_EQ(f.message(), "");
+        EXPECT_TRUE(f.waitForMessage(QStringLiteral("Error: refused by the test")));
         EXPECT_EQ(f.storedStatus(id), "pending");
     }
     {

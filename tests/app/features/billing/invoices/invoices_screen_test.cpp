@@ -141,12 +141,37 @@ TEST(InvoiceList, ClearButtonTilesAndOpeningALine)
         EXPECT_EQ(tile->findChild<QLabel *>("invoiceTileDue")->text(), t.third);
     }
 
-    // A tap opens the line's detail with its record: no read of the line.
+    // A tap opens the line's detail with its record.
     f.click(QStringLiteral("invoiceTile_") + f.ids["benSwimming"]);
     ASSERT_TRUE(f.waitFor(QStringLiteral("/billing/invoices/") + f.ids["benSwimming"]));
     ASSERT_TRUE(waitUntil([&] { return f.find(QStringLiteral("invoiceHeaderAmount")) != nullptr; }));
     EXPECT_EQ(f.shown(QStringLiteral("invoiceHeaderAmount")), "R200,00");
     EXPECT_EQ(f.shown(QStringLiteral("invoiceFeeRowValue")), "Swimming");
+}
+
+TEST(InvoiceList, OpenLinesPastTheirDueDateAreOverdue)
+{
+    // Nothing writes "overdue": the due date decides, in the pill and the badge.
+    InvoiceFixture f;
+    const QString ben = addChild(f.school.schoolId, f.school.classId, std::nullopt, QStringLiteral("Ben"),
+                                 "2020-05-01");
+    const QDate past = QDate::currentDate().addDays(-3);
+    const QString pending = f.addLine(f.addFee(QStringLiteral("Tuition"), past), ben, 300, 0, "pending");
+    const QString partial = f.addLine(f.addFee(QStringLiteral("Art"), past), ben, 200, 0, "partial");
+    const QString paid = f.addLine(f.addFee(QStringLiteral("Swimming"), past), ben, 100, 0, "paid");
+    f.router->push(QStringLiteral("/billing/invoices"));
+    ASSERT_TRUE(f.waitFor(QStringLiteral("/billing/invoices")));
+    f.click(QStringLiteral("invoicesPill_overdue"));
+    EXPECT_TRUE(waitUntil([&] {
+        return f.visible(QStringLiteral("invoiceTile_") + pending) &&
+            f.visible(QStringLiteral("invoiceTile_") + partial);
+    }));
+    EXPECT_FALSE(f.visible(QStringLiteral("invoiceTile_") + paid));
+    auto *badge =
+        f.get(QStringLiteral("invoiceTile_") + pending)->findChild<platform::ui::StatusPill *>("invoiceTileStatus");
+    EXPECT_EQ(badge->text(), "Overdue");
+    f.click(QStringLiteral("invoicesPill_pending"));
+    EXPECT_TRUE(waitUntil([&] { return f.visible(QStringLiteral("invoicesEmpty")); })) << "not under pending";
 }
 
 TEST(InvoiceList, AfrikaansLabels)

@@ -274,7 +274,7 @@ QByteArray sidewaysPhonePhoto()
     // "Exif", a little-endian TIFF header and one directory holding the orientation.
     const QByteArray exif = QByteArrayLiteral(
         "Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0");
-    const qsizetype at = 2 + ((qsizetype(uchar(jpeg[4])) << 8) | uchar(jpeg[5])); // after the JFIF header
+    const qsizetype at = 4 + ((qsizetype(uchar(jpeg[4])) << 8) | uchar(jpeg[5])); // after the JFIF header
     QByteArray segment("\xFF\xE1", 2);
     segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF)).append(exif);
     return jpeg.left(at) + segment + jpeg.mid(at);

@@ -1,8 +1,10 @@
-// Per-child blurred copies: ours (libjpeg-turbo decode once, a copy, our own
-// blur, libjpeg-turbo encode) against libvips doing the same for each copy as
-// the anchor measured it (jpegload_buffer, crop, gaussblur sigma 40/3 with
-// min_ampl 0.05, insert, jpegsave Q 85, concurrency 1). Both run on the same
-// bytes, alternately within each iteration, so they see the same machine.
+// Per-child blurred copies: ours (libjpeg-turbo decode once, fitted inside
+// 1200 × 1200 and turned upright, a copy, our own blur, libjpeg-turbo encode)
+// against libvips doing the same work for each copy (thumbnail_buffer to
+// 1200 with shrink-on-load, crop, gaussblur with the same sigma as ours for
+// that box and min_ampl 0.05, insert, jpegsave Q 85 without metadata,
+// concurrency 1). Both run on the same bytes, alternately within each
+// iteration, so they see the same machine.
 // Counters are per copy: ours_ms (each copy prepared on a pool thread, all
 // copies at once), ours_1t_ms (one thread), vips_ms, ratio = ours_ms / vips_ms;
 // the codec benchmarks time decode + encode alone.
@@ -42,7 +44,7 @@ struct Sample {
     int height = 0;
 };
 
-// A photo-like JPEG with EXIF and ICC, and `children` boxes of side `side`
+// A photo-like JPEG with a camera's EXIF and ICC, and `children` boxes of side `side`
 // spread over it in a loose grid.
 Sample makeSample(int width, int height, int children, int side)
 {
@@ -69,11 +71,11 @@ Sample makeSample(int width, int height, int children, int side)
 double oursPooled(const Sample &sample, QThreadPool &pool)
 {
     const auto start = Clock::now();
-    auto decoded = zumbel::platform::image::decodeImage(sample.jpeg);
+    auto decoded = zumbel::platform::image::decodeImage(sample.jpeg, zumbel::kPhotoBound);
     if (!decoded)
         throw std::runtime_error("undecodable sample");
     auto source = std::make_shared<const zumbel::platform::image::DecodedImage>(std::move(*decoded));
-    const PixelBoxes boxes = zumbel::pixelBoxes(sample.boxes, *source);
+    const PixelBoxes boxes = zumbel::pixelBoxes(sample.boxes, source->image);
     QList<QFuture<QByteArray>> copies;
     for (const auto &[owner, box] : boxes)
         copies << zumbel::platform::core::runOn<QByteArray>(
@@ -86,35 +88,38 @@ double oursPooled(const Sample &sample, QThreadPool &pool)
 double oursOneThread(const Sample &sample)
 {
     const auto start = Clock::now();
-    auto decoded = zumbel::platform::image::decodeImage(sample.jpeg);
-    const PixelBoxes boxes = zumbel::pixelBoxes(sample.boxes, *decoded);
+    auto decoded = zumbel::platform::image::decodeImage(sample.jpeg, zumbel::kPhotoBound);
+    const PixelBoxes boxes = zumbel::pixelBoxes(sample.boxes, decoded->image);
     for (const auto &[owner, box] : boxes)
         benchmark::DoNotOptimize(zumbel::makeVariant(*decoded, boxes, owner));
     return millis(start);
 }
 
-// The anchor's libvips pipeline: a fresh load for every copy.
+// The same work in libvips: a fresh load for every copy.
 double vipsCopies(const Sample &sample)
 {
     const auto start = Clock::now();
     const auto *data = sample.jpeg.constData();
     const size_t size = size_t(sample.jpeg.size());
-    // Same pixel boxes as ours (orientation 1).
-    zumbel::platform::image::DecodedImage shape;
-    shape.image = QImage(sample.width, sample.height, QImage::Format_RGBA8888);
-    const PixelBoxes boxes = zumbel::pixelBoxes(sample.boxes, shape);
-    for (const auto &[owner, ownBox] : boxes) {
+    const int side = zumbel::kPhotoBound.width();
+    for (qsizetype copyIndex = 0; copyIndex < sample.boxes.size(); ++copyIndex) {
         VipsImage *copy = nullptr;
-        if (vips_jpegload_buffer(const_cast<char *>(data), size, &copy, nullptr))
+        if (vips_thumbnail_buffer(const_cast<char *>(data), size, &copy, side, "height", side, "size", VIPS_SIZE_DOWN,
+                                  nullptr))
             throw std::runtime_error(vips_error_buffer());
+        // Same pixel boxes as ours, on the picture as libvips fitted it.
+        const PixelBoxes boxes = zumbel::pixelBoxes(
+            sample.boxes, QImage(vips_image_get_width(copy), vips_image_get_height(copy), QImage::Format_RGBA8888));
+        const QString owner = boxes[copyIndex].first;
         for (const auto &[other, box] : boxes) {
             if (other == owner || box.width < 1 || box.height < 1)
                 continue;
             VipsImage *crop = nullptr;
             VipsImage *blurred = nullptr;
             VipsImage *inserted = nullptr;
+            const double sigma = 2.0 * zumbel::blurRadiusFor(box) / 3.0;
             if (vips_crop(copy, &crop, box.x, box.y, box.width, box.height, nullptr) ||
-                vips_gaussblur(crop, &blurred, 40.0 / 3.0, "min_ampl", 0.05, nullptr) ||
+                vips_gaussblur(crop, &blurred, sigma, "min_ampl", 0.05, nullptr) ||
                 vips_insert(copy, blurred, &inserted, box.x, box.y, nullptr))
                 throw std::runtime_error(vips_error_buffer());
             g_object_unref(crop);
@@ -124,7 +129,7 @@ double vipsCopies(const Sample &sample)
         }
         void *out = nullptr;
         size_t outSize = 0;
-        if (vips_jpegsave_buffer(copy, &out, &outSize, "Q", 85, nullptr))
+        if (vips_jpegsave_buffer(copy, &out, &outSize, "Q", 85, "strip", TRUE, nullptr))
             throw std::runtime_error(vips_error_buffer());
         benchmark::DoNotOptimize(out);
         g_free(out);
@@ -169,7 +174,7 @@ void BM_Codec(benchmark::State &state)
     for (auto _ : state) {
         auto start = Clock::now();
         auto decoded = zumbel::platform::image::decodeImage(sample.jpeg);
-        benchmark::DoNotOptimize(zumbel::platform::image::encodeJpeg(decoded->image, decoded->markers, 85));
+        benchmark::DoNotOptimize(zumbel::platform::image::encodeJpeg(decoded->image, decoded->iccProfile, 85));
         ours += millis(start);
         start = Clock::now();
         VipsImage *image = nullptr;
@@ -177,7 +182,7 @@ void BM_Codec(benchmark::State &state)
         size_t outSize = 0;
         if (vips_jpegload_buffer(const_cast<char *>(sample.jpeg.constData()), size_t(sample.jpeg.size()), &image,
                                  nullptr) ||
-            vips_jpegsave_buffer(image, &out, &outSize, "Q", 85, nullptr))
+            vips_jpegsave_buffer(image, &out, &outSize, "Q", 85, "strip", TRUE, nullptr))
             throw std::runtime_error(vips_error_buffer());
         g_free(out);
         g_object_unref(image);

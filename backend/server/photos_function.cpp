@@ -146,8 +146,13 @@ HttpResponse PhotosFunction::url(const QJsonObject &body, const Caller &caller, 
     if (!ObjectStore::isPhotoKey(key))
         throw FunctionError(400, QStringLiteral("Invalid key"));
     return inCallerTransaction(conn, caller, true, [&] {
-        // Readable only when the caller may read the photo's row.
-        if (conn.exec("select 1 from public.photos where r2_key = $1 limit 1", {PgParam::text(key)}).rows() == 0)
+        // Linked only for a reader of the photo: its staff, a guardian of a child
+        // tagged on it, a parent of the class for a class photo, a reader of an
+        // announcement that carries it. Anything else looks like no photo at all.
+        const PgResult readable = conn.exec(
+            "select bool_or(access.can_read_photo(p.id)) from public.photos p where p.r2_key = $1",
+            {PgParam::text(key)});
+        if (!truth(readable, 0))
             throw FunctionError(404, QStringLiteral("Photo not found"));
         return HttpResponse::json(200,
                                   QJsonObject{{QStringLiteral("url"),

@@ -1,9 +1,5 @@
 #include "platform/image/exif_orientation.h"
 
-#include <QPointF>
-
-#include <algorithm>
-
 namespace zumbel::platform::image {
 
 namespace {
@@ -14,31 +10,6 @@ quint32 readUnsigned(const uchar *p, int size, bool littleEndian)
     for (int i = 0; i < size; ++i)
         value |= quint32(p[littleEndian ? i : size - 1 - i]) << (8 * i);
     return value;
-}
-
-// The stored position of a point given in fractions of the upright picture.
-QPointF toStored(const QPointF &p, int orientation)
-{
-    const double x = p.x();
-    const double y = p.y();
-    switch (orientation) {
-    case 2:
-        return {1 - x, y};
-    case 3:
-        return {1 - x, 1 - y};
-    case 4:
-        return {x, 1 - y};
-    case 5:
-        return {y, x};
-    case 6:
-        return {y, 1 - x};
-    case 7:
-        return {1 - y, 1 - x};
-    case 8:
-        return {1 - y, x};
-    default:
-        return p;
-    }
 }
 
 } // namespace
@@ -71,13 +42,6 @@ int exifOrientation(const QByteArray &app1)
         return value >= 1 && value <= 8 ? int(value) : 1;
     }
     return 1;
-}
-
-NormalisedRect uprightToStored(const NormalisedRect &rect, int orientation)
-{
-    const QPointF a = toStored({rect.left, rect.top}, orientation);
-    const QPointF b = toStored({rect.right, rect.bottom}, orientation);
-    return {std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()), std::max(a.y(), b.y())};
 }
 
 } // namespace zumbel::platform::image

@@ -1,5 +1,4 @@
-// The EXIF orientation tag and what it means for boxes drawn on the upright
-// picture: they map back onto the pixels as stored.
+// The EXIF orientation tag, and the rectangles drawn on the upright picture.
 #pragma once
 
 #include <QByteArray>
@@ -17,9 +16,5 @@ struct NormalisedRect {
 
 // The orientation (1 … 8) in an APP1 "Exif" block; 1 when absent or unreadable.
 int exifOrientation(const QByteArray &app1);
-
-// A rectangle in fractions of the upright picture, as the same region in
-// fractions of the stored pixels under `orientation`.
-NormalisedRect uprightToStored(const NormalisedRect &rect, int orientation);
 
 } // namespace zumbel::platform::image

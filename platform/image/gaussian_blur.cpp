@@ -7,22 +7,22 @@
 
 namespace zumbel::platform::image {
 
-const std::array<float, kBlurTaps> &gaussianKernel()
+std::vector<float> gaussianKernel(int radius)
 {
-    static const std::array<float, kBlurTaps> kernel = [] {
-        const double sigma = 2.0 * kBlurRadius / 3.0;
-        std::array<double, kBlurTaps> weights{};
-        double sum = 0;
-        for (int i = -kBlurRadius; i <= kBlurRadius; ++i) {
-            weights[i + kBlurRadius] = std::exp(-double(i) * i / (2 * sigma * sigma));
-            sum += weights[i + kBlurRadius];
-        }
-        std::array<float, kBlurTaps> out{};
-        for (int i = 0; i < kBlurTaps; ++i)
-            out[i] = float(weights[i] / sum);
-        return out;
-    }();
-    return kernel;
+    if (radius < 1)
+        throw std::invalid_argument("the blur radius must be at least 1");
+    const int taps = 2 * radius + 1;
+    const double sigma = 2.0 * radius / 3.0;
+    std::vector<double> weights(size_t(taps), 0.0);
+    double sum = 0;
+    for (int i = -radius; i <= radius; ++i) {
+        weights[size_t(i + radius)] = std::exp(-double(i) * i / (2 * sigma * sigma));
+        sum += weights[size_t(i + radius)];
+    }
+    std::vector<float> out(static_cast<size_t>(taps));
+    for (int i = 0; i < taps; ++i)
+        out[size_t(i)] = float(weights[size_t(i)] / sum);
+    return out;
 }
 
 int mirrorIndex(int i, int n)
@@ -49,11 +49,11 @@ namespace {
 #endif
 
 ZUMBEL_BLUR_CLONES
-void accumulate(float *__restrict out, const float *__restrict in, int count, int step, const float *kernel)
+void accumulate(float *__restrict out, const float *__restrict in, int count, int step, const float *kernel, int taps)
 {
     for (int j = 0; j < count; ++j)
         out[j] = 0.f;
-    for (int t = 0; t < kBlurTaps; ++t) {
+    for (int t = 0; t < taps; ++t) {
         const float weight = kernel[t];
         const float *__restrict source = in + qsizetype(t) * step;
         for (int j = 0; j < count; ++j)
@@ -62,11 +62,11 @@ void accumulate(float *__restrict out, const float *__restrict in, int count, in
 }
 
 ZUMBEL_BLUR_CLONES
-void accumulateRows(float *__restrict out, const float *const *rows, int count, const float *kernel)
+void accumulateRows(float *__restrict out, const float *const *rows, int count, const float *kernel, int taps)
 {
     for (int j = 0; j < count; ++j)
         out[j] = 0.f;
-    for (int t = 0; t < kBlurTaps; ++t) {
+    for (int t = 0; t < taps; ++t) {
         const float weight = kernel[t];
         const float *__restrict source = rows[t];
         for (int j = 0; j < count; ++j)
@@ -76,7 +76,7 @@ void accumulateRows(float *__restrict out, const float *const *rows, int count, 
 
 } // namespace
 
-void blurRegion(QImage &image, const QRect &region)
+void blurRegion(QImage &image, const QRect &region, int radius)
 {
     if (image.format() != QImage::Format_RGBA8888)
         throw std::invalid_argument("blurRegion needs an RGBA8888 image");
@@ -86,29 +86,31 @@ void blurRegion(QImage &image, const QRect &region)
     const int w = area.width();
     const int h = area.height();
     const int rowFloats = w * 4;
-    const float *kernel = gaussianKernel().data();
+    const std::vector<float> weights = gaussianKernel(radius);
+    const float *kernel = weights.data();
+    const int taps = int(weights.size());
 
     // Horizontal pass: each row mirrored out by the radius on both sides.
     std::vector<float> horizontal(qsizetype(rowFloats) * h);
-    std::vector<float> padded(qsizetype(w + 2 * kBlurRadius) * 4);
+    std::vector<float> padded(qsizetype(w + 2 * radius) * 4);
     for (int y = 0; y < h; ++y) {
         const uchar *row = image.constScanLine(area.top() + y) + qsizetype(area.left()) * 4;
-        for (int x = -kBlurRadius; x < w + kBlurRadius; ++x) {
+        for (int x = -radius; x < w + radius; ++x) {
             const uchar *pixel = row + qsizetype(mirrorIndex(x, w)) * 4;
-            float *target = padded.data() + qsizetype(x + kBlurRadius) * 4;
+            float *target = padded.data() + qsizetype(x + radius) * 4;
             for (int c = 0; c < 4; ++c)
                 target[c] = pixel[c];
         }
-        accumulate(horizontal.data() + qsizetype(y) * rowFloats, padded.data(), rowFloats, 4, kernel);
+        accumulate(horizontal.data() + qsizetype(y) * rowFloats, padded.data(), rowFloats, 4, kernel, taps);
     }
 
     // Vertical pass over the horizontal result, rounded once into the image.
     std::vector<float> out(rowFloats);
-    std::array<const float *, kBlurTaps> rows{};
+    std::vector<const float *> rows(size_t(taps), nullptr);
     for (int y = 0; y < h; ++y) {
-        for (int t = 0; t < kBlurTaps; ++t)
-            rows[t] = horizontal.data() + qsizetype(mirrorIndex(y + t - kBlurRadius, h)) * rowFloats;
-        accumulateRows(out.data(), rows.data(), rowFloats, kernel);
+        for (int t = 0; t < taps; ++t)
+            rows[size_t(t)] = horizontal.data() + qsizetype(mirrorIndex(y + t - radius, h)) * rowFloats;
+        accumulateRows(out.data(), rows.data(), rowFloats, kernel, taps);
         uchar *target = image.scanLine(area.top() + y) + qsizetype(area.left()) * 4;
         for (int j = 0; j < rowFloats; ++j) {
             const float value = std::nearbyint(out[j]);

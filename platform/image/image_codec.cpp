@@ -5,6 +5,9 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
+#include <QTransform>
+
+#include <algorithm>
 
 #include <csetjmp>
 #include <cstdio>
@@ -51,10 +54,46 @@ struct JpegDecode {
     jpeg_decompress_struct info{};
     ErrorJump errors;
     QImage image;
-    QList<JpegMarker> markers;
+    int orientation = 1;
+    QList<std::pair<int, QByteArray>> iccChunks; // sequence number, data
 };
 
-bool decodeJpeg(const QByteArray &bytes, JpegDecode &d)
+// The ICC profile is stored in numbered APP2 chunks; any order in the file.
+QByteArray joinIccChunks(QList<std::pair<int, QByteArray>> chunks)
+{
+    std::sort(chunks.begin(), chunks.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QByteArray profile;
+    for (const auto &chunk : chunks)
+        profile += chunk.second;
+    return profile;
+}
+
+// The size the picture is shown at, fitted inside bound (never enlarged).
+QSize fittedSize(QSize upright, QSize bound)
+{
+    if (!bound.isValid() || (upright.width() <= bound.width() && upright.height() <= bound.height()))
+        return upright;
+    return upright.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+bool turnsAQuarter(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
+
+// The largest of libjpeg's reductions (1/2, 1/4, 1/8) that still leaves at
+// least `wanted` stored pixels each way.
+unsigned reductionFor(QSize stored, QSize wanted)
+{
+    unsigned denom = 1;
+    for (unsigned d : {2u, 4u, 8u})
+        if ((stored.width() + int(d) - 1) / int(d) >= wanted.width() &&
+            (stored.height() + int(d) - 1) / int(d) >= wanted.height())
+            denom = d;
+    return denom;
+}
+
+bool decodeJpeg(const QByteArray &bytes, QSize bound, JpegDecode &d)
 {
     installErrors(d.errors);
     d.info.err = &d.errors.manager;
@@ -68,6 +107,21 @@ bool decodeJpeg(const QByteArray &bytes, JpegDecode &d)
     jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(&d.info, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&d.info, TRUE);
+    // Only the orientation and the colour profile are read out of the markers.
+    for (jpeg_saved_marker_ptr m = d.info.marker_list; m; m = m->next) {
+        const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char *>(m->data),
+                                                        qsizetype(m->data_length));
+        if (m->marker == JPEG_APP0 + 1 && data.startsWith(kExifHeader) && d.orientation == 1)
+            d.orientation = exifOrientation(data);
+        else if (m->marker == JPEG_APP0 + 2 && data.startsWith(kIccHeader) && data.size() > kIccHeader.size() + 2)
+            d.iccChunks.append({uchar(data[kIccHeader.size()]), data.mid(kIccHeader.size() + 2)});
+    }
+    const QSize stored(int(d.info.image_width), int(d.info.image_height));
+    QSize wanted = fittedSize(turnsAQuarter(d.orientation) ? stored.transposed() : stored, bound);
+    if (turnsAQuarter(d.orientation))
+        wanted.transpose();
+    d.info.scale_num = 1;
+    d.info.scale_denom = reductionFor(stored, wanted);
     d.info.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&d.info);
     d.image = QImage(int(d.info.output_width), int(d.info.output_height), QImage::Format_RGBA8888);
@@ -79,21 +133,15 @@ bool decodeJpeg(const QByteArray &bytes, JpegDecode &d)
         JSAMPROW row = d.image.scanLine(int(d.info.output_scanline));
         jpeg_read_scanlines(&d.info, &row, 1);
     }
-    for (jpeg_saved_marker_ptr m = d.info.marker_list; m; m = m->next) {
-        const QByteArray data(reinterpret_cast<const char *>(m->data), qsizetype(m->data_length));
-        if ((m->marker == JPEG_APP0 + 1 && data.startsWith(kExifHeader)) ||
-            (m->marker == JPEG_APP0 + 2 && data.startsWith(kIccHeader)))
-            d.markers.append({int(m->marker), data});
-    }
     jpeg_finish_decompress(&d.info);
     jpeg_destroy_decompress(&d.info);
     return true;
 }
 
 // The ICC profile in APP2 chunks of at most 65519 bytes each.
-QList<JpegMarker> iccMarkers(const QByteArray &profile)
+QList<QByteArray> iccSegments(const QByteArray &profile)
 {
-    QList<JpegMarker> out;
+    QList<QByteArray> out;
     constexpr qsizetype chunk = 65519 - 14;
     const qsizetype count = (profile.size() + chunk - 1) / chunk;
     if (profile.isEmpty() || count > 255)
@@ -101,23 +149,17 @@ QList<JpegMarker> iccMarkers(const QByteArray &profile)
     for (qsizetype i = 0; i < count; ++i) {
         QByteArray data = kIccHeader;
         data.append(char(i + 1)).append(char(count)).append(profile.mid(i * chunk, chunk));
-        out.append({JPEG_APP0 + 2, data});
+        out.append(data);
     }
     return out;
 }
 
-// Other formats through Qt's readers. Without an EXIF block to carry, the
-// pixels are turned upright here.
-std::optional<DecodedImage> decodeWithQt(const QByteArray &bytes)
+QImage fitInside(QImage image, QSize bound)
 {
-    const QImage image = readUpright(bytes);
-    if (image.isNull())
-        return std::nullopt;
-    DecodedImage out;
-    if (image.colorSpace().isValid())
-        out.markers = iccMarkers(image.colorSpace().iccProfile());
-    out.image = image.convertToFormat(QImage::Format_RGBA8888);
-    return out;
+    const QSize size = fittedSize(image.size(), bound);
+    if (size != image.size())
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image.format() == QImage::Format_RGBA8888 ? image : image.convertToFormat(QImage::Format_RGBA8888);
 }
 
 } // namespace
@@ -133,19 +175,42 @@ QImage readUpright(const QByteArray &bytes)
     return reader.read();
 }
 
-std::optional<DecodedImage> decodeImage(const QByteArray &bytes)
+QImage turnUpright(const QImage &image, int orientation)
+{
+    // As Qt's readers do it: mirror or flip first, then a quarter turn clockwise.
+    const QTransform quarter = QTransform().rotate(90);
+    switch (orientation) {
+    case 2:
+        return image.mirrored(true, false);
+    case 3:
+        return image.mirrored(true, true);
+    case 4:
+        return image.mirrored(false, true);
+    case 5:
+        return image.mirrored(false, true).transformed(quarter);
+    case 6:
+        return image.transformed(quarter);
+    case 7:
+        return image.mirrored(true, false).transformed(quarter);
+    case 8:
+        return image.transformed(QTransform().rotate(270));
+    default:
+        return image;
+    }
+}
+
+std::optional<DecodedImage> decodeImage(const QByteArray &bytes, QSize bound)
 {
     if (isJpeg(bytes)) {
         JpegDecode d;
-        if (decodeJpeg(bytes, d)) {
-            DecodedImage out{std::move(d.image), std::move(d.markers), 1};
-            for (const JpegMarker &m : out.markers)
-                if (m.code == JPEG_APP0 + 1)
-                    out.orientation = exifOrientation(m.data);
-            return out;
-        }
+        if (decodeJpeg(bytes, bound, d))
+            return DecodedImage{fitInside(turnUpright(d.image, d.orientation), bound), joinIccChunks(d.iccChunks)};
     }
-    return decodeWithQt(bytes);
+    const QImage image = readUpright(bytes);
+    if (image.isNull())
+        return std::nullopt;
+    return DecodedImage{fitInside(image, bound),
+                        image.colorSpace().isValid() ? image.colorSpace().iccProfile() : QByteArray()};
 }
 
 namespace {
@@ -157,7 +222,7 @@ struct JpegEncode {
     unsigned long size = 0;
 };
 
-bool encode(const QImage &image, const QList<JpegMarker> &markers, int quality, JpegEncode &e)
+bool encode(const QImage &image, const QList<QByteArray> &iccSegments, int quality, JpegEncode &e)
 {
     installErrors(e.errors);
     e.info.err = &e.errors.manager;
@@ -174,9 +239,9 @@ bool encode(const QImage &image, const QList<JpegMarker> &markers, int quality, 
     jpeg_set_defaults(&e.info);
     jpeg_set_quality(&e.info, quality, TRUE);
     jpeg_start_compress(&e.info, TRUE);
-    for (const JpegMarker &m : markers)
-        jpeg_write_marker(&e.info, m.code, reinterpret_cast<const JOCTET *>(m.data.constData()),
-                          unsigned(m.data.size()));
+    for (const QByteArray &segment : iccSegments)
+        jpeg_write_marker(&e.info, JPEG_APP0 + 2, reinterpret_cast<const JOCTET *>(segment.constData()),
+                          unsigned(segment.size()));
     while (e.info.next_scanline < e.info.image_height) {
         JSAMPROW row = const_cast<uchar *>(image.constScanLine(int(e.info.next_scanline)));
         jpeg_write_scanlines(&e.info, &row, 1);
@@ -188,14 +253,14 @@ bool encode(const QImage &image, const QList<JpegMarker> &markers, int quality, 
 
 } // namespace
 
-QByteArray encodeJpeg(const QImage &image, const QList<JpegMarker> &markers, int quality)
+QByteArray encodeJpeg(const QImage &image, const QByteArray &iccProfile, int quality)
 {
     if (image.isNull())
         throw std::invalid_argument("cannot encode an empty image");
     const QImage rgba = image.format() == QImage::Format_RGBA8888 ? image
                                                                   : image.convertToFormat(QImage::Format_RGBA8888);
     JpegEncode e;
-    const bool ok = encode(rgba, markers, quality, e);
+    const bool ok = encode(rgba, iccSegments(iccProfile), quality, e);
     QByteArray out;
     if (ok)
         out = QByteArray(reinterpret_cast<const char *>(e.buffer), qsizetype(e.size));

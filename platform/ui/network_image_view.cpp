@@ -3,7 +3,9 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
@@ -89,8 +91,16 @@ void NetworkImageView::finished(QNetworkReply *reply)
         return;
     reply_ = nullptr;
     QImage image;
-    if (reply->error() == QNetworkReply::NoError)
-        image.loadFromData(reply->readAll());
+    if (reply->error() == QNetworkReply::NoError) {
+        // Phone photos stored sideways with an orientation tag are shown upright.
+        QBuffer buffer;
+        buffer.setData(reply->readAll());
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setDecideFormatFromContent(true);
+        reader.setAutoTransform(true);
+        image = reader.read();
+    }
     if (image.isNull()) {
         setState(State::Broken);
         return;

@@ -39,6 +39,7 @@
 #include "platform/backend/memory_preferences_store.h"
 #include "platform/backend/memory_secret_store.h"
 #include "platform/desktop/fake_connectivity_source.h"
+#include "platform/image/image_codec.h"
 #include "platform/ui/image_picker.h"
 #include "platform/ui/window_host.h"
 #include "shared/shared_preferences_provider.h"
@@ -63,6 +64,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTransform>
 #include <cstdio>
 
 using namespace zumbel;
@@ -240,8 +242,8 @@ QList<Shot> dashboardShots()
     };
 }
 
-// A picture with three cartoon faces on a soft background, as a JPEG file.
-QString facesPicture(const QString &name)
+// A picture with three cartoon faces on a soft background.
+QImage facesImage()
 {
     QImage picture(900, 600, QImage::Format_RGB32);
     QPainter painter(&picture);
@@ -265,9 +267,29 @@ QString facesPicture(const QString &name)
         painter.drawArc(QRect(centre + QPoint(-40, 10), QSize(80, 45)), 200 * 16, 140 * 16);
     }
     painter.end();
+    return picture;
+}
+
+// The faces picture as a JPEG file.
+QString facesPicture(const QString &name)
+{
     const QString path = QDir::temp().filePath(name);
-    picture.save(path, "JPEG", 90);
+    facesImage().save(path, "JPEG", 90);
     return path;
+}
+
+// The faces picture as a phone stores it when held sideways: the pixels turned
+// a quarter back, an EXIF orientation 6 to turn them upright again.
+QByteArray sidewaysPhonePhoto()
+{
+    const QByteArray jpeg = platform::image::encodeJpeg(facesImage().transformed(QTransform().rotate(-90)), {}, 90);
+    // "Exif", a little-endian TIFF header and one directory holding the orientation.
+    const QByteArray exif = QByteArrayLiteral(
+        "Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0");
+    const qsizetype at = 4 + ((qsizetype(uchar(jpeg[4])) << 8) | uchar(jpeg[5])); // after the JFIF header
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF)).append(exif);
+    return jpeg.left(at) + segment + jpeg.mid(at);
 }
 
 // The file dialog answers with fixed files.
@@ -342,6 +364,7 @@ QList<Shot> photoShots()
          [](ProviderContainer &container, ZumbelStaffApp *app) {
              VariantUpload upload;
              upload.schoolId = QStringLiteral("d1000000-0000-4000-8000-000000000001");
+             upload.taggedIds = {kLadybirds[0].id, kLadybirds[1].id, kLadybirds[2].id};
              upload.caption = QStringLiteral("Faces for the frame shots");
              const QList<QPoint> centres{{180, 260}, {450, 300}, {720, 250}};
              for (int i = 0; i < 3; ++i)
@@ -359,6 +382,26 @@ QList<Shot> photoShots()
                  if (tile->row().value("caption").toString().startsWith("Faces") &&
                      tile->row().value("photo_child_tags").toArray().first().toObject().value("child_id") ==
                          kLadybirds[2].id) {
+                     QTest::mouseClick(tile, Qt::LeftButton);
+                     break;
+                 }
+             settle(1500);
+         }},
+        // A photo stored sideways with an orientation tag, as uploads before the
+        // picker turned photos upright were, in the gallery and opened: upright.
+        {"photos_rotated", admin, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             await(container.read(photoRepositoryProvider)
+                       ->uploadPhotoBytes(sidewaysPhonePhoto(), QStringLiteral("Held sideways"), {}, std::nullopt,
+                                          QStringLiteral("jpg"), false,
+                                          QStringLiteral("d1000000-0000-4000-8000-000000000001")));
+             container.read(routerProvider)->go("/gallery");
+             settle(2500);
+             auto *screen = app->findChild<PhotoGalleryScreen *>();
+             if (!screen)
+                 return;
+             for (PhotoTile *tile : screen->tiles())
+                 if (tile->row().value("caption").toString() == QLatin1String("Held sideways")) {
                      QTest::mouseClick(tile, Qt::LeftButton);
                      break;
                  }

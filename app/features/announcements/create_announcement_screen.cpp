@@ -5,6 +5,7 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/features/classes/classes_providers.h"
 #include "app/features/photos/photo_providers.h"
+#include "app/features/photos/picked_photos.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
 #include "platform/ui/auto_grow_text_edit.h"
@@ -31,6 +32,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 namespace zumbel {
 
 using platform::ui::KitIcons;
@@ -38,6 +41,12 @@ using platform::ui::KitIcons;
 namespace {
 
 const QColor kRose(0xE7, 0x9A, 0x9A);
+
+// The photo (counted from 1 in the strip's order) whose upload came back without an id.
+struct PhotoNotUploaded : std::runtime_error {
+    explicit PhotoNotUploaded(int photo) : std::runtime_error("photo upload failed"), number(photo) { }
+    int number;
+};
 
 QLabel *sectionLabel(QWidget *parent)
 {
@@ -393,19 +402,25 @@ QCoro::Task<void> CreateAnnouncementScreen::pick(Source source)
         // No camera on the desktop: nothing is added and nothing is said.
         picked.clear();
     }
-    if (self && !picked.isEmpty())
-        self->addPhotos(picked);
+    if (!self || picked.isEmpty())
+        co_return;
+    auto preparing = preparePickedPhotos(picked, container_, self.data());
+    const QStringList prepared = co_await std::move(preparing);
+    if (self && !prepared.isEmpty())
+        self->addPhotos(prepared);
 }
 
 QCoro::Task<QStringList> CreateAnnouncementScreen::uploadPhotos(std::shared_ptr<PhotoRepository> photos,
                                                                 QStringList files, QString schoolId)
 {
     QStringList ids;
-    for (const QString &file : files) {
-        auto uploading = photos->uploadPhoto(file, false, schoolId);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        auto uploading = photos->uploadPhoto(files[i], false, schoolId);
         const std::optional<QString> id = co_await std::move(uploading);
-        if (id)
-            ids << *id;
+        // A chosen photo is never left out quietly: the send stops and says which.
+        if (!id)
+            throw PhotoNotUploaded(int(i + 1));
+        ids << *id;
     }
     co_return ids;
 }
@@ -442,8 +457,15 @@ QCoro::Task<void> CreateAnnouncementScreen::submit()
         co_await notifier->create(announcement);
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](CreateAnnouncementScreen &screen) {
-            platform::ui::MessageBarRequest request(texts->text(QStringLiteral("createAnnouncementError")) +
-                                                    platform::core::errorText(failure));
+            QString reason = platform::core::errorText(failure);
+            try {
+                std::rethrow_exception(failure);
+            } catch (const PhotoNotUploaded &failed) {
+                reason = texts->format(QStringLiteral("createAnnouncementPhotoFailed"),
+                                       {{QStringLiteral("number"), QString::number(failed.number)}});
+            } catch (...) {
+            }
+            platform::ui::MessageBarRequest request(texts->text(QStringLiteral("createAnnouncementError")) + reason);
             request.background = kRose;
             request.foreground = QColor(0x3A, 0x10, 0x10);
             if (auto *host = platform::ui::WindowHost::of(&screen))

@@ -194,19 +194,21 @@ void BoundingBoxEditor::render()
         const QString id = state_.children()[i].id;
         chips_[i]->setLook(active == id, state_.boxes().contains(id));
     }
-    const qsizetype boxes = state_.boxes().size();
-    const qsizetype children = state_.children().size();
-    if (boxes == 0) {
+    if (state_.boxes().isEmpty()) {
         process_->setText(texts->text(QStringLiteral("photosDrawBoxesToContinue")));
         process_->setEnabled(false);
     } else if (state_.allBoxed()) {
         process_->setText(texts->text(QStringLiteral("photosProcessUpload")));
         process_->setEnabled(true);
     } else {
-        process_->setText(texts->format(QStringLiteral("photosProcessSome"),
-                                        {{QStringLiteral("boxes"), QString::number(boxes)},
-                                         {QStringLiteral("children"), QString::number(children)}}));
-        process_->setEnabled(true);
+        // A copy with a tagged child left unboxed would show that child unblurred.
+        QStringList missing;
+        for (const PhotoTaggedChild &child : state_.children())
+            if (!state_.boxes().contains(child.id))
+                missing << child.firstName;
+        process_->setText(texts->format(QStringLiteral("photosMissingBoxes"),
+                                        {{QStringLiteral("names"), missing.join(QStringLiteral(", "))}}));
+        process_->setEnabled(false);
     }
     process_->setIcon(
         KitIcons::icon(QStringLiteral("upload"), 20, process_->isEnabled() ? colors.onBrand : colors.textHint));

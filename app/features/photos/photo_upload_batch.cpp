@@ -17,8 +17,8 @@ QCoro::Task<UploadCounts> uploadBatch(PhotoUploadBatch batch, std::shared_ptr<Ph
                                                    batch.taggedIds, batch.classId);
             stored = (co_await std::move(sending)).has_value();
         } else {
-            auto sending = uploadWithVariants({*boxes, batch.caption, batch.classId, batch.schoolId}, batch.files[i],
-                                              repository);
+            auto sending = uploadWithVariants({*boxes, batch.caption, batch.classId, batch.schoolId, batch.taggedIds},
+                                              batch.files[i], repository);
             stored = co_await std::move(sending);
         }
         ++(stored ? counts.uploaded : counts.failed);

@@ -6,6 +6,7 @@
 #include "app/features/photos/bounding_box_editor.h"
 #include "app/features/photos/photo_providers.h"
 #include "app/features/photos/photo_upload_batch.h"
+#include "app/features/photos/picked_photos.h"
 #include "app/features/photos/tag_children_sheet.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/auto_grow_text_edit.h"
@@ -212,7 +213,11 @@ QCoro::Task<void> PhotoUploadScreen::pickPhotos()
     const QStringList picked = co_await std::move(picking);
     if (!self || picked.isEmpty())
         co_return;
-    files_ << picked;
+    auto preparing = preparePickedPhotos(picked, container_, self.data());
+    const QStringList prepared = co_await std::move(preparing);
+    if (!self || prepared.isEmpty())
+        co_return;
+    files_ << prepared;
     render();
 }
 
@@ -230,7 +235,11 @@ QCoro::Task<void> PhotoUploadScreen::takePhoto()
     }
     if (!self || !picked)
         co_return;
-    files_ << *picked;
+    auto preparing = preparePickedPhotos({*picked}, container_, self.data());
+    const QStringList prepared = co_await std::move(preparing);
+    if (!self || prepared.isEmpty())
+        co_return;
+    files_ << prepared;
     render();
 }
 

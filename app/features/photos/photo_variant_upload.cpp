@@ -23,7 +23,7 @@ std::optional<DecodedImage> readAndDecode(const QString &filePath)
     if (!file.open(QIODevice::ReadOnly))
         throw platform::core::ZumbelError(
             QStringLiteral("Cannot open file: %1 (%2)").arg(filePath, file.errorString()));
-    return platform::image::decodeImage(file.readAll());
+    return platform::image::decodeImage(file.readAll(), kPhotoBound);
 }
 
 } // namespace
@@ -38,9 +38,11 @@ QCoro::Task<bool> uploadWithVariants(VariantUpload upload, QString filePath,
         if (!decoded)
             co_return false;
         auto source = std::make_shared<const DecodedImage>(std::move(*decoded));
-        const PixelBoxes boxes = pixelBoxes(upload.boxes, *source);
+        const PixelBoxes boxes = pixelBoxes(upload.boxes, source->image);
         int stored = 0;
         for (const auto &[owner, box] : boxes) {
+            if (!hidesEveryOtherChild(upload.boxes, upload.taggedIds, owner))
+                continue;
             auto making = runOn<QByteArray>(
                 workers, [source, boxes, owner = owner] { return makeVariant(*source, boxes, owner); });
             const QByteArray jpeg = co_await making;

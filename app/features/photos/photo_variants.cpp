@@ -19,14 +19,19 @@ PixelBox toPixelBox(const FaceBox &box, int width, int height)
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-PixelBoxes pixelBoxes(const FaceBoxes &boxes, const DecodedImage &image)
+PixelBoxes pixelBoxes(const FaceBoxes &boxes, const QImage &image)
 {
     PixelBoxes out;
     for (const auto &[childId, box] : boxes.entries())
-        out.append({childId,
-                    toPixelBox(platform::image::uprightToStored(box, image.orientation), image.image.width(),
-                               image.image.height())});
+        out.append({childId, toPixelBox(box, image.width(), image.height())});
     return out;
+}
+
+int blurRadiusFor(const PixelBox &box)
+{
+    // Sigma is two thirds of the radius: an eighth of the side is 0.1875 of it.
+    const int side = std::max(box.width, box.height);
+    return std::max(platform::image::kBlurRadius, int(std::ceil(side * 0.1875)));
 }
 
 void blurOtherBoxes(QImage &copy, const PixelBoxes &boxes, const QString &owner)
@@ -34,15 +39,21 @@ void blurOtherBoxes(QImage &copy, const PixelBoxes &boxes, const QString &owner)
     for (const auto &[childId, box] : boxes) {
         if (childId == owner || box.width < 1 || box.height < 1)
             continue;
-        platform::image::blurRegion(copy, QRect(box.x, box.y, box.width, box.height));
+        platform::image::blurRegion(copy, QRect(box.x, box.y, box.width, box.height), blurRadiusFor(box));
     }
+}
+
+bool hidesEveryOtherChild(const FaceBoxes &boxes, const QStringList &taggedIds, const QString &owner)
+{
+    return std::all_of(taggedIds.begin(), taggedIds.end(),
+                       [&](const QString &id) { return id == owner || boxes.contains(id); });
 }
 
 QByteArray makeVariant(const DecodedImage &image, const PixelBoxes &boxes, const QString &owner)
 {
     QImage copy = image.image.copy();
     blurOtherBoxes(copy, boxes, owner);
-    return platform::image::encodeJpeg(copy, image.markers, 85);
+    return platform::image::encodeJpeg(copy, image.iccProfile, 85);
 }
 
 } // namespace zumbel

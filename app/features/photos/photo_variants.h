@@ -7,13 +7,18 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
 namespace zumbel {
 
-// Column, row, width and height in pixels of the stored image.
+// Copies are made from the photo fitted inside this, as the picker is asked for.
+inline const QSize kPhotoBound(1200, 1200);
+
+// Column, row, width and height in pixels of the upright image.
 struct PixelBox {
     int x = 0;
     int y = 0;
@@ -28,15 +33,22 @@ using PixelBoxes = QList<std::pair<QString, PixelBox>>;
 // the end to the edge, so a box on the right or bottom edge keeps a pixel.
 PixelBox toPixelBox(const FaceBox &box, int width, int height);
 
-// The boxes, drawn on the upright picture, on the stored pixels of `image`, in
-// the boxes' order.
-PixelBoxes pixelBoxes(const FaceBoxes &boxes, const platform::image::DecodedImage &image);
+// The boxes, drawn on the upright picture, on the pixels of `image`, in the boxes' order.
+PixelBoxes pixelBoxes(const FaceBoxes &boxes, const QImage &image);
+
+// The blur grows with the face: radius 20 at least, and sigma an eighth of
+// the box's longer side, so eyes, brows and glasses are gone at any size.
+int blurRadiusFor(const PixelBox &box);
 
 // Blurs, in map order, every box but the owner's on `copy`, each on the copy as
 // blurred so far (overlaps of two others are blurred twice). Empty boxes are skipped.
 void blurOtherBoxes(QImage &copy, const PixelBoxes &boxes, const QString &owner);
 
-// The owner's copy as a baseline JPEG at quality 85 with the source's EXIF and ICC blocks.
+// Whether the owner's copy hides every other tagged child: each needs a box.
+bool hidesEveryOtherChild(const FaceBoxes &boxes, const QStringList &taggedIds, const QString &owner);
+
+// The owner's copy as a baseline JPEG at quality 85, upright, with the source's
+// ICC profile and no other metadata.
 QByteArray makeVariant(const platform::image::DecodedImage &image, const PixelBoxes &boxes, const QString &owner);
 
 } // namespace zumbel

@@ -1,3 +1,5 @@
+// Decoding turns a phone's photo upright and keeps only its colour profile;
+// what we encode carries no EXIF, XMP or preview image.
 #include "platform/image/exif_orientation.h"
 #include "platform/image/image_codec.h"
 #include "tests/platform/image/photo_samples.h"
@@ -12,9 +14,9 @@ namespace zumbel::platform::image {
 namespace {
 
 using samples::exifBlock;
-using samples::iccBlock;
 using samples::photoJpeg;
 using samples::photoLikeImage;
+using samples::segmentMarkers;
 
 QByteArray pngBytes(const QImage &image)
 {
@@ -25,47 +27,96 @@ QByteArray pngBytes(const QImage &image)
     return bytes;
 }
 
-TEST(ImageCodecTest, JpegKeepsExifAndIccThroughDecodeAndEncode)
+QImage readWithQt(const QByteArray &bytes, bool autoTransform = false)
 {
-    const QByteArray source = photoJpeg(photoLikeImage(64, 48), 6);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(autoTransform);
+    return reader.read();
+}
+
+// The sample is what a phone writes (Qt finds its orientation through the
+// camera's directories); what comes out of decode and encode has the pixels
+// upright, the sRGB profile, and nothing else.
+TEST(ImageCodecTest, PhonePhotoComesOutUprightWithItsProfileAndNoOtherMetadata)
+{
+    const QImage stored = photoLikeImage(64, 48);
+    const QByteArray source = photoJpeg(stored, 6);
+    {
+        QBuffer buffer;
+        buffer.setData(source);
+        QImageReader reader(&buffer);
+        ASSERT_EQ(reader.transformation(), QImageIOHandler::TransformationRotate90);
+        ASSERT_TRUE(source.contains(samples::previewOf(stored)));
+        ASSERT_TRUE(source.contains(samples::kMakerNoteText));
+        ASSERT_TRUE(source.contains(samples::kXmpGpsText));
+    }
+
     const auto decoded = decodeImage(source);
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->image.size(), QSize(64, 48)); // the stored pixels, not turned
+    EXPECT_EQ(decoded->image.size(), QSize(48, 64));
     EXPECT_EQ(decoded->image.format(), QImage::Format_RGBA8888);
-    EXPECT_EQ(decoded->orientation, 6);
-    ASSERT_EQ(decoded->markers.size(), 2);
-    EXPECT_EQ(decoded->markers[0].data, exifBlock(6));
-    EXPECT_EQ(decoded->markers[1].data, iccBlock());
+    EXPECT_EQ(decoded->iccProfile, QColorSpace(QColorSpace::SRgb).iccProfile());
 
-    const QByteArray again = encodeJpeg(decoded->image, decoded->markers, 85);
-    const auto reread = decodeImage(again);
-    ASSERT_TRUE(reread);
-    ASSERT_EQ(reread->markers.size(), 2);
-    EXPECT_EQ(reread->markers[0].data, exifBlock(6));
-    EXPECT_EQ(reread->markers[1].data, iccBlock());
-    // Qt reads the same profile and orientation from what we wrote.
+    const QByteArray again = encodeJpeg(decoded->image, decoded->iccProfile, 85);
+    EXPECT_EQ(segmentMarkers(again), (QList<int>{0xE0, 0xE2})) << "JFIF and the ICC profile only";
+    EXPECT_FALSE(again.contains(samples::kMakerNoteText));
+    EXPECT_FALSE(again.contains(samples::kXmpGpsText));
+    EXPECT_FALSE(again.contains("PhoneMaker"));
     QBuffer buffer;
     buffer.setData(again);
     QImageReader reader(&buffer);
-    EXPECT_EQ(reader.transformation(), QImageIOHandler::TransformationRotate90);
-    EXPECT_EQ(reader.read().colorSpace(), QColorSpace(QColorSpace::SRgb));
+    EXPECT_EQ(reader.transformation(), QImageIOHandler::TransformationNone);
+    const QImage read = reader.read();
+    EXPECT_EQ(read.size(), QSize(48, 64));
+    EXPECT_EQ(read.colorSpace(), QColorSpace(QColorSpace::SRgb));
+    EXPECT_EQ(segmentMarkers(encodeJpeg(decoded->image)), (QList<int>{0xE0}));
 }
 
-TEST(ImageCodecTest, OtherFormatsComeThroughQtTurnedUprightAndGarbageIsNone)
+TEST(ImageCodecTest, OtherFormatsComeThroughQtAndGarbageIsNone)
 {
     QImage image = photoLikeImage(30, 20);
     image.setColorSpace(QColorSpace(QColorSpace::SRgb));
     const auto decoded = decodeImage(pngBytes(image));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->image, image.convertToFormat(QImage::Format_RGBA8888));
-    EXPECT_EQ(decoded->orientation, 1);
-    ASSERT_EQ(decoded->markers.size(), 1);
-    EXPECT_TRUE(decoded->markers[0].data.startsWith("ICC_PROFILE"));
+    EXPECT_EQ(QColorSpace::fromIccProfile(decoded->iccProfile), QColorSpace(QColorSpace::SRgb));
 
     EXPECT_FALSE(decodeImage(QByteArrayLiteral("not an image at all")));
     EXPECT_FALSE(decodeImage(QByteArray()));
-    QByteArray truncated = photoJpeg(photoLikeImage(64, 48)).left(20);
-    EXPECT_FALSE(decodeImage(truncated));
+    EXPECT_FALSE(decodeImage(photoJpeg(photoLikeImage(64, 48)).left(20)));
+}
+
+// A large photo is fitted inside the bound after it is turned upright (a
+// JPEG decoded at a reduced scale first); a small one is left as it is.
+TEST(ImageCodecTest, BoundFitsTheUprightPictureAndNeverEnlarges)
+{
+    const QImage big = photoLikeImage(4000, 3000);
+    const QByteArray bigUpright = photoJpeg(big, 1);
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        QSize bound;
+        QSize expected;
+    } cases[] = {
+        {"4000 × 3000 JPEG turned a quarter", photoJpeg(big, 6), {1200, 1200}, {900, 1200}},
+        {"4000 × 3000 JPEG upright", bigUpright, {1200, 1200}, {1200, 900}},
+        {"3000 × 1000 PNG", pngBytes(photoLikeImage(3000, 1000)), {1200, 1200}, {1200, 400}},
+        {"small JPEG", photoJpeg(photoLikeImage(300, 200), 8), {1200, 1200}, {200, 300}},
+        {"no bound", photoJpeg(photoLikeImage(1500, 1300), 1), QSize(), {1500, 1300}},
+    };
+    for (const Case &c : cases) {
+        const auto decoded = decodeImage(c.bytes, c.bound);
+        ASSERT_TRUE(decoded) << c.what;
+        EXPECT_EQ(decoded->image.size(), c.expected) << c.what;
+        EXPECT_EQ(decoded->image.format(), QImage::Format_RGBA8888) << c.what;
+    }
+    // Scaled smoothly, not sampled: the picture's colours stay where they were.
+    const QImage fitted = decodeImage(bigUpright, {1200, 1200})->image;
+    const QImage reference = big.scaled(1200, 900, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (const QPoint p : {QPoint(10, 10), QPoint(600, 450), QPoint(1100, 800)})
+        EXPECT_NEAR(qGray(fitted.pixel(p)), qGray(reference.pixel(p)), 12) << p.x() << "," << p.y();
 }
 
 TEST(ImageCodecTest, OrientationIsReadInBothByteOrders)
@@ -73,45 +124,37 @@ TEST(ImageCodecTest, OrientationIsReadInBothByteOrders)
     for (int o = 1; o <= 8; ++o) {
         EXPECT_EQ(exifOrientation(exifBlock(o, true)), o);
         EXPECT_EQ(exifOrientation(exifBlock(o, false)), o);
+        EXPECT_EQ(exifOrientation(samples::cameraExif(o, "preview", false)), o);
     }
     EXPECT_EQ(exifOrientation(exifBlock(9)), 1);
     EXPECT_EQ(exifOrientation(QByteArrayLiteral("Exif\0\0II")), 1);
     EXPECT_EQ(exifOrientation(QByteArrayLiteral("http://ns.adobe.com/xap/1.0/")), 1);
 }
 
-// A box drawn on the picture as Qt shows it upright lands on the same pixels
-// of the stored image, for every orientation.
-TEST(ImageCodecTest, UprightBoxesMapOntoTheStoredPixelsForAllEightOrientations)
+// For every orientation our upright picture is the one Qt's readers show.
+TEST(ImageCodecTest, TurnedUprightAsQtShowsItForAllEightOrientations)
 {
-    const int w = 80, h = 50;
-    QImage stored(w, h, QImage::Format_RGBA8888);
+    QImage stored(80, 50, QImage::Format_RGBA8888);
     stored.fill(Qt::black);
-    const QRect marked(10, 5, 16, 8); // stored pixels
-    for (int y = marked.top(); y <= marked.bottom(); ++y)
-        for (int x = marked.left(); x <= marked.right(); ++x)
+    for (int y = 5; y < 13; ++y)
+        for (int x = 10; x < 26; ++x)
             stored.setPixelColor(x, y, Qt::white);
-    for (int o = 1; o <= 8; ++o) {
-        const QByteArray bytes = encodeJpeg(stored, {{0xE1, exifBlock(o)}}, 95);
-        QBuffer buffer;
-        buffer.setData(bytes);
-        QImageReader reader(&buffer);
-        reader.setAutoTransform(true);
-        const QImage upright = reader.read();
-        ASSERT_FALSE(upright.isNull());
-        // Where the mark shows on the upright picture.
+    const auto markOf = [](const QImage &image) {
         QRect seen;
-        for (int y = 0; y < upright.height(); ++y)
-            for (int x = 0; x < upright.width(); ++x)
-                if (upright.pixelColor(x, y).red() > 128)
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) > 128)
                     seen |= QRect(x, y, 1, 1);
-        const NormalisedRect drawn{double(seen.left()) / upright.width(), double(seen.top()) / upright.height(),
-                                   double(seen.right() + 1) / upright.width(),
-                                   double(seen.bottom() + 1) / upright.height()};
-        const NormalisedRect back = uprightToStored(drawn, o);
-        EXPECT_NEAR(back.left * w, marked.left(), 1.0) << "orientation " << o;
-        EXPECT_NEAR(back.top * h, marked.top(), 1.0) << "orientation " << o;
-        EXPECT_NEAR(back.right * w, marked.left() + marked.width(), 1.0) << "orientation " << o;
-        EXPECT_NEAR(back.bottom * h, marked.top() + marked.height(), 1.0) << "orientation " << o;
+        return seen;
+    };
+    for (int o = 1; o <= 8; ++o) {
+        const QByteArray bytes = samples::withSegments(encodeJpeg(stored, {}, 95), {{0xE1, exifBlock(o)}});
+        const QImage qt = readWithQt(bytes, true);
+        const auto ours = decodeImage(bytes);
+        ASSERT_TRUE(ours && !qt.isNull()) << "orientation " << o;
+        EXPECT_EQ(ours->image.size(), qt.size()) << "orientation " << o;
+        EXPECT_EQ(markOf(ours->image), markOf(qt)) << "orientation " << o;
+        EXPECT_EQ(markOf(turnUpright(stored, o)), markOf(qt)) << "orientation " << o;
     }
 }
 

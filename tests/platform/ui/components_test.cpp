@@ -13,6 +13,7 @@
 #include "platform/ui/network_image_view.h"
 #include "platform/ui/search_field.h"
 #include "platform/ui/window_host.h"
+#include "tests/platform/image/photo_samples.h"
 #include "tests/support/run_task.h"
 
 #include <QAction>
@@ -428,6 +429,25 @@ TEST(NetworkImageView, LoadsOnceIntoTheDiskCacheAndMarksBrokenPictures)
     ASSERT_TRUE(waitUntil([&] { return bad.state() == NetworkImageView::State::Broken; }));
     bad.setUrl(QUrl());
     EXPECT_EQ(bad.state(), NetworkImageView::State::Empty);
+}
+
+// A phone photo stored sideways with an orientation tag, as older uploads
+// were, shows upright: 64 × 48 stored, turned a quarter, 48 × 64 shown.
+// (After the test above, which sets the program's one disk cache.)
+TEST(NetworkImageView, ShowsAPhotoWithAnOrientationTagUpright)
+{
+    QImage stored = zumbel::samples::photoLikeImage(64, 48);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            stored.setPixelColor(x, y, Qt::white); // the stored top-left corner
+    OneAnswerServer server("200 OK", zumbel::samples::photoJpeg(stored, 6), "image/jpeg");
+    NetworkImageView view;
+    view.setUrl(server.url(QStringLiteral("/sideways.jpg")));
+    ASSERT_TRUE(waitUntil([&] { return view.state() == NetworkImageView::State::Loaded; }));
+    EXPECT_EQ(view.image().size(), QSize(48, 64));
+    // Turned a quarter clockwise, the stored top-left lands at the top right.
+    EXPECT_GT(qGray(view.image().pixel(44, 3)), 230);
+    EXPECT_LT(qGray(view.image().pixel(3, 3)), 230);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QPlainTextEdit>
@@ -168,11 +169,23 @@ TEST(CreateAnnouncementScreen, SendsTheAudienceChosenOrLocked)
     }
 }
 
-TEST(CreateAnnouncementScreen, UploadsPickedPhotosInOrderAndLeavesOutUnreadableOnes)
+// What the picker chose is made ready to leave the device: a BMP (which the
+// photos service refuses) becomes JPEG, a transparent PNG stays PNG, a file
+// that is no picture is named in a message. A photo whose upload fails stops
+// the send with a message; nothing goes out without it.
+TEST(CreateAnnouncementScreen, PickedPhotosAreConvertedAndNoneIsLeftOutQuietly)
 {
     QTemporaryDir dir;
+    QImage clear(16, 12, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    clear.save(dir.filePath("first.png"));
+    QFile garbage(dir.filePath("third.jpg"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("no picture here");
+    garbage.close();
     auto picker = std::make_shared<FakePicker>();
-    picker->files = {writeImage(dir, "first.png"), writeImage(dir, "second.png"), writeImage(dir, "third.jpg")};
+    picker->files = {dir.filePath("first.png"), writeImage(dir, "second.bmp"), garbage.fileName(),
+                     writeImage(dir, "fourth.jpg")};
     CreateFixture f(QStringLiteral("admin"));
     f.openForm();
     f.form()->setImagePicker(picker);
@@ -189,18 +202,31 @@ TEST(CreateAnnouncementScreen, UploadsPickedPhotosInOrderAndLeavesOutUnreadableO
     f.click("addPhotosArea");
     ASSERT_TRUE(waitUntil([&] { return f.inModal("chooseFromGalleryButton") != nullptr; }));
     QTest::mouseClick(f.inModal("chooseFromGalleryButton"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return f.form()->pickedPhotos() == picker->files; }));
+    ASSERT_TRUE(waitUntil([&] { return f.form()->pickedPhotos().size() == 3; }));
+    ASSERT_TRUE(f.waitForMessage("Could not read: third.jpg"));
+    const QStringList picked = f.form()->pickedPhotos();
+    EXPECT_TRUE(picked[0].endsWith(".png"));
+    EXPECT_TRUE(picked[1].endsWith(".jpg")) << "the BMP as JPEG";
+    EXPECT_TRUE(picked[2].endsWith(".jpg"));
     f.settle();
     EXPECT_FALSE(f.visible("addPhotosArea"));
     EXPECT_TRUE(f.visible("announcementPhotoStrip"));
 
-    ASSERT_TRUE(QFile::remove(picker->files.at(1)));
+    // The third photo cannot be sent: the announcement waits, with everything kept.
+    ASSERT_TRUE(QFile::remove(picked[2]));
     const QString title = uniqueName(QStringLiteral("photos"));
     f.fill(title, QStringLiteral("Look"));
-    LogCapture log;
+    f.click("sendAnnouncementButton");
+    ASSERT_TRUE(f.waitForMessage("Error: Photo 3 could not be uploaded"));
+    ASSERT_TRUE(waitUntil([&] { return !f.form()->isSubmitting(); }));
+    EXPECT_TRUE(f.form()->isVisible());
+    EXPECT_EQ(f.form()->pickedPhotos().size(), 3);
+    EXPECT_TRUE(serviceSelect(QStringLiteral("announcements?title=eq.") + title).isEmpty());
+
+    f.click("thumbnailRemove_2");
+    f.settle();
     f.click("sendAnnouncementButton");
     ASSERT_TRUE(f.formClosed());
-    EXPECT_EQ(log.linesStartingWith("Photo upload error: ").size(), 1);
     const QJsonArray ids = f.stored(title).value("photo_keys").toArray();
     ASSERT_EQ(ids.size(), 2);
     const auto keyOf = [](const QJsonValue &id) {
@@ -211,7 +237,7 @@ TEST(CreateAnnouncementScreen, UploadsPickedPhotosInOrderAndLeavesOutUnreadableO
             .toString();
     };
     EXPECT_TRUE(keyOf(ids.at(0)).endsWith(".png")) << "the first photo first";
-    EXPECT_FALSE(keyOf(ids.at(1)).endsWith(".png")) << "then the third";
+    EXPECT_TRUE(keyOf(ids.at(1)).endsWith(".jpg")) << "then the BMP, as JPEG";
 }
 
 TEST(CreateAnnouncementScreen, AThumbnailRemovedDuringTheSendDoesNotFailIt)

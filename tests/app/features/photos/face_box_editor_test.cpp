@@ -1,5 +1,5 @@
 // The face box editor: drags that make boxes, who is active next, the
-// button's three states, the labels, and the three answers.
+// button's states, the labels, and the three answers.
 #include "app/features/photos/bounding_box_editor.h"
 #include "app/features/photos/face_box_canvas.h"
 #include "app/features/photos/face_child_chip.h"
@@ -125,8 +125,11 @@ TEST(FaceBoxEditor, DrawsBoxesLabelsTheButtonAndAnswersWithACopy)
     fx.dragInArea({10, 10}, {30, 30});
     EXPECT_EQ(fx.editor->state().boxes().size(), 1);
     EXPECT_TRUE(fx.hint().endsWith("Draw a box around Ben"));
-    EXPECT_EQ(fx.button()->text(), "Process 1 / 3");
-    EXPECT_TRUE(fx.button()->isEnabled());
+    // A copy with Ben or Cleo unboxed would show them unblurred: the button waits and names them.
+    EXPECT_EQ(fx.button()->text(), "No box yet: Ben, Cleo");
+    EXPECT_FALSE(fx.button()->isEnabled());
+    QTest::mouseClick(fx.button(), Qt::LeftButton);
+    EXPECT_FALSE(fx.answer.has_value());
     auto *annChip = fx.get<FaceChildChip>("faceChip_a");
     EXPECT_TRUE(annChip->isBoxed());
     EXPECT_TRUE(fx.get<FaceChildChip>("faceChip_b")->isActive());
@@ -140,7 +143,8 @@ TEST(FaceBoxEditor, DrawsBoxesLabelsTheButtonAndAnswersWithACopy)
     EXPECT_EQ(fx.editor->state().activeChild(), "c");
     fx.dragInArea({100, 100}, {160, 160});
     fx.dragInArea({200, 100}, {260, 160});
-    EXPECT_EQ(fx.button()->text(), "Process 2 / 3");
+    EXPECT_EQ(fx.button()->text(), "No box yet: Ben");
+    EXPECT_FALSE(fx.button()->isEnabled());
     fx.dragInArea({300, 100}, {360, 160});
     EXPECT_TRUE(fx.hint().endsWith("All children boxed!") || fx.editor->state().allBoxed());
     EXPECT_EQ(fx.button()->text(), "Process & Upload");

@@ -3,12 +3,15 @@
 #include "app/features/children/children_providers.h"
 #include "app/features/photos/bounding_box_editor.h"
 #include "app/features/photos/face_box_canvas.h"
+#include "app/features/photos/photo_gallery_screen.h"
 #include "app/features/photos/photo_providers.h"
+#include "app/features/photos/photo_tile.h"
 #include "app/features/photos/photo_upload_screen.h"
 #include "app/features/photos/tag_children_sheet.h"
 #include "platform/image/image_codec.h"
 #include "platform/ui/image_picker.h"
 #include "platform/ui/message_bar.h"
+#include "platform/ui/network_image_view.h"
 #include "platform/ui/search_field.h"
 #include "platform/ui/switch_row.h"
 #include "tests/app/features/photos/photo_screen_fixture.h"
@@ -16,8 +19,11 @@
 #include "tests/platform/image/photo_samples.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTransform>
 #include <gtest/gtest.h>
 
 using namespace zumbel;
@@ -159,8 +165,17 @@ TEST(PhotoUploadScreen, OneTagUploadsEachFileAsPickedAndReportsFailures)
 {
     UploadFixture fx;
     fx.open(QStringLiteral("/photos/upload?classId=") + fx.school.classId);
-    // The middle file is no picture: the stand-in refuses it.
-    fx.pick({fx.photo("one.jpg"), writeFile(fx.dir, "two.png", "not a picture"), fx.photo("three.JPG")});
+    // A file that is no picture is named and not added; a BMP, which the
+    // photos service refuses, goes out as JPEG.
+    fx.picker->files = {writeFile(fx.dir, "notes.png", "not a picture")};
+    fx.click("photoGalleryButton");
+    ASSERT_TRUE(fx.waitForMessage("Could not read: notes.png"));
+    EXPECT_TRUE(fx.screen->pickedFiles().isEmpty());
+    QImage bmp = samples::photoLikeImage(90, 60);
+    ASSERT_TRUE(bmp.save(fx.dir.filePath("two.bmp")));
+    fx.pick({fx.photo("one.jpg"), fx.dir.filePath("two.bmp"), fx.photo("three.JPG")});
+    // The first copy goes missing before the upload: that one fails.
+    ASSERT_TRUE(QFile::remove(fx.screen->pickedFiles()[0]));
     fx.screen->findChild<QPlainTextEdit *>("photoCaption")->setPlainText("   ");
     fx.click("tagChildrenButton");
     ASSERT_TRUE(waitUntil([&] { return fx.inModal<QCheckBox>("tagCheck_" + fx.ann) != nullptr; }));
@@ -178,6 +193,7 @@ TEST(PhotoUploadScreen, OneTagUploadsEachFileAsPickedAndReportsFailures)
         EXPECT_EQ(row.value("class_id"), fx.school.classId);
         EXPECT_TRUE(row.value("caption").isNull()) << "a blank caption is sent as none";
         EXPECT_EQ(row.value("is_class_photo"), false);
+        EXPECT_TRUE(row.value("r2_key").toString().endsWith(".jpg"));
     }
 }
 
@@ -185,7 +201,8 @@ TEST(PhotoUploadScreen, AllFailedSaysSoOnPink)
 {
     UploadFixture fx;
     fx.open();
-    fx.pick({writeFile(fx.dir, "bad.jpg", "no picture")});
+    fx.pick({fx.photo("gone.jpg")});
+    ASSERT_TRUE(QFile::remove(fx.screen->pickedFiles()[0]));
     fx.click("photoUploadButton");
     ASSERT_TRUE(fx.closedWithTrue());
     ASSERT_TRUE(fx.waitForMessage("Upload failed"));
@@ -261,6 +278,70 @@ TEST(PhotoUploadScreen, TwoTagsOpenTheEditorForEveryPhotoBeforeAnyUpload)
     }
     EXPECT_EQ(copies, 2);
     EXPECT_EQ(whole, 1);
+}
+
+// A phone photo stored sideways (orientation 6): upright from the picker's
+// copy through the editor to each stored copy and its gallery tile, with the
+// boxes drawn on the upright faces blurring exactly those faces.
+TEST(PhotoUploadScreen, SidewaysPhonePhotoIsUprightFromPickerToGallery)
+{
+    UploadFixture fx;
+    fx.open();
+    const QList<QRect> faces{{20, 30, 64, 64}, {90, 150, 64, 64}}; // on the upright 180 × 240 picture
+    const QImage upright = photoWithFaces(180, 240, faces);
+    const QImage stored = upright.transformed(QTransform().rotate(-90)); // what orientation 6 turns back
+    ASSERT_EQ(stored.size(), QSize(240, 180));
+    fx.pick({writeFile(fx.dir, "IMG_0001.JPG", samples::photoJpeg(stored, 6))});
+    const QImage picked(fx.screen->pickedFiles()[0]);
+    EXPECT_EQ(picked.size(), QSize(180, 240)) << "the picker's copy is upright";
+    EXPECT_GT(sharpness(picked, faces[0].adjusted(12, 12, -12, -12)), 60);
+
+    QTest::mouseClick(fx.get<platform::ui::SwitchRow>("classPhotoSwitch"), Qt::LeftButton);
+    fx.click("taggedChip_" + fx.mia);
+    ASSERT_EQ(fx.screen->taggedIds(), (QStringList{fx.ben, fx.ann}));
+    fx.click("photoUploadButton");
+    BoundingBoxEditor *editor = fx.waitForEditor();
+    ASSERT_NE(editor, nullptr);
+    const QSizeF area = editor->canvas()->area().size();
+    EXPECT_NEAR(area.width() / area.height(), 180.0 / 240.0, 0.02) << "the editor shows it upright";
+    const auto scaled = [&](const QRect &face) {
+        return QRectF(face.x() * area.width() / 180, face.y() * area.height() / 240, face.width() * area.width() / 180,
+                      face.height() * area.height() / 240);
+    };
+    fx.box(editor, scaled(faces[0])); // Ben
+    fx.box(editor, scaled(faces[1])); // Ann
+    fx.click("faceEditorProcess");
+    ASSERT_TRUE(fx.closedWithTrue());
+
+    const QList<QJsonObject> rows = storedPhotos(fx.school.schoolId);
+    ASSERT_EQ(rows.size(), 2);
+    QHash<QString, int> ownFace;
+    for (const QJsonObject &row : rows)
+        ownFace[row.value("id").toString()] = taggedIds(row).value(0) == fx.ben ? 0 : 1;
+    const auto check = [&](const QImage &image, int own, const char *where) {
+        SCOPED_TRACE(where);
+        ASSERT_EQ(image.size(), QSize(180, 240));
+        EXPECT_GT(sharpness(image, faces[own].adjusted(12, 12, -12, -12)), 60);
+        EXPECT_LT(sharpness(image, faces[1 - own].adjusted(12, 12, -12, -12)), 30);
+    };
+    for (const QJsonObject &row : rows) {
+        const QByteArray file = storedFile(*fx.scope.container().read(photoRepositoryProvider), row);
+        EXPECT_EQ(samples::segmentMarkers(file).count(0xE1), 0) << "no orientation left to apply";
+        check(QImage::fromData(file), ownFace[row.value("id").toString()], "stored copy");
+    }
+
+    fx.router->go("/gallery");
+    PhotoGalleryScreen *gallery = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        gallery = fx.find<PhotoGalleryScreen>("photoGalleryScreen");
+        return gallery && gallery->tiles().size() == 2;
+    }));
+    for (PhotoTile *tile : gallery->tiles()) {
+        auto *view = tile->findChild<platform::ui::NetworkImageView *>();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return view->state() == platform::ui::NetworkImageView::State::Loaded; }));
+        check(view->image(), ownFace[tile->photoId()], "gallery tile");
+    }
 }
 
 } // namespace

@@ -43,7 +43,7 @@ TEST(PhotoVariantUpload, EachBoxedChildGetsACopyWithTheOthersBlurred)
     QTemporaryDir dir;
     const QImage picture = photoWithFaces(400, 300, kFaces);
     const QString file = writeFile(dir, "group.jpg", samples::photoJpeg(picture));
-    VariantUpload upload{{}, QStringLiteral("Painting"), kids.school.classId, kids.school.schoolId};
+    VariantUpload upload{{}, QStringLiteral("Painting"), kids.school.classId, kids.school.schoolId, kids.ids};
     for (int i = 0; i < 3; ++i)
         upload.boxes.set(kids.ids[i], boxOf(kFaces[i], 400, 300));
 
@@ -61,10 +61,11 @@ TEST(PhotoVariantUpload, EachBoxedChildGetsACopyWithTheOthersBlurred)
         EXPECT_EQ(row.value("caption"), "Painting");
         EXPECT_EQ(row.value("is_class_photo"), false);
         EXPECT_TRUE(row.value("r2_key").toString().endsWith(".jpg")) << row.value("r2_key").toString().toStdString();
-        const auto stored = platform::image::decodeImage(storedFile(*repo, row));
+        const QByteArray bytes = storedFile(*repo, row);
+        EXPECT_EQ(samples::segmentMarkers(bytes), (QList<int>{0xE0, 0xE2})) << "no EXIF, no XMP: the ICC profile alone";
+        const auto stored = platform::image::decodeImage(bytes);
         ASSERT_TRUE(stored);
         ASSERT_EQ(stored->image.size(), QSize(400, 300));
-        EXPECT_EQ(stored->markers.size(), 2) << "EXIF and ICC kept";
         const auto own = kids.ids.indexOf(tags[0]);
         for (int i = 0; i < 3; ++i) {
             const double s = sharpness(stored->image, kFaces[i].adjusted(10, 10, -10, -10));
@@ -90,7 +91,7 @@ TEST(PhotoVariantUpload, ARefusedCopyFailsTheFileButTheOthersAreSent)
     auto repo = scope.container().read(photoRepositoryProvider);
     QTemporaryDir dir;
     const QString file = writeFile(dir, "group.jpg", samples::photoJpeg(photoWithFaces(400, 300, kFaces)));
-    VariantUpload upload{{}, std::nullopt, std::nullopt, kids.school.schoolId};
+    VariantUpload upload{{}, std::nullopt, std::nullopt, kids.school.schoolId, {kids.ids[0], stranger, kids.ids[2]}};
     upload.boxes.set(kids.ids[0], boxOf(kFaces[0], 400, 300));
     upload.boxes.set(stranger, boxOf(kFaces[1], 400, 300)); // refused: not of this school
     upload.boxes.set(kids.ids[2], boxOf(kFaces[2], 400, 300));
@@ -112,7 +113,7 @@ TEST(PhotoVariantUpload, UndecodableSendsNothingSilentlyAndUnreadableIsLogged)
     signIn(scope, kids.school.staff);
     auto repo = scope.container().read(photoRepositoryProvider);
     QTemporaryDir dir;
-    VariantUpload upload{{}, std::nullopt, std::nullopt, kids.school.schoolId};
+    VariantUpload upload{{}, std::nullopt, std::nullopt, kids.school.schoolId, {kids.ids[0], kids.ids[1]}};
     upload.boxes.set(kids.ids[0], {0.1, 0.1, 0.3, 0.3});
     upload.boxes.set(kids.ids[1], {0.5, 0.5, 0.7, 0.7});
 
@@ -122,6 +123,24 @@ TEST(PhotoVariantUpload, UndecodableSendsNothingSilentlyAndUnreadableIsLogged)
     EXPECT_FALSE(runTask(uploadWithVariants(upload, dir.filePath("missing.jpg"), repo)));
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines()[0].startsWith("Variant upload error: ")) << log.lines()[0].toStdString();
+    EXPECT_TRUE(storedPhotos(kids.school.schoolId).isEmpty());
+}
+
+// Cleo is tagged but has no box: Ann's or Ben's copy would show her face
+// unblurred, so no copy of the photo is made at all.
+TEST(PhotoVariantUpload, NoCopyWhileAnotherTaggedChildHasNoBox)
+{
+    ThreeChildren kids;
+    AppTestScope scope;
+    signIn(scope, kids.school.staff);
+    auto repo = scope.container().read(photoRepositoryProvider);
+    QTemporaryDir dir;
+    const QString file = writeFile(dir, "group.jpg", samples::photoJpeg(photoWithFaces(400, 300, kFaces)));
+    VariantUpload upload{{}, std::nullopt, std::nullopt, kids.school.schoolId, kids.ids};
+    upload.boxes.set(kids.ids[0], boxOf(kFaces[0], 400, 300));
+    upload.boxes.set(kids.ids[1], boxOf(kFaces[1], 400, 300));
+
+    EXPECT_FALSE(runTask(uploadWithVariants(upload, file, repo)));
     EXPECT_TRUE(storedPhotos(kids.school.schoolId).isEmpty());
 }
 

@@ -1,10 +1,15 @@
 // Per-child copies on pixels: which boxes are blurred in whose copy, the box
-// conversion, and the blocks the copies carry.
+// conversion, how much of a face the blur leaves, and what the copies carry.
 #include "app/features/photos/photo_variants.h"
 #include "platform/image/gaussian_blur.h"
 #include "tests/platform/image/photo_samples.h"
 
 #include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include <cmath>
+#include <vector>
 
 namespace zumbel {
 namespace {
@@ -46,21 +51,33 @@ TEST(PhotoVariantsTest, BoxesConvertRoundedHalfAwayFromZeroAndClamped)
         EXPECT_EQ(toPixelBox(c.box, c.width, c.height), c.expected) << c.what;
 }
 
-TEST(PhotoVariantsTest, PixelBoxesFollowTheOrientationAndTheBoxesOrder)
+TEST(PhotoVariantsTest, PixelBoxesKeepTheBoxesOrder)
 {
     FaceBoxes boxes;
     boxes.set("b", {0.0, 0.0, 0.5, 0.25});
     boxes.set("a", {0.5, 0.5, 1.0, 1.0});
     boxes.set("b", {0.0, 0.0, 0.5, 0.5}); // redrawn: keeps its place
-    DecodedImage image{QImage(200, 100, QImage::Format_RGBA8888), {}, 1};
+    const QImage image(200, 100, QImage::Format_RGBA8888);
     EXPECT_EQ(pixelBoxes(boxes, image), (PixelBoxes{{"b", {0, 0, 100, 50}}, {"a", {100, 50, 100, 50}}}));
-    // Stored 200 × 100, shown turned a quarter clockwise (100 × 200): the upright
-    // top-left quarter is the stored bottom-left.
-    image.orientation = 6;
-    EXPECT_EQ(pixelBoxes(boxes, image), (PixelBoxes{{"b", {0, 50, 100, 50}}, {"a", {100, 0, 100, 50}}}));
     boxes.remove("b");
     boxes.set("b", {0.0, 0.0, 0.5, 0.5});
     EXPECT_EQ(boxes.entries().first().first, "a") << "removed and redrawn goes to the end";
+}
+
+TEST(PhotoVariantsTest, BlurGrowsWithTheFaceAndCopiesNeedEveryOtherChildBoxed)
+{
+    EXPECT_EQ(blurRadiusFor({0, 0, 40, 60}), 20);
+    EXPECT_EQ(blurRadiusFor({0, 0, 106, 100}), 20);
+    EXPECT_EQ(blurRadiusFor({0, 0, 180, 192}), 36); // sigma 24: an eighth of 192
+    EXPECT_EQ(blurRadiusFor({0, 0, 1200, 300}), 225);
+
+    FaceBoxes boxes;
+    boxes.set("A", {0.1, 0.1, 0.2, 0.2});
+    boxes.set("B", {0.5, 0.5, 0.6, 0.6});
+    EXPECT_TRUE(hidesEveryOtherChild(boxes, {"A", "B"}, "A"));
+    EXPECT_FALSE(hidesEveryOtherChild(boxes, {"A", "B", "C"}, "A")) << "C would show unblurred";
+    EXPECT_FALSE(hidesEveryOtherChild(boxes, {"A", "B", "C"}, "B"));
+    EXPECT_TRUE(hidesEveryOtherChild(boxes, {"A", "C"}, "C")) << "C's own copy blurs A";
 }
 
 TEST(PhotoVariantsTest, EachCopyBlursEveryOtherBoxOnTheCopySoFar)
@@ -78,7 +95,7 @@ TEST(PhotoVariantsTest, EachCopyBlursEveryOtherBoxOnTheCopySoFar)
         QImage expected = source.copy();
         for (const auto &[other, box] : boxes)
             if (other != owner)
-                blurRegion(expected, rectOf(box));
+                blurRegion(expected, rectOf(box), blurRadiusFor(box));
         EXPECT_EQ(copy, expected);
         // The owner's box is untouched wherever no other box covers it.
         QRect others;
@@ -113,7 +130,7 @@ TEST(PhotoVariantsTest, EachCopyBlursEveryOtherBoxOnTheCopySoFar)
     EXPECT_NE(bCopy.copy(shared), source.copy(shared));
 }
 
-TEST(PhotoVariantsTest, EmptyBoxesAreNotBlurredAndCopiesCarryTheBlocks)
+TEST(PhotoVariantsTest, EmptyBoxesAreNotBlurredAndCopiesCarryNoMetadata)
 {
     const QImage source = checkerboard(60, 40);
     const PixelBoxes boxes{{"A", {0, 0, 10, 10}}, {"B", {30, 10, 0, 20}}, {"C", {30, 10, 20, 0}}};
@@ -121,18 +138,151 @@ TEST(PhotoVariantsTest, EmptyBoxesAreNotBlurredAndCopiesCarryTheBlocks)
     blurOtherBoxes(copy, boxes, "A");
     EXPECT_EQ(copy, source);
 
-    const QByteArray jpeg = samples::photoJpeg(source, 3);
-    const auto decoded = platform::image::decodeImage(jpeg);
+    // A phone photo stored turned a quarter, with a preview, GPS and a maker note.
+    const QByteArray jpeg = samples::photoJpeg(source, 6);
+    const auto decoded = platform::image::decodeImage(jpeg, kPhotoBound);
     ASSERT_TRUE(decoded);
     const QByteArray variant = makeVariant(*decoded, boxes, "B");
-    ASSERT_TRUE(variant.startsWith("\xFF\xD8\xFF"));
+    EXPECT_EQ(samples::segmentMarkers(variant), (QList<int>{0xE0, 0xE2})) << "JFIF and the ICC profile only";
+    EXPECT_FALSE(variant.contains(samples::previewOf(source)));
+    EXPECT_FALSE(variant.contains(samples::kMakerNoteText));
+    EXPECT_FALSE(variant.contains(samples::kXmpGpsText));
     const auto reread = platform::image::decodeImage(variant);
     ASSERT_TRUE(reread);
-    EXPECT_EQ(reread->orientation, 3);
-    ASSERT_EQ(reread->markers.size(), 2);
-    EXPECT_EQ(reread->markers[0].data, samples::exifBlock(3));
-    EXPECT_EQ(reread->markers[1].data, samples::iccBlock());
-    EXPECT_EQ(decoded->image.size(), reread->image.size());
+    EXPECT_EQ(reread->image.size(), QSize(40, 60)) << "upright pixels";
+    EXPECT_EQ(reread->iccProfile, decoded->iccProfile);
+}
+
+// Fills `box` of `image` with a face-sized pattern: fine stripes, a
+// checkerboard of a few pixels, or lines of text the size of eyes and brows.
+enum class Pattern { Stripes, Checkerboard, Text };
+
+void paintPattern(QImage &image, const QRect &box, Pattern pattern)
+{
+    QPainter painter(&image);
+    painter.setClipRect(box);
+    painter.fillRect(box, Qt::white);
+    const int side = box.width();
+    switch (pattern) {
+    case Pattern::Stripes:
+        for (int x = box.left(); x <= box.right(); x += std::max(2, side / 12))
+            painter.fillRect(QRect(x, box.top(), std::max(1, side / 24), box.height()), Qt::black);
+        break;
+    case Pattern::Checkerboard: {
+        const int cell = std::max(2, side / 150); // 4 px at 600
+        for (int y = 0; y < box.height(); y += cell)
+            for (int x = (y / cell) % 2 ? cell : 0; x < box.width(); x += 2 * cell)
+                painter.fillRect(QRect(box.left() + x, box.top() + y, cell, cell), Qt::black);
+        break;
+    }
+    case Pattern::Text: {
+        QFont font;
+        font.setPixelSize(std::max(6, side / 8));
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const int line = std::max(7, side / 6);
+        for (int y = box.top() + line; y < box.bottom() + line; y += line)
+            painter.drawText(box.left(), y, QStringLiteral("Ann 08 Ben Wy Cleo 42 Ann 08"));
+        break;
+    }
+    }
+}
+
+// Face detail in `box`: the grey level minus its Gaussian mean at sigma a
+// sixteenth of the box's longer side (mirrored at the box's edges), as RMS.
+// That keeps what is finer than about a third of the face (eyes, brows,
+// mouth, glasses, hairline) and leaves out the face's overall colour and
+// shape, which no blur of the box removes.
+double faceDetail(const QImage &image, const QRect &box)
+{
+    const int w = box.width(), h = box.height();
+    const double sigma = std::max(w, h) / 16.0;
+    const int reach = int(std::ceil(3 * sigma));
+    std::vector<double> kernel(size_t(2 * reach + 1));
+    double sum = 0;
+    for (int i = -reach; i <= reach; ++i)
+        sum += kernel[size_t(i + reach)] = std::exp(-double(i) * i / (2 * sigma * sigma));
+    for (double &k : kernel)
+        k /= sum;
+    const auto mirror = [](int i, int n) {
+        while (i < 0 || i >= n)
+            i = i < 0 ? -i - 1 : 2 * n - i - 1;
+        return i;
+    };
+    std::vector<double> grey(size_t(w) * h), across(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            grey[size_t(y) * w + x] = qGray(image.pixel(box.left() + x, box.top() + y));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double mean = 0;
+            for (int i = -reach; i <= reach; ++i)
+                mean += kernel[size_t(i + reach)] * grey[size_t(y) * w + mirror(x + i, w)];
+            across[size_t(y) * w + x] = mean;
+        }
+    double energy = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double mean = 0;
+            for (int i = -reach; i <= reach; ++i)
+                mean += kernel[size_t(i + reach)] * across[size_t(mirror(y + i, h)) * w + x];
+            const double detail = grey[size_t(y) * w + x] - mean;
+            energy += detail * detail;
+        }
+    return std::sqrt(energy / (double(w) * h));
+}
+
+// The privacy check. A face-sized pattern in one child's box, another child's
+// box beside it; in the other child's copy the pattern's face detail is
+// measured against the detail it had in the photo. At most 5 % may remain:
+// for these black-and-white patterns that is a few grey levels, and for the
+// contrast of a real face (some 60 levels between skin, eyes and brows) about
+// 3 levels, as much as JPEG's own noise: nothing left to see or to sharpen
+// back. (Before the blur grew with the box, a 600 px box kept half of it.)
+// The owner's own copy keeps the pattern, so the measure does see it.
+TEST(PhotoVariantsTest, BlurLeavesNoFaceDetailAtAnySize)
+{
+    struct Size {
+        const char *what;
+        QSize photo;
+        int side;
+    } sizes[] = {
+        {"600 px box in a 4000 × 3000 photo", {4000, 3000}, 600},
+        {"100 px box in a 4000 × 3000 photo", {4000, 3000}, 100},
+        {"600 px box in a 1200 × 900 photo", {1200, 900}, 600},
+        {"100 px box in a 1200 × 900 photo", {1200, 900}, 100},
+    };
+    for (const Size &size : sizes) {
+        const QImage background = samples::photoLikeImage(size.photo.width(), size.photo.height());
+        const QRect face(size.photo.width() / 4, size.photo.height() / 5, size.side, size.side);
+        const QRect other(size.photo.width() / 2 + 20, size.photo.height() / 5, size.side, size.side);
+        FaceBoxes boxes;
+        const auto fraction = [&](const QRect &r) {
+            return FaceBox{double(r.left()) / size.photo.width(), double(r.top()) / size.photo.height(),
+                           double(r.right() + 1) / size.photo.width(), double(r.bottom() + 1) / size.photo.height()};
+        };
+        boxes.set("face", fraction(face));
+        boxes.set("other", fraction(other));
+        for (Pattern pattern : {Pattern::Stripes, Pattern::Checkerboard, Pattern::Text}) {
+            SCOPED_TRACE(testing::Message() << size.what << ", pattern " << int(pattern));
+            QImage photo = background.copy();
+            paintPattern(photo, face, pattern);
+            const double before = faceDetail(photo, face);
+            ASSERT_GT(before, 40);
+            const auto decoded = platform::image::decodeImage(samples::photoJpeg(photo, 1), kPhotoBound);
+            ASSERT_TRUE(decoded);
+            const PixelBoxes pixels = pixelBoxes(boxes, decoded->image);
+            const QRect box = rectOf(pixels[0].second);
+            const auto blurred = platform::image::decodeImage(makeVariant(*decoded, pixels, "other"));
+            const auto own = platform::image::decodeImage(makeVariant(*decoded, pixels, "face"));
+            ASSERT_TRUE(blurred && own);
+            EXPECT_LT(faceDetail(blurred->image, box) / before, 0.05) << "detail left in the blurred box";
+            if (decoded->image.size() == size.photo && size.side >= 150) {
+                EXPECT_GT(faceDetail(own->image, box) / before, 0.3) << "the owner's copy keeps it";
+            }
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/backend/backend_client.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
+#include "platform/core/pause.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/spinner.h"
@@ -21,7 +22,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
 
 namespace zumbel {
 
@@ -272,7 +272,7 @@ QCoro::Task<void> ZumbelAvatar::pickAndUpload()
             throw platform::core::DecodeError(QStringLiteral("r2_key"), QStringLiteral("not a text"));
         if (answer.status == 200 && answer.object.value(QStringLiteral("success")) == QJsonValue(true) &&
             key.isString()) {
-            auto pause = QCoro::sleepFor(std::chrono::milliseconds(300));
+            auto pause = platform::core::pauseFor(std::chrono::milliseconds(300));
             co_await std::move(pause);
             if (self) {
                 auto resolving = self->loadUrlForKey(key.toString(), self->generation_);

@@ -8,6 +8,7 @@
 #include "platform/ui/window_host.h"
 #include "shared/zumbel_avatar.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/manual_pauses.h"
 #include "tests/support/run_task.h"
 
 #include <QJsonDocument>
@@ -205,11 +206,22 @@ TEST_F(ZumbelAvatarTest, SuccessfulUploadResolvesTheNewKeyThenTellsItsOwnerAndSh
     };
     int uploaded = 0;
     int requestsWhenTold = -1;
+    test::ManualPauses pauses;
     auto *a = avatar(std::nullopt, true, [&] {
         ++uploaded;
         requestsWhenTold = int(fake()->requests.size());
     });
     tapAndChoose(a);
+    // Once the upload is answered, the new key waits for a pause of 300 ms.
+    ASSERT_TRUE(waitUntil([&] { return !pauses.pending().isEmpty(); }));
+    ASSERT_EQ(pauses.pending().size(), 1);
+    EXPECT_EQ(pauses.pending().front().count(), 300);
+    pauses.advance(std::chrono::milliseconds(299));
+    EXPECT_EQ(pauses.pending().size(), 1);
+    EXPECT_EQ(fake()->requests.size(), 1);
+    EXPECT_EQ(uploaded, 0);
+    EXPECT_TRUE(a->isUploading());
+    pauses.advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(waitUntil([&] { return uploaded == 1; }));
     EXPECT_EQ(requestsWhenTold, 2); // after the new key's resolution
     const auto bodies = fake()->bodies();

@@ -3,11 +3,11 @@
 #include "app/core/widgets/mascot_view.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/l10n/locale_resolution.h"
+#include "platform/core/pause.h"
 #include "platform/ui/spinner.h"
 #include "platform/ui/text_label.h"
 #include "shared/zumbel_fonts.h"
 
-#include <QCoroTimer>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -93,7 +93,8 @@ void SplashScreen::render()
 QCoro::Task<void> SplashScreen::checkAuthAfterDelay(QPointer<SplashScreen> self,
                                                     platform::state::ProviderContainer *container)
 {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(1800));
+    auto pause = platform::core::pauseFor(std::chrono::milliseconds(1800));
+    co_await std::move(pause);
     if (!self)
         co_return;
     try {

@@ -40,7 +40,6 @@ AppTestScope::AppTestScope(Options options) : options_(std::move(options))
     platform::backend::BackendOptions backendOptions;
     backendOptions.url = options_.url;
     backendOptions.publishableKey = backend().publishableKey;
-    backendOptions.transferTimeout = std::chrono::seconds(5);
     platform::backend::BackendClient::Services services;
     services.preferences = options_.preferences;
     services.secrets = options_.secrets;

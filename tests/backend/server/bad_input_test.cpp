@@ -190,11 +190,13 @@ TEST_F(RestBadInput, OversizedBodiesAreRefusedBeforeTheyAreRead)
         RawHttp http;
         http.socket.write(head + "Transfer-Encoding: chunked\r\n\r\n");
         const QByteArray chunk = QByteArray::number(megabyte.size(), 16) + "\r\n" + megabyte + "\r\n";
-        const qint64 sent = http.writeUntilAnswered(chunk, 64 * chunk.size());
+        // A few chunks past the 8 MB limit and never the closing chunk: only a
+        // server that refuses once past the limit answers at all. (How much
+        // more a client could push before it read the answer is up to the
+        // two processes' speeds, so it is not counted.)
+        http.writeUntilAnswered(chunk, 12 * chunk.size());
         const QByteArray answer = http.answer();
         EXPECT_TRUE(answer.startsWith("HTTP/1.1 413")) << answer.left(200).constData();
-        // Answered within a few chunks of the 8 MB limit, long before the 64 MB on offer.
-        EXPECT_LT(sent, 24 * chunk.size());
     }
     {
         SCOPED_TRACE("within the limit, a chunked body still goes through");

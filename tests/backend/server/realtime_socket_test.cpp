@@ -113,6 +113,7 @@ public:
              ref, ref);
         return await(topic, "phx_reply", ref);
     }
+    QWebSocket &socket() { return socket_; }
     QList<QJsonObject> frames;
     bool closed = false;
 
@@ -422,19 +423,24 @@ TEST(RealtimeTimeout, SilentSocketsAreClosedWhileHeartbeatingOnesStay)
         }
     } stop{b};
 
-    RawSocket silent(b);
+    // The beating socket opens first: when the server's clock closes the
+    // silent one, the beating one has been open longer than the limit.
     RawSocket beating(b);
-    ASSERT_TRUE(silent.connected());
     ASSERT_TRUE(beating.connected());
-    QTimer heartbeat;
+    // Each beat goes out when the one before is answered, so the socket is
+    // never silent for longer than a round trip.
     int ref = 0;
-    QObject::connect(&heartbeat, &QTimer::timeout,
-                     [&] { beating.send("phoenix", "heartbeat", {}, QString::number(++ref)); });
-    heartbeat.start(200);
+    QObject::connect(&beating.socket(), &QWebSocket::textMessageReceived, &beating.socket(), [&] {
+        const QJsonObject &last = beating.frames.last();
+        if (last["event"].toString() == "phx_reply" && last["ref"].toString() == QString::number(ref))
+            beating.send("phoenix", "heartbeat", {}, QString::number(++ref));
+    });
+    beating.send("phoenix", "heartbeat", {}, QString::number(ref));
+    RawSocket silent(b);
     EXPECT_TRUE(waitUntil([&] { return silent.closed; }, 20s));
-    // Well past the timeout the heartbeating socket is still served.
-    waitUntil([] { return false; }, 2500ms);
     EXPECT_TRUE(beating.connected());
+    EXPECT_GT(ref, 0);
+    // And it is still served.
     const QString last = QString::number(ref);
     EXPECT_FALSE(beating.await("phoenix", "phx_reply", last).isEmpty());
 }

@@ -15,6 +15,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTimer>
+#include <QWebSocket>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -77,8 +79,8 @@ struct Recorder {
 };
 
 // A missed heartbeat reply drops the socket, and changes sent while it
-// reconnects are gone: only the restart test, whose server closes silent
-// sockets after a second, beats fast; the others leave room for a loaded machine.
+// reconnects are gone: the restart test, whose server closes silent sockets
+// after a second, sends its own beats; the others leave room for a loaded machine.
 RealtimeSettings quickSettings(std::chrono::milliseconds heartbeat)
 {
     RealtimeSettings s;
@@ -315,6 +317,25 @@ TEST_F(RealtimeChannels, TheTokenFollowsSignInAndSignOut)
 // Silent sockets are dropped after a second, so only heartbeats keep one open.
 const QStringList kQuickTimeout{"--realtime-timeout", "1"};
 
+// Beats for a client whose own timer is set an hour apart: each heartbeat
+// goes out as soon as the one before is answered, so none is ever overdue and
+// the socket is never silent for longer than a round trip. A timer rather than
+// a wait predicate, so it beats inside nested event loops (blocking calls) too.
+class LockstepBeats {
+public:
+    explicit LockstepBeats(RealtimeClient &realtime)
+    {
+        QObject::connect(&poll_, &QTimer::timeout, &realtime, [&realtime] {
+            if (realtime.isConnected() && !realtime.heartbeatPending())
+                realtime.heartbeat();
+        });
+        poll_.start(5ms);
+    }
+
+private:
+    QTimer poll_;
+};
+
 TEST(RealtimeReconnect, HeartbeatsKeepTheSocketAndARestartedServerIsRejoined)
 {
     zumbel::test::RestartableBackend server(
@@ -323,7 +344,8 @@ TEST(RealtimeReconnect, HeartbeatsKeepTheSocketAndARestartedServerIsRejoined)
 
     Recorder recorder;
     auto client = makeClient(info, std::make_shared<MemoryPreferencesStore>(), std::make_shared<MemorySecretStore>(),
-                             200ms);
+                             1h);
+    LockstepBeats beats(client->realtime());
     const QString email = zumbel::test::uniqueName("rt-restart") + "@example.com";
     runTask(client->auth().signUp(email, "password-123", {{"full_name", "Restart Staff"}}));
     ASSERT_TRUE(client->auth().session());
@@ -368,9 +390,19 @@ TEST(RealtimeReconnect, HeartbeatsKeepTheSocketAndARestartedServerIsRejoined)
         .subscribe(recorder.onStatus());
     ASSERT_TRUE(waitUntil([&] { return recorder.subscribed(); }, 20s));
 
-    // Well past the server's silence limit the socket is still open.
-    waitUntil([] { return false; }, 2500ms);
+    // A socket opened after the client's and silent since is closed by the
+    // server's own clock; by then the client's socket has been open longer
+    // than the limit and its beats have kept it.
+    QWebSocket silent;
+    bool silentOpened = false;
+    bool silentClosed = false;
+    QObject::connect(&silent, &QWebSocket::connected, [&] { silentOpened = true; });
+    QObject::connect(&silent, &QWebSocket::disconnected, [&] { silentClosed = true; });
+    silent.open(client->realtime().socketUrl());
+    ASSERT_TRUE(waitUntil([&] { return silentClosed; }, 20s));
+    EXPECT_TRUE(silentOpened);
     EXPECT_EQ(drops, 0);
+    EXPECT_TRUE(client->realtime().isConnected());
     post("before restart");
     ASSERT_TRUE(waitUntil([&] { return recorder.has("before restart"); }));
 

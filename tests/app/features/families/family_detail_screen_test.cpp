@@ -95,8 +95,12 @@ TEST(FamilyDetailScreen, OnlySuperAdministratorsAndAdministratorsEdit)
         PageFixture f(c.role);
         f.openPage(f.familyId);
         ASSERT_TRUE(waitUntil([&] { return f.find("familyChild_" + f.childId); })) << c.role;
-        EXPECT_EQ(waitUntil([&] { return f.visible("familyHeader"); }, std::chrono::milliseconds(1500)), c.readsFamily)
-            << c.role;
+        f.settle(families::familiesProvider);
+        f.settle(families::familyParentsProvider(f.familyId));
+        if (c.readsFamily)
+            EXPECT_TRUE(waitUntil([&] { return f.visible("familyHeader"); })) << c.role;
+        else
+            EXPECT_FALSE(f.visible("familyHeader")) << c.role;
         EXPECT_EQ(f.visible("familyDetailEdit"), c.edits) << c.role;
         EXPECT_EQ(f.visible("familyLinkChild"), c.edits) << c.role;
         EXPECT_EQ(f.visible("familyAddParent"), c.edits) << c.role;

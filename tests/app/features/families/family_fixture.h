@@ -16,6 +16,19 @@ struct FamilyFixture : SchoolScreenFixture {
         QTest::qWait(50);
     }
 
+    // Waits until provider's read has ended, whatever it gave, and lets the
+    // screens that watch it render the result.
+    template<typename P>
+    void settle(const P &provider)
+    {
+        try {
+            runTask(scope.container().future(provider));
+        } catch (const std::exception &) {
+            // A refused read is an outcome too.
+        }
+        QCoreApplication::processEvents();
+    }
+
     QString family(const QString &name, const QJsonObject &extra = {}) const
     {
         QJsonObject row = extra;

@@ -102,10 +102,12 @@ TEST(FamilyTab, OnlyAdministratorLikeRolesLinkOrCreate)
         const QString childId = f.child(std::nullopt, "Mia");
         f.openTab(childId);
         // The profile settles the edit flag once the user's role is read; the tab follows it.
-        EXPECT_EQ(waitUntil([&] { return f.visible("familyTabLink") && f.visible("familyTabCreate"); },
-                            std::chrono::milliseconds(2000)),
-                  c.acts)
-            << c.role;
+        f.settle(currentUserProvider);
+        if (c.acts)
+            EXPECT_TRUE(waitUntil([&] { return f.visible("familyTabLink") && f.visible("familyTabCreate"); }))
+                << c.role;
+        else
+            EXPECT_FALSE(f.visible("familyTabLink") || f.visible("familyTabCreate")) << c.role;
         EXPECT_TRUE(f.visible("familyTab")) << c.role;
     }
 }

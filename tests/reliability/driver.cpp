@@ -181,6 +181,7 @@ private:
         proxy_->setKiller([&writer] { writer.killNow(); });
         writer.start();
 
+        QHash<int, QJsonObject> others; // journal lines of the other device's steps
         RunRecord record;
         record.schoolId = school.schoolId;
         record.children = children;
@@ -233,7 +234,16 @@ private:
                 case Fault::KillAfterApply:
                     arm = FaultProxy::OneShot::KillAfterApply;
                     break;
+                case Fault::ClockBack:
+                    writer.call({{"clock-back", 3600}}, std::chrono::seconds(30));
+                    count(step.fault);
+                    break;
                 }
+                continue;
+            }
+            if (step.action.value("do").toString().startsWith(QLatin1String("other-"))) {
+                ++result.actions;
+                others.insert(step.index, otherDevice(writer, step, school, children));
                 continue;
             }
             ++result.actions;
@@ -276,7 +286,47 @@ private:
             const QJsonObject entry = QJsonDocument::fromJson(line).object();
             record.journal.insert(entry.value("step").toInt(), entry);
         }
+        for (auto it = others.constBegin(); it != others.constEnd(); ++it)
+            record.journal.insert(it.key(), it.value());
         result.problems = checkRun(record, readBackend(school.schoolId, children));
+    }
+
+    // Another device's write, straight on the backend. It only touches rows
+    // the writer has nothing queued for: what the writer sends later lands
+    // after it, so the order of the script is the order on the backend.
+    static QJsonObject otherDevice(WriterProcess &writer, const Step &step, const test::StaffSchool &school,
+                                   const QStringList &children)
+    {
+        const QJsonObject &a = step.action;
+        const QString kind = a.value("do").toString();
+        const bool onLog = kind == QLatin1String("other-absence");
+        const QString rowId = onLog ? QString() : stepId(school.schoolId, a.value("of").toInt(), 0);
+        QJsonObject line{{"step", step.index}, {"result", "skipped"}};
+        const std::optional<QJsonObject> asked = writer.call({{"pending", rowId}}, std::chrono::seconds(30));
+        if (!asked || asked->value("pending").toBool())
+            return line;
+        QString path;
+        QByteArray method = "PATCH";
+        QJsonObject body;
+        if (onLog) {
+            path = QStringLiteral("daily_logs?child_id=eq.%1&log_date=eq.2026-03-02")
+                       .arg(children.value(a.value("child").toInt()));
+            body = {{"absence_reason", a.value("reason")}};
+        } else if (kind == QLatin1String("other-nap")) {
+            path = QStringLiteral("sleep_entries?id=eq.") + rowId;
+            body = {{"notes", a.value("notes")}};
+        } else {
+            path = a.value("kind").toString() + QStringLiteral("_entries?id=eq.") + rowId;
+            method = "DELETE";
+        }
+        const bool existed = !test::serviceSelect(path).isEmpty();
+        if (existed)
+            test::serviceRequest(method, QStringLiteral("/rest/v1/") + path,
+                                 body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact),
+                                 {{"Content-Type", "application/json"}});
+        line.insert("result", "done");
+        line.insert("stored", existed);
+        return line;
     }
 
     QString dir_;

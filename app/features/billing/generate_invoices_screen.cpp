@@ -202,6 +202,12 @@ QCoro::Task<void> GenerateInvoicesScreen::generate()
     for (const FeeTemplate &feeTemplate : templates_)
         if (selected_.contains(feeTemplate.id()))
             chosen.append(feeTemplate);
+    // A due date from default settings would be billed: stop instead.
+    if (const auto settings = container->read(billingSettingsProvider); settings.hasError()) {
+        showErrorBar(self, *texts, settings.error());
+        setGenerating(false);
+        co_return;
+    }
     const QDate period = period_;
     std::shared_ptr<BillingRepository> repository = container->read(billingRepositoryProvider);
     std::exception_ptr failure;

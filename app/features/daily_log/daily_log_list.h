@@ -57,7 +57,13 @@ private:
     platform::state::ProviderContainer *container_;
     Data data_;
     bool deepLinkHandled_ = false;
-    std::optional<QString> pendingEditor_;
+    // A neighbour asked for while its day was loading; only for that day.
+    struct PendingEditor {
+        QString childId;
+        QString classId;
+        QDate day;
+    };
+    std::optional<PendingEditor> pendingEditor_;
     QStackedWidget *pages_;
     ZumbelEmptyState *empty_;
     QWidget *markAll_;

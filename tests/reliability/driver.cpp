@@ -291,17 +291,21 @@ private:
         result.problems = checkRun(record, readBackend(school.schoolId, children));
     }
 
-    // Another device's write, straight on the backend. It only touches rows
+    // Another device's write, straight on the backend (not through the
+    // writer's proxy). It only touches rows
     // the writer has nothing queued for: what the writer sends later lands
     // after it, so the order of the script is the order on the backend.
-    static QJsonObject otherDevice(WriterProcess &writer, const Step &step, const test::StaffSchool &school,
-                                   const QStringList &children)
+    QJsonObject otherDevice(WriterProcess &writer, const Step &step, const test::StaffSchool &school,
+                            const QStringList &children) const
     {
         const QJsonObject &a = step.action;
         const QString kind = a.value("do").toString();
         const bool onLog = kind == QLatin1String("other-absence");
         const QString rowId = onLog ? QString() : stepId(school.schoolId, a.value("of").toInt(), 0);
         QJsonObject line{{"step", step.index}, {"result", "skipped"}};
+        // A stopped backend serves no device.
+        if (backendDown_)
+            return line;
         const std::optional<QJsonObject> asked = writer.call({{"pending", rowId}}, std::chrono::seconds(30));
         if (!asked || asked->value("pending").toBool())
             return line;

@@ -182,6 +182,7 @@ private:
         writer.start();
 
         QHash<int, QJsonObject> others; // journal lines of the other device's steps
+        bool netDown = false;
         RunRecord record;
         record.schoolId = school.schoolId;
         record.children = children;
@@ -195,6 +196,7 @@ private:
                 case Fault::NetUp: {
                     const bool up = step.fault == Fault::NetUp;
                     proxy_->setDown(!up);
+                    netDown = !up;
                     writer.call({{"online", up}}, std::chrono::seconds(30));
                     count(step.fault);
                     break;
@@ -202,6 +204,7 @@ private:
                 case Fault::Unreachable:
                 case Fault::Reachable:
                     proxy_->setDown(step.fault == Fault::Unreachable);
+                    netDown = step.fault == Fault::Unreachable;
                     count(step.fault);
                     break;
                 case Fault::BackendStop:
@@ -247,6 +250,8 @@ private:
                 continue;
             }
             ++result.actions;
+            if (netDown || backendDown_)
+                record.offlineReads.insert(step.index);
             if (arm)
                 proxy_->arm(*arm);
             arm.reset();

@@ -293,24 +293,30 @@ void checkIncidents(const RunRecord &run, const BackendState &backend, QStringLi
 // another device.
 void checkReads(const RunRecord &run, QStringList &faults)
 {
-    QHash<QString, int> deletedAt; // id -> step
+    QHash<QString, int> deletedAt; // id -> step, by this device
+    QHash<QString, int> deletedElsewhere; // id -> step, by the other device
     for (const Step &step : run.script) {
         if (step.isFault)
             continue;
         const QString kind = step.action.value("do").toString();
         const QJsonObject line = run.journal.value(step.index);
-        const bool deleted = (kind == QLatin1String("delete") && statusOf(run, step.index) == Status::Done) ||
-            (kind == QLatin1String("other-delete") && line.value("stored").toBool());
-        if (deleted)
-            deletedAt.insert(stepId(run.schoolId, step.action.value("of").toInt(), 0), step.index);
+        const QString of = stepId(run.schoolId, step.action.value("of").toInt(), 0);
+        if (kind == QLatin1String("delete") && statusOf(run, step.index) == Status::Done)
+            deletedAt.insert(of, step.index);
+        if (kind == QLatin1String("other-delete") && line.value("stored").toBool())
+            deletedElsewhere.insert(of, step.index);
         if (kind != QLatin1String("read") || statusOf(run, step.index) != Status::Done)
             continue;
-        for (const QJsonValue &id : line.value("entries").toArray())
-            if (deletedAt.contains(id.toString()))
+        const bool online = !run.offlineReads.contains(step.index);
+        for (const QJsonValue &value : line.value("entries").toArray()) {
+            const QString id = value.toString();
+            const int at = deletedAt.value(id, online ? deletedElsewhere.value(id, -1) : -1);
+            if (at >= 0)
                 faults << QStringLiteral("the read of step %1 shows entry %2, deleted at step %3")
                               .arg(step.index)
-                              .arg(id.toString())
-                              .arg(deletedAt.value(id.toString()));
+                              .arg(id)
+                              .arg(at);
+        }
     }
 }
 

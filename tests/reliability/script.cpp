@@ -104,7 +104,9 @@ QList<Step> makeScript(quint64 seed)
 
         Step s;
         s.index = int(steps.size());
-        const int other = dice.below(100);
+        // A one-shot fault meets the writer's next write: nothing comes between.
+        const bool afterFault = !steps.isEmpty() && steps.last().isFault;
+        const int other = afterFault ? 100 : dice.below(100);
         QList<int> naps;
         for (const auto &[of, kind] : added)
             if (kind == 2)

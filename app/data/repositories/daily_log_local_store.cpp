@@ -343,30 +343,7 @@ QCoro::Task<DailyLog> DailyLogLocalStore::mergePendingEntries(DailyLog log)
     co_return DailyLog(std::move(f));
 }
 
-namespace {
-
-QHash<QString, QSet<QString>> entryOperations(Connection &c)
-{
-    QHash<QString, QSet<QString>> waiting;
-    const Filter entries = Filter::eq(QStringLiteral("entity"), QStringLiteral("sleep_entry")) ||
-        Filter::eq(QStringLiteral("entity"), QStringLiteral("nappy_entry")) ||
-        Filter::eq(QStringLiteral("entity"), QStringLiteral("milk_entry"));
-    const Filter notSetAside = Filter::eq(QStringLiteral("dead_lettered"), toSql(false));
-    for (const Row &row : c.select(pendingOperationsDef(), Query(notSetAside && entries)))
-        waiting[row.text(u"row_id")].insert(row.text(u"operation"));
-    return waiting;
-}
-
-} // namespace
-
-QCoro::Task<QHash<QString, QSet<QString>>> DailyLogLocalStore::queuedEntryOperations()
-{
-    auto look = db_->database().run([](Connection &c) { return entryOperations(c); });
-    QHash<QString, QSet<QString>> waiting = co_await std::move(look);
-    co_return waiting;
-}
-
-QCoro::Task<DailyLog> DailyLogLocalStore::mergeQueuedEntries(DailyLog log, QHash<QString, QSet<QString>> queuedBefore)
+QCoro::Task<DailyLog> DailyLogLocalStore::mergeQueuedEntries(DailyLog log)
 {
     DailyLog::Fields f = log.fields();
     const QSet<QString> sleepIds = idsOf(f.sleepEntries);
@@ -374,12 +351,15 @@ QCoro::Task<DailyLog> DailyLogLocalStore::mergeQueuedEntries(DailyLog log, QHash
     const QSet<QString> milkIds = idsOf(f.milkEntries);
     // Sorted out in one job, so that a drain cannot slip between the look at
     // the outbox and the removal.
-    auto sorting = db_->database().run([logId = log.id(), sleepIds, nappyIds, milkIds, queuedBefore](Connection &c) {
+    auto sorting = db_->database().run([logId = log.id(), sleepIds, nappyIds, milkIds](Connection &c) {
         return c.transaction([&] {
-            // row id -> queued operations, now or when the backend was read
-            QHash<QString, QSet<QString>> waiting = entryOperations(c);
-            for (auto it = queuedBefore.constBegin(); it != queuedBefore.constEnd(); ++it)
-                waiting[it.key()].unite(it.value());
+            QHash<QString, QSet<QString>> waiting; // row id -> queued operations
+            const Filter entries = Filter::eq(QStringLiteral("entity"), QStringLiteral("sleep_entry")) ||
+                Filter::eq(QStringLiteral("entity"), QStringLiteral("nappy_entry")) ||
+                Filter::eq(QStringLiteral("entity"), QStringLiteral("milk_entry"));
+            const Filter notSetAside = Filter::eq(QStringLiteral("dead_lettered"), toSql(false));
+            for (const Row &row : c.select(pendingOperationsDef(), Query(notSetAside && entries)))
+                waiting[row.text(u"row_id")].insert(row.text(u"operation"));
             const auto queued = [&](const QString &id) {
                 const QSet<QString> ops = waiting.value(id);
                 return ops.contains(QStringLiteral("insert")) || ops.contains(QStringLiteral("update"));

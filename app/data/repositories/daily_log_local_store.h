@@ -9,10 +9,8 @@
 
 #include <QCoroTask>
 #include <QDate>
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -59,11 +57,7 @@ public:
     // whose insert or update still waits in the outbox, forgets the local
     // rows of entries that were sent and are gone from the backend (deleted
     // elsewhere), and leaves out the entries whose deletion waits.
-    // queuedBefore: the entry operations queued when the backend was asked
-    // (queuedEntryOperations), since a drain may have sent them meanwhile.
-    QCoro::Task<DailyLog> mergeQueuedEntries(DailyLog log, QHash<QString, QSet<QString>> queuedBefore = {});
-    // Row id -> operations of the nap, nappy and bottle writes in the outbox.
-    QCoro::Task<QHash<QString, QSet<QString>>> queuedEntryOperations();
+    QCoro::Task<DailyLog> mergeQueuedEntries(DailyLog log);
 
     // The id the log is kept under now: a log folded into the backend's copy
     // of the child's day is found under the backend id.

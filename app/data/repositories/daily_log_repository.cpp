@@ -145,9 +145,6 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId
     const QString day = DailyLogLocalStore::dateStr(date);
     std::exception_ptr failure;
     try {
-        // Looked at before the read: a drain may send them while it runs.
-        auto looking = store_.queuedEntryOperations();
-        const QHash<QString, QSet<QString>> queuedBefore = co_await std::move(looking);
         auto query = client_->from(kDailyLogs)
                          .select(logColumns())
                          .eq(QStringLiteral("class_id"), classId)
@@ -164,7 +161,7 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId
         QList<DailyLog> merged;
         merged.reserve(logs.size());
         for (const DailyLog &log : logs) {
-            auto merge = store_.mergeQueuedEntries(log, queuedBefore);
+            auto merge = store_.mergeQueuedEntries(log);
             DailyLog withLocal = co_await std::move(merge);
             merged.append(std::move(withLocal));
         }

@@ -22,6 +22,11 @@ QCoro::Task<StartedApp> zumbelStaffMain(QMainWindow *window, QStringList argumen
                                         PlatformServices platformServices)
 {
     Q_UNUSED(arguments); // the application reads no arguments
+    const auto directories = platform::desktop::AppDirectories::standard();
+    StartedApp started;
+    started.instance = SingleInstance::acquire(directories.appData);
+    if (!started.instance)
+        throw AlreadyRunningError();
 
     auto updater = platformServices.updater
         ? platformServices.updater(DesktopBootstrap::appVersion())
@@ -37,7 +42,6 @@ QCoro::Task<StartedApp> zumbelStaffMain(QMainWindow *window, QStringList argumen
 
     // The store is opened before the client, which keeps the public part of
     // the session in it (its tokens go to the credential store).
-    const auto directories = platform::desktop::AppDirectories::standard();
     auto opening = platform::prefs::PreferencesStore::open(directories.appData);
     std::shared_ptr<platform::prefs::PreferencesStore> preferences = co_await std::move(opening);
 
@@ -57,7 +61,6 @@ QCoro::Task<StartedApp> zumbelStaffMain(QMainWindow *window, QStringList argumen
     overrides.push_back(appRouterOverride());
     if (platformServices.connectivity)
         overrides.push_back(connectivitySourceProvider.overrideWithValue(platformServices.connectivity()));
-    StartedApp started;
     started.container = std::make_unique<platform::state::ProviderContainer>(std::move(overrides));
     window->setCentralWidget(new ZumbelStaffApp(*started.container, window));
     co_return started;

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,12 @@ QCoro::Task<void> start(QMainWindow *window, QStringList arguments, zumbel::Star
         failure = std::current_exception();
     }
     if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const zumbel::AlreadyRunningError &e) {
+            QMessageBox::information(window, zumbel::appTitle(), e.message());
+        } catch (...) {
+        }
         std::fprintf(stderr, "Zumbel Staff could not start: %s\n",
                      qPrintable(zumbel::platform::core::errorText(failure)));
         QCoreApplication::exit(1);

@@ -44,7 +44,7 @@ SqlValue columnValue(sqlite3_stmt *statement, int index)
 
 } // namespace
 
-std::unique_ptr<Connection> Connection::open(const QString &path)
+std::unique_ptr<Connection> Connection::open(const QString &path, int busyTimeoutMs)
 {
     const QString dir = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(dir))
@@ -58,6 +58,8 @@ std::unique_ptr<Connection> Connection::open(const QString &path)
         throw DatabaseError(QStringLiteral("cannot open %1: %2 (SQLite error %3)").arg(path, message).arg(rc));
     }
     sqlite3_extended_result_codes(handle, 1);
+    // Another process holding the file briefly must not fail our statements.
+    sqlite3_busy_timeout(handle, busyTimeoutMs);
     return std::unique_ptr<Connection>(new Connection(handle));
 }
 
@@ -160,6 +162,28 @@ std::vector<Row> Connection::query(const QString &sql, const std::vector<SqlValu
     std::vector<Row> rows;
     run(statement, sql, &rows);
     return rows;
+}
+
+QString Connection::damage()
+{
+    sqlite3_stmt *statement = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check;", -1, &statement, nullptr);
+    QStringList found;
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW)
+            found << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+    }
+    const int primary = rc & 0xff;
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+    sqlite3_finalize(statement);
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+        return message;
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(QStringLiteral("%1 (SQLite error %2) in: PRAGMA quick_check;").arg(message).arg(rc));
+    if (found == QStringList{QStringLiteral("ok")})
+        return {};
+    return found.join(QStringLiteral("; "));
 }
 
 int Connection::userVersion()

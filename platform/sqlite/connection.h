@@ -38,8 +38,9 @@ private:
 
 class Connection {
 public:
-    // Creates the file's directory and the file when missing.
-    static std::unique_ptr<Connection> open(const QString &path);
+    // Creates the file's directory and the file when missing. A statement that
+    // finds the file locked by another connection waits up to busyTimeoutMs.
+    static std::unique_ptr<Connection> open(const QString &path, int busyTimeoutMs = 5000);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -47,6 +48,11 @@ public:
     // sql is text from code; every value goes in params.
     void execute(const QString &sql, const std::vector<SqlValue> &params = {});
     std::vector<Row> query(const QString &sql, const std::vector<SqlValue> &params = {});
+
+    // Empty when SQLite's quick_check finds the file sound, else what it found
+    // (a file that is not a database at all counts as damaged). Other
+    // failures, such as a lock held elsewhere, throw.
+    QString damage();
 
     int userVersion();
     void setUserVersion(int version);

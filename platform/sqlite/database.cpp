@@ -2,6 +2,8 @@
 
 #include "platform/core/errors.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QMetaObject>
 #include <QThread>
 #include <condition_variable>
@@ -19,7 +21,7 @@ struct Database::Worker {
         bool close = false;
     };
 
-    enum class State { Starting, Open, Failed, Closed };
+    enum class State { Starting, Open, Closed };
 
     Database *owner;
     Options options;
@@ -31,12 +33,12 @@ struct Database::Worker {
 
     // Touched by the worker thread only.
     State state = State::Starting;
-    QString failure;
     std::unique_ptr<Connection> connection;
 
     void loop();
     void runJob(Job &job);
     Connection &ensureOpen();
+    std::unique_ptr<Connection> openSound(const QString &path);
     void post(std::function<void()> call);
 };
 
@@ -45,23 +47,61 @@ void Database::Worker::post(std::function<void()> call)
     QMetaObject::invokeMethod(owner, std::move(call), Qt::QueuedConnection);
 }
 
+namespace {
+
+// The damaged file's new name: beside it, with the date and time, never over
+// an earlier one.
+QString asideName(const QString &path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    QString aside = QStringLiteral("%1.damaged-%2").arg(path, stamp);
+    for (int n = 2; QFile::exists(aside); ++n)
+        aside = QStringLiteral("%1.damaged-%2-%3").arg(path, stamp).arg(n);
+    return aside;
+}
+
+} // namespace
+
+std::unique_ptr<Connection> Database::Worker::openSound(const QString &path)
+{
+    auto opened = Connection::open(path, options.busyTimeoutMs);
+    if (!options.moveDamagedAside)
+        return opened;
+    const QString damage = opened->damage();
+    if (damage.isEmpty())
+        return opened;
+    opened.reset();
+    const QString aside = asideName(path);
+    if (!QFile::rename(path, aside))
+        throw DatabaseError(QStringLiteral("the database file is damaged (%1) and cannot be moved aside").arg(damage));
+    // A journal left beside the damaged file belongs to it, not to the fresh one.
+    for (const QString &suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFile::exists(path + suffix))
+            QFile::rename(path + suffix, aside + suffix);
+    }
+    Database *db = owner;
+    post([db, aside, damage] { db->noteDamage(aside, damage); });
+    return Connection::open(path, options.busyTimeoutMs);
+}
+
 Connection &Database::Worker::ensureOpen()
 {
     switch (state) {
     case State::Open:
         return *connection;
-    case State::Failed:
-        throw DatabaseError(failure);
     case State::Closed:
         throw DatabaseError(QStringLiteral("the database is closed"));
     case State::Starting:
         break;
     }
+    // A failed open is not kept: a lock held elsewhere or a folder made later
+    // must not disable the database for the rest of the run.
+    QString failure;
     try {
         const QString path = options.path ? options.path() : QString();
         if (path.isEmpty())
             throw DatabaseError(QStringLiteral("no database path"));
-        connection = Connection::open(path);
+        connection = openSound(path);
         if (options.onOpen)
             options.onOpen(*connection);
         // Nobody watches what creation and upgrades wrote.
@@ -69,14 +109,11 @@ Connection &Database::Worker::ensureOpen()
         state = State::Open;
         return *connection;
     } catch (const std::exception &e) {
-        connection.reset();
-        state = State::Failed;
         failure = core::errorText(e);
     } catch (...) {
-        connection.reset();
-        state = State::Failed;
         failure = QStringLiteral("the database could not be opened");
     }
+    connection.reset();
     throw DatabaseError(failure);
 }
 
@@ -85,8 +122,7 @@ void Database::Worker::runJob(Job &job)
     std::exception_ptr error;
     if (job.close) {
         connection.reset();
-        if (state != State::Failed)
-            state = State::Closed;
+        state = State::Closed;
     } else {
         try {
             job.work(ensureOpen());
@@ -191,6 +227,21 @@ QCoro::Task<void> Database::close()
         worker->wake.notify_one();
     });
     co_await awaiter;
+}
+
+void Database::noteDamage(const QString &aside, const QString &damage)
+{
+    damagedAside_ = aside;
+    damageTold_ = false;
+    Q_EMIT damagedFileMovedAside(aside, damage);
+}
+
+bool Database::takeDamageNotice()
+{
+    if (damagedAside_.isEmpty() || damageTold_)
+        return false;
+    damageTold_ = true;
+    return true;
 }
 
 void Database::tablesWritten(const QSet<QString> &tables)

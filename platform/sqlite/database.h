@@ -2,7 +2,8 @@
 // SQLite connection; statements go to it as messages and run one at a time in
 // the order they arrive, and each caller awaits its own result here. The file
 // is opened by the first statement, under the worker's lock: statements that
-// arrive meanwhile wait, and a failed open fails every statement of the run.
+// arrive meanwhile wait. A failed open fails the statements that asked for it;
+// the next statement tries again.
 #pragma once
 
 #include "platform/sqlite/batch.h"
@@ -44,6 +45,11 @@ public:
         std::function<QString()> path;
         // Creation and upgrades, run on the worker right after the file opens.
         std::function<void(Connection &)> onOpen;
+        // How long a statement waits for a lock another connection holds.
+        int busyTimeoutMs = 5000;
+        // Check the file when it opens; a damaged one is renamed (kept, with
+        // the date in its name) and a fresh file takes its place.
+        bool moveDamagedAside = false;
     };
 
     // Starts the worker at once; the file opens with the first statement.
@@ -68,6 +74,17 @@ public:
     // Closes the file after what is queued; later statements fail.
     QCoro::Task<void> close();
 
+    // Where a damaged file was moved this run; empty when none was.
+    QString damagedFileAside() const { return damagedAside_; }
+    // True the first time it is asked after a damaged file was moved aside,
+    // so that the user is told once.
+    bool takeDamageNotice();
+
+Q_SIGNALS:
+    // A damaged file was moved to aside and a fresh one opened.
+    void damagedFileMovedAside(const QString &aside, const QString &damage);
+
+public:
     // The primitive: work runs on the worker, done runs here with the error
     // work (or the open) threw, if any.
     void submit(std::function<void(Connection &)> work, std::function<void(std::exception_ptr)> done);
@@ -76,8 +93,12 @@ private:
     struct Worker;
     void tablesWritten(const QSet<QString> &tables);
 
+    void noteDamage(const QString &aside, const QString &damage);
+
     std::unique_ptr<Worker> worker_;
     std::vector<std::weak_ptr<detail::WatchEntry>> watches_;
+    QString damagedAside_;
+    bool damageTold_ = false;
 };
 
 namespace detail {

@@ -181,6 +181,8 @@ private:
         proxy_->setKiller([&writer] { writer.killNow(); });
         writer.start();
 
+        QHash<int, QJsonObject> others; // journal lines of the other device's steps
+        bool netDown = false;
         RunRecord record;
         record.schoolId = school.schoolId;
         record.children = children;
@@ -194,6 +196,7 @@ private:
                 case Fault::NetUp: {
                     const bool up = step.fault == Fault::NetUp;
                     proxy_->setDown(!up);
+                    netDown = !up;
                     writer.call({{"online", up}}, std::chrono::seconds(30));
                     count(step.fault);
                     break;
@@ -201,6 +204,7 @@ private:
                 case Fault::Unreachable:
                 case Fault::Reachable:
                     proxy_->setDown(step.fault == Fault::Unreachable);
+                    netDown = step.fault == Fault::Unreachable;
                     count(step.fault);
                     break;
                 case Fault::BackendStop:
@@ -233,10 +237,21 @@ private:
                 case Fault::KillAfterApply:
                     arm = FaultProxy::OneShot::KillAfterApply;
                     break;
+                case Fault::ClockBack:
+                    writer.call({{"clock-back", 3600}}, std::chrono::seconds(30));
+                    count(step.fault);
+                    break;
                 }
                 continue;
             }
+            if (step.action.value("do").toString().startsWith(QLatin1String("other-"))) {
+                ++result.actions;
+                others.insert(step.index, otherDevice(writer, step, school, children));
+                continue;
+            }
             ++result.actions;
+            if (netDown || backendDown_)
+                record.offlineReads.insert(step.index);
             if (arm)
                 proxy_->arm(*arm);
             arm.reset();
@@ -276,7 +291,51 @@ private:
             const QJsonObject entry = QJsonDocument::fromJson(line).object();
             record.journal.insert(entry.value("step").toInt(), entry);
         }
+        for (auto it = others.constBegin(); it != others.constEnd(); ++it)
+            record.journal.insert(it.key(), it.value());
         result.problems = checkRun(record, readBackend(school.schoolId, children));
+    }
+
+    // Another device's write, straight on the backend (not through the
+    // writer's proxy). It only touches rows
+    // the writer has nothing queued for: what the writer sends later lands
+    // after it, so the order of the script is the order on the backend.
+    QJsonObject otherDevice(WriterProcess &writer, const Step &step, const test::StaffSchool &school,
+                            const QStringList &children) const
+    {
+        const QJsonObject &a = step.action;
+        const QString kind = a.value("do").toString();
+        const bool onLog = kind == QLatin1String("other-absence");
+        const QString rowId = onLog ? QString() : stepId(school.schoolId, a.value("of").toInt(), 0);
+        QJsonObject line{{"step", step.index}, {"result", "skipped"}};
+        // A stopped backend serves no device.
+        if (backendDown_)
+            return line;
+        const std::optional<QJsonObject> asked = writer.call({{"pending", rowId}}, std::chrono::seconds(30));
+        if (!asked || asked->value("pending").toBool())
+            return line;
+        QString path;
+        QByteArray method = "PATCH";
+        QJsonObject body;
+        if (onLog) {
+            path = QStringLiteral("daily_logs?child_id=eq.%1&log_date=eq.2026-03-02")
+                       .arg(children.value(a.value("child").toInt()));
+            body = {{"absence_reason", a.value("reason")}};
+        } else if (kind == QLatin1String("other-nap")) {
+            path = QStringLiteral("sleep_entries?id=eq.") + rowId;
+            body = {{"notes", a.value("notes")}};
+        } else {
+            path = a.value("kind").toString() + QStringLiteral("_entries?id=eq.") + rowId;
+            method = "DELETE";
+        }
+        const bool existed = !test::serviceSelect(path).isEmpty();
+        if (existed)
+            test::serviceRequest(method, QStringLiteral("/rest/v1/") + path,
+                                 body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact),
+                                 {{"Content-Type", "application/json"}});
+        line.insert("result", "done");
+        line.insert("stored", existed);
+        return line;
     }
 
     QString dir_;

@@ -88,10 +88,16 @@ void checkLogs(const RunRecord &run, const BackendState &backend, QStringList &f
         for (const Step &step : run.script) {
             if (step.isFault || step.action.value("child").toInt(-1) != c)
                 continue;
+            const Status status = statusOf(run, step.index);
+            // Another device's reason on a row the writer had nothing queued for.
+            if (step.action.value("do") == QLatin1String("other-absence")) {
+                if (run.journal.value(step.index).value("stored").toBool())
+                    writes.append({QJsonObject{{"absence_reason", step.action.value("reason")}}, true});
+                continue;
+            }
             const QJsonObject columns = logWrite(step.action);
             if (columns.isEmpty())
                 continue;
-            const Status status = statusOf(run, step.index);
             // A refused log write keeps what was typed in the local row, so a
             // later write of the day may carry it to the backend.
             if (status == Status::Done || status == Status::Interrupted || status == Status::Refused)
@@ -146,6 +152,7 @@ void checkEntries(const RunRecord &run, const BackendState &backend, const QHash
     for (const QString &kind : kEntryKinds) {
         Expect expect;
         QHash<QString, int> childOf;
+        QHash<QString, QString> edited; // nap id -> the note another device gave it last
         for (const Step &step : run.script) {
             if (step.isFault || step.action.value("kind") != kind)
                 continue;
@@ -159,9 +166,17 @@ void checkEntries(const RunRecord &run, const BackendState &backend, const QHash
                     expect.optional.insert(id);
                 else
                     expect.forbidden.insert(id);
-            } else if (step.action.value("do") == QLatin1String("delete")) {
+            } else if (step.action.value("do") == QLatin1String("other-nap")) {
+                if (run.journal.value(step.index).value("stored").toBool())
+                    edited.insert(stepId(run.schoolId, step.action.value("of").toInt(), 0),
+                                  step.action.value("notes").toString());
+            } else if (step.action.value("do") == QLatin1String("delete") ||
+                       step.action.value("do") == QLatin1String("other-delete")) {
                 const QString id = stepId(run.schoolId, step.action.value("of").toInt(), 0);
-                if (status == Status::Done) {
+                const bool deleted = step.action.value("do") == QLatin1String("delete")
+                    ? status == Status::Done
+                    : run.journal.value(step.index).value("stored").toBool();
+                if (deleted) {
                     expect.required.remove(id);
                     expect.optional.remove(id);
                     expect.forbidden.insert(id);
@@ -184,6 +199,9 @@ void checkEntries(const RunRecord &run, const BackendState &backend, const QHash
                                                                  : QStringLiteral("no action made it"));
                 continue;
             }
+            if (edited.contains(id) && row.value("notes").toString() != edited.value(id))
+                faults << QStringLiteral("%1 entry %2 lost the note another device gave it: %3")
+                              .arg(kind, id, compact(row.value("notes")));
             const QString child = run.children.value(childOf.value(id));
             if (row.value("child_id").toString() != child)
                 faults << QStringLiteral("%1 entry %2 belongs to another child").arg(kind, id);
@@ -271,6 +289,37 @@ void checkIncidents(const RunRecord &run, const BackendState &backend, QStringLi
             faults << QStringLiteral("incident %1 made by no action").arg(it.key());
 }
 
+// A read between writes shows no entry deleted before it, here or on
+// another device.
+void checkReads(const RunRecord &run, QStringList &faults)
+{
+    QHash<QString, int> deletedAt; // id -> step, by this device
+    QHash<QString, int> deletedElsewhere; // id -> step, by the other device
+    for (const Step &step : run.script) {
+        if (step.isFault)
+            continue;
+        const QString kind = step.action.value("do").toString();
+        const QJsonObject line = run.journal.value(step.index);
+        const QString of = stepId(run.schoolId, step.action.value("of").toInt(), 0);
+        if (kind == QLatin1String("delete") && statusOf(run, step.index) == Status::Done)
+            deletedAt.insert(of, step.index);
+        if (kind == QLatin1String("other-delete") && line.value("stored").toBool())
+            deletedElsewhere.insert(of, step.index);
+        if (kind != QLatin1String("read") || statusOf(run, step.index) != Status::Done)
+            continue;
+        const bool online = !run.offlineReads.contains(step.index);
+        for (const QJsonValue &value : line.value("entries").toArray()) {
+            const QString id = value.toString();
+            const int at = deletedAt.value(id, online ? deletedElsewhere.value(id, -1) : -1);
+            if (at >= 0)
+                faults << QStringLiteral("the read of step %1 shows entry %2, deleted at step %3")
+                              .arg(step.index)
+                              .arg(id)
+                              .arg(at);
+        }
+    }
+}
+
 } // namespace
 
 BackendState readBackend(const QString &schoolId, const QStringList &children)
@@ -294,6 +343,7 @@ QStringList checkRun(const RunRecord &run, const BackendState &backend)
     QHash<QString, QString> logIds;
     checkLogs(run, backend, faults, logIds);
     checkEntries(run, backend, logIds, faults);
+    checkReads(run, faults);
     QSet<QString> refusable;
     checkIncidents(run, backend, faults, refusable);
     for (const QJsonValue &value : run.outbox) {

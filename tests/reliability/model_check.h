@@ -21,6 +21,9 @@ struct RunRecord {
     QHash<int, QJsonObject> journal;
     // Steps during which the writer was killed.
     QSet<int> interrupted;
+    // Reads made while the backend could not be reached: they show the local
+    // copy, which cannot know what another device deleted.
+    QSet<int> offlineReads;
     // What the writer's outbox held at the end.
     QJsonArray outbox;
 };

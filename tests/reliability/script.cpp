@@ -10,8 +10,8 @@ namespace zumbel::reliability {
 namespace {
 
 const char *const kNames[kFaultKinds] = {
-    "net-down",      "net-up",    "unreachable",      "reachable",        "stall", "cut", "refuse", "backend-stop",
-    "backend-start", "kill-idle", "kill-before-send", "kill-after-apply",
+    "net-down",      "net-up",    "unreachable",      "reachable",        "stall",      "cut", "refuse", "backend-stop",
+    "backend-start", "kill-idle", "kill-before-send", "kill-after-apply", "clock-back",
 };
 
 class Dice {
@@ -87,9 +87,9 @@ QList<Step> makeScript(quint64 seed)
                 underWay = false;
             }
         } else if (dice.chance(40)) {
-            QList<Fault> choices{Fault::NetDown, Fault::Unreachable, Fault::BackendStop,    Fault::Stall,
-                                 Fault::Cut,     Fault::KillIdle,    Fault::KillBeforeSend, Fault::KillAfterApply,
-                                 Fault::Cut};
+            QList<Fault> choices{
+                Fault::NetDown,  Fault::Unreachable, Fault::BackendStop,    Fault::Stall,          Fault::Cut,
+                Fault::KillIdle, Fault::Cut,         Fault::KillBeforeSend, Fault::KillAfterApply, Fault::ClockBack};
             if (refusals < 3)
                 choices.append(Fault::Refuse);
             const Fault f = choices.at(dice.below(int(choices.size())));
@@ -104,6 +104,39 @@ QList<Step> makeScript(quint64 seed)
 
         Step s;
         s.index = int(steps.size());
+        // A one-shot fault meets the writer's next write: nothing comes between.
+        const bool afterFault = !steps.isEmpty() && steps.last().isFault;
+        const int other = afterFault ? 100 : dice.below(100);
+        QList<int> naps;
+        for (const auto &[of, kind] : added)
+            if (kind == 2)
+                naps << of;
+        if (other < 5 && !added.isEmpty()) {
+            const auto [of, kind] = added.takeAt(dice.below(int(added.size())));
+            s.action = {{"do", "other-delete"}, {"kind", kEntryKinds[kind]}, {"of", of}};
+            steps.append(s);
+            continue;
+        }
+        if (other < 9) {
+            s.action = {{"do", "other-absence"},
+                        {"child", dice.below(kChildren)},
+                        {"reason", QStringLiteral("reason %1").arg(s.index)}};
+            steps.append(s);
+            continue;
+        }
+        if (other < 13 && !naps.isEmpty()) {
+            s.action = {{"do", "other-nap"},
+                        {"kind", "sleep"},
+                        {"of", naps.at(dice.below(int(naps.size())))},
+                        {"notes", QStringLiteral("edited at %1").arg(s.index)}};
+            steps.append(s);
+            continue;
+        }
+        if (other < 21) {
+            s.action = {{"do", "read"}};
+            steps.append(s);
+            continue;
+        }
         const int roll = dice.below(100);
         if (roll < 25) {
             s.action = saveAction(dice, s.index);

@@ -23,8 +23,9 @@ enum class Fault {
     KillIdle, // the writer is killed between two actions
     KillBeforeSend, // ... while its next write is on the way
     KillAfterApply, // ... after its next write was applied, before the answer
+    ClockBack, // the writer's clock is set back an hour
 };
-constexpr int kFaultKinds = 12;
+constexpr int kFaultKinds = 13;
 
 QString faultName(Fault fault);
 
@@ -32,8 +33,11 @@ struct Step {
     int index = 0;
     bool isFault = false;
     Fault fault = Fault::NetDown;
-    // "do": save, present, absent, add, delete, incident; "child" and
-    // "others" are indices into the day's children.
+    // "do": save, present, absent, add, delete, incident, read (the day's
+    // logs as the list reads them); and, done by another device straight on
+    // the backend: other-delete (an entry), other-absence (a reason on the
+    // child's log), other-nap (a nap's note). "child" and "others" are
+    // indices into the day's children, "of" the step that added an entry.
     QJsonObject action;
 };
 

@@ -75,7 +75,9 @@ public:
         client_ = std::make_unique<platform::backend::BackendClient>(options, services);
         connectivity_ = std::make_shared<platform::desktop::FakeConnectivitySource>();
         database_ = std::make_shared<AppDatabase>(s_.dir);
-        outbox_ = std::make_shared<OutboxService>(*database_);
+        // The clock can be set back (a fault of its own): queue order must not follow it.
+        outbox_ = std::make_shared<OutboxService>(
+            *database_, [this] { return QDateTime::currentDateTime().addSecs(clockOffset_); });
         cache_ = std::make_shared<EntityCacheService>(*database_);
         worker_ = std::make_shared<SyncWorker>(database_, outbox_, *client_, connectivity_);
         auto ids = [this] { return stepId(s_.schoolId, step_, counter_++); };
@@ -130,12 +132,34 @@ public:
             } else if (kind == QLatin1String("incident")) {
                 auto reporting = report(action, result);
                 co_await std::move(reporting);
+            } else if (kind == QLatin1String("read")) {
+                auto reading = read();
+                const QJsonArray entries = co_await std::move(reading);
+                result.insert("entries", entries);
             }
         } catch (const std::exception &e) {
             result.insert("result", "refused");
             result.insert("error", platform::core::errorText(e));
         }
         co_return result;
+    }
+
+    void setClockBack(qint64 seconds) { clockOffset_ -= seconds; }
+
+    // Whether the outbox holds an operation (set aside or not) for the row,
+    // or, for an empty id, any daily-log write.
+    QCoro::Task<bool> pending(QString rowId)
+    {
+        if (rowId.isEmpty()) {
+            auto logs = outbox_->hasPending({QStringLiteral("daily_log")});
+            const bool waiting = co_await std::move(logs);
+            co_return waiting;
+        }
+        auto look = database_->database().run([rowId](platform::sqlite::Connection &c) {
+            return c.count(pendingOperationsDef(), platform::sqlite::Filter::eq(QStringLiteral("row_id"), rowId));
+        });
+        const qint64 count = co_await std::move(look);
+        co_return count > 0;
     }
 
     void setOnline(bool online)
@@ -275,6 +299,23 @@ private:
         co_await std::move(removing);
     }
 
+    // The entries of the day as the list shows them.
+    QCoro::Task<QJsonArray> read()
+    {
+        auto reading = logs_->getLogsForClass(s_.classId, s_.date);
+        const QList<DailyLog> day = co_await std::move(reading);
+        QJsonArray ids;
+        for (const DailyLog &log : day) {
+            for (const MilkEntry &e : log.milkEntries())
+                ids.append(e.id());
+            for (const NappyEntry &e : log.nappyEntries())
+                ids.append(e.id());
+            for (const SleepEntry &e : log.sleepEntries())
+                ids.append(e.id());
+        }
+        co_return ids;
+    }
+
     QCoro::Task<void> report(QJsonObject a, QJsonObject &result)
     {
         const QString childId = child(a);
@@ -313,6 +354,7 @@ private:
     QHash<QString, QString> logIds_;
     int step_ = 0;
     int counter_ = 0;
+    qint64 clockOffset_ = 0;
 };
 
 class Journal {
@@ -372,6 +414,13 @@ private:
         if (c.contains("online")) {
             writer_.setOnline(c.value("online").toBool());
             say({{"ok", true}});
+        } else if (c.contains("clock-back")) {
+            writer_.setClockBack(c.value("clock-back").toInteger());
+            say({{"ok", true}});
+        } else if (c.contains("pending")) {
+            auto looking = writer_.pending(c.value("pending").toString());
+            const bool pending = co_await std::move(looking);
+            say({{"pending", pending}});
         } else if (c.value("do") == QLatin1String("finish")) {
             auto finishing = writer_.finish();
             const QJsonObject outcome = co_await std::move(finishing);

@@ -1,5 +1,6 @@
 #include "app/core/db/app_database.h"
 
+#include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
 #include "platform/sqlite/temp_directory.h"
 
@@ -19,14 +20,22 @@ QString AppDatabase::filePath(const QString &documentsDirectory)
 AppDatabase::AppDatabase(QString documentsDirectory)
     : db_([&] {
           setTemporaryDirectoryOnce(QDir::tempPath());
-          return std::make_unique<Database>(Database::Options{
-              [dir = std::move(documentsDirectory)] { return filePath(dir); }, &AppDatabase::migrate});
+          Database::Options options{[dir = std::move(documentsDirectory)] { return filePath(dir); },
+                                    &AppDatabase::migrate};
+          options.moveDamagedAside = true;
+          return std::make_unique<Database>(std::move(options));
       }()),
       dailyLogsCache_(*db_, dailyLogsCacheDef()), pottyEntriesCache_(*db_, pottyEntriesCacheDef()),
       sleepEntriesCache_(*db_, sleepEntriesCacheDef()), nappyEntriesCache_(*db_, nappyEntriesCacheDef()),
       milkEntriesCache_(*db_, milkEntriesCacheDef()), incidentsCache_(*db_, incidentsCacheDef()),
       entityCache_(*db_, entityCacheDef()), pendingOperations_(*db_, pendingOperationsDef())
 {
+    QObject::connect(db_.get(), &Database::damagedFileMovedAside, db_.get(),
+                     [](const QString &aside, const QString &damage) {
+                         platform::core::debugLog(
+                             QStringLiteral("[Database] damaged file moved aside to %1 (%2); started a fresh one")
+                                 .arg(aside, damage));
+                     });
 }
 
 AppDatabase::~AppDatabase() = default;
@@ -80,6 +89,9 @@ void AppDatabase::onUpgrade(Connection &connection, int from, [[maybe_unused]] i
     // From version 1 the bottle table was just created with the column.
     if (from >= 2 && from <= 4)
         connection.execute(milkEntriesCacheDef().addColumnStatement(u"milk_source"));
+    // A nap's note, so that a save from the local copy does not drop it.
+    if (from >= 2 && from <= 5)
+        connection.execute(sleepEntriesCacheDef().addColumnStatement(u"notes"));
 }
 
 QCoro::Task<void> AppDatabase::close()

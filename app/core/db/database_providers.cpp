@@ -37,7 +37,8 @@ const Provider<std::shared_ptr<EntityCacheService>> entityCacheServiceProvider([
 
 const Provider<std::shared_ptr<OutboxService>> outboxServiceProvider([](Ref ref) {
     auto database = ref.watch(appDatabaseProvider);
-    return std::shared_ptr<OutboxService>(new OutboxService(*database), [database](OutboxService *s) { delete s; });
+    return std::shared_ptr<OutboxService>(new OutboxService(*database, ref.watch(clockProvider)),
+                                          [database](OutboxService *s) { delete s; });
 });
 
 const StreamProvider<qint64> outboxPendingCountProvider([](Ref ref, StreamSink<qint64> sink) {

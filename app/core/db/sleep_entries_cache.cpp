@@ -21,6 +21,7 @@ const TableColumns<Data, Companion> &columns()
             column(u"daily_log_id", &Data::dailyLogId, &Companion::dailyLogId),
             column(u"sleep_start", &Data::sleepStart, &Companion::sleepStart),
             column(u"sleep_end", &Data::sleepEnd, &Companion::sleepEnd),
+            column(u"notes", &Data::notes, &Companion::notes),
             column(u"updated_at", &Data::updatedAt, &Companion::updatedAt, {.clientDefault = ClientDefault::Now}),
         },
         {QStringLiteral("id")});

@@ -16,6 +16,7 @@ struct SleepEntriesCacheData {
     QString dailyLogId;
     QString sleepStart;
     std::optional<QString> sleepEnd;
+    std::optional<QString> notes;
     QDateTime updatedAt;
 
     static SleepEntriesCacheData fromRow(const platform::sqlite::Row &row);
@@ -37,6 +38,7 @@ struct SleepEntriesCacheCompanion {
     platform::sqlite::Field<QString> dailyLogId;
     platform::sqlite::Field<QString> sleepStart;
     platform::sqlite::Field<std::optional<QString>> sleepEnd;
+    platform::sqlite::Field<std::optional<QString>> notes;
     platform::sqlite::Field<QDateTime> updatedAt;
 
     platform::sqlite::InsertRecord toRecord() const;

@@ -9,7 +9,7 @@ namespace zumbel {
 using namespace platform::sqlite;
 using platform::core::debugLog;
 
-OutboxService::OutboxService(AppDatabase &database) : db_(&database) { }
+OutboxService::OutboxService(AppDatabase &database, Clock clock) : db_(&database), clock_(std::move(clock)) { }
 
 QCoro::Task<void> OutboxService::enqueue(QString entity, QString operation, QString rowId,
                                          std::optional<QJsonObject> payload)
@@ -17,7 +17,7 @@ QCoro::Task<void> OutboxService::enqueue(QString entity, QString operation, QStr
     PendingOperationsCompanion record = PendingOperationsCompanion::insert(entity, operation, rowId);
     if (payload)
         record.payloadJson = std::optional<QString>(QString::fromUtf8(platform::core::toJsonText(*payload)));
-    record.createdAt = QDateTime::currentDateTimeUtc();
+    record.createdAt = clock_ ? clock_() : QDateTime::currentDateTimeUtc();
     auto task = db_->pendingOperations().insert(std::move(record));
     co_await task;
     debugLog(QStringLiteral("[Outbox] enqueued %1/%2 rowId=%3").arg(entity, operation, rowId));
@@ -43,8 +43,7 @@ QCoro::Task<void> OutboxService::markFailed(qint64 id, QString error, int attemp
 
 QCoro::Task<std::optional<PendingOperation>> OutboxService::nextPending()
 {
-    // Ties within one second keep the order of enqueueing through the id.
-    const Query query(notSetAside(), {asc(QStringLiteral("created_at")), asc(QStringLiteral("id"))});
+    const Query query(notSetAside(), {asc(QStringLiteral("id"))});
     auto task = db_->pendingOperations().selectOne(query);
     co_return co_await task;
 }

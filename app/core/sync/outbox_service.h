@@ -4,6 +4,7 @@
 // on its fifth recorded failure.
 #pragma once
 
+#include "app/core/clock/clock_providers.h"
 #include "app/core/db/pending_operations.h"
 #include "platform/sqlite/filter.h"
 #include "platform/sqlite/subscription.h"
@@ -24,7 +25,8 @@ class OutboxService {
 public:
     static constexpr int kMaxAttempts = 5;
 
-    explicit OutboxService(AppDatabase &database);
+    // clock stamps created_at; empty means the device's clock.
+    explicit OutboxService(AppDatabase &database, Clock clock = {});
     virtual ~OutboxService() = default;
 
     // Stored once this returns; no payload stores none (not an empty object).
@@ -37,7 +39,8 @@ public:
     // with the operation; the row is not read again.
     QCoro::Task<void> markFailed(qint64 id, QString error, int attemptCount);
 
-    // The next operation to send: not set aside, oldest created_at, then lowest id.
+    // The next operation to send: not set aside, lowest id. The id follows the
+    // order of enqueueing; created_at does not once the clock is set back.
     QCoro::Task<std::optional<PendingOperation>> nextPending();
 
     // Whether an operation of one of the entities waits to be sent (set-aside
@@ -59,6 +62,7 @@ public:
 
 private:
     AppDatabase *db_;
+    Clock clock_;
 };
 
 } // namespace zumbel

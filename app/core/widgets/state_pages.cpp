@@ -3,17 +3,30 @@
 #include "platform/ui/text_label.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace zumbel {
 
-StatePages::StatePages(QWidget *loading, const QString &errorName, QWidget *parent)
-    : QStackedWidget(parent), error_(new platform::ui::TextLabel(this))
+StatePages::StatePages(QWidget *loading, const QString &errorName, QWidget *parent) : QStackedWidget(parent)
 {
     addWidget(loading);
+    auto *errorPage = new QWidget(this);
+    auto *column = new QVBoxLayout(errorPage);
+    column->setContentsMargins(0, 0, 0, 0);
+    error_ = new platform::ui::TextLabel(errorPage);
     error_->setObjectName(errorName);
     error_->setAlignment(Qt::AlignCenter);
     error_->setWordWrap(true);
-    addWidget(error_);
+    retry_ = new QPushButton(errorPage);
+    retry_->setObjectName(errorName + QStringLiteral("Retry"));
+    retry_->setCursor(Qt::PointingHandCursor);
+    retry_->hide();
+    column->addStretch();
+    column->addWidget(error_);
+    column->addWidget(retry_, 0, Qt::AlignHCenter);
+    column->addStretch();
+    addWidget(errorPage);
     addWidget(new QWidget(this));
 }
 
@@ -27,6 +40,7 @@ void StatePages::setContent(QWidget *content)
 void StatePages::showError(const QString &text)
 {
     error_->setText(text);
+    retry_->setVisible(!retry_->text().isEmpty());
     setCurrentIndex(1);
 }
 

@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 
 class QLabel;
+class QPushButton;
 
 namespace zumbel {
 
@@ -20,8 +21,13 @@ public:
     void showBlank() { setCurrentIndex(2); }
     void showContent() { setCurrentIndex(3); }
 
+    // A button under the error text, hidden until a screen gives it a text
+    // and connects it (named errorName + "Retry").
+    QPushButton *retryButton() const { return retry_; }
+
 private:
     QLabel *error_;
+    QPushButton *retry_;
 };
 
 } // namespace zumbel

@@ -421,18 +421,25 @@ QCoro::Task<void> BillingRepository::deleteFeeTemplate(QString templateId)
 
 // ---- Settings and sibling discounts -----------------------------------------
 
+QCoro::Task<BillingSettings> BillingRepository::readBillingSettings(QString schoolId)
+{
+    auto read = client_->from(QStringLiteral("billing_settings"))
+                    .select()
+                    .eq(QStringLiteral("school_id"), schoolId)
+                    .maybeSingle()
+                    .execute();
+    const QJsonValue row = co_await std::move(read);
+    if (row.isObject())
+        co_return BillingSettings::fromMap(row.toObject());
+    co_return BillingSettings::defaultFor(schoolId);
+}
+
 QCoro::Task<BillingSettings> BillingRepository::getBillingSettings(QString schoolId)
 {
     try {
-        auto read = client_->from(QStringLiteral("billing_settings"))
-                        .select()
-                        .eq(QStringLiteral("school_id"), schoolId)
-                        .maybeSingle()
-                        .execute();
-        const QJsonValue row = co_await std::move(read);
-        if (row.isObject())
-            co_return BillingSettings::fromMap(row.toObject());
-        co_return BillingSettings::defaultFor(schoolId);
+        auto read = readBillingSettings(schoolId);
+        BillingSettings settings = co_await std::move(read);
+        co_return settings;
     } catch (const std::exception &error) {
         debugLog(QStringLiteral("[Billing] getBillingSettings offline: ") + errorText(error));
     }
@@ -447,15 +454,22 @@ QCoro::Task<BillingSettings> BillingRepository::upsertBillingSettings(BillingSet
     co_return BillingSettings::fromMap(stored);
 }
 
+QCoro::Task<QList<SiblingDiscountRule>> BillingRepository::readSiblingDiscountRules(QString schoolId)
+{
+    auto read = fetchRows(client_->from(QStringLiteral("sibling_discount_rules"))
+                              .select()
+                              .eq(QStringLiteral("school_id"), schoolId)
+                              .order(QStringLiteral("sibling_rank")));
+    const QJsonArray rows = co_await std::move(read);
+    QList<SiblingDiscountRule> rules = readAll(rows, &SiblingDiscountRule::fromMap);
+    co_return rules;
+}
+
 QCoro::Task<QList<SiblingDiscountRule>> BillingRepository::getSiblingDiscountRules(QString schoolId)
 {
     try {
-        auto read = fetchRows(client_->from(QStringLiteral("sibling_discount_rules"))
-                                  .select()
-                                  .eq(QStringLiteral("school_id"), schoolId)
-                                  .order(QStringLiteral("sibling_rank")));
-        const QJsonArray rows = co_await std::move(read);
-        QList<SiblingDiscountRule> rules = readAll(rows, &SiblingDiscountRule::fromMap);
+        auto read = readSiblingDiscountRules(schoolId);
+        QList<SiblingDiscountRule> rules = co_await std::move(read);
         co_return rules;
     } catch (const std::exception &error) {
         debugLog(QStringLiteral("[Billing] getSiblingDiscountRules offline: ") + errorText(error));
@@ -523,7 +537,9 @@ QCoro::Task<int> BillingRepository::generateInvoices(QDate billingMonth, QDate d
                                       .eq(QStringLiteral("school_id"), schoolId)
                                       .eq(QStringLiteral("is_active"), true));
     const QJsonArray childRows = co_await std::move(childrenRead);
-    auto rulesRead = getSiblingDiscountRules(schoolId);
+    // Without the rules every family would pay full price, and the month's
+    // fees, once written, are never generated again: stop before writing.
+    auto rulesRead = readSiblingDiscountRules(schoolId);
     const QList<SiblingDiscountRule> rules = co_await std::move(rulesRead);
     const QList<BilledChild> children = rankChildren(childRows);
 

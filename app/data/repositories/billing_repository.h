@@ -77,6 +77,11 @@ public:
     QCoro::Task<BillingSettings> upsertBillingSettings(BillingSettings settings);
     // Highest rank first; empty when the backend fails.
     QCoro::Task<QList<SiblingDiscountRule>> getSiblingDiscountRules(QString schoolId);
+    // The same two reads with the failure thrown: for a form that writes them
+    // back and for invoice generation, where defaults in place of the stored
+    // values would be stored over them or billed.
+    QCoro::Task<BillingSettings> readBillingSettings(QString schoolId);
+    QCoro::Task<QList<SiblingDiscountRule>> readSiblingDiscountRules(QString schoolId);
     // Replaces the school's rules: the new ones are stored before the old ones
     // go, so a failure never leaves the school without rules.
     QCoro::Task<void> upsertSiblingDiscountRules(QList<RankDiscount> rules, QString schoolId);

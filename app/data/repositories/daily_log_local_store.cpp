@@ -5,7 +5,10 @@
 #include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
 
+#include <QHash>
 #include <QSet>
+#include <algorithm>
+#include <type_traits>
 
 namespace zumbel {
 
@@ -316,7 +319,7 @@ QCoro::Task<DailyLog> DailyLogLocalStore::mergePendingEntries(DailyLog log)
         if (row.sleepEnd)
             end = entryTime(*row.sleepEnd, QStringLiteral("sleep_entries_cache.sleep_end"));
         f.sleepEntries.append(SleepEntry(
-            row.id, entryTime(row.sleepStart, QStringLiteral("sleep_entries_cache.sleep_start")), end, std::nullopt));
+            row.id, entryTime(row.sleepStart, QStringLiteral("sleep_entries_cache.sleep_start")), end, row.notes));
         added = true;
     }
     for (const auto &row : local.nappy) {
@@ -338,6 +341,62 @@ QCoro::Task<DailyLog> DailyLogLocalStore::mergePendingEntries(DailyLog log)
     if (!added)
         co_return log;
     co_return DailyLog(std::move(f));
+}
+
+QCoro::Task<DailyLog> DailyLogLocalStore::mergeQueuedEntries(DailyLog log)
+{
+    DailyLog::Fields f = log.fields();
+    const QSet<QString> sleepIds = idsOf(f.sleepEntries);
+    const QSet<QString> nappyIds = idsOf(f.nappyEntries);
+    const QSet<QString> milkIds = idsOf(f.milkEntries);
+    // Sorted out in one job, so that a drain cannot slip between the look at
+    // the outbox and the removal.
+    auto sorting = db_->database().run([logId = log.id(), sleepIds, nappyIds, milkIds](Connection &c) {
+        return c.transaction([&] {
+            QHash<QString, QSet<QString>> waiting; // row id -> queued operations
+            const Filter entries = Filter::eq(QStringLiteral("entity"), QStringLiteral("sleep_entry")) ||
+                Filter::eq(QStringLiteral("entity"), QStringLiteral("nappy_entry")) ||
+                Filter::eq(QStringLiteral("entity"), QStringLiteral("milk_entry"));
+            const Filter notSetAside = Filter::eq(QStringLiteral("dead_lettered"), toSql(false));
+            for (const Row &row : c.select(pendingOperationsDef(), Query(notSetAside && entries)))
+                waiting[row.text(u"row_id")].insert(row.text(u"operation"));
+            const auto queued = [&](const QString &id) {
+                const QSet<QString> ops = waiting.value(id);
+                return ops.contains(QStringLiteral("insert")) || ops.contains(QStringLiteral("update"));
+            };
+            const Query ofLog(Filter::eq(kDailyLogId, logId));
+            LocalEntries kept;
+            const auto sort = [&](const TableDef &table, const QSet<QString> &onBackend, auto &out, auto tag) {
+                using Data = typename decltype(tag)::type;
+                for (Data row : rowsOf<Data>(c, table, ofLog)) {
+                    if (onBackend.contains(row.id) || queued(row.id))
+                        out.push_back(std::move(row));
+                    else
+                        c.remove(table, Filter::eq(kId, row.id));
+                }
+            };
+            sort(sleepEntriesCacheDef(), sleepIds, kept.sleep, std::type_identity<SleepEntriesCacheData>());
+            sort(nappyEntriesCacheDef(), nappyIds, kept.nappy, std::type_identity<NappyEntriesCacheData>());
+            sort(milkEntriesCacheDef(), milkIds, kept.milk, std::type_identity<MilkEntriesCacheData>());
+            QSet<QString> deleting;
+            for (auto it = waiting.constBegin(); it != waiting.constEnd(); ++it)
+                if (it.value().contains(QStringLiteral("delete")))
+                    deleting.insert(it.key());
+            return deleting;
+        });
+    });
+    const QSet<QString> deleting = co_await std::move(sorting);
+    const auto notDeleting = [&](auto &list) {
+        list.erase(
+            std::remove_if(list.begin(), list.end(), [&](const auto &entry) { return deleting.contains(entry.id()); }),
+            list.end());
+    };
+    notDeleting(f.sleepEntries);
+    notDeleting(f.nappyEntries);
+    notDeleting(f.milkEntries);
+    auto merge = mergePendingEntries(DailyLog(std::move(f)));
+    DailyLog merged = co_await std::move(merge);
+    co_return merged;
 }
 
 QCoro::Task<void> DailyLogLocalStore::putMilkEntry(QString id, QString childId, QString dailyLogId, QString entryTime,
@@ -380,10 +439,11 @@ QCoro::Task<void> DailyLogLocalStore::putNappyEntry(QString id, QString childId,
 }
 
 QCoro::Task<void> DailyLogLocalStore::putSleepEntry(QString id, QString childId, QString dailyLogId, QString sleepStart,
-                                                    std::optional<QString> sleepEnd)
+                                                    std::optional<QString> sleepEnd, std::optional<QString> notes)
 {
     SleepEntriesCacheCompanion row = SleepEntriesCacheCompanion::insert(id, childId, dailyLogId, sleepStart, sleepEnd,
                                                                         QDateTime::currentDateTime());
+    row.notes = notes;
     auto write = db_->sleepEntriesCache().insertOnConflictUpdate(std::move(row));
     co_await std::move(write);
 }

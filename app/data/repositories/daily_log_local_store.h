@@ -53,6 +53,11 @@ public:
 
     // The log with the local entries it does not already hold appended.
     QCoro::Task<DailyLog> mergePendingEntries(DailyLog log);
+    // For a log the backend just returned: appends only the local entries
+    // whose insert or update still waits in the outbox, forgets the local
+    // rows of entries that were sent and are gone from the backend (deleted
+    // elsewhere), and leaves out the entries whose deletion waits.
+    QCoro::Task<DailyLog> mergeQueuedEntries(DailyLog log);
 
     // The id the log is kept under now: a log folded into the backend's copy
     // of the child's day is found under the backend id.
@@ -64,7 +69,7 @@ public:
     QCoro::Task<void> putNappyEntry(QString id, QString childId, QString dailyLogId, QString entryTime,
                                     QString nappyType, std::optional<QString> notes);
     QCoro::Task<void> putSleepEntry(QString id, QString childId, QString dailyLogId, QString sleepStart,
-                                    std::optional<QString> sleepEnd);
+                                    std::optional<QString> sleepEnd, std::optional<QString> notes);
     // The log a local entry row of table names now, or none without the row.
     QCoro::Task<std::optional<QString>> entryLogId(const platform::sqlite::TableDef &table, QString id);
     QCoro::Task<void> removeMilkEntry(QString id);

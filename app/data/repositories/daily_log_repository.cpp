@@ -161,7 +161,7 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId
         QList<DailyLog> merged;
         merged.reserve(logs.size());
         for (const DailyLog &log : logs) {
-            auto merge = store_.mergePendingEntries(log);
+            auto merge = store_.mergeQueuedEntries(log);
             DailyLog withLocal = co_await std::move(merge);
             merged.append(std::move(withLocal));
         }
@@ -195,7 +195,7 @@ QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendOrQueue(QString row
             auto cache = store_.cacheBackendLog(*saved);
             co_await std::move(cache);
             // Entries still waiting to be sent show with the log they belong to.
-            auto merge = store_.mergePendingEntries(*saved);
+            auto merge = store_.mergeQueuedEntries(*saved);
             DailyLog merged = co_await std::move(merge);
             co_return std::optional<DailyLog>(std::move(merged));
         } catch (...) {
@@ -238,6 +238,18 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log)
     co_return log.withId(rowId);
 }
 
+QCoro::Task<DailyLog> DailyLogRepository::upsertLogChanges(DailyLog base, QJsonObject changes)
+{
+    const QJsonObject whole = base.toUpsertMap();
+    for (const QString &key : {QStringLiteral("child_id"), QStringLiteral("school_id"), QStringLiteral("class_id"),
+                               QStringLiteral("log_date")})
+        changes.insert(key, whole.value(key));
+    auto upsert = upsertWithFallback(base.childId(), base.logDate(), changes,
+                                     QStringLiteral("[DailyLog] upsertLog offline → outbox: "), base.id(), whole);
+    DailyLog saved = co_await std::move(upsert);
+    co_return saved;
+}
+
 QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString classId, QDate date,
                                                       std::optional<ArrivalMood> mood, QString schoolId)
 {
@@ -250,7 +262,7 @@ QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString c
         {QStringLiteral("arrival_time"), platform::core::formatLocalInstant(QDateTime::currentDateTime())},
         {QStringLiteral("arrival_mood"), mood ? QJsonValue(wireString(*mood)) : QJsonValue(QJsonValue::Null)},
     };
-    auto mark = upsertWithFallback(childId, date, map);
+    auto mark = upsertWithFallback(childId, date, map, QStringLiteral("[DailyLog] offline mark → outbox: "));
     DailyLog saved = co_await std::move(mark);
     co_return saved;
 }
@@ -262,26 +274,29 @@ QCoro::Task<DailyLog> DailyLogRepository::markAbsent(QString childId, QString cl
         {QStringLiteral("class_id"), classId}, {QStringLiteral("log_date"), DailyLogLocalStore::dateStr(date)},
         {QStringLiteral("is_present"), false}, {QStringLiteral("absence_reason"), QJsonValue(QJsonValue::Null)},
     };
-    auto mark = upsertWithFallback(childId, date, map);
+    auto mark = upsertWithFallback(childId, date, map, QStringLiteral("[DailyLog] offline mark → outbox: "));
     DailyLog saved = co_await std::move(mark);
     co_return saved;
 }
 
-QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QDate date, QJsonObject map)
+QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QDate date, QJsonObject map,
+                                                             QString offlineLine, QString knownId, QJsonObject base)
 {
     auto find = store_.findIdByChildDate(childId, DailyLogLocalStore::dateStr(date));
     const std::optional<QString> found = co_await std::move(find);
-    const QString rowId = found ? *found : uuid_();
-    auto send = writeAndSend(rowId, map, QStringLiteral("[DailyLog] offline mark → outbox: "));
+    const QString rowId = found ? *found : (knownId.isEmpty() ? uuid_() : knownId);
+    auto send = writeAndSend(rowId, map, offlineLine);
     std::optional<DailyLog> saved = co_await std::move(send);
     if (saved)
         co_return std::move(*saved);
-    // The child's whole day as kept locally, with the new attendance.
+    // The child's whole day as kept locally, with the new values.
     auto read = store_.readLog(rowId);
     std::optional<DailyLog> local = co_await std::move(read);
     if (local)
         co_return *local;
-    QJsonObject row = map;
+    QJsonObject row = base;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        row.insert(it.key(), it.value());
     row.insert(QStringLiteral("id"), rowId);
     co_return DailyLog::fromMap(row);
 }
@@ -415,13 +430,34 @@ QCoro::Task<SleepEntry> DailyLogRepository::startSleepAtTime(QString childId, QS
     };
     if (notes)
         map.insert(QStringLiteral("notes"), *notes);
-    auto write = store_.putSleepEntry(id, childId, dailyLogId, startText, endText);
+    auto write = store_.putSleepEntry(id, childId, dailyLogId, startText, endText, notes);
     co_await std::move(write);
 
     auto sent = insertEntryOrQueue(EntryKind::sleep, QStringLiteral("[DailyLog] startSleepAtTime offline → outbox: "),
                                    map);
     const std::optional<QJsonObject> row = co_await std::move(sent);
     co_return entryOr(row, SleepEntry(id, start, end, notes));
+}
+
+QCoro::Task<void> DailyLogRepository::keepLocally(QString childId, QString dailyLogId, QList<SleepEntry> sleeps,
+                                                  QList<NappyEntry> nappies, QList<MilkEntry> milks)
+{
+    for (const SleepEntry &e : sleeps) {
+        const std::optional<QString> end = e.sleepEnd() ? std::optional<QString>(instantText(*e.sleepEnd()))
+                                                        : std::nullopt;
+        auto write = store_.putSleepEntry(e.id(), childId, dailyLogId, instantText(e.sleepStart()), end, e.notes());
+        co_await std::move(write);
+    }
+    for (const NappyEntry &e : nappies) {
+        auto write = store_.putNappyEntry(e.id(), childId, dailyLogId, instantText(e.entryTime()), wireString(e.type()),
+                                          e.notes());
+        co_await std::move(write);
+    }
+    for (const MilkEntry &e : milks) {
+        auto write = store_.putMilkEntry(e.id(), childId, dailyLogId, instantText(e.entryTime()),
+                                         wireString(e.source()), e.amountMl(), e.notes());
+        co_await std::move(write);
+    }
 }
 
 QCoro::Task<void> DailyLogRepository::removeLocalEntry(EntryKind kind, QString id)

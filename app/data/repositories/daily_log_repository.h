@@ -43,6 +43,9 @@ public:
     // Each answers the backend's row, or, when the backend is unreachable,
     // what was written locally (under the local row's id).
     QCoro::Task<DailyLog> upsertLog(DailyLog log);
+    // Writes only changes (backend field names) over the stored day of base's
+    // child and date, so fields another device stored meanwhile stay.
+    QCoro::Task<DailyLog> upsertLogChanges(DailyLog base, QJsonObject changes);
     QCoro::Task<DailyLog> markPresent(QString childId, QString classId, QDate date, std::optional<ArrivalMood> mood,
                                       QString schoolId);
     QCoro::Task<DailyLog> markAbsent(QString childId, QString classId, QDate date, QString schoolId);
@@ -53,6 +56,11 @@ public:
                                           std::optional<QString> notes);
     QCoro::Task<SleepEntry> startSleepAtTime(QString childId, QString dailyLogId, QDateTime start,
                                              std::optional<QDateTime> end, std::optional<QString> notes);
+
+    // Keeps local copies of entries already stored (nothing is sent), so that
+    // the day read offline shows them as the editor left them.
+    QCoro::Task<void> keepLocally(QString childId, QString dailyLogId, QList<SleepEntry> sleeps,
+                                  QList<NappyEntry> nappies, QList<MilkEntry> milks);
 
     QCoro::Task<void> deleteMilkEntry(QString id);
     QCoro::Task<void> deleteNappyEntry(QString id);
@@ -79,7 +87,10 @@ private:
     // no write of it is queued (one cut short before it could queue), so
     // that the entry does not wait for a log that never comes.
     QCoro::Task<void> queueUnsentLog(QString logId);
-    QCoro::Task<DailyLog> upsertWithFallback(QString childId, QDate date, QJsonObject map);
+    // Writes map on the child's day (its local row, else knownId, else a new
+    // id); offline answers the day as kept locally, or base with map over it.
+    QCoro::Task<DailyLog> upsertWithFallback(QString childId, QDate date, QJsonObject map, QString offlineLine,
+                                             QString knownId = {}, QJsonObject base = {});
     // The backend's row, or none when a transient failure queued the insert or
     // the insert was stored with an answer that could not be read.
     QCoro::Task<std::optional<QJsonObject>> insertEntryOrQueue(EntryKind kind, QString offlineLine, QJsonObject map);

@@ -87,16 +87,18 @@ QCoro::Task<std::optional<FeeAssignmentWithDetails>> readLine(Ref ref, QString a
     co_return line;
 }
 
+// Both fail when the backend does: the settings form must never take
+// defaults for the stored values, nor generation bill with them.
 QCoro::Task<QList<SiblingDiscountRule>> readRules(Ref ref)
 {
     return forSchool(ref, QList<SiblingDiscountRule>(),
-                     [](BillingRepository &r, const QString &school) { return r.getSiblingDiscountRules(school); });
+                     [](BillingRepository &r, const QString &school) { return r.readSiblingDiscountRules(school); });
 }
 
 QCoro::Task<BillingSettings> readSettings(Ref ref)
 {
     return forSchool(ref, BillingSettings::defaultFor(QString()),
-                     [](BillingRepository &r, const QString &school) { return r.getBillingSettings(school); });
+                     [](BillingRepository &r, const QString &school) { return r.readBillingSettings(school); });
 }
 
 QCoro::Task<QList<FeeTemplate>> readTemplates(Ref ref)

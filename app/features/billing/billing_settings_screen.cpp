@@ -134,6 +134,10 @@ BillingSettingsScreen::BillingSettingsScreen(ProviderContainer &container, QWidg
     loadingColumn->addStretch();
     stack_ = new StatePages(loading, QStringLiteral("billingSettingsError"), this);
     outer->addWidget(stack_, 1);
+    connect(stack_->retryButton(), &QPushButton::clicked, this, [this] {
+        container_->invalidate(billingSettingsProvider);
+        container_->invalidate(siblingDiscountRulesProvider);
+    });
 
     auto *scroll = new QScrollArea(stack_);
     scroll->setWidgetResizable(true);
@@ -280,6 +284,14 @@ void BillingSettingsScreen::render()
     barSave_->setEnabled(loaded_ && !saving_.isBusy());
     save_->setEnabled(loaded_ && !saving_.isBusy());
     barSave_->setVisible(settings.hasValue());
+    stack_->retryButton()->setText(t(QStringLiteral("retry")));
+    // Either read failed before the form held the stored values: the form is
+    // not shown (its defaults are not what is stored), the error and a retry are.
+    if (!loaded_ && (settings.hasError() || rules.hasError())) {
+        barSave_->setVisible(false);
+        stack_->showError(errorMessage(*texts, settings.hasError() ? settings.error() : rules.error()));
+        return;
+    }
 
     if (!settings.hasValue()) {
         if (settings.hasError())

@@ -199,6 +199,11 @@ QCoro::Task<void> GenerateInvoicesScreen::generate()
     for (const FeeTemplate &feeTemplate : live->templates_)
         if (live->selected_.contains(feeTemplate.id()))
             chosen.append(feeTemplate);
+    // A due date from default settings would be billed: stop instead.
+    if (const auto settings = live->container_->read(billingSettingsProvider); settings.hasError()) {
+        showErrorBar(live, *texts, settings.error());
+        co_return;
+    }
     const QDate period = live->period_;
     std::shared_ptr<BillingRepository> repository = live->container_->read(billingRepositoryProvider);
     std::exception_ptr failure;

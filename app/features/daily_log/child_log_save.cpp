@@ -5,6 +5,8 @@
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
 
+#include <algorithm>
+
 namespace zumbel {
 
 using platform::core::debugLog;
@@ -60,6 +62,22 @@ DailyLog logToSave(const DailyLog &base, const ChildLogValues &v)
     return DailyLog(f);
 }
 
+// The fields this editor changed, over the identity of the child's day: a
+// save must not lay the opened copy's other fields over a newer row.
+QJsonObject changedFields(const DailyLog &opened, const DailyLog &edited)
+{
+    const QJsonObject before = opened.toUpsertMap();
+    const QJsonObject after = edited.toUpsertMap();
+    QJsonObject changes;
+    for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
+        const bool identity = it.key() == QStringLiteral("child_id") || it.key() == QStringLiteral("school_id") ||
+            it.key() == QStringLiteral("class_id") || it.key() == QStringLiteral("log_date");
+        if (identity || before.value(it.key()) != it.value())
+            changes.insert(it.key(), it.value());
+    }
+    return changes;
+}
+
 // Deletes each entry by its id; a failed deletion is passed over without a word.
 template<typename Entry>
 QCoro::Task<void> deleteEntries(QList<Entry> entries, std::function<QCoro::Task<void>(QString)> remove)
@@ -73,16 +91,72 @@ QCoro::Task<void> deleteEntries(QList<Entry> entries, std::function<QCoro::Task<
     }
 }
 
+// Splits the editor's rows into entries it opened with and left as they were
+// (kept as stored: their notes and any edit made elsewhere survive), entries
+// it dropped or changed (gone), and rows to insert (fresh).
+template<typename Entry, typename Session>
+struct EntryPlan {
+    QList<Entry> kept;
+    QList<Entry> gone;
+    QList<Session> fresh;
+};
+
+template<typename Entry, typename Session, typename SessionOf, typename Same>
+EntryPlan<Entry, Session> planEntries(const QList<Entry> &opened, const QList<Session> &sessions, SessionOf sessionOf,
+                                      Same same)
+{
+    EntryPlan<Entry, Session> plan;
+    plan.gone = opened;
+    for (const Session &session : sessions) {
+        const auto match = std::find_if(plan.gone.begin(), plan.gone.end(),
+                                        [&](const Entry &entry) { return same(sessionOf(entry), session); });
+        if (match == plan.gone.end()) {
+            plan.fresh << session;
+            continue;
+        }
+        plan.kept << *match;
+        plan.gone.erase(match);
+    }
+    return plan;
+}
+
+// The saved entries that the editor opened with (kept, not written again).
+template<typename Entry>
+QList<Entry> kept(const QList<Entry> &saved, const std::optional<DailyLog> &opened,
+                  const QList<Entry> &(DailyLog::*entries)() const)
+{
+    QList<Entry> out;
+    if (!opened)
+        return out;
+    for (const Entry &entry : saved)
+        for (const Entry &was : ((*opened).*entries)())
+            if (was.id() == entry.id())
+                out << entry;
+    return out;
+}
+
+// A nap that ends at or before its start ran past midnight.
+QDateTime sleepEndOn(const QDateTime &date, const SleepSession &session)
+{
+    const QDateTime start = onDate(date, session.start);
+    const QDateTime end = onDate(date, session.end);
+    return end <= start ? end.addDays(1) : end;
+}
+
 QCoro::Task<QList<SleepEntry>> saveSleeps(std::shared_ptr<DailyLogRepository> repo, ChildLogSave save, QString logId)
 {
-    auto deleting = deleteEntries(save.opened ? save.opened->sleepEntries() : QList<SleepEntry>(),
-                                  [repo](QString id) { return repo->deleteSleepEntry(id); });
+    auto plan = planEntries(save.opened ? save.opened->sleepEntries() : QList<SleepEntry>(), save.values.sleeps,
+                            &sleepSessionOf, [](const SleepSession &a, const SleepSession &b) {
+                                return a.start == b.start && a.end == b.end &&
+                                    trimmedOrNone(a.notes) == trimmedOrNone(b.notes);
+                            });
+    auto deleting = deleteEntries(plan.gone, [repo](QString id) { return repo->deleteSleepEntry(id); });
     co_await std::move(deleting);
-    QList<SleepEntry> saved;
-    for (const SleepSession &session : save.values.sleeps) {
+    QList<SleepEntry> saved = plan.kept;
+    for (const SleepSession &session : plan.fresh) {
         try {
             auto inserting = repo->startSleepAtTime(save.child.id(), logId, onDate(save.date, session.start),
-                                                    onDate(save.date, session.end), trimmedOrNone(session.notes));
+                                                    sleepEndOn(save.date, session), trimmedOrNone(session.notes));
             SleepEntry entry = co_await std::move(inserting);
             if (entry.id().isEmpty())
                 debugLog(QStringLiteral("[ChildLogEditor] empty sleep id after save"));
@@ -96,11 +170,15 @@ QCoro::Task<QList<SleepEntry>> saveSleeps(std::shared_ptr<DailyLogRepository> re
 
 QCoro::Task<QList<NappyEntry>> saveNappies(std::shared_ptr<DailyLogRepository> repo, ChildLogSave save, QString logId)
 {
-    auto deleting = deleteEntries(save.opened ? save.opened->nappyEntries() : QList<NappyEntry>(),
-                                  [repo](QString id) { return repo->deleteNappyEntry(id); });
+    auto plan = planEntries(save.opened ? save.opened->nappyEntries() : QList<NappyEntry>(), save.values.nappies,
+                            &nappySessionOf, [](const NappySession &a, const NappySession &b) {
+                                return a.time == b.time && a.type == b.type &&
+                                    trimmedOrNone(a.notes) == trimmedOrNone(b.notes);
+                            });
+    auto deleting = deleteEntries(plan.gone, [repo](QString id) { return repo->deleteNappyEntry(id); });
     co_await std::move(deleting);
-    QList<NappyEntry> saved;
-    for (const NappySession &session : save.values.nappies) {
+    QList<NappyEntry> saved = plan.kept;
+    for (const NappySession &session : plan.fresh) {
         try {
             auto inserting = repo->addNappyEntry(save.child.id(), logId, onDate(save.date, session.time), session.type,
                                                  trimmedOrNone(session.notes));
@@ -114,11 +192,15 @@ QCoro::Task<QList<NappyEntry>> saveNappies(std::shared_ptr<DailyLogRepository> r
 
 QCoro::Task<QList<MilkEntry>> saveMilks(std::shared_ptr<DailyLogRepository> repo, ChildLogSave save, QString logId)
 {
-    auto deleting = deleteEntries(save.opened ? save.opened->milkEntries() : QList<MilkEntry>(),
-                                  [repo](QString id) { return repo->deleteMilkEntry(id); });
+    auto plan = planEntries(save.opened ? save.opened->milkEntries() : QList<MilkEntry>(), save.values.milks,
+                            &milkSessionOf, [](const MilkSession &a, const MilkSession &b) {
+                                return a.time == b.time && a.amountMl == b.amountMl && a.source == b.source &&
+                                    typedOrNone(a.notes) == typedOrNone(b.notes);
+                            });
+    auto deleting = deleteEntries(plan.gone, [repo](QString id) { return repo->deleteMilkEntry(id); });
     co_await std::move(deleting);
-    QList<MilkEntry> saved;
-    for (const MilkSession &session : save.values.milks) {
+    QList<MilkEntry> saved = plan.kept;
+    for (const MilkSession &session : plan.fresh) {
         try {
             auto inserting = repo->addMilkEntry(save.child.id(), logId, onDate(save.date, session.time),
                                                 session.amountMl, session.source, typedOrNone(session.notes));
@@ -128,17 +210,6 @@ QCoro::Task<QList<MilkEntry>> saveMilks(std::shared_ptr<DailyLogRepository> repo
         }
     }
     co_return saved;
-}
-
-// Detached: the list's own write runs on after the editor has closed.
-QCoro::Task<void> handOver(std::shared_ptr<ClassDailyLogNotifier> notifier, DailyLog log)
-{
-    try {
-        auto writing = notifier->upsertLog(std::move(log));
-        co_await std::move(writing);
-    } catch (...) {
-        debugLog(QStringLiteral("[ChildLogEditor] list update failed: ") + errorText(std::current_exception()));
-    }
 }
 
 QCoro::Task<std::optional<AppUser>> signedInUser(ProviderContainer &container)
@@ -174,7 +245,7 @@ QCoro::Task<std::optional<DailyLog>> saveChildLog(QPointer<ProviderContainer> co
                                              schoolId);
             base = co_await std::move(marking);
         }
-        auto upserting = repo->upsertLog(logToSave(*base, save.values));
+        auto upserting = repo->upsertLogChanges(*base, changedFields(*base, logToSave(*base, save.values)));
         const DailyLog stored = co_await std::move(upserting);
         auto sleeping = saveSleeps(repo, save, stored.id());
         QList<SleepEntry> sleeps = co_await std::move(sleeping);
@@ -182,6 +253,12 @@ QCoro::Task<std::optional<DailyLog>> saveChildLog(QPointer<ProviderContainer> co
         QList<NappyEntry> nappies = co_await std::move(changing);
         auto feeding = saveMilks(repo, save, stored.id());
         QList<MilkEntry> milks = co_await std::move(feeding);
+        // Entries left as they were keep a local copy too: the day read
+        // offline shows them.
+        auto keeping = repo->keepLocally(
+            save.child.id(), stored.id(), kept(sleeps, save.opened, &DailyLog::sleepEntries),
+            kept(nappies, save.opened, &DailyLog::nappyEntries), kept(milks, save.opened, &DailyLog::milkEntries));
+        co_await std::move(keeping);
         // The list gets the entries just written, not those deleted above.
         DailyLog::Fields f = stored.fields();
         f.sleepEntries = sleeps;
@@ -195,7 +272,9 @@ QCoro::Task<std::optional<DailyLog>> saveChildLog(QPointer<ProviderContainer> co
         auto marking = repo->markAbsent(save.child.id(), save.classId, save.date.date(), schoolId);
         saved = co_await std::move(marking);
     }
-    handOver(notifier, *saved);
+    // The list shows what was saved; writing it again would lay this copy
+    // over whatever another device stored meanwhile.
+    notifier->updateInList(*saved);
     co_return saved;
 }
 

@@ -1,6 +1,7 @@
-// Writes one child's day as the editor holds it: attendance, the log, and
-// the naps, nappy changes and bottles replacing those the editor opened with;
-// then hands the saved log to the class's list without waiting for it.
+// Writes one child's day as the editor holds it: attendance, the log fields
+// the editor changed, and the naps, nappy changes and bottles it added,
+// changed or removed (those left as opened are not written again); then puts
+// the saved log into the class's list.
 #pragma once
 
 #include "app/data/models/child.h"

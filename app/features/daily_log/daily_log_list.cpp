@@ -106,6 +106,9 @@ std::optional<DailyLog> DailyLogList::logFor(const QString &childId) const
 void DailyLogList::setData(Data next)
 {
     data_ = std::move(next);
+    // A neighbour held for another day must not open on this one.
+    if (pendingEditor_ && (pendingEditor_->classId != data_.classId || pendingEditor_->day != data_.date.date()))
+        pendingEditor_.reset();
     restyle();
     if (data_.children.isEmpty()) {
         pages_->setCurrentWidget(empty_);
@@ -139,7 +142,7 @@ void DailyLogList::setData(Data next)
     }
     // A previous or next child asked for while the day was still loading.
     if (pendingEditor_ && data_.loaded)
-        openWhenLoaded(*std::exchange(pendingEditor_, std::nullopt));
+        openWhenLoaded(std::exchange(pendingEditor_, std::nullopt)->childId);
 }
 
 void DailyLogList::tap(const QString &childId)
@@ -161,13 +164,14 @@ void DailyLogList::tap(const QString &childId)
 // After the current frame, and only while the list is still shown and loaded.
 void DailyLogList::openWhenLoaded(const QString &childId)
 {
-    QTimer::singleShot(0, this, [this, childId] {
-        if (!isVisible())
+    const PendingEditor asked{childId, data_.classId, data_.date.date()};
+    QTimer::singleShot(0, this, [this, asked] {
+        if (!isVisible() || asked.classId != data_.classId || asked.day != data_.date.date())
             return;
         if (acceptsTaps())
-            openEditor(childId);
+            openEditor(asked.childId);
         else
-            pendingEditor_ = childId;
+            pendingEditor_ = asked;
     });
 }
 
@@ -176,7 +180,8 @@ void DailyLogList::openEditor(const QString &childId)
     auto *host = platform::ui::WindowHost::of(this);
     const auto &children = data_.children;
     const auto it = std::find_if(children.begin(), children.end(), [&](const Child &c) { return c.id() == childId; });
-    if (!host || it == children.end())
+    // Only today's log can be edited, however the editor was asked for.
+    if (!host || it == children.end() || !data_.isToday)
         return;
     const int index = int(it - children.begin());
     QPointer<DailyLogList> self(this);

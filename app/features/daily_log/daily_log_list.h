@@ -60,7 +60,13 @@ private:
     bool deepLinkHandled_ = false;
     // One run of "all present" at a time: two would both see a child absent and mark it twice.
     platform::ui::ActionFlag marking_{[this](bool busy) { allPresent_->setEnabled(!busy); }};
-    std::optional<QString> pendingEditor_;
+    // A neighbour asked for while its day was loading; only for that day.
+    struct PendingEditor {
+        QString childId;
+        QString classId;
+        QDate day;
+    };
+    std::optional<PendingEditor> pendingEditor_;
     QStackedWidget *pages_;
     ZumbelEmptyState *empty_;
     QWidget *markAll_;

@@ -53,10 +53,38 @@ QCoro::Task<QHash<QString, QString>> reporterNames(BackendClient *client, QJsonA
     co_return names;
 }
 
-// The rows of query with their reporters' names, put in place of the
-// bucket's copy only once everything was read; on any failure the bucket's
-// copy, newest occurrence first.
-QCoro::Task<QList<QJsonObject>> readThroughBucket(std::shared_ptr<EntityCacheService> cache, BackendClient *client,
+bool occurredLater(const QJsonObject &a, const QJsonObject &b)
+{
+    return a.value(QStringLiteral("occurred_at")).toString() > b.value(QStringLiteral("occurred_at")).toString();
+}
+
+// The bucket's reports that the backend did not return and that still wait
+// in the outbox: made on this device and not sent yet (a reload after a
+// reconnection may read before the drain has sent them).
+QCoro::Task<QList<QJsonObject>> queuedReports(std::shared_ptr<EntityCacheService> cache,
+                                              std::shared_ptr<OutboxService> outbox, QString bucket,
+                                              QSet<QString> returned)
+{
+    auto listing = cache->list(bucket);
+    const QList<QJsonObject> held = co_await std::move(listing);
+    QList<QJsonObject> queued;
+    for (const QJsonObject &report : held) {
+        const QString id = report.value(QStringLiteral("id")).toString();
+        if (id.isEmpty() || returned.contains(id))
+            continue;
+        auto waiting = outbox->hasOperationFor(QStringLiteral("incident"), id);
+        if (co_await std::move(waiting))
+            queued << report;
+    }
+    co_return queued;
+}
+
+// The rows of query with their reporters' names and the reports still
+// waiting in the outbox, put in place of the bucket's copy only once
+// everything was read; on any failure the bucket's copy, newest occurrence
+// first.
+QCoro::Task<QList<QJsonObject>> readThroughBucket(std::shared_ptr<EntityCacheService> cache,
+                                                  std::shared_ptr<OutboxService> outbox, BackendClient *client,
                                                   QueryBuilder query, QString bucket, QString offlineLine)
 {
     std::exception_ptr failure;
@@ -66,14 +94,23 @@ QCoro::Task<QList<QJsonObject>> readThroughBucket(std::shared_ptr<EntityCacheSer
         auto naming = reporterNames(client, rows);
         const QHash<QString, QString> names = co_await std::move(naming);
         QList<QJsonObject> named;
-        QJsonArray documents;
+        QSet<QString> returned;
         for (const QJsonValue &value : rows) {
             QJsonObject row = value.toObject();
             row.insert(QStringLiteral("reporter_name"),
                        names.value(row.value(QStringLiteral("reported_by")).toString(), QStringLiteral("Unknown")));
+            returned.insert(row.value(QStringLiteral("id")).toString());
             named << row;
-            documents << row;
         }
+        auto waiting = queuedReports(cache, outbox, bucket, returned);
+        const QList<QJsonObject> queued = co_await std::move(waiting);
+        if (!queued.isEmpty()) {
+            named << queued;
+            std::stable_sort(named.begin(), named.end(), &occurredLater);
+        }
+        QJsonArray documents;
+        for (const QJsonObject &row : named)
+            documents << row;
         auto clearing = cache->clear(bucket);
         co_await std::move(clearing);
         auto putting = cache->putMany(bucket, documents, &EntityCacheService::idField);
@@ -85,9 +122,7 @@ QCoro::Task<QList<QJsonObject>> readThroughBucket(std::shared_ptr<EntityCacheSer
     platform::core::debugLog(offlineLine + platform::core::errorText(failure));
     auto listing = cache->list(bucket);
     QList<QJsonObject> cached = co_await std::move(listing);
-    std::stable_sort(cached.begin(), cached.end(), [](const QJsonObject &a, const QJsonObject &b) {
-        return a.value(QStringLiteral("occurred_at")).toString() > b.value(QStringLiteral("occurred_at")).toString();
-    });
+    std::stable_sort(cached.begin(), cached.end(), &occurredLater);
     co_return cached;
 }
 
@@ -100,7 +135,8 @@ QCoro::Task<QList<QJsonObject>> readSchoolIncidents(Ref ref, QString schoolId)
                              .eq(QStringLiteral("school_id"), schoolId)
                              .order(QStringLiteral("occurred_at"))
                              .limit(200);
-    auto read = readThroughBucket(cache, client, std::move(query), IncidentsRepository::schoolBucket(schoolId),
+    auto read = readThroughBucket(cache, ref.watch(outboxServiceProvider), client, std::move(query),
+                                  IncidentsRepository::schoolBucket(schoolId),
                                   QStringLiteral("[Incidents] list offline → cache: "));
     QList<QJsonObject> rows = co_await std::move(read);
     co_return rows;
@@ -114,7 +150,8 @@ QCoro::Task<QList<QJsonObject>> readChildIncidents(Ref ref, QString childId)
                              .select(kChildColumns)
                              .eq(QStringLiteral("child_id"), childId)
                              .order(QStringLiteral("occurred_at"));
-    auto read = readThroughBucket(cache, client, std::move(query), IncidentsRepository::childBucket(childId),
+    auto read = readThroughBucket(cache, ref.watch(outboxServiceProvider), client, std::move(query),
+                                  IncidentsRepository::childBucket(childId),
                                   QStringLiteral("[ChildIncidents] offline → cache: "));
     QList<QJsonObject> rows = co_await std::move(read);
     co_return rows;

@@ -269,7 +269,16 @@ void IncidentReportScreen::render()
     }
     const KitColors colors = KitColors::of(this);
     appBar_->setTitle(texts->text(QStringLiteral("incidentReportTitle")));
-    banner_->setText(texts->text(QStringLiteral("incidentVisibilityBanner")));
+    // The incident itself is stored (its involved rows were refused): the
+    // backend takes no changes to it, so its fields stay as they were sent.
+    const bool locked = recorded_.incidentId.has_value();
+    for (QWidget *field : std::initializer_list<QWidget *>{childField_, timeField_, bodyChips_, description_, action_,
+                                                           firstAid_, witness_})
+        field->setEnabled(!locked);
+    for (const SeverityCard &card : severityCards_)
+        card.card->setEnabled(!locked);
+    banner_->setText(
+        texts->text(locked ? QStringLiteral("incidentRecordedLocked") : QStringLiteral("incidentVisibilityBanner")));
     banner_->setStyleSheet(
         QStringLiteral("background: %1; border-radius: 12px; font-size: 13px;").arg(colors.warningTint.name()));
     for (auto it = labels_.begin(); it != labels_.end(); ++it) {
@@ -477,15 +486,15 @@ QCoro::Task<void> IncidentReportScreen::submit()
     submission.witnessedBy = witness_->text();
     for (InvolvedChildCard *card : involved_)
         submission.involved << IncidentSubmission::Involved{card->childId(), card->message()};
-    submission.recordedIncidentId = recordedIncidentId_;
+    submission.recorded = recorded_;
 
     auto submitting = submitIncident(container_, std::move(submission));
     const SubmissionOutcome outcome = co_await std::move(submitting);
     auto *screen = action.widget();
     if (!screen)
         co_return;
-    screen->recordedIncidentId_ = outcome.result == SubmissionOutcome::Result::Failed ? outcome.incidentId
-                                                                                      : std::nullopt;
+    screen->recorded_ =
+        outcome.result == SubmissionOutcome::Result::Failed ? outcome.recorded : IncidentSubmission::Recorded();
     action.finish();
     screen->render();
     switch (outcome.result) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/data/models/child.h"
+#include "app/features/incidents/incident_submission.h"
 #include "platform/state/state.h"
 #include "platform/ui/widget_action.h"
 
@@ -87,8 +88,8 @@ private:
     QDateTime occurredAt_;
     platform::ui::ActionFlag submitting_{[this](bool busy) { showSubmitting(busy); }};
     QList<InvolvedChildCard *> involved_;
-    // Recorded by an earlier press whose involved rows were refused.
-    std::optional<QString> recordedIncidentId_;
+    // What an earlier press whose involved rows were refused stored.
+    IncidentSubmission::Recorded recorded_;
     std::optional<QString> descriptionError_;
     std::optional<QString> actionError_;
 

@@ -8,6 +8,7 @@
 #include "app/features/incidents/incident_providers.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/transient.h"
+#include "platform/core/date_time.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
 #include "platform/core/uuid.h"
@@ -20,6 +21,33 @@ using platform::state::alive;
 using platform::state::ProviderContainer;
 
 namespace {
+
+// The incident's own fields as the form holds them, under the backend's names.
+QJsonObject incidentFields(const IncidentSubmission &s)
+{
+    const QString witness = s.witnessedBy.trimmed();
+    return QJsonObject{
+        {QStringLiteral("child_id"), s.childId},
+        {QStringLiteral("severity"), s.severity},
+        {QStringLiteral("occurred_at"), platform::core::formatLocalInstant(s.occurredAt)},
+        {QStringLiteral("description"), s.description.trimmed()},
+        {QStringLiteral("body_location"),
+         s.bodyLocations.isEmpty() ? QJsonValue() : QJsonValue(s.bodyLocations.join(QStringLiteral(", ")))},
+        {QStringLiteral("action_taken"), s.actionTaken.trimmed()},
+        {QStringLiteral("first_aid_given"), s.firstAidGiven},
+        {QStringLiteral("witnessed_by"), witness.isEmpty() ? QJsonValue() : QJsonValue(witness)},
+    };
+}
+
+// The stored incident takes no changes (the backend allows none): a press
+// whose incident differs from the one recorded fails rather than say "saved"
+// over the first version.
+void refuseChangesToRecorded(const IncidentSubmission &s, const IncidentSubmission::Recorded &recorded)
+{
+    if (incidentFields(s) != recorded.fields)
+        throw platform::core::ZumbelError(
+            QStringLiteral("the report was saved before and its details can no longer be changed"));
+}
 
 QCoro::Task<std::optional<QString>> recordIncident(QPointer<ProviderContainer> container, const IncidentSubmission &s)
 {
@@ -47,13 +75,25 @@ QCoro::Task<std::optional<QString>> recordIncident(QPointer<ProviderContainer> c
 
 QCoro::Task<void> sendInvolvedChildren(platform::backend::BackendClient &client, OutboxService &outbox,
                                        QString incidentId, QList<IncidentSubmission::Involved> involved,
-                                       std::function<QString()> newId)
+                                       std::function<QString()> newId, std::shared_ptr<QHash<QString, QString>> rowIds)
 {
     if (!newId)
         newId = &platform::core::newUuidV4;
+    if (!rowIds)
+        rowIds = std::make_shared<QHash<QString, QString>>();
     QJsonArray rows;
-    for (const auto &child : involved)
-        rows.append(involvedChildRow(newId(), incidentId, child));
+    for (const auto &child : involved) {
+        if (!rowIds->contains(child.childId))
+            rowIds->insert(child.childId, newId());
+        const QString rowId = rowIds->value(child.childId);
+        // Queued by an earlier press: the drain sends it.
+        auto queued = outbox.hasOperationFor(QStringLiteral("incident_child"), rowId);
+        if (co_await std::move(queued))
+            continue;
+        rows.append(involvedChildRow(rowId, incidentId, child));
+    }
+    if (rows.isEmpty())
+        co_return;
     std::exception_ptr failure;
     try {
         auto insert = client.from(QStringLiteral("incident_children")).insert(rows).execute();
@@ -68,8 +108,8 @@ QCoro::Task<void> sendInvolvedChildren(platform::backend::BackendClient &client,
         co_return;
     bool queueable = platform::backend::isTransient(failure);
     if (!queueable) {
-        // Refused because the incident is not on the backend yet: they go after it.
-        auto waiting = outbox.hasPending({QStringLiteral("incident")});
+        // Refused because this incident is not on the backend yet: they go after it.
+        auto waiting = outbox.hasOperationFor(QStringLiteral("incident"), incidentId);
         queueable = co_await std::move(waiting);
     }
     if (!queueable)
@@ -105,7 +145,8 @@ QString firstNameOf(const QString &fullName)
 QCoro::Task<SubmissionOutcome> submitIncident(QPointer<ProviderContainer> container, IncidentSubmission submission)
 {
     SubmissionOutcome outcome;
-    outcome.incidentId = submission.recordedIncidentId;
+    outcome.recorded = submission.recorded;
+    IncidentSubmission::Recorded &recorded = outcome.recorded;
     try {
         auto waitForUser = alive(container).future(currentUserProvider);
         const std::optional<AppUser> user = co_await std::move(waitForUser);
@@ -113,19 +154,31 @@ QCoro::Task<SubmissionOutcome> submitIncident(QPointer<ProviderContainer> contai
             outcome.result = SubmissionOutcome::Result::NoStaffUser;
             co_return outcome;
         }
-        if (!outcome.incidentId) {
+        if (!recorded.incidentId) {
             auto recording = recordIncident(container, submission);
-            outcome.incidentId = co_await std::move(recording);
-            if (!outcome.incidentId) {
+            recorded.incidentId = co_await std::move(recording);
+            if (!recorded.incidentId) {
                 outcome.result = SubmissionOutcome::Result::NoStaffUser;
                 co_return outcome;
             }
+            recorded.fields = incidentFields(submission);
+        } else {
+            refuseChangesToRecorded(submission, recorded);
         }
         if (!submission.involved.isEmpty()) {
-            auto sending = sendInvolvedChildren(*alive(container).read(backendClientProvider),
-                                                *alive(container).read(outboxServiceProvider), *outcome.incidentId,
-                                                submission.involved);
-            co_await std::move(sending);
+            auto rowIds = std::make_shared<QHash<QString, QString>>(recorded.rowIds);
+            std::exception_ptr rowsFailure;
+            try {
+                auto sending = sendInvolvedChildren(*alive(container).read(backendClientProvider),
+                                                    *alive(container).read(outboxServiceProvider),
+                                                    *recorded.incidentId, submission.involved, {}, rowIds);
+                co_await std::move(sending);
+            } catch (...) {
+                rowsFailure = std::current_exception();
+            }
+            recorded.rowIds = *rowIds;
+            if (rowsFailure)
+                std::rethrow_exception(rowsFailure);
         }
         alive(container).invalidateFamily(adminIncidentsListProvider);
         alive(container).invalidateFamily(childIncidentsListProvider);

@@ -4,6 +4,7 @@
 #include "app/features/messages/message_providers.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 namespace zumbel {
 
@@ -14,7 +15,26 @@ QCoro::Task<Messages> ThreadMessagesNotifier::build()
 {
     auto repo = ref().watch(messageRepositoryProvider);
     Messages messages = co_await repo->fetchMessages(threadId_);
-    co_return messages;
+    co_return withSent(std::move(messages));
+}
+
+Messages ThreadMessagesNotifier::withSent(Messages messages)
+{
+    // A read that started before a send finished comes back without it; the
+    // user's own message stays on screen until a read brings it.
+    for (auto it = sent_.begin(); it != sent_.end();) {
+        const bool read = std::any_of(messages.begin(), messages.end(),
+                                      [&](const Message &m) { return m.id() == it->id(); });
+        if (read) {
+            it = sent_.erase(it);
+            continue;
+        }
+        const auto later = std::find_if(messages.begin(), messages.end(),
+                                        [&](const Message &m) { return m.createdAt() > it->createdAt(); });
+        messages.insert(later, *it);
+        ++it;
+    }
+    return messages;
 }
 
 QCoro::Task<void> ThreadMessagesNotifier::markRead()
@@ -61,12 +81,11 @@ QCoro::Task<void> ThreadMessagesNotifier::sendMessage(QString body)
         co_return;
     auto repo = platform::state::alive(container).read(messageRepositoryProvider);
     Message sent = co_await repo->sendMessage(std::move(body), user->id(), threadId_);
+    sent_.append(sent);
     const AsyncValue<Messages> current = state();
     if (current.form() != AsyncValue<Messages>::Form::Data)
         co_return;
-    Messages updated = current.value();
-    updated.append(std::move(sent));
-    setState(AsyncValue<Messages>::data(std::move(updated)));
+    setState(AsyncValue<Messages>::data(withSent(current.value())));
 }
 
 } // namespace zumbel

@@ -22,11 +22,16 @@ public:
     // loaded list. Failures reach the caller and change nothing.
     QCoro::Task<void> markRead();
     // Stores body (already trimmed) and appends the stored message to the
-    // loaded list. Failures reach the caller and change nothing.
+    // loaded list; every later load shows it too, until one reads it from the
+    // backend. Failures reach the caller and change nothing.
     QCoro::Task<void> sendMessage(QString body);
 
 private:
+    // messages with the ones sent here that they lack, in time order.
+    QList<Message> withSent(QList<Message> messages);
+
     QString threadId_;
+    QList<Message> sent_;
 };
 
 } // namespace zumbel

@@ -1,10 +1,12 @@
 #include "app/features/shell/main_shell.h"
 
+#include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
 #include "app/core/sync/sync_worker.h"
 #include "app/core/widgets/mascot_view.h"
 #include "app/features/announcements/announcement_providers.h"
 #include "app/features/auth/auth_providers.h"
+#include "app/features/billing/billing_providers.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/classes/class_log_config_providers.h"
 #include "app/features/classes/classes_providers.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/bottom_navigation_bar.h"
 #include "platform/ui/navigation_rail.h"
 #include "platform/ui/text_label.h"
+#include "platform/ui/window_host.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,8 +77,27 @@ MainShell::MainShell(ProviderContainer &container, platform::router::NavigationS
         if (tick.hasValue() && !tick.isLoading())
             refreshAfterReconnection(*container_);
     });
+    connect(&container.read(appDatabaseProvider)->database(), &platform::sqlite::Database::damagedFileMovedAside, this,
+            [this] { tellAboutDatabaseReset(); });
     render();
     applyWidth();
+}
+
+void MainShell::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The file may have been replaced before the shell was shown.
+    tellAboutDatabaseReset();
+}
+
+void MainShell::tellAboutDatabaseReset()
+{
+    auto *host = platform::ui::WindowHost::of(this);
+    if (!host || !isVisible() || !container_->read(appDatabaseProvider)->database().takeDamageNotice())
+        return;
+    const auto texts = container_->read(appLocalizationsProvider);
+    host->showMessage(
+        platform::ui::MessageBarRequest(texts->text(QStringLiteral("localDatabaseReset")), std::chrono::seconds(10)));
 }
 
 void MainShell::refreshAfterReconnection(ProviderContainer &container)
@@ -100,6 +122,9 @@ void MainShell::refreshAfterReconnection(ProviderContainer &container)
     container.invalidate(dashboardIncidentCountProvider);
     container.invalidate(dashboardUnreadProvider);
     container.invalidate(dashboardChildrenCountProvider);
+    // A billing settings form that could not read its values reads them now.
+    container.invalidate(billingSettingsProvider);
+    container.invalidate(siblingDiscountRulesProvider);
 }
 
 void MainShell::render()

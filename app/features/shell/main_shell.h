@@ -40,9 +40,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void render();
+    // Once per run, when a damaged local database was replaced by a fresh one.
+    void tellAboutDatabaseReset();
     void applyWidth();
     void select(int position);
 

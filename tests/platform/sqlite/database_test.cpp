@@ -4,8 +4,10 @@
 #include "platform/core/errors.h"
 #include "tests/support/run_task.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
@@ -189,7 +191,7 @@ TEST_F(SqliteDatabase, StatementsIssuedDuringTheOpenWaitForIt)
     EXPECT_EQ(opens.load(), 1);
 }
 
-TEST_F(SqliteDatabase, AFailedOpenSticksForTheRun)
+TEST_F(SqliteDatabase, AFailedOpenIsTriedAgainByTheNextStatement)
 {
     // A file where the directory should be: the directory cannot be made.
     QFile blocker(dir.filePath(QStringLiteral("sub")));
@@ -201,26 +203,116 @@ TEST_F(SqliteDatabase, AFailedOpenSticksForTheRun)
         createTables(c);
     });
     Table<Note, NoteRecord> table(*db, notes());
-    QString first;
     try {
         runTask(table.select());
         FAIL() << "opened";
     } catch (const DatabaseError &e) {
-        first = e.message();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("directory"))) << e.message().toStdString();
     }
-    EXPECT_TRUE(first.contains(QStringLiteral("directory")));
-    // Even once the obstacle is gone, the run stays failed with the same error.
+    EXPECT_EQ(opens.load(), 0);
+    // Once the obstacle is gone the database works for the rest of the run.
     ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("sub"))));
+    runTask(table.insert(NoteRecord::of(QStringLiteral("a"), QStringLiteral("A"))));
+    EXPECT_EQ(runTask(table.select()).size(), 1u);
+    EXPECT_EQ(opens.load(), 1);
+}
+
+// Another process holding the file at start fails the statements made while
+// it holds it, and none after.
+TEST_F(SqliteDatabase, ALockHeldElsewhereFailsOnlyWhileHeld)
+{
+    createTables(*Connection::open(path()));
+    auto other = Connection::open(path());
+    other->execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    Database::Options options{[p = path()] { return p; }, createTables};
+    options.busyTimeoutMs = 0;
+    Database db(std::move(options));
+    Table<Note, NoteRecord> table(db, notes());
     for (int i = 0; i < 2; ++i) {
         try {
             runTask(table.insert(NoteRecord::of(QStringLiteral("a"), QStringLiteral("A"))));
-            FAIL() << "wrote";
+            FAIL() << "wrote under another's lock";
         } catch (const DatabaseError &e) {
-            EXPECT_EQ(e.message(), first);
+            EXPECT_TRUE(e.message().contains(QStringLiteral("locked"))) << e.message().toStdString();
         }
     }
-    EXPECT_EQ(opens.load(), 0);
-    EXPECT_FALSE(QFile::exists(path()));
+    other->execute(QStringLiteral("COMMIT"));
+    runTask(table.insert(NoteRecord::of(QStringLiteral("a"), QStringLiteral("A"))));
+    EXPECT_EQ(runTask(table.select()).size(), 1u);
+}
+
+TEST_F(SqliteDatabase, StatementsWaitForALockHeldElsewhere)
+{
+    auto db = makeDb();
+    const auto timeout = runTask(
+        db->run([](Connection &c) { return c.query(QStringLiteral("PRAGMA busy_timeout;")); }));
+    ASSERT_EQ(timeout.size(), 1u);
+    EXPECT_GE(timeout.front().integer(u"timeout"), 5000);
+}
+
+// The file's pages overwritten: the damaged file is kept beside a fresh one.
+TEST_F(SqliteDatabase, ADamagedFileIsMovedAsideAndAFreshOneOpened)
+{
+    {
+        auto c = Connection::open(path());
+        createTables(*c);
+        c->transaction([&] {
+            for (int i = 0; i < 200; ++i)
+                c->execute(QStringLiteral("INSERT INTO notes (id, title, rank, updated_at) VALUES (?, 'x', 1, 0)"),
+                           {QStringLiteral("n%1").arg(i)});
+        });
+    }
+    QByteArray damagedBytes;
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GT(f.size(), 3 * 4096);
+        f.seek(4096);
+        f.write(QByteArray(2 * 4096, '\xA5'));
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        damagedBytes = f.readAll();
+    }
+    Database::Options options{[p = path()] { return p; }, createTables};
+    options.moveDamagedAside = true;
+    Database db(std::move(options));
+    QStringList told;
+    QObject::connect(&db, &Database::damagedFileMovedAside, [&](const QString &aside, const QString &damage) {
+        told << aside;
+        EXPECT_FALSE(damage.isEmpty());
+    });
+    Table<Note, NoteRecord> table(db, notes());
+    runTask(table.insert(NoteRecord::of(QStringLiteral("a"), QStringLiteral("A"))));
+    EXPECT_EQ(runTask(table.select()).size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }));
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(db.damagedFileAside(), told.first());
+    EXPECT_TRUE(
+        QFileInfo(told.first())
+            .fileName()
+            .startsWith(QStringLiteral("test.sqlite.damaged-%1").arg(QDate::currentDate().toString(Qt::ISODate))));
+    QFile kept(told.first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damagedBytes);
+    EXPECT_TRUE(db.takeDamageNotice());
+    EXPECT_FALSE(db.takeDamageNotice());
+}
+
+TEST_F(SqliteDatabase, ASoundFileIsKept)
+{
+    {
+        auto db = makeDb();
+        Table<Note, NoteRecord> table(*db, notes());
+        runTask(table.insert(NoteRecord::of(QStringLiteral("a"), QStringLiteral("A"))));
+    }
+    Database::Options options{[p = path()] { return p; }, createTables};
+    options.moveDamagedAside = true;
+    Database db(std::move(options));
+    Table<Note, NoteRecord> table(db, notes());
+    EXPECT_EQ(runTask(table.select()).size(), 1u);
+    EXPECT_TRUE(db.damagedFileAside().isEmpty());
+    EXPECT_FALSE(db.takeDamageNotice());
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("sub"))).entryList(QDir::Files), QStringList{"test.sqlite"});
 }
 
 TEST_F(SqliteDatabase, AFailingOpenHandlerFailsEveryStatementWithItsError)

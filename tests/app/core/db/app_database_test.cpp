@@ -1,6 +1,7 @@
 #include "app/core/db/app_database.h"
 
 #include "platform/core/errors.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
 #include <QDir>
@@ -12,11 +13,13 @@
 using namespace zumbel;
 using zumbel::platform::core::DatabaseError;
 using zumbel::platform::sqlite::asc;
+using zumbel::test::LogCapture;
 using zumbel::test::runTask;
+using zumbel::test::waitUntil;
 
 namespace {
 
-// The tables as written down for schema version 5: name, column definitions
+// The tables as written down for schema version 6: name, column definitions
 // in order, key columns.
 struct Declared {
     QString name;
@@ -42,7 +45,8 @@ const std::vector<Declared> &declared()
          R"(PRIMARY KEY ("id"))"},
         {"sleep_entries_cache",
          {R"("id" TEXT NOT NULL)", R"("child_id" TEXT NOT NULL)", R"("daily_log_id" TEXT NOT NULL)",
-          R"("sleep_start" TEXT NOT NULL)", R"("sleep_end" TEXT NULL)", R"("updated_at" INTEGER NOT NULL)"},
+          R"("sleep_start" TEXT NOT NULL)", R"("sleep_end" TEXT NULL)", R"("notes" TEXT NULL)",
+          R"("updated_at" INTEGER NOT NULL)"},
          R"(PRIMARY KEY ("id"))"},
         {"nappy_entries_cache",
          {R"("id" TEXT NOT NULL)", R"("child_id" TEXT NOT NULL)", R"("daily_log_id" TEXT NOT NULL)",
@@ -199,8 +203,14 @@ void makeFixture(const QString &path, int version)
     raw.exec(QStringLiteral("INSERT INTO pending_operations (created_at, entity, operation, row_id, payload_json) "
                             "VALUES (1700000000, 'daily_log', 'upsert', 'log-1', '{\"notes\":\"x\"}')"));
     if (version >= 2) {
-        for (const char *name : {"potty_entries_cache", "sleep_entries_cache", "nappy_entries_cache"})
+        for (const char *name : {"potty_entries_cache", "nappy_entries_cache"})
             raw.exec(createStatement(table(QLatin1String(name)), table(QLatin1String(name)).columns));
+        const Declared &sleep = table(QStringLiteral("sleep_entries_cache"));
+        raw.exec(
+            createStatement(sleep, version <= 5 ? without(sleep.columns, QStringLiteral("notes")) : sleep.columns));
+        raw.exec(QStringLiteral("INSERT INTO sleep_entries_cache (id, child_id, daily_log_id, sleep_start, sleep_end, "
+                                "updated_at) VALUES ('nap-1', 'child-1', 'log-1', '2025-03-04T12:00:00', "
+                                "'2025-03-04T13:00:00', 1700000000)"));
         const Declared &milk = table(QStringLiteral("milk_entries_cache"));
         raw.exec(
             createStatement(milk, version <= 4 ? without(milk.columns, QStringLiteral("milk_source")) : milk.columns));
@@ -275,14 +285,14 @@ TEST_F(LocalDatabase, AMissingFileBecomesANewDatabase)
             EXPECT_EQ(raw.one(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(t.name)), QStringLiteral("0"));
         }
     }
-    EXPECT_EQ(raw.one(QStringLiteral("PRAGMA user_version")), QStringLiteral("5"));
+    EXPECT_EQ(raw.one(QStringLiteral("PRAGMA user_version")), QStringLiteral("6"));
 }
 
 // Upgrades from every earlier version: each table's stored statement, column
 // order, the rows already there and the version afterwards.
-TEST_F(LocalDatabase, UpgradesEveryEarlierVersionToFive)
+TEST_F(LocalDatabase, UpgradesEveryEarlierVersionToSix)
 {
-    for (int version : {1, 2, 3, 4}) {
+    for (int version : {1, 2, 3, 4, 5}) {
         SCOPED_TRACE(version);
         QTemporaryDir fresh;
         const QString file = AppDatabase::filePath(fresh.path());
@@ -302,20 +312,37 @@ TEST_F(LocalDatabase, UpgradesEveryEarlierVersionToFive)
             } else {
                 EXPECT_TRUE(milk.empty());
             }
+            const auto naps = runTask(db.sleepEntriesCache().select());
+            if (version >= 2) {
+                ASSERT_EQ(naps.size(), 1u);
+                EXPECT_EQ(naps[0].sleepEnd, std::optional<QString>(QStringLiteral("2025-03-04T13:00:00")));
+                EXPECT_EQ(naps[0].notes, std::nullopt);
+                // The new column takes a note.
+                SleepEntriesCacheCompanion noted;
+                noted.notes = std::optional<QString>(QStringLiteral("woke crying"));
+                runTask(db.sleepEntriesCache().update(
+                    noted, platform::sqlite::Filter::eq(QStringLiteral("id"), QStringLiteral("nap-1"))));
+                EXPECT_EQ(runTask(db.sleepEntriesCache().select())[0].notes,
+                          std::optional<QString>(QStringLiteral("woke crying")));
+            } else {
+                EXPECT_TRUE(naps.empty());
+            }
             EXPECT_EQ(runTask(db.entityCache().select()).size(), version >= 3 ? 1u : 0u);
             EXPECT_EQ(runTask(db.pendingOperations().select()).size(), 1u);
             EXPECT_EQ(runTask(db.incidentsCache().select()).size(), 1u);
         }
         RawDb raw(file);
-        EXPECT_EQ(raw.one(QStringLiteral("PRAGMA user_version")), QStringLiteral("5"));
+        EXPECT_EQ(raw.one(QStringLiteral("PRAGMA user_version")), QStringLiteral("6"));
         EXPECT_EQ(userTables(raw).size(), 8);
         for (const Declared &t : declared()) {
             SCOPED_TRACE(t.name.toStdString());
             QStringList columns = t.columns;
             if (t.name == QStringLiteral("daily_logs_cache") && version < 4)
                 columns = movedLast(columns, QStringLiteral("payload_json"));
-            if (t.name == QStringLiteral("milk_entries_cache") && version >= 2)
+            if (t.name == QStringLiteral("milk_entries_cache") && version >= 2 && version <= 4)
                 columns = movedLast(columns, QStringLiteral("milk_source"));
+            if (t.name == QStringLiteral("sleep_entries_cache") && version >= 2)
+                columns = movedLast(columns, QStringLiteral("notes"));
             EXPECT_EQ(raw.one(QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = '%1'").arg(t.name)),
                       storedText(t, columns));
             EXPECT_EQ(raw.column(QStringLiteral("SELECT name FROM pragma_table_info('%1') ORDER BY cid").arg(t.name)),
@@ -324,9 +351,9 @@ TEST_F(LocalDatabase, UpgradesEveryEarlierVersionToFive)
     }
 }
 
-TEST_F(LocalDatabase, OpeningVersionFiveChangesNothing)
+TEST_F(LocalDatabase, OpeningVersionSixChangesNothing)
 {
-    makeFixture(path(), 5);
+    makeFixture(path(), 6);
     const QByteArray before = fileBytes(path());
     {
         AppDatabase db(dir.path());
@@ -336,7 +363,7 @@ TEST_F(LocalDatabase, OpeningVersionFiveChangesNothing)
     EXPECT_EQ(fileBytes(path()), before);
 }
 
-TEST_F(LocalDatabase, ALaterSchemaIsLeftAloneAndMarkedFive)
+TEST_F(LocalDatabase, ALaterSchemaIsLeftAloneAndMarkedSix)
 {
     makeFixture(path(), 7);
     QStringList schemaBefore;
@@ -349,7 +376,7 @@ TEST_F(LocalDatabase, ALaterSchemaIsLeftAloneAndMarkedFive)
     openWithApp();
     RawDb raw(path());
     EXPECT_EQ(raw.column(QStringLiteral("SELECT sql FROM sqlite_schema ORDER BY rowid")), schemaBefore);
-    EXPECT_EQ(raw.one(QStringLiteral("PRAGMA user_version")), QStringLiteral("5"));
+    EXPECT_EQ(raw.one(QStringLiteral("PRAGMA user_version")), QStringLiteral("6"));
     EXPECT_EQ(raw.one(QStringLiteral("SELECT COUNT(*) FROM entity_cache")), QStringLiteral("1"));
 }
 
@@ -374,7 +401,7 @@ TEST_F(LocalDatabase, AFailingStepLeavesTheFileAsItWas)
             first = e.message();
         }
         EXPECT_TRUE(first.contains(QStringLiteral("duplicate column name"))) << first.toStdString();
-        // The failure stays for the run.
+        // Tried again, the step fails again.
         try {
             runTask(db.pendingOperations().select());
             FAIL() << "read after a failed open";
@@ -386,6 +413,46 @@ TEST_F(LocalDatabase, AFailingStepLeavesTheFileAsItWas)
     RawDb raw(path());
     EXPECT_EQ(raw.one(QStringLiteral("PRAGMA user_version")), QStringLiteral("2"));
     EXPECT_FALSE(userTables(raw).contains(QStringLiteral("entity_cache")));
+}
+
+// Pages of the file overwritten: the application keeps the damaged file
+// beside a fresh one, logs it, and saves work again.
+TEST_F(LocalDatabase, ADamagedFileIsSetAsideAndWorkGoesOn)
+{
+    struct Case {
+        const char *name;
+        qint64 offset;
+        qint64 length;
+    };
+    for (const Case &c : {Case{"header", 0, 100}, Case{"schema page", 100, 3996}, Case{"table pages", 4096, 8192}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir fresh;
+        const QString file = AppDatabase::filePath(fresh.path());
+        makeFixture(file, 5);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.seek(c.offset);
+            f.write(QByteArray(c.length, '\x5a'));
+        }
+        const QByteArray damaged = fileBytes(file);
+        LogCapture log;
+        {
+            AppDatabase db(fresh.path());
+            runTask(db.pendingOperations().insert(PendingOperationsCompanion::insert("daily_log", "upsert", "log-2")));
+            const auto ops = runTask(db.pendingOperations().select());
+            ASSERT_EQ(ops.size(), 1u);
+            EXPECT_EQ(ops[0].rowId, QStringLiteral("log-2"));
+            ASSERT_TRUE(waitUntil([&] { return !db.database().damagedFileAside().isEmpty(); }));
+            EXPECT_EQ(fileBytes(db.database().damagedFileAside()), damaged);
+            const QStringList lines = log.linesStartingWith(QStringLiteral("[Database] damaged file moved aside to "));
+            ASSERT_EQ(lines.size(), 1);
+            EXPECT_TRUE(lines[0].contains(db.database().damagedFileAside()));
+        }
+        RawDb raw(file);
+        EXPECT_EQ(raw.one(QStringLiteral("PRAGMA user_version")), QStringLiteral("6"));
+        EXPECT_EQ(raw.one(QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
+    }
 }
 
 TEST_F(LocalDatabase, NoDocumentsDirectoryFailsEveryStatement)

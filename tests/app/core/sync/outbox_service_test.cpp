@@ -108,30 +108,29 @@ TEST_F(Outbox, SuccessDeletesAndMissingIdsChangeNothing)
     EXPECT_EQ(after.front().operation, QStringLiteral("delete"));
 }
 
-TEST_F(Outbox, NextPendingIsOldestFirstThenByIdSkippingSetAside)
+// Operations go out in the order they were queued, even when the clock was
+// set back between them (their created_at then runs backwards).
+TEST(OutboxOrder, NextPendingFollowsTheQueueWhateverTheClockSays)
 {
-    struct Row {
-        const char *rowId;
-        qint64 createdAt;
-        bool deadLettered;
-    };
-    // Inserted in this order, so ids rise down the table.
-    const std::vector<Row> rows = {
-        {"late", 3000, false},     {"first-of-tie", 2000, false}, {"second-of-tie", 2000, false},
-        {"set-aside", 1000, true}, {"earliest", 1500, false},
-    };
-    for (const Row &r : rows) {
-        PendingOperationsCompanion op = PendingOperationsCompanion::insert("nappy_entry", "insert", r.rowId);
-        op.createdAt = QDateTime::fromSecsSinceEpoch(r.createdAt);
-        op.deadLettered = r.deadLettered;
-        runTask(db.pendingOperations().insert(op));
-    }
+    QTemporaryDir dir;
+    AppDatabase db{dir.path()};
+    QDateTime now = QDateTime(QDate(2026, 3, 2), QTime(14, 0));
+    OutboxService outbox{db, [&now] { return now; }};
+    const QJsonObject payload;
+    runTask(outbox.enqueue(QStringLiteral("daily_log"), QStringLiteral("upsert"), QStringLiteral("morning"), payload));
+    runTask(outbox.enqueue(QStringLiteral("milk_entry"), QStringLiteral("insert"), QStringLiteral("bottle"), payload));
+    now = now.addSecs(-3600);
+    runTask(outbox.enqueue(QStringLiteral("daily_log"), QStringLiteral("upsert"), QStringLiteral("final"), payload));
+    runTask(outbox.enqueue(QStringLiteral("milk_entry"), QStringLiteral("delete"), QStringLiteral("bottle")));
+    PendingOperationsCompanion setAside = PendingOperationsCompanion::insert("nappy_entry", "insert", "set-aside");
+    setAside.deadLettered = true;
+    runTask(db.pendingOperations().insert(setAside));
     QStringList order;
     while (auto next = runTask(outbox.nextPending())) {
-        order << next->rowId;
+        order << next->rowId + "/" + next->operation;
         runTask(outbox.markSuccess(next->id));
     }
-    EXPECT_EQ(order, QStringList({"earliest", "first-of-tie", "second-of-tie", "late"}));
+    EXPECT_EQ(order, QStringList({"morning/upsert", "bottle/insert", "final/upsert", "bottle/delete"}));
 }
 
 TEST_F(Outbox, HasPendingLooksAtTheGivenEntitiesAndSkipsSetAside)

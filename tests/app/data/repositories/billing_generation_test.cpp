@@ -1,11 +1,14 @@
 // Monthly invoice generation against the stand-in: the rows it writes.
 #include "app/features/billing/billing_providers.h"
 #include "platform/core/errors.h"
+#include "tests/app/support/rewriting_transport.h"
 #include "tests/app/support/staff_school.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
+#include <QJsonArray>
 #include <QMap>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -261,4 +264,37 @@ TEST(BillingGeneration, RunFailingAtATemplatesLinesRemovesItsFeeRow)
         b.repo->generateInvoices(QDate(2026, 4, 1), QDate(2026, 4, 7), b.school.schoolId, {first, second}));
     EXPECT_EQ(rerun, 2) << "the failed template is billed in full by the next run";
     EXPECT_EQ(b.lines().size(), 4);
+}
+
+// The sibling rules cannot be read: the run stops before writing anything,
+// so that a later run still bills the month with its discounts.
+TEST(BillingGeneration, AFailedReadOfTheRulesStopsTheRunBeforeAnyWrite)
+{
+    BillingSchool b;
+    b.add({{"c1", "F", "X", "2020-01-01"}, {"c2", "F", "X", "2021-01-01"}});
+    const FeeTemplate tuition = b.addTemplate({"Tuition", 1000, "", true});
+    serviceInsert(QStringLiteral("sibling_discount_rules"),
+                  QJsonObject{{"school_id", b.school.schoolId}, {"sibling_rank", 2}, {"discount_pct", 50}});
+    auto refusing = std::make_shared<RewritingTransport>();
+    refusing->answer =
+        [](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+        if (RewritingTransport::isTable(request, "GET", QStringLiteral("sibling_discount_rules")))
+            return RewritingTransport::jsonResponse(503, R"({"message":"unavailable"})");
+        return std::nullopt;
+    };
+    AppTestScope::Options options = b.scope.restartOptions();
+    options.transport = refusing;
+    AppTestScope cut(options);
+    auto repo = cut.container().read(billingRepositoryProvider);
+    EXPECT_ANY_THROW(
+        runTask(repo->generateInvoices(QDate(2026, 4, 1), QDate(2026, 4, 7), b.school.schoolId, {tuition})));
+    EXPECT_TRUE(b.fees().empty());
+    EXPECT_TRUE(b.lines().empty());
+
+    EXPECT_EQ(runTask(b.repo->generateInvoices(QDate(2026, 4, 1), QDate(2026, 4, 7), b.school.schoolId, {tuition})), 2);
+    QList<double> amounts;
+    for (const QJsonObject &line : b.lines())
+        amounts << line.value("discount_pct").toDouble();
+    std::sort(amounts.begin(), amounts.end());
+    EXPECT_EQ(amounts, (QList<double>{0, 50})) << "the second sibling's discount is billed";
 }

@@ -127,8 +127,11 @@ TEST(DailyLogRepository, OnlineReadKeepsALocalCopyThatAnswersOfflineWithTheEntri
     const QString localNappy = platform::core::newUuidV4();
 
     auto online = signedInScope(day);
-    // One entry made here and not on the backend, one that the backend already has.
+    // One entry made here and still waiting to be sent, one that the backend already has.
     insertLocalNappy(*online, localNappy, day.first, logId, QStringLiteral("2025-03-04T10:15:00.000"));
+    runTask(online->container()
+                .read(outboxServiceProvider)
+                ->enqueue(QStringLiteral("nappy_entry"), QStringLiteral("insert"), localNappy, QJsonObject()));
     insertLocalNappy(*online, backendNappy, day.first, logId, QStringLiteral("2025-03-04T09:00:00.000"));
 
     {
@@ -773,4 +776,54 @@ TEST(DailyLogRepository, AWriteTheBackendStoredIsNotReportedAsFailed)
             log.linesStartingWith(QStringLiteral("[DailyLog] stored, but its answer or local copy failed: ")).size(),
             1);
     }
+}
+
+// Entries deleted on another device stay deleted: an entry sent from here and
+// gone from the backend is forgotten; one whose deletion waits in the outbox
+// is not shown again; one whose insert waits is.
+TEST(DailyLogRepository, AnOnlineReadDropsEntriesDeletedElsewhere)
+{
+    const Day day = freshDay();
+    const QString logId = serviceInsert(QStringLiteral("daily_logs"),
+                                        QJsonObject{{"child_id", day.first},
+                                                    {"school_id", day.school.id},
+                                                    {"class_id", day.school.classId},
+                                                    {"log_date", formatDate(day.date)}})
+                              .at(0)
+                              .toObject()
+                              .value("id")
+                              .toString();
+    auto online = signedInScope(day);
+    auto repo = repository(*online);
+    const SleepEntry gone = runTask(
+        repo.startSleepAtTime(day.first, logId, at(day.date, 9, 0), at(day.date, 10, 0), std::nullopt));
+    const NappyEntry deleting = runTask(
+        repo.addNappyEntry(day.first, logId, at(day.date, 9, 30), NappyType::wet, std::nullopt));
+    serviceRequest("DELETE", QStringLiteral("/rest/v1/sleep_entries?id=eq.") + gone.id());
+    const AppTestScope::Options offlineSetup = offlineOptions(*online);
+    QString waiting;
+    {
+        AppTestScope offline(offlineSetup);
+        auto cut = repository(offline);
+        runTask(cut.deleteNappyEntry(deleting.id()));
+        waiting = runTask(
+                      cut.addMilkEntry(day.first, logId, at(day.date, 10, 0), 90, MilkSource::formula, std::nullopt))
+                      .id();
+    }
+    ASSERT_EQ(serviceRows(QStringLiteral("nappy_entries"), QStringLiteral("id=eq.") + deleting.id()).size(), 1)
+        << "the deletion still waits";
+
+    const QList<DailyLog> logs = runTask(repo.getLogsForClass(day.school.classId, day.date));
+    const DailyLog *log = logOf(logs, day.first);
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->sleepEntries().isEmpty()) << "deleted elsewhere";
+    EXPECT_TRUE(log->nappyEntries().isEmpty()) << "deleted here, not sent yet";
+    EXPECT_EQ(idsOf(log->milkEntries()), QStringList{waiting}) << "added here, not sent yet";
+    EXPECT_TRUE(runTask(database(*online).sleepEntriesCache().select()).empty()) << "the local row is forgotten";
+
+    online.reset();
+    AppTestScope offline(offlineSetup);
+    const QList<DailyLog> cached = runTask(repository(offline).getLogsForClass(day.school.classId, day.date));
+    ASSERT_NE(logOf(cached, day.first), nullptr);
+    EXPECT_TRUE(logOf(cached, day.first)->sleepEntries().isEmpty());
 }

@@ -114,7 +114,9 @@ TEST(BillingProviders, SummaryIsSharedAndStatusEntriesReloadOnTheirOwn)
     EXPECT_EQ(c.read(feeAssignmentsProvider(FeeAssignmentStatus::pending)).value().size(), 1);
 }
 
-TEST(BillingProviders, OfflineTheSummaryFailsAndTheRestAnswerDefaults)
+// The settings and the rules fail rather than answer defaults: the settings
+// form would store those defaults over the stored values.
+TEST(BillingProviders, OfflineTheSummarySettingsAndRulesFailAndTheListsAnswerEmpty)
 {
     const StaffSchool school = freshStaffSchool(QStringLiteral("super_admin"));
     AppTestScope online;
@@ -127,9 +129,13 @@ TEST(BillingProviders, OfflineTheSummaryFailsAndTheRestAnswerDefaults)
     EXPECT_ANY_THROW(runTask(c.future(billingSummaryProvider)));
     EXPECT_ANY_THROW(runTask(c.future(paymentsForAssignmentProvider(QStringLiteral("line")))));
     EXPECT_TRUE(runTask(c.future(overdueAssignmentsProvider)).isEmpty());
-    EXPECT_TRUE(runTask(c.future(siblingDiscountRulesProvider)).isEmpty());
+    EXPECT_ANY_THROW(runTask(c.future(siblingDiscountRulesProvider)));
     EXPECT_TRUE(runTask(c.future(feeTemplatesProvider)).isEmpty());
-    const BillingSettings settings = runTask(c.future(billingSettingsProvider));
+    EXPECT_ANY_THROW(runTask(c.future(billingSettingsProvider)));
+    // The repository's own reads still answer the defaults.
+    auto repository = c.read(billingRepositoryProvider);
+    const BillingSettings settings = runTask(repository->getBillingSettings(school.schoolId));
     EXPECT_EQ(settings.schoolId(), school.schoolId);
     EXPECT_EQ(settings.dueDay(), 7);
+    EXPECT_TRUE(runTask(repository->getSiblingDiscountRules(school.schoolId)).isEmpty());
 }

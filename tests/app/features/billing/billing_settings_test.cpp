@@ -6,10 +6,13 @@
 #include "app/l10n/app_localizations.h"
 #include "tests/app/features/billing/billing_rows.h"
 #include "tests/app/support/app_screen_fixture.h"
+#include "tests/app/support/rewriting_transport.h"
 
 #include <QComboBox>
 #include <QCoroSignal>
 #include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -216,4 +219,57 @@ TEST(BillingSettings, SavingWaitsForTheRules)
     ASSERT_TRUE(waitUntil([&] { return f.screen()->isLoaded(); }));
     EXPECT_TRUE(f.get<QPushButton>("billingSaveSettings")->isEnabled());
     EXPECT_EQ(f.ladderTexts(), (QStringList{"1st child No discount", "2nd child 25% off"}));
+}
+
+// A read that fails shows its error and a retry, never the defaults: saved,
+// they would replace the stored bank details, prefix and ladder.
+TEST(BillingSettings, AFailedReadShowsItsErrorAndARetryNeverTheDefaults)
+{
+    for (const QString &failing : {QStringLiteral("billing_settings"), QStringLiteral("sibling_discount_rules")}) {
+        SCOPED_TRACE(failing.toStdString());
+        auto transport = std::make_shared<RewritingTransport>();
+        auto down = std::make_shared<bool>(true);
+        transport->answer =
+            [down,
+             failing](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+            if (*down && RewritingTransport::isTable(request, "GET", failing))
+                return RewritingTransport::jsonResponse(503, R"({"message":"unavailable"})");
+            return std::nullopt;
+        };
+        AppTestScope::Options options;
+        options.transport = transport;
+        SettingsFixture f(options);
+        serviceInsert("billing_settings",
+                      {{"school_id", f.school.schoolId},
+                       {"due_day", 3},
+                       {"payment_reference_prefix", "KID"},
+                       {"bank_name", "First Bank"}});
+        f.addRule(1, 0);
+        f.addRule(2, 50);
+        runTask(authNotifierProvider.notifier(f.scope.container())
+                    ->signInWithEmail(f.school.staff.email, f.school.staff.password));
+        f.waitFor(QStringLiteral("/home"));
+        f.router->push(QStringLiteral("/billing/settings"));
+        ASSERT_TRUE(waitUntil([&] {
+            auto *retry = f.find<QPushButton>("billingSettingsErrorRetry");
+            return retry && retry->isVisible();
+        }));
+        EXPECT_TRUE(f.get<QLabel>("billingSettingsError")->text().contains("unavailable"));
+        EXPECT_FALSE(f.get<QPushButton>("billingSaveSettings")->isVisible());
+        EXPECT_FALSE(f.get<QPushButton>("billingSettingsBarSave")->isVisible());
+        EXPECT_FALSE(f.screen()->isLoaded());
+
+        *down = false;
+        f.click(QStringLiteral("billingSettingsErrorRetry"));
+        ASSERT_TRUE(waitUntil([&] { return f.screen()->isLoaded(); }));
+        EXPECT_EQ(f.combo("billingDueDay")->currentText(), "3");
+        EXPECT_EQ(f.get<QLineEdit>("billingBankName")->text(), "First Bank");
+        f.choose(QStringLiteral("billingDueDay"), QStringLiteral("5"));
+        f.saveAndWait();
+        const QJsonObject stored = f.storedSettings();
+        EXPECT_EQ(stored["due_day"].toInt(), 5);
+        EXPECT_EQ(stored["payment_reference_prefix"].toString(), "KID");
+        EXPECT_EQ(stored["bank_name"].toString(), "First Bank");
+        EXPECT_EQ(f.storedRules(), (Rules{{1, 0}, {2, 50}}));
+    }
 }

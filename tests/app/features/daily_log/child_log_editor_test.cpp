@@ -320,7 +320,7 @@ TEST(ChildLogEditor, HeaderNavigationAndTheMedicalBanner)
     EXPECT_FALSE(e.get("childLogPosition")->isVisibleTo(e.editor));
     EXPECT_TRUE(e.get("childLogSavingSpinner")->isVisibleTo(e.editor));
     ASSERT_TRUE(waitUntil([&] { return moved == 1; }));
-    EXPECT_TRUE(updates.waitFor(2));
+    EXPECT_TRUE(updates.waitFor(1));
     EXPECT_EQ(e.f.app->host()->modalCount(), 0);
     EXPECT_TRUE(backendLog(day).value("is_present").toBool());
 
@@ -379,7 +379,7 @@ TEST(ChildLogEditor, SavingClosesTheSheetLogsARefusedEntryAndAFailedSaveKeepsThe
     ListUpdates updates(e.f.scope);
     e.click("childLogSave");
     ASSERT_TRUE(waitUntil([&] { return e.f.app->host()->modalCount() == 0; }));
-    EXPECT_TRUE(updates.waitFor(2));
+    EXPECT_TRUE(updates.waitFor(1));
     const QStringList failed = log.linesStartingWith("[ChildLogEditor] milk save failed: ");
     EXPECT_EQ(failed.size(), 2) << log.lines().join('\n').toStdString();
     EXPECT_TRUE(failed.value(0).contains("bottle refused")) << failed.value(0).toStdString();

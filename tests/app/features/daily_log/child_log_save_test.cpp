@@ -6,6 +6,7 @@
 #include "tests/app/features/daily_log/daily_log_test_support.h"
 #include "tests/support/run_task.h"
 
+#include <QJsonDocument>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ std::optional<DailyLog> saveOn(AppTestScope &scope, const LogDay &day, const std
     ListUpdates updates(scope);
     std::optional<DailyLog> saved = runTask(saveChildLog(&scope.container(), save));
     if (saved) {
-        EXPECT_TRUE(updates.waitFor(2)) << "the list's own write ends";
+        EXPECT_TRUE(updates.waitFor(1)) << "the list takes the saved log";
     }
     return saved;
 }
@@ -249,10 +250,9 @@ TEST(ChildLogSave, OfflineQueuesTheWritesInOrderAndTheDrainStoresTheSameDay)
         QStringList queued;
         for (const PendingOperation &op : pendingOperations(offline))
             queued << op.entity + '/' + op.operation;
+        // The nap left as it was is not written again, and the list writes nothing.
         EXPECT_EQ(queued,
-                  QStringList({"daily_log/upsert", "sleep_entry/delete", "sleep_entry/delete", "sleep_entry/insert",
-                               "milk_entry/delete", "milk_entry/insert", "daily_log/upsert"}))
-            << "the class list's own write comes last";
+                  QStringList({"daily_log/upsert", "sleep_entry/delete", "milk_entry/delete", "milk_entry/insert"}));
 
         // Reopened before the drain: the edited entries, and a second save
         // leaves one copy of each.
@@ -291,4 +291,107 @@ TEST(ChildLogSave, OfflineQueuesTheWritesInOrderAndTheDrainStoresTheSameDay)
     const QJsonArray bottles = backendEntries(QStringLiteral("milk_entries"), day, "entry_time");
     ASSERT_EQ(bottles.size(), 1);
     EXPECT_EQ(bottles[0].toObject().value("amount_ml").toInt(), 120);
+}
+
+// A nap's note, written online, survives a save made from the local copy
+// (offline, after the sync has finished).
+TEST(ChildLogSave, ANapsNoteSurvivesASaveFromTheLocalCopy)
+{
+    const LogDay day = freshLogDay();
+    auto online = signedIn(day);
+    runTask(online->container().future(currentUserProvider));
+    {
+        std::optional<DailyLog> opened = listedLog(*online, day);
+        ChildLogValues values = ChildLogValues::fromLog(opened);
+        values.sleeps << SleepSession{QTime(12, 0), QTime(13, 0), QStringLiteral("woke crying")};
+        ASSERT_TRUE(saveOn(*online, day, opened, values).has_value());
+    }
+    ASSERT_EQ(backendEntries(QStringLiteral("sleep_entries"), day, "sleep_start").size(), 1);
+    const AppTestScope::Options offlineSetup = offlineOptions(*online);
+    online.reset();
+    {
+        AppTestScope offline(offlineSetup);
+        const std::optional<DailyLog> opened = listedLog(offline, day);
+        ASSERT_TRUE(opened.has_value());
+        ASSERT_EQ(opened->sleepEntries().size(), 1);
+        EXPECT_EQ(opened->sleepEntries()[0].notes(), QStringLiteral("woke crying")) << "the local copy keeps it";
+        ChildLogValues values = ChildLogValues::fromLog(opened);
+        values.lunch = MealStatus::ateWell;
+        ASSERT_TRUE(saveOn(offline, day, opened, values).has_value());
+    }
+    AppTestScope::Options back = offlineSetup;
+    back.url = QUrl();
+    AppTestScope scope(back);
+    runTask(scope.container().read(syncWorkerProvider)->drain());
+    EXPECT_TRUE(pendingOperations(scope).empty());
+    EXPECT_EQ(backendLog(day).value("lunch_status").toString(), "ate_well");
+    const QJsonArray naps = backendEntries(QStringLiteral("sleep_entries"), day, "sleep_start");
+    ASSERT_EQ(naps.size(), 1);
+    EXPECT_EQ(naps[0].toObject().value("notes").toString(), "woke crying");
+}
+
+// What another device stored meanwhile stays: a save writes only what its
+// editor changed, over the latest row.
+TEST(ChildLogSave, ASaveKeepsWhatAnotherDeviceStoredMeanwhile)
+{
+    struct Case {
+        const char *what;
+        QJsonObject seed;
+        QJsonObject elsewhere;
+        std::function<void(ChildLogValues &)> edit;
+        QJsonObject expected;
+    };
+    const Case cases[] = {
+        {"present: breakfast changed here, the note changed elsewhere",
+         {{"lunch_status", "ate_some"}, {"teacher_note", "Painted"}},
+         {{"teacher_note", "From the office"}, {"lunch_status", "ate_well"}},
+         [](ChildLogValues &v) { v.breakfast = MealStatus::ateWell; },
+         {{"breakfast_status", "ate_well"}, {"teacher_note", "From the office"}, {"lunch_status", "ate_well"}}},
+        {"absent, saved unchanged: a reason stored elsewhere stays",
+         {{"is_present", false}},
+         {{"absence_reason", "Sick"}},
+         [](ChildLogValues &) {},
+         {{"is_present", false}, {"absence_reason", "Sick"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const LogDay day = freshLogDay();
+        const QString logId = storeLog(day, c.seed);
+        auto scope = signedIn(day);
+        const std::optional<DailyLog> opened = listedLog(*scope, day);
+        ASSERT_TRUE(opened.has_value());
+        serviceRequest("PATCH", QStringLiteral("/rest/v1/daily_logs?id=eq.") + logId,
+                       QJsonDocument(c.elsewhere).toJson(QJsonDocument::Compact),
+                       {{"Content-Type", "application/json"}});
+        ChildLogValues values = ChildLogValues::fromLog(opened);
+        c.edit(values);
+        ASSERT_TRUE(saveOn(*scope, day, opened, values).has_value());
+        const QJsonObject row = backendLog(day);
+        for (auto it = c.expected.constBegin(); it != c.expected.constEnd(); ++it)
+            EXPECT_EQ(row.value(it.key()), it.value()) << it.key().toStdString();
+    }
+}
+
+// A nap begun late in the evening ends on the next day, with its length right.
+TEST(ChildLogSave, ANapPastMidnightEndsTheNextDay)
+{
+    const LogDay day = freshLogDay();
+    auto scope = signedIn(day);
+    const std::optional<DailyLog> opened = listedLog(*scope, day);
+    ChildLogValues values = ChildLogValues::fromLog(opened);
+    values.sleeps << SleepSession{QTime(23, 30), QTime(0, 30), std::nullopt};
+    const std::optional<DailyLog> saved = saveOn(*scope, day, opened, values);
+    ASSERT_TRUE(saved.has_value());
+    const QJsonArray naps = backendEntries(QStringLiteral("sleep_entries"), day, "sleep_start");
+    ASSERT_EQ(naps.size(), 1);
+    const QDateTime start = platform::core::parseInstant(naps[0].toObject().value("sleep_start").toString());
+    const QDateTime end = platform::core::parseInstant(naps[0].toObject().value("sleep_end").toString());
+    EXPECT_EQ(start.secsTo(end), 3600);
+    EXPECT_EQ(end.toLocalTime(), at(day.date.addDays(1), 0, 30));
+    // Opened again, it is the same nap and a save leaves it alone.
+    const std::optional<DailyLog> reopened = listedLog(*scope, day);
+    ASSERT_TRUE(saveOn(*scope, day, reopened, ChildLogValues::fromLog(reopened)).has_value());
+    const QJsonArray again = backendEntries(QStringLiteral("sleep_entries"), day, "sleep_start");
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_EQ(again[0].toObject().value("id"), naps[0].toObject().value("id"));
 }

@@ -97,6 +97,17 @@ struct LogScreen {
     }
 };
 
+// A child of no stored school, for the list alone.
+Child::Fields ayanda()
+{
+    Child::Fields fields;
+    fields.id = QStringLiteral("c1");
+    fields.schoolId = QStringLiteral("school");
+    fields.firstName = QStringLiteral("Ayanda");
+    fields.lastName = QStringLiteral("Tester");
+    return fields;
+}
+
 } // namespace
 
 TEST(DailyLogScreen, ReconnectionLoadsTheDayAgainAndSavingKeepsItsValues)
@@ -148,7 +159,7 @@ TEST(DailyLogScreen, ReconnectionLoadsTheDayAgainAndSavingKeepsItsValues)
     ASSERT_TRUE(waitUntil([&] { return s.editorChild() == day.child.fullName(); }));
     ListUpdates updates(s.f.scope);
     s.f.click("childLogSave");
-    ASSERT_TRUE(updates.waitFor(2));
+    ASSERT_TRUE(updates.waitFor(1));
     const QJsonObject row = backendLog(day);
     EXPECT_EQ(row.value("arrival_mood").toString(), "happy");
     EXPECT_EQ(row.value("day_mood").toString(), "tired");
@@ -210,11 +221,7 @@ TEST(DailyLogScreen, TapsWaitForTheShownClassAndDay)
     AppScreenFixture f(options);
     const QDateTime now = QDateTime::currentDateTime();
     runTask(classDailyLogNotifierProvider.notifier(f.scope.container())->load(QStringLiteral("class"), now));
-    Child::Fields fields;
-    fields.id = QStringLiteral("c1");
-    fields.schoolId = QStringLiteral("school");
-    fields.firstName = QStringLiteral("Ayanda");
-    fields.lastName = QStringLiteral("Tester");
+    const Child::Fields fields = ayanda();
     auto *list = new DailyLogList(f.scope.container(), f.app->host());
     list->show();
     DailyLogList::Data data{
@@ -318,4 +325,39 @@ TEST(DailyLogScreen, AllPresentMarksOnlyThoseNotPresentOnlineAndOffline)
         EXPECT_TRUE(marked.value("is_present").toBool());
         EXPECT_EQ(marked.value("absence_reason").toString(), "Flu");
     }
+}
+
+// An editor asked for while today's list was not ready (Next during the
+// reload after a reconnection, or the deep link) does not open once another
+// day is shown; the editor opens on today only.
+TEST(DailyLogScreen, AnEditorHeldForTodayDoesNotOpenOnAnotherDay)
+{
+    AppTestScope::Options options;
+    options.url = unreachableUrl();
+    AppScreenFixture f(options);
+    const QDateTime now = QDateTime::currentDateTime();
+    const Child::Fields fields = ayanda();
+    auto *list = new DailyLogList(f.scope.container(), f.app->host());
+    list->show();
+    // Today is shown but the class's list has not loaded it: the editor waits.
+    DailyLogList::Data today{.children = {Child(fields)},
+                             .classId = QStringLiteral("class"),
+                             .date = now,
+                             .childId = QStringLiteral("c1"),
+                             .isToday = true,
+                             .loaded = true};
+    list->setData(today);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.app->host()->topModal(), nullptr);
+
+    // The previous day is chosen and loads.
+    const QDateTime yesterday = now.addDays(-1);
+    runTask(classDailyLogNotifierProvider.notifier(f.scope.container())->load(QStringLiteral("class"), yesterday));
+    DailyLogList::Data before = today;
+    before.date = yesterday;
+    before.childId.reset();
+    before.isToday = false;
+    list->setData(before);
+    waitAtMost(std::chrono::milliseconds(200), [&] { return f.app->host()->topModal() != nullptr; });
+    EXPECT_EQ(f.app->host()->topModal(), nullptr) << "no editor on another day";
 }

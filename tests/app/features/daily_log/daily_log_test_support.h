@@ -38,9 +38,9 @@ QJsonArray backendEntries(const QString &table, const LogDay &day, const QString
 
 QDateTime at(const QDate &date, int hour, int minute);
 
-// Counts the settled changes of the class's list. A save hands its log over
-// and the list takes it twice (at once, then as stored): waiting for both
-// lets a test end without a write still running against its scope.
+// Counts the settled changes of the class's list. A save puts its log into
+// the list once, at its end: waiting for it lets a test end without a write
+// still running against its scope.
 class ListUpdates {
 public:
     explicit ListUpdates(AppTestScope &scope);

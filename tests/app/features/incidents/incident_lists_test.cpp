@@ -1,6 +1,7 @@
 // The school's and a child's incident lists: what they read and cache, their
 // offline answer, how the school's list narrows and groups its rows, the
 // tiles and the detail sheet, and the reload after a reconnection.
+#include "app/core/sync/sync_worker.h"
 #include "app/features/incidents/incident_card.h"
 #include "app/features/incidents/incident_day_groups.h"
 #include "app/features/incidents/incident_providers.h"
@@ -266,4 +267,46 @@ TEST(IncidentLists, AChildsScreenShowsAReportMadeFromIt)
     const auto cards = fx.window.findChildren<IncidentCard *>();
     ASSERT_EQ(cards.size(), 1);
     EXPECT_EQ(cards[0]->findChild<QLabel *>("incidentDescription")->text(), "Slipped on the wet floor");
+}
+
+// Back online, the lists reload before the drain has sent a report made
+// offline: it stays listed until the backend has it.
+TEST(IncidentLists, AReportStillQueuedStaysListedWhenTheListsReloadOnline)
+{
+    const StaffSchool school = freshStaffSchool(QStringLiteral("teacher"));
+    const QString mia = addChild(school.schoolId, school.classId, std::nullopt, QStringLiteral("Mia"), "2021-02-02");
+    const QString stored = insertIncident(incidentRow(school, mia, "2026-01-05T09:00:00Z", "minor", school.staff.id));
+    AppTestScope online;
+    signIn(online, school.staff);
+    runTask(online.container().future(adminIncidentsListProvider(school.schoolId)));
+    runTask(online.container().future(childIncidentsListProvider(mia)));
+    runTask(online.container().future(currentUserProvider));
+    QString queuedId;
+    {
+        auto offline = offlineScope(online);
+        IncidentsNotifier::Report report;
+        report.childId = mia;
+        report.severity = QStringLiteral("moderate");
+        report.occurredAt = QDateTime(QDate(2026, 1, 20), QTime(10, 0));
+        report.description = QStringLiteral("Offline");
+        report.actionTaken = QStringLiteral("Plaster");
+        const auto queued = runTask(incidentsNotifierProvider.notifier(offline->container())->create(report));
+        ASSERT_TRUE(queued.has_value());
+        queuedId = queued->id();
+    }
+    AppTestScope back(online.restartOptions());
+    const auto schoolRows = runTask(back.container().future(adminIncidentsListProvider(school.schoolId)));
+    const auto childRows = runTask(back.container().future(childIncidentsListProvider(mia)));
+    EXPECT_EQ(ids(schoolRows), (QStringList{queuedId, stored}));
+    EXPECT_EQ(ids(childRows), (QStringList{queuedId, stored}));
+
+    // Sent, the backend's copy takes its place; a report sent and then
+    // removed on the backend is no longer held.
+    runTask(back.container().read(syncWorkerProvider)->drain());
+    back.container().invalidateFamily(adminIncidentsListProvider);
+    EXPECT_EQ(ids(runTask(back.container().future(adminIncidentsListProvider(school.schoolId)))),
+              (QStringList{queuedId, stored}));
+    serviceRequest("DELETE", QStringLiteral("/rest/v1/incidents?id=eq.") + queuedId);
+    back.container().invalidateFamily(adminIncidentsListProvider);
+    EXPECT_EQ(ids(runTask(back.container().future(adminIncidentsListProvider(school.schoolId)))), QStringList{stored});
 }

@@ -3,11 +3,13 @@
 // told, and whether the form stays.
 #include "app/core/sync/sync_worker.h"
 #include "app/features/incidents/incident_providers.h"
+#include "app/features/incidents/incident_submission.h"
 #include "platform/core/uuid.h"
 #include "tests/app/features/incidents/incident_report_fixture.h"
 #include "tests/support/log_capture.h"
 
 #include <QJsonArray>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 using namespace zumbel;
@@ -64,6 +66,21 @@ public:
 private:
     int rows_ = 0;
 };
+
+// The online fixture's session and folder, the backend unreachable and the
+// queue failing at the second involved row.
+AppTestScope::Options unreachableWithFailingOutbox(const ReportFixture &online)
+{
+    AppTestScope::Options options = online.scope.restartOptions();
+    options.url = unreachableUrl();
+    options.overrides.push_back(
+        outboxServiceProvider.overrideWith([](platform::state::Ref ref) -> std::shared_ptr<OutboxService> {
+            auto database = ref.watch(appDatabaseProvider);
+            return std::shared_ptr<OutboxService>(new FailingOutbox(*database),
+                                                  [database](OutboxService *o) { delete o; });
+        }));
+    return options;
+}
 
 } // namespace
 
@@ -225,15 +242,7 @@ TEST(IncidentSubmission, AnOutboxFailureStopsAtThatRow)
     online.signInAs(s.school.staff);
     online.open(s.child);
 
-    AppTestScope::Options options = online.scope.restartOptions();
-    options.url = unreachableUrl();
-    options.overrides.push_back(
-        outboxServiceProvider.overrideWith([](platform::state::Ref ref) -> std::shared_ptr<OutboxService> {
-            auto database = ref.watch(appDatabaseProvider);
-            return std::shared_ptr<OutboxService>(new FailingOutbox(*database),
-                                                  [database](OutboxService *o) { delete o; });
-        }));
-    ReportFixture fx(options);
+    ReportFixture fx(unreachableWithFailingOutbox(online));
     fx.arriveHome();
     fx.open(s.child);
     fx.fill();
@@ -244,4 +253,116 @@ TEST(IncidentSubmission, AnOutboxFailureStopsAtThatRow)
     EXPECT_TRUE(fx.waitForMessage(QStringLiteral("Error: disk full")));
     EXPECT_NE(fx.form(), nullptr);
     EXPECT_EQ(kinds(fx.outbox()), (QStringList{"incident/insert", "incident_child/insert"}));
+}
+
+// The rows refused: the stored incident takes no changes, so the form locks
+// its fields and says why, and "saved" is only said of what is stored.
+TEST(IncidentSubmission, AfterRefusedRowsTheRecordedFieldsAreLocked)
+{
+    ReportSchool s;
+    ReportFixture fx;
+    fx.signInAs(s.school.staff);
+    fx.open(s.child);
+    fx.fill();
+    fx.addInvolved(s.ava);
+    EXPECT_TRUE(fx.get<QWidget>("incidentDescription")->isEnabled());
+    const QJsonObject avaRow = serviceSelect(QStringLiteral("children?id=eq.") + s.ava).at(0).toObject();
+    serviceRequest("DELETE", QStringLiteral("/rest/v1/children?id=eq.") + s.ava);
+    fx.submit();
+    ASSERT_TRUE(fx.waitForMessage(QStringLiteral("Error: ")));
+    ASSERT_EQ(incidentsOf(s.child).size(), 1);
+    const QString incidentId = incidentsOf(s.child).at(0)["id"].toString();
+
+    for (const char *name : {"incidentDescription", "incidentActionTaken", "incidentChildField", "incidentTimeField",
+                             "severityCard_serious"})
+        EXPECT_FALSE(fx.get<QWidget>(name)->isEnabled()) << name;
+    EXPECT_TRUE(fx.get<QLabel>("incidentBanner")->text().startsWith("This report is already saved"));
+    fx.click(QStringLiteral("severityCard_serious"));
+
+    serviceInsert(QStringLiteral("children"), avaRow);
+    fx.submit();
+    EXPECT_TRUE(fx.waitForMessage(QStringLiteral("Incident report saved")));
+    const QJsonArray stored = incidentsOf(s.child);
+    ASSERT_EQ(stored.size(), 1) << "still one incident";
+    EXPECT_EQ(stored.at(0)["id"].toString(), incidentId);
+    EXPECT_EQ(stored.at(0)["severity"].toString(), "minor") << "as the form showed it";
+    EXPECT_EQ(involvedRowsOf(incidentId).size(), 1);
+}
+
+// A press whose incident differs from the recorded one is refused, never
+// reported as saved.
+TEST(IncidentSubmission, ChangesToARecordedIncidentAreRefused)
+{
+    ReportSchool s;
+    ReportFixture fx;
+    fx.signInAs(s.school.staff);
+    IncidentSubmission first;
+    first.childId = s.child;
+    first.severity = QStringLiteral("minor");
+    first.occurredAt = QDateTime(QDate(2026, 3, 2), QTime(9, 0));
+    first.description = QStringLiteral("Fell");
+    first.actionTaken = QStringLiteral("Plaster");
+    first.involved = {{s.ava, QString()}};
+    serviceRequest("DELETE", QStringLiteral("/rest/v1/children?id=eq.") + s.ava);
+    const SubmissionOutcome refused = runTask(submitIncident(fx.scope.container(), first));
+    ASSERT_EQ(refused.result, SubmissionOutcome::Result::Failed);
+    ASSERT_TRUE(refused.recorded.incidentId.has_value());
+
+    IncidentSubmission changed = first;
+    changed.recorded = refused.recorded;
+    changed.involved.clear();
+    changed.severity = QStringLiteral("serious");
+    const SubmissionOutcome again = runTask(submitIncident(fx.scope.container(), changed));
+    EXPECT_EQ(again.result, SubmissionOutcome::Result::Failed);
+    EXPECT_EQ(incidentsOf(s.child).at(0)["severity"].toString(), "minor");
+}
+
+// Another report's operation waiting in the outbox does not make this
+// report's refused rows look queued.
+TEST(IncidentSubmission, ARefusalIsNotSavedBecauseAnotherIncidentIsQueued)
+{
+    ReportSchool s;
+    ReportFixture fx;
+    fx.signInAs(s.school.staff);
+    runTask(fx.scope.container()
+                .read(outboxServiceProvider)
+                ->enqueue(QStringLiteral("incident"), QStringLiteral("insert"), platform::core::newUuidV4(),
+                          QJsonObject()));
+    fx.open(s.child);
+    fx.fill();
+    fx.addInvolved(s.ava);
+    serviceRequest("DELETE", QStringLiteral("/rest/v1/children?id=eq.") + s.ava);
+    fx.submit();
+    EXPECT_TRUE(fx.waitForMessage(QStringLiteral("Error: ")));
+    EXPECT_NE(fx.form(), nullptr);
+    EXPECT_EQ(kinds(fx.outbox()), QStringList{"incident/insert"}) << "the refused row is not queued";
+}
+
+// A queue failure part-way, then a second press: each child's row is queued
+// once, under the id it was given first.
+TEST(IncidentSubmission, ASecondPressQueuesEachInvolvedRowOnce)
+{
+    ReportSchool s;
+    ReportFixture online;
+    online.signInAs(s.school.staff);
+    online.open(s.child);
+
+    ReportFixture fx(unreachableWithFailingOutbox(online));
+    fx.arriveHome();
+    fx.open(s.child);
+    fx.fill();
+    fx.addInvolved(s.ava);
+    fx.addInvolved(s.zoe);
+    fx.submit();
+    ASSERT_TRUE(fx.waitForMessage(QStringLiteral("Error: disk full")));
+    fx.submit();
+    EXPECT_TRUE(fx.waitForMessage(QStringLiteral("Incident report saved")));
+    const auto ops = fx.outbox();
+    ASSERT_EQ(kinds(ops), (QStringList{"incident/insert", "incident_child/insert", "incident_child/insert"}));
+    EXPECT_NE(ops[1].rowId, ops[2].rowId);
+    EXPECT_NE(payloadOf(ops[1]).value("child_id"), payloadOf(ops[2]).value("child_id"));
+
+    drainOnline(fx.scope);
+    const QJsonArray rows = involvedRowsOf(ops[0].rowId);
+    EXPECT_EQ(rows.size(), 2) << "one row per involved child";
 }

@@ -4,9 +4,11 @@
 #include "platform/backend/network_transport.h"
 #include "platform/core/date_time.h"
 #include "tests/app/features/messages/messaging_school.h"
+#include "tests/app/support/rewriting_transport.h"
 #include "tests/support/run_task.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 using namespace zumbel;
@@ -256,4 +258,43 @@ TEST(ThreadClosedProvider, ReadsTheFlagAndAnyFailureAsOpen)
         auto subscription = container.listen(threadClosedProvider(c.threadId), [](const auto *, const auto &) {});
         EXPECT_EQ(runTask(container.future(threadClosedProvider(c.threadId))), c.closed);
     }
+}
+
+// A reload whose read was answered before the send reached the backend
+// (started by a parent's message or by the read marks) does not take the
+// user's message off the open thread.
+TEST(ThreadMessagesNotifier, ASentMessageStaysThroughAReloadThatReadBeforeIt)
+{
+    MessagingSchool m;
+    auto transport = std::make_shared<RewritingTransport>();
+    bool readBeforeTheSend = false;
+    transport->rewrite = [&](const platform::backend::HttpRequest &request, platform::backend::HttpResponse &response) {
+        if (!readBeforeTheSend || !RewritingTransport::isTable(request, "GET", QStringLiteral("messages")))
+            return;
+        QJsonArray rows = QJsonDocument::fromJson(response.body).array();
+        for (qsizetype i = rows.size() - 1; i >= 0; --i)
+            if (rows[i].toObject().value(QStringLiteral("body")).toString() == QStringLiteral("mine"))
+                rows.removeAt(i);
+        response.body = QJsonDocument(rows).toJson(QJsonDocument::Compact);
+    };
+    AppTestScope::Options options;
+    options.transport = transport;
+    AppTestScope scope(options);
+    signIn(scope, m.school.staff);
+    auto &container = scope.container();
+    auto notifier = threadMessagesProvider(m.general).notifier(container);
+    const Messages loaded = runTask(container.future(threadMessagesProvider(m.general)));
+
+    runTask(notifier->sendMessage(QStringLiteral("mine")));
+    readBeforeTheSend = true;
+    container.invalidate(threadMessagesProvider(m.general));
+    const Messages reloaded = runTask(container.future(threadMessagesProvider(m.general)));
+    ASSERT_EQ(reloaded.size(), loaded.size() + 1);
+    EXPECT_EQ(reloaded.last().body(), "mine");
+
+    // Once a read brings it, it is shown once.
+    readBeforeTheSend = false;
+    container.invalidate(threadMessagesProvider(m.general));
+    const Messages read = runTask(container.future(threadMessagesProvider(m.general)));
+    EXPECT_EQ(read.size(), loaded.size() + 1);
 }

@@ -69,7 +69,7 @@ StaffEditSheet::StaffEditSheet(ProviderContainer &container, QJsonObject row, pl
         roles_->chip(role)->setSelectedColors(platform::ui::withOpacity(roleTint(role), 0.3),
                                               roleTint(role).darker(170));
     column->addWidget(roles_);
-    ownRole_ = new QLabel(this);
+    ownRole_ = new platform::ui::TextLabel(this);
     ownRole_->setObjectName(QStringLiteral("staffEditOwnRole"));
     ownRole_->setWordWrap(true);
     column->addWidget(ownRole_);

@@ -3,6 +3,7 @@
 #include "app/features/calendar/calendar_providers.h"
 #include "platform/core/errors.h"
 #include "platform/core/uuid.h"
+#include "platform/core/write_refused.h"
 #include "tests/app/data/repositories/repository_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
@@ -104,7 +105,8 @@ TEST(CalendarEventsRepository, RangeReadsAreCachedAndAnsweredWholeOffline)
         EXPECT_TRUE(serviceRows("calendar_events", "id=eq." + fairId).isEmpty());
 
         renamed.id = platform::core::newUuidV4();
-        EXPECT_THROW(runTask(repo->updateEvent(CalendarEvent(renamed))), BackendError) << "no such event";
+        EXPECT_THROW(runTask(repo->updateEvent(CalendarEvent(renamed))), platform::core::WriteRefused)
+            << "no such event";
     }
     const AppTestScope::Options offline = offlineOptions(*online);
     online.reset();

@@ -6,6 +6,7 @@
 #include "platform/core/date_time.h"
 #include "platform/core/errors.h"
 #include "platform/core/uuid.h"
+#include "platform/core/write_refused.h"
 #include "tests/app/data/repositories/repository_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
@@ -153,11 +154,10 @@ TEST(ChildrenRepository, WritesGoStraightToTheBackendAndTheirFailuresReachTheCal
         const char *what;
         std::function<void()> write;
     };
+    // An update that reaches no row is refused as not saved.
+    EXPECT_THROW(runTask(repo->updateChild(platform::core::newUuidV4(), QJsonObject{{"first_name", "X"}})),
+                 platform::core::WriteRefused);
     const Case cases[] = {
-        {"an update of an id that matches nothing",
-         [&] {
-             runTask(repo->updateChild(platform::core::newUuidV4(), QJsonObject{{"first_name", "X"}}));
-         }},
         {"a child in another school's class",
          [&] {
              ChildrenRepository::NewChild wrong = fresh;
@@ -210,7 +210,8 @@ TEST(ClassesRepository, ListAndDetailAreCachedAndWritesReachTheBackend)
         const SchoolClass updated = runTask(repo->updateClass(created.id(), QJsonObject{{"age_group", "2-3 years"}}));
         EXPECT_EQ(updated.ageGroup(), QStringLiteral("2-3 years"));
         EXPECT_EQ(updated.color(), QStringLiteral("#9DC49C"));
-        EXPECT_THROW(runTask(repo->updateClass(platform::core::newUuidV4(), QJsonObject{{"name", "X"}})), BackendError);
+        EXPECT_THROW(runTask(repo->updateClass(platform::core::newUuidV4(), QJsonObject{{"name", "X"}})),
+                     platform::core::WriteRefused);
     }
     const AppTestScope::Options offline = offlineOptions(*online);
     online.reset();

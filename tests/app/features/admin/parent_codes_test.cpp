@@ -194,7 +194,8 @@ TEST(ParentCodes, ATeachersRefusedInsertShowsTheErrorAndKeepsTheList)
 TEST(ParentCodes, AChildDroppedByAReloadClearsTheChoice)
 {
     AdminFixture f;
-    ParentCodeSection section(f.scope.container(), QStringLiteral("school"), [] {});
+    ParentCodeSection section(f.scope.container(), QStringLiteral("school"),
+                              [](platform::state::ProviderContainer &) {});
     section.setChildren({child("a", "Anna", "Smit"), child("b", "Ben", "Botha")});
     section.choose(QStringLiteral("b"));
     section.setChildren({child("a", "Anna", "Smit"), child("b", "Ben", "Botha")});

@@ -220,7 +220,7 @@ TEST(StaffAccess, SheetChangesOnlyRoleAndClass)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.label);
-        StaffEditSheet sheet(c, k.row, [] {});
+        StaffEditSheet sheet(c, k.row, [](platform::state::ProviderContainer &) {});
         if (k.chooseRole)
             sheet.chooseRole(*k.chooseRole);
         EXPECT_EQ(sheet.changes(), k.sent);
@@ -317,18 +317,18 @@ TEST(StaffAccess, RoleChangesTheSchoolsRulesRefuseAreNotSaved)
     };
 
     // A headmaster is not offered the administrator role ...
-    StaffEditSheet teacherSheet(c, roleRow(teacher.id), [] {});
+    StaffEditSheet teacherSheet(c, roleRow(teacher.id), [](platform::state::ProviderContainer &) {});
     EXPECT_FALSE(chips(teacherSheet)->chip(QStringLiteral("admin"))->isVisibleTo(&teacherSheet));
     EXPECT_TRUE(chips(teacherSheet)->isEnabled());
     // ... cannot change their own role ...
-    StaffEditSheet ownSheet(c, roleRow(school.staff.id), [] {});
+    StaffEditSheet ownSheet(c, roleRow(school.staff.id), [](platform::state::ProviderContainer &) {});
     EXPECT_FALSE(chips(ownSheet)->isEnabled());
     EXPECT_EQ(ownSheet.findChild<QLabel *>(QStringLiteral("staffEditOwnRole"))->text(),
               "You cannot change your own role.");
     // ... and a change to the administrator's row, which the backend leaves
     // untouched without an error, is not taken for saved.
     bool saved = false;
-    StaffEditSheet adminSheet(c, roleRow(admin.id), [&saved] { saved = true; });
+    StaffEditSheet adminSheet(c, roleRow(admin.id), [&saved](platform::state::ProviderContainer &) { saved = true; });
     adminSheet.chooseRole(QStringLiteral("teacher"));
     runTask(adminSheet.save());
     EXPECT_FALSE(saved);

@@ -304,7 +304,7 @@ TEST(IncidentSubmission, ChangesToARecordedIncidentAreRefused)
     first.actionTaken = QStringLiteral("Plaster");
     first.involved = {{s.ava, QString()}};
     serviceRequest("DELETE", QStringLiteral("/rest/v1/children?id=eq.") + s.ava);
-    const SubmissionOutcome refused = runTask(submitIncident(fx.scope.container(), first));
+    const SubmissionOutcome refused = runTask(submitIncident(&fx.scope.container(), first));
     ASSERT_EQ(refused.result, SubmissionOutcome::Result::Failed);
     ASSERT_TRUE(refused.recorded.incidentId.has_value());
 
@@ -312,7 +312,7 @@ TEST(IncidentSubmission, ChangesToARecordedIncidentAreRefused)
     changed.recorded = refused.recorded;
     changed.involved.clear();
     changed.severity = QStringLiteral("serious");
-    const SubmissionOutcome again = runTask(submitIncident(fx.scope.container(), changed));
+    const SubmissionOutcome again = runTask(submitIncident(&fx.scope.container(), changed));
     EXPECT_EQ(again.result, SubmissionOutcome::Result::Failed);
     EXPECT_EQ(incidentsOf(s.child).at(0)["severity"].toString(), "minor");
 }

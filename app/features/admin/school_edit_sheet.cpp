@@ -8,8 +8,8 @@
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/busy_button.h"
 #include "platform/ui/kit_icons.h"
-#include "platform/ui/text_label.h"
 #include "platform/ui/modal_entry.h"
+#include "platform/ui/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -336,9 +336,7 @@ QCoro::Task<void> InvoiceDetailScreen::cancelAssignment()
     } catch (...) {
         // A refusal (payments recorded meanwhile, a line out of reach) is
         // said, and the line is read again to show what it is now.
-        action.forData([lineId](ProviderContainer &container) {
-            container.invalidate(feeAssignmentProvider(lineId));
-        });
+        action.forData([lineId](ProviderContainer &container) { container.invalidate(feeAssignmentProvider(lineId)); });
         action.forWidget([&texts, failure = std::current_exception()](InvoiceDetailScreen &screen) {
             showErrorBar(&screen, *texts, failure);
         });

@@ -493,8 +493,8 @@ QCoro::Task<void> IncidentReportScreen::submit()
     auto *screen = action.widget();
     if (!screen)
         co_return;
-    screen->recorded_ =
-        outcome.result == SubmissionOutcome::Result::Failed ? outcome.recorded : IncidentSubmission::Recorded();
+    screen->recorded_ = outcome.result == SubmissionOutcome::Result::Failed ? outcome.recorded
+                                                                            : IncidentSubmission::Recorded();
     action.finish();
     screen->render();
     switch (outcome.result) {

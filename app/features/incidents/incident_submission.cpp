@@ -170,8 +170,8 @@ QCoro::Task<SubmissionOutcome> submitIncident(QPointer<ProviderContainer> contai
             std::exception_ptr rowsFailure;
             try {
                 auto sending = sendInvolvedChildren(*alive(container).read(backendClientProvider),
-                                                    *alive(container).read(outboxServiceProvider),
-                                                    *recorded.incidentId, submission.involved, {}, rowIds);
+                                                    *alive(container).read(outboxServiceProvider), *recorded.incidentId,
+                                                    submission.involved, {}, rowIds);
                 co_await std::move(sending);
             } catch (...) {
                 rowsFailure = std::current_exception();

@@ -55,6 +55,14 @@ FaultProxy::FaultProxy(quint16 upstreamPort, QObject *parent) : QObject(parent),
     connect(&server_, &QTcpServer::newConnection, this, &FaultProxy::onConnection);
 }
 
+// The links go first: the server's sockets, deleted with it after the list,
+// would otherwise report their disconnection into a list already gone.
+FaultProxy::~FaultProxy()
+{
+    for (Link *link : QList<Link *>(links_))
+        drop(link);
+}
+
 void FaultProxy::setDown(bool down)
 {
     down_ = down;

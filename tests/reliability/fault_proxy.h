@@ -20,6 +20,8 @@ public:
     enum class OneShot { Stall, Cut, Refuse, KillBeforeSend, KillAfterApply };
 
     explicit FaultProxy(quint16 upstreamPort, QObject *parent = nullptr);
+
+    ~FaultProxy() override;
     quint16 port() const { return server_.serverPort(); }
 
     // Down: every connection is dropped at once, open ones included.

@@ -5,6 +5,7 @@
 #include "platform/ui/pull_to_refresh.h"
 #include "shared/shimmer_list.h"
 
+#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -39,12 +40,21 @@ PageScaffold::PageScaffold(QWidget *page, PageScaffoldOptions options)
     scroll_ = new QScrollArea(body_);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
-    content_ = new QWidget(scroll_);
+    auto *scrolled = new QWidget(scroll_);
+    auto *centred = new QHBoxLayout(scrolled);
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->setSpacing(0);
+    content_ = new QWidget(scrolled);
+    if (options.maxWidth > 0)
+        content_->setMaximumWidth(options.maxWidth);
+    centred->addStretch();
+    centred->addWidget(content_, 1);
+    centred->addStretch();
     column_ = new QVBoxLayout(content_);
     column_->setContentsMargins(options.margins);
     if (options.spacing >= 0)
         column_->setSpacing(options.spacing);
-    scroll_->setWidget(content_);
+    scroll_->setWidget(scrolled);
     if (options.pullToRefresh) {
         pull_ = new platform::ui::PullToRefresh(scroll_, body_);
         pull_->setObjectName(options.name + QStringLiteral("Pull"));

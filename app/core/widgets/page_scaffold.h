@@ -42,7 +42,9 @@ struct PageScaffoldOptions {
     // Around the scroll area and what a screen puts beside it in the body.
     QMargins bodyMargins{0, 0, 0, 0};
     int bodySpacing = -1; // the style's
-    // The scrolling column.
+    // The scrolling column, centred and no wider than this on wide windows
+    // (margins included) so lines stay readable; 0 lets it span the page.
+    int maxWidth = 760;
     QMargins margins{16, 16, 16, 16};
     int spacing = -1; // the style's
     // Pull-to-refresh around the column; the screen says what it runs.

@@ -1,7 +1,9 @@
 #include "app/features/admin/admin_screen.h"
 
 #include "app/core/router/router_providers.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/page_title_bar.h"
+#include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/school/school_providers.h"
@@ -61,20 +63,14 @@ AdminScreen::AdminScreen(ProviderContainer &container, QWidget *parent)
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); }))
 {
     setObjectName(QStringLiteral("adminScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    bar_ = new PageTitleBar(QStringLiteral("admin"), this);
+    // A menu: nothing to load.
+    PageScaffold page(
+        this, {.name = QStringLiteral("admin"), .shimmerRows = 0, .margins = QMargins(16, 8, 16, 24), .spacing = 8});
+    bar_ = page.titleBar();
     bar_->backButton()->hide();
-    outer->addWidget(bar_);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 8, 16, 24);
-    column->setSpacing(8);
+    page.states()->showContent();
+    QWidget *content = page.content();
+    QVBoxLayout *column = page.column();
     for (const Section &section : sections()) {
         auto *label = new platform::ui::TextLabel(content);
         label->setObjectName(QStringLiteral("adminSection_") + QString::fromLatin1(section.labelKey));
@@ -98,8 +94,6 @@ AdminScreen::AdminScreen(ProviderContainer &container, QWidget *parent)
         }
     }
     column->addStretch();
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
     render();
 }
 

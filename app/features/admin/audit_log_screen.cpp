@@ -3,6 +3,7 @@
 #include "app/core/router/router_providers.h"
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/keyed_column.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/page_title_bar.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
@@ -27,14 +28,11 @@ AuditLogScreen::AuditLogScreen(ProviderContainer &container, QWidget *parent)
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); }))
 {
     setObjectName(QStringLiteral("auditLogScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    bar_ = new PageTitleBar(QStringLiteral("auditLog"), this);
-    outer->addWidget(bar_);
-    stack_ = new StatePages(staffListPlaceholder(this), QStringLiteral("auditLogError"), this);
-    QVBoxLayout *column = scrollingColumn(stack_, QMargins(16, 8, 16, 24));
-    QWidget *content = column->parentWidget();
+    PageScaffold page(this, {.name = QStringLiteral("auditLog"), .shimmerRows = 3, .margins = QMargins(16, 8, 16, 24)});
+    bar_ = page.titleBar();
+    stack_ = page.states();
+    QVBoxLayout *column = page.column();
+    QWidget *content = page.content();
     empty_ = new QWidget(content);
     empty_->setObjectName(QStringLiteral("auditLogEmpty"));
     auto *emptyColumn = new QVBoxLayout(empty_);
@@ -49,7 +47,6 @@ AuditLogScreen::AuditLogScreen(ProviderContainer &container, QWidget *parent)
     tiles_ = new KeyedColumn(8, content);
     column->addWidget(tiles_);
     column->addStretch();
-    outer->addWidget(stack_, 1);
     connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
     render();
 }

@@ -2,6 +2,7 @@
 
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/keyed_column.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/features/admin/admin_layout.h"
 #include "app/features/admin/admin_providers.h"
@@ -24,14 +25,17 @@ CurrentStaffTab::CurrentStaffTab(ProviderContainer &container, QString schoolId,
       schoolId_(std::move(schoolId))
 {
     setObjectName(QStringLiteral("currentStaffTab"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    stack_ = new StatePages(staffListPlaceholder(this), QStringLiteral("currentStaffMessage"), this);
-    QVBoxLayout *column = scrollingColumn(stack_, QMargins(16, 12, 16, 24));
-    tiles_ = new KeyedColumn(8, column->parentWidget());
+    PageScaffold page(this,
+                      {.name = QStringLiteral("currentStaff"),
+                       .titleBar = false,
+                       .errorName = QStringLiteral("currentStaffMessage"),
+                       .shimmerRows = 3,
+                       .margins = QMargins(16, 12, 16, 24)});
+    stack_ = page.states();
+    QVBoxLayout *column = page.column();
+    tiles_ = new KeyedColumn(8, page.content());
     column->addWidget(tiles_);
     column->addStretch();
-    outer->addWidget(stack_);
     render();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/keyed_column.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/admin/admin_layout.h"
@@ -27,21 +28,23 @@ InviteCodesTab::InviteCodesTab(ProviderContainer &container, QString schoolId, Q
       schoolId_(std::move(schoolId))
 {
     setObjectName(QStringLiteral("inviteCodesTab"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    PageScaffold page(this,
+                      {.name = QStringLiteral("inviteCodes"),
+                       .titleBar = false,
+                       .shimmerRows = 3,
+                       .margins = QMargins(16, 12, 16, 24)});
     const QString school = schoolId_;
     const auto reload = [school](ProviderContainer &scope) { scope.invalidate(staffInvitesProvider(school)); };
     form_ = new GenerateForm(container, schoolId_, reload, this);
-    outer->addWidget(form_);
+    page.addAbove(form_);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setObjectName(QStringLiteral("inviteCodesDivider"));
-    outer->addWidget(divider);
+    page.addAbove(divider);
 
-    stack_ = new StatePages(staffListPlaceholder(this), QStringLiteral("inviteCodesError"), this);
-    QVBoxLayout *column = scrollingColumn(stack_, QMargins(16, 12, 16, 24));
-    QWidget *content = column->parentWidget();
+    stack_ = page.states();
+    QVBoxLayout *column = page.column();
+    QWidget *content = page.content();
     empty_ = new QWidget(content);
     empty_->setObjectName(QStringLiteral("inviteCodesEmpty"));
     auto *emptyColumn = new QVBoxLayout(empty_);
@@ -58,7 +61,6 @@ InviteCodesTab::InviteCodesTab(ProviderContainer &container, QString schoolId, Q
     cards_ = new KeyedColumn(8, content);
     column->addWidget(cards_);
     column->addStretch();
-    outer->addWidget(stack_, 1);
     render();
 }
 

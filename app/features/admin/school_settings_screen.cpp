@@ -2,6 +2,7 @@
 
 #include "app/core/router/router_providers.h"
 #include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/page_title_bar.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
@@ -55,21 +56,16 @@ SchoolSettingsScreen::SchoolSettingsScreen(ProviderContainer &container, QWidget
       writer_(new OperatingDaysWriter(container, this))
 {
     setObjectName(QStringLiteral("schoolSettingsScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    bar_ = new PageTitleBar(QStringLiteral("schoolSettings"), this);
-    outer->addWidget(bar_);
-    stack_ = new StatePages(staffListPlaceholder(this), QStringLiteral("schoolSettingsError"), this);
-    outer->addWidget(stack_, 1);
-
-    auto *scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 12, 16, 24);
-    column->setSpacing(12);
+    PageScaffold page(this,
+                      {.name = QStringLiteral("schoolSettings"),
+                       .shimmerRows = 3,
+                       .margins = QMargins(16, 12, 16, 24),
+                       .spacing = 12,
+                       .pullToRefresh = true});
+    bar_ = page.titleBar();
+    stack_ = page.states();
+    QWidget *content = page.content();
+    QVBoxLayout *column = page.column();
 
     QFrame *details = card(QStringLiteral("schoolDetailsCard"), content);
     auto *detailsColumn = new QVBoxLayout(details);
@@ -133,10 +129,7 @@ SchoolSettingsScreen::SchoolSettingsScreen(ProviderContainer &container, QWidget
     column->addWidget(hintBox);
     cards_ << hintBox;
     column->addStretch();
-    scroll->setWidget(content);
-    auto *pull = new platform::ui::PullToRefresh(scroll, stack_);
-    pull->setOnRefresh([this] { return refresh(); });
-    stack_->setContent(pull);
+    page.pull()->setOnRefresh([this] { return refresh(); });
 
     connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
     connect(edit_, &QPushButton::clicked, this, [this] { showEditSheet(); });

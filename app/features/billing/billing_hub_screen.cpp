@@ -1,7 +1,9 @@
 #include "app/features/billing/billing_hub_screen.h"
 
 #include "app/core/router/router_providers.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/page_title_bar.h"
+#include "app/core/widgets/state_pages.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/billing/billing_hub_parts.h"
 #include "app/features/billing/billing_providers.h"
@@ -44,19 +46,17 @@ BillingHubScreen::BillingHubScreen(ProviderContainer &container, QWidget *parent
       watcher_(new ProviderWatcher(container, this, [this] { render(); }))
 {
     setObjectName(QStringLiteral("billingHubScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    bar_ = new PageTitleBar(QStringLiteral("billingHub"), this);
-    outer->addWidget(bar_);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 8, 16, 24);
-    column->setSpacing(8);
+    // The summary loads in its own place; the menu is there at once.
+    PageScaffold page(this,
+                      {.name = QStringLiteral("billingHub"),
+                       .shimmerRows = 0,
+                       .margins = QMargins(16, 8, 16, 24),
+                       .spacing = 8,
+                       .pullToRefresh = true});
+    bar_ = page.titleBar();
+    page.states()->showContent();
+    QWidget *content = page.content();
+    QVBoxLayout *column = page.column();
 
     summary_ = new QStackedWidget(content);
     summary_->setObjectName(QStringLiteral("billingSummary"));
@@ -116,10 +116,8 @@ BillingHubScreen::BillingHubScreen(ProviderContainer &container, QWidget *parent
     column->addWidget(templatesTile_);
     column->addWidget(settingsTile_);
     column->addStretch();
-    scroll->setWidget(content);
 
-    pull_ = new platform::ui::PullToRefresh(scroll, this);
-    outer->addWidget(pull_, 1);
+    pull_ = page.pull();
     pull_->setOnRefresh([this]() -> QCoro::Task<void> {
         // The new values arrive on their own; the indicator need not wait.
         container_->invalidate(billingSummaryProvider);

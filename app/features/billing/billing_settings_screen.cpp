@@ -2,6 +2,7 @@
 
 #include "app/core/router/router_providers.h"
 #include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/page_title_bar.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
@@ -118,34 +119,30 @@ BillingSettingsScreen::BillingSettingsScreen(ProviderContainer &container, QWidg
       watcher_(new ProviderWatcher(container, this, [this] { render(); }))
 {
     setObjectName(QStringLiteral("billingSettingsScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    bar_ = new PageTitleBar(QStringLiteral("billingSettings"), this);
+    PageScaffold page(this,
+                      {.name = QStringLiteral("billingSettings"),
+                       .loading =
+                           [](QWidget *frame) {
+                               auto *loading = new QWidget(frame);
+                               auto *loadingColumn = new QVBoxLayout(loading);
+                               loadingColumn->addStretch();
+                               loadingColumn->addWidget(new platform::ui::Spinner(loading), 0, Qt::AlignCenter);
+                               loadingColumn->addStretch();
+                               return loading;
+                           },
+                       .margins = QMargins(16, 8, 16, 24),
+                       .spacing = 16});
+    bar_ = page.titleBar();
     barSave_ = new BusyButton(QString(), platform::ui::ActionStyle::Text, bar_);
     barSave_->setObjectName(QStringLiteral("billingSettingsBarSave"));
     bar_->addTrailing(barSave_);
-    outer->addWidget(bar_);
-
-    auto *loading = new QWidget(this);
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addStretch();
-    loadingColumn->addWidget(new platform::ui::Spinner(loading), 0, Qt::AlignCenter);
-    loadingColumn->addStretch();
-    stack_ = new StatePages(loading, QStringLiteral("billingSettingsError"), this);
-    outer->addWidget(stack_, 1);
+    stack_ = page.states();
     connect(stack_->retryButton(), &QPushButton::clicked, this, [this] {
         container_->invalidate(billingSettingsProvider);
         container_->invalidate(siblingDiscountRulesProvider);
     });
-
-    auto *scroll = new QScrollArea(stack_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 8, 16, 24);
-    column->setSpacing(16);
+    QWidget *content = page.content();
+    QVBoxLayout *column = page.column();
 
     // Payment schedule: two rows, a title and subtitle with a drop-down at the end.
     auto *schedule = new SectionCard(QString(), content);
@@ -215,8 +212,6 @@ BillingSettingsScreen::BillingSettingsScreen(ProviderContainer &container, QWidg
     save_->setObjectName(QStringLiteral("billingSaveSettings"));
     column->addWidget(save_);
     column->addStretch();
-    scroll->setWidget(content);
-    stack_->setContent(scroll);
 
     connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
     connect(barSave_, &QPushButton::clicked, this, [this] { save(); });

@@ -3,6 +3,7 @@
 #include "app/core/router/router_providers.h"
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/floating_action_button.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/page_title_bar.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
@@ -30,46 +31,27 @@ FeeTemplatesScreen::FeeTemplatesScreen(ProviderContainer &container, QWidget *pa
       watcher_(new ProviderWatcher(container, this, [this] { render(); }))
 {
     setObjectName(QStringLiteral("feeTemplatesScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    bar_ = new PageTitleBar(QStringLiteral("feeTemplates"), this);
-    outer->addWidget(bar_);
-    auto *loading = new QWidget(this);
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->setContentsMargins(16, 16, 16, 16);
-    loadingColumn->addWidget(new ShimmerList(5, 76, 8, loading));
-    loadingColumn->addStretch();
-    stack_ = new StatePages(loading, QStringLiteral("feeTemplatesError"), this);
-    outer->addWidget(stack_, 1);
-
+    // Room under the last tile for the add button.
+    PageScaffold page(this,
+                      {.name = QStringLiteral("feeTemplates"),
+                       .shimmerHeight = 76,
+                       .margins = QMargins(16, 8, 16, 96),
+                       .spacing = 8,
+                       .pullToRefresh = true});
+    bar_ = page.titleBar();
+    stack_ = page.states();
     // One content page: the empty state or the pullable list.
-    auto *page = new QWidget(stack_);
-    auto *pageColumn = new QVBoxLayout(page);
-    pageColumn->setContentsMargins(0, 0, 0, 0);
     empty_ = new ZumbelEmptyState(
         QStringLiteral("receipt_long"), QString(), QString(), QString(), [this] { showTemplateSheet(std::nullopt); },
-        page);
+        page.body());
     empty_->setObjectName(QStringLiteral("feeTemplatesEmpty"));
-    pageColumn->addWidget(empty_, 1);
-    auto *scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    list_ = new QVBoxLayout(content);
-    // Room under the last tile for the add button.
-    list_->setContentsMargins(16, 8, 16, 96);
-    list_->setSpacing(8);
-    scroll->setWidget(content);
-    auto *pull = new platform::ui::PullToRefresh(scroll, page);
-    pull->setObjectName(QStringLiteral("feeTemplatesPull"));
-    pull->setOnRefresh([this]() -> QCoro::Task<void> {
+    page.bodyColumn()->insertWidget(0, empty_, 1);
+    list_ = page.column();
+    page.pull()->setOnRefresh([this]() -> QCoro::Task<void> {
         container_->invalidate(feeTemplatesProvider);
         co_return;
     });
-    listPage_ = pull;
-    pageColumn->addWidget(pull, 1);
-    stack_->setContent(page);
+    listPage_ = page.list();
 
     add_ = new FloatingActionButton(QStringLiteral("add"), this);
     add_->setObjectName(QStringLiteral("feeTemplatesAdd"));

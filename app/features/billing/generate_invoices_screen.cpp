@@ -2,6 +2,7 @@
 
 #include "app/core/router/router_providers.h"
 #include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/page_title_bar.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
@@ -68,26 +69,12 @@ GenerateInvoicesScreen::GenerateInvoicesScreen(ProviderContainer &container, QWi
       watcher_(new ProviderWatcher(container, this, [this] { render(); })), period_(firstOfMonth(QDate::currentDate()))
 {
     setObjectName(QStringLiteral("generateInvoicesScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    bar_ = new PageTitleBar(QStringLiteral("generateInvoices"), this);
-    outer->addWidget(bar_);
-    auto *loading = new QWidget(this);
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->setContentsMargins(16, 16, 16, 16);
-    loadingColumn->addWidget(new ShimmerList(5, 72, 8, loading));
-    loadingColumn->addStretch();
-    stack_ = new StatePages(loading, QStringLiteral("generateInvoicesError"), this);
-    outer->addWidget(stack_, 1);
-
-    auto *scroll = new QScrollArea(stack_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 24);
-    column->setSpacing(10);
+    PageScaffold page(this,
+                      {.name = QStringLiteral("generateInvoices"), .margins = QMargins(16, 16, 16, 24), .spacing = 10});
+    bar_ = page.titleBar();
+    stack_ = page.states();
+    QWidget *content = page.content();
+    QVBoxLayout *column = page.column();
 
     auto *periodStep = new GenerateStepHeader(QStringLiteral("1"), content);
     periodStep->setObjectName(QStringLiteral("generateStepPeriod"));
@@ -136,8 +123,6 @@ GenerateInvoicesScreen::GenerateInvoicesScreen(ProviderContainer &container, QWi
     platform::ui::styleAction(viewInvoices_, platform::ui::ActionStyle::Outlined);
     column->addWidget(viewInvoices_);
     column->addStretch();
-    scroll->setWidget(content);
-    stack_->setContent(scroll);
 
     connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
     connect(periodCard_, &QAbstractButton::clicked, this, [this] { pickPeriod(); });

@@ -2,7 +2,9 @@
 
 #include "app/core/router/router_providers.h"
 #include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/page_title_bar.h"
+#include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/data/models/line_amounts.h"
 #include "app/features/auth/auth_providers.h"
@@ -77,21 +79,15 @@ InvoiceDetailScreen::InvoiceDetailScreen(ProviderContainer &container, QString i
 
 void InvoiceDetailScreen::build()
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    bar_ = new PageTitleBar(QStringLiteral("invoiceDetail"), this);
-    outer->addWidget(bar_);
+    // The line comes with the route: there is nothing to wait for.
+    PageScaffold page(this,
+                      {.name = QStringLiteral("invoiceDetail"), .shimmerRows = 0, .spacing = 8, .pullToRefresh = true});
+    bar_ = page.titleBar();
     connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
-
-    auto *scroll = new QScrollArea();
-    scroll->setObjectName(QStringLiteral("invoiceDetailScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(8);
+    page.states()->showContent();
+    page.scrollArea()->setObjectName(QStringLiteral("invoiceDetailScroll"));
+    QWidget *content = page.content();
+    QVBoxLayout *column = page.column();
 
     header_ = new InvoiceAmountHeader(content);
     column->addWidget(header_);
@@ -149,16 +145,12 @@ void InvoiceDetailScreen::build()
     cancel_->setCursor(Qt::PointingHandCursor);
     column->addWidget(cancel_);
     column->addStretch();
-    scroll->setWidget(content);
 
-    auto *pull = new platform::ui::PullToRefresh(scroll, this);
-    pull->setObjectName(QStringLiteral("invoiceDetailPull"));
-    pull->setOnRefresh([this]() -> QCoro::Task<void> {
+    page.pull()->setOnRefresh([this]() -> QCoro::Task<void> {
         container_->invalidate(paymentsForAssignmentProvider(line_->id()));
         container_->invalidate(feeAssignmentProvider(line_->id()));
         co_return;
     });
-    outer->addWidget(pull, 1);
 
     connect(record_, &QPushButton::clicked, this, [this] { showRecordPaymentSheet(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { cancelAssignment(); });

@@ -3,6 +3,7 @@
 #include "app/core/router/router_providers.h"
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/keyed_column.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/page_title_bar.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
@@ -58,11 +59,13 @@ InvoicesScreen::InvoicesScreen(ProviderContainer &container, QWidget *parent)
       watcher_(new ProviderWatcher(container, this, [this] { render(); }))
 {
     setObjectName(QStringLiteral("invoicesScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    bar_ = new PageTitleBar(QStringLiteral("invoices"), this);
-    outer->addWidget(bar_);
+    PageScaffold page(this,
+                      {.name = QStringLiteral("invoices"),
+                       .shimmerRows = 6,
+                       .shimmerHeight = 80,
+                       .margins = QMargins(16, 4, 16, 100),
+                       .pullToRefresh = true});
+    bar_ = page.titleBar();
 
     pills_ = new platform::ui::ChoiceChips(platform::ui::ChoiceChips::ReTap::Keeps,
                                            platform::ui::ChipGroup::Arrangement::ScrollRow, this);
@@ -83,7 +86,7 @@ InvoicesScreen::InvoicesScreen(ProviderContainer &container, QWidget *parent)
     auto *pillRow = new QVBoxLayout(pillBar);
     pillRow->setContentsMargins(16, 8, 16, 8);
     pillRow->addWidget(pills_);
-    outer->addWidget(pillBar);
+    page.addAbove(pillBar);
     connect(pills_, &platform::ui::ChipGroup::selectionChanged, this, [this] {
         const QString key = pills_->selected().value_or(kAll);
         status_.reset();
@@ -98,46 +101,29 @@ InvoicesScreen::InvoicesScreen(ProviderContainer &container, QWidget *parent)
     auto *searchRow = new QVBoxLayout();
     searchRow->setContentsMargins(16, 4, 16, 8);
     searchRow->addWidget(search_);
-    outer->addLayout(searchRow);
+    page.addAbove(searchRow);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
         query_ = text.toLower();
         render();
     });
 
-    auto *loading = new QWidget(this);
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->setContentsMargins(16, 16, 16, 16);
-    loadingColumn->addWidget(new ShimmerList(6, 80, 8, loading));
-    loadingColumn->addStretch();
-    stack_ = new StatePages(loading, QStringLiteral("invoicesError"), this);
-    outer->addWidget(stack_, 1);
+    stack_ = page.states();
 
     // The empty state stands outside the pullable list.
-    auto *page = new QWidget(stack_);
-    auto *pageColumn = new QVBoxLayout(page);
-    pageColumn->setContentsMargins(0, 0, 0, 0);
-    empty_ = new ZumbelEmptyState(QStringLiteral("receipt_long"), QString(), QString(), std::nullopt, {}, page);
+    empty_ = new ZumbelEmptyState(QStringLiteral("receipt_long"), QString(), QString(), std::nullopt, {}, page.body());
     empty_->setObjectName(QStringLiteral("invoicesEmpty"));
-    pageColumn->addWidget(empty_, 1);
-    auto *scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 4, 16, 100);
+    page.bodyColumn()->insertWidget(0, empty_, 1);
+    QWidget *content = page.content();
+    QVBoxLayout *column = page.column();
     tiles_ = new KeyedColumn(8, content);
     tiles_->setObjectName(QStringLiteral("invoicesList"));
     column->addWidget(tiles_);
     column->addStretch();
-    scroll->setWidget(content);
-    pull_ = new platform::ui::PullToRefresh(scroll, page);
-    pull_->setObjectName(QStringLiteral("invoicesPull"));
+    pull_ = page.pull();
     pull_->setOnRefresh([this]() -> QCoro::Task<void> {
         container_->invalidate(feeAssignmentsProvider(status_));
         co_return;
     });
-    pageColumn->addWidget(pull_, 1);
-    stack_->setContent(page);
 
     connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
     render();

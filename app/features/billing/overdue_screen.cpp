@@ -2,6 +2,7 @@
 
 #include "app/core/router/router_providers.h"
 #include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/page_title_bar.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/features/billing/billing_providers.h"
@@ -27,32 +28,17 @@ OverdueScreen::OverdueScreen(ProviderContainer &container, QWidget *parent)
       watcher_(new ProviderWatcher(container, this, [this] { render(); }))
 {
     setObjectName(QStringLiteral("overdueScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    bar_ = new PageTitleBar(QStringLiteral("overdue"), this);
-    outer->addWidget(bar_);
-    auto *loading = new QWidget(this);
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->setContentsMargins(16, 16, 16, 16);
-    loadingColumn->addWidget(new ShimmerList(5, 78, 8, loading));
-    loadingColumn->addStretch();
-    stack_ = new StatePages(loading, QStringLiteral("overdueError"), this);
-    outer->addWidget(stack_, 1);
-
-    auto *page = new QWidget(stack_);
-    auto *pageColumn = new QVBoxLayout(page);
-    pageColumn->setContentsMargins(0, 0, 0, 0);
-    empty_ = new ZumbelEmptyState(QStringLiteral("check"), QString(), QString(), std::nullopt, {}, page);
+    PageScaffold page(this,
+                      {.name = QStringLiteral("overdue"), .shimmerHeight = 78, .spacing = 8, .pullToRefresh = true});
+    bar_ = page.titleBar();
+    stack_ = page.states();
+    // The empty state or the pullable list.
+    empty_ = new ZumbelEmptyState(QStringLiteral("check"), QString(), QString(), std::nullopt, {}, page.body());
     empty_->setObjectName(QStringLiteral("overdueEmpty"));
-    pageColumn->addWidget(empty_, 1);
-    auto *scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(8);
+    page.bodyColumn()->insertWidget(0, empty_, 1);
+    listPage_ = page.list();
+    QWidget *content = page.content();
+    QVBoxLayout *column = page.column();
     summary_ = new OverdueSummaryCard(content);
     column->addWidget(summary_);
     column->addSpacing(8);
@@ -60,16 +46,10 @@ OverdueScreen::OverdueScreen(ProviderContainer &container, QWidget *parent)
     groups_->setSpacing(8);
     column->addLayout(groups_);
     column->addStretch();
-    scroll->setWidget(content);
-    auto *pull = new platform::ui::PullToRefresh(scroll, page);
-    pull->setObjectName(QStringLiteral("overduePull"));
-    pull->setOnRefresh([this]() -> QCoro::Task<void> {
+    page.pull()->setOnRefresh([this]() -> QCoro::Task<void> {
         container_->invalidate(overdueAssignmentsProvider);
         co_return;
     });
-    listPage_ = pull;
-    pageColumn->addWidget(pull, 1);
-    stack_->setContent(page);
 
     connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
     render();

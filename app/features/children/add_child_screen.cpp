@@ -3,7 +3,9 @@
 #include "app/core/router/router_providers.h"
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/labeled_field.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/page_title_bar.h"
+#include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/child_form_parts.h"
@@ -43,28 +45,21 @@ AddChildScreen::AddChildScreen(ProviderContainer &container, std::optional<QStri
       classId_(std::move(classId))
 {
     setObjectName(QStringLiteral("addChildScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    bar_ = new PageTitleBar(QStringLiteral("addChild"), this);
+    // A form: nothing to load, and narrower than a list (the style's frame
+    // around it is part of its look).
+    PageScaffold page(this,
+                      {.name = QStringLiteral("addChild"),
+                       .shimmerRows = 0,
+                       .maxWidth = 640 + 18,
+                       .margins = QMargins(16 + 9, 8 + 9, 16 + 9, 32 + 9),
+                       .spacing = 12});
+    bar_ = page.titleBar();
     save_ = new platform::ui::BusyButton(QString(), platform::ui::ActionStyle::Text, bar_);
     save_->setObjectName(QStringLiteral("addChildSave"));
     bar_->addTrailing(save_);
-    outer->addWidget(bar_);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *page = new QWidget(scroll);
-    auto *pageRow = new QHBoxLayout(page);
-    auto *form = new QWidget(page);
-    form->setMaximumWidth(640);
-    pageRow->addStretch();
-    pageRow->addWidget(form, 1);
-    pageRow->addStretch();
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(16, 8, 16, 32);
-    column->setSpacing(12);
+    page.states()->showContent();
+    QWidget *form = page.content();
+    QVBoxLayout *column = page.column();
     const auto section = [&](const char *text) {
         // The four headings are the same English words in both languages.
         auto *label = new platform::ui::TextLabel(QString::fromUtf8(text), form);
@@ -150,8 +145,6 @@ AddChildScreen::AddChildScreen(ProviderContainer &container, std::optional<QStri
     column->addSpacing(8);
     column->addWidget(add_);
     column->addStretch();
-    scroll->setWidget(page);
-    outer->addWidget(scroll, 1);
 
     connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
     connect(save_, &QPushButton::clicked, this, [this] { submit(); });

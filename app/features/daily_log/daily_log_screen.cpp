@@ -1,6 +1,7 @@
 #include "app/features/daily_log/daily_log_screen.h"
 
 #include "app/core/router/router_providers.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/children/children_providers.h"
@@ -59,20 +60,21 @@ DailyLogScreen::DailyLogScreen(ProviderContainer &container, QString classId, st
       selectedDate_(date.value_or(QDateTime::currentDateTime()))
 {
     setObjectName(QStringLiteral("dailyLogScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *loading = new ShimmerList(5, 80, 10, this);
-    loading->setContentsMargins(16, 16, 16, 0);
-    pages_ = new StatePages(loading, QStringLiteral("dailyLogChildrenError"), this);
-    outer->addWidget(pages_);
-
-    auto *scroll = new QScrollArea(pages_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 24);
-    column->setSpacing(0);
+    PageScaffold page(this,
+                      {.name = QStringLiteral("dailyLog"),
+                       .titleBar = false,
+                       .errorName = QStringLiteral("dailyLogChildrenError"),
+                       .loading =
+                           [](QWidget *frame) {
+                               auto *loading = new ShimmerList(5, 80, 10, frame);
+                               loading->setContentsMargins(16, 16, 16, 0);
+                               return loading;
+                           },
+                       .margins = QMargins(0, 0, 0, 24),
+                       .spacing = 0});
+    pages_ = page.states();
+    QWidget *content = page.content();
+    QVBoxLayout *column = page.column();
     header_ = new DailyLogHeader(content);
     column->addWidget(header_);
 
@@ -111,8 +113,6 @@ DailyLogScreen::DailyLogScreen(ProviderContainer &container, QString classId, st
     body_->addWidget(closed_);
     column->addWidget(body_);
     column->addStretch();
-    scroll->setWidget(content);
-    pages_->setContent(scroll);
 
     connect(header_, &DailyLogHeader::backRequested, this, [this] {
         auto router = container_->read(routerProvider);

@@ -3,7 +3,9 @@
 #include "app/core/backend/backend_providers.h"
 #include "app/core/router/router_providers.h"
 #include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/page_title_bar.h"
+#include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/data/repositories/query_rows.h"
 #include "app/features/auth/auth_providers.h"
@@ -47,31 +49,28 @@ FamilyDetailScreen::FamilyDetailScreen(ProviderContainer &container, QString fam
       familyId_(std::move(familyId))
 {
     setObjectName(QStringLiteral("familyDetailScreen"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    bar_ = new PageTitleBar(QStringLiteral("familyDetail"), this);
+    // The page draws its own loading and error rows inside the column.
+    PageScaffold page(this,
+                      {.name = QStringLiteral("familyDetail"),
+                       .shimmerRows = 0,
+                       .margins = QMargins(16, 8, 16, 32),
+                       .spacing = 10,
+                       .pullToRefresh = true});
+    bar_ = page.titleBar();
     edit_ = new QToolButton(bar_);
     edit_->setObjectName(QStringLiteral("familyDetailEdit"));
     edit_->setAutoRaise(true);
     bar_->addTrailing(edit_);
-    outer->addWidget(bar_);
-    auto *scroll = new QScrollArea();
-    scroll->setObjectName(QStringLiteral("familyDetailScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    content_ = new QWidget(scroll);
-    column_ = new QVBoxLayout(content_);
-    column_->setContentsMargins(16, 8, 16, 32);
-    column_->setSpacing(10);
+    page.states()->showContent();
+    page.scrollArea()->setObjectName(QStringLiteral("familyDetailScroll"));
+    content_ = page.content();
+    column_ = page.column();
     codes_ = new FamilyCodesCard(container, content_);
-    scroll->setWidget(content_);
-    pull_ = new platform::ui::PullToRefresh(scroll, this);
+    pull_ = page.pull();
     pull_->setOnRefresh([this]() -> QCoro::Task<void> {
         refresh(*container_, familyId_);
         co_return;
     });
-    outer->addWidget(pull_, 1);
     connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
     connect(edit_, &QToolButton::clicked, this, [this] {
         if (family_)

@@ -7,8 +7,12 @@
 #include "app/features/calendar/calendar_day_tiles.h"
 #include "app/features/calendar/calendar_screen.h"
 #include "app/features/families/families_providers.h"
+#include "app/features/incidents/incident_providers.h"
+#include "platform/ui/chip_button.h"
+#include "platform/ui/choice_chips.h"
 #include "tests/app/features/families/family_fixture.h"
 
+#include <QComboBox>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -213,6 +217,82 @@ std::vector<SaveCase> saveCases()
          [](SavesFixture &f) { return count("families?school_id=eq." + f.school.schoolId); },
          [](SavesFixture &f) {
              const auto listed = f.scope.container().read(families::familiesProvider);
+             return listed.hasValue() && !listed.isLoading() && listed.value().size() == 1;
+         }},
+        {"school", "admin",
+         [](SavesFixture &f) {
+             f.open("/admin/school-settings", "schoolSettingsScreen");
+             ASSERT_TRUE(waitUntil([&] { return f.visible("schoolEditButton"); }));
+             f.click("schoolEditButton");
+             ASSERT_TRUE(f.waitForModal("schoolEditName"));
+             f.typeInto("schoolEditName", "Sunny Days");
+         },
+         "schoolEditSave", escape,
+         [](SavesFixture &f) { return count("schools?id=eq." + f.school.schoolId + "&name=eq.Sunny%20Days"); },
+         [](SavesFixture &f) { return f.shown("schoolInfo_name") == "Sunny Days"; }},
+        {"staff", "admin",
+         [](SavesFixture &f) {
+             const TestUser teacher = signUpUser("teacher");
+             grantRole(teacher, f.school.schoolId, "teacher", f.school.classId);
+             f.line = serviceSelect("user_roles?school_id=eq." + f.school.schoolId + "&user_id=eq." + teacher.id)
+                          .at(0)["id"]
+                          .toString();
+             f.open("/admin/staff", "staffInviteScreen");
+             ASSERT_TRUE(waitUntil([&] { return f.find<QTabBar>("staffTabs") != nullptr; }));
+             f.get<QTabBar>("staffTabs")->setCurrentIndex(1);
+             // Laid out before the press lands on it.
+             ASSERT_TRUE(waitUntil([&] {
+                 auto *tile = f.find("staffTile_" + f.line);
+                 return tile && tile->isVisibleTo(&f.window) && tile->height() > 0;
+             }));
+             QCoreApplication::processEvents();
+             f.click("staffTile_" + f.line);
+             ASSERT_TRUE(f.waitForModal("staffEditRoles"));
+             QTest::mouseClick(f.inModal<platform::ui::ChoiceChips>("staffEditRoles")->chip("headmaster"),
+                               Qt::LeftButton);
+         },
+         "staffEditSave", escape,
+         [](SavesFixture &f) { return count("user_roles?id=eq." + f.line + "&role=eq.headmaster"); },
+         [](SavesFixture &f) {
+             auto *tile = f.find("staffTile_" + f.line);
+             auto *role = tile ? tile->findChild<QLabel *>("staffTileRole") : nullptr;
+             return role && role->text().contains("Headmaster", Qt::CaseInsensitive);
+         }},
+        {"child", "admin",
+         [](SavesFixture &f) {
+             f.line = f.child(std::nullopt, "Mia");
+             f.open("/child/" + f.line, "childProfileScreen");
+             ASSERT_TRUE(waitUntil([&] { return f.visible("childProfileEdit"); }));
+             f.click("childProfileEdit");
+             ASSERT_TRUE(f.waitForModal("editChildFirstName"));
+             auto *classChoice = f.inModal<QComboBox>("editChildClass");
+             ASSERT_TRUE(waitUntil([&] { return classChoice->findData(f.school.classId) >= 0; }));
+             SchoolScreenFixture::choose(classChoice, f.school.classId);
+             SchoolScreenFixture::choose(f.inModal<QComboBox>("editChildGender"), "Female");
+             f.typeInto("editChildLastName", "Botha");
+             f.typeInto("editChildFirstName", "Amelia");
+         },
+         "editChildSave", escape,
+         [](SavesFixture &f) { return count("children?id=eq." + f.line + "&first_name=eq.Amelia"); },
+         [](SavesFixture &f) { return f.shown("childProfileName").startsWith("Amelia"); }},
+        {"incident", "teacher",
+         [](SavesFixture &f) {
+             f.line = f.child(std::nullopt, "Leo");
+             f.shownElsewhere.push_back(
+                 f.scope.container().listen(childIncidentsListProvider(f.line), [](auto *, const auto &) {}));
+             f.router->push("/incident/new?childId=" + f.line);
+             ASSERT_TRUE(waitUntil([&] { return f.visible("incidentDescription"); }));
+             for (const auto &[field, text] : {std::pair{"incidentDescription", "Fell in the sandpit"},
+                                               std::pair{"incidentActionTaken", "Cleaned the graze"}}) {
+                 auto *edit = f.get<QPlainTextEdit>(field);
+                 edit->setFocus();
+                 QTest::keyClicks(edit, text);
+             }
+         },
+         "submitReportButton", [](SavesFixture &f) { f.router->pop(); },
+         [](SavesFixture &f) { return count("incidents?child_id=eq." + f.line); },
+         [](SavesFixture &f) {
+             const auto listed = f.scope.container().read(childIncidentsListProvider(f.line));
              return listed.hasValue() && !listed.isLoading() && listed.value().size() == 1;
          }},
     };

@@ -5,6 +5,7 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/features/billing/billing_hub_screen.h"
 #include "app/features/billing/billing_providers.h"
+#include "bench/event_wait.h"
 #include "platform/core/errors.h"
 #include "tests/app/features/billing/billing_rows.h"
 #include "tests/support/run_task.h"
@@ -81,7 +82,7 @@ void BM_BillingHubToCards(benchmark::State &state)
             BillingHubScreen hub(scope.container());
             hub.show();
             auto *summary = hub.findChild<QStackedWidget *>(QStringLiteral("billingSummary"));
-            const bool shown = waitUntil(
+            const bool shown = bench::waitForEvent(
                 [&] {
                     return summary->currentWidget()->objectName() == QStringLiteral("billingSummaryCards") &&
                         !scope.container().read(overdueAssignmentsProvider).isLoading();

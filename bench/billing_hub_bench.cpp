@@ -5,6 +5,7 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/features/billing/billing_hub_screen.h"
 #include "app/features/billing/billing_providers.h"
+#include "bench/event_wait.h"
 #include "platform/core/errors.h"
 #include "tests/app/features/billing/billing_rows.h"
 #include "tests/support/run_task.h"
@@ -12,6 +13,7 @@
 #include <QJsonArray>
 #include <QStackedWidget>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 
 using namespace zumbel;
@@ -63,6 +65,7 @@ void BM_BillingHubToCards(benchmark::State &state)
 {
     const StaffSchool &school = billedSchool();
     int requests = 0;
+    double ms = 0;
     for (auto _ : state) {
         // A fresh scope each time, signed in before the clock runs: nothing is cached.
         state.PauseTiming();
@@ -74,16 +77,18 @@ void BM_BillingHubToCards(benchmark::State &state)
                     ->signInWithEmail(school.staff.email, school.staff.password));
         *counting.requests = 0;
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         {
             BillingHubScreen hub(scope.container());
             hub.show();
             auto *summary = hub.findChild<QStackedWidget *>(QStringLiteral("billingSummary"));
-            const bool shown = waitUntil(
+            const bool shown = bench::waitForEvent(
                 [&] {
                     return summary->currentWidget()->objectName() == QStringLiteral("billingSummaryCards") &&
                         !scope.container().read(overdueAssignmentsProvider).isLoading();
                 },
                 std::chrono::seconds(60));
+            ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             state.PauseTiming();
             requests = std::max(requests, *counting.requests);
             if (!shown) {
@@ -100,12 +105,19 @@ void BM_BillingHubToCards(benchmark::State &state)
     // The summary: the school's fees, then their lines; the overdue list the same again.
     state.counters["billing_requests"] = requests;
     state.counters["lines"] = kChildren * kMonths * 2;
+    // Against the goal of the summary on screen within a second.
+    state.counters["ours_ms"] = ms / double(state.iterations());
+    state.counters["goal_ms"] = 1000;
+    state.counters["ratio"] = ms / double(state.iterations()) / 1000;
 }
 
-// The summary's second read alone, as the service role: every open line of
-// the school's fees with its fee's due date.
+// The summary's second read alone (every open line of the school's fees with
+// its fee's due date): as the administrator, under the row rules, against the
+// same read as the service role, which skips them. Both run alternately
+// within every iteration; ratio = rules / service.
 void BM_SummaryLinesRead(benchmark::State &state)
 {
+    using Clock = std::chrono::steady_clock;
     const StaffSchool &school = billedSchool();
     QStringList fees;
     for (const QJsonValue &row : serviceSelect("fees?select=id&school_id=eq." + school.schoolId))
@@ -113,10 +125,27 @@ void BM_SummaryLinesRead(benchmark::State &state)
     const QString path = "/rest/v1/fee_assignments?select=final_amount,status,fees(due_date)&status=neq.cancelled"
                          "&fee_id=in.(" +
         fees.join(',') + ")";
-    qsizetype rows = 0;
-    for (auto _ : state)
-        rows = serviceRequest("GET", path).json().toArray().size();
-    state.counters["rows"] = double(rows);
+    const auto timed = [](auto &&read, double &total) {
+        const auto start = Clock::now();
+        const qsizetype rows = read().json().toArray().size();
+        total += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        return rows;
+    };
+    double rules = 0;
+    double service = 0;
+    for (auto _ : state) {
+        const qsizetype ours = timed([&] { return requestAs(school.staff.accessToken, "GET", path); }, rules);
+        const qsizetype anchor = timed([&] { return serviceRequest("GET", path); }, service);
+        if (ours != anchor || ours == 0) {
+            state.SkipWithError("the administrator read other rows than the service role");
+            break;
+        }
+        state.counters["rows"] = double(ours);
+    }
+    const double n = double(state.iterations());
+    state.counters["rules_ms"] = rules / n;
+    state.counters["service_ms"] = service / n;
+    state.counters["ratio"] = service > 0 ? rules / service : 0;
 }
 
 BENCHMARK(BM_SummaryLinesRead)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,6 +1,8 @@
 // One Next step of the child log editor through a class of 30 offline: the
 // save of a log with a nap, a nappy change and a bottle (each write kept
 // locally and queued), the sheet closing, and the neighbour's editor opening.
+// Counters: the mean wall time of a step against its goal (ratio), and the
+// disk syncs of the local database per save.
 #include "app/app_router.h"
 #include "app/core/backend/backend_providers.h"
 #include "app/core/db/database_providers.h"
@@ -9,6 +11,8 @@
 #include "app/features/daily_log/child_log_editor.h"
 #include "app/l10n/locale_resolution.h"
 #include "app/zumbel_staff_app.h"
+#include "bench/event_wait.h"
+#include "bench/sync_counter.h"
 #include "platform/backend/memory_preferences_store.h"
 #include "platform/backend/memory_secret_store.h"
 #include "platform/desktop/fake_connectivity_source.h"
@@ -22,14 +26,16 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 using namespace zumbel;
+using zumbel::bench::waitForEvent;
 using zumbel::test::runTask;
-using zumbel::test::waitUntil;
 
 namespace {
 
 constexpr int kChildren = 30;
+constexpr double kGoalMs = 150;
 
 QString unreachable()
 {
@@ -80,6 +86,7 @@ DailyLog logOf(int i)
 
 static void BM_ChildLogEditorNextStepOffline(benchmark::State &state)
 {
+    bench::SyncCounter::install();
     QTemporaryDir dir;
     const QString url = unreachable();
     platform::backend::BackendOptions options;
@@ -132,13 +139,22 @@ static void BM_ChildLogEditorNextStepOffline(benchmark::State &state)
     openAt(0);
     QCoreApplication::processEvents();
 
+    const int syncsBefore = bench::SyncCounter::syncs();
+    double wallMs = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         ChildLogEditor *before = current;
         const int from = position;
         before->findChild<QPushButton *>(QStringLiteral("childLogNext"))->click();
-        if (!waitUntil([&] { return position != from && current != before; }, std::chrono::seconds(10)))
+        if (!waitForEvent([&] { return position != from && current != before; }, std::chrono::seconds(10)))
             state.SkipWithError("the neighbour's editor did not open");
+        wallMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
+    const double steps = double(state.iterations());
+    state.counters["syncs_per_save"] = double(bench::SyncCounter::syncs() - syncsBefore) / steps;
+    state.counters["wall_ms"] = wallMs / steps;
+    state.counters["goal_ms"] = kGoalMs;
+    state.counters["ratio"] = wallMs / steps / kGoalMs;
     app->host()->dismissAllModals();
     QCoreApplication::processEvents();
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLayout>
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 using namespace zumbel;
 
@@ -44,7 +45,9 @@ void ListOfAClassOf30(benchmark::State &state)
     AppLocalizations::install(&window, lookupAppLocalizations(QStringLiteral("en")));
     window.resize(1000, 3000);
     window.show();
+    double ms = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         QList<Child> sorted = children;
         sortChildren(sorted);
         auto *list = new DailyLogList(container, &window);
@@ -59,10 +62,15 @@ void ListOfAClassOf30(benchmark::State &state)
         list->show();
         list->layout()->activate();
         QApplication::processEvents();
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         delete list;
         state.ResumeTiming();
     }
+    // Against the goal of a list built and laid out within 10 ms.
+    state.counters["ours_ms"] = ms / double(state.iterations());
+    state.counters["goal_ms"] = 10;
+    state.counters["ratio"] = ms / double(state.iterations()) / 10;
 }
 BENCHMARK(ListOfAClassOf30)->Arg(30)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 #include "app/features/billing/billing_providers.h"
 #include "app/features/dashboard/dashboard_providers.h"
 #include "app/zumbel_staff_app.h"
+#include "bench/event_wait.h"
 #include "tests/app/support/rewriting_transport.h"
 #include "tests/app/support/staff_school.h"
 #include "tests/support/run_task.h"
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 using namespace zumbel;
 using namespace zumbel::test;
@@ -103,6 +105,7 @@ void BM_DashboardFirstFill(benchmark::State &state)
     const QStringList summaryTables = {"fees", "fee_assignments"};
     int figureRequests = 0;
     int summaryRequests = 0;
+    double ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto transport = std::make_shared<RewritingTransport>();
@@ -123,15 +126,17 @@ void BM_DashboardFirstFill(benchmark::State &state)
         window.resize(1280, 900);
         requests.clear();
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
 
         layout->addWidget(new ZumbelStaffApp(container, &window));
         window.show();
-        const bool filled = waitUntil([&] {
+        const bool filled = bench::waitForEvent([&] {
             return window.findChild<QWidget *>(QStringLiteral("dashboardPage")) &&
                 loaded(container, dashboardAttendanceProvider) && loaded(container, dashboardChildrenCountProvider) &&
                 loaded(container, dashboardUnreadProvider) && loaded(container, dashboardIncidentCountProvider) &&
                 loaded(container, dashboardBillingSummaryProvider);
         });
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
         state.PauseTiming();
         if (!filled)
@@ -146,6 +151,10 @@ void BM_DashboardFirstFill(benchmark::State &state)
     }
     state.counters["figure_requests"] = figureRequests;
     state.counters["summary_requests"] = summaryRequests;
+    // Against the goal of every card filled within 300 ms.
+    state.counters["ours_ms"] = ms / double(state.iterations());
+    state.counters["goal_ms"] = 300;
+    state.counters["ratio"] = ms / double(state.iterations()) / 300;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "app/features/billing/billing_providers.h"
 #include "app/features/billing/generate_invoices_screen.h"
 #include "app/zumbel_staff_app.h"
+#include "bench/event_wait.h"
 #include "platform/ui/window_host.h"
 #include "tests/app/support/rewriting_transport.h"
 #include "tests/app/support/staff_school.h"
@@ -101,11 +102,11 @@ void BM_GenerateOneMonth(benchmark::State &state)
     runTask(authNotifierProvider.notifier(scope.container())
                 ->signInWithEmail(bench.school.staff.email, bench.school.staff.password));
     auto router = scope.container().read(routerProvider);
-    waitUntil([&] { return router->location() == QStringLiteral("/home"); });
+    bench::waitForEvent([&] { return router->location() == QStringLiteral("/home"); });
     // Replaces the home page, so nothing below reloads what the run invalidates.
     router->go(QStringLiteral("/billing/generate"));
     GenerateInvoicesScreen *screen = nullptr;
-    waitUntil([&] {
+    bench::waitForEvent([&] {
         screen = window.findChild<GenerateInvoicesScreen *>();
         const auto templates = scope.container().read(feeTemplatesProvider);
         return screen && templates.hasValue() && !templates.isLoading();
@@ -131,12 +132,13 @@ void BM_GenerateOneMonth(benchmark::State &state)
         screen->setBillingPeriod(QDate::currentDate().addMonths(month++));
         QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("generateButton")), Qt::LeftButton);
         QWidget *accept = nullptr;
-        waitUntil([&] { return (accept = window.findChild<QWidget *>(QStringLiteral("confirmAccept"))) != nullptr; });
+        bench::waitForEvent(
+            [&] { return (accept = window.findChild<QWidget *>(QStringLiteral("confirmAccept"))) != nullptr; });
         *requests = 0;
         state.ResumeTiming();
         QTest::mouseClick(accept, Qt::LeftButton);
-        const bool done = waitUntil([&] { return screen->resultCount().has_value() && !screen->isGenerating(); },
-                                    std::chrono::seconds(60));
+        const bool done = bench::waitForEvent(
+            [&] { return screen->resultCount().has_value() && !screen->isGenerating(); }, std::chrono::seconds(60));
         state.PauseTiming();
         sent = *requests;
         if (!done) {
@@ -144,7 +146,7 @@ void BM_GenerateOneMonth(benchmark::State &state)
             break;
         }
         lines = *screen->resultCount();
-        waitUntil([&] { return app->host()->topModal() == nullptr; });
+        bench::waitForEvent([&] { return app->host()->topModal() == nullptr; });
         state.ResumeTiming();
     }
     state.counters["requests"] = sent;

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QJsonObject>
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 using namespace zumbel;
 using namespace zumbel::platform::state;
@@ -68,11 +69,18 @@ void SearchKeystrokeInASchoolOf300(benchmark::State &state)
         QApplication::processEvents();
     const QStringList typed = {QStringLiteral("a"), QStringLiteral("an"), QStringLiteral("ann"), QStringLiteral("an")};
     int step = 0;
+    double ms = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         screen.searchField()->setText(typed[step++ % typed.size()]);
         QApplication::processEvents();
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     state.SetItemsProcessed(state.iterations());
+    // Against the goal of a keystroke answered within one 60 Hz frame.
+    state.counters["ours_ms"] = ms / double(state.iterations());
+    state.counters["goal_ms"] = 16;
+    state.counters["ratio"] = ms / double(state.iterations()) / 16;
 }
 BENCHMARK(SearchKeystrokeInASchoolOf300)->Arg(300)->Unit(benchmark::kMillisecond);
 

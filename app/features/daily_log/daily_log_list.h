@@ -12,11 +12,11 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
+#include <QPushButton>
 #include <QWidget>
 #include <optional>
 
 class QLabel;
-class QPushButton;
 class QStackedWidget;
 
 namespace zumbel {

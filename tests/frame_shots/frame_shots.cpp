@@ -744,6 +744,9 @@ static QList<Shot> familyShots()
         {"family_link_child", email, password, "/home", go(naidoo, "familyLinkChild")},
         {"family_tab", email, password, "/home", tab("d4000000-0000-4000-8000-000000000007")},
         {"family_tab_none", email, password, "/home", tab("d4000000-0000-4000-8000-000000000011")},
+        // A teacher sees the parents of a child in their class too.
+        {"family_tab_teacher", "teacher.ladybirds@demo.zumbel.local", "Demo-Teacher-1", "/home",
+         tab("d4000000-0000-4000-8000-000000000001")},
     };
 }
 

@@ -13,6 +13,7 @@ namespace zumbel {
 
 PageScaffold::PageScaffold(QWidget *page, PageScaffoldOptions options)
 {
+    maxWidth_ = options.maxWidth;
     frame_ = new QVBoxLayout(page);
     frame_->setContentsMargins(0, 0, 0, 0);
     frame_->setSpacing(options.frameSpacing);
@@ -41,8 +42,10 @@ PageScaffold::PageScaffold(QWidget *page, PageScaffoldOptions options)
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     auto *scrolled = new QWidget(scroll_);
-    auto *centred = new QHBoxLayout(scrolled);
-    centred->setContentsMargins(0, 0, 0, 0);
+    scrolledColumn_ = new QVBoxLayout(scrolled);
+    scrolledColumn_->setContentsMargins(0, 0, 0, 0);
+    scrolledColumn_->setSpacing(0);
+    auto *centred = new QHBoxLayout();
     centred->setSpacing(0);
     content_ = new QWidget(scrolled);
     if (options.maxWidth > 0)
@@ -50,6 +53,7 @@ PageScaffold::PageScaffold(QWidget *page, PageScaffoldOptions options)
     centred->addStretch();
     centred->addWidget(content_, 1);
     centred->addStretch();
+    scrolledColumn_->addLayout(centred, 1);
     column_ = new QVBoxLayout(content_);
     column_->setContentsMargins(options.margins);
     if (options.spacing >= 0)
@@ -65,12 +69,30 @@ PageScaffold::PageScaffold(QWidget *page, PageScaffoldOptions options)
 
 void PageScaffold::addAbove(QWidget *widget)
 {
-    frame_->insertWidget(frame_->indexOf(states_), widget);
+    auto *row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(widget);
+    addAbove(row);
 }
 
 void PageScaffold::addAbove(QLayout *layout)
 {
-    frame_->insertLayout(frame_->indexOf(states_), layout);
+    // As wide as the column under it, and centred with it.
+    auto *holder = new QWidget(states_->parentWidget());
+    holder->setLayout(layout);
+    if (maxWidth_ > 0)
+        holder->setMaximumWidth(maxWidth_);
+    auto *centred = new QHBoxLayout();
+    centred->setSpacing(0);
+    centred->addStretch();
+    centred->addWidget(holder, 1);
+    centred->addStretch();
+    frame_->insertLayout(frame_->indexOf(states_), centred);
+}
+
+void PageScaffold::addFullWidth(QWidget *widget)
+{
+    scrolledColumn_->insertWidget(scrolledColumn_->count() - 1, widget);
 }
 
 QWidget *PageScaffold::list() const

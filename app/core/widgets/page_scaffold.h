@@ -59,6 +59,9 @@ public:
     // Adds a row between the title bar and the states (a search field, filters).
     void addAbove(QWidget *widget);
     void addAbove(QLayout *layout);
+    // Adds a row that scrolls with the column but spans the whole page (a
+    // page's coloured header), above the column.
+    void addFullWidth(QWidget *widget);
 
     // Null without a title bar.
     PageTitleBar *titleBar() const { return bar_; }
@@ -75,6 +78,7 @@ public:
     QVBoxLayout *column() const { return column_; }
 
 private:
+    int maxWidth_;
     QVBoxLayout *frame_;
     PageTitleBar *bar_ = nullptr;
     StatePages *states_;
@@ -82,6 +86,7 @@ private:
     QVBoxLayout *bodyColumn_;
     QScrollArea *scroll_;
     platform::ui::PullToRefresh *pull_ = nullptr;
+    QVBoxLayout *scrolledColumn_;
     QWidget *content_;
     QVBoxLayout *column_;
 };

@@ -131,7 +131,7 @@ ChildProfileScreen::ChildProfileScreen(ProviderContainer &container, QString chi
     nameColumn->addWidget(chips_);
     identity->addLayout(nameColumn, 1);
     headerColumn->addLayout(identity);
-    column->addWidget(header_);
+    page.addFullWidth(header_);
 
     tabs_ = new QTabBar(content);
     tabs_->setObjectName(QStringLiteral("childProfileTabs"));

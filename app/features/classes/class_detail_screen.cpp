@@ -120,7 +120,7 @@ ClassDetailScreen::ClassDetailScreen(ProviderContainer &container, QString class
         buttons->addWidget(button, 1);
     }
     heroColumn->addLayout(buttons);
-    column->addWidget(hero_);
+    page.addFullWidth(hero_);
 
     auto *body = new QVBoxLayout();
     body->setContentsMargins(16, 20, 16, 0);

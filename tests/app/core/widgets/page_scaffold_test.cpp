@@ -45,4 +45,22 @@ TEST(PageScaffold, ColumnStopsAtItsReadingWidthAndIsCentred)
     }
 }
 
+TEST(PageScaffold, AFullWidthRowSpansThePageAboveTheColumn)
+{
+    QWidget page;
+    PageScaffold scaffold(&page, {.name = QStringLiteral("probe"), .margins = QMargins(0, 0, 0, 0)});
+    auto *header = new QLabel(QStringLiteral("Header"));
+    header->setFixedHeight(120);
+    scaffold.addFullWidth(header);
+    scaffold.column()->addWidget(new QLabel(QStringLiteral("A line of text"), scaffold.content()));
+    scaffold.states()->showContent();
+    scaffold.scrollArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    page.resize(1280, 500);
+    page.show();
+    QApplication::processEvents();
+    EXPECT_EQ(header->width(), scaffold.scrollArea()->viewport()->width());
+    EXPECT_EQ(scaffold.content()->width(), 760);
+    EXPECT_GE(scaffold.content()->y(), header->geometry().bottom()) << "the column starts under the header";
+}
+
 } // namespace

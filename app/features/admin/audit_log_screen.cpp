@@ -33,7 +33,13 @@ AuditLogScreen::AuditLogScreen(ProviderContainer &container, QWidget *parent)
     bar_ = new PageTitleBar(QStringLiteral("auditLog"), this);
     outer->addWidget(bar_);
     stack_ = new StatePages(staffListPlaceholder(this), QStringLiteral("auditLogError"), this);
-    QVBoxLayout *column = scrollingColumn(stack_, QMargins(16, 8, 16, 24));
+    QVBoxLayout *column = scrollingColumn(
+        stack_, QMargins(16, 8, 16, 24),
+        [this]() -> QCoro::Task<void> {
+            container_->invalidateFamily(auditLogProvider);
+            co_return;
+        },
+        QStringLiteral("auditLogPull"));
     QWidget *content = column->parentWidget();
     empty_ = new QWidget(content);
     empty_->setObjectName(QStringLiteral("auditLogEmpty"));

@@ -8,6 +8,7 @@
 #include "app/features/admin/staff_edit_sheet.h"
 #include "app/features/admin/staff_tile.h"
 #include "app/features/classes/classes_providers.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/window_host.h"
@@ -27,7 +28,13 @@ CurrentStaffTab::CurrentStaffTab(ProviderContainer &container, QString schoolId,
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     stack_ = new StatePages(staffListPlaceholder(this), QStringLiteral("currentStaffMessage"), this);
-    QVBoxLayout *column = scrollingColumn(stack_, QMargins(16, 12, 16, 24));
+    QVBoxLayout *column = scrollingColumn(
+        stack_, QMargins(16, 12, 16, 24),
+        [this]() -> QCoro::Task<void> {
+            container_->invalidate(staffRolesProvider(schoolId_));
+            co_return;
+        },
+        QStringLiteral("currentStaffPull"));
     tiles_ = new KeyedColumn(8, column->parentWidget());
     column->addWidget(tiles_);
     column->addStretch();
@@ -40,10 +47,7 @@ QCoro::Task<void> CurrentStaffTab::openSheet(QJsonObject row)
     auto *host = platform::ui::WindowHost::of(this);
     if (!host)
         co_return;
-    const QString school = schoolId_;
-    auto *sheet = new StaffEditSheet(*container_, std::move(row), [school](ProviderContainer &scope) {
-        scope.invalidate(staffRolesProvider(school));
-    });
+    auto *sheet = new StaffEditSheet(*container_, std::move(row), reloadsAfter(DataWrite::staffRoleChanged));
     auto showing = platform::ui::ModalSheet::show<bool>(host, sheet);
     co_await std::move(showing);
 }

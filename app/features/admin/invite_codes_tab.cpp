@@ -9,6 +9,7 @@
 #include "app/features/admin/generate_form.h"
 #include "app/features/admin/invite_code_card.h"
 #include "app/features/admin/staff_labels.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/text_label.h"
@@ -30,9 +31,7 @@ InviteCodesTab::InviteCodesTab(ProviderContainer &container, QString schoolId, Q
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    const QString school = schoolId_;
-    const auto reload = [school](ProviderContainer &scope) { scope.invalidate(staffInvitesProvider(school)); };
-    form_ = new GenerateForm(container, schoolId_, reload, this);
+    form_ = new GenerateForm(container, schoolId_, reloadsAfter(DataWrite::inviteCodeMade), this);
     outer->addWidget(form_);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -40,7 +39,13 @@ InviteCodesTab::InviteCodesTab(ProviderContainer &container, QString schoolId, Q
     outer->addWidget(divider);
 
     stack_ = new StatePages(staffListPlaceholder(this), QStringLiteral("inviteCodesError"), this);
-    QVBoxLayout *column = scrollingColumn(stack_, QMargins(16, 12, 16, 24));
+    QVBoxLayout *column = scrollingColumn(
+        stack_, QMargins(16, 12, 16, 24),
+        [this]() -> QCoro::Task<void> {
+            container_->invalidate(staffInvitesProvider(schoolId_));
+            co_return;
+        },
+        QStringLiteral("staffInvitesPull"));
     QWidget *content = column->parentWidget();
     empty_ = new QWidget(content);
     empty_->setObjectName(QStringLiteral("inviteCodesEmpty"));
@@ -83,13 +88,10 @@ void InviteCodesTab::render()
     QStringList keys;
     for (const QJsonObject &row : list)
         keys << row.value(QStringLiteral("id")).toString();
-    const QString school = schoolId_;
     cards_->setRows(
         keys,
-        [this, school](const QString &id, QWidget *parent) -> QWidget * {
-            auto *card = new InviteCodeCard(
-                *container_, [school](ProviderContainer &scope) { scope.invalidate(staffInvitesProvider(school)); },
-                parent);
+        [this](const QString &id, QWidget *parent) -> QWidget * {
+            auto *card = new InviteCodeCard(*container_, reloadsAfter(DataWrite::inviteCodeRevoked), parent);
             card->setObjectName(QStringLiteral("inviteCodeCard_") + id);
             return card;
         },

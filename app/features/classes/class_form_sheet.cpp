@@ -7,6 +7,7 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/features/classes/class_log_config_providers.h"
 #include "app/features/classes/classes_providers.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
@@ -245,6 +246,9 @@ void ClassFormSheet::showEvent(QShowEvent *event)
 QCoro::Task<void> ClassFormSheet::loadConfig()
 {
     QPointer<ClassFormSheet> self(this);
+    // The provider is kept for the run: a failed read would answer every later opening with its error.
+    if (container_->read(classLogConfigProvider(class_->id())).hasError())
+        container_->invalidate(classLogConfigProvider(class_->id()));
     try {
         auto reading = container_->future(classLogConfigProvider(class_->id()));
         const ClassLogConfig config = co_await std::move(reading);
@@ -354,9 +358,8 @@ QCoro::Task<void> ClassFormSheet::save()
             };
             auto saving = saveClassLogConfig(*client, ClassLogConfig(fields));
             co_await std::move(saving);
-            action.forData(
-                [&classId](ProviderContainer &container) { container.invalidate(classLogConfigProvider(*classId)); });
         }
+        action.forData(reloadsAfter(DataWrite::classSaved));
         action.forData(afterSave);
     } catch (...) {
         failure = std::current_exception();

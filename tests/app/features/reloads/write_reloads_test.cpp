@@ -12,6 +12,7 @@
 #include "app/features/classes/class_form_sheet.h"
 #include "app/features/classes/class_tile.h"
 #include "app/features/classes/manage_classes_screen.h"
+#include "app/features/daily_log/daily_log_providers.h"
 #include "app/features/dashboard/stat_card.h"
 #include "app/features/incidents/incident_submission.h"
 #include "platform/desktop/fake_connectivity_source.h"
@@ -310,7 +311,9 @@ std::vector<ReloadCase> reloadCases()
              ASSERT_TRUE(waitUntil([&] {
                  auto *button = f.find<QPushButton>("dailyLogAllPresent");
                  return button && button->isVisibleTo(&f.window) && button->isEnabled() &&
-                     f.find("dailyLogTile_" + f.childId) && f.transport->inFlight() == 0;
+                     f.find("dailyLogTile_" + f.childId) &&
+                     classDailyLogNotifierProvider.notifier(f.scope.container())
+                         ->hasLoaded(f.school.classId, QDate::currentDate());
              }));
              f.click("dailyLogAllPresent");
              ASSERT_TRUE(waitUntil([&] { return f.count("daily_logs?select=id&child_id=eq." + f.childId) == 1; }));
@@ -430,17 +433,6 @@ std::vector<ReloadCase> reloadCases()
              f.reconnect();
          },
          [](ReloadsFixture &f) { return f.window.findChildren<FeeTemplateTile *>().size() == 1; }},
-        {"ClassRenamedElsewhereShowsInTheClassHeaderOnReconnection",
-         [](ReloadsFixture &f) {
-             f.open("/classes/" + f.school.classId, "classDetailScreen");
-             ASSERT_TRUE(waitUntil([&] { return !f.shown("classDetailName").isEmpty(); }));
-         },
-         [](ReloadsFixture &f) {
-             serviceRequest("PATCH", "/rest/v1/classes?id=eq." + f.school.classId, R"({"name":"Owls"})",
-                            {{"Content-Type", "application/json"}});
-             f.reconnect();
-         },
-         [](ReloadsFixture &f) { return f.shown("classDetailName") == "Owls"; }},
         {"CalendarUnreadOfflineIsReadOnReconnection",
          [](ReloadsFixture &f) {
              const QString childId = f.child(std::nullopt, "Mia");

@@ -313,9 +313,12 @@ std::vector<ReloadCase> reloadCases()
                  return button && button->isVisibleTo(&f.window) && button->isEnabled() &&
                      f.find("dailyLogTile_" + f.childId) &&
                      classDailyLogNotifierProvider.notifier(f.scope.container())
-                         ->hasLoaded(f.school.classId, QDate::currentDate());
+                         ->hasLoaded(f.school.classId, QDate::currentDate()) &&
+                     f.transport->inFlight() == 0;
              }));
-             f.click("dailyLogAllPresent");
+             // The list takes the loaded day on its next render.
+             QCoreApplication::processEvents();
+             f.get<QPushButton>("dailyLogAllPresent")->click();
              ASSERT_TRUE(waitUntil([&] { return f.count("daily_logs?select=id&child_id=eq." + f.childId) == 1; }));
              ASSERT_TRUE(waitUntil([&] { return f.transport->inFlight() == 0; }));
              f.back("/calendar");

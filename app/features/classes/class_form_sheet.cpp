@@ -247,10 +247,11 @@ QCoro::Task<void> ClassFormSheet::loadConfig()
 {
     QPointer<ClassFormSheet> self(this);
     // The provider is kept for the run: a failed read would answer every later opening with its error.
-    if (container_->read(classLogConfigProvider(class_->id())).hasError())
-        container_->invalidate(classLogConfigProvider(class_->id()));
+    const auto &held = classLogConfigProvider(class_->id());
+    if (container_->exists(held) && container_->read(held).hasError())
+        container_->invalidate(held);
     try {
-        auto reading = container_->future(classLogConfigProvider(class_->id()));
+        auto reading = container_->future(held);
         const ClassLogConfig config = co_await std::move(reading);
         if (self) {
             config_ = config;

@@ -1,6 +1,7 @@
 #include "app/features/admin/admin_layout.h"
 
 #include "app/core/widgets/state_pages.h"
+#include "platform/ui/pull_to_refresh.h"
 #include "shared/shimmer_list.h"
 
 #include <QScrollArea>
@@ -18,7 +19,8 @@ QWidget *staffListPlaceholder(QWidget *parent)
     return loading;
 }
 
-QVBoxLayout *scrollingColumn(StatePages *pages, const QMargins &margins)
+QVBoxLayout *scrollingColumn(StatePages *pages, const QMargins &margins, std::function<QCoro::Task<void>()> onRefresh,
+                             const QString &pullName)
 {
     auto *scroll = new QScrollArea(pages);
     scroll->setWidgetResizable(true);
@@ -27,7 +29,14 @@ QVBoxLayout *scrollingColumn(StatePages *pages, const QMargins &margins)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(margins);
     scroll->setWidget(content);
-    pages->setContent(scroll);
+    if (!onRefresh) {
+        pages->setContent(scroll);
+        return column;
+    }
+    auto *pull = new platform::ui::PullToRefresh(scroll, pages);
+    pull->setObjectName(pullName);
+    pull->setOnRefresh(std::move(onRefresh));
+    pages->setContent(pull);
     return column;
 }
 

@@ -1,7 +1,10 @@
 // Pieces the administration screens lay out alike.
 #pragma once
 
+#include <QCoroTask>
 #include <QMargins>
+#include <QString>
+#include <functional>
 
 class QVBoxLayout;
 class QWidget;
@@ -14,6 +17,8 @@ class StatePages;
 QWidget *staffListPlaceholder(QWidget *parent);
 
 // A frameless scrolling column as the content of pages; the caller fills it.
-QVBoxLayout *scrollingColumn(StatePages *pages, const QMargins &margins);
+// With onRefresh the column pulls to refresh (the pull named pullName).
+QVBoxLayout *scrollingColumn(StatePages *pages, const QMargins &margins,
+                             std::function<QCoro::Task<void>()> onRefresh = {}, const QString &pullName = {});
 
 } // namespace zumbel

@@ -1,7 +1,7 @@
 // The administration lists, each keyed by school id and kept for the run:
 // read straight from the backend, copied into their own cache bucket, and
-// answered from that bucket when the backend cannot be reached. Each screen
-// invalidates its own list after a change; nothing else reloads them.
+// answered from that bucket when the backend cannot be reached. A write
+// reloads them through the write table; their screens pull to refresh.
 #pragma once
 
 #include "platform/state/state.h"

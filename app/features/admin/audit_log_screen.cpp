@@ -13,6 +13,7 @@
 #include "app/features/admin/audit_tile.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/l10n/locale_resolution.h"
+#include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 
@@ -28,9 +29,17 @@ AuditLogScreen::AuditLogScreen(ProviderContainer &container, QWidget *parent)
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); }))
 {
     setObjectName(QStringLiteral("auditLogScreen"));
-    PageScaffold page(this, {.name = QStringLiteral("auditLog"), .shimmerRows = 3, .margins = QMargins(16, 8, 16, 24)});
+    PageScaffold page(this,
+                      {.name = QStringLiteral("auditLog"),
+                       .shimmerRows = 3,
+                       .margins = QMargins(16, 8, 16, 24),
+                       .pullToRefresh = true});
     bar_ = page.titleBar();
     stack_ = page.states();
+    page.pull()->setOnRefresh([this]() -> QCoro::Task<void> {
+        container_->invalidateFamily(auditLogProvider);
+        co_return;
+    });
     QVBoxLayout *column = page.column();
     QWidget *content = page.content();
     empty_ = new QWidget(content);

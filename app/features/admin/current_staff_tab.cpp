@@ -9,8 +9,10 @@
 #include "app/features/admin/staff_edit_sheet.h"
 #include "app/features/admin/staff_tile.h"
 #include "app/features/classes/classes_providers.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/modal_sheet.h"
+#include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/window_host.h"
 
 #include <QVBoxLayout>
@@ -30,8 +32,13 @@ CurrentStaffTab::CurrentStaffTab(ProviderContainer &container, QString schoolId,
                        .titleBar = false,
                        .errorName = QStringLiteral("currentStaffMessage"),
                        .shimmerRows = 3,
-                       .margins = QMargins(16, 12, 16, 24)});
+                       .margins = QMargins(16, 12, 16, 24),
+                       .pullToRefresh = true});
     stack_ = page.states();
+    page.pull()->setOnRefresh([this]() -> QCoro::Task<void> {
+        container_->invalidate(staffRolesProvider(schoolId_));
+        co_return;
+    });
     QVBoxLayout *column = page.column();
     tiles_ = new KeyedColumn(8, page.content());
     column->addWidget(tiles_);
@@ -44,10 +51,7 @@ QCoro::Task<void> CurrentStaffTab::openSheet(QJsonObject row)
     auto *host = platform::ui::WindowHost::of(this);
     if (!host)
         co_return;
-    const QString school = schoolId_;
-    auto *sheet = new StaffEditSheet(*container_, std::move(row), [school](ProviderContainer &scope) {
-        scope.invalidate(staffRolesProvider(school));
-    });
+    auto *sheet = new StaffEditSheet(*container_, std::move(row), reloadsAfter(DataWrite::staffRoleChanged));
     auto showing = platform::ui::ModalSheet::show<bool>(host, sheet);
     co_await std::move(showing);
 }

@@ -10,8 +10,10 @@
 #include "app/features/admin/generate_form.h"
 #include "app/features/admin/invite_code_card.h"
 #include "app/features/admin/staff_labels.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/text_label.h"
 
 #include <QFrame>
@@ -29,13 +31,13 @@ InviteCodesTab::InviteCodesTab(ProviderContainer &container, QString schoolId, Q
 {
     setObjectName(QStringLiteral("inviteCodesTab"));
     PageScaffold page(this,
-                      {.name = QStringLiteral("inviteCodes"),
+                      {.name = QStringLiteral("staffInvites"),
                        .titleBar = false,
+                       .errorName = QStringLiteral("inviteCodesError"),
                        .shimmerRows = 3,
-                       .margins = QMargins(16, 12, 16, 24)});
-    const QString school = schoolId_;
-    const auto reload = [school](ProviderContainer &scope) { scope.invalidate(staffInvitesProvider(school)); };
-    form_ = new GenerateForm(container, schoolId_, reload, this);
+                       .margins = QMargins(16, 12, 16, 24),
+                       .pullToRefresh = true});
+    form_ = new GenerateForm(container, schoolId_, reloadsAfter(DataWrite::inviteCodeMade), this);
     page.addAbove(form_);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -43,6 +45,10 @@ InviteCodesTab::InviteCodesTab(ProviderContainer &container, QString schoolId, Q
     page.addAbove(divider);
 
     stack_ = page.states();
+    page.pull()->setOnRefresh([this]() -> QCoro::Task<void> {
+        container_->invalidate(staffInvitesProvider(schoolId_));
+        co_return;
+    });
     QVBoxLayout *column = page.column();
     QWidget *content = page.content();
     empty_ = new QWidget(content);
@@ -85,13 +91,10 @@ void InviteCodesTab::render()
     QStringList keys;
     for (const QJsonObject &row : list)
         keys << row.value(QStringLiteral("id")).toString();
-    const QString school = schoolId_;
     cards_->setRows(
         keys,
-        [this, school](const QString &id, QWidget *parent) -> QWidget * {
-            auto *card = new InviteCodeCard(
-                *container_, [school](ProviderContainer &scope) { scope.invalidate(staffInvitesProvider(school)); },
-                parent);
+        [this](const QString &id, QWidget *parent) -> QWidget * {
+            auto *card = new InviteCodeCard(*container_, reloadsAfter(DataWrite::inviteCodeRevoked), parent);
             card->setObjectName(QStringLiteral("inviteCodeCard_") + id);
             return card;
         },

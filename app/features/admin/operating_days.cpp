@@ -5,6 +5,7 @@
 #include "app/features/admin/admin_providers.h"
 #include "app/features/school/school_modules.h"
 #include "app/features/school/school_providers.h"
+#include "app/features/shell/write_reloads.h"
 #include "platform/core/errors.h"
 
 #include <QJsonArray>
@@ -78,10 +79,7 @@ QCoro::Task<void> OperatingDaysWriter::toggle(int day)
             action.forWidget([&settings](OperatingDaysWriter &still) {
                 still.school_.insert(QStringLiteral("settings"), settings);
             });
-            action.forData([](platform::state::ProviderContainer &container) {
-                container.invalidate(schoolDetailProvider);
-                container.invalidate(schoolModulesProvider);
-            });
+            action.forData(reloadsAfter(DataWrite::schoolSaved));
         } catch (...) {
             // Silent: nothing is invalidated and the chips keep what they show.
             action.forWidget([](OperatingDaysWriter &still) { still.pending_.clear(); });

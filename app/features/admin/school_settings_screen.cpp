@@ -13,6 +13,7 @@
 #include "app/features/admin/staff_labels.h"
 #include "app/features/school/school_modules.h"
 #include "app/features/school/school_providers.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_entry.h"
@@ -148,8 +149,7 @@ QCoro::Task<void> SchoolSettingsScreen::showEditSheet()
     auto *host = platform::ui::WindowHost::of(this);
     if (!host)
         co_return;
-    auto *sheet = new SchoolEditSheet(*container_, school_,
-                                      [](ProviderContainer &scope) { scope.invalidate(schoolDetailProvider); });
+    auto *sheet = new SchoolEditSheet(*container_, school_, reloadsAfter(DataWrite::schoolSaved));
     auto showing = platform::ui::ModalSheet::show<bool>(host, sheet);
     co_await std::move(showing);
 }

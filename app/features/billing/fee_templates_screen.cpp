@@ -10,6 +10,7 @@
 #include "app/features/billing/billing_providers.h"
 #include "app/features/billing/fee_template_sheet.h"
 #include "app/features/billing/fee_template_tile.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/pull_to_refresh.h"
@@ -65,9 +66,8 @@ QCoro::Task<void> FeeTemplatesScreen::showTemplateSheet(std::optional<FeeTemplat
     auto *host = platform::ui::WindowHost::of(this);
     if (!host)
         co_return;
-    auto opening = FeeTemplateSheet::open(container_, host, std::move(feeTemplate), [](ProviderContainer &container) {
-        container.invalidate(feeTemplatesProvider);
-    });
+    auto opening = FeeTemplateSheet::open(container_, host, std::move(feeTemplate),
+                                          reloadsAfter(DataWrite::feeTemplateSaved));
     co_await std::move(opening);
 }
 

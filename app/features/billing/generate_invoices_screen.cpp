@@ -9,6 +9,7 @@
 #include "app/features/billing/billing_period.h"
 #include "app/features/billing/billing_providers.h"
 #include "app/features/billing/generate_invoices_parts.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/confirm_dialog.h"
@@ -200,11 +201,7 @@ QCoro::Task<void> GenerateInvoicesScreen::generate()
         failure = std::current_exception();
     }
     if (!failure)
-        action.forData([](ProviderContainer &container) {
-            container.invalidate(feeAssignmentsProvider(std::nullopt));
-            container.invalidate(billingSummaryProvider);
-            container.invalidate(overdueAssignmentsProvider);
-        });
+        action.forData(reloadsAfter(DataWrite::invoicesGenerated));
     action.forWidget([&](GenerateInvoicesScreen &screen) {
         if (failure)
             showErrorBar(&screen, *texts, failure);

@@ -13,6 +13,7 @@
 #include "app/features/billing/invoice_detail_parts.h"
 #include "app/features/billing/invoice_labels.h"
 #include "app/features/billing/record_payment_sheet.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/confirm_dialog.h"
@@ -287,13 +288,8 @@ QCoro::Task<void> InvoiceDetailScreen::showRecordPaymentSheet()
     const long long remaining = payments.hasValue()
         ? BillingRepository::remainingCents(line.finalAmount(), payments.value())
         : wholeCents(line.finalAmount());
-    auto opening = RecordPaymentSheet::open(container_, host, line, remaining, [lineId](ProviderContainer &container) {
-        container.invalidate(paymentsForAssignmentProvider(lineId));
-        container.invalidate(feeAssignmentProvider(lineId));
-        container.invalidate(feeAssignmentsProvider(std::nullopt));
-        container.invalidate(billingSummaryProvider);
-        container.invalidate(overdueAssignmentsProvider);
-    });
+    auto opening = RecordPaymentSheet::open(container_, host, line, remaining,
+                                            reloadsAfter(DataWrite::paymentRecorded));
     co_await std::move(opening);
 }
 
@@ -334,12 +330,7 @@ QCoro::Task<void> InvoiceDetailScreen::cancelAssignment()
         });
         co_return;
     }
-    action.forData([lineId](ProviderContainer &container) {
-        container.invalidate(feeAssignmentProvider(lineId));
-        container.invalidate(feeAssignmentsProvider(std::nullopt));
-        container.invalidate(billingSummaryProvider);
-        container.invalidate(overdueAssignmentsProvider);
-    });
+    action.forData(reloadsAfter(DataWrite::invoiceCancelled));
 }
 
 } // namespace zumbel

@@ -9,6 +9,7 @@
 #include "app/features/children/child_details_tab.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/children/edit_child_sheet.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
@@ -59,16 +60,10 @@ void ChildProfileScreen::setFamilyTabBuilder(FamilyTabBuilder builder)
     familyTabBuilder() = std::move(builder);
 }
 
-void ChildProfileScreen::refreshAfterEdit(ProviderContainer &container, const QString &childId,
-                                          const std::optional<QString> &formerClassId,
+void ChildProfileScreen::refreshAfterEdit(ProviderContainer &container, const std::optional<QString> &formerClassId,
                                           const std::optional<QString> &newClassId)
 {
-    container.invalidate(childDetailProvider(childId));
-    container.invalidateFamily(schoolChildrenProvider);
-    container.invalidate(classChildrenProvider(formerClassId.value_or(QString())));
-    // The class the child moved to lists it only after a reload.
-    if (newClassId && newClassId != formerClassId)
-        container.invalidate(classChildrenProvider(*newClassId));
+    reloadAfter(container, newClassId != formerClassId ? DataWrite::childMoved : DataWrite::childSaved);
 }
 
 ChildProfileScreen::ChildProfileScreen(ProviderContainer &container, QString childId, QWidget *parent)
@@ -176,11 +171,10 @@ void ChildProfileScreen::openEditSheet()
     auto *host = platform::ui::WindowHost::of(this);
     if (!child_ || !host)
         return;
-    const QString childId = child_->id();
     const std::optional<QString> formerClass = child_->classId();
     EditChildSheet::open(container_, host, *child_,
-                         [childId, formerClass](ProviderContainer &container, const std::optional<QString> &now) {
-                             refreshAfterEdit(container, childId, formerClass, now);
+                         [formerClass](ProviderContainer &container, const std::optional<QString> &now) {
+                             refreshAfterEdit(container, formerClass, now);
                          });
 }
 
@@ -224,9 +218,9 @@ void ChildProfileScreen::render()
         // The upload may end after this screen is gone; the child's record still reloads.
         auto *fresh = new ZumbelAvatar(
             child.photoUrl(), child.initials(), 36, canEdit_, QStringLiteral("child"), id,
-            [container = QPointer<ProviderContainer>(container_), id] {
+            [container = QPointer<ProviderContainer>(container_)] {
                 if (container)
-                    container->invalidate(childDetailProvider(id));
+                    reloadAfter(*container, DataWrite::childSaved);
             },
             header_);
         fresh->setObjectName(QStringLiteral("childProfileAvatar"));
@@ -262,7 +256,13 @@ void ChildProfileScreen::render()
                         .arg(colors.textSecondary.name(), QColor(0x6B, 0x9E, 0x6A).name()));
     details_->setChild(child, *texts);
 
-    const QString familyKey = child.familyId().value_or(QString()) + QLatin1Char('|') + (canEdit_ ? "1" : "0");
+    // The tab keeps the child it was built with: build it again when what it shows of the child changes.
+    const QStringList familyKey{child.familyId().value_or(QString()),
+                                canEdit_ ? QStringLiteral("1") : QString(),
+                                child.firstName(),
+                                child.lastName(),
+                                child.photoUrl().value_or(QString()),
+                                child.dateOfBirth().toString(Qt::ISODate)};
     if (familyTabBuilder() && familyTabKey_ != familyKey) {
         delete familyTab_;
         familyTab_ = familyTabBuilder()(*container_, child, canEdit_, familySlot_);

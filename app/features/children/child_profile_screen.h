@@ -41,9 +41,8 @@ public:
     QTabBar *tabBar() const { return tabs_; }
     ZumbelAvatar *avatar() const { return avatar_; }
 
-    // The edit sheet's refresh after a save: the child, every school's list,
-    // and the lists of the class it had and of the class it has now.
-    static void refreshAfterEdit(platform::state::ProviderContainer &container, const QString &childId,
+    // The edit sheet's refresh after a save: a change of class is a move.
+    static void refreshAfterEdit(platform::state::ProviderContainer &container,
                                  const std::optional<QString> &formerClassId, const std::optional<QString> &newClassId);
 
 private:
@@ -67,7 +66,7 @@ private:
     ChildDetailsTab *details_;
     QWidget *familySlot_;
     QWidget *familyTab_ = nullptr;
-    std::optional<QString> familyTabKey_;
+    std::optional<QStringList> familyTabKey_;
     std::optional<bool> avatarEditable_;
 };
 

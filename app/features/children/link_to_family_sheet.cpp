@@ -4,6 +4,7 @@
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/billing/billing_providers.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
@@ -192,7 +193,7 @@ QCoro::Task<void> LinkToFamilySheet::linkToExisting()
         auto linking = container->read(billingRepositoryProvider)->assignChildToFamily(childId_, *selectedFamily_);
         co_await std::move(linking);
         if (container)
-            container->invalidate(billing::familiesProvider);
+            reloadAfter(*container, DataWrite::familyLinked);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -231,7 +232,7 @@ QCoro::Task<void> LinkToFamilySheet::createAndLink()
         auto linking = repository->assignChildToFamily(childId, family->id());
         co_await std::move(linking);
         if (container)
-            container->invalidate(billing::familiesProvider);
+            reloadsAfter({DataWrite::familyCreated, DataWrite::familyLinked})(*container);
     } catch (...) {
         failure = std::current_exception();
     }

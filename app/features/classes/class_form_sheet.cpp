@@ -7,6 +7,7 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/features/classes/class_log_config_providers.h"
 #include "app/features/classes/classes_providers.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
@@ -245,8 +246,12 @@ void ClassFormSheet::showEvent(QShowEvent *event)
 QCoro::Task<void> ClassFormSheet::loadConfig()
 {
     QPointer<ClassFormSheet> self(this);
+    // The provider is kept for the run: a failed read would answer every later opening with its error.
+    const auto &held = classLogConfigProvider(class_->id());
+    if (container_->exists(held) && container_->read(held).hasError())
+        container_->invalidate(held);
     try {
-        auto reading = container_->future(classLogConfigProvider(class_->id()));
+        auto reading = container_->future(held);
         const ClassLogConfig config = co_await std::move(reading);
         if (self) {
             config_ = config;
@@ -354,9 +359,8 @@ QCoro::Task<void> ClassFormSheet::save()
             };
             auto saving = saveClassLogConfig(*client, ClassLogConfig(fields));
             co_await std::move(saving);
-            action.forData(
-                [&classId](ProviderContainer &container) { container.invalidate(classLogConfigProvider(*classId)); });
         }
+        action.forData(reloadsAfter(DataWrite::classSaved));
         action.forData(afterSave);
     } catch (...) {
         failure = std::current_exception();

@@ -16,7 +16,7 @@ namespace zumbel {
 extern const platform::state::FutureProviderFamily<ClassLogConfig, QString> classLogConfigProvider;
 
 // Creates or replaces the class's row. Nothing is invalidated here: the
-// caller invalidates classLogConfigProvider of the class. Failures reach the caller.
+// class save around it reloads the class. Failures reach the caller.
 QCoro::Task<void> saveClassLogConfig(platform::backend::BackendClient &client, ClassLogConfig config);
 
 } // namespace zumbel

@@ -14,6 +14,7 @@
 #include "app/features/classes/class_form_sheet.h"
 #include "app/features/classes/class_tile.h"
 #include "app/features/classes/classes_providers.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
@@ -83,9 +84,8 @@ QCoro::Task<void> ManageClassesScreen::showClassSheet(std::optional<SchoolClass>
     auto *host = platform::ui::WindowHost::of(this);
     if (!host || schoolId_.isEmpty())
         co_return;
-    auto opening = ClassFormSheet::open(
-        container_, host, schoolId_, std::move(schoolClass),
-        [](ProviderContainer &container) { container.invalidate(schoolClassesProvider); });
+    auto opening = ClassFormSheet::open(container_, host, schoolId_, std::move(schoolClass),
+                                        reloadsAfter(DataWrite::classSaved));
     co_await std::move(opening);
 }
 
@@ -120,7 +120,7 @@ QCoro::Task<void> ManageClassesScreen::confirmDelete(SchoolClass schoolClass)
         });
         co_return;
     }
-    action.forData([](ProviderContainer &container) { container.invalidate(schoolClassesProvider); });
+    action.forData(reloadsAfter(DataWrite::classDeleted));
 }
 
 void ManageClassesScreen::render()

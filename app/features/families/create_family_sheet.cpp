@@ -6,6 +6,7 @@
 #include "app/features/billing/billing_providers.h"
 #include "app/features/families/families_providers.h"
 #include "app/features/families/family_access.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/busy_button.h"
@@ -104,7 +105,7 @@ QCoro::Task<void> CreateFamilySheet::submit()
         });
         co_return;
     }
-    action.forData([](ProviderContainer &container) { container.invalidate(familiesProvider); });
+    action.forData(reloadsAfter(DataWrite::familyCreated));
     action.forWidget([&](CreateFamilySheet &sheet) {
         ProviderContainer &container = *sheet.container_;
         if (auto *entry = platform::ui::ModalEntry::enclosing(&sheet))

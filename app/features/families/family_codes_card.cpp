@@ -5,6 +5,7 @@
 #include "app/core/widgets/theme_colors.h"
 #include "app/data/repositories/query_rows.h"
 #include "app/features/families/families_providers.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/backend/backend_client.h"
@@ -188,7 +189,7 @@ QCoro::Task<void> FamilyCodesCard::regenerate()
         });
         co_return;
     }
-    action.forData([](ProviderContainer &container) { container.invalidate(familiesProvider); });
+    action.forData(reloadsAfter(DataWrite::familySaved));
     action.forWidget([&texts](FamilyCodesCard &card) {
         if (auto *window = platform::ui::WindowHost::of(&card))
             window->showMessage(platform::ui::MessageBarRequest(texts->text(QStringLiteral("newFamilyCodeGenerated"))));
@@ -214,7 +215,7 @@ QCoro::Task<bool> writeDebtorCode(QPointer<ProviderContainer> container, QPointe
         co_return false;
     }
     if (container)
-        container->invalidate(familiesProvider);
+        reloadAfter(*container, DataWrite::familySaved);
     co_return true;
 }
 

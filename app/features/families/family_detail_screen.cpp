@@ -19,6 +19,7 @@
 #include "app/features/families/family_texts.h"
 #include "app/features/families/link_child_sheet.h"
 #include "app/features/families/parent_sheet.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/backend/backend_client.h"
@@ -88,8 +89,7 @@ void FamilyDetailScreen::refresh(ProviderContainer &container, const QString &fa
     container.invalidate(familyAssignmentsProvider(familyId));
 }
 
-QCoro::Task<void> FamilyDetailScreen::removeParent(QPointer<ProviderContainer> container, QString familyId,
-                                                   QString parentId)
+QCoro::Task<void> FamilyDetailScreen::removeParent(QPointer<ProviderContainer> container, QString parentId)
 {
     auto calling = container->read(backendClientProvider)
                        ->rpc(QStringLiteral("delete_parent_and_unlink"),
@@ -97,12 +97,10 @@ QCoro::Task<void> FamilyDetailScreen::removeParent(QPointer<ProviderContainer> c
     co_await std::move(calling);
     if (!container)
         co_return;
-    container->invalidate(familyParentsProvider(familyId));
-    container->invalidate(familiesProvider);
+    reloadAfter(*container, DataWrite::parentSaved);
 }
 
-QCoro::Task<void> FamilyDetailScreen::unlinkChild(QPointer<ProviderContainer> container, QString familyId,
-                                                  QString childId)
+QCoro::Task<void> FamilyDetailScreen::unlinkChild(QPointer<ProviderContainer> container, QString childId)
 {
     platform::backend::BackendClient *client = container->read(backendClientProvider);
     auto unlinking =
@@ -114,9 +112,7 @@ QCoro::Task<void> FamilyDetailScreen::unlinkChild(QPointer<ProviderContainer> co
     co_await std::move(leaving);
     if (!container)
         co_return;
-    container->invalidate(familyChildrenProvider(familyId));
-    container->invalidate(familiesProvider);
-    container->invalidate(childDetailProvider(childId));
+    reloadAfter(*container, DataWrite::familyUnlinked);
 }
 
 void FamilyDetailScreen::openParentSheet(std::optional<ParentRecord> parent)
@@ -161,9 +157,7 @@ void FamilyDetailScreen::confirmRemoveParent(const ParentRecord &parent)
     if (parent.userId())
         message += QStringLiteral("\n\n") + texts->text(QStringLiteral("removeParentRevokes"));
     confirmRemoval(texts->text(QStringLiteral("removeParentTitle")), message,
-                   [container = QPointer(container_), familyId = familyId_, id = parent.id()] {
-                       return removeParent(container, familyId, id);
-                   });
+                   [container = QPointer(container_), id = parent.id()] { return removeParent(container, id); });
 }
 
 void FamilyDetailScreen::confirmUnlinkChild(const Child &child)
@@ -172,9 +166,7 @@ void FamilyDetailScreen::confirmUnlinkChild(const Child &child)
     confirmRemoval(texts->text(QStringLiteral("removeFromFamilyTitle")),
                    texts->format(QStringLiteral("unlinkChildQuestion"), {{QStringLiteral("name"), child.fullName()}}) +
                        QStringLiteral("\n\n") + texts->text(QStringLiteral("unlinkChildNotDeleted")),
-                   [container = QPointer(container_), familyId = familyId_, id = child.id()] {
-                       return unlinkChild(container, familyId, id);
-                   });
+                   [container = QPointer(container_), id = child.id()] { return unlinkChild(container, id); });
 }
 
 void FamilyDetailScreen::render()

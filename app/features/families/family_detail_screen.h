@@ -41,10 +41,8 @@ public:
     // Unlinking drops the child's guardian links before its family id, so a
     // failure between the two leaves the child in the family, and pressing
     // again completes it.
-    static QCoro::Task<void> removeParent(QPointer<platform::state::ProviderContainer> container, QString familyId,
-                                          QString parentId);
-    static QCoro::Task<void> unlinkChild(QPointer<platform::state::ProviderContainer> container, QString familyId,
-                                         QString childId);
+    static QCoro::Task<void> removeParent(QPointer<platform::state::ProviderContainer> container, QString parentId);
+    static QCoro::Task<void> unlinkChild(QPointer<platform::state::ProviderContainer> container, QString childId);
     // Reloads the four lists without waiting.
     static void refresh(platform::state::ProviderContainer &container, const QString &familyId);
 

@@ -9,6 +9,7 @@
 #include "app/features/families/family_access.h"
 #include "app/features/families/family_detail_parts.h"
 #include "app/features/families/family_texts.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
@@ -377,8 +378,7 @@ QCoro::Task<bool> FamilyTab::linkTo(QPointer<ProviderContainer> container, QStri
     }
     if (!container)
         co_return false;
-    container->invalidate(childDetailProvider(childId));
-    container->invalidate(familiesProvider);
+    reloadAfter(*container, DataWrite::familyLinked);
     co_return true;
 }
 

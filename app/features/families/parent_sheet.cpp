@@ -8,6 +8,7 @@
 #include "app/features/billing/billing_providers.h"
 #include "app/features/families/families_providers.h"
 #include "app/features/families/family_access.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/backend/backend_client.h"
@@ -151,9 +152,7 @@ ParentSheet::ParentSheet(ProviderContainer &container, QString familyId, std::op
 QCoro::Task<void> ParentSheet::open(ProviderContainer *container, platform::ui::WindowHost *host, QString familyId,
                                     std::optional<ParentRecord> record)
 {
-    auto *sheet = new ParentSheet(*container, familyId, std::move(record), [familyId](ProviderContainer &scope) {
-        scope.invalidate(familyParentsProvider(familyId));
-    });
+    auto *sheet = new ParentSheet(*container, familyId, std::move(record), reloadsAfter(DataWrite::parentSaved));
     platform::ui::SheetOptions options;
     options.height = platform::ui::SheetOptions::Height::Fraction;
     options.initialFraction = 0.85;

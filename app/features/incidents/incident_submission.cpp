@@ -6,6 +6,7 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/incidents/incident_providers.h"
+#include "app/features/shell/write_reloads.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/transient.h"
 #include "platform/core/date_time.h"
@@ -180,8 +181,7 @@ QCoro::Task<SubmissionOutcome> submitIncident(QPointer<ProviderContainer> contai
             if (rowsFailure)
                 std::rethrow_exception(rowsFailure);
         }
-        alive(container).invalidateFamily(adminIncidentsListProvider);
-        alive(container).invalidateFamily(childIncidentsListProvider);
+        reloadAfter(alive(container), DataWrite::incidentReported);
     } catch (...) {
         outcome.result = SubmissionOutcome::Result::Failed;
         outcome.failure = std::current_exception();

@@ -9,6 +9,7 @@
 #include "app/features/messages/message_styles.h"
 #include "app/features/messages/messages_app_bar.h"
 #include "app/features/messages/thread_input_bar.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
@@ -315,6 +316,8 @@ QCoro::Task<void> ThreadScreen::send()
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!failure)
+        action.forData(reloadsAfter(DataWrite::messageSent));
     action.forWidget([&](ThreadScreen &screen) {
         if (!failure)
             return screen.scrollToBottom();
@@ -350,10 +353,7 @@ QCoro::Task<void> ThreadScreen::changeClosed(QString change)
                  platform::core::errorText(std::current_exception()));
         co_return;
     }
-    action.forData([&id](ProviderContainer &container) {
-        container.invalidate(threadClosedProvider(id));
-        container.invalidate(messageThreadsProvider);
-    });
+    action.forData(reloadsAfter(DataWrite::threadClosed));
 }
 
 } // namespace zumbel

@@ -6,6 +6,7 @@
 #include "app/features/photos/photo_detail_dialog.h"
 #include "app/features/photos/photo_providers.h"
 #include "app/features/photos/photo_tile.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
 #include "platform/ui/confirm_dialog.h"
@@ -303,7 +304,7 @@ QCoro::Task<void> PhotoGalleryScreen::sharePhotos()
     auto pushing = container_->read(routerProvider)->pushForResult(QStringLiteral("/photos/upload"));
     const std::optional<QVariant> result = co_await std::move(pushing);
     if (result && result->typeId() == QMetaType::Bool && result->toBool())
-        action.forData([](ProviderContainer &container) { container.invalidate(schoolPhotosProvider); });
+        action.forData(reloadsAfter(DataWrite::photoUploaded));
 }
 
 QCoro::Task<void> PhotoGalleryScreen::deletePhoto(QJsonObject row)
@@ -330,7 +331,7 @@ QCoro::Task<void> PhotoGalleryScreen::deletePhoto(QJsonObject row)
         // Not reported; the list stays as it was.
         co_return;
     }
-    action.forData([](ProviderContainer &container) { container.invalidate(schoolPhotosProvider); });
+    action.forData(reloadsAfter(DataWrite::photoDeleted));
 }
 
 } // namespace zumbel

@@ -8,6 +8,7 @@
 #include "app/features/photos/photo_upload_batch.h"
 #include "app/features/photos/picked_photos.h"
 #include "app/features/photos/tag_children_sheet.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/auto_grow_text_edit.h"
 #include "platform/ui/badge.h"
@@ -336,7 +337,7 @@ QCoro::Task<void> PhotoUploadScreen::upload()
     const UploadCounts counts = co_await std::move(sending);
     // The gallery shows what was stored even when this screen was left meanwhile.
     if (counts.uploaded > 0)
-        action.forData([](ProviderContainer &container) { container.invalidate(schoolPhotosProvider); });
+        action.forData(reloadsAfter(DataWrite::photoUploaded));
     // Leaving the screen lets the upload finish without a word.
     if (!self)
         co_return;

@@ -9,6 +9,7 @@
 #include "app/features/profile/profile_field_row.h"
 #include "app/features/profile/profile_header.h"
 #include "app/features/profile/theme_selector_card.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/date_time.h"
 #include "platform/core/errors.h"
@@ -61,12 +62,6 @@ platform::ui::SectionCard *infoCard(QWidget *parent)
     auto *card = new platform::ui::SectionCard(QString(), parent);
     card->contentLayout()->setSpacing(4);
     return card;
-}
-
-// The calendar reads the school's staff birthdays again when it next shows them.
-void refreshStaffBirthdays(ProviderContainer &container, const QString &schoolId)
-{
-    container.invalidate(staffBirthdaysProvider(schoolId));
 }
 
 } // namespace
@@ -409,12 +404,7 @@ QCoro::Task<void> ProfileScreen::pickBirthday()
         failure = std::current_exception();
     }
     if (!failure)
-        action.forData([](ProviderContainer &container) {
-            const std::optional<AppUser> now = heldUser(container.read(authNotifierProvider));
-            const QString schoolId = now ? now->schoolId().value_or(QString()) : QString();
-            if (!schoolId.isEmpty())
-                refreshStaffBirthdays(container, schoolId);
-        });
+        action.forData(reloadsAfter(DataWrite::ownProfileSaved));
     action.forWidget([&](ProfileScreen &screen) {
         if (failure) {
             screen.showMessage(texts->text(QStringLiteral("failedToSaveBirthday")) +

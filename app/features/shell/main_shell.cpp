@@ -4,19 +4,10 @@
 #include "app/core/sync/connectivity_providers.h"
 #include "app/core/sync/sync_worker.h"
 #include "app/core/widgets/mascot_view.h"
-#include "app/features/announcements/announcement_providers.h"
 #include "app/features/auth/auth_providers.h"
-#include "app/features/billing/billing_providers.h"
-#include "app/features/children/children_providers.h"
-#include "app/features/classes/class_log_config_providers.h"
-#include "app/features/classes/classes_providers.h"
-#include "app/features/daily_log/daily_log_providers.h"
-#include "app/features/dashboard/dashboard_providers.h"
-#include "app/features/families/families_providers.h"
-#include "app/features/incidents/incident_providers.h"
-#include "app/features/messages/message_providers.h"
 #include "app/features/school/school_providers.h"
 #include "app/features/shell/sync_pending_banner.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/bottom_navigation_bar.h"
 #include "platform/ui/navigation_rail.h"
@@ -102,29 +93,7 @@ void MainShell::tellAboutDatabaseReset()
 
 void MainShell::refreshAfterReconnection(ProviderContainer &container)
 {
-    container.invalidate(schoolClassesProvider);
-    container.invalidateFamily(schoolChildrenProvider);
-    container.invalidateFamily(classChildrenProvider);
-    container.invalidate(incidentsNotifierProvider);
-    container.invalidateFamily(adminIncidentsListProvider);
-    container.invalidateFamily(childIncidentsListProvider);
-    container.invalidate(families::familiesProvider);
-    container.invalidate(schoolModulesProvider);
-    container.invalidate(schoolHolidaysProvider);
-    container.invalidate(classDailyLogNotifierProvider);
-    container.invalidateFamily(classLogsProvider);
-    // Kept for the run: a read that failed offline would hide sections online too.
-    container.invalidateFamily(classLogConfigProvider);
-    container.invalidate(messageThreadsProvider);
-    container.invalidate(announcementsNotifierProvider);
-    // The four figures, not the billing summary.
-    container.invalidate(dashboardAttendanceProvider);
-    container.invalidate(dashboardIncidentCountProvider);
-    container.invalidate(dashboardUnreadProvider);
-    container.invalidate(dashboardChildrenCountProvider);
-    // A billing settings form that could not read its values reads them now.
-    container.invalidate(billingSettingsProvider);
-    container.invalidate(siblingDiscountRulesProvider);
+    reloadAfter(container, DataWrite::reconnected);
 }
 
 void MainShell::render()

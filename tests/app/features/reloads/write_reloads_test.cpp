@@ -1,0 +1,499 @@
+// After each kind of write, made through its own screen against the stand-in,
+// the screens that show the changed data and were open before it show the new
+// data (read from their widgets).
+#include "app/core/widgets/keyed_column.h"
+#include "app/features/admin/staff_edit_sheet.h"
+#include "app/features/admin/staff_tile.h"
+#include "app/features/billing/fee_template_tile.h"
+#include "app/features/calendar/calendar_day_tiles.h"
+#include "app/features/calendar/calendar_screen.h"
+#include "app/features/children/add_child_screen.h"
+#include "app/features/children/child_profile_screen.h"
+#include "app/features/classes/class_form_sheet.h"
+#include "app/features/classes/class_tile.h"
+#include "app/features/classes/manage_classes_screen.h"
+#include "app/features/daily_log/daily_log_providers.h"
+#include "app/features/dashboard/stat_card.h"
+#include "app/features/incidents/incident_submission.h"
+#include "platform/desktop/fake_connectivity_source.h"
+#include "platform/ui/chip_button.h"
+#include "platform/ui/choice_chips.h"
+#include "platform/ui/month_calendar.h"
+#include "platform/ui/pull_to_refresh.h"
+#include "tests/app/features/families/family_fixture.h"
+
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QToolButton>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace zumbel;
+using namespace zumbel::test;
+using platform::desktop::ConnectionType;
+
+namespace {
+
+struct ReloadsFixture : FamilyFixture {
+    using FamilyFixture::FamilyFixture;
+
+    bool visible(const QString &name) const
+    {
+        auto *widget = find(name);
+        return widget && widget->isVisibleTo(&window);
+    }
+    int shownWithPrefix(const QString &prefix) const
+    {
+        int count = 0;
+        for (QWidget *widget : window.findChildren<QWidget *>(QRegularExpression(u'^' + prefix)))
+            count += widget->isVisibleTo(&window) ? 1 : 0;
+        return count;
+    }
+    // Opens location over the screen shown now; the write happens there.
+    void over(const QString &location)
+    {
+        router->push(location);
+        ASSERT_TRUE(waitFor(location));
+    }
+    // Back to the screen that was open before the write.
+    void back(const QString &location)
+    {
+        router->pop();
+        ASSERT_TRUE(waitFor(location));
+    }
+    void confirm()
+    {
+        ASSERT_TRUE(waitForModal(QStringLiteral("confirmAccept")));
+        clickInModal(QStringLiteral("confirmAccept"));
+    }
+    void familyTab(const QString &kid)
+    {
+        auto *profile = open<ChildProfileScreen>("/child/" + kid, "childProfileScreen");
+        ASSERT_NE(profile, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return profile->tabBar()->count() == 2 && find("familyTab"); }));
+        profile->tabBar()->setCurrentIndex(1);
+    }
+    // The family tab's labels, joined.
+    QString familyTabText() const
+    {
+        QStringList texts;
+        if (auto *tab = find("familyTab"))
+            for (QLabel *label : tab->findChildren<QLabel *>())
+                texts << label->text();
+        return texts.join(u'\n');
+    }
+    // A child added through the add-child screen, left without a family
+    // unless familyName names one to create.
+    void addChildThroughScreen(const QString &firstName, const QString &familyName = {})
+    {
+        over("/add-child?classId=" + school.classId);
+        auto *screen = get<AddChildScreen>("addChildScreen");
+        type("addChildFirstName", firstName);
+        type("addChildLastName", "Dlamini");
+        choose(get<QComboBox>("addChildGender"), "Female");
+        screen->pickDob();
+        pickDate(QDate::currentDate().addYears(-3));
+        ASSERT_TRUE(waitUntil([&] { return screen->dateOfBirth().has_value(); }));
+        click("addChildSubmit");
+        if (familyName.isEmpty()) {
+            ASSERT_TRUE(waitForModal("linkFamilySkip"));
+            clickInModal("linkFamilySkip");
+        } else {
+            ASSERT_TRUE(waitForModal("linkFamilyToNew"));
+            clickInModal("linkFamilyToNew");
+            QTest::keyClicks(inModal<QLineEdit>("linkFamilyName"), familyName);
+            clickInModal("linkFamilyCreate");
+        }
+        ASSERT_TRUE(waitUntil([&] { return top() == nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return count("children?select=id&school_id=eq." + school.schoolId) == 1; }));
+    }
+    CalendarScreen *calendar() const { return find<CalendarScreen>("calendarScreen"); }
+    bool calendarSettled() const
+    {
+        return calendar() && calendar()->selectedClassId() && visible("calendarDaySummary") &&
+            !visible("calendarDayShimmer") && transport->inFlight() == 0;
+    }
+    void pageTo(const QDate &month) { calendar()->monthView()->setCurrentPage(month.year(), month.month()); }
+    // An unpaid line due days ago (negative: ahead), on a fee of its own.
+    QString dueLine(int daysAgo)
+    {
+        const QString household = family("Smith Household");
+        const QString kid = child(household, "Ava");
+        const QString fee = serviceInsert("fees",
+                                          {{"school_id", school.schoolId},
+                                           {"name", "Tuition"},
+                                           {"due_date", QDate::currentDate().addDays(-daysAgo).toString(Qt::ISODate)}})
+                                .value("id")
+                                .toString();
+        return serviceInsert("fee_assignments",
+                             {{"fee_id", fee},
+                              {"child_id", kid},
+                              {"base_amount", 300},
+                              {"final_amount", 300},
+                              {"status", "pending"}})
+            .value("id")
+            .toString();
+    }
+    // The connection goes and comes back.
+    void reconnect()
+    {
+        scope.connectivity().setTypes({ConnectionType::None});
+        scope.connectivity().setTypes({ConnectionType::Wifi});
+    }
+    QString roleRow(const QString &userId) const
+    {
+        return serviceSelect("user_roles?school_id=eq." + school.schoolId + "&user_id=eq." + userId)
+            .at(0)["id"]
+            .toString();
+    }
+    void staffTab()
+    {
+        ASSERT_TRUE(waitUntil([&] { return find<QTabBar>("staffTabs") != nullptr; }));
+        get<QTabBar>("staffTabs")->setCurrentIndex(1);
+    }
+
+    QString childId;
+    QString familyId;
+    QString line;
+    QString other;
+    int before = 0;
+};
+
+// One write: the screens to open first, the write through its own screen,
+// and what those screens show once they have caught up.
+struct ReloadCase {
+    const char *name;
+    std::function<void(ReloadsFixture &)> open;
+    std::function<void(ReloadsFixture &)> write;
+    std::function<bool(ReloadsFixture &)> shows;
+};
+
+void editClass(ReloadsFixture &f)
+{
+    auto *screen = f.get<ManageClassesScreen>("manageClassesScreen");
+    ASSERT_TRUE(waitUntil([&] { return screen->tiles()->keys().contains(f.school.classId); }));
+    emit static_cast<ClassTile *>(screen->tiles()->row(f.school.classId))->editRequested();
+    ASSERT_TRUE(f.waitForModal("classFormName"));
+}
+
+void openClassEdit(ReloadsFixture &f)
+{
+    f.over("/admin/classes");
+    editClass(f);
+}
+
+std::vector<ReloadCase> reloadCases()
+{
+    return {
+        {"ClassEditedShowsInTheClassHeader",
+         [](ReloadsFixture &f) {
+             f.open("/classes/" + f.school.classId, "classDetailScreen");
+             ASSERT_TRUE(waitUntil([&] { return !f.shown("classDetailName").isEmpty(); }));
+         },
+         [](ReloadsFixture &f) {
+             openClassEdit(f);
+             f.inModal<QLineEdit>("classFormName")->setText("Owls");
+             f.inModal<QLineEdit>("classFormCapacity")->setText("12");
+             f.clickInModal("classFormSave");
+             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             f.back("/classes/" + f.school.classId);
+         },
+         [](ReloadsFixture &f) {
+             return f.shown("classDetailName") == "Owls" && f.shown("classDetailCapacityPill").contains("12");
+         }},
+        {"ChildLinkedOnTheFamilyPageShowsInItsProfile",
+         [](ReloadsFixture &f) {
+             f.familyId = f.family("Botha Family");
+             f.childId = f.child(std::nullopt, "Mia");
+             f.familyTab(f.childId);
+             ASSERT_TRUE(waitUntil([&] { return f.visible("familyTabCreate"); }));
+         },
+         [](ReloadsFixture &f) {
+             f.over("/families/" + f.familyId);
+             ASSERT_TRUE(waitUntil([&] { return f.visible("familyLinkChild"); }));
+             f.click("familyLinkChild");
+             ASSERT_TRUE(f.waitForModal("linkCandidate_" + f.childId));
+             f.clickInModal("linkCandidate_" + f.childId);
+             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             f.back("/child/" + f.childId);
+         },
+         [](ReloadsFixture &f) { return !f.visible("familyTabCreate") && f.visible("familyTabChild_" + f.childId); }},
+        {"ChildUnlinkedOnTheFamilyPageShowsInItsProfile",
+         [](ReloadsFixture &f) {
+             f.familyId = f.family("Botha Family");
+             f.childId = f.child(f.familyId, "Mia");
+             f.familyTab(f.childId);
+             ASSERT_TRUE(waitUntil([&] { return f.visible("familyTabChild_" + f.childId); }));
+         },
+         [](ReloadsFixture &f) {
+             f.over("/families/" + f.familyId);
+             ASSERT_TRUE(waitUntil([&] { return f.visible("familyChild_" + f.childId); }));
+             QTest::mouseClick(f.get("familyChild_" + f.childId)->findChild<QToolButton *>("familyChildUnlink"),
+                               Qt::LeftButton);
+             f.confirm();
+             ASSERT_TRUE(waitUntil([&] { return f.childRow(f.childId).value("family_id").isNull(); }));
+             f.back("/child/" + f.childId);
+         },
+         [](ReloadsFixture &f) { return f.visible("familyTabCreate") && !f.find("familyTabChild_" + f.childId); }},
+        {"SurnameEditedShowsInTheFamilyTab",
+         [](ReloadsFixture &f) {
+             f.childId = f.child(std::nullopt, "Mia");
+             f.familyTab(f.childId);
+             ASSERT_TRUE(waitUntil([&] { return f.visible("familyTabCreate"); }));
+         },
+         [](ReloadsFixture &f) {
+             f.click("childProfileEdit");
+             ASSERT_TRUE(f.waitForModal("editChildSheet"));
+             f.inModal<QLineEdit>("editChildFirstName")->setText("Lerato");
+             f.inModal<QLineEdit>("editChildLastName")->setText("Mokoena");
+             f.choose(f.inModal<QComboBox>("editChildGender"), "Female");
+             f.clickInModal("editChildSave");
+             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             ASSERT_TRUE(waitUntil([&] { return f.shown("childProfileName") == "Lerato Mokoena"; }));
+             // The family it makes is named after the surname it has now.
+             f.click("familyTabCreate");
+             ASSERT_TRUE(waitUntil([&] { return !f.childRow(f.childId).value("family_id").isNull(); }));
+         },
+         [](ReloadsFixture &f) {
+             const QString familyId = f.childRow(f.childId).value("family_id").toString();
+             return !familyId.isEmpty() &&
+                 f.row("families", familyId).value("display_name").toString() == "Mokoena Family" &&
+                 f.visible("familyTabChild_" + f.childId);
+         }},
+        {"FamilyCreatedWhileAddingAChildShowsInTheFamiliesTab",
+         [](ReloadsFixture &f) {
+             f.open("/families", "familiesScreen");
+             ASSERT_TRUE(waitUntil([&] { return f.visible("familiesEmpty"); }));
+         },
+         [](ReloadsFixture &f) {
+             f.addChildThroughScreen("Thandi", "Dlamini Family");
+             f.router->go("/families");
+             ASSERT_TRUE(f.waitFor("/families"));
+         },
+         [](ReloadsFixture &f) { return f.shownWithPrefix("familyCard_") == 1 && !f.visible("familiesEmpty"); }},
+        {"ChildAddedShowsInTheClassCardCount",
+         [](ReloadsFixture &f) {
+             f.open("/classes", "classListScreen");
+             ASSERT_TRUE(waitUntil([&] { return f.shown("classCardChildren") == "0 children"; }));
+         },
+         [](ReloadsFixture &f) {
+             f.addChildThroughScreen("Thandi");
+             f.router->go("/classes");
+             ASSERT_TRUE(f.waitFor("/classes"));
+         },
+         [](ReloadsFixture &f) { return f.shown("classCardChildren") == "1 children"; }},
+        {"LogSectionsThatFailedToReadAreReadOnTheNextOpening",
+         [](ReloadsFixture &f) {
+             f.over("/admin/classes");
+             ASSERT_TRUE(waitUntil([&] { return f.transport->inFlight() == 0; }));
+             f.failNext("GET", "class_daily_log_config");
+             editClass(f);
+             ASSERT_TRUE(waitUntil([&] { return f.failuresLeft() == 0 && f.transport->inFlight() == 0; }));
+             QTest::keyClick(f.top(), Qt::Key_Escape);
+             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+         },
+         editClass,
+         [](ReloadsFixture &f) {
+             return f.inModal("classFormToggles") && f.inModal("classFormToggles")->isVisibleTo(f.top());
+         }},
+        {"AttendanceLoggedShowsInTheCalendar",
+         [](ReloadsFixture &f) {
+             f.childId = f.child(std::nullopt, "Mia");
+             f.open("/calendar", "calendarScreen");
+             ASSERT_TRUE(waitUntil([&] { return f.calendarSettled(); }));
+             ASSERT_FALSE(f.find("calendarPresentChip"));
+         },
+         [](ReloadsFixture &f) {
+             f.over("/daily-log/" + f.school.classId);
+             ASSERT_TRUE(waitUntil([&] {
+                 auto *button = f.find<QPushButton>("dailyLogAllPresent");
+                 return button && button->isVisibleTo(&f.window) && button->isEnabled() &&
+                     f.find("dailyLogTile_" + f.childId) &&
+                     classDailyLogNotifierProvider.notifier(f.scope.container())
+                         ->hasLoaded(f.school.classId, QDate::currentDate()) &&
+                     f.transport->inFlight() == 0;
+             }));
+             // The list takes the loaded day on its next render.
+             QCoreApplication::processEvents();
+             f.get<QPushButton>("dailyLogAllPresent")->click();
+             ASSERT_TRUE(waitUntil([&] { return f.count("daily_logs?select=id&child_id=eq." + f.childId) == 1; }));
+             ASSERT_TRUE(waitUntil([&] { return f.transport->inFlight() == 0; }));
+             f.back("/calendar");
+             // Tapping today again.
+             f.calendar()->chooseDay(QDate::currentDate());
+         },
+         [](ReloadsFixture &f) {
+             auto *chip = f.find<StatChip>("calendarPresentChip");
+             return chip && chip->text() == "1 present";
+         }},
+        {"EventSavedIntoAMonthViewedBeforeShowsThere",
+         [](ReloadsFixture &f) {
+             f.open("/calendar", "calendarScreen");
+             ASSERT_TRUE(waitUntil([&] { return f.calendarSettled(); }));
+             const QDate next = QDate::currentDate().addMonths(1);
+             f.pageTo(next);
+             f.calendar()->chooseDay(QDate(next.year(), next.month(), 15));
+             ASSERT_TRUE(waitUntil([&] { return f.calendarSettled(); }));
+             f.pageTo(QDate::currentDate());
+             ASSERT_TRUE(waitUntil([&] { return f.calendarSettled(); }));
+         },
+         [](ReloadsFixture &f) {
+             // The form starts on the chosen day, in the month viewed before.
+             f.click("calendarAddEvent");
+             ASSERT_TRUE(f.waitForModal("eventTitleField"));
+             QTest::keyClicks(f.inModal<QLineEdit>("eventTitleField"), "Sports day");
+             f.clickInModal("eventSaveButton");
+             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             ASSERT_EQ(f.count("calendar_events?select=id&school_id=eq." + f.school.schoolId), 1);
+             f.pageTo(QDate::currentDate().addMonths(1));
+         },
+         [](ReloadsFixture &f) { return f.window.findChildren<EventTile *>().size() == 1; }},
+        {"IncidentReportedShowsInTheDashboard",
+         [](ReloadsFixture &f) {
+             f.childId = f.child(std::nullopt, "Mia");
+             f.open("/home", "dashboardScreen");
+             ASSERT_TRUE(waitUntil([&] {
+                 return f.find<StatCard>("dashboardStatSlot2") && f.get<StatCard>("dashboardStatSlot2")->value() == "0";
+             }));
+         },
+         [](ReloadsFixture &f) {
+             // What the report form's "Submit Report" runs.
+             IncidentSubmission report;
+             report.childId = f.childId;
+             report.severity = "minor";
+             report.occurredAt = QDateTime::currentDateTime();
+             report.description = "Fell off the swing";
+             report.actionTaken = "Ice pack";
+             const SubmissionOutcome outcome = runTask(submitIncident(&f.scope.container(), report));
+             ASSERT_EQ(outcome.result, SubmissionOutcome::Result::Saved);
+         },
+         [](ReloadsFixture &f) { return f.get<StatCard>("dashboardStatSlot2")->value() == "1"; }},
+        {"InvoiceCancelledLeavesTheOverdueList",
+         [](ReloadsFixture &f) {
+             f.line = f.dueLine(3);
+             f.over("/billing/overdue");
+             ASSERT_TRUE(waitUntil([&] { return f.visible("overdueTile_" + f.line); }));
+         },
+         [](ReloadsFixture &f) {
+             f.click("overdueTile_" + f.line);
+             ASSERT_TRUE(waitUntil([&] { return f.visible("invoiceCancel"); }));
+             f.click("invoiceCancel");
+             f.confirm();
+             ASSERT_TRUE(
+                 waitUntil([&] { return f.row("fee_assignments", f.line).value("status").toString() == "cancelled"; }));
+             f.back("/billing/overdue");
+         },
+         [](ReloadsFixture &f) { return !f.find("overdueTile_" + f.line) && f.visible("overdueEmpty"); }},
+        {"RoleChangedShowsInTheAuditLog",
+         [](ReloadsFixture &f) {
+             const TestUser teacher = signUpUser("teacher");
+             grantRole(teacher, f.school.schoolId, "teacher", f.school.classId);
+             f.other = f.roleRow(teacher.id);
+             f.over("/admin/audit");
+             ASSERT_TRUE(waitUntil([&] { return f.shownWithPrefix("auditTile_") > 0; }));
+             ASSERT_TRUE(waitUntil([&] { return f.transport->inFlight() == 0; }));
+             f.before = f.shownWithPrefix("auditTile_");
+         },
+         [](ReloadsFixture &f) {
+             f.over("/admin/staff");
+             f.staffTab();
+             ASSERT_TRUE(waitUntil([&] { return f.visible("staffTile_" + f.other) && f.transport->inFlight() == 0; }));
+             emit f.get<StaffTile>("staffTile_" + f.other)->tapped();
+             ASSERT_TRUE(f.waitForModal("staffEditSave"));
+             QTest::mouseClick(f.top()->findChild<platform::ui::ChoiceChips *>()->chip("headmaster"), Qt::LeftButton);
+             f.clickInModal("staffEditSave");
+             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             f.back("/admin/audit");
+         },
+         [](ReloadsFixture &f) { return f.shownWithPrefix("auditTile_") > f.before; }},
+        {"StaffJoinedElsewhereShowsAfterAPull",
+         [](ReloadsFixture &f) {
+             f.over("/admin/staff");
+             f.staffTab();
+             ASSERT_TRUE(waitUntil([&] { return f.shownWithPrefix("staffTile_") == 1; }));
+         },
+         [](ReloadsFixture &f) {
+             // A teacher redeems a code on another device.
+             const TestUser teacher = signUpUser("teacher");
+             grantRole(teacher, f.school.schoolId, "teacher", f.school.classId);
+             f.other = f.roleRow(teacher.id);
+             runTask(f.get<platform::ui::PullToRefresh>("currentStaffPull")->refresh());
+         },
+         [](ReloadsFixture &f) { return f.visible("staffTile_" + f.other); }},
+        {"FeeTemplatesUnreadOfflineAreReadOnReconnection",
+         [](ReloadsFixture &f) {
+             // Unreachable, the list answers the (empty) local copy.
+             f.failNext("GET", "fee_templates");
+             f.over("/billing/templates");
+             ASSERT_TRUE(waitUntil([&] { return f.failuresLeft() == 0 && f.transport->inFlight() == 0; }));
+         },
+         [](ReloadsFixture &f) {
+             serviceInsert("fee_templates",
+                           {{"school_id", f.school.schoolId}, {"name", "Tuition"}, {"base_amount", 1500}});
+             f.reconnect();
+         },
+         [](ReloadsFixture &f) { return f.window.findChildren<FeeTemplateTile *>().size() == 1; }},
+        {"CalendarUnreadOfflineIsReadOnReconnection",
+         [](ReloadsFixture &f) {
+             const QString childId = f.child(std::nullopt, "Mia");
+             serviceInsert("daily_logs",
+                           {{"child_id", childId},
+                            {"school_id", f.school.schoolId},
+                            {"class_id", f.school.classId},
+                            {"log_date", QDate::currentDate().toString(Qt::ISODate)},
+                            {"is_present", true}});
+             ASSERT_TRUE(waitUntil([&] { return f.transport->inFlight() == 0; }));
+             // The dashboard may read the day's logs meanwhile too.
+             f.failNext("GET", "daily_logs", 3);
+             f.open("/calendar", "calendarScreen");
+             ASSERT_TRUE(waitUntil([&] { return f.failuresLeft() == 0 && f.calendarSettled(); }));
+         },
+         [](ReloadsFixture &f) {
+             f.transport->answer = nullptr;
+             f.reconnect();
+         },
+         [](ReloadsFixture &f) {
+             auto *chip = f.find<StatChip>("calendarPresentChip");
+             return chip && chip->text() == "1 present";
+         }},
+        {"OverdueListUnreadOfflineIsReadOnReconnection",
+         [](ReloadsFixture &f) {
+             ASSERT_TRUE(waitUntil([&] { return f.transport->inFlight() == 0; }));
+             f.failNext("GET", "fees");
+             f.over("/billing/overdue");
+             ASSERT_TRUE(waitUntil([&] { return f.failuresLeft() == 0 && f.transport->inFlight() == 0; }));
+         },
+         [](ReloadsFixture &f) {
+             f.line = f.dueLine(3);
+             f.reconnect();
+         },
+         [](ReloadsFixture &f) { return f.visible("overdueTile_" + f.line); }},
+    };
+}
+
+void PrintTo(const ReloadCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class WriteReloads : public testing::TestWithParam<ReloadCase> { };
+
+TEST_P(WriteReloads, ScreensOpenBeforeTheWriteShowItAfter)
+{
+    const ReloadCase &c = GetParam();
+    ReloadsFixture f;
+    c.open(f);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    ASSERT_FALSE(c.shows(f)) << "shown before the write";
+    c.write(f);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    EXPECT_TRUE(waitUntil([&] { return c.shows(f); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWrite, WriteReloads, testing::ValuesIn(reloadCases()),
+                         [](const testing::TestParamInfo<ReloadCase> &row) { return std::string(row.param.name); });
+
+} // namespace

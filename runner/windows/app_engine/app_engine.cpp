@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFont>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSettings>
@@ -268,6 +269,13 @@ ZumbelViewControllerRef ZumbelViewControllerCreate(int width, int height, Zumbel
     engine->application = std::make_unique<QApplication>(engine->argc, engine->argv.data());
     QApplication::setApplicationName(zumbel::appName());
     QApplication::setOrganizationName(QStringLiteral("Zumbel"));
+    // Outline fonts only. Qt takes a font GDI reports without outlines at its
+    // one size (under wine the host's colour emoji font is one, 128 pixels
+    // high), so a line that falls back to it for an emoji grows that tall;
+    // Windows' own emoji font has outlines.
+    QFont font = QApplication::font();
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::ForceOutline));
+    QApplication::setFont(font);
 
     // A child of the message-only window until the program adopts it.
     HWND view = CreateWindowExW(0, kViewClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width, height,

@@ -12,11 +12,14 @@
 #include "platform/ui/bottom_navigation_bar.h"
 #include "platform/ui/navigation_rail.h"
 #include "shared/shared_preferences_provider.h"
+#include "tests/app/support/app_screen_fixture.h"
 #include "tests/app/support/app_test_scope.h"
+#include "tests/app/support/staff_school.h"
 #include "tests/backend/support/backend_fixture.h"
 #include "tests/support/run_task.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
@@ -230,4 +233,33 @@ TEST(MainShell, BannerTextsForEveryState)
         }
         EXPECT_EQ(banner.isVisibleTo(nullptr), QString(c.mode) != "online") << c.what;
     }
+}
+
+TEST(MainShell, ALocalDatabaseFoundDamagedIsSetAsideAndTheUserTold)
+{
+    AppTestScope::Options options;
+    options.directory = std::make_shared<QTemporaryDir>();
+    const QString documents = platform::desktop::AppDirectories::under(options.directory->path()).documents;
+    ASSERT_TRUE(QDir().mkpath(documents));
+    const QByteArray damaged(8192, 'Z');
+    {
+        QFile file(AppDatabase::filePath(documents));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    const StaffSchool school = freshStaffSchool(QStringLiteral("teacher"));
+    AppScreenFixture f(std::move(options));
+    zumbel::test::signIn(f.scope, school.staff);
+    ASSERT_TRUE(f.waitFor(QStringLiteral("/home")));
+    ASSERT_TRUE(f.waitForMessage(QStringLiteral("The local database was damaged and has been replaced. Changes made "
+                                                "offline that were not sent yet may need to be entered again.")));
+    const QString aside = f.scope.container().read(appDatabaseProvider)->database().damagedFileAside();
+    ASSERT_FALSE(aside.isEmpty());
+    QFile kept(aside);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+    auto database = f.scope.container().read(appDatabaseProvider);
+    runTask(database->sleepEntriesCache().insert(SleepEntriesCacheCompanion::insert(
+        QStringLiteral("nap"), QStringLiteral("child"), QStringLiteral("log"), QStringLiteral("2025-03-04T09:00:00"))));
+    EXPECT_EQ(runTask(database->sleepEntriesCache().select()).size(), 1u) << "the fresh file takes writes";
 }

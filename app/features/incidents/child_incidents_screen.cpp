@@ -1,6 +1,8 @@
 #include "app/features/incidents/child_incidents_screen.h"
 
 #include "app/core/router/router_providers.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/state_pages.h"
 #include "app/features/incidents/incident_app_bar.h"
 #include "app/features/incidents/incident_card.h"
 #include "app/features/incidents/incident_providers.h"
@@ -8,18 +10,13 @@
 #include "platform/core/errors.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
-#include "platform/ui/pull_to_refresh.h"
-#include "platform/ui/text_label.h"
 #include "platform/ui/widget_action.h"
-#include "shared/shimmer_list.h"
 #include "shared/zumbel_empty_state.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace zumbel {
@@ -39,37 +36,27 @@ ChildIncidentsScreen::ChildIncidentsScreen(ProviderContainer &container, QString
     outer->setSpacing(0);
     appBar_ = new IncidentAppBar(this);
     outer->addWidget(appBar_);
-    pages_ = new QStackedWidget(this);
-    outer->addWidget(pages_, 1);
-
-    auto *waiting = new QWidget(pages_);
-    auto *waitingColumn = new QVBoxLayout(waiting);
-    waitingColumn->setContentsMargins(16, 16, 16, 16);
-    waitingColumn->addWidget(new ShimmerList(4, 110, 8, waiting));
-    waitingColumn->addStretch();
-    pages_->addWidget(waiting);
-    error_ = new platform::ui::TextLabel(pages_);
-    error_->setObjectName(QStringLiteral("childIncidentsError"));
-    error_->setAlignment(Qt::AlignCenter);
-    error_->setWordWrap(true);
-    pages_->addWidget(error_);
-    empty_ = new ZumbelEmptyState(QStringLiteral("shield"), QString(), QString(), std::nullopt, {}, pages_);
-    empty_->setObjectName(QStringLiteral("childIncidentsEmptyState"));
-    pages_->addWidget(empty_);
-
-    scroll_ = new QScrollArea();
-    scroll_->setObjectName(QStringLiteral("childIncidentsScroll"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    listContent_ = new QWidget(scroll_);
-    listColumn_ = new QVBoxLayout(listContent_);
+    auto *page = new QWidget(this);
+    outer->addWidget(page, 1);
     // Room below the last card for the floating button.
-    listColumn_->setContentsMargins(16, 8, 16, 96);
-    listColumn_->setSpacing(10);
-    scroll_->setWidget(listContent_);
-    pull_ = new platform::ui::PullToRefresh(scroll_, pages_);
-    pull_->setOnRefresh([this] { return refresh(); });
-    pages_->addWidget(pull_);
+    PageScaffold scaffold(page,
+                          {.name = QStringLiteral("childIncidents"),
+                           .titleBar = false,
+                           .shimmerRows = 4,
+                           .shimmerHeight = 110,
+                           .margins = QMargins(16, 8, 16, 96),
+                           .spacing = 10,
+                           .pullToRefresh = true});
+    scaffold.scrollArea()->setObjectName(QStringLiteral("childIncidentsScroll"));
+    scaffold.pull()->setOnRefresh([this] { return refresh(); });
+    states_ = scaffold.states();
+    list_ = scaffold.list();
+    listContent_ = scaffold.content();
+    listColumn_ = scaffold.column();
+    empty_ = new ZumbelEmptyState(QStringLiteral("shield"), QString(), QString(), std::nullopt, {}, scaffold.body());
+    empty_->setObjectName(QStringLiteral("childIncidentsEmptyState"));
+    empty_->hide();
+    scaffold.bodyColumn()->insertWidget(0, empty_, 1);
 
     reportButton_ = new QPushButton(this);
     reportButton_->setObjectName(QStringLiteral("reportIncidentButton"));
@@ -93,23 +80,24 @@ void ChildIncidentsScreen::render()
 
     const auto rows = watcher_->watch(childIncidentsListProvider(childId_));
     if (rows.isLoading()) {
-        pages_->setCurrentIndex(0);
+        states_->showLoading();
         shownKey_.clear();
         return;
     }
     if (rows.hasError()) {
-        error_->setText(texts->format(QStringLiteral("incidentError"),
-                                      {{QStringLiteral("error"), platform::core::errorText(rows.error())}}));
-        pages_->setCurrentIndex(1);
+        states_->showError(texts->format(QStringLiteral("incidentError"),
+                                         {{QStringLiteral("error"), platform::core::errorText(rows.error())}}));
         return;
     }
-    if (rows.value().isEmpty()) {
+    states_->showContent();
+    const bool none = rows.value().isEmpty();
+    empty_->setVisible(none);
+    list_->setVisible(!none);
+    if (none) {
         empty_->setTexts(texts->text(QStringLiteral("noIncidentsRecorded")),
                          texts->format(QStringLiteral("childHasNoIncidents"), {{QStringLiteral("name"), childName_}}));
-        pages_->setCurrentIndex(2);
         return;
     }
-    pages_->setCurrentIndex(3);
     const QString key = texts->localeName() +
         (KitColors::of(this).dark ? QStringLiteral("|dark") : QStringLiteral("|light"));
     if (key == shownKey_ && rows.value() == shownRows_)

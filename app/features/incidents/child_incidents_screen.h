@@ -9,20 +9,14 @@
 #include <QList>
 #include <QWidget>
 
-class QLabel;
 class QPushButton;
-class QScrollArea;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace zumbel {
 
 class IncidentAppBar;
+class StatePages;
 class ZumbelEmptyState;
-
-namespace platform::ui {
-class PullToRefresh;
-}
 
 class ChildIncidentsScreen : public QWidget {
     Q_OBJECT
@@ -47,13 +41,12 @@ private:
     QString shownKey_;
 
     IncidentAppBar *appBar_;
-    QStackedWidget *pages_; // shimmer, error, empty, list
-    QLabel *error_;
-    ZumbelEmptyState *empty_;
-    QScrollArea *scroll_;
-    platform::ui::PullToRefresh *pull_;
+    StatePages *states_;
+    QWidget *list_; // the list's scroll area under its pull-to-refresh
     QWidget *listContent_;
     QVBoxLayout *listColumn_;
+    // In place of the list when the child has none.
+    ZumbelEmptyState *empty_;
     QPushButton *reportButton_;
 };
 

@@ -1,6 +1,8 @@
 #include "app/features/photos/photo_gallery_screen.h"
 
 #include "app/core/router/router_providers.h"
+#include "app/core/widgets/page_scaffold.h"
+#include "app/core/widgets/state_pages.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/photos/photo_day_groups.h"
 #include "app/features/photos/photo_detail_dialog.h"
@@ -25,7 +27,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace zumbel {
@@ -107,41 +108,41 @@ PhotoGalleryScreen::PhotoGalleryScreen(platform::state::ProviderContainer &conta
     title_->setContentsMargins(16, 16, 16, 8);
     outer->addWidget(title_);
 
-    pages_ = new QStackedWidget(this);
-    auto *loading = new QScrollArea(pages_);
-    loading->setObjectName(QStringLiteral("photoGalleryLoading"));
-    loading->setFrameShape(QFrame::NoFrame);
-    loading->setWidgetResizable(true);
-    auto *placeholders = new SquareCells(loading, 16);
-    for (int i = 0; i < 12; ++i)
-        placeholders->add(new ShimmerCard(100, 12, placeholders));
-    loading->setWidget(placeholders);
-    pages_->addWidget(loading);
-    error_ = new platform::ui::TextLabel(pages_);
-    error_->setObjectName(QStringLiteral("photoGalleryError"));
-    error_->setAlignment(Qt::AlignCenter);
-    error_->setWordWrap(true);
-    pages_->addWidget(error_);
-    empty_ = new QWidget(pages_);
-    new QVBoxLayout(empty_);
-    pages_->addWidget(empty_);
-    scroll_ = new QScrollArea();
-    scroll_->setObjectName(QStringLiteral("photoGalleryScroll"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    listContent_ = new QWidget(scroll_);
-    listColumn_ = new QVBoxLayout(listContent_);
-    // Room below the last row for the floating button.
-    listColumn_->setContentsMargins(16, 4, 16, 100);
-    listColumn_->setSpacing(8);
-    scroll_->setWidget(listContent_);
-    pull_ = new platform::ui::PullToRefresh(scroll_, pages_);
-    pull_->setOnRefresh([this]() -> QCoro::Task<void> {
+    auto *page = new QWidget(this);
+    outer->addWidget(page, 1);
+    PageScaffold scaffold(page,
+                          {.name = QStringLiteral("photoGallery"),
+                           .titleBar = false,
+                           .loading =
+                               [](QWidget *states) {
+                                   auto *loading = new QScrollArea(states);
+                                   loading->setObjectName(QStringLiteral("photoGalleryLoading"));
+                                   loading->setFrameShape(QFrame::NoFrame);
+                                   loading->setWidgetResizable(true);
+                                   auto *placeholders = new SquareCells(loading, 16);
+                                   for (int i = 0; i < 12; ++i)
+                                       placeholders->add(new ShimmerCard(100, 12, placeholders));
+                                   loading->setWidget(placeholders);
+                                   return loading;
+                               },
+                           // Photos use the whole width; room below the last row for the floating button.
+                           .maxWidth = 0,
+                           .margins = QMargins(16, 4, 16, 100),
+                           .spacing = 8,
+                           .pullToRefresh = true});
+    scaffold.scrollArea()->setObjectName(QStringLiteral("photoGalleryScroll"));
+    scaffold.pull()->setOnRefresh([this]() -> QCoro::Task<void> {
         container_->invalidate(schoolPhotosProvider);
         co_return;
     });
-    pages_->addWidget(pull_);
-    outer->addWidget(pages_, 1);
+    states_ = scaffold.states();
+    list_ = scaffold.list();
+    listContent_ = scaffold.content();
+    listColumn_ = scaffold.column();
+    empty_ = new QWidget(scaffold.body());
+    new QVBoxLayout(empty_);
+    empty_->hide();
+    scaffold.bodyColumn()->insertWidget(0, empty_, 1);
 
     shareButton_ = new QPushButton(this);
     shareButton_->setObjectName(QStringLiteral("sharePhotosButton"));
@@ -188,11 +189,10 @@ void PhotoGalleryScreen::render()
 
     const auto rows = watcher_->watch(schoolPhotosProvider);
     if (rows.hasError() && !rows.isLoading()) {
-        error_->setText(texts->format(QStringLiteral("photosError"),
-                                      {{QStringLiteral("error"), platform::core::errorText(rows.error())}}));
-        pages_->setCurrentIndex(1);
+        states_->showError(texts->format(QStringLiteral("photosError"),
+                                         {{QStringLiteral("error"), platform::core::errorText(rows.error())}}));
     } else if (!rows.hasValue()) {
-        pages_->setCurrentIndex(0);
+        states_->showLoading();
     } else if (rows.value().isEmpty()) {
         delete empty_->layout()->takeAt(0);
         for (QWidget *old : empty_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
@@ -200,13 +200,20 @@ void PhotoGalleryScreen::render()
         empty_->layout()->addWidget(
             new ZumbelEmptyState(QStringLiteral("photo_library"), texts->text(QStringLiteral("photosNoPhotos")),
                                  texts->text(QStringLiteral("photosNoPhotosHint")), std::nullopt, {}, empty_));
-        pages_->setCurrentIndex(2);
+        showList(false);
     } else {
         if (!shown_ || rows.value() != shownRows_)
             buildDays(rows.value());
-        pages_->setCurrentIndex(3);
+        showList(true);
     }
     placeFloating();
+}
+
+void PhotoGalleryScreen::showList(bool photos)
+{
+    empty_->setVisible(!photos);
+    list_->setVisible(photos);
+    states_->showContent();
 }
 
 void PhotoGalleryScreen::placeFloating()

@@ -12,17 +12,12 @@
 
 class QLabel;
 class QPushButton;
-class QScrollArea;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace zumbel {
 
 class PhotoTile;
-
-namespace platform::ui {
-class PullToRefresh;
-}
+class StatePages;
 
 class PhotoGalleryScreen : public QWidget {
     Q_OBJECT
@@ -45,6 +40,7 @@ private:
     void buildDays(const QList<QJsonObject> &rows);
     bool mayDelete() const;
     void showDetail(PhotoTile *tile);
+    void showList(bool photos);
     void placeFloating();
 
     platform::state::ProviderContainer *container_;
@@ -54,11 +50,10 @@ private:
     QHash<QString, QPointer<PhotoTile>> tiles_;
 
     QLabel *title_;
-    QStackedWidget *pages_; // loading, error, empty, list
-    QLabel *error_;
+    StatePages *states_;
+    // In place of the list when the school has no photos.
     QWidget *empty_;
-    QScrollArea *scroll_;
-    platform::ui::PullToRefresh *pull_;
+    QWidget *list_; // the list's scroll area under its pull-to-refresh
     QWidget *listContent_;
     QVBoxLayout *listColumn_;
     QPushButton *shareButton_;

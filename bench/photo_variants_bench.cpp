@@ -1,19 +1,29 @@
-// Per-child blurred copies: ours (libjpeg-turbo decode once, fitted inside
-// 1200 × 1200 and turned upright, a copy, our own blur, libjpeg-turbo encode)
-// against libvips doing the same work for each copy (thumbnail_buffer to
-// 1200 with shrink-on-load, crop, gaussblur with the same sigma as ours for
-// that box and min_ampl 0.05, insert, jpegsave Q 85 without metadata,
-// concurrency 1). Both run on the same bytes, alternately within each
-// iteration, so they see the same machine.
-// Counters are per copy: ours_ms (each copy prepared on a pool thread, all
-// copies at once), ours_1t_ms (one thread), vips_ms, ratio = ours_ms / vips_ms;
-// the codec benchmarks time decode + encode alone.
+// Per-child blurred copies of one photo, ours against libvips doing the same
+// work with the same advantages: each decodes the photo once per photo (libvips
+// into memory, so no copy decodes it again), then makes every copy (blur every
+// other box with the same sigma and the same number of taps, encode at the
+// quality of our output, no metadata), on one thread and on a pool as large as
+// the application's (QThread::idealThreadCount(), one copy per task on either
+// side, libvips at concurrency 1 inside each copy).
+// Two photos: the file the application really gets (a picked 4000 × 3000 photo
+// as the picker prepares it: 1200 × 900, quality 70, upright, no EXIF), whose
+// copies keep every block no box touches; and the 4000 × 3000 camera file
+// itself, which the copies fit inside 1200 × 1200 first (decoded at a reduced
+// scale; libvips shrinks on load), so they come from pixels.
+// Counters are per copy, decode included: ours_1t_ms / ours_pool_ms (what the
+// application does), pixels_* (the copies from decoded pixels, as before),
+// vips_*; ratio_* = ours / vips and pixels_ratio_* = pixels / vips from the same
+// run; vips_approx_1t_ms and ratio_approx_1t against libvips's approximate
+// Gaussian (less work than ours, its fastest blur). The application makes one
+// file's copies one after another, so the one-thread figures are what a user
+// waits for.
 // Before Qt: glib names a member "signals", which Qt defines as a macro.
 #include <vips/vips.h>
 
 #include "app/features/photos/photo_variants.h"
 #include "platform/core/run_on.h"
 #include "platform/image/image_codec.h"
+#include "platform/image/photo_preparation.h"
 #include "tests/platform/image/photo_samples.h"
 
 #include <QFuture>
@@ -24,6 +34,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -37,104 +48,145 @@ double millis(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// libvips's kernel keeps the taps whose weight is at least this fraction of the
+// centre's: exp(-9/8) is ours at the radius (sigma two thirds of it), so both
+// blur with 2r + 1 taps (for radii up to some 600).
+constexpr double kSameTaps = 0.3235;
+
 struct Sample {
     QByteArray jpeg;
     FaceBoxes boxes;
-    int width = 0;
-    int height = 0;
+    int quality = 85; // of our copies, and so of libvips's
+    bool shrink = false; // libvips fits the copies inside the bound
 };
 
-// A photo-like JPEG with a camera's EXIF and ICC, and `children` boxes of side `side`
-// spread over it in a loose grid.
-Sample makeSample(int width, int height, int children, int side)
+// `children` boxes of side `side` (in a 4000-wide photo, to side + 100) spread
+// over it in a loose grid.
+FaceBoxes boxesFor(int children, int side)
 {
-    Sample sample;
-    sample.width = width;
-    sample.height = height;
-    sample.jpeg = zumbel::samples::photoJpeg(zumbel::samples::photoLikeImage(width, height));
+    FaceBoxes boxes;
     const int columns = children <= 3 ? children : (children + 1) / 2;
     const int rows = (children + columns - 1) / columns;
     for (int i = 0; i < children; ++i) {
-        const int column = i % columns;
-        const int row = i / columns;
-        const double cx = (column + 0.5) / columns;
-        const double cy = (row + 0.5) / rows;
-        const double s = side + (i * 25) % 101; // sides from side to side + 100
-        sample.boxes.set(QStringLiteral("child-%1").arg(i),
-                         {cx - s / 2 / width, cy - s / 2 / height, cx + s / 2 / width, cy + s / 2 / height});
+        const double cx = (i % columns + 0.5) / columns;
+        const double cy = (i / columns + 0.5) / rows;
+        const double s = side + (i * 25) % 101;
+        boxes.set(QStringLiteral("child-%1").arg(i),
+                  {cx - s / 2 / 4000, cy - s / 2 / 3000, cx + s / 2 / 4000, cy + s / 2 / 3000});
+    }
+    return boxes;
+}
+
+// A camera's 4000 × 3000 JPEG (EXIF with a preview, XMP, ICC), or the file the picker makes of it.
+Sample makeSample(bool prepared, int children, int side)
+{
+    Sample sample;
+    sample.jpeg = zumbel::samples::photoJpeg(zumbel::samples::photoLikeImage(4000, 3000));
+    sample.boxes = boxesFor(children, side);
+    sample.shrink = !prepared;
+    if (prepared) {
+        sample.jpeg = zumbel::platform::image::preparePhoto(sample.jpeg, zumbel::kPhotoBound, 70)->bytes;
+        sample.quality = 70;
     }
     return sample;
 }
 
-// Every copy of one photo, ours: one decode, then per copy a copy, the blurs
-// and an encode, each copy on a pool thread of its own.
-double oursPooled(const Sample &sample, QThreadPool &pool)
+// Runs copy(i) for every copy: here one after another, or each as a task on the pool.
+void eachCopy(qsizetype copies, QThreadPool *pool, const std::function<void(qsizetype)> &copy)
+{
+    if (!pool) {
+        for (qsizetype i = 0; i < copies; ++i)
+            copy(i);
+        return;
+    }
+    QList<QFuture<void>> tasks;
+    for (qsizetype i = 0; i < copies; ++i)
+        tasks << zumbel::platform::core::runOn<void>(*pool, [&copy, i] { copy(i); });
+    for (QFuture<void> &task : tasks)
+        task.waitForFinished();
+}
+
+// What the application does: read the source once, then each copy.
+double ours(const Sample &sample, QThreadPool *pool)
 {
     const auto start = Clock::now();
-    auto decoded = zumbel::platform::image::decodeImage(sample.jpeg, zumbel::kPhotoBound);
+    const std::optional<zumbel::VariantSource> source = zumbel::readVariantSource(sample.jpeg);
+    if (!source)
+        throw std::runtime_error("undecodable sample");
+    const PixelBoxes boxes = zumbel::pixelBoxes(sample.boxes, source->size());
+    eachCopy(boxes.size(), pool,
+             [&](qsizetype i) { benchmark::DoNotOptimize(zumbel::makeVariant(*source, boxes, boxes[i].first)); });
+    return millis(start);
+}
+
+// The copies from decoded pixels, as they were made before.
+double pixels(const Sample &sample, QThreadPool *pool)
+{
+    const auto start = Clock::now();
+    const auto decoded = zumbel::platform::image::decodeImage(sample.jpeg, zumbel::kPhotoBound);
     if (!decoded)
         throw std::runtime_error("undecodable sample");
-    auto source = std::make_shared<const zumbel::platform::image::DecodedImage>(std::move(*decoded));
-    const PixelBoxes boxes = zumbel::pixelBoxes(sample.boxes, source->image);
-    QList<QFuture<QByteArray>> copies;
-    for (const auto &[owner, box] : boxes)
-        copies << zumbel::platform::core::runOn<QByteArray>(
-            pool, [source, boxes, owner = owner] { return zumbel::makeVariant(*source, boxes, owner); });
-    for (QFuture<QByteArray> &copy : copies)
-        benchmark::DoNotOptimize(copy.result());
-    return millis(start);
-}
-
-double oursOneThread(const Sample &sample)
-{
-    const auto start = Clock::now();
-    auto decoded = zumbel::platform::image::decodeImage(sample.jpeg, zumbel::kPhotoBound);
     const PixelBoxes boxes = zumbel::pixelBoxes(sample.boxes, decoded->image);
-    for (const auto &[owner, box] : boxes)
-        benchmark::DoNotOptimize(zumbel::makeVariant(*decoded, boxes, owner));
+    eachCopy(boxes.size(), pool,
+             [&](qsizetype i) { benchmark::DoNotOptimize(zumbel::makeVariant(*decoded, boxes, boxes[i].first)); });
     return millis(start);
 }
 
-// The same work in libvips: a fresh load for every copy.
-double vipsCopies(const Sample &sample)
+void check(int failed)
+{
+    if (failed)
+        throw std::runtime_error(vips_error_buffer());
+}
+
+// The same in libvips: one load into memory, then per copy crop, blur and
+// insert each other box, and save. Its exact Gaussian on 8-bit pixels is the
+// integer one (the default); the approximate one sums box filters instead.
+double vips(const Sample &sample, QThreadPool *pool, VipsPrecision precision = VIPS_PRECISION_INTEGER)
 {
     const auto start = Clock::now();
-    const auto *data = sample.jpeg.constData();
+    auto *data = const_cast<char *>(sample.jpeg.constData());
     const size_t size = size_t(sample.jpeg.size());
     const int side = zumbel::kPhotoBound.width();
-    for (qsizetype copyIndex = 0; copyIndex < sample.boxes.size(); ++copyIndex) {
-        VipsImage *copy = nullptr;
-        if (vips_thumbnail_buffer(const_cast<char *>(data), size, &copy, side, "height", side, "size", VIPS_SIZE_DOWN,
-                                  nullptr))
-            throw std::runtime_error(vips_error_buffer());
-        // Same pixel boxes as ours, on the picture as libvips fitted it.
-        const PixelBoxes boxes = zumbel::pixelBoxes(
-            sample.boxes, QImage(vips_image_get_width(copy), vips_image_get_height(copy), QImage::Format_RGBA8888));
-        const QString owner = boxes[copyIndex].first;
+    VipsImage *loaded = nullptr;
+    if (sample.shrink)
+        check(vips_thumbnail_buffer(data, size, &loaded, side, "height", side, "size", VIPS_SIZE_DOWN, nullptr));
+    else
+        check(vips_jpegload_buffer(data, size, &loaded, nullptr));
+    VipsImage *decoded = vips_image_copy_memory(loaded);
+    g_object_unref(loaded);
+    if (!decoded)
+        check(1);
+    const PixelBoxes boxes = zumbel::pixelBoxes(sample.boxes,
+                                                QSize(vips_image_get_width(decoded), vips_image_get_height(decoded)));
+    eachCopy(boxes.size(), pool, [&](qsizetype copyIndex) {
+        VipsImage *copy = decoded;
+        g_object_ref(copy);
         for (const auto &[other, box] : boxes) {
-            if (other == owner || box.width < 1 || box.height < 1)
+            if (other == boxes[copyIndex].first || box.width < 1 || box.height < 1)
                 continue;
             VipsImage *crop = nullptr;
             VipsImage *blurred = nullptr;
             VipsImage *inserted = nullptr;
             const double sigma = 2.0 * zumbel::blurRadiusFor(box) / 3.0;
-            if (vips_crop(copy, &crop, box.x, box.y, box.width, box.height, nullptr) ||
-                vips_gaussblur(crop, &blurred, sigma, "min_ampl", 0.05, nullptr) ||
-                vips_insert(copy, blurred, &inserted, box.x, box.y, nullptr))
-                throw std::runtime_error(vips_error_buffer());
+            check(vips_crop(copy, &crop, box.x, box.y, box.width, box.height, nullptr) ||
+                  vips_gaussblur(crop, &blurred, sigma, "min_ampl", kSameTaps, "precision", precision, nullptr));
+            // Rendered once: left lazy, the save would blur each strip's margins again.
+            VipsImage *rendered = vips_image_copy_memory(blurred);
+            check(!rendered || vips_insert(copy, rendered, &inserted, box.x, box.y, nullptr));
             g_object_unref(crop);
             g_object_unref(blurred);
+            g_object_unref(rendered);
             g_object_unref(copy);
             copy = inserted;
         }
         void *out = nullptr;
         size_t outSize = 0;
-        if (vips_jpegsave_buffer(copy, &out, &outSize, "Q", 85, "strip", TRUE, nullptr))
-            throw std::runtime_error(vips_error_buffer());
+        check(vips_jpegsave_buffer(copy, &out, &outSize, "Q", sample.quality, "strip", TRUE, nullptr));
         benchmark::DoNotOptimize(out);
         g_free(out);
         g_object_unref(copy);
-    }
+    });
+    g_object_unref(decoded);
     return millis(start);
 }
 
@@ -148,28 +200,40 @@ const bool vipsReady = [] {
 
 void BM_Copies(benchmark::State &state)
 {
-    const Sample sample = makeSample(int(state.range(0)), int(state.range(1)), int(state.range(2)),
-                                     int(state.range(3)));
+    const Sample sample = makeSample(state.range(0) != 0, int(state.range(1)), int(state.range(2)));
+    const int threads = QThread::idealThreadCount();
     QThreadPool pool;
-    double pooled = 0, single = 0, vips = 0;
+    pool.setMaxThreadCount(threads);
+    double ours1 = 0, oursPool = 0, pixels1 = 0, pixelsPool = 0, vips1 = 0, vipsPool = 0, approx1 = 0;
     for (auto _ : state) {
-        pooled += oursPooled(sample, pool);
-        single += oursOneThread(sample);
-        vips += vipsCopies(sample);
+        ours1 += ours(sample, nullptr);
+        pixels1 += pixels(sample, nullptr);
+        vips1 += vips(sample, nullptr);
+        approx1 += vips(sample, nullptr, VIPS_PRECISION_APPROXIMATE);
+        oursPool += ours(sample, &pool);
+        pixelsPool += pixels(sample, &pool);
+        vipsPool += vips(sample, &pool);
     }
     const double copies = double(state.iterations()) * double(sample.boxes.size());
-    state.counters["ours_ms"] = pooled / copies;
-    state.counters["ours_1t_ms"] = single / copies;
-    state.counters["vips_ms"] = vips / copies;
-    state.counters["ratio"] = vips > 0 ? pooled / vips : 0;
-    state.counters["ratio_1t"] = vips > 0 ? single / vips : 0;
-    state.counters["cores"] = double(QThread::idealThreadCount());
+    state.counters["ours_1t_ms"] = ours1 / copies;
+    state.counters["ours_pool_ms"] = oursPool / copies;
+    state.counters["pixels_1t_ms"] = pixels1 / copies;
+    state.counters["pixels_pool_ms"] = pixelsPool / copies;
+    state.counters["vips_1t_ms"] = vips1 / copies;
+    state.counters["vips_pool_ms"] = vipsPool / copies;
+    state.counters["ratio_1t"] = ours1 / vips1;
+    state.counters["ratio_pool"] = oursPool / vipsPool;
+    state.counters["pixels_ratio_1t"] = pixels1 / vips1;
+    state.counters["pixels_ratio_pool"] = pixelsPool / vipsPool;
+    state.counters["vips_approx_1t_ms"] = approx1 / copies;
+    state.counters["ratio_approx_1t"] = ours1 / approx1;
+    state.counters["threads"] = threads;
 }
 
 // Decode + encode alone, ours and libvips, on the same bytes.
 void BM_Codec(benchmark::State &state)
 {
-    const Sample sample = makeSample(int(state.range(0)), int(state.range(1)), 1, 10);
+    const Sample sample = makeSample(state.range(0) != 0, 1, 10);
     double ours = 0, vips = 0;
     for (auto _ : state) {
         auto start = Clock::now();
@@ -180,10 +244,9 @@ void BM_Codec(benchmark::State &state)
         VipsImage *image = nullptr;
         void *out = nullptr;
         size_t outSize = 0;
-        if (vips_jpegload_buffer(const_cast<char *>(sample.jpeg.constData()), size_t(sample.jpeg.size()), &image,
-                                 nullptr) ||
-            vips_jpegsave_buffer(image, &out, &outSize, "Q", 85, "strip", TRUE, nullptr))
-            throw std::runtime_error(vips_error_buffer());
+        check(vips_jpegload_buffer(const_cast<char *>(sample.jpeg.constData()), size_t(sample.jpeg.size()), &image,
+                                   nullptr) ||
+              vips_jpegsave_buffer(image, &out, &outSize, "Q", 85, "strip", TRUE, nullptr));
         g_free(out);
         g_object_unref(image);
         vips += millis(start);
@@ -196,30 +259,24 @@ void BM_Codec(benchmark::State &state)
 
 } // namespace
 
-// width, height, children, box side (sides run from it to it + 100)
+// prepared (1) or the camera's file (0), children, box side in the 4000-wide photo
 BENCHMARK(BM_Copies)
-    ->Name("BM_Copies/4000x3000/children:5")
-    ->Args({4000, 3000, 5, 600})
+    ->Name("BM_Copies/picked_1200x900/children:5")
+    ->Args({1, 5, 600})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseRealTime();
+BENCHMARK(BM_Copies)
+    ->Name("BM_Copies/picked_1200x900/children:10")
+    ->Args({1, 10, 450})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseRealTime();
+BENCHMARK(BM_Copies)
+    ->Name("BM_Copies/camera_4000x3000/children:5")
+    ->Args({0, 5, 600})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
-BENCHMARK(BM_Copies)
-    ->Name("BM_Copies/1200x1200/children:2")
-    ->Args({1200, 1200, 2, 200})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->UseRealTime();
-BENCHMARK(BM_Copies)
-    ->Name("BM_Copies/1200x1200/children:5")
-    ->Args({1200, 1200, 5, 200})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->UseRealTime();
-BENCHMARK(BM_Copies)
-    ->Name("BM_Copies/1200x1200/children:10")
-    ->Args({1200, 1200, 10, 150})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->UseRealTime();
-BENCHMARK(BM_Codec)->Name("BM_Codec/4000x3000")->Args({4000, 3000})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Codec)->Name("BM_Codec/1200x1200")->Args({1200, 1200})->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Codec)->Name("BM_Codec/4000x3000")->Args({0})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Codec)->Name("BM_Codec/1200x900")->Args({1})->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -76,6 +76,46 @@ void accumulateRows(float *__restrict out, const float *const *rows, int count, 
 
 } // namespace
 
+namespace {
+
+// Both passes over `w` × `h` samples of `channels` floats each, read through
+// `sample(x, y)` (a pointer to the sample's first channel); each result row
+// goes to `store(y, row)`. Rows and columns are mirrored at the edges.
+template<typename Sample, typename Store>
+void blurPasses(int w, int h, int channels, int radiusX, int radiusY, Sample sample, Store store)
+{
+    const int rowFloats = w * channels;
+    const std::vector<float> across = gaussianKernel(radiusX);
+    const std::vector<float> down = radiusY == radiusX ? across : gaussianKernel(radiusY);
+
+    // Horizontal pass: each row mirrored out by the radius on both sides.
+    std::vector<float> horizontal(qsizetype(rowFloats) * h);
+    std::vector<float> padded(qsizetype(w + 2 * radiusX) * channels);
+    for (int y = 0; y < h; ++y) {
+        for (int x = -radiusX; x < w + radiusX; ++x) {
+            const auto *from = sample(mirrorIndex(x, w), y);
+            float *target = padded.data() + qsizetype(x + radiusX) * channels;
+            for (int c = 0; c < channels; ++c)
+                target[c] = float(from[c]);
+        }
+        accumulate(horizontal.data() + qsizetype(y) * rowFloats, padded.data(), rowFloats, channels, across.data(),
+                   int(across.size()));
+    }
+
+    // Vertical pass over the horizontal result.
+    std::vector<float> out(rowFloats);
+    const int taps = int(down.size());
+    std::vector<const float *> rows(size_t(taps), nullptr);
+    for (int y = 0; y < h; ++y) {
+        for (int t = 0; t < taps; ++t)
+            rows[size_t(t)] = horizontal.data() + qsizetype(mirrorIndex(y + t - radiusY, h)) * rowFloats;
+        accumulateRows(out.data(), rows.data(), rowFloats, down.data(), taps);
+        store(y, out.data());
+    }
+}
+
+} // namespace
+
 void blurRegion(QImage &image, const QRect &region, int radius)
 {
     if (image.format() != QImage::Format_RGBA8888)
@@ -83,40 +123,28 @@ void blurRegion(QImage &image, const QRect &region, int radius)
     const QRect area = region.intersected(image.rect());
     if (area.isEmpty())
         return;
-    const int w = area.width();
-    const int h = area.height();
-    const int rowFloats = w * 4;
-    const std::vector<float> weights = gaussianKernel(radius);
-    const float *kernel = weights.data();
-    const int taps = int(weights.size());
+    const int rowBytes = area.width() * 4;
+    blurPasses(
+        area.width(), area.height(), 4, radius, radius,
+        [&](int x, int y) { return image.constScanLine(area.top() + y) + qsizetype(area.left() + x) * 4; },
+        [&](int y, const float *row) {
+            // Rounded once, into the image.
+            uchar *target = image.scanLine(area.top() + y) + qsizetype(area.left()) * 4;
+            for (int j = 0; j < rowBytes; ++j) {
+                const float value = std::nearbyint(row[j]);
+                target[j] = uchar(value < 0.f ? 0.f : (value > 255.f ? 255.f : value));
+            }
+        });
+}
 
-    // Horizontal pass: each row mirrored out by the radius on both sides.
-    std::vector<float> horizontal(qsizetype(rowFloats) * h);
-    std::vector<float> padded(qsizetype(w + 2 * radius) * 4);
-    for (int y = 0; y < h; ++y) {
-        const uchar *row = image.constScanLine(area.top() + y) + qsizetype(area.left()) * 4;
-        for (int x = -radius; x < w + radius; ++x) {
-            const uchar *pixel = row + qsizetype(mirrorIndex(x, w)) * 4;
-            float *target = padded.data() + qsizetype(x + radius) * 4;
-            for (int c = 0; c < 4; ++c)
-                target[c] = pixel[c];
-        }
-        accumulate(horizontal.data() + qsizetype(y) * rowFloats, padded.data(), rowFloats, 4, kernel, taps);
-    }
-
-    // Vertical pass over the horizontal result, rounded once into the image.
-    std::vector<float> out(rowFloats);
-    std::vector<const float *> rows(size_t(taps), nullptr);
-    for (int y = 0; y < h; ++y) {
-        for (int t = 0; t < taps; ++t)
-            rows[size_t(t)] = horizontal.data() + qsizetype(mirrorIndex(y + t - radius, h)) * rowFloats;
-        accumulateRows(out.data(), rows.data(), rowFloats, kernel, taps);
-        uchar *target = image.scanLine(area.top() + y) + qsizetype(area.left()) * 4;
-        for (int j = 0; j < rowFloats; ++j) {
-            const float value = std::nearbyint(out[j]);
-            target[j] = uchar(value < 0.f ? 0.f : (value > 255.f ? 255.f : value));
-        }
-    }
+void blurPlane(float *samples, int width, int height, qsizetype stride, int radiusX, int radiusY)
+{
+    if (width < 1 || height < 1)
+        return;
+    // The passes read the plane before the first row is stored: the horizontal pass is whole first.
+    blurPasses(
+        width, height, 1, radiusX, radiusY, [&](int x, int y) { return samples + qsizetype(y) * stride + x; },
+        [&](int y, const float *row) { std::copy(row, row + width, samples + qsizetype(y) * stride); });
 }
 
 } // namespace zumbel::platform::image

@@ -26,4 +26,9 @@ int mirrorIndex(int i, int n);
 // outside the region are neither read nor written. An empty region is a no-op.
 void blurRegion(QImage &image, const QRect &region, int radius = kBlurRadius);
 
+// The same blur over one plane of float samples (`stride` floats apart from
+// row to row), in place and unrounded, with its own radius across and down
+// (for a plane sampled more coarsely one way than the other).
+void blurPlane(float *samples, int width, int height, qsizetype stride, int radiusX, int radiusY);
+
 } // namespace zumbel::platform::image

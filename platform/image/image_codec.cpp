@@ -1,6 +1,7 @@
 #include "platform/image/image_codec.h"
 
 #include "platform/image/exif_orientation.h"
+#include "platform/image/jpeg_support.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -9,44 +10,29 @@
 
 #include <algorithm>
 
-#include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
-#include <jpeglib.h>
-
 namespace zumbel::platform::image {
+
+jpeg::SavedMarkers jpeg::readSavedMarkers(const jpeg_decompress_struct &info)
+{
+    // Only the orientation and the colour profile are read out of the markers.
+    SavedMarkers out;
+    for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
+        const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char *>(m->data),
+                                                        qsizetype(m->data_length));
+        if (m->marker == JPEG_APP0 + 1 && data.startsWith(kExifHeader) && out.orientation == 1)
+            out.orientation = exifOrientation(data);
+        else if (m->marker == JPEG_APP0 + 2 && data.startsWith(kIccHeader) && data.size() > kIccHeader.size() + 2)
+            out.iccChunks.append({uchar(data[kIccHeader.size()]), data.mid(kIccHeader.size() + 2)});
+    }
+    return out;
+}
 
 namespace {
 
-const QByteArray kExifHeader = QByteArrayLiteral("Exif\0\0");
-const QByteArray kIccHeader = QByteArrayLiteral("ICC_PROFILE\0");
-
-// libjpeg reports fatal errors through error_exit; jump back instead of exiting.
-struct ErrorJump {
-    jpeg_error_mgr manager{};
-    std::jmp_buf jump{};
-};
-
-[[noreturn]] void jumpOnError(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<ErrorJump *>(info->err)->jump, 1);
-}
-
-void silent(j_common_ptr) { }
-
-void installErrors(ErrorJump &errors)
-{
-    jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = jumpOnError;
-    errors.manager.output_message = silent;
-}
-
-bool isJpeg(const QByteArray &bytes)
-{
-    return bytes.size() > 3 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xD8 && uchar(bytes[2]) == 0xFF;
-}
+using namespace jpeg;
 
 // Everything the decoder touches lives here, in memory, so a jump back leaves
 // it in a known state.
@@ -55,18 +41,8 @@ struct JpegDecode {
     ErrorJump errors;
     QImage image;
     int orientation = 1;
-    QList<std::pair<int, QByteArray>> iccChunks; // sequence number, data
+    SavedMarkers markers;
 };
-
-// The ICC profile is stored in numbered APP2 chunks; any order in the file.
-QByteArray joinIccChunks(QList<std::pair<int, QByteArray>> chunks)
-{
-    std::sort(chunks.begin(), chunks.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QByteArray profile;
-    for (const auto &chunk : chunks)
-        profile += chunk.second;
-    return profile;
-}
 
 // The size the picture is shown at, fitted inside bound (never enlarged).
 QSize fittedSize(QSize upright, QSize bound)
@@ -107,15 +83,8 @@ bool decodeJpeg(const QByteArray &bytes, QSize bound, JpegDecode &d)
     jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(&d.info, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&d.info, TRUE);
-    // Only the orientation and the colour profile are read out of the markers.
-    for (jpeg_saved_marker_ptr m = d.info.marker_list; m; m = m->next) {
-        const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char *>(m->data),
-                                                        qsizetype(m->data_length));
-        if (m->marker == JPEG_APP0 + 1 && data.startsWith(kExifHeader) && d.orientation == 1)
-            d.orientation = exifOrientation(data);
-        else if (m->marker == JPEG_APP0 + 2 && data.startsWith(kIccHeader) && data.size() > kIccHeader.size() + 2)
-            d.iccChunks.append({uchar(data[kIccHeader.size()]), data.mid(kIccHeader.size() + 2)});
-    }
+    d.markers = readSavedMarkers(d.info);
+    d.orientation = d.markers.orientation;
     const QSize stored(int(d.info.image_width), int(d.info.image_height));
     QSize wanted = fittedSize(turnsAQuarter(d.orientation) ? stored.transposed() : stored, bound);
     if (turnsAQuarter(d.orientation))
@@ -136,22 +105,6 @@ bool decodeJpeg(const QByteArray &bytes, QSize bound, JpegDecode &d)
     jpeg_finish_decompress(&d.info);
     jpeg_destroy_decompress(&d.info);
     return true;
-}
-
-// The ICC profile in APP2 chunks of at most 65519 bytes each.
-QList<QByteArray> iccSegments(const QByteArray &profile)
-{
-    QList<QByteArray> out;
-    constexpr qsizetype chunk = 65519 - 14;
-    const qsizetype count = (profile.size() + chunk - 1) / chunk;
-    if (profile.isEmpty() || count > 255)
-        return out;
-    for (qsizetype i = 0; i < count; ++i) {
-        QByteArray data = kIccHeader;
-        data.append(char(i + 1)).append(char(count)).append(profile.mid(i * chunk, chunk));
-        out.append(data);
-    }
-    return out;
 }
 
 QImage fitInside(QImage image, QSize bound)
@@ -204,7 +157,8 @@ std::optional<DecodedImage> decodeImage(const QByteArray &bytes, QSize bound)
     if (isJpeg(bytes)) {
         JpegDecode d;
         if (decodeJpeg(bytes, bound, d))
-            return DecodedImage{fitInside(turnUpright(d.image, d.orientation), bound), joinIccChunks(d.iccChunks)};
+            return DecodedImage{fitInside(turnUpright(d.image, d.orientation), bound),
+                                joinIccChunks(d.markers.iccChunks)};
     }
     const QImage image = readUpright(bytes);
     if (image.isNull())

@@ -13,17 +13,16 @@
 namespace zumbel {
 
 using platform::core::runOn;
-using platform::image::DecodedImage;
 
 namespace {
 
-std::optional<DecodedImage> readAndDecode(const QString &filePath)
+std::optional<VariantSource> readAndDecode(const QString &filePath)
 {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         throw platform::core::ZumbelError(
             QStringLiteral("Cannot open file: %1 (%2)").arg(filePath, file.errorString()));
-    return platform::image::decodeImage(file.readAll(), kPhotoBound);
+    return readVariantSource(file.readAll());
 }
 
 } // namespace
@@ -33,12 +32,12 @@ QCoro::Task<bool> uploadWithVariants(VariantUpload upload, QString filePath,
 {
     QThreadPool &workers = pool ? *pool : *QThreadPool::globalInstance();
     try {
-        auto decoding = runOn<std::optional<DecodedImage>>(workers, [filePath] { return readAndDecode(filePath); });
-        std::optional<DecodedImage> decoded = co_await decoding;
+        auto decoding = runOn<std::optional<VariantSource>>(workers, [filePath] { return readAndDecode(filePath); });
+        std::optional<VariantSource> decoded = co_await decoding;
         if (!decoded)
             co_return false;
-        auto source = std::make_shared<const DecodedImage>(std::move(*decoded));
-        const PixelBoxes boxes = pixelBoxes(upload.boxes, source->image);
+        auto source = std::make_shared<const VariantSource>(std::move(*decoded));
+        const PixelBoxes boxes = pixelBoxes(upload.boxes, source->size());
         int stored = 0;
         for (const auto &[owner, box] : boxes) {
             if (!hidesEveryOtherChild(upload.boxes, upload.taggedIds, owner))

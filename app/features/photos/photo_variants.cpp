@@ -8,6 +8,7 @@
 namespace zumbel {
 
 using platform::image::DecodedImage;
+using platform::image::JpegBlocks;
 
 PixelBox toPixelBox(const FaceBox &box, int width, int height)
 {
@@ -21,9 +22,14 @@ PixelBox toPixelBox(const FaceBox &box, int width, int height)
 
 PixelBoxes pixelBoxes(const FaceBoxes &boxes, const QImage &image)
 {
+    return pixelBoxes(boxes, image.size());
+}
+
+PixelBoxes pixelBoxes(const FaceBoxes &boxes, QSize picture)
+{
     PixelBoxes out;
     for (const auto &[childId, box] : boxes.entries())
-        out.append({childId, toPixelBox(box, image.width(), image.height())});
+        out.append({childId, toPixelBox(box, picture.width(), picture.height())});
     return out;
 }
 
@@ -54,6 +60,34 @@ QByteArray makeVariant(const DecodedImage &image, const PixelBoxes &boxes, const
     QImage copy = image.image.copy();
     blurOtherBoxes(copy, boxes, owner);
     return platform::image::encodeJpeg(copy, image.iccProfile, 85);
+}
+
+QSize VariantSource::size() const
+{
+    if (const auto *blocks = std::get_if<JpegBlocks>(&picture))
+        return blocks->size;
+    return std::get<DecodedImage>(picture).image.size();
+}
+
+std::optional<VariantSource> readVariantSource(const QByteArray &bytes)
+{
+    if (std::optional<JpegBlocks> blocks = platform::image::readJpegBlocks(bytes, kPhotoBound))
+        return VariantSource{std::move(*blocks)};
+    if (std::optional<DecodedImage> decoded = platform::image::decodeImage(bytes, kPhotoBound))
+        return VariantSource{std::move(*decoded)};
+    return std::nullopt;
+}
+
+QByteArray makeVariant(const VariantSource &source, const PixelBoxes &boxes, const QString &owner)
+{
+    const auto *blocks = std::get_if<JpegBlocks>(&source.picture);
+    if (!blocks)
+        return makeVariant(std::get<DecodedImage>(source.picture), boxes, owner);
+    QList<std::pair<QRect, int>> regions;
+    for (const auto &[childId, box] : boxes)
+        if (childId != owner && box.width >= 1 && box.height >= 1)
+            regions.append({QRect(box.x, box.y, box.width, box.height), blurRadiusFor(box)});
+    return platform::image::blurBlocks(*blocks, regions);
 }
 
 } // namespace zumbel

@@ -4,6 +4,7 @@
 
 #include "app/features/photos/face_boxes.h"
 #include "platform/image/image_codec.h"
+#include "platform/image/jpeg_blocks.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,7 +12,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <utility>
+#include <variant>
 
 namespace zumbel {
 
@@ -35,6 +38,7 @@ PixelBox toPixelBox(const FaceBox &box, int width, int height);
 
 // The boxes, drawn on the upright picture, on the pixels of `image`, in the boxes' order.
 PixelBoxes pixelBoxes(const FaceBoxes &boxes, const QImage &image);
+PixelBoxes pixelBoxes(const FaceBoxes &boxes, QSize picture);
 
 // The blur grows with the face: radius 20 at least, and sigma an eighth of
 // the box's longer side, so eyes, brows and glasses are gone at any size.
@@ -50,5 +54,23 @@ bool hidesEveryOtherChild(const FaceBoxes &boxes, const QStringList &taggedIds, 
 // The owner's copy as a baseline JPEG at quality 85, upright, with the source's
 // ICC profile and no other metadata.
 QByteArray makeVariant(const platform::image::DecodedImage &image, const PixelBoxes &boxes, const QString &owner);
+
+// What a photo's copies are made from, read once: the JPEG's blocks when the
+// photo needs neither turning nor scaling (as the picked photos are prepared),
+// so each copy re-encodes only the blocks the blurred boxes touch; otherwise
+// the pixels, fitted inside kPhotoBound and upright.
+struct VariantSource {
+    std::variant<platform::image::JpegBlocks, platform::image::DecodedImage> picture;
+    QSize size() const;
+};
+
+// None when the bytes are no picture the platform reads.
+std::optional<VariantSource> readVariantSource(const QByteArray &bytes);
+
+// The owner's copy from either source. From blocks each other box is blurred
+// over the whole coding units it touches (at most a unit beyond the box), the
+// source's quantisation is kept and every untouched block is the source's;
+// the metadata is as from pixels: JFIF and the ICC profile alone.
+QByteArray makeVariant(const VariantSource &source, const PixelBoxes &boxes, const QString &owner);
 
 } // namespace zumbel

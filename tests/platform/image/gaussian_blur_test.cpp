@@ -135,5 +135,42 @@ TEST(GaussianBlurTest, BlursAWholeNarrowRegionAndRejectsOtherFormats)
     EXPECT_THROW(blurRegion(argb, QRect(0, 0, 5, 5)), std::invalid_argument);
 }
 
+// A plane is blurred as one channel of a region is, unrounded; with its own
+// radius across and down it matches the plain separable Gaussian of each.
+TEST(GaussianBlurTest, PlaneBlursLikeARegionsChannelWithItsOwnRadiusEachWay)
+{
+    const QImage source = noisyImage(50, 37, 7);
+    QImage image = source.copy();
+    blurRegion(image, image.rect(), 20);
+    const qsizetype stride = 53; // wider than the plane: the row step is honoured
+    std::vector<float> plane(size_t(stride) * 37, -1.f);
+    for (int y = 0; y < 37; ++y)
+        for (int x = 0; x < 50; ++x)
+            plane[size_t(y * stride + x)] = source.constScanLine(y)[x * 4 + 1];
+    blurPlane(plane.data(), 50, 37, stride, 20, 20);
+    for (int y = 0; y < 37; ++y) {
+        for (int x = 0; x < 50; ++x)
+            ASSERT_NEAR(plane[size_t(y * stride + x)], image.constScanLine(y)[x * 4 + 1], 0.5001) << x << "," << y;
+        EXPECT_EQ(plane[size_t(y * stride + 50)], -1.f) << "past the width";
+    }
+
+    std::vector<float> narrow(size_t(stride) * 37);
+    for (int y = 0; y < 37; ++y)
+        for (int x = 0; x < 50; ++x)
+            narrow[size_t(y * stride + x)] = source.constScanLine(y)[x * 4];
+    const std::vector<float> before = narrow;
+    blurPlane(narrow.data(), 50, 37, stride, 6, 3);
+    const std::vector<float> across = gaussianKernel(6), down = gaussianKernel(3);
+    for (int y = 0; y < 37; ++y)
+        for (int x = 0; x < 50; ++x) {
+            double want = 0;
+            for (int j = -3; j <= 3; ++j)
+                for (int i = -6; i <= 6; ++i)
+                    want += double(across[size_t(i + 6)]) * down[size_t(j + 3)] *
+                        before[size_t(mirrorIndex(y + j, 37) * stride + mirrorIndex(x + i, 50))];
+            ASSERT_NEAR(narrow[size_t(y * stride + x)], want, 1e-3) << x << "," << y;
+        }
+}
+
 } // namespace
 } // namespace zumbel::platform::image

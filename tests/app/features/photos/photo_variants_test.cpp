@@ -1,11 +1,14 @@
-// Per-child copies on pixels: which boxes are blurred in whose copy, the box
-// conversion, how much of a face the blur leaves, and what the copies carry.
+// Per-child copies: which boxes are blurred in whose copy, the box conversion,
+// which photos give their copies from blocks, how much of a face the blur
+// leaves (from pixels and from blocks), and what the copies carry.
 #include "app/features/photos/photo_variants.h"
 #include "platform/image/gaussian_blur.h"
+#include "platform/image/photo_preparation.h"
 #include "tests/platform/image/photo_samples.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QPainter>
 
 #include <cmath>
@@ -138,19 +141,68 @@ TEST(PhotoVariantsTest, EmptyBoxesAreNotBlurredAndCopiesCarryNoMetadata)
     blurOtherBoxes(copy, boxes, "A");
     EXPECT_EQ(copy, source);
 
-    // A phone photo stored turned a quarter, with a preview, GPS and a maker note.
-    const QByteArray jpeg = samples::photoJpeg(source, 6);
-    const auto decoded = platform::image::decodeImage(jpeg, kPhotoBound);
-    ASSERT_TRUE(decoded);
-    const QByteArray variant = makeVariant(*decoded, boxes, "B");
-    EXPECT_EQ(samples::segmentMarkers(variant), (QList<int>{0xE0, 0xE2})) << "JFIF and the ICC profile only";
-    EXPECT_FALSE(variant.contains(samples::previewOf(source)));
-    EXPECT_FALSE(variant.contains(samples::kMakerNoteText));
-    EXPECT_FALSE(variant.contains(samples::kXmpGpsText));
-    const auto reread = platform::image::decodeImage(variant);
-    ASSERT_TRUE(reread);
-    EXPECT_EQ(reread->image.size(), QSize(40, 60)) << "upright pixels";
-    EXPECT_EQ(reread->iccProfile, decoded->iccProfile);
+    // A phone photo with a preview, GPS and a maker note, stored turned a
+    // quarter (copies from pixels) or upright (copies from its blocks).
+    for (const int orientation : {6, 1}) {
+        SCOPED_TRACE(orientation);
+        const QByteArray jpeg = samples::photoJpeg(source, orientation);
+        const auto decoded = readVariantSource(jpeg);
+        ASSERT_TRUE(decoded);
+        ASSERT_EQ(std::holds_alternative<platform::image::JpegBlocks>(decoded->picture), orientation == 1);
+        const QByteArray variant = makeVariant(*decoded, boxes, "B");
+        EXPECT_EQ(samples::segmentMarkers(variant), (QList<int>{0xE0, 0xE2})) << "JFIF and the ICC profile only";
+        EXPECT_FALSE(variant.contains(samples::previewOf(source)));
+        EXPECT_FALSE(variant.contains(samples::kMakerNoteText));
+        EXPECT_FALSE(variant.contains(samples::kXmpGpsText));
+        const auto reread = platform::image::decodeImage(variant);
+        ASSERT_TRUE(reread);
+        EXPECT_EQ(reread->image.size(), orientation == 1 ? QSize(60, 40) : QSize(40, 60)) << "upright pixels";
+        EXPECT_EQ(reread->iccProfile, platform::image::decodeImage(jpeg)->iccProfile);
+        if (orientation == 1) {
+            const auto blocks = platform::image::readJpegBlocks(makeVariant(*decoded, boxes, "A"));
+            ASSERT_TRUE(blocks);
+            for (size_t c = 0; c < blocks->components.size(); ++c)
+                EXPECT_EQ(blocks->components[c].coefficients,
+                          std::get<platform::image::JpegBlocks>(decoded->picture).components[c].coefficients)
+                    << "A's copy: the empty boxes change no block";
+        }
+    }
+}
+
+// The photos the picker prepares (upright, within the bound, no EXIF turn)
+// give their copies from blocks; anything to turn, scale or of another
+// colour model from pixels, upright and fitted.
+TEST(PhotoVariantsTest, SourcesAreBlocksOnlyWhereNothingIsTurnedOrScaled)
+{
+    const QImage photo = samples::photoLikeImage(1600, 1200);
+    const QByteArray phone = samples::photoJpeg(photo, 1);
+    const QByteArray picked = platform::image::preparePhoto(phone, kPhotoBound, 70)->bytes;
+    QByteArray grey;
+    {
+        QBuffer buffer(&grey);
+        buffer.open(QIODevice::WriteOnly);
+        photo.convertToFormat(QImage::Format_Grayscale8).save(&buffer, "JPEG");
+    }
+    const QImage small = photo.scaled(400, 300);
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        bool blocks;
+        QSize size;
+    } cases[] = {
+        {"a picked photo as prepared", picked, true, {1200, 900}},
+        {"an upright phone photo within the bound", samples::photoJpeg(small, 1), true, {400, 300}},
+        {"a phone photo turned a quarter", samples::photoJpeg(small, 6), false, {300, 400}},
+        {"a phone photo larger than the bound", phone, false, {1200, 900}},
+        {"a grey photo", grey, false, {1200, 900}},
+    };
+    for (const Case &c : cases) {
+        const std::optional<VariantSource> source = readVariantSource(c.bytes);
+        ASSERT_TRUE(source) << c.what;
+        EXPECT_EQ(std::holds_alternative<platform::image::JpegBlocks>(source->picture), c.blocks) << c.what;
+        EXPECT_EQ(source->size(), c.size) << c.what;
+    }
+    EXPECT_FALSE(readVariantSource("no picture here"));
 }
 
 // Fills `box` of `image` with a face-sized pattern: fine stripes, a
@@ -270,16 +322,26 @@ TEST(PhotoVariantsTest, BlurLeavesNoFaceDetailAtAnySize)
             paintPattern(photo, face, pattern);
             const double before = faceDetail(photo, face);
             ASSERT_GT(before, 40);
-            const auto decoded = platform::image::decodeImage(samples::photoJpeg(photo, 1), kPhotoBound);
-            ASSERT_TRUE(decoded);
-            const PixelBoxes pixels = pixelBoxes(boxes, decoded->image);
-            const QRect box = rectOf(pixels[0].second);
-            const auto blurred = platform::image::decodeImage(makeVariant(*decoded, pixels, "other"));
-            const auto own = platform::image::decodeImage(makeVariant(*decoded, pixels, "face"));
-            ASSERT_TRUE(blurred && own);
-            EXPECT_LT(faceDetail(blurred->image, box) / before, 0.05) << "detail left in the blurred box";
-            if (decoded->image.size() == size.photo && size.side >= 150) {
-                EXPECT_GT(faceDetail(own->image, box) / before, 0.3) << "the owner's copy keeps it";
+            // The copies from pixels, from the photo as the camera stored it (blocks
+            // where it needs no scaling) and from the photo as the picker prepares it.
+            const QByteArray jpeg = samples::photoJpeg(photo, 1);
+            const auto decoded = platform::image::decodeImage(jpeg, kPhotoBound);
+            const auto read = readVariantSource(jpeg);
+            const auto picked = readVariantSource(platform::image::preparePhoto(jpeg, kPhotoBound, 70)->bytes);
+            ASSERT_TRUE(decoded && read && picked);
+            ASSERT_TRUE(std::holds_alternative<platform::image::JpegBlocks>(picked->picture));
+            for (const VariantSource &source : {VariantSource{*decoded}, *read, *picked}) {
+                const PixelBoxes pixels = pixelBoxes(boxes, source.size());
+                const QRect box = rectOf(pixels[0].second);
+                const auto blurred = platform::image::decodeImage(makeVariant(source, pixels, "other"));
+                const auto own = platform::image::decodeImage(makeVariant(source, pixels, "face"));
+                ASSERT_TRUE(blurred && own);
+                EXPECT_LT(faceDetail(blurred->image, box) / before, 0.05)
+                    << "detail left in the blurred box, from blocks: "
+                    << std::holds_alternative<platform::image::JpegBlocks>(source.picture);
+                if (source.size() == size.photo && size.side >= 150) {
+                    EXPECT_GT(faceDetail(own->image, box) / before, 0.3) << "the owner's copy keeps it";
+                }
             }
         }
     }

@@ -2,6 +2,8 @@
 // the screens that show the changed data and were open before it show the new
 // data (read from their widgets).
 #include "app/core/widgets/keyed_column.h"
+#include "app/features/admin/invite_codes_screen.h"
+#include "app/features/admin/parent_code_section.h"
 #include "app/features/admin/staff_edit_sheet.h"
 #include "app/features/admin/staff_tile.h"
 #include "app/features/billing/billing_providers.h"
@@ -11,6 +13,7 @@
 #include "app/features/calendar/calendar_screen.h"
 #include "app/features/children/add_child_screen.h"
 #include "app/features/children/child_profile_screen.h"
+#include "app/features/children/children_providers.h"
 #include "app/features/classes/class_form_sheet.h"
 #include "app/features/classes/class_tile.h"
 #include "app/features/classes/manage_classes_screen.h"
@@ -719,6 +722,30 @@ std::vector<ReloadCase> reloadCases()
              QTest::mouseClick(revoke, Qt::LeftButton);
              f.confirm();
              ASSERT_TRUE(waitUntil([&] { return f.row("staff_invite_codes", f.other).value("is_used").toBool(); }));
+             f.back("/admin/audit");
+         },
+         [](ReloadsFixture &f) { return f.shownWithPrefix("auditTile_") > f.before; }},
+        {"ParentCodeMadeShowsInTheAuditLog",
+         [](ReloadsFixture &f) {
+             f.childId = f.child(std::nullopt, "Mia");
+             f.over("/admin/audit");
+             ASSERT_TRUE(
+                 waitUntil([&] { return f.shownWithPrefix("auditTile_") > 0 && f.transport->inFlight() == 0; }));
+             f.before = f.shownWithPrefix("auditTile_");
+         },
+         [](ReloadsFixture &f) {
+             f.over("/admin/invite-codes");
+             ParentCodeSection *section = nullptr;
+             ASSERT_TRUE(waitUntil([&] {
+                 auto *screen = f.find<InviteCodesScreen>("inviteCodesScreen");
+                 section = screen ? screen->section() : nullptr;
+                 return section && section->isVisible() &&
+                     f.scope.container().read(schoolChildrenProvider(f.school.schoolId)).hasValue();
+             }));
+             // What picking the child in the list does.
+             section->choose(f.childId);
+             f.click("parentCodeGenerate");
+             ASSERT_TRUE(waitUntil([&] { return section->generatedCode().has_value(); }));
              f.back("/admin/audit");
          },
          [](ReloadsFixture &f) { return f.shownWithPrefix("auditTile_") > f.before; }},

@@ -140,6 +140,17 @@ struct ReloadsFixture : FamilyFixture {
         ASSERT_TRUE(waitUntil([&] { return top() == nullptr; }));
         ASSERT_TRUE(waitUntil([&] { return count("children?select=id&school_id=eq." + school.schoolId) == 1; }));
     }
+    // Edits the child on the profile shown now: change fills the sheet.
+    void editChild(const std::function<void()> &change)
+    {
+        ASSERT_TRUE(waitUntil([&] { return visible("childProfileEdit"); }));
+        click("childProfileEdit");
+        ASSERT_TRUE(waitForModal("editChildSheet"));
+        change();
+        choose(inModal<QComboBox>("editChildGender"), "Female");
+        clickInModal("editChildSave");
+        ASSERT_TRUE(waitUntil([&] { return top() == nullptr; }));
+    }
     CalendarScreen *calendar() const { return find<CalendarScreen>("calendarScreen"); }
     bool calendarSettled() const
     {
@@ -172,6 +183,15 @@ struct ReloadsFixture : FamilyFixture {
     {
         scope.connectivity().setTypes({ConnectionType::None});
         scope.connectivity().setTypes({ConnectionType::Wifi});
+    }
+    // A staff code of the school, made as the signed-in administrator.
+    QString staffCode(const QString &role) const
+    {
+        const QJsonObject args{{"p_school_id", school.schoolId}, {"p_role", role}};
+        const HttpReply reply = requestAs(school.staff.accessToken, "POST", "/rest/v1/rpc/generate_staff_invite_code",
+                                          QJsonDocument(args).toJson(), {{"Content-Type", "application/json"}});
+        EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+        return reply.json().toString();
     }
     QString roleRow(const QString &userId) const
     {
@@ -276,13 +296,11 @@ std::vector<ReloadCase> reloadCases()
              ASSERT_TRUE(waitUntil([&] { return f.visible("familyTabCreate"); }));
          },
          [](ReloadsFixture &f) {
-             f.click("childProfileEdit");
-             ASSERT_TRUE(f.waitForModal("editChildSheet"));
-             f.inModal<QLineEdit>("editChildFirstName")->setText("Lerato");
-             f.inModal<QLineEdit>("editChildLastName")->setText("Mokoena");
-             f.choose(f.inModal<QComboBox>("editChildGender"), "Female");
-             f.clickInModal("editChildSave");
-             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             f.editChild([&] {
+                 f.inModal<QLineEdit>("editChildFirstName")->setText("Lerato");
+                 f.inModal<QLineEdit>("editChildLastName")->setText("Mokoena");
+             });
+             ASSERT_FALSE(testing::Test::HasFatalFailure());
              ASSERT_TRUE(waitUntil([&] { return f.shown("childProfileName") == "Lerato Mokoena"; }));
              // The family it makes is named after the surname it has now.
              f.click("familyTabCreate");
@@ -545,13 +563,7 @@ std::vector<ReloadCase> reloadCases()
          },
          [](ReloadsFixture &f) {
              f.over("/child/" + f.childId);
-             ASSERT_TRUE(waitUntil([&] { return f.visible("childProfileEdit"); }));
-             f.click("childProfileEdit");
-             ASSERT_TRUE(f.waitForModal("editChildSheet"));
-             f.inModal<QLineEdit>("editChildFirstName")->setText("Zoe");
-             f.choose(f.inModal<QComboBox>("editChildGender"), "Female");
-             f.clickInModal("editChildSave");
-             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             f.editChild([&] { f.inModal<QLineEdit>("editChildFirstName")->setText("Zoe"); });
              ASSERT_EQ(f.childRow(f.childId).value("first_name").toString(), "Zoe");
              f.back("/billing/invoices");
          },
@@ -598,17 +610,13 @@ std::vector<ReloadCase> reloadCases()
          },
          [](ReloadsFixture &f) {
              f.over("/child/" + f.childId);
-             ASSERT_TRUE(waitUntil([&] { return f.visible("childProfileEdit"); }));
-             f.click("childProfileEdit");
-             ASSERT_TRUE(f.waitForModal("editChildSheet"));
-             ASSERT_TRUE(waitUntil([&] {
-                 auto *classes = f.inModal<QComboBox>("editChildClass");
-                 return classes && classes->findData(f.other) >= 0;
-             }));
-             f.choose(f.inModal<QComboBox>("editChildClass"), f.other);
-             f.choose(f.inModal<QComboBox>("editChildGender"), "Female");
-             f.clickInModal("editChildSave");
-             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             f.editChild([&] {
+                 ASSERT_TRUE(waitUntil([&] {
+                     auto *classes = f.inModal<QComboBox>("editChildClass");
+                     return classes && classes->findData(f.other) >= 0;
+                 }));
+                 f.choose(f.inModal<QComboBox>("editChildClass"), f.other);
+             });
              ASSERT_EQ(f.childRow(f.childId).value("class_id").toString(), f.other);
              f.back("/classes");
          },
@@ -705,10 +713,8 @@ std::vector<ReloadCase> reloadCases()
          [](ReloadsFixture &f) { return f.shownWithPrefix("auditTile_") > f.before; }},
         {"StaffCodeRevokedShowsInTheAuditLog",
          [](ReloadsFixture &f) {
-             f.other = serviceInsert("staff_invite_codes",
-                                     {{"school_id", f.school.schoolId}, {"code", "RVKE-0001"}, {"role", "teacher"}})
-                           .value("id")
-                           .toString();
+             const QString code = f.staffCode("headmaster");
+             f.other = serviceSelect("staff_invite_codes?code=eq." + code).at(0)["id"].toString();
              f.over("/admin/audit");
              ASSERT_TRUE(
                  waitUntil([&] { return f.shownWithPrefix("auditTile_") > 0 && f.transport->inFlight() == 0; }));
@@ -757,18 +763,14 @@ std::vector<ReloadCase> reloadCases()
                  waitUntil([&] { return f.shownWithPrefix("staffTile_") == 1 && f.transport->inFlight() == 0; }));
          },
          [](ReloadsFixture &f) {
-             const QJsonObject args{{"p_school_id", f.school.schoolId}, {"p_role", "headmaster"}};
-             const HttpReply code = requestAs(f.school.staff.accessToken, "POST",
-                                              "/rest/v1/rpc/generate_staff_invite_code", QJsonDocument(args).toJson(),
-                                              {{"Content-Type", "application/json"}});
-             ASSERT_EQ(code.status, 200) << code.body.toStdString();
+             const QString code = f.staffCode("headmaster");
              // The administrator hands the device to the new member, who
              // signs up with the code (what "Create Account" runs), then back.
              auto auth = authNotifierProvider.notifier(f.scope.container());
              runTask(auth->signOut());
              ASSERT_TRUE(f.waitFor("/login"));
              runTask(auth->signUpWithInvite(
-                 {uniqueName("joined") + "@school.test", "Thandi", code.json().toString(), "Dlamini", "Pass-word-1"}));
+                 {uniqueName("joined") + "@school.test", "Thandi", code, "Dlamini", "Pass-word-1"}));
              ASSERT_FALSE(auth->holdsNoUser());
              runTask(auth->signOut());
              runTask(auth->signInWithEmail(f.school.staff.email, f.school.staff.password));

@@ -1,6 +1,7 @@
 #include "app/features/auth/auth_providers.h"
 
 #include "app/core/db/database_providers.h"
+#include "app/features/shell/write_reloads.h"
 #include "platform/core/errors.h"
 
 #include <QObject>
@@ -92,6 +93,10 @@ QCoro::Task<void> AuthNotifier::signUpWithInvite(SignUp details)
     setState(AsyncValue<std::optional<AppUser>>::loading());
     auto signUp = guard([repository, details] { return signUpSequence(repository, details); });
     setState(co_await std::move(signUp));
+    // The code is used and the school has one more member: lists that another
+    // account read on this device earlier show both.
+    if (!holdsNoUser())
+        reloadAfter(ref().container(), DataWrite::inviteCodeRedeemed);
 }
 
 QCoro::Task<std::optional<AppUser>> AuthNotifier::signUpSequence(std::shared_ptr<AuthRepository> repo, SignUp details)

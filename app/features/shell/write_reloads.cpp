@@ -74,6 +74,13 @@ Row invoiceLines()
             one(billingSummaryProvider),          one(overdueAssignmentsProvider)};
 }
 
+// Invoice lines carry the child's name and class and the family's name.
+Row invoiceLineNames()
+{
+    return {every(feeAssignmentProvider), every(feeAssignmentsProvider), every(families::familyAssignmentsProvider),
+            one(overdueAssignmentsProvider)};
+}
+
 // The administration lists of staff, codes and the audit trail.
 Row staffLists()
 {
@@ -92,12 +99,15 @@ Row afterReconnection()
             one(schoolHolidaysProvider), one(classDailyLogNotifierProvider), every(classLogsProvider),
             // Kept for the run: a read that failed offline would hide sections online too.
             every(classLogConfigProvider), one(messageThreadsProvider), one(announcementsNotifierProvider),
-            // The four figures, not the billing summary.
             one(dashboardAttendanceProvider), one(dashboardIncidentCountProvider), one(dashboardUnreadProvider),
             one(dashboardChildrenCountProvider),
+            // Keeps no copy: failed offline, the dashboard would show no billing figures for the run.
+            one(billingSummaryProvider),
             // Kept for the run: an offline first read would stay empty.
             every(monthEventsProvider), every(monthLogsProvider), every(classBirthdaysProvider),
             every(staffBirthdaysProvider),
+            // Offline the gallery shows none.
+            one(schoolPhotosProvider),
             // Forms and lists that could not read their values offline read them now.
             one(billingSettingsProvider), one(siblingDiscountRulesProvider), one(feeTemplatesProvider),
             one(overdueAssignmentsProvider)};
@@ -106,13 +116,14 @@ Row afterReconnection()
 const std::map<DataWrite, Row> &table()
 {
     static const std::map<DataWrite, Row> rows{
-        {DataWrite::childSaved, childLists()},
+        {DataWrite::childSaved, childLists() + invoiceLineNames()},
         {DataWrite::childAdded, childLists() + familyLinks()},
-        {DataWrite::childMoved, childLists()},
+        {DataWrite::childMoved, childLists() + invoiceLineNames()},
         {DataWrite::familyCreated, familyLinks()},
-        {DataWrite::familySaved, {one(families::familiesProvider), one(billing::familiesProvider)}},
-        {DataWrite::familyLinked, familyLinks()},
-        {DataWrite::familyUnlinked, familyLinks()},
+        {DataWrite::familySaved,
+         Row{one(families::familiesProvider), one(billing::familiesProvider)} + invoiceLineNames()},
+        {DataWrite::familyLinked, familyLinks() + invoiceLineNames()},
+        {DataWrite::familyUnlinked, familyLinks() + invoiceLineNames()},
         {DataWrite::parentSaved,
          {every(families::familyParentsProvider), one(families::familiesProvider), one(billing::familiesProvider)}},
         {DataWrite::classSaved,

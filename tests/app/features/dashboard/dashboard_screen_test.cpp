@@ -353,7 +353,7 @@ TEST(DashboardScreen, ChildrenCardsAndAnnouncementRowsDoNothing)
     EXPECT_EQ(f.router->location(), "/home");
 }
 
-TEST(DashboardScreen, ReconnectionReloadsTheFourFiguresNotTheSummary)
+TEST(DashboardScreen, ReconnectionReloadsTheFourFiguresAndTheSummary)
 {
     DashboardFixture f(QStringLiteral("admin"),
                        figures([](Figures &x) { x.settings = R"({"modules":{"billing":true,"messages":true}})"; }));
@@ -363,7 +363,6 @@ TEST(DashboardScreen, ReconnectionReloadsTheFourFiguresNotTheSummary)
     MainShell::refreshAfterReconnection(f.scope.container());
     EXPECT_TRUE(waitUntil([&] { return f.figures->builds["attendance"] == before.at("attendance") + 1; }));
     f.settle();
-    for (const char *figure : {"children", "unread", "incidents"})
+    for (const char *figure : {"children", "unread", "incidents", "summary"})
         EXPECT_EQ(f.figures->builds[figure], before.at(figure) + 1) << figure;
-    EXPECT_EQ(f.figures->builds["summary"], before.at("summary"));
 }

@@ -2,27 +2,37 @@
 // the screens that show the changed data and were open before it show the new
 // data (read from their widgets).
 #include "app/core/widgets/keyed_column.h"
+#include "app/features/admin/invite_codes_screen.h"
+#include "app/features/admin/parent_code_section.h"
 #include "app/features/admin/staff_edit_sheet.h"
 #include "app/features/admin/staff_tile.h"
+#include "app/features/billing/billing_providers.h"
+#include "app/features/billing/billing_settings_screen.h"
 #include "app/features/billing/fee_template_tile.h"
 #include "app/features/calendar/calendar_day_tiles.h"
 #include "app/features/calendar/calendar_screen.h"
 #include "app/features/children/add_child_screen.h"
 #include "app/features/children/child_profile_screen.h"
+#include "app/features/children/children_providers.h"
 #include "app/features/classes/class_form_sheet.h"
 #include "app/features/classes/class_tile.h"
 #include "app/features/classes/manage_classes_screen.h"
 #include "app/features/daily_log/daily_log_providers.h"
 #include "app/features/dashboard/stat_card.h"
 #include "app/features/incidents/incident_submission.h"
+#include "app/features/photos/photo_gallery_screen.h"
+#include "app/features/photos/photo_providers.h"
 #include "platform/desktop/fake_connectivity_source.h"
 #include "platform/ui/chip_button.h"
 #include "platform/ui/choice_chips.h"
 #include "platform/ui/month_calendar.h"
 #include "platform/ui/pull_to_refresh.h"
+#include "shared/rand_format.h"
 #include "tests/app/features/families/family_fixture.h"
+#include "tests/platform/image/photo_samples.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -71,10 +81,30 @@ struct ReloadsFixture : FamilyFixture {
     }
     void familyTab(const QString &kid)
     {
-        auto *profile = open<ChildProfileScreen>("/child/" + kid, "childProfileScreen");
+        open<ChildProfileScreen>("/child/" + kid, "childProfileScreen");
+        showFamilyTab();
+    }
+    void showFamilyTab()
+    {
+        auto *profile = find<ChildProfileScreen>("childProfileScreen");
         ASSERT_NE(profile, nullptr);
         ASSERT_TRUE(waitUntil([&] { return profile->tabBar()->count() == 2 && find("familyTab"); }));
         profile->tabBar()->setCurrentIndex(1);
+    }
+    // The texts of the labels in the widget called name, shown or not (a
+    // screen under the top one is hidden), joined.
+    QString textsIn(const QString &name) const
+    {
+        QStringList texts;
+        if (auto *widget = find(name))
+            for (QLabel *label : widget->findChildren<QLabel *>())
+                texts << label->text();
+        return texts.join(u'\n');
+    }
+    QString labelText(const QString &name) const
+    {
+        auto *label = find<QLabel>(name);
+        return label ? label->text() : QString();
     }
     // The family tab's labels, joined.
     QString familyTabText() const
@@ -110,6 +140,17 @@ struct ReloadsFixture : FamilyFixture {
         ASSERT_TRUE(waitUntil([&] { return top() == nullptr; }));
         ASSERT_TRUE(waitUntil([&] { return count("children?select=id&school_id=eq." + school.schoolId) == 1; }));
     }
+    // Edits the child on the profile shown now: change fills the sheet.
+    void editChild(const std::function<void()> &change)
+    {
+        ASSERT_TRUE(waitUntil([&] { return visible("childProfileEdit"); }));
+        click("childProfileEdit");
+        ASSERT_TRUE(waitForModal("editChildSheet"));
+        change();
+        choose(inModal<QComboBox>("editChildGender"), "Female");
+        clickInModal("editChildSave");
+        ASSERT_TRUE(waitUntil([&] { return top() == nullptr; }));
+    }
     CalendarScreen *calendar() const { return find<CalendarScreen>("calendarScreen"); }
     bool calendarSettled() const
     {
@@ -120,8 +161,8 @@ struct ReloadsFixture : FamilyFixture {
     // An unpaid line due days ago (negative: ahead), on a fee of its own.
     QString dueLine(int daysAgo)
     {
-        const QString household = family("Smith Household");
-        const QString kid = child(household, "Ava");
+        familyId = family("Smith Household");
+        const QString kid = childId = child(familyId, "Ava");
         const QString fee = serviceInsert("fees",
                                           {{"school_id", school.schoolId},
                                            {"name", "Tuition"},
@@ -142,6 +183,15 @@ struct ReloadsFixture : FamilyFixture {
     {
         scope.connectivity().setTypes({ConnectionType::None});
         scope.connectivity().setTypes({ConnectionType::Wifi});
+    }
+    // A staff code of the school, made as the signed-in administrator.
+    QString staffCode(const QString &role) const
+    {
+        const QJsonObject args{{"p_school_id", school.schoolId}, {"p_role", role}};
+        const HttpReply reply = requestAs(school.staff.accessToken, "POST", "/rest/v1/rpc/generate_staff_invite_code",
+                                          QJsonDocument(args).toJson(), {{"Content-Type", "application/json"}});
+        EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+        return reply.json().toString();
     }
     QString roleRow(const QString &userId) const
     {
@@ -169,6 +219,7 @@ struct ReloadCase {
     std::function<void(ReloadsFixture &)> open;
     std::function<void(ReloadsFixture &)> write;
     std::function<bool(ReloadsFixture &)> shows;
+    const char *role = "admin";
 };
 
 void editClass(ReloadsFixture &f)
@@ -245,13 +296,11 @@ std::vector<ReloadCase> reloadCases()
              ASSERT_TRUE(waitUntil([&] { return f.visible("familyTabCreate"); }));
          },
          [](ReloadsFixture &f) {
-             f.click("childProfileEdit");
-             ASSERT_TRUE(f.waitForModal("editChildSheet"));
-             f.inModal<QLineEdit>("editChildFirstName")->setText("Lerato");
-             f.inModal<QLineEdit>("editChildLastName")->setText("Mokoena");
-             f.choose(f.inModal<QComboBox>("editChildGender"), "Female");
-             f.clickInModal("editChildSave");
-             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             f.editChild([&] {
+                 f.inModal<QLineEdit>("editChildFirstName")->setText("Lerato");
+                 f.inModal<QLineEdit>("editChildLastName")->setText("Mokoena");
+             });
+             ASSERT_FALSE(testing::Test::HasFatalFailure());
              ASSERT_TRUE(waitUntil([&] { return f.shown("childProfileName") == "Lerato Mokoena"; }));
              // The family it makes is named after the surname it has now.
              f.click("familyTabCreate");
@@ -387,6 +436,349 @@ std::vector<ReloadCase> reloadCases()
              f.back("/billing/overdue");
          },
          [](ReloadsFixture &f) { return !f.find("overdueTile_" + f.line) && f.visible("overdueEmpty"); }},
+        {"PaymentRecordedShowsInTheFamilyTheHubAndTheOverdueList",
+         [](ReloadsFixture &f) {
+             f.line = f.dueLine(3);
+             f.open("/billing", "billingHubScreen");
+             ASSERT_TRUE(waitUntil([&] { return f.shown("billingOutstandingValue") == formatRand(300); }));
+             f.over("/families/" + f.familyId);
+             ASSERT_TRUE(waitUntil([&] { return f.shown("familyOutstandingAmount").contains(formatRand(300)); }));
+             f.over("/billing/overdue");
+             ASSERT_TRUE(waitUntil([&] { return f.visible("overdueTile_" + f.line); }));
+         },
+         [](ReloadsFixture &f) {
+             f.click("overdueTile_" + f.line);
+             ASSERT_TRUE(waitUntil([&] { return f.visible("invoiceRecordPayment"); }));
+             f.click("invoiceRecordPayment");
+             ASSERT_TRUE(f.waitForModal("paymentSubmit"));
+             f.inModal<QLineEdit>("paymentAmount")->setText("300");
+             f.clickInModal("paymentSubmit");
+             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             ASSERT_EQ(f.count("payments?select=id&fee_assignment_id=eq." + f.line), 1);
+             f.back("/billing/overdue");
+         },
+         [](ReloadsFixture &f) {
+             return !f.find("overdueTile_" + f.line) && f.visible("overdueEmpty") &&
+                 !f.labelText("familyOutstandingAmount").contains(formatRand(300)) &&
+                 f.labelText("billingOutstandingValue") == formatRand(0);
+         }},
+        {"InvoicesGeneratedShowInTheInvoiceListAndTheHub",
+         [](ReloadsFixture &f) {
+             f.childId = f.child(std::nullopt, "Mia");
+             serviceInsert("fee_templates",
+                           {{"school_id", f.school.schoolId},
+                            {"name", "Tuition"},
+                            {"base_amount", 1500},
+                            {"category", "tuition"}});
+             f.open("/billing", "billingHubScreen");
+             ASSERT_TRUE(waitUntil([&] { return f.shown("billingOutstandingValue") == formatRand(0); }));
+             f.over("/billing/invoices");
+             ASSERT_TRUE(waitUntil([&] { return f.visible("invoicesEmpty"); }));
+         },
+         [](ReloadsFixture &f) {
+             f.over("/billing/generate");
+             ASSERT_TRUE(waitUntil([&] {
+                 auto *button = f.find<QPushButton>("generateButton");
+                 return f.shownWithPrefix("generateTemplate_") == 1 && button && button->isEnabled();
+             }));
+             f.click("generateButton");
+             ASSERT_TRUE(waitUntil([&] { return f.visible("confirmAccept"); }));
+             f.click("confirmAccept");
+             ASSERT_TRUE(waitUntil([&] { return f.visible("generateResult"); }));
+             f.back("/billing/invoices");
+         },
+         [](ReloadsFixture &f) {
+             return f.shownWithPrefix("invoiceTile_") == 1 &&
+                 f.labelText("billingOutstandingValue") == formatRand(1500);
+         }},
+        {"FeeTemplateSavedShowsInInvoiceGeneration",
+         [](ReloadsFixture &f) {
+             f.over("/billing/generate");
+             ASSERT_TRUE(waitUntil([&] { return f.visible("generateNoTemplates"); }));
+         },
+         [](ReloadsFixture &f) {
+             f.over("/billing/templates");
+             ASSERT_TRUE(waitUntil([&] { return f.visible("feeTemplatesAdd"); }));
+             f.click("feeTemplatesAdd");
+             ASSERT_TRUE(f.waitForModal("feeName"));
+             QTest::keyClicks(f.inModal<QLineEdit>("feeName"), "Tuition");
+             QTest::keyClicks(f.inModal<QLineEdit>("feeAmount"), "1500");
+             f.clickInModal("feeSubmit");
+             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             ASSERT_EQ(f.count("fee_templates?select=id&school_id=eq." + f.school.schoolId), 1);
+             f.back("/billing/generate");
+         },
+         [](ReloadsFixture &f) { return f.shownWithPrefix("generateTemplate_") == 1; }, "super_admin"},
+        {"BillingSettingsSavedShowInInvoiceGeneration",
+         [](ReloadsFixture &f) {
+             f.over("/billing/generate");
+             ASSERT_TRUE(waitUntil([&] { return f.shown("generateDueDate").startsWith("Due date: 7 "); }));
+         },
+         [](ReloadsFixture &f) {
+             f.over("/billing/settings");
+             ASSERT_TRUE(waitUntil([&] {
+                 auto *screen = f.find<BillingSettingsScreen>("billingSettingsScreen");
+                 return screen && screen->isLoaded();
+             }));
+             auto *dueDay = f.get<QComboBox>("billingDueDay");
+             dueDay->setCurrentIndex(dueDay->findText("15"));
+             ASSERT_EQ(dueDay->currentText(), "15");
+             emit dueDay->activated(dueDay->currentIndex());
+             f.click("billingSaveSettings");
+             ASSERT_TRUE(f.waitForMessage("Settings saved"));
+             f.back("/billing/generate");
+         },
+         [](ReloadsFixture &f) { return f.shown("generateDueDate").startsWith("Due date: 15 "); }, "super_admin"},
+        {"FamilyRenamedShowsInTheFamiliesAndInvoiceLists",
+         [](ReloadsFixture &f) {
+             f.line = f.dueLine(3);
+             f.open("/families", "familiesScreen");
+             ASSERT_TRUE(waitUntil([&] { return f.visible("familyCard_" + f.familyId); }));
+             f.over("/billing/invoices");
+             ASSERT_TRUE(waitUntil([&] { return f.textsIn("invoiceTile_" + f.line).contains("Smith Household"); }));
+             f.over("/billing/overdue");
+             ASSERT_TRUE(waitUntil([&] { return f.textsIn("overdueTile_" + f.line).contains("Smith Household"); }));
+         },
+         [](ReloadsFixture &f) {
+             f.over("/families/" + f.familyId);
+             ASSERT_TRUE(waitUntil([&] { return f.visible("familyDetailEdit"); }));
+             f.click("familyDetailEdit");
+             ASSERT_TRUE(f.waitForModal("editFamilyName"));
+             f.inModal<QLineEdit>("editFamilyName")->setText("Smith Family");
+             f.clickInModal("editFamilySave");
+             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             ASSERT_EQ(f.row("families", f.familyId).value("display_name").toString(), "Smith Family");
+             f.back("/billing/overdue");
+         },
+         [](ReloadsFixture &f) {
+             return f.textsIn("overdueTile_" + f.line).contains("Smith Family") &&
+                 f.textsIn("invoiceTile_" + f.line).contains("Smith Family") &&
+                 f.textsIn("familyCard_" + f.familyId).contains("Smith Family");
+         }},
+        {"ChildRenamedShowsOnItsInvoices",
+         [](ReloadsFixture &f) {
+             f.line = f.dueLine(3);
+             f.over("/billing/invoices");
+             ASSERT_TRUE(waitUntil([&] { return f.textsIn("invoiceTile_" + f.line).contains("Ava"); }));
+         },
+         [](ReloadsFixture &f) {
+             f.over("/child/" + f.childId);
+             f.editChild([&] { f.inModal<QLineEdit>("editChildFirstName")->setText("Zoe"); });
+             ASSERT_EQ(f.childRow(f.childId).value("first_name").toString(), "Zoe");
+             f.back("/billing/invoices");
+         },
+         [](ReloadsFixture &f) { return f.textsIn("invoiceTile_" + f.line).contains("Zoe"); }},
+        {"ParentAddedShowsInTheChildsFamilyTabAndTheFamilyCard",
+         [](ReloadsFixture &f) {
+             f.familyId = f.family("Botha Family");
+             f.childId = f.child(f.familyId, "Mia");
+             f.open("/families", "familiesScreen");
+             ASSERT_TRUE(waitUntil([&] { return f.visible("familyCard_" + f.familyId); }));
+             f.other = f.textsIn("familyCard_" + f.familyId);
+             f.over("/child/" + f.childId);
+             f.showFamilyTab();
+             ASSERT_TRUE(waitUntil([&] { return f.visible("familyTabNoParents"); }));
+         },
+         [](ReloadsFixture &f) {
+             f.over("/families/" + f.familyId);
+             ASSERT_TRUE(waitUntil([&] { return f.visible("familyAddParent"); }));
+             f.click("familyAddParent");
+             ASSERT_TRUE(f.waitForModal("parentFirstName"));
+             QTest::keyClicks(f.inModal<QLineEdit>("parentFirstName"), "Anna");
+             QTest::keyClicks(f.inModal<QLineEdit>("parentLastName"), "Botha");
+             f.clickInModal("parentSubmit");
+             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             ASSERT_EQ(f.count("parent_records?select=id&family_id=eq." + f.familyId), 1);
+             f.back("/child/" + f.childId);
+         },
+         [](ReloadsFixture &f) {
+             return !f.visible("familyTabNoParents") && f.familyTabText().contains("Anna") &&
+                 f.textsIn("familyCard_" + f.familyId) != f.other;
+         }},
+        {"ChildMovedShowsInBothClassCards",
+         [](ReloadsFixture &f) {
+             f.other = serviceInsert("classes",
+                                     {{"school_id", f.school.schoolId}, {"name", "Owls"}, {"is_active", true}})
+                           .value("id")
+                           .toString();
+             f.childId = f.child(std::nullopt, "Mia");
+             f.open("/classes", "classListScreen");
+             ASSERT_TRUE(waitUntil([&] {
+                 return f.textsIn("classCard_" + f.school.classId).contains("1 children") &&
+                     f.textsIn("classCard_" + f.other).contains("0 children");
+             }));
+         },
+         [](ReloadsFixture &f) {
+             f.over("/child/" + f.childId);
+             f.editChild([&] {
+                 ASSERT_TRUE(waitUntil([&] {
+                     auto *classes = f.inModal<QComboBox>("editChildClass");
+                     return classes && classes->findData(f.other) >= 0;
+                 }));
+                 f.choose(f.inModal<QComboBox>("editChildClass"), f.other);
+             });
+             ASSERT_EQ(f.childRow(f.childId).value("class_id").toString(), f.other);
+             f.back("/classes");
+         },
+         [](ReloadsFixture &f) {
+             return f.textsIn("classCard_" + f.school.classId).contains("0 children") &&
+                 f.textsIn("classCard_" + f.other).contains("1 children");
+         }},
+        {"ClassDeletedLeavesTheClassList",
+         [](ReloadsFixture &f) {
+             f.other = serviceInsert("classes",
+                                     {{"school_id", f.school.schoolId}, {"name", "Owls"}, {"is_active", true}})
+                           .value("id")
+                           .toString();
+             f.open("/classes", "classListScreen");
+             ASSERT_TRUE(waitUntil([&] { return f.visible("classCard_" + f.other); }));
+         },
+         [](ReloadsFixture &f) {
+             f.over("/admin/classes");
+             auto *screen = f.get<ManageClassesScreen>("manageClassesScreen");
+             ASSERT_TRUE(waitUntil([&] { return screen->tiles()->keys().contains(f.other); }));
+             emit static_cast<ClassTile *>(screen->tiles()->row(f.other))->deleteRequested();
+             f.confirm();
+             ASSERT_TRUE(
+                 waitUntil([&] { return f.count("classes?select=id&is_active=eq.true&id=eq." + f.other) == 0; }));
+             f.back("/classes");
+         },
+         [](ReloadsFixture &f) {
+             return !f.visible("classCard_" + f.other) && f.visible("classCard_" + f.school.classId);
+         }},
+        {"OperatingDayToggledShowsInTheDailyLog",
+         [](ReloadsFixture &f) {
+             f.childId = f.child(std::nullopt, "Mia");
+             f.over("/daily-log/" + f.school.classId);
+             ASSERT_TRUE(waitUntil([&] {
+                 return (f.visible("dailyLogClosed") || f.visible("dailyLogAllPresent")) &&
+                     f.transport->inFlight() == 0;
+             }));
+             f.before = f.visible("dailyLogClosed") ? 1 : 0;
+         },
+         [](ReloadsFixture &f) {
+             // Today's weekday: a school day becomes closed, a closed one open.
+             const QString chip = QString("operatingDay_%1").arg(QDate::currentDate().dayOfWeek());
+             f.over("/admin/school-settings");
+             ASSERT_TRUE(waitUntil([&] { return f.visible(chip) && f.transport->inFlight() == 0; }));
+             const bool on = f.get(chip)->property("on").toBool();
+             f.get<QPushButton>(chip)->click();
+             ASSERT_TRUE(waitUntil([&] { return f.get(chip)->property("on").toBool() != on; }));
+             ASSERT_TRUE(waitUntil([&] { return f.transport->inFlight() == 0; }));
+             f.back("/daily-log/" + f.school.classId);
+         },
+         [](ReloadsFixture &f) { return f.visible("dailyLogClosed") != (f.before == 1); }},
+        {"OwnBirthdaySavedShowsInTheCalendar",
+         [](ReloadsFixture &f) {
+             f.open("/calendar", "calendarScreen");
+             ASSERT_TRUE(waitUntil([&] { return f.calendarSettled(); }));
+             ASSERT_FALSE(f.find("birthdayTile"));
+         },
+         [](ReloadsFixture &f) {
+             f.open("/profile", "profileScreen");
+             ASSERT_TRUE(waitUntil([&] {
+                 auto *button = f.find<QToolButton>("profileBirthdayRowButton");
+                 return button && button->isVisibleTo(&f.window) && button->isEnabled();
+             }));
+             f.get<QToolButton>("profileBirthdayRowButton")->click();
+             ASSERT_TRUE(f.waitForModal("pickerOk"));
+             // Born thirty years ago today.
+             f.pickDate(QDate::currentDate().addYears(-30));
+             ASSERT_TRUE(f.waitForMessage("Birthday saved"));
+             f.router->go("/calendar");
+             ASSERT_TRUE(f.waitFor("/calendar"));
+             ASSERT_TRUE(waitUntil([&] { return f.calendar() && f.calendar()->isVisible(); }));
+             f.calendar()->chooseDay(QDate::currentDate());
+         },
+         [](ReloadsFixture &f) { return f.visible("birthdayTile"); }},
+        {"StaffCodeMadeShowsInTheAuditLog",
+         [](ReloadsFixture &f) {
+             f.over("/admin/audit");
+             ASSERT_TRUE(
+                 waitUntil([&] { return f.shownWithPrefix("auditTile_") > 0 && f.transport->inFlight() == 0; }));
+             f.before = f.shownWithPrefix("auditTile_");
+         },
+         [](ReloadsFixture &f) {
+             f.over("/admin/staff");
+             ASSERT_TRUE(waitUntil([&] { return f.visible("staffGenerateButton"); }));
+             QTest::mouseClick(f.get<platform::ui::ChoiceChips>("staffGenerateRoles")->chip("headmaster"),
+                               Qt::LeftButton);
+             f.click("staffGenerateButton");
+             ASSERT_TRUE(f.waitForModal("staffCodeDialogCode"));
+             f.top()->dismiss();
+             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             ASSERT_EQ(f.count("staff_invite_codes?select=id&school_id=eq." + f.school.schoolId), 1);
+             f.back("/admin/audit");
+         },
+         [](ReloadsFixture &f) { return f.shownWithPrefix("auditTile_") > f.before; }},
+        {"StaffCodeRevokedShowsInTheAuditLog",
+         [](ReloadsFixture &f) {
+             const QString code = f.staffCode("headmaster");
+             f.other = serviceSelect("staff_invite_codes?code=eq." + code).at(0)["id"].toString();
+             f.over("/admin/audit");
+             ASSERT_TRUE(
+                 waitUntil([&] { return f.shownWithPrefix("auditTile_") > 0 && f.transport->inFlight() == 0; }));
+             f.before = f.shownWithPrefix("auditTile_");
+         },
+         [](ReloadsFixture &f) {
+             f.over("/admin/staff");
+             ASSERT_TRUE(waitUntil([&] { return f.visible("inviteCodeCard_" + f.other); }));
+             auto *revoke = f.get("inviteCodeCard_" + f.other)->findChild<QWidget *>("inviteCodeRevoke");
+             ASSERT_TRUE(waitUntil([&] { return revoke->isVisibleTo(&f.window) && revoke->height() > 0; }));
+             QTest::mouseClick(revoke, Qt::LeftButton);
+             f.confirm();
+             ASSERT_TRUE(waitUntil([&] { return f.row("staff_invite_codes", f.other).value("is_used").toBool(); }));
+             f.back("/admin/audit");
+         },
+         [](ReloadsFixture &f) { return f.shownWithPrefix("auditTile_") > f.before; }},
+        {"ParentCodeMadeShowsInTheAuditLog",
+         [](ReloadsFixture &f) {
+             f.childId = f.child(std::nullopt, "Mia");
+             f.over("/admin/audit");
+             ASSERT_TRUE(
+                 waitUntil([&] { return f.shownWithPrefix("auditTile_") > 0 && f.transport->inFlight() == 0; }));
+             f.before = f.shownWithPrefix("auditTile_");
+         },
+         [](ReloadsFixture &f) {
+             f.over("/admin/invite-codes");
+             ParentCodeSection *section = nullptr;
+             ASSERT_TRUE(waitUntil([&] {
+                 auto *screen = f.find<InviteCodesScreen>("inviteCodesScreen");
+                 section = screen ? screen->section() : nullptr;
+                 return section && section->isVisible() &&
+                     f.scope.container().read(schoolChildrenProvider(f.school.schoolId)).hasValue();
+             }));
+             // What picking the child in the list does.
+             section->choose(f.childId);
+             f.click("parentCodeGenerate");
+             ASSERT_TRUE(waitUntil([&] { return section->generatedCode().has_value(); }));
+             f.back("/admin/audit");
+         },
+         [](ReloadsFixture &f) { return f.shownWithPrefix("auditTile_") > f.before; }},
+        {"StaffCodeRedeemedOnThisDeviceShowsInTheStaffList",
+         [](ReloadsFixture &f) {
+             f.over("/admin/staff");
+             f.staffTab();
+             ASSERT_TRUE(
+                 waitUntil([&] { return f.shownWithPrefix("staffTile_") == 1 && f.transport->inFlight() == 0; }));
+         },
+         [](ReloadsFixture &f) {
+             const QString code = f.staffCode("headmaster");
+             // The administrator hands the device to the new member, who
+             // signs up with the code (what "Create Account" runs), then back.
+             auto auth = authNotifierProvider.notifier(f.scope.container());
+             runTask(auth->signOut());
+             ASSERT_TRUE(f.waitFor("/login"));
+             runTask(auth->signUpWithInvite(
+                 {uniqueName("joined") + "@school.test", "Thandi", code, "Dlamini", "Pass-word-1"}));
+             ASSERT_FALSE(auth->holdsNoUser());
+             runTask(auth->signOut());
+             runTask(auth->signInWithEmail(f.school.staff.email, f.school.staff.password));
+             ASSERT_TRUE(f.waitFor("/home"));
+             f.over("/admin/staff");
+             f.staffTab();
+         },
+         [](ReloadsFixture &f) { return f.shownWithPrefix("staffTile_") == 2; }},
         {"RoleChangedShowsInTheAuditLog",
          [](ReloadsFixture &f) {
              const TestUser teacher = signUpUser("teacher");
@@ -459,6 +851,43 @@ std::vector<ReloadCase> reloadCases()
              auto *chip = f.find<StatChip>("calendarPresentChip");
              return chip && chip->text() == "1 present";
          }},
+        {"OverdueFiguresOnTheDashboardAreReadOnReconnection",
+         [](ReloadsFixture &f) {
+             f.open("/home", "dashboardScreen");
+             ASSERT_TRUE(waitUntil([&] {
+                 const auto summary = f.scope.container().read(billingSummaryProvider);
+                 return summary.hasValue() && !summary.isLoading() && f.transport->inFlight() == 0;
+             }));
+             ASSERT_FALSE(f.visible("overdueAlert"));
+         },
+         [](ReloadsFixture &f) {
+             // Billed on another device while this one was offline.
+             f.line = f.dueLine(3);
+             f.reconnect();
+         },
+         [](ReloadsFixture &f) { return f.visible("overdueAlert"); }},
+        {"PhotosUploadedElsewhereShowOnReconnection",
+         [](ReloadsFixture &f) {
+             f.open("/gallery", "photoGalleryScreen");
+             ASSERT_TRUE(waitUntil([&] {
+                 const auto photos = f.scope.container().read(schoolPhotosProvider);
+                 return photos.hasValue() && !photos.isLoading() && f.transport->inFlight() == 0;
+             }));
+             ASSERT_TRUE(f.get<PhotoGalleryScreen>("photoGalleryScreen")->tiles().isEmpty());
+         },
+         [](ReloadsFixture &f) {
+             // Another device uploads while this one is offline.
+             AppTestScope elsewhere;
+             signIn(elsewhere, f.school.staff);
+             const auto id = runTask(elsewhere.container()
+                                         .read(photoRepositoryProvider)
+                                         ->uploadPhotoBytes(samples::photoJpeg(samples::photoLikeImage(60, 40)),
+                                                            std::nullopt, {}, std::nullopt, "jpg", false,
+                                                            f.school.schoolId));
+             ASSERT_TRUE(id.has_value());
+             f.reconnect();
+         },
+         [](ReloadsFixture &f) { return f.get<PhotoGalleryScreen>("photoGalleryScreen")->tiles().size() == 1; }},
         {"OverdueListUnreadOfflineIsReadOnReconnection",
          [](ReloadsFixture &f) {
              ASSERT_TRUE(waitUntil([&] { return f.transport->inFlight() == 0; }));
@@ -484,7 +913,7 @@ class WriteReloads : public testing::TestWithParam<ReloadCase> { };
 TEST_P(WriteReloads, ScreensOpenBeforeTheWriteShowItAfter)
 {
     const ReloadCase &c = GetParam();
-    ReloadsFixture f;
+    ReloadsFixture f(c.role);
     c.open(f);
     ASSERT_FALSE(testing::Test::HasFatalFailure());
     ASSERT_FALSE(c.shows(f)) << "shown before the write";

@@ -452,8 +452,9 @@ QCoro::Task<DailyLog> DailyLogRepository::saveDay(DaySave save)
     }
 
     const QString logId = stored->id();
+    // The editor's log line, as it was when the editor sent the entries.
     const auto failed = [](const QString &kind) {
-        debugLog(QStringLiteral("[DailyLog] %1 save failed: ").arg(kind) + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[ChildLogEditor] %1 save failed: ").arg(kind) + errorText(std::current_exception()));
     };
     // A failed deletion is passed over without a word.
     QList<SleepEntry> sleeps = save.keptSleeps;

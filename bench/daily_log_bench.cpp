@@ -138,6 +138,8 @@ static void BM_ChildLogEditorNextStepOffline(benchmark::State &state)
     };
     openAt(0);
     QCoreApplication::processEvents();
+    // Opened (and its schema written) before counting: the syncs are the saves'.
+    runTask(container.read(appDatabaseProvider)->database().run([](platform::sqlite::Connection &) {}));
 
     const int syncsBefore = bench::SyncCounter::syncs();
     double wallMs = 0;

@@ -104,8 +104,11 @@ void Connection::bindOne(sqlite3_stmt *statement, int index, const SqlValue &val
     } else if (const auto *d = std::get_if<double>(&value)) {
         rc = sqlite3_bind_double(statement, index, *d);
     } else if (const auto *s = std::get_if<QString>(&value)) {
-        // The value outlives the step: no copy.
-        rc = sqlite3_bind_text16(statement, index, s->utf16(), int(s->size() * 2), SQLITE_STATIC);
+        // Handed over as UTF-8, the file's encoding: SQLite's own conversion
+        // from UTF-16 costs more than Qt's.
+        const QByteArray utf8 = s->toUtf8();
+        rc = sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
     } else if (const auto *b = std::get_if<QByteArray>(&value)) {
         rc = sqlite3_bind_blob64(statement, index, b->constData(), sqlite3_uint64(b->size()), SQLITE_STATIC);
     } else {

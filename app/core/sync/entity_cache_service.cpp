@@ -115,10 +115,25 @@ QCoro::Task<void> EntityCacheService::putMany(QString entityType, QJsonArray ite
 {
     if (items.isEmpty())
         co_return;
-    Batch batch;
+    QStringList ids;
+    ids.reserve(items.size());
     for (const QJsonValue &item : std::as_const(items))
-        batch.insertOnConflictUpdate(entityCacheDef(), entry(entityType, idOf(item), item, scopeKey).toRecord());
-    auto task = db_->database().batch(std::move(batch));
+        ids << idOf(item);
+    // One record, its id and payload replaced row by row: the rows differ in
+    // nothing else, and the statement is prepared once.
+    InsertRecord record = entry(entityType, QString(), QJsonValue(), scopeKey).toRecord();
+    auto task = db_->database().run([record = std::move(record), ids = std::move(ids), items](Connection &c) mutable {
+        const TableDef &table = entityCacheDef();
+        const QString rowId = QStringLiteral("row_id");
+        const QString payload = QStringLiteral("payload_json");
+        c.transaction([&] {
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                record.set(rowId, ids[i]);
+                record.set(payload, QString::fromUtf8(platform::core::toJsonText(items.at(i))));
+                c.insertOnConflictUpdate(table, record);
+            }
+        });
+    });
     co_await task;
 }
 

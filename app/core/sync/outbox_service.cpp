@@ -11,14 +11,21 @@ using platform::core::debugLog;
 
 OutboxService::OutboxService(AppDatabase &database, Clock clock) : db_(&database), clock_(std::move(clock)) { }
 
-QCoro::Task<void> OutboxService::enqueue(QString entity, QString operation, QString rowId,
-                                         std::optional<QJsonObject> payload)
+PendingOperationsCompanion OutboxService::operation(QString entity, QString operation, QString rowId,
+                                                    std::optional<QJsonObject> payload) const
 {
-    PendingOperationsCompanion record = PendingOperationsCompanion::insert(entity, operation, rowId);
+    PendingOperationsCompanion record = PendingOperationsCompanion::insert(std::move(entity), std::move(operation),
+                                                                           std::move(rowId));
     if (payload)
         record.payloadJson = std::optional<QString>(QString::fromUtf8(platform::core::toJsonText(*payload)));
     record.createdAt = clock_ ? clock_() : QDateTime::currentDateTimeUtc();
-    auto task = db_->pendingOperations().insert(std::move(record));
+    return record;
+}
+
+QCoro::Task<void> OutboxService::enqueue(QString entity, QString operation, QString rowId,
+                                         std::optional<QJsonObject> payload)
+{
+    auto task = db_->pendingOperations().insert(this->operation(entity, operation, rowId, std::move(payload)));
     co_await task;
     debugLog(QStringLiteral("[Outbox] enqueued %1/%2 rowId=%3").arg(entity, operation, rowId));
 }

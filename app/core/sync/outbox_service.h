@@ -33,6 +33,10 @@ public:
     // Virtual so that tests can make the queue fail part-way.
     virtual QCoro::Task<void> enqueue(QString entity, QString operation, QString rowId,
                                       std::optional<QJsonObject> payload = std::nullopt);
+    // The row enqueue stores, stamped now: for writers that queue it inside
+    // their own transaction, together with the local writes it carries.
+    PendingOperationsCompanion operation(QString entity, QString operation, QString rowId,
+                                         std::optional<QJsonObject> payload = std::nullopt) const;
     // Deletes the operation.
     QCoro::Task<void> markSuccess(qint64 id);
     // Records one failed attempt. attemptCount is the count the caller read

@@ -187,7 +187,13 @@ QCoro::Task<QJsonObject> DailyLogLocalStore::upsertRow(QString rowId, QJsonObjec
     QJsonObject merged = existing ? decodeObject(existing->payloadJson).value_or(QJsonObject()) : QJsonObject();
     for (auto it = map.constBegin(); it != map.constEnd(); ++it)
         merged.insert(it.key(), it.value());
+    auto write = db_->dailyLogsCache().insertOnConflictUpdate(mergedRow(rowId, merged));
+    co_await std::move(write);
+    co_return merged;
+}
 
+DailyLogsCacheCompanion DailyLogLocalStore::mergedRow(const QString &rowId, const QJsonObject &merged)
+{
     DailyLogsCacheCompanion row;
     row.id = rowId;
     row.childId = requiredText(merged, kChildId);
@@ -202,9 +208,7 @@ QCoro::Task<QJsonObject> DailyLogLocalStore::upsertRow(QString rowId, QJsonObjec
     row.notes = textOrNone(merged.value(QStringLiteral("teacher_note")));
     row.payloadJson = std::optional<QString>(QString::fromUtf8(toJsonText(merged)));
     row.updatedAt = QDateTime::currentDateTime();
-    auto write = db_->dailyLogsCache().insertOnConflictUpdate(std::move(row));
-    co_await std::move(write);
-    co_return merged;
+    return row;
 }
 
 QCoro::Task<std::optional<DailyLogsCacheData>> DailyLogLocalStore::row(QString rowId)
@@ -464,6 +468,58 @@ QCoro::Task<void> DailyLogLocalStore::removeSleepEntry(QString id)
 {
     auto remove = db_->sleepEntriesCache().remove(Filter::eq(kId, id));
     co_await std::move(remove);
+}
+
+QCoro::Task<QString> DailyLogLocalStore::writeQueuedDay(QueuedDay day, MakeOperation operation)
+{
+    auto write = db_->database().run([day = std::move(day), operation = std::move(operation)](Connection &c) mutable {
+        return c.transaction([&] {
+            const TableDef &logs = dailyLogsCacheDef();
+            const TableDef &queue = pendingOperationsDef();
+            const QString dailyLog = QStringLiteral("daily_log");
+            const std::vector<Row> found = c.select(
+                logs, Query(Filter::eq(kChildId, day.childId) && Filter::eq(kLogDate, day.date)));
+            const QString logId = found.empty() ? currentDailyLogId(c, day.newId) : found.front().text(u"id");
+            const std::vector<Row> existing = found.empty() ? c.select(logs, Query(Filter::eq(kId, logId))) : found;
+            QJsonObject merged = existing.empty()
+                ? QJsonObject()
+                : decodeObject(DailyLogsCacheData::fromRow(existing.front()).payloadJson).value_or(QJsonObject());
+            if (day.logChanged || existing.empty()) {
+                for (auto it = day.log.constBegin(); it != day.log.constEnd(); ++it)
+                    merged.insert(it.key(), it.value());
+                c.insertOnConflictUpdate(logs, mergedRow(logId, merged).toRecord());
+                c.insert(queue, operation(dailyLog, QStringLiteral("upsert"), logId, day.log).toRecord());
+            } else if (!merged.isEmpty() && !merged.contains(kId) &&
+                       c.count(queue,
+                               Filter::eq(QStringLiteral("entity"), dailyLog) &&
+                                   Filter::eq(QStringLiteral("row_id"), logId)) == 0) {
+                // Written here and never queued (a write cut short before its
+                // queue row): the entries need it sent first.
+                c.insert(queue, operation(dailyLog, QStringLiteral("upsert"), logId, merged).toRecord());
+            }
+            for (QueuedEntry &entry : day.entries) {
+                switch (entry.step) {
+                case QueuedEntry::Step::remove:
+                    c.remove(*entry.table, Filter::eq(kId, entry.id));
+                    c.insert(queue,
+                             operation(entry.entity, QStringLiteral("delete"), entry.id, std::nullopt).toRecord());
+                    break;
+                case QueuedEntry::Step::insert:
+                    entry.payload.insert(kDailyLogId, logId);
+                    c.insert(queue,
+                             operation(entry.entity, QStringLiteral("insert"), entry.id, entry.payload).toRecord());
+                    [[fallthrough]];
+                case QueuedEntry::Step::keep:
+                    entry.row.set(kDailyLogId, logId);
+                    c.insertOnConflictUpdate(*entry.table, entry.row);
+                    break;
+                }
+            }
+            return logId;
+        });
+    });
+    QString logId = co_await std::move(write);
+    co_return logId;
 }
 
 } // namespace zumbel

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/core/db/app_database.h"
+#include "app/core/db/pending_operations.h"
 #include "app/data/models/daily_log.h"
 
 #include <QCoroTask>
@@ -12,8 +13,10 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zumbel {
 
@@ -79,8 +82,44 @@ public:
     // A log from the row's columns alone: no entries, counters 0.
     static DailyLog shallowLogFromRow(const DailyLogsCacheData &row);
 
+    // One entry of a queued day: a removal, an insert, or a local copy of an
+    // entry kept as it was (not queued).
+    struct QueuedEntry {
+        enum class Step { remove, insert, keep };
+        Step step;
+        const platform::sqlite::TableDef *table;
+        QString entity;
+        QString id;
+        platform::sqlite::InsertRecord row; // insert, keep: the local row; its log is set on writing
+        QJsonObject payload; // insert: what is sent; its log is set on writing
+    };
+    // A save of a child's day that waits for the backend.
+    struct QueuedDay {
+        QString childId;
+        QString date;
+        // The log's id when the day has no local row yet.
+        QString newId;
+        // The log's fields to write (identity included).
+        QJsonObject log;
+        // False when log changes nothing but was sent with the identity alone.
+        bool logChanged = true;
+        std::vector<QueuedEntry> entries; // in the order they are queued
+    };
+    // Makes the outbox row of one operation.
+    using MakeOperation = std::function<PendingOperationsCompanion(QString entity, QString operation, QString rowId,
+                                                                   std::optional<QJsonObject> payload)>;
+    // Writes the day's local rows and queues its operations in one
+    // transaction, so a save cut short leaves no half of it behind. The log is
+    // queued when it changes something, or when the day had no row, or when
+    // its row holds only local writes that nothing queued. Answers the log's
+    // row id.
+    QCoro::Task<QString> writeQueuedDay(QueuedDay day, MakeOperation operation);
+
 private:
     static DailyLog logFromRow(const DailyLogsCacheData &row);
+    // The row for a merged payload, with the columns that mirror it. Throws
+    // DecodeError when the payload lacks child, school or date text.
+    static DailyLogsCacheCompanion mergedRow(const QString &rowId, const QJsonObject &merged);
 
     std::shared_ptr<AppDatabase> db_;
 };

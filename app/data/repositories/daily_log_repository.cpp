@@ -60,6 +60,72 @@ const QString kStoredNotRead = QStringLiteral("[DailyLog] stored, but its answer
 // Said instead of the backend's error when a write queues behind earlier ones.
 const QString kQueuedAhead = QStringLiteral("earlier writes of the daily log are still queued");
 
+// The day marked present, arriving now.
+QJsonObject presenceMap(const QString &childId, const QString &classId, const QDate &date,
+                        const std::optional<ArrivalMood> &mood, const QString &schoolId)
+{
+    return QJsonObject{
+        {QStringLiteral("child_id"), childId},
+        {QStringLiteral("school_id"), schoolId},
+        {QStringLiteral("class_id"), classId},
+        {QStringLiteral("log_date"), DailyLogLocalStore::dateStr(date)},
+        {QStringLiteral("is_present"), true},
+        {QStringLiteral("arrival_time"), platform::core::formatLocalInstant(QDateTime::currentDateTime())},
+        {QStringLiteral("arrival_mood"), mood ? QJsonValue(wireString(*mood)) : QJsonValue(QJsonValue::Null)},
+    };
+}
+
+const QStringList &identityKeys()
+{
+    static const QStringList keys{QStringLiteral("child_id"), QStringLiteral("school_id"), QStringLiteral("class_id"),
+                                  QStringLiteral("log_date")};
+    return keys;
+}
+
+// The entries' rows as sent; the log's id may be set later.
+QJsonObject milkMap(const QString &id, const QString &childId, const QString &dailyLogId, const QString &time,
+                    MilkSource source, std::optional<int> amountMl, const std::optional<QString> &notes)
+{
+    return QJsonObject{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("child_id"), childId},
+        {QStringLiteral("daily_log_id"), dailyLogId},
+        {QStringLiteral("entry_time"), time},
+        {QStringLiteral("milk_type"), QStringLiteral("bottle")},
+        {QStringLiteral("milk_source"), wireString(source)},
+        {QStringLiteral("amount_ml"), amountMl ? QJsonValue(*amountMl) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("notes"), textOrNull(notes)},
+    };
+}
+
+QJsonObject nappyMap(const QString &id, const QString &childId, const QString &dailyLogId, const QString &time,
+                     NappyType type, const std::optional<QString> &notes)
+{
+    return QJsonObject{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("child_id"), childId},
+        {QStringLiteral("daily_log_id"), dailyLogId},
+        {QStringLiteral("entry_time"), time},
+        {QStringLiteral("nappy_type"), wireString(type)},
+        {QStringLiteral("notes"), textOrNull(notes)},
+    };
+}
+
+QJsonObject sleepMap(const QString &id, const QString &childId, const QString &dailyLogId, const QString &start,
+                     const std::optional<QString> &end, const std::optional<QString> &notes)
+{
+    QJsonObject map{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("child_id"), childId},
+        {QStringLiteral("daily_log_id"), dailyLogId},
+        {QStringLiteral("sleep_start"), start},
+        {QStringLiteral("sleep_end"), textOrNull(end)},
+    };
+    if (notes)
+        map.insert(QStringLiteral("notes"), *notes);
+    return map;
+}
+
 const QStringList &logEntities()
 {
     static const QStringList entities{QStringLiteral("daily_log"), QStringLiteral("milk_entry"),
@@ -178,7 +244,7 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId
 // ---- Writing the day's log ------------------------------------------------------------
 
 QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendOrQueue(QString rowId, QJsonObject map,
-                                                                     QString offlineLine)
+                                                                     QString offlineLine, bool *deferred)
 {
     auto ahead = queuedWritesAhead();
     const bool behind = co_await std::move(ahead);
@@ -208,6 +274,10 @@ QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendOrQueue(QString row
             co_return saved;
         }
         rethrowUnlessTransient(failure);
+    }
+    if (deferred) {
+        *deferred = true;
+        co_return std::optional<DailyLog>();
     }
     debugLog(offlineLine + (behind ? kQueuedAhead : errorText(failure)));
     auto queue = outbox_->enqueue(QStringLiteral("daily_log"), kUpsert, rowId, map);
@@ -241,8 +311,7 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log)
 QCoro::Task<DailyLog> DailyLogRepository::upsertLogChanges(DailyLog base, QJsonObject changes)
 {
     const QJsonObject whole = base.toUpsertMap();
-    for (const QString &key : {QStringLiteral("child_id"), QStringLiteral("school_id"), QStringLiteral("class_id"),
-                               QStringLiteral("log_date")})
+    for (const QString &key : identityKeys())
         changes.insert(key, whole.value(key));
     auto upsert = upsertWithFallback(base.childId(), base.logDate(), changes,
                                      QStringLiteral("[DailyLog] upsertLog offline → outbox: "), base.id(), whole);
@@ -253,16 +322,8 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertLogChanges(DailyLog base, QJsonO
 QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString classId, QDate date,
                                                       std::optional<ArrivalMood> mood, QString schoolId)
 {
-    const QJsonObject map{
-        {QStringLiteral("child_id"), childId},
-        {QStringLiteral("school_id"), schoolId},
-        {QStringLiteral("class_id"), classId},
-        {QStringLiteral("log_date"), DailyLogLocalStore::dateStr(date)},
-        {QStringLiteral("is_present"), true},
-        {QStringLiteral("arrival_time"), platform::core::formatLocalInstant(QDateTime::currentDateTime())},
-        {QStringLiteral("arrival_mood"), mood ? QJsonValue(wireString(*mood)) : QJsonValue(QJsonValue::Null)},
-    };
-    auto mark = upsertWithFallback(childId, date, map, QStringLiteral("[DailyLog] offline mark → outbox: "));
+    auto mark = upsertWithFallback(childId, date, presenceMap(childId, classId, date, mood, schoolId),
+                                   QStringLiteral("[DailyLog] offline mark → outbox: "));
     DailyLog saved = co_await std::move(mark);
     co_return saved;
 }
@@ -289,6 +350,12 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QD
     std::optional<DailyLog> saved = co_await std::move(send);
     if (saved)
         co_return std::move(*saved);
+    auto kept = keptDay(rowId, map, base);
+    co_return co_await std::move(kept);
+}
+
+QCoro::Task<DailyLog> DailyLogRepository::keptDay(QString rowId, QJsonObject map, QJsonObject base)
+{
     // The child's whole day as kept locally, with the new values.
     auto read = store_.readLog(rowId);
     std::optional<DailyLog> local = co_await std::move(read);
@@ -299,6 +366,240 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QD
         row.insert(it.key(), it.value());
     row.insert(QStringLiteral("id"), rowId);
     co_return DailyLog::fromMap(row);
+}
+
+// ---- Saving a child's day ---------------------------------------------------------
+
+QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendOrDefer(QString childId, QDate date, QJsonObject map,
+                                                                     QString knownId, QJsonObject base, bool *deferred)
+{
+    auto find = store_.findIdByChildDate(childId, DailyLogLocalStore::dateStr(date));
+    const std::optional<QString> found = co_await std::move(find);
+    const QString rowId = found ? *found : (knownId.isEmpty() ? uuid_() : knownId);
+    // A row only this device wrote is folded into the backend's copy when it
+    // answers, so it takes the new values first.
+    bool written = false;
+    if (found) {
+        auto look = store_.localOnlyPayload(rowId);
+        if (co_await std::move(look)) {
+            auto write = store_.upsertRow(rowId, map);
+            co_await std::move(write);
+            written = true;
+        }
+    }
+    std::optional<DailyLog> saved;
+    std::exception_ptr refused;
+    try {
+        auto send = sendOrQueue(rowId, map, QString(), deferred);
+        saved = co_await std::move(send);
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (*deferred)
+        co_return std::nullopt;
+    if (saved)
+        co_return saved;
+    // Refused, or stored with an answer that could not be read: the local
+    // row keeps what was typed.
+    if (!written) {
+        auto write = store_.upsertRow(rowId, map);
+        co_await std::move(write);
+    }
+    if (refused)
+        std::rethrow_exception(refused);
+    auto kept = keptDay(rowId, map, base);
+    co_return co_await std::move(kept);
+}
+
+QCoro::Task<DailyLog> DailyLogRepository::saveDay(DaySave save)
+{
+    auto ahead = queuedWritesAhead();
+    bool deferred = co_await std::move(ahead);
+    std::optional<DailyLog> base = save.opened;
+    std::optional<QJsonObject> present;
+    if (!base) {
+        present = presenceMap(save.childId, save.classId, save.date, save.mood, save.schoolId);
+        if (!deferred) {
+            auto mark = sendOrDefer(save.childId, save.date, *present, {}, {}, &deferred);
+            base = co_await std::move(mark);
+        }
+        if (!deferred) {
+            present.reset(); // sent
+        } else {
+            QJsonObject row = *present;
+            row.insert(QStringLiteral("id"), QString());
+            base = DailyLog::fromMap(row);
+        }
+    }
+    QJsonObject changes = save.changes(*base);
+    const QJsonObject whole = base->toUpsertMap();
+    for (const QString &key : identityKeys())
+        changes.insert(key, whole.value(key));
+    std::optional<DailyLog> stored;
+    if (!deferred) {
+        auto write = sendOrDefer(save.childId, save.date, changes, base->id(), whole, &deferred);
+        stored = co_await std::move(write);
+    }
+    if (deferred) {
+        bool changed = present.has_value();
+        for (auto it = changes.constBegin(); it != changes.constEnd() && !changed; ++it)
+            changed = !identityKeys().contains(it.key());
+        QJsonObject log = present.value_or(QJsonObject());
+        for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
+            log.insert(it.key(), it.value());
+        auto queue = queueDay(std::move(save), std::move(log), changed, base->id().isEmpty() ? uuid_() : base->id());
+        co_return co_await std::move(queue);
+    }
+
+    const QString logId = stored->id();
+    // The editor's log line, as it was when the editor sent the entries.
+    const auto failed = [](const QString &kind) {
+        debugLog(QStringLiteral("[ChildLogEditor] %1 save failed: ").arg(kind) + errorText(std::current_exception()));
+    };
+    // A failed deletion is passed over without a word.
+    QList<SleepEntry> sleeps = save.keptSleeps;
+    for (const SleepEntry &gone : save.goneSleeps) {
+        try {
+            auto remove = deleteSleepEntry(gone.id());
+            co_await std::move(remove);
+        } catch (...) {
+        }
+    }
+    for (const SleepEntry &e : save.newSleeps) {
+        try {
+            auto add = startSleepAtTime(save.childId, logId, e.sleepStart(), e.sleepEnd(), e.notes());
+            sleeps << co_await std::move(add);
+        } catch (...) {
+            failed(QStringLiteral("sleep"));
+        }
+    }
+    QList<NappyEntry> nappies = save.keptNappies;
+    for (const NappyEntry &gone : save.goneNappies) {
+        try {
+            auto remove = deleteNappyEntry(gone.id());
+            co_await std::move(remove);
+        } catch (...) {
+        }
+    }
+    for (const NappyEntry &e : save.newNappies) {
+        try {
+            auto add = addNappyEntry(save.childId, logId, e.entryTime(), e.type(), e.notes());
+            nappies << co_await std::move(add);
+        } catch (...) {
+            failed(QStringLiteral("nappy"));
+        }
+    }
+    QList<MilkEntry> milks = save.keptMilks;
+    for (const MilkEntry &gone : save.goneMilks) {
+        try {
+            auto remove = deleteMilkEntry(gone.id());
+            co_await std::move(remove);
+        } catch (...) {
+        }
+    }
+    for (const MilkEntry &e : save.newMilks) {
+        try {
+            auto add = addMilkEntry(save.childId, logId, e.entryTime(), e.amountMl(), e.source(), e.notes());
+            milks << co_await std::move(add);
+        } catch (...) {
+            failed(QStringLiteral("milk"));
+        }
+    }
+    // Entries left as they were keep a local copy too: the day read offline
+    // shows them.
+    auto keeping = keepLocally(save.childId, logId, save.keptSleeps, save.keptNappies, save.keptMilks);
+    co_await std::move(keeping);
+    DailyLog::Fields f = stored->fields();
+    f.sleepEntries = sleeps;
+    f.nappyEntries = nappies;
+    f.milkEntries = milks;
+    co_return DailyLog(std::move(f));
+}
+
+QCoro::Task<DailyLog> DailyLogRepository::queueDay(DaySave save, QJsonObject log, bool logChanged, QString logId)
+{
+    using Entry = DailyLogLocalStore::QueuedEntry;
+    using Step = Entry::Step;
+    DailyLogLocalStore::QueuedDay day;
+    day.childId = save.childId;
+    day.date = DailyLogLocalStore::dateStr(save.date);
+    day.newId = logId;
+    day.log = log;
+    day.logChanged = logChanged;
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto add = [&](Step step, EntryKind kind, const QString &id, platform::sqlite::InsertRecord row = {},
+                         QJsonObject payload = {}) {
+        const EntryNames names = entryNames(int(kind));
+        day.entries.push_back(Entry{step, names.cacheTable, names.entity, id, std::move(row), std::move(payload)});
+    };
+    const auto sleepRow = [&](const QString &id, const SleepEntry &e) {
+        SleepEntriesCacheCompanion row = SleepEntriesCacheCompanion::insert(
+            id, save.childId, QString(), instantText(e.sleepStart()),
+            e.sleepEnd() ? std::optional<QString>(instantText(*e.sleepEnd())) : std::nullopt, now);
+        row.notes = e.notes();
+        return row.toRecord();
+    };
+    const auto nappyRow = [&](const QString &id, const NappyEntry &e) {
+        return NappyEntriesCacheCompanion::insert(id, save.childId, QString(), instantText(e.entryTime()),
+                                                  wireString(e.type()), e.notes(), now)
+            .toRecord();
+    };
+    const auto milkRow = [&](const QString &id, const MilkEntry &e) {
+        return MilkEntriesCacheCompanion::insert(id, save.childId, QString(), instantText(e.entryTime()),
+                                                 QStringLiteral("bottle"), wireString(e.source()), e.amountMl(),
+                                                 e.notes(), now)
+            .toRecord();
+    };
+
+    QList<SleepEntry> sleeps = save.keptSleeps;
+    for (const SleepEntry &gone : save.goneSleeps)
+        add(Step::remove, EntryKind::sleep, gone.id());
+    for (const SleepEntry &e : save.newSleeps) {
+        const QString id = uuid_();
+        const std::optional<QString> end = e.sleepEnd() ? std::optional<QString>(instantText(*e.sleepEnd()))
+                                                        : std::nullopt;
+        add(Step::insert, EntryKind::sleep, id, sleepRow(id, e),
+            sleepMap(id, save.childId, QString(), instantText(e.sleepStart()), end, e.notes()));
+        sleeps << SleepEntry(id, e.sleepStart(), e.sleepEnd(), e.notes());
+    }
+    QList<NappyEntry> nappies = save.keptNappies;
+    for (const NappyEntry &gone : save.goneNappies)
+        add(Step::remove, EntryKind::nappy, gone.id());
+    for (const NappyEntry &e : save.newNappies) {
+        const QString id = uuid_();
+        add(Step::insert, EntryKind::nappy, id, nappyRow(id, e),
+            nappyMap(id, save.childId, QString(), instantText(e.entryTime()), e.type(), e.notes()));
+        nappies << NappyEntry(id, e.entryTime(), e.type(), e.notes());
+    }
+    QList<MilkEntry> milks = save.keptMilks;
+    for (const MilkEntry &gone : save.goneMilks)
+        add(Step::remove, EntryKind::milk, gone.id());
+    for (const MilkEntry &e : save.newMilks) {
+        const QString id = uuid_();
+        add(Step::insert, EntryKind::milk, id, milkRow(id, e),
+            milkMap(id, save.childId, QString(), instantText(e.entryTime()), e.source(), e.amountMl(), e.notes()));
+        milks << MilkEntry(id, e.entryTime(), e.amountMl(), e.source(), e.notes());
+    }
+    for (const SleepEntry &e : save.keptSleeps)
+        add(Step::keep, EntryKind::sleep, e.id(), sleepRow(e.id(), e));
+    for (const NappyEntry &e : save.keptNappies)
+        add(Step::keep, EntryKind::nappy, e.id(), nappyRow(e.id(), e));
+    for (const MilkEntry &e : save.keptMilks)
+        add(Step::keep, EntryKind::milk, e.id(), milkRow(e.id(), e));
+
+    auto write = store_.writeQueuedDay(
+        std::move(day),
+        [outbox = outbox_](QString entity, QString operation, QString rowId, std::optional<QJsonObject> payload) {
+            return outbox->operation(std::move(entity), std::move(operation), std::move(rowId), std::move(payload));
+        });
+    const QString rowId = co_await std::move(write);
+    debugLog(QStringLiteral("[DailyLog] save offline → outbox: ") + rowId);
+    auto kept = keptDay(rowId, log, save.opened ? save.opened->toUpsertMap() : QJsonObject());
+    DailyLog::Fields f = (co_await std::move(kept)).fields();
+    f.sleepEntries = sleeps;
+    f.nappyEntries = nappies;
+    f.milkEntries = milks;
+    co_return DailyLog(std::move(f));
 }
 
 // ---- Entries -----------------------------------------------------------------------------
@@ -369,16 +670,7 @@ QCoro::Task<MilkEntry> DailyLogRepository::addMilkEntry(QString childId, QString
     dailyLogId = co_await std::move(resolving);
     const QString id = uuid_();
     const QString time = instantText(entryTime);
-    const QJsonObject map{
-        {QStringLiteral("id"), id},
-        {QStringLiteral("child_id"), childId},
-        {QStringLiteral("daily_log_id"), dailyLogId},
-        {QStringLiteral("entry_time"), time},
-        {QStringLiteral("milk_type"), QStringLiteral("bottle")},
-        {QStringLiteral("milk_source"), wireString(source)},
-        {QStringLiteral("amount_ml"), amountMl ? QJsonValue(*amountMl) : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("notes"), textOrNull(notes)},
-    };
+    const QJsonObject map = milkMap(id, childId, dailyLogId, time, source, amountMl, notes);
     auto write = store_.putMilkEntry(id, childId, dailyLogId, time, wireString(source), amountMl, notes);
     co_await std::move(write);
 
@@ -395,14 +687,7 @@ QCoro::Task<NappyEntry> DailyLogRepository::addNappyEntry(QString childId, QStri
     dailyLogId = co_await std::move(resolving);
     const QString id = uuid_();
     const QString time = instantText(entryTime);
-    const QJsonObject map{
-        {QStringLiteral("id"), id},
-        {QStringLiteral("child_id"), childId},
-        {QStringLiteral("daily_log_id"), dailyLogId},
-        {QStringLiteral("entry_time"), time},
-        {QStringLiteral("nappy_type"), wireString(type)},
-        {QStringLiteral("notes"), textOrNull(notes)},
-    };
+    const QJsonObject map = nappyMap(id, childId, dailyLogId, time, type, notes);
     auto write = store_.putNappyEntry(id, childId, dailyLogId, time, wireString(type), notes);
     co_await std::move(write);
 
@@ -421,15 +706,7 @@ QCoro::Task<SleepEntry> DailyLogRepository::startSleepAtTime(QString childId, QS
     const QString id = uuid_();
     const QString startText = instantText(start);
     const std::optional<QString> endText = end ? std::optional<QString>(instantText(*end)) : std::nullopt;
-    QJsonObject map{
-        {QStringLiteral("id"), id},
-        {QStringLiteral("child_id"), childId},
-        {QStringLiteral("daily_log_id"), dailyLogId},
-        {QStringLiteral("sleep_start"), startText},
-        {QStringLiteral("sleep_end"), textOrNull(endText)},
-    };
-    if (notes)
-        map.insert(QStringLiteral("notes"), *notes);
+    const QJsonObject map = sleepMap(id, childId, dailyLogId, startText, endText, notes);
     auto write = store_.putSleepEntry(id, childId, dailyLogId, startText, endText, notes);
     co_await std::move(write);
 

@@ -57,6 +57,32 @@ public:
     QCoro::Task<SleepEntry> startSleepAtTime(QString childId, QString dailyLogId, QDateTime start,
                                              std::optional<QDateTime> end, std::optional<QString> notes);
 
+    // One save of a child's day from the editor: the log's fields, then per
+    // kind (naps, nappy changes, bottles) the entries removed and added;
+    // entries left as they were only keep a local copy.
+    struct DaySave {
+        QString childId;
+        QString classId;
+        QString schoolId;
+        QDate date;
+        // The log the editor opened with; none: the day is marked present
+        // first (with mood), as markPresent does.
+        std::optional<DailyLog> opened;
+        std::optional<ArrivalMood> mood;
+        // The log's fields to write over base (the opened or marked log).
+        std::function<QJsonObject(const DailyLog &base)> changes;
+        QList<SleepEntry> goneSleeps, newSleeps, keptSleeps;
+        QList<NappyEntry> goneNappies, newNappies, keptNappies;
+        QList<MilkEntry> goneMilks, newMilks, keptMilks; // new: ids are made here
+    };
+    // Writes the save and answers the stored log with the entries kept and
+    // added. While the backend takes writes, each goes as upsertLogChanges,
+    // the entry methods and keepLocally do: a refused log write is thrown, a
+    // refused entry is logged and passed over. When the log cannot be sent
+    // (or earlier writes wait), the whole save is written locally and queued
+    // in one transaction.
+    QCoro::Task<DailyLog> saveDay(DaySave save);
+
     // Keeps local copies of entries already stored (nothing is sent), so that
     // the day read offline shows them as the editor left them.
     QCoro::Task<void> keepLocally(QString childId, QString dailyLogId, QList<SleepEntry> sleeps,
@@ -79,7 +105,21 @@ private:
     // local entries folded in (keeping its local copy), or none when the write
     // was queued (logged with offlineLine) or stored with an answer that could
     // not be read: the caller then answers from the local row.
-    QCoro::Task<std::optional<DailyLog>> sendOrQueue(QString rowId, QJsonObject map, QString offlineLine);
+    // With deferred given, a write that would queue is neither queued nor
+    // logged: *deferred is set instead.
+    QCoro::Task<std::optional<DailyLog>> sendOrQueue(QString rowId, QJsonObject map, QString offlineLine,
+                                                     bool *deferred = nullptr);
+    // As upsertWithFallback for a save, but a write that would queue only
+    // sets *deferred; the local tables are left as they were, but for a day
+    // only this device wrote, which takes the values before the send.
+    QCoro::Task<std::optional<DailyLog>> sendOrDefer(QString childId, QDate date, QJsonObject map, QString knownId,
+                                                     QJsonObject base, bool *deferred);
+    // The save written locally and queued in one transaction: log (the
+    // fields still to send; logChanged false when they are the identity
+    // alone) and every entry.
+    QCoro::Task<DailyLog> queueDay(DaySave save, QJsonObject log, bool logChanged, QString logId);
+    // The child's day as kept locally, else base with map over it.
+    QCoro::Task<DailyLog> keptDay(QString rowId, QJsonObject map, QJsonObject base);
     // Writes the local row, then sends or queues; a refusal reaches the
     // caller, and the local row keeps what was typed.
     QCoro::Task<std::optional<DailyLog>> writeAndSend(QString rowId, QJsonObject map, QString offlineLine);

@@ -79,19 +79,6 @@ QJsonObject changedFields(const DailyLog &opened, const DailyLog &edited)
     return changes;
 }
 
-// Deletes each entry by its id; a failed deletion is passed over without a word.
-template<typename Entry>
-QCoro::Task<void> deleteEntries(QList<Entry> entries, std::function<QCoro::Task<void>(QString)> remove)
-{
-    for (const Entry &entry : entries) {
-        try {
-            auto deleting = remove(entry.id());
-            co_await std::move(deleting);
-        } catch (...) {
-        }
-    }
-}
-
 // Splits the editor's rows into entries it opened with and left as they were
 // (kept as stored: their notes and any edit made elsewhere survive), entries
 // it dropped or changed (gone), and rows to insert (fresh).
@@ -121,21 +108,6 @@ EntryPlan<Entry, Session> planEntries(const QList<Entry> &opened, const QList<Se
     return plan;
 }
 
-// The saved entries that the editor opened with (kept, not written again).
-template<typename Entry>
-QList<Entry> kept(const QList<Entry> &saved, const std::optional<DailyLog> &opened,
-                  const QList<Entry> &(DailyLog::*entries)() const)
-{
-    QList<Entry> out;
-    if (!opened)
-        return out;
-    for (const Entry &entry : saved)
-        for (const Entry &was : ((*opened).*entries)())
-            if (was.id() == entry.id())
-                out << entry;
-    return out;
-}
-
 // A nap that ends at or before its start ran past midnight.
 QDateTime sleepEndOn(const QDateTime &date, const SleepSession &session)
 {
@@ -144,73 +116,42 @@ QDateTime sleepEndOn(const QDateTime &date, const SleepSession &session)
     return end <= start ? end.addDays(1) : end;
 }
 
-QCoro::Task<QList<SleepEntry>> saveSleeps(std::shared_ptr<DailyLogRepository> repo, ChildLogSave save, QString logId)
+// The editor's entries as a save writes them: removed, added (without ids
+// yet) and kept.
+void planDay(const ChildLogSave &save, DailyLogRepository::DaySave &day)
 {
-    auto plan = planEntries(save.opened ? save.opened->sleepEntries() : QList<SleepEntry>(), save.values.sleeps,
-                            &sleepSessionOf, [](const SleepSession &a, const SleepSession &b) {
-                                return a.start == b.start && a.end == b.end &&
-                                    trimmedOrNone(a.notes) == trimmedOrNone(b.notes);
-                            });
-    auto deleting = deleteEntries(plan.gone, [repo](QString id) { return repo->deleteSleepEntry(id); });
-    co_await std::move(deleting);
-    QList<SleepEntry> saved = plan.kept;
-    for (const SleepSession &session : plan.fresh) {
-        try {
-            auto inserting = repo->startSleepAtTime(save.child.id(), logId, onDate(save.date, session.start),
-                                                    sleepEndOn(save.date, session), trimmedOrNone(session.notes));
-            SleepEntry entry = co_await std::move(inserting);
-            if (entry.id().isEmpty())
-                debugLog(QStringLiteral("[ChildLogEditor] empty sleep id after save"));
-            saved << entry;
-        } catch (...) {
-            debugLog(QStringLiteral("[ChildLogEditor] sleep save failed: ") + errorText(std::current_exception()));
-        }
-    }
-    co_return saved;
-}
+    const auto sleepPlan = planEntries(
+        save.opened ? save.opened->sleepEntries() : QList<SleepEntry>(), save.values.sleeps, &sleepSessionOf,
+        [](const SleepSession &a, const SleepSession &b) {
+            return a.start == b.start && a.end == b.end && trimmedOrNone(a.notes) == trimmedOrNone(b.notes);
+        });
+    day.goneSleeps = sleepPlan.gone;
+    day.keptSleeps = sleepPlan.kept;
+    for (const SleepSession &session : sleepPlan.fresh)
+        day.newSleeps << SleepEntry(QString(), onDate(save.date, session.start), sleepEndOn(save.date, session),
+                                    trimmedOrNone(session.notes));
 
-QCoro::Task<QList<NappyEntry>> saveNappies(std::shared_ptr<DailyLogRepository> repo, ChildLogSave save, QString logId)
-{
-    auto plan = planEntries(save.opened ? save.opened->nappyEntries() : QList<NappyEntry>(), save.values.nappies,
-                            &nappySessionOf, [](const NappySession &a, const NappySession &b) {
-                                return a.time == b.time && a.type == b.type &&
-                                    trimmedOrNone(a.notes) == trimmedOrNone(b.notes);
-                            });
-    auto deleting = deleteEntries(plan.gone, [repo](QString id) { return repo->deleteNappyEntry(id); });
-    co_await std::move(deleting);
-    QList<NappyEntry> saved = plan.kept;
-    for (const NappySession &session : plan.fresh) {
-        try {
-            auto inserting = repo->addNappyEntry(save.child.id(), logId, onDate(save.date, session.time), session.type,
-                                                 trimmedOrNone(session.notes));
-            saved << co_await std::move(inserting);
-        } catch (...) {
-            debugLog(QStringLiteral("[ChildLogEditor] nappy save failed: ") + errorText(std::current_exception()));
-        }
-    }
-    co_return saved;
-}
+    const auto nappyPlan = planEntries(
+        save.opened ? save.opened->nappyEntries() : QList<NappyEntry>(), save.values.nappies, &nappySessionOf,
+        [](const NappySession &a, const NappySession &b) {
+            return a.time == b.time && a.type == b.type && trimmedOrNone(a.notes) == trimmedOrNone(b.notes);
+        });
+    day.goneNappies = nappyPlan.gone;
+    day.keptNappies = nappyPlan.kept;
+    for (const NappySession &session : nappyPlan.fresh)
+        day.newNappies << NappyEntry(QString(), onDate(save.date, session.time), session.type,
+                                     trimmedOrNone(session.notes));
 
-QCoro::Task<QList<MilkEntry>> saveMilks(std::shared_ptr<DailyLogRepository> repo, ChildLogSave save, QString logId)
-{
-    auto plan = planEntries(save.opened ? save.opened->milkEntries() : QList<MilkEntry>(), save.values.milks,
-                            &milkSessionOf, [](const MilkSession &a, const MilkSession &b) {
-                                return a.time == b.time && a.amountMl == b.amountMl && a.source == b.source &&
-                                    typedOrNone(a.notes) == typedOrNone(b.notes);
-                            });
-    auto deleting = deleteEntries(plan.gone, [repo](QString id) { return repo->deleteMilkEntry(id); });
-    co_await std::move(deleting);
-    QList<MilkEntry> saved = plan.kept;
-    for (const MilkSession &session : plan.fresh) {
-        try {
-            auto inserting = repo->addMilkEntry(save.child.id(), logId, onDate(save.date, session.time),
-                                                session.amountMl, session.source, typedOrNone(session.notes));
-            saved << co_await std::move(inserting);
-        } catch (...) {
-            debugLog(QStringLiteral("[ChildLogEditor] milk save failed: ") + errorText(std::current_exception()));
-        }
-    }
-    co_return saved;
+    const auto milkPlan = planEntries(save.opened ? save.opened->milkEntries() : QList<MilkEntry>(), save.values.milks,
+                                      &milkSessionOf, [](const MilkSession &a, const MilkSession &b) {
+                                          return a.time == b.time && a.amountMl == b.amountMl && a.source == b.source &&
+                                              typedOrNone(a.notes) == typedOrNone(b.notes);
+                                      });
+    day.goneMilks = milkPlan.gone;
+    day.keptMilks = milkPlan.kept;
+    for (const MilkSession &session : milkPlan.fresh)
+        day.newMilks << MilkEntry(QString(), onDate(save.date, session.time), session.amountMl, session.source,
+                                  typedOrNone(session.notes));
 }
 
 QCoro::Task<std::optional<AppUser>> signedInUser(ProviderContainer &container)
@@ -240,32 +181,20 @@ QCoro::Task<std::optional<DailyLog>> saveChildLog(QPointer<ProviderContainer> co
 
     std::optional<DailyLog> saved;
     if (save.values.isPresent) {
-        std::optional<DailyLog> base = save.opened;
-        if (!base) {
-            auto marking = repo->markPresent(save.child.id(), save.classId, save.date.date(), save.values.mood,
-                                             schoolId);
-            base = co_await std::move(marking);
-        }
-        auto upserting = repo->upsertLogChanges(*base, changedFields(*base, logToSave(*base, save.values)));
-        const DailyLog stored = co_await std::move(upserting);
-        auto sleeping = saveSleeps(repo, save, stored.id());
-        QList<SleepEntry> sleeps = co_await std::move(sleeping);
-        auto changing = saveNappies(repo, save, stored.id());
-        QList<NappyEntry> nappies = co_await std::move(changing);
-        auto feeding = saveMilks(repo, save, stored.id());
-        QList<MilkEntry> milks = co_await std::move(feeding);
-        // Entries left as they were keep a local copy too: the day read
-        // offline shows them.
-        auto keeping = repo->keepLocally(
-            save.child.id(), stored.id(), kept(sleeps, save.opened, &DailyLog::sleepEntries),
-            kept(nappies, save.opened, &DailyLog::nappyEntries), kept(milks, save.opened, &DailyLog::milkEntries));
-        co_await std::move(keeping);
-        // The list gets the entries just written, not those deleted above.
-        DailyLog::Fields f = stored.fields();
-        f.sleepEntries = sleeps;
-        f.nappyEntries = nappies;
-        f.milkEntries = milks;
-        saved = DailyLog(f);
+        DailyLogRepository::DaySave day;
+        day.childId = save.child.id();
+        day.classId = save.classId;
+        day.schoolId = schoolId;
+        day.date = save.date.date();
+        day.opened = save.opened;
+        day.mood = save.values.mood;
+        day.changes = [values = save.values](const DailyLog &base) {
+            return changedFields(base, logToSave(base, values));
+        };
+        planDay(save, day);
+        // The list gets the entries just written, not those deleted.
+        auto saving = repo->saveDay(std::move(day));
+        saved = co_await std::move(saving);
     } else if (save.opened && !save.opened->isPresent()) {
         // Already absent: marking again would erase the stored reason.
         saved = save.opened;

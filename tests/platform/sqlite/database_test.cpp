@@ -477,6 +477,26 @@ TEST_F(SqliteDatabase, ValuesAreBoundNeverSpliced)
                  DatabaseError);
 }
 
+// Text is stored as the file's UTF-8 whatever it holds, and found again by it.
+TEST_F(SqliteDatabase, TextBeyondAsciiIsStoredAsUtf8AndReadBackWhole)
+{
+    auto db = makeDb();
+    Table<Note, NoteRecord> table(*db, notes());
+    const QString id = QStringLiteral("Zoë ") + QString::fromUcs4(U"\U0001F476") + QChar(u'\0') + QStringLiteral("ž");
+    NoteRecord r = NoteRecord::of(id, QStringLiteral("Thandiwé"));
+    runTask(table.insert(r));
+    const auto row = runTask(table.selectOne({Filter::eq(QStringLiteral("id"), id)}));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->id, id);
+    EXPECT_EQ(row->title, QStringLiteral("Thandiwé"));
+    const auto stored = runTask(db->run([](Connection &c) {
+        return c.query(QStringLiteral("SELECT typeof(id), length(CAST(id AS BLOB)) FROM notes"));
+    }));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].text(u"typeof(id)"), QStringLiteral("text"));
+    EXPECT_EQ(stored[0].integer(u"length(CAST(id AS BLOB))"), id.toUtf8().size());
+}
+
 TEST_F(SqliteDatabase, WatchedQueryRerunsAfterWritesToItsTables)
 {
     auto db = makeDb();

@@ -1,3 +1,4 @@
+#include "app/core/db/database_providers.h"
 #include "app/core/sync/sync_worker.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/daily_log/child_log_save.h"
@@ -269,6 +270,7 @@ TEST(ChildLogSave, OfflineQueuesTheWritesInOrderAndTheDrainStoresTheSameDay)
         const std::optional<DailyLog> again = listedLog(offline, day);
         EXPECT_EQ(again->sleepEntries().size(), 1);
         EXPECT_EQ(again->milkEntries().size(), 1);
+        EXPECT_EQ(pendingOperations(offline).size(), 4u) << "a save that changes nothing queues nothing";
     }
 
     AppTestScope::Options back = offlineSetup;
@@ -291,6 +293,40 @@ TEST(ChildLogSave, OfflineQueuesTheWritesInOrderAndTheDrainStoresTheSameDay)
     const QJsonArray bottles = backendEntries(QStringLiteral("milk_entries"), day, "entry_time");
     ASSERT_EQ(bottles.size(), 1);
     EXPECT_EQ(bottles[0].toObject().value("amount_ml").toInt(), 120);
+}
+
+// A save that fails part-way offline (here the disk refuses the bottle's
+// queue row) leaves neither its queue rows nor its local writes behind.
+TEST(ChildLogSave, AnOfflineSaveIsWrittenWhollyOrNotAtAll)
+{
+    const LogDay day = freshLogDay();
+    const QString logId = storeLog(day, {{"lunch_status", "ate_some"}});
+    storeTwoNaps(day, logId);
+    auto online = signedIn(day);
+    runTask(online->container().future(currentUserProvider));
+    const std::optional<DailyLog> opened = listedLog(*online, day);
+    ASSERT_TRUE(opened.has_value());
+    const AppTestScope::Options offlineSetup = offlineOptions(*online);
+    online.reset();
+
+    AppTestScope offline(offlineSetup);
+    auto database = offline.container().read(appDatabaseProvider);
+    runTask(database->database().run([](platform::sqlite::Connection &c) {
+        c.execute(QStringLiteral("CREATE TEMP TRIGGER refuse_bottles BEFORE INSERT ON pending_operations "
+                                 "WHEN NEW.entity = 'milk_entry' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    }));
+    ChildLogValues values = ChildLogValues::fromLog(opened);
+    values.lunch = MealStatus::ateWell;
+    values.sleeps.removeAt(0);
+    values.milks << MilkSession{QTime(10, 0), 90, MilkSource::formula, std::nullopt};
+    ChildLogSave save{day.child, opened, day.school.classId, at(day.date, 12, 0), values};
+    EXPECT_ANY_THROW(runTask(saveChildLog(&offline.container(), save)));
+
+    EXPECT_TRUE(pendingOperations(offline).empty());
+    const std::optional<DailyLog> reread = listedLog(offline, day);
+    ASSERT_TRUE(reread.has_value());
+    EXPECT_EQ(reread->lunchStatus(), MealStatus::ateSome);
+    EXPECT_TRUE(reread->milkEntries().isEmpty());
 }
 
 // A nap's note, written online, survives a save made from the local copy

@@ -556,8 +556,10 @@ TEST_F(LocalDatabase, OutboxIdsAreNeverHandedOutTwice)
 TEST_F(LocalDatabase, TheScopesEndStopsTheDatabaseThatATaskStillHolds)
 {
     using namespace platform::state;
-    auto scope = std::make_unique<ProviderContainer>(std::vector<Override>{
-        appDirectoriesProvider.overrideWithValue(platform::desktop::AppDirectories::under(dir.path()))});
+    const auto directories = platform::desktop::AppDirectories::under(dir.path());
+    const QString file = AppDatabase::filePath(directories.documents);
+    auto scope = std::make_unique<ProviderContainer>(
+        std::vector<Override>{appDirectoriesProvider.overrideWithValue(directories)});
     const std::shared_ptr<AppDatabase> held = scope->read(appDatabaseProvider);
     auto forgotten = held->pendingOperations().select();
     scope.reset();
@@ -573,9 +575,9 @@ TEST_F(LocalDatabase, TheScopesEndStopsTheDatabaseThatATaskStillHolds)
         ran = false;
     }
     // Queued before the file opened, it failed rather than create it.
-    EXPECT_EQ(QFile::exists(path()), ran);
+    EXPECT_EQ(QFile::exists(file), ran);
     EXPECT_THROW(held->database().submit([](platform::sqlite::Connection &) {}, {}), DatabaseError);
-    QFile::remove(path());
+    QFile::remove(file);
     EXPECT_THROW(runTask(held->pendingOperations().select()), DatabaseError);
-    EXPECT_FALSE(QFile::exists(path()));
+    EXPECT_FALSE(QFile::exists(file));
 }

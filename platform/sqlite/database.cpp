@@ -2,6 +2,7 @@
 
 #include "platform/core/errors.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QMetaObject>
@@ -9,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 
 namespace zumbel::platform::sqlite {
 
@@ -36,8 +38,8 @@ struct Database::Worker {
     std::unique_ptr<Connection> connection;
 
     void loop();
-    void runJob(Job &job);
-    Connection &ensureOpen();
+    void runJob(Job &job, bool ownerGone);
+    Connection &ensureOpen(bool ownerGone);
     std::unique_ptr<Connection> openSound(const QString &path);
     void post(std::function<void()> call);
 };
@@ -84,7 +86,7 @@ std::unique_ptr<Connection> Database::Worker::openSound(const QString &path)
     return Connection::open(path, options.busyTimeoutMs);
 }
 
-Connection &Database::Worker::ensureOpen()
+Connection &Database::Worker::ensureOpen(bool ownerGone)
 {
     switch (state) {
     case State::Open:
@@ -94,6 +96,10 @@ Connection &Database::Worker::ensureOpen()
     case State::Starting:
         break;
     }
+    // Its owner is gone (its folder may be too, and at the end of the run the
+    // table definitions): a file it never opened stays unopened.
+    if (ownerGone)
+        throw DatabaseError(QStringLiteral("the database is closed"));
     // A failed open is not kept: a lock held elsewhere or a folder made later
     // must not disable the database for the rest of the run.
     QString failure;
@@ -117,7 +123,7 @@ Connection &Database::Worker::ensureOpen()
     throw DatabaseError(failure);
 }
 
-void Database::Worker::runJob(Job &job)
+void Database::Worker::runJob(Job &job, bool ownerGone)
 {
     std::exception_ptr error;
     if (job.close) {
@@ -125,7 +131,7 @@ void Database::Worker::runJob(Job &job)
         state = State::Closed;
     } else {
         try {
-            job.work(ensureOpen());
+            job.work(ensureOpen(ownerGone));
         } catch (...) {
             error = std::current_exception();
         }
@@ -145,6 +151,7 @@ void Database::Worker::loop()
 {
     for (;;) {
         Job job;
+        bool ownerGone = false;
         {
             std::unique_lock lock(mutex);
             wake.wait(lock, [&] { return stopping || !queue.empty(); });
@@ -152,11 +159,33 @@ void Database::Worker::loop()
                 break;
             job = std::move(queue.front());
             queue.pop_front();
+            ownerGone = stopping;
         }
-        runJob(job);
+        runJob(job, ownerGone);
     }
     connection.reset();
 }
+
+namespace {
+
+// The databases not yet shut down. A task that is never resumed can keep one
+// alive past the end of the run; its worker must not outlive the application
+// object, or it would run while static data is destroyed. Never freed, so that
+// a database destroyed during static destruction still finds it.
+std::set<Database *> &liveDatabases()
+{
+    static auto *live = new std::set<Database *>;
+    return *live;
+}
+
+void shutDownLiveDatabases()
+{
+    const std::set<Database *> live = liveDatabases();
+    for (Database *db : live)
+        db->shutDown();
+}
+
+} // namespace
 
 Database::Database(Options options, QObject *parent) : QObject(parent), worker_(std::make_unique<Worker>())
 {
@@ -166,9 +195,21 @@ Database::Database(Options options, QObject *parent) : QObject(parent), worker_(
     worker_->thread.reset(QThread::create([worker] { worker->loop(); }));
     worker_->thread->setObjectName(QStringLiteral("zumbel-sqlite"));
     worker_->thread->start();
+    // Routines run as the application object goes, and are forgotten then.
+    static QCoreApplication *hooked = nullptr;
+    if (QCoreApplication *app = QCoreApplication::instance(); app && app != hooked) {
+        hooked = app;
+        qAddPostRoutine(shutDownLiveDatabases);
+    }
+    liveDatabases().insert(this);
 }
 
 Database::~Database()
+{
+    shutDown();
+}
+
+void Database::shutDown()
 {
     {
         std::lock_guard lock(worker_->mutex);
@@ -176,6 +217,7 @@ Database::~Database()
     }
     worker_->wake.notify_one();
     worker_->thread->wait();
+    liveDatabases().erase(this);
 }
 
 void Database::submit(std::function<void(Connection &)> work, std::function<void(std::exception_ptr)> done)
@@ -219,6 +261,11 @@ private:
 QCoro::Task<void> Database::close()
 {
     Worker *worker = worker_.get();
+    {
+        std::lock_guard lock(worker->mutex);
+        if (worker->stopping)
+            co_return; // shut down: closed already
+    }
     CloseAwaiter awaiter([worker](std::function<void(std::exception_ptr)> done) {
         {
             std::lock_guard lock(worker->mutex);

@@ -3,7 +3,9 @@
 // the order they arrive, and each caller awaits its own result here. The file
 // is opened by the first statement, under the worker's lock: statements that
 // arrive meanwhile wait. A failed open fails the statements that asked for it;
-// the next statement tries again.
+// the next statement tries again. Once shut down (by its owner, or when the
+// application object goes) the worker is joined and the file is never opened
+// again, even while a forgotten task still holds this object.
 #pragma once
 
 #include "platform/sqlite/batch.h"
@@ -54,7 +56,7 @@ public:
 
     // Starts the worker at once; the file opens with the first statement.
     explicit Database(Options options, QObject *parent = nullptr);
-    // Runs what is still queued, closes the file and stops the worker.
+    // Shuts down, see shutDown().
     ~Database() override;
 
     // Runs work(connection) on the worker; resolves on this object's thread.
@@ -74,6 +76,12 @@ public:
     // Closes the file after what is queued; later statements fail.
     QCoro::Task<void> close();
 
+    // For the owner going away: runs what is queued on a file already open
+    // (statements queued before it opened fail instead of opening it), closes
+    // the file and joins the worker before returning. Later statements fail
+    // at once. Safe to call more than once.
+    void shutDown();
+
     // Where a damaged file was moved this run; empty when none was.
     QString damagedFileAside() const { return damagedAside_; }
     // True the first time it is asked after a damaged file was moved aside,
@@ -86,7 +94,7 @@ Q_SIGNALS:
 
 public:
     // The primitive: work runs on the worker, done runs here with the error
-    // work (or the open) threw, if any.
+    // work (or the open) threw, if any. Throws DatabaseError once shut down.
     void submit(std::function<void(Connection &)> work, std::function<void(std::exception_ptr)> done);
 
 private:
@@ -171,21 +179,28 @@ Subscription Database::watch(QStringList tables, std::function<T(Connection &)> 
         self->running = true;
         self->dirty = false;
         auto result = std::make_shared<std::optional<T>>();
-        submit([query, result](Connection &c) { result->emplace(query(c)); },
-               [weak, result, onResult, onError](std::exception_ptr error) {
-                   auto live = weak.lock();
-                   if (!live || live->cancelled)
-                       return;
-                   live->running = false;
-                   if (error) {
-                       if (onError)
-                           onError(error);
-                   } else {
-                       onResult(**result);
-                   }
-                   if (live->dirty && !live->cancelled)
-                       live->rerun();
-               });
+        try {
+            submit([query, result](Connection &c) { result->emplace(query(c)); },
+                   [weak, result, onResult, onError](std::exception_ptr error) {
+                       auto live = weak.lock();
+                       if (!live || live->cancelled)
+                           return;
+                       live->running = false;
+                       if (error) {
+                           if (onError)
+                               onError(error);
+                       } else {
+                           onResult(**result);
+                       }
+                       if (live->dirty && !live->cancelled)
+                           live->rerun();
+                   });
+        } catch (...) {
+            // Shut down: nothing will run the query again.
+            self->running = false;
+            if (onError)
+                onError(std::current_exception());
+        }
     };
     watches_.push_back(entry);
     entry->rerun();

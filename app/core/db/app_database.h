@@ -59,6 +59,8 @@ public:
 
     // Closes the file after the statements already issued; later ones fail.
     QCoro::Task<void> close();
+    // Its owner is gone: see platform::sqlite::Database::shutDown.
+    void shutDown() { db_->shutDown(); }
 
 private:
     std::unique_ptr<platform::sqlite::Database> db_;

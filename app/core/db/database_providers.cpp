@@ -4,27 +4,15 @@ namespace zumbel {
 
 using namespace platform::state;
 
-namespace {
-
-// Keeps the database alive until its worker has finished closing.
-QCoro::Task<void> closeDatabase(std::shared_ptr<AppDatabase> database)
-{
-    try {
-        co_await database->close();
-    } catch (...) {
-        // Closing at the end of the run: nothing left to report to.
-    }
-}
-
-} // namespace
-
 const Provider<platform::desktop::AppDirectories> appDirectoriesProvider([](Ref) {
     return platform::desktop::AppDirectories::standard();
 });
 
 const Provider<std::shared_ptr<AppDatabase>> appDatabaseProvider([](Ref ref) {
     auto database = std::make_shared<AppDatabase>(ref.watch(appDirectoriesProvider).documents);
-    ref.onDispose([database] { closeDatabase(database); });
+    // Closed and its worker joined here, not when the last holder lets go: a
+    // task never resumed may hold it to the end of the run.
+    ref.onDispose([database] { database->shutDown(); });
     return database;
 });
 

@@ -347,7 +347,31 @@ QCoro::Task<DailyLog> DailyLogLocalStore::mergePendingEntries(DailyLog log)
     co_return DailyLog(std::move(f));
 }
 
-QCoro::Task<DailyLog> DailyLogLocalStore::mergeQueuedEntries(DailyLog log)
+namespace {
+
+// Row id -> operations of the nap, nappy and bottle writes in the outbox.
+QHash<QString, QSet<QString>> entryOperations(Connection &c)
+{
+    QHash<QString, QSet<QString>> waiting;
+    const Filter entries = Filter::eq(QStringLiteral("entity"), QStringLiteral("sleep_entry")) ||
+        Filter::eq(QStringLiteral("entity"), QStringLiteral("nappy_entry")) ||
+        Filter::eq(QStringLiteral("entity"), QStringLiteral("milk_entry"));
+    const Filter notSetAside = Filter::eq(QStringLiteral("dead_lettered"), toSql(false));
+    for (const Row &row : c.select(pendingOperationsDef(), Query(notSetAside && entries)))
+        waiting[row.text(u"row_id")].insert(row.text(u"operation"));
+    return waiting;
+}
+
+} // namespace
+
+QCoro::Task<QueuedEntryOperations> DailyLogLocalStore::queuedEntryOperations()
+{
+    auto look = db_->database().run([](Connection &c) { return entryOperations(c); });
+    QueuedEntryOperations waiting = co_await std::move(look);
+    co_return waiting;
+}
+
+QCoro::Task<DailyLog> DailyLogLocalStore::mergeQueuedEntries(DailyLog log, QueuedEntryOperations queuedBefore)
 {
     DailyLog::Fields f = log.fields();
     const QSet<QString> sleepIds = idsOf(f.sleepEntries);
@@ -355,15 +379,13 @@ QCoro::Task<DailyLog> DailyLogLocalStore::mergeQueuedEntries(DailyLog log)
     const QSet<QString> milkIds = idsOf(f.milkEntries);
     // Sorted out in one job, so that a drain cannot slip between the look at
     // the outbox and the removal.
-    auto sorting = db_->database().run([logId = log.id(), sleepIds, nappyIds, milkIds](Connection &c) {
+    auto sorting = db_->database().run([logId = log.id(), sleepIds, nappyIds, milkIds, queuedBefore](Connection &c) {
         return c.transaction([&] {
-            QHash<QString, QSet<QString>> waiting; // row id -> queued operations
-            const Filter entries = Filter::eq(QStringLiteral("entity"), QStringLiteral("sleep_entry")) ||
-                Filter::eq(QStringLiteral("entity"), QStringLiteral("nappy_entry")) ||
-                Filter::eq(QStringLiteral("entity"), QStringLiteral("milk_entry"));
-            const Filter notSetAside = Filter::eq(QStringLiteral("dead_lettered"), toSql(false));
-            for (const Row &row : c.select(pendingOperationsDef(), Query(notSetAside && entries)))
-                waiting[row.text(u"row_id")].insert(row.text(u"operation"));
+            // Queued now or when the backend was asked: a drain may have sent
+            // an operation after the backend answered without it.
+            QueuedEntryOperations waiting = entryOperations(c);
+            for (auto it = queuedBefore.constBegin(); it != queuedBefore.constEnd(); ++it)
+                waiting[it.key()].unite(it.value());
             const auto queued = [&](const QString &id) {
                 const QSet<QString> ops = waiting.value(id);
                 return ops.contains(QStringLiteral("insert")) || ops.contains(QStringLiteral("update"));

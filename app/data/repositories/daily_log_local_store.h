@@ -10,8 +10,10 @@
 
 #include <QCoroTask>
 #include <QDate>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -19,6 +21,9 @@
 #include <vector>
 
 namespace zumbel {
+
+// Row id -> operations of the nap, nappy and bottle writes in the outbox.
+using QueuedEntryOperations = QHash<QString, QSet<QString>>;
 
 class DailyLogLocalStore {
 public:
@@ -60,7 +65,13 @@ public:
     // whose insert or update still waits in the outbox, forgets the local
     // rows of entries that were sent and are gone from the backend (deleted
     // elsewhere), and leaves out the entries whose deletion waits.
-    QCoro::Task<DailyLog> mergeQueuedEntries(DailyLog log);
+    // queuedBefore: the outbox as looked at when the backend was asked
+    // (queuedEntryOperations); an operation counts if it waits then or now.
+    QCoro::Task<DailyLog> mergeQueuedEntries(DailyLog log, QueuedEntryOperations queuedBefore = {});
+    // The entry operations waiting in the outbox. Started right after a
+    // request, before anything else runs: the worker takes jobs in order, so
+    // an operation already gone from it was answered before the request went.
+    QCoro::Task<QueuedEntryOperations> queuedEntryOperations();
 
     // The id the log is kept under now: a log folded into the backend's copy
     // of the child's day is found under the backend id.

@@ -216,7 +216,11 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId
                          .eq(QStringLiteral("class_id"), classId)
                          .eq(QStringLiteral("log_date"), day)
                          .execute();
+        // Looked at as the request goes: an entry write the drain sends after
+        // the backend answered still counts as waiting.
+        auto looking = store_.queuedEntryOperations();
         const QJsonValue rows = co_await std::move(query);
+        const QueuedEntryOperations queuedBefore = co_await std::move(looking);
         QList<DailyLog> logs;
         for (const QJsonValue &row : rowsOf(rows))
             logs.append(DailyLog::fromMap(row.toObject()));
@@ -227,7 +231,7 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId
         QList<DailyLog> merged;
         merged.reserve(logs.size());
         for (const DailyLog &log : logs) {
-            auto merge = store_.mergeQueuedEntries(log);
+            auto merge = store_.mergeQueuedEntries(log, queuedBefore);
             DailyLog withLocal = co_await std::move(merge);
             merged.append(std::move(withLocal));
         }
@@ -256,12 +260,14 @@ QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendOrQueue(QString row
             auto upsert =
                 client_->from(kDailyLogs).upsert(map, kOnChildAndDate).select(logColumns()).single().execute();
             auto answer = answerOf(std::move(upsert), stored);
+            auto looking = store_.queuedEntryOperations();
             const QJsonValue row = co_await std::move(answer);
+            const QueuedEntryOperations queuedBefore = co_await std::move(looking);
             saved = DailyLog::fromMap(row.toObject());
             auto cache = store_.cacheBackendLog(*saved);
             co_await std::move(cache);
             // Entries still waiting to be sent show with the log they belong to.
-            auto merge = store_.mergeQueuedEntries(*saved);
+            auto merge = store_.mergeQueuedEntries(*saved, queuedBefore);
             DailyLog merged = co_await std::move(merge);
             co_return std::optional<DailyLog>(std::move(merged));
         } catch (...) {

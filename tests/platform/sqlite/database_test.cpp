@@ -579,3 +579,26 @@ TEST_F(SqliteDatabase, DestroyingTheDatabaseFinishesQueuedWrites)
     Table<Note, NoteRecord> table(*db, notes());
     EXPECT_EQ(runTask(table.select()).size(), 10u);
 }
+
+// What its owner left behind when it went: a task still holding the database
+// gets an error, a watch reports it, and the file is never created.
+TEST_F(SqliteDatabase, AShutDownDatabaseFailsStatementsWithoutOpeningTheFile)
+{
+    std::atomic<int> opens = 0;
+    auto db = makeDb([&](Connection &c) {
+        ++opens;
+        createTables(c);
+    });
+    Table<Note, NoteRecord> table(*db, notes());
+    db->shutDown();
+    EXPECT_THROW(runTask(table.select()), DatabaseError);
+    std::exception_ptr watchError;
+    auto sub = db->watch<qint64>(
+        {QStringLiteral("notes")}, [](Connection &c) { return c.count(notes()); }, [](const qint64 &) {},
+        [&](std::exception_ptr e) { watchError = e; });
+    EXPECT_NE(watchError, nullptr);
+    runTask(db->close());
+    db->shutDown();
+    EXPECT_EQ(opens, 0);
+    EXPECT_FALSE(QFile::exists(path()));
+}

@@ -1,9 +1,12 @@
 #include "app/core/db/app_database.h"
 
+#include "app/core/db/database_providers.h"
 #include "platform/core/errors.h"
+#include "platform/state/provider_container.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -545,4 +548,36 @@ TEST_F(LocalDatabase, OutboxIdsAreNeverHandedOutTwice)
     EXPECT_EQ(last.payloadJson, std::nullopt);
     EXPECT_GE(last.createdAt.toSecsSinceEpoch(), before);
     EXPECT_LE(last.createdAt.toSecsSinceEpoch(), QDateTime::currentSecsSinceEpoch());
+}
+
+// A task never resumed keeps the database past its scope (a load abandoned by
+// its screen). The scope's end still finishes its worker there and then, so
+// that nothing runs on it at the end of the run, and nothing opens it again.
+TEST_F(LocalDatabase, TheScopesEndStopsTheDatabaseThatATaskStillHolds)
+{
+    using namespace platform::state;
+    const auto directories = platform::desktop::AppDirectories::under(dir.path());
+    const QString file = AppDatabase::filePath(directories.documents);
+    auto scope = std::make_unique<ProviderContainer>(
+        std::vector<Override>{appDirectoriesProvider.overrideWithValue(directories)});
+    const std::shared_ptr<AppDatabase> held = scope->read(appDatabaseProvider);
+    auto forgotten = held->pendingOperations().select();
+    scope.reset();
+
+    // Answered by the worker before the scope was gone: only delivering the
+    // answer is left.
+    QCoreApplication::sendPostedEvents(&held->database(), QEvent::MetaCall);
+    ASSERT_TRUE(forgotten.isReady());
+    bool ran = true;
+    try {
+        runTask(std::move(forgotten));
+    } catch (const DatabaseError &) {
+        ran = false;
+    }
+    // Queued before the file opened, it failed rather than create it.
+    EXPECT_EQ(QFile::exists(file), ran);
+    EXPECT_THROW(held->database().submit([](platform::sqlite::Connection &) {}, {}), DatabaseError);
+    QFile::remove(file);
+    EXPECT_THROW(runTask(held->pendingOperations().select()), DatabaseError);
+    EXPECT_FALSE(QFile::exists(file));
 }

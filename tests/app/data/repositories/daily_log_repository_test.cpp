@@ -82,6 +82,20 @@ Day freshDay()
     return day;
 }
 
+// The first child's log for the day, empty, stored on the backend; its id.
+QString storeEmptyLog(const Day &day)
+{
+    return serviceInsert(QStringLiteral("daily_logs"),
+                         QJsonObject{{"child_id", day.first},
+                                     {"school_id", day.school.id},
+                                     {"class_id", day.school.classId},
+                                     {"log_date", formatDate(day.date)}})
+        .at(0)
+        .toObject()
+        .value("id")
+        .toString();
+}
+
 // Signs the administrator in and keeps the session in the scope's stores.
 std::unique_ptr<AppTestScope> signedInScope(const Day &day)
 {
@@ -784,15 +798,7 @@ TEST(DailyLogRepository, AWriteTheBackendStoredIsNotReportedAsFailed)
 TEST(DailyLogRepository, AnOnlineReadDropsEntriesDeletedElsewhere)
 {
     const Day day = freshDay();
-    const QString logId = serviceInsert(QStringLiteral("daily_logs"),
-                                        QJsonObject{{"child_id", day.first},
-                                                    {"school_id", day.school.id},
-                                                    {"class_id", day.school.classId},
-                                                    {"log_date", formatDate(day.date)}})
-                              .at(0)
-                              .toObject()
-                              .value("id")
-                              .toString();
+    const QString logId = storeEmptyLog(day);
     auto online = signedInScope(day);
     auto repo = repository(*online);
     const SleepEntry gone = runTask(
@@ -826,4 +832,53 @@ TEST(DailyLogRepository, AnOnlineReadDropsEntriesDeletedElsewhere)
     const QList<DailyLog> cached = runTask(repository(offline).getLogsForClass(day.school.classId, day.date));
     ASSERT_NE(logOf(cached, day.first), nullptr);
     EXPECT_TRUE(logOf(cached, day.first)->sleepEntries().isEmpty());
+}
+
+// The backend answers the read while a deletion and an insert still wait; the
+// drain sends both before the answer is sorted out.
+TEST(DailyLogRepository, EntryWritesSentWhileTheReadIsAnsweredCountAsWaiting)
+{
+    const Day day = freshDay();
+    const QString logId = storeEmptyLog(day);
+    AppTestScope::Options reconnect;
+    QString deleted, added;
+    {
+        auto online = signedInScope(day);
+        deleted = runTask(repository(*online).startSleepAtTime(day.first, logId, at(day.date, 9, 0),
+                                                               at(day.date, 10, 0), std::nullopt))
+                      .id();
+        reconnect = offlineOptions(*online);
+    }
+    {
+        AppTestScope offline(reconnect);
+        auto cut = repository(offline);
+        runTask(cut.deleteSleepEntry(deleted));
+        added = runTask(cut.addNappyEntry(day.first, logId, at(day.date, 11, 0), NappyType::wet, std::nullopt)).id();
+    }
+    auto transport = std::make_shared<RewritingTransport>();
+    reconnect.url = QUrl();
+    reconnect.transport = transport;
+    AppTestScope scope(reconnect);
+    auto &container = scope.container();
+    auto worker = std::make_shared<SyncWorker>(container.read(appDatabaseProvider),
+                                               container.read(outboxServiceProvider), scope.client(),
+                                               std::make_shared<platform::desktop::FakeConnectivitySource>());
+    bool drained = false;
+    transport->rewrite = [&](const platform::backend::HttpRequest &request, platform::backend::HttpResponse &) {
+        if (drained || !RewritingTransport::isTable(request, "GET", QStringLiteral("daily_logs")))
+            return;
+        drained = true;
+        runTask(worker->drain());
+    };
+
+    const QList<DailyLog> logs = runTask(repository(scope).getLogsForClass(day.school.classId, day.date));
+    ASSERT_TRUE(drained);
+    ASSERT_TRUE(pendingOperations(scope).empty());
+    ASSERT_TRUE(serviceRows(QStringLiteral("sleep_entries"), QStringLiteral("id=eq.") + deleted).isEmpty());
+    ASSERT_EQ(serviceRows(QStringLiteral("nappy_entries"), QStringLiteral("id=eq.") + added).size(), 1);
+    const DailyLog *log = logOf(logs, day.first);
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->sleepEntries().isEmpty()) << "its deletion waited when the backend was asked";
+    EXPECT_EQ(idsOf(log->nappyEntries()), QStringList{added}) << "its insert waited when the backend was asked";
+    EXPECT_EQ(runTask(database(scope).nappyEntriesCache().select()).size(), 1u) << "the sent entry keeps its local row";
 }

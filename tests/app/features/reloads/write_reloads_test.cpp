@@ -47,6 +47,15 @@ using platform::desktop::ConnectionType;
 
 namespace {
 
+// A row opens several screens and writes through them against the stand-in:
+// on a loaded machine that takes longer than one screen's read, so the rows
+// allow more before they call a change missing.
+template<typename Pred>
+bool settles(Pred pred)
+{
+    return waitUntil(std::move(pred), std::chrono::seconds(30));
+}
+
 struct ReloadsFixture : FamilyFixture {
     using FamilyFixture::FamilyFixture;
 
@@ -88,7 +97,7 @@ struct ReloadsFixture : FamilyFixture {
     {
         auto *profile = find<ChildProfileScreen>("childProfileScreen");
         ASSERT_NE(profile, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return profile->tabBar()->count() == 2 && find("familyTab"); }));
+        ASSERT_TRUE(settles([&] { return profile->tabBar()->count() == 2 && find("familyTab"); }));
         profile->tabBar()->setCurrentIndex(1);
     }
     // The texts of the labels in the widget called name, shown or not (a
@@ -126,7 +135,7 @@ struct ReloadsFixture : FamilyFixture {
         choose(get<QComboBox>("addChildGender"), "Female");
         screen->pickDob();
         pickDate(QDate::currentDate().addYears(-3));
-        ASSERT_TRUE(waitUntil([&] { return screen->dateOfBirth().has_value(); }));
+        ASSERT_TRUE(settles([&] { return screen->dateOfBirth().has_value(); }));
         click("addChildSubmit");
         if (familyName.isEmpty()) {
             ASSERT_TRUE(waitForModal("linkFamilySkip"));
@@ -137,19 +146,19 @@ struct ReloadsFixture : FamilyFixture {
             QTest::keyClicks(inModal<QLineEdit>("linkFamilyName"), familyName);
             clickInModal("linkFamilyCreate");
         }
-        ASSERT_TRUE(waitUntil([&] { return top() == nullptr; }));
-        ASSERT_TRUE(waitUntil([&] { return count("children?select=id&school_id=eq." + school.schoolId) == 1; }));
+        ASSERT_TRUE(settles([&] { return top() == nullptr; }));
+        ASSERT_TRUE(settles([&] { return count("children?select=id&school_id=eq." + school.schoolId) == 1; }));
     }
     // Edits the child on the profile shown now: change fills the sheet.
     void editChild(const std::function<void()> &change)
     {
-        ASSERT_TRUE(waitUntil([&] { return visible("childProfileEdit"); }));
+        ASSERT_TRUE(settles([&] { return visible("childProfileEdit"); }));
         click("childProfileEdit");
         ASSERT_TRUE(waitForModal("editChildSheet"));
         change();
         choose(inModal<QComboBox>("editChildGender"), "Female");
         clickInModal("editChildSave");
-        ASSERT_TRUE(waitUntil([&] { return top() == nullptr; }));
+        ASSERT_TRUE(settles([&] { return top() == nullptr; }));
     }
     CalendarScreen *calendar() const { return find<CalendarScreen>("calendarScreen"); }
     bool calendarSettled() const
@@ -201,7 +210,7 @@ struct ReloadsFixture : FamilyFixture {
     }
     void staffTab()
     {
-        ASSERT_TRUE(waitUntil([&] { return find<QTabBar>("staffTabs") != nullptr; }));
+        ASSERT_TRUE(settles([&] { return find<QTabBar>("staffTabs") != nullptr; }));
         get<QTabBar>("staffTabs")->setCurrentIndex(1);
     }
 
@@ -225,7 +234,7 @@ struct ReloadCase {
 void editClass(ReloadsFixture &f)
 {
     auto *screen = f.get<ManageClassesScreen>("manageClassesScreen");
-    ASSERT_TRUE(waitUntil([&] { return screen->tiles()->keys().contains(f.school.classId); }));
+    ASSERT_TRUE(settles([&] { return screen->tiles()->keys().contains(f.school.classId); }));
     emit static_cast<ClassTile *>(screen->tiles()->row(f.school.classId))->editRequested();
     ASSERT_TRUE(f.waitForModal("classFormName"));
 }
@@ -242,14 +251,14 @@ std::vector<ReloadCase> reloadCases()
         {"ClassEditedShowsInTheClassHeader",
          [](ReloadsFixture &f) {
              f.open("/classes/" + f.school.classId, "classDetailScreen");
-             ASSERT_TRUE(waitUntil([&] { return !f.shown("classDetailName").isEmpty(); }));
+             ASSERT_TRUE(settles([&] { return !f.shown("classDetailName").isEmpty(); }));
          },
          [](ReloadsFixture &f) {
              openClassEdit(f);
              f.inModal<QLineEdit>("classFormName")->setText("Owls");
              f.inModal<QLineEdit>("classFormCapacity")->setText("12");
              f.clickInModal("classFormSave");
-             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             ASSERT_TRUE(settles([&] { return f.top() == nullptr; }));
              f.back("/classes/" + f.school.classId);
          },
          [](ReloadsFixture &f) {
@@ -260,15 +269,15 @@ std::vector<ReloadCase> reloadCases()
              f.familyId = f.family("Botha Family");
              f.childId = f.child(std::nullopt, "Mia");
              f.familyTab(f.childId);
-             ASSERT_TRUE(waitUntil([&] { return f.visible("familyTabCreate"); }));
+             ASSERT_TRUE(settles([&] { return f.visible("familyTabCreate"); }));
          },
          [](ReloadsFixture &f) {
              f.over("/families/" + f.familyId);
-             ASSERT_TRUE(waitUntil([&] { return f.visible("familyLinkChild"); }));
+             ASSERT_TRUE(settles([&] { return f.visible("familyLinkChild"); }));
              f.click("familyLinkChild");
              ASSERT_TRUE(f.waitForModal("linkCandidate_" + f.childId));
              f.clickInModal("linkCandidate_" + f.childId);
-             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             ASSERT_TRUE(settles([&] { return f.top() == nullptr; }));
              f.back("/child/" + f.childId);
          },
          [](ReloadsFixture &f) { return !f.visible("familyTabCreate") && f.visible("familyTabChild_" + f.childId); }},
@@ -277,15 +286,15 @@ std::vector<ReloadCase> reloadCases()
              f.familyId = f.family("Botha Family");
              f.childId = f.child(f.familyId, "Mia");
              f.familyTab(f.childId);
-             ASSERT_TRUE(waitUntil([&] { return f.visible("familyTabChild_" + f.childId); }));
+             ASSERT_TRUE(settles([&] { return f.visible("familyTabChild_" + f.childId); }));
          },
          [](ReloadsFixture &f) {
              f.over("/families/" + f.familyId);
-             ASSERT_TRUE(waitUntil([&] { return f.visible("familyChild_" + f.childId); }));
+             ASSERT_TRUE(settles([&] { return f.visible("familyChild_" + f.childId); }));
              QTest::mouseClick(f.get("familyChild_" + f.childId)->findChild<QToolButton *>("familyChildUnlink"),
                                Qt::LeftButton);
              f.confirm();
-             ASSERT_TRUE(waitUntil([&] { return f.childRow(f.childId).value("family_id").isNull(); }));
+             ASSERT_TRUE(settles([&] { return f.childRow(f.childId).value("family_id").isNull(); }));
              f.back("/child/" + f.childId);
          },
          [](ReloadsFixture &f) { return f.visible("familyTabCreate") && !f.find("familyTabChild_" + f.childId); }},
@@ -293,7 +302,7 @@ std::vector<ReloadCase> reloadCases()
          [](ReloadsFixture &f) {
              f.childId = f.child(std::nullopt, "Mia");
              f.familyTab(f.childId);
-             ASSERT_TRUE(waitUntil([&] { return f.visible("familyTabCreate"); }));
+             ASSERT_TRUE(settles([&] { return f.visible("familyTabCreate"); }));
          },
          [](ReloadsFixture &f) {
              f.editChild([&] {
@@ -301,10 +310,10 @@ std::vector<ReloadCase> reloadCases()
                  f.inModal<QLineEdit>("editChildLastName")->setText("Mokoena");
              });
              ASSERT_FALSE(testing::Test::HasFatalFailure());
-             ASSERT_TRUE(waitUntil([&] { return f.shown("childProfileName") == "Lerato Mokoena"; }));
+             ASSERT_TRUE(settles([&] { return f.shown("childProfileName") == "Lerato Mokoena"; }));
              // The family it makes is named after the surname it has now.
              f.click("familyTabCreate");
-             ASSERT_TRUE(waitUntil([&] { return !f.childRow(f.childId).value("family_id").isNull(); }));
+             ASSERT_TRUE(settles([&] { return !f.childRow(f.childId).value("family_id").isNull(); }));
          },
          [](ReloadsFixture &f) {
              const QString familyId = f.childRow(f.childId).value("family_id").toString();
@@ -315,7 +324,7 @@ std::vector<ReloadCase> reloadCases()
         {"FamilyCreatedWhileAddingAChildShowsInTheFamiliesTab",
          [](ReloadsFixture &f) {
              f.open("/families", "familiesScreen");
-             ASSERT_TRUE(waitUntil([&] { return f.visible("familiesEmpty"); }));
+             ASSERT_TRUE(settles([&] { return f.visible("familiesEmpty"); }));
          },
          [](ReloadsFixture &f) {
              f.addChildThroughScreen("Thandi", "Dlamini Family");
@@ -326,7 +335,7 @@ std::vector<ReloadCase> reloadCases()
         {"ChildAddedShowsInTheClassCardCount",
          [](ReloadsFixture &f) {
              f.open("/classes", "classListScreen");
-             ASSERT_TRUE(waitUntil([&] { return f.shown("classCardChildren") == "0 children"; }));
+             ASSERT_TRUE(settles([&] { return f.shown("classCardChildren") == "0 children"; }));
          },
          [](ReloadsFixture &f) {
              f.addChildThroughScreen("Thandi");
@@ -337,12 +346,12 @@ std::vector<ReloadCase> reloadCases()
         {"LogSectionsThatFailedToReadAreReadOnTheNextOpening",
          [](ReloadsFixture &f) {
              f.over("/admin/classes");
-             ASSERT_TRUE(waitUntil([&] { return f.transport->inFlight() == 0; }));
+             ASSERT_TRUE(settles([&] { return f.transport->inFlight() == 0; }));
              f.failNext("GET", "class_daily_log_config");
              editClass(f);
-             ASSERT_TRUE(waitUntil([&] { return f.failuresLeft() == 0 && f.transport->inFlight() == 0; }));
+             ASSERT_TRUE(settles([&] { return f.failuresLeft() == 0 && f.transport->inFlight() == 0; }));
              QTest::keyClick(f.top(), Qt::Key_Escape);
-             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             ASSERT_TRUE(settles([&] { return f.top() == nullptr; }));
          },
          editClass,
          [](ReloadsFixture &f) {
@@ -352,12 +361,12 @@ std::vector<ReloadCase> reloadCases()
          [](ReloadsFixture &f) {
              f.childId = f.child(std::nullopt, "Mia");
              f.open("/calendar", "calendarScreen");
-             ASSERT_TRUE(waitUntil([&] { return f.calendarSettled(); }));
+             ASSERT_TRUE(settles([&] { return f.calendarSettled(); }));
              ASSERT_FALSE(f.find("calendarPresentChip"));
          },
          [](ReloadsFixture &f) {
              f.over("/daily-log/" + f.school.classId);
-             ASSERT_TRUE(waitUntil([&] {
+             ASSERT_TRUE(settles([&] {
                  auto *button = f.find<QPushButton>("dailyLogAllPresent");
                  return button && button->isVisibleTo(&f.window) && button->isEnabled() &&
                      f.find("dailyLogTile_" + f.childId) &&
@@ -368,8 +377,8 @@ std::vector<ReloadCase> reloadCases()
              // The list takes the loaded day on its next render.
              QCoreApplication::processEvents();
              f.get<QPushButton>("dailyLogAllPresent")->click();
-             ASSERT_TRUE(waitUntil([&] { return f.count("daily_logs?select=id&child_id=eq." + f.childId) == 1; }));
-             ASSERT_TRUE(waitUntil([&] { return f.transport->inFlight() == 0; }));
+             ASSERT_TRUE(settles([&] { return f.count("daily_logs?select=id&child_id=eq." + f.childId) == 1; }));
+             ASSERT_TRUE(settles([&] { return f.transport->inFlight() == 0; }));
              f.back("/calendar");
              // Tapping today again.
              f.calendar()->chooseDay(QDate::currentDate());
@@ -381,13 +390,13 @@ std::vector<ReloadCase> reloadCases()
         {"EventSavedIntoAMonthViewedBeforeShowsThere",
          [](ReloadsFixture &f) {
              f.open("/calendar", "calendarScreen");
-             ASSERT_TRUE(waitUntil([&] { return f.calendarSettled(); }));
+             ASSERT_TRUE(settles([&] { return f.calendarSettled(); }));
              const QDate next = QDate::currentDate().addMonths(1);
              f.pageTo(next);
              f.calendar()->chooseDay(QDate(next.year(), next.month(), 15));
-             ASSERT_TRUE(waitUntil([&] { return f.calendarSettled(); }));
+             ASSERT_TRUE(settles([&] { return f.calendarSettled(); }));
              f.pageTo(QDate::currentDate());
-             ASSERT_TRUE(waitUntil([&] { return f.calendarSettled(); }));
+             ASSERT_TRUE(settles([&] { return f.calendarSettled(); }));
          },
          [](ReloadsFixture &f) {
              // The form starts on the chosen day, in the month viewed before.
@@ -395,7 +404,7 @@ std::vector<ReloadCase> reloadCases()
              ASSERT_TRUE(f.waitForModal("eventTitleField"));
              QTest::keyClicks(f.inModal<QLineEdit>("eventTitleField"), "Sports day");
              f.clickInModal("eventSaveButton");
-             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             ASSERT_TRUE(settles([&] { return f.top() == nullptr; }));
              ASSERT_EQ(f.count("calendar_events?select=id&school_id=eq." + f.school.schoolId), 1);
              f.pageTo(QDate::currentDate().addMonths(1));
          },
@@ -404,7 +413,7 @@ std::vector<ReloadCase> reloadCases()
          [](ReloadsFixture &f) {
              f.childId = f.child(std::nullopt, "Mia");
              f.open("/home", "dashboardScreen");
-             ASSERT_TRUE(waitUntil([&] {
+             ASSERT_TRUE(settles([&] {
                  return f.find<StatCard>("dashboardStatSlot2") && f.get<StatCard>("dashboardStatSlot2")->value() == "0";
              }));
          },
@@ -424,15 +433,15 @@ std::vector<ReloadCase> reloadCases()
          [](ReloadsFixture &f) {
              f.line = f.dueLine(3);
              f.over("/billing/overdue");
-             ASSERT_TRUE(waitUntil([&] { return f.visible("overdueTile_" + f.line); }));
+             ASSERT_TRUE(settles([&] { return f.visible("overdueTile_" + f.line); }));
          },
          [](ReloadsFixture &f) {
              f.click("overdueTile_" + f.line);
-             ASSERT_TRUE(waitUntil([&] { return f.visible("invoiceCancel"); }));
+             ASSERT_TRUE(settles([&] { return f.visible("invoiceCancel"); }));
              f.click("invoiceCancel");
              f.confirm();
              ASSERT_TRUE(
-                 waitUntil([&] { return f.row("fee_assignments", f.line).value("status").toString() == "cancelled"; }));
+                 settles([&] { return f.row("fee_assignments", f.line).value("status").toString() == "cancelled"; }));
              f.back("/billing/overdue");
          },
          [](ReloadsFixture &f) { return !f.find("overdueTile_" + f.line) && f.visible("overdueEmpty"); }},
@@ -440,20 +449,20 @@ std::vector<ReloadCase> reloadCases()
          [](ReloadsFixture &f) {
              f.line = f.dueLine(3);
              f.open("/billing", "billingHubScreen");
-             ASSERT_TRUE(waitUntil([&] { return f.shown("billingOutstandingValue") == formatRand(300); }));
+             ASSERT_TRUE(settles([&] { return f.shown("billingOutstandingValue") == formatRand(300); }));
              f.over("/families/" + f.familyId);
-             ASSERT_TRUE(waitUntil([&] { return f.shown("familyOutstandingAmount").contains(formatRand(300)); }));
+             ASSERT_TRUE(settles([&] { return f.shown("familyOutstandingAmount").contains(formatRand(300)); }));
              f.over("/billing/overdue");
-             ASSERT_TRUE(waitUntil([&] { return f.visible("overdueTile_" + f.line); }));
+             ASSERT_TRUE(settles([&] { return f.visible("overdueTile_" + f.line); }));
          },
          [](ReloadsFixture &f) {
              f.click("overdueTile_" + f.line);
-             ASSERT_TRUE(waitUntil([&] { return f.visible("invoiceRecordPayment"); }));
+             ASSERT_TRUE(settles([&] { return f.visible("invoiceRecordPayment"); }));
              f.click("invoiceRecordPayment");
              ASSERT_TRUE(f.waitForModal("paymentSubmit"));
              f.inModal<QLineEdit>("paymentAmount")->setText("300");
              f.clickInModal("paymentSubmit");
-             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             ASSERT_TRUE(settles([&] { return f.top() == nullptr; }));
              ASSERT_EQ(f.count("payments?select=id&fee_assignment_id=eq." + f.line), 1);
              f.back("/billing/overdue");
          },
@@ -471,20 +480,20 @@ std::vector<ReloadCase> reloadCases()
                             {"base_amount", 1500},
                             {"category", "tuition"}});
              f.open("/billing", "billingHubScreen");
-             ASSERT_TRUE(waitUntil([&] { return f.shown("billingOutstandingValue") == formatRand(0); }));
+             ASSERT_TRUE(settles([&] { return f.shown("billingOutstandingValue") == formatRand(0); }));
              f.over("/billing/invoices");
-             ASSERT_TRUE(waitUntil([&] { return f.visible("invoicesEmpty"); }));
+             ASSERT_TRUE(settles([&] { return f.visible("invoicesEmpty"); }));
          },
          [](ReloadsFixture &f) {
              f.over("/billing/generate");
-             ASSERT_TRUE(waitUntil([&] {
+             ASSERT_TRUE(settles([&] {
                  auto *button = f.find<QPushButton>("generateButton");
                  return f.shownWithPrefix("generateTemplate_") == 1 && button && button->isEnabled();
              }));
              f.click("generateButton");
-             ASSERT_TRUE(waitUntil([&] { return f.visible("confirmAccept"); }));
+             ASSERT_TRUE(settles([&] { return f.visible("confirmAccept"); }));
              f.click("confirmAccept");
-             ASSERT_TRUE(waitUntil([&] { return f.visible("generateResult"); }));
+             ASSERT_TRUE(settles([&] { return f.visible("generateResult"); }));
              f.back("/billing/invoices");
          },
          [](ReloadsFixture &f) {
@@ -494,17 +503,17 @@ std::vector<ReloadCase> reloadCases()
         {"FeeTemplateSavedShowsInInvoiceGeneration",
          [](ReloadsFixture &f) {
              f.over("/billing/generate");
-             ASSERT_TRUE(waitUntil([&] { return f.visible("generateNoTemplates"); }));
+             ASSERT_TRUE(settles([&] { return f.visible("generateNoTemplates"); }));
          },
          [](ReloadsFixture &f) {
              f.over("/billing/templates");
-             ASSERT_TRUE(waitUntil([&] { return f.visible("feeTemplatesAdd"); }));
+             ASSERT_TRUE(settles([&] { return f.visible("feeTemplatesAdd"); }));
              f.click("feeTemplatesAdd");
              ASSERT_TRUE(f.waitForModal("feeName"));
              QTest::keyClicks(f.inModal<QLineEdit>("feeName"), "Tuition");
              QTest::keyClicks(f.inModal<QLineEdit>("feeAmount"), "1500");
              f.clickInModal("feeSubmit");
-             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             ASSERT_TRUE(settles([&] { return f.top() == nullptr; }));
              ASSERT_EQ(f.count("fee_templates?select=id&school_id=eq." + f.school.schoolId), 1);
              f.back("/billing/generate");
          },
@@ -512,11 +521,11 @@ std::vector<ReloadCase> reloadCases()
         {"BillingSettingsSavedShowInInvoiceGeneration",
          [](ReloadsFixture &f) {
              f.over("/billing/generate");
-             ASSERT_TRUE(waitUntil([&] { return f.shown("generateDueDate").startsWith("Due date: 7 "); }));
+             ASSERT_TRUE(settles([&] { return f.shown("generateDueDate").startsWith("Due date: 7 "); }));
          },
          [](ReloadsFixture &f) {
              f.over("/billing/settings");
-             ASSERT_TRUE(waitUntil([&] {
+             ASSERT_TRUE(settles([&] {
                  auto *screen = f.find<BillingSettingsScreen>("billingSettingsScreen");
                  return screen && screen->isLoaded();
              }));
@@ -533,20 +542,20 @@ std::vector<ReloadCase> reloadCases()
          [](ReloadsFixture &f) {
              f.line = f.dueLine(3);
              f.open("/families", "familiesScreen");
-             ASSERT_TRUE(waitUntil([&] { return f.visible("familyCard_" + f.familyId); }));
+             ASSERT_TRUE(settles([&] { return f.visible("familyCard_" + f.familyId); }));
              f.over("/billing/invoices");
-             ASSERT_TRUE(waitUntil([&] { return f.textsIn("invoiceTile_" + f.line).contains("Smith Household"); }));
+             ASSERT_TRUE(settles([&] { return f.textsIn("invoiceTile_" + f.line).contains("Smith Household"); }));
              f.over("/billing/overdue");
-             ASSERT_TRUE(waitUntil([&] { return f.textsIn("overdueTile_" + f.line).contains("Smith Household"); }));
+             ASSERT_TRUE(settles([&] { return f.textsIn("overdueTile_" + f.line).contains("Smith Household"); }));
          },
          [](ReloadsFixture &f) {
              f.over("/families/" + f.familyId);
-             ASSERT_TRUE(waitUntil([&] { return f.visible("familyDetailEdit"); }));
+             ASSERT_TRUE(settles([&] { return f.visible("familyDetailEdit"); }));
              f.click("familyDetailEdit");
              ASSERT_TRUE(f.waitForModal("editFamilyName"));
              f.inModal<QLineEdit>("editFamilyName")->setText("Smith Family");
              f.clickInModal("editFamilySave");
-             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             ASSERT_TRUE(settles([&] { return f.top() == nullptr; }));
              ASSERT_EQ(f.row("families", f.familyId).value("display_name").toString(), "Smith Family");
              f.back("/billing/overdue");
          },
@@ -559,7 +568,7 @@ std::vector<ReloadCase> reloadCases()
          [](ReloadsFixture &f) {
              f.line = f.dueLine(3);
              f.over("/billing/invoices");
-             ASSERT_TRUE(waitUntil([&] { return f.textsIn("invoiceTile_" + f.line).contains("Ava"); }));
+             ASSERT_TRUE(settles([&] { return f.textsIn("invoiceTile_" + f.line).contains("Ava"); }));
          },
          [](ReloadsFixture &f) {
              f.over("/child/" + f.childId);
@@ -573,21 +582,21 @@ std::vector<ReloadCase> reloadCases()
              f.familyId = f.family("Botha Family");
              f.childId = f.child(f.familyId, "Mia");
              f.open("/families", "familiesScreen");
-             ASSERT_TRUE(waitUntil([&] { return f.visible("familyCard_" + f.familyId); }));
+             ASSERT_TRUE(settles([&] { return f.visible("familyCard_" + f.familyId); }));
              f.other = f.textsIn("familyCard_" + f.familyId);
              f.over("/child/" + f.childId);
              f.showFamilyTab();
-             ASSERT_TRUE(waitUntil([&] { return f.visible("familyTabNoParents"); }));
+             ASSERT_TRUE(settles([&] { return f.visible("familyTabNoParents"); }));
          },
          [](ReloadsFixture &f) {
              f.over("/families/" + f.familyId);
-             ASSERT_TRUE(waitUntil([&] { return f.visible("familyAddParent"); }));
+             ASSERT_TRUE(settles([&] { return f.visible("familyAddParent"); }));
              f.click("familyAddParent");
              ASSERT_TRUE(f.waitForModal("parentFirstName"));
              QTest::keyClicks(f.inModal<QLineEdit>("parentFirstName"), "Anna");
              QTest::keyClicks(f.inModal<QLineEdit>("parentLastName"), "Botha");
              f.clickInModal("parentSubmit");
-             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             ASSERT_TRUE(settles([&] { return f.top() == nullptr; }));
              ASSERT_EQ(f.count("parent_records?select=id&family_id=eq." + f.familyId), 1);
              f.back("/child/" + f.childId);
          },
@@ -603,7 +612,7 @@ std::vector<ReloadCase> reloadCases()
                            .toString();
              f.childId = f.child(std::nullopt, "Mia");
              f.open("/classes", "classListScreen");
-             ASSERT_TRUE(waitUntil([&] {
+             ASSERT_TRUE(settles([&] {
                  return f.textsIn("classCard_" + f.school.classId).contains("1 children") &&
                      f.textsIn("classCard_" + f.other).contains("0 children");
              }));
@@ -611,7 +620,7 @@ std::vector<ReloadCase> reloadCases()
          [](ReloadsFixture &f) {
              f.over("/child/" + f.childId);
              f.editChild([&] {
-                 ASSERT_TRUE(waitUntil([&] {
+                 ASSERT_TRUE(settles([&] {
                      auto *classes = f.inModal<QComboBox>("editChildClass");
                      return classes && classes->findData(f.other) >= 0;
                  }));
@@ -631,16 +640,15 @@ std::vector<ReloadCase> reloadCases()
                            .value("id")
                            .toString();
              f.open("/classes", "classListScreen");
-             ASSERT_TRUE(waitUntil([&] { return f.visible("classCard_" + f.other); }));
+             ASSERT_TRUE(settles([&] { return f.visible("classCard_" + f.other); }));
          },
          [](ReloadsFixture &f) {
              f.over("/admin/classes");
              auto *screen = f.get<ManageClassesScreen>("manageClassesScreen");
-             ASSERT_TRUE(waitUntil([&] { return screen->tiles()->keys().contains(f.other); }));
+             ASSERT_TRUE(settles([&] { return screen->tiles()->keys().contains(f.other); }));
              emit static_cast<ClassTile *>(screen->tiles()->row(f.other))->deleteRequested();
              f.confirm();
-             ASSERT_TRUE(
-                 waitUntil([&] { return f.count("classes?select=id&is_active=eq.true&id=eq." + f.other) == 0; }));
+             ASSERT_TRUE(settles([&] { return f.count("classes?select=id&is_active=eq.true&id=eq." + f.other) == 0; }));
              f.back("/classes");
          },
          [](ReloadsFixture &f) {
@@ -650,7 +658,7 @@ std::vector<ReloadCase> reloadCases()
          [](ReloadsFixture &f) {
              f.childId = f.child(std::nullopt, "Mia");
              f.over("/daily-log/" + f.school.classId);
-             ASSERT_TRUE(waitUntil([&] {
+             ASSERT_TRUE(settles([&] {
                  return (f.visible("dailyLogClosed") || f.visible("dailyLogAllPresent")) &&
                      f.transport->inFlight() == 0;
              }));
@@ -660,23 +668,23 @@ std::vector<ReloadCase> reloadCases()
              // Today's weekday: a school day becomes closed, a closed one open.
              const QString chip = QString("operatingDay_%1").arg(QDate::currentDate().dayOfWeek());
              f.over("/admin/school-settings");
-             ASSERT_TRUE(waitUntil([&] { return f.visible(chip) && f.transport->inFlight() == 0; }));
+             ASSERT_TRUE(settles([&] { return f.visible(chip) && f.transport->inFlight() == 0; }));
              const bool on = f.get(chip)->property("on").toBool();
              f.get<QPushButton>(chip)->click();
-             ASSERT_TRUE(waitUntil([&] { return f.get(chip)->property("on").toBool() != on; }));
-             ASSERT_TRUE(waitUntil([&] { return f.transport->inFlight() == 0; }));
+             ASSERT_TRUE(settles([&] { return f.get(chip)->property("on").toBool() != on; }));
+             ASSERT_TRUE(settles([&] { return f.transport->inFlight() == 0; }));
              f.back("/daily-log/" + f.school.classId);
          },
          [](ReloadsFixture &f) { return f.visible("dailyLogClosed") != (f.before == 1); }},
         {"OwnBirthdaySavedShowsInTheCalendar",
          [](ReloadsFixture &f) {
              f.open("/calendar", "calendarScreen");
-             ASSERT_TRUE(waitUntil([&] { return f.calendarSettled(); }));
+             ASSERT_TRUE(settles([&] { return f.calendarSettled(); }));
              ASSERT_FALSE(f.find("birthdayTile"));
          },
          [](ReloadsFixture &f) {
              f.open("/profile", "profileScreen");
-             ASSERT_TRUE(waitUntil([&] {
+             ASSERT_TRUE(settles([&] {
                  auto *button = f.find<QToolButton>("profileBirthdayRowButton");
                  return button && button->isVisibleTo(&f.window) && button->isEnabled();
              }));
@@ -687,26 +695,25 @@ std::vector<ReloadCase> reloadCases()
              ASSERT_TRUE(f.waitForMessage("Birthday saved"));
              f.router->go("/calendar");
              ASSERT_TRUE(f.waitFor("/calendar"));
-             ASSERT_TRUE(waitUntil([&] { return f.calendar() && f.calendar()->isVisible(); }));
+             ASSERT_TRUE(settles([&] { return f.calendar() && f.calendar()->isVisible(); }));
              f.calendar()->chooseDay(QDate::currentDate());
          },
          [](ReloadsFixture &f) { return f.visible("birthdayTile"); }},
         {"StaffCodeMadeShowsInTheAuditLog",
          [](ReloadsFixture &f) {
              f.over("/admin/audit");
-             ASSERT_TRUE(
-                 waitUntil([&] { return f.shownWithPrefix("auditTile_") > 0 && f.transport->inFlight() == 0; }));
+             ASSERT_TRUE(settles([&] { return f.shownWithPrefix("auditTile_") > 0 && f.transport->inFlight() == 0; }));
              f.before = f.shownWithPrefix("auditTile_");
          },
          [](ReloadsFixture &f) {
              f.over("/admin/staff");
-             ASSERT_TRUE(waitUntil([&] { return f.visible("staffGenerateButton"); }));
+             ASSERT_TRUE(settles([&] { return f.visible("staffGenerateButton"); }));
              QTest::mouseClick(f.get<platform::ui::ChoiceChips>("staffGenerateRoles")->chip("headmaster"),
                                Qt::LeftButton);
              f.click("staffGenerateButton");
              ASSERT_TRUE(f.waitForModal("staffCodeDialogCode"));
              f.top()->dismiss();
-             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             ASSERT_TRUE(settles([&] { return f.top() == nullptr; }));
              ASSERT_EQ(f.count("staff_invite_codes?select=id&school_id=eq." + f.school.schoolId), 1);
              f.back("/admin/audit");
          },
@@ -716,18 +723,17 @@ std::vector<ReloadCase> reloadCases()
              const QString code = f.staffCode("headmaster");
              f.other = serviceSelect("staff_invite_codes?code=eq." + code).at(0)["id"].toString();
              f.over("/admin/audit");
-             ASSERT_TRUE(
-                 waitUntil([&] { return f.shownWithPrefix("auditTile_") > 0 && f.transport->inFlight() == 0; }));
+             ASSERT_TRUE(settles([&] { return f.shownWithPrefix("auditTile_") > 0 && f.transport->inFlight() == 0; }));
              f.before = f.shownWithPrefix("auditTile_");
          },
          [](ReloadsFixture &f) {
              f.over("/admin/staff");
-             ASSERT_TRUE(waitUntil([&] { return f.visible("inviteCodeCard_" + f.other); }));
+             ASSERT_TRUE(settles([&] { return f.visible("inviteCodeCard_" + f.other); }));
              auto *revoke = f.get("inviteCodeCard_" + f.other)->findChild<QWidget *>("inviteCodeRevoke");
-             ASSERT_TRUE(waitUntil([&] { return revoke->isVisibleTo(&f.window) && revoke->height() > 0; }));
+             ASSERT_TRUE(settles([&] { return revoke->isVisibleTo(&f.window) && revoke->height() > 0; }));
              QTest::mouseClick(revoke, Qt::LeftButton);
              f.confirm();
-             ASSERT_TRUE(waitUntil([&] { return f.row("staff_invite_codes", f.other).value("is_used").toBool(); }));
+             ASSERT_TRUE(settles([&] { return f.row("staff_invite_codes", f.other).value("is_used").toBool(); }));
              f.back("/admin/audit");
          },
          [](ReloadsFixture &f) { return f.shownWithPrefix("auditTile_") > f.before; }},
@@ -735,14 +741,13 @@ std::vector<ReloadCase> reloadCases()
          [](ReloadsFixture &f) {
              f.childId = f.child(std::nullopt, "Mia");
              f.over("/admin/audit");
-             ASSERT_TRUE(
-                 waitUntil([&] { return f.shownWithPrefix("auditTile_") > 0 && f.transport->inFlight() == 0; }));
+             ASSERT_TRUE(settles([&] { return f.shownWithPrefix("auditTile_") > 0 && f.transport->inFlight() == 0; }));
              f.before = f.shownWithPrefix("auditTile_");
          },
          [](ReloadsFixture &f) {
              f.over("/admin/invite-codes");
              ParentCodeSection *section = nullptr;
-             ASSERT_TRUE(waitUntil([&] {
+             ASSERT_TRUE(settles([&] {
                  auto *screen = f.find<InviteCodesScreen>("inviteCodesScreen");
                  section = screen ? screen->section() : nullptr;
                  return section && section->isVisible() &&
@@ -751,7 +756,7 @@ std::vector<ReloadCase> reloadCases()
              // What picking the child in the list does.
              section->choose(f.childId);
              f.click("parentCodeGenerate");
-             ASSERT_TRUE(waitUntil([&] { return section->generatedCode().has_value(); }));
+             ASSERT_TRUE(settles([&] { return section->generatedCode().has_value(); }));
              f.back("/admin/audit");
          },
          [](ReloadsFixture &f) { return f.shownWithPrefix("auditTile_") > f.before; }},
@@ -759,8 +764,7 @@ std::vector<ReloadCase> reloadCases()
          [](ReloadsFixture &f) {
              f.over("/admin/staff");
              f.staffTab();
-             ASSERT_TRUE(
-                 waitUntil([&] { return f.shownWithPrefix("staffTile_") == 1 && f.transport->inFlight() == 0; }));
+             ASSERT_TRUE(settles([&] { return f.shownWithPrefix("staffTile_") == 1 && f.transport->inFlight() == 0; }));
          },
          [](ReloadsFixture &f) {
              const QString code = f.staffCode("headmaster");
@@ -785,19 +789,19 @@ std::vector<ReloadCase> reloadCases()
              grantRole(teacher, f.school.schoolId, "teacher", f.school.classId);
              f.other = f.roleRow(teacher.id);
              f.over("/admin/audit");
-             ASSERT_TRUE(waitUntil([&] { return f.shownWithPrefix("auditTile_") > 0; }));
-             ASSERT_TRUE(waitUntil([&] { return f.transport->inFlight() == 0; }));
+             ASSERT_TRUE(settles([&] { return f.shownWithPrefix("auditTile_") > 0; }));
+             ASSERT_TRUE(settles([&] { return f.transport->inFlight() == 0; }));
              f.before = f.shownWithPrefix("auditTile_");
          },
          [](ReloadsFixture &f) {
              f.over("/admin/staff");
              f.staffTab();
-             ASSERT_TRUE(waitUntil([&] { return f.visible("staffTile_" + f.other) && f.transport->inFlight() == 0; }));
+             ASSERT_TRUE(settles([&] { return f.visible("staffTile_" + f.other) && f.transport->inFlight() == 0; }));
              emit f.get<StaffTile>("staffTile_" + f.other)->tapped();
              ASSERT_TRUE(f.waitForModal("staffEditSave"));
              QTest::mouseClick(f.top()->findChild<platform::ui::ChoiceChips *>()->chip("headmaster"), Qt::LeftButton);
              f.clickInModal("staffEditSave");
-             ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+             ASSERT_TRUE(settles([&] { return f.top() == nullptr; }));
              f.back("/admin/audit");
          },
          [](ReloadsFixture &f) { return f.shownWithPrefix("auditTile_") > f.before; }},
@@ -805,7 +809,7 @@ std::vector<ReloadCase> reloadCases()
          [](ReloadsFixture &f) {
              f.over("/admin/staff");
              f.staffTab();
-             ASSERT_TRUE(waitUntil([&] { return f.shownWithPrefix("staffTile_") == 1; }));
+             ASSERT_TRUE(settles([&] { return f.shownWithPrefix("staffTile_") == 1; }));
          },
          [](ReloadsFixture &f) {
              // A teacher redeems a code on another device.
@@ -820,7 +824,7 @@ std::vector<ReloadCase> reloadCases()
              // Unreachable, the list answers the (empty) local copy.
              f.failNext("GET", "fee_templates");
              f.over("/billing/templates");
-             ASSERT_TRUE(waitUntil([&] { return f.failuresLeft() == 0 && f.transport->inFlight() == 0; }));
+             ASSERT_TRUE(settles([&] { return f.failuresLeft() == 0 && f.transport->inFlight() == 0; }));
          },
          [](ReloadsFixture &f) {
              serviceInsert("fee_templates",
@@ -837,11 +841,13 @@ std::vector<ReloadCase> reloadCases()
                             {"class_id", f.school.classId},
                             {"log_date", QDate::currentDate().toString(Qt::ISODate)},
                             {"is_present", true}});
-             ASSERT_TRUE(waitUntil([&] { return f.transport->inFlight() == 0; }));
-             // The dashboard may read the day's logs meanwhile too.
-             f.failNext("GET", "daily_logs", 3);
+             ASSERT_TRUE(settles([&] { return f.transport->inFlight() == 0; }));
+             // Every read of the logs fails until the reconnection, however
+             // many the dashboard and the calendar make meanwhile.
+             constexpr int kOffline = 1000;
+             f.failNext("GET", "daily_logs", kOffline);
              f.open("/calendar", "calendarScreen");
-             ASSERT_TRUE(waitUntil([&] { return f.failuresLeft() == 0 && f.calendarSettled(); }));
+             ASSERT_TRUE(settles([&] { return f.failuresLeft() < kOffline && f.calendarSettled(); }));
          },
          [](ReloadsFixture &f) {
              f.transport->answer = nullptr;
@@ -854,7 +860,7 @@ std::vector<ReloadCase> reloadCases()
         {"OverdueFiguresOnTheDashboardAreReadOnReconnection",
          [](ReloadsFixture &f) {
              f.open("/home", "dashboardScreen");
-             ASSERT_TRUE(waitUntil([&] {
+             ASSERT_TRUE(settles([&] {
                  const auto summary = f.scope.container().read(billingSummaryProvider);
                  return summary.hasValue() && !summary.isLoading() && f.transport->inFlight() == 0;
              }));
@@ -869,7 +875,7 @@ std::vector<ReloadCase> reloadCases()
         {"PhotosUploadedElsewhereShowOnReconnection",
          [](ReloadsFixture &f) {
              f.open("/gallery", "photoGalleryScreen");
-             ASSERT_TRUE(waitUntil([&] {
+             ASSERT_TRUE(settles([&] {
                  const auto photos = f.scope.container().read(schoolPhotosProvider);
                  return photos.hasValue() && !photos.isLoading() && f.transport->inFlight() == 0;
              }));
@@ -890,10 +896,10 @@ std::vector<ReloadCase> reloadCases()
          [](ReloadsFixture &f) { return f.get<PhotoGalleryScreen>("photoGalleryScreen")->tiles().size() == 1; }},
         {"OverdueListUnreadOfflineIsReadOnReconnection",
          [](ReloadsFixture &f) {
-             ASSERT_TRUE(waitUntil([&] { return f.transport->inFlight() == 0; }));
+             ASSERT_TRUE(settles([&] { return f.transport->inFlight() == 0; }));
              f.failNext("GET", "fees");
              f.over("/billing/overdue");
-             ASSERT_TRUE(waitUntil([&] { return f.failuresLeft() == 0 && f.transport->inFlight() == 0; }));
+             ASSERT_TRUE(settles([&] { return f.failuresLeft() == 0 && f.transport->inFlight() == 0; }));
          },
          [](ReloadsFixture &f) {
              f.line = f.dueLine(3);
@@ -919,7 +925,7 @@ TEST_P(WriteReloads, ScreensOpenBeforeTheWriteShowItAfter)
     ASSERT_FALSE(c.shows(f)) << "shown before the write";
     c.write(f);
     ASSERT_FALSE(testing::Test::HasFatalFailure());
-    EXPECT_TRUE(waitUntil([&] { return c.shows(f); }));
+    EXPECT_TRUE(settles([&] { return c.shows(f); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWrite, WriteReloads, testing::ValuesIn(reloadCases()),

@@ -42,8 +42,24 @@ void KeyedColumn::setRows(const QStringList &keys, const Create &create, const U
         for (const QString &key : order_)
             layout_->addWidget(rows_.value(key));
     }
-    for (auto it = rows_.cbegin(); it != rows_.cend(); ++it)
-        it.value()->setVisible(wanted.contains(it.key()));
+    // Showing a row in a shown column lays out the column and each shown
+    // ancestor at once, for every row: the rows change with the layout off and
+    // are laid out together afterwards, as the last show would have.
+    layout_->setEnabled(false);
+    bool showed = false;
+    for (auto it = rows_.cbegin(); it != rows_.cend(); ++it) {
+        const bool want = wanted.contains(it.key());
+        showed = showed || (want && it.value()->isHidden());
+        it.value()->setVisible(want);
+    }
+    layout_->setEnabled(true);
+    if (showed && isVisible())
+        for (QWidget *widget = this; widget && widget->isVisible() && widget->layout();
+             widget = widget->parentWidget()) {
+            widget->layout()->activate();
+            if (widget->isWindow())
+                break;
+        }
     shown_ = keys;
 }
 

@@ -169,6 +169,8 @@ void ManageChildrenScreen::render()
     for (const Child &child : shown)
         keys << child.id();
     const QString alert = t("allergyBadge");
+    // Once per update: the system's date is read from the time zone file.
+    const QDate today = QDate::currentDate();
     rows_->setRows(
         keys,
         [this](const QString &id, QWidget *parent) -> QWidget * {
@@ -181,8 +183,8 @@ void ManageChildrenScreen::render()
         [&](QWidget *row, const QString &, int index) {
             const Child &child = shown[index];
             const QString className = child.classId() ? classNames.value(*child.classId()) : QString();
-            const QString subtitle = className.isEmpty() ? child.ageDisplay()
-                                                         : child.ageDisplay() + QStringLiteral(" · ") + className;
+            const QString age = child.ageDisplay(today);
+            const QString subtitle = className.isEmpty() ? age : age + QStringLiteral(" · ") + className;
             static_cast<PersonRowTile *>(row)->setPerson(child.photoUrl(), child.initials(), child.fullName(), subtitle,
                                                          child.hasAllergyAlert() ? std::optional(alert) : std::nullopt);
         });

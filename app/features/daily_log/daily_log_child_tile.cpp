@@ -74,6 +74,21 @@ QColor dailyLogStatusColor(DailyLogStatus status, const QColor &hint)
     return hint;
 }
 
+QString dailyLogStatusKey(DailyLogStatus status)
+{
+    switch (status) {
+    case DailyLogStatus::absent:
+        return QStringLiteral("absent");
+    case DailyLogStatus::complete:
+        return QStringLiteral("complete");
+    case DailyLogStatus::inProgress:
+        return QStringLiteral("inProgress");
+    case DailyLogStatus::notStarted:
+        break;
+    }
+    return QStringLiteral("notStarted");
+}
+
 QString dailyLogStatusLabel(const QWidget *widget, DailyLogStatus status)
 {
     const auto texts = AppLocalizations::of(widget);
@@ -164,50 +179,76 @@ void DailyLogChildTile::setChild(const Child &child, const std::optional<DailyLo
     restyle();
 }
 
+QString DailyLogChildTile::styleSheet(const ZumbelAdaptiveColors &colors)
+{
+    const QColor red = daily_log_palette::red();
+    const QColor green = daily_log_palette::green();
+    const QColor absentGround = lerpColor(colors.surface, red, 0.08);
+    QString sheet;
+    // The card, ringed in its status when absent or complete.
+    const auto card = [&](const QString &selector, const QColor &background, const QColor &border) {
+        sheet += QStringLiteral("zumbel--DailyLogChildTile%1 { background: %2; border: 1px solid %3; "
+                                "border-radius: 16px; }\n")
+                     .arg(selector, background.name(), border.name());
+    };
+    card(QString(), colors.surface, colors.border);
+    card(QStringLiteral("[status=\"absent\"]"), absentGround, red);
+    card(QStringLiteral("[status=\"complete\"]"), colors.surface, green);
+    // The dot in the status colour, ringed in the card's background.
+    const auto dot = [&](DailyLogStatus status, const QColor &background) {
+        sheet += QStringLiteral("QLabel#tileStatusDot[status=\"%1\"] { background: %2; border: 2px solid %3; "
+                                "border-radius: %4px; }\n")
+                     .arg(dailyLogStatusKey(status), dailyLogStatusColor(status, colors.textHint).name(),
+                          background.name())
+                     .arg((kDot + 4) / 2);
+    };
+    dot(DailyLogStatus::absent, absentGround);
+    dot(DailyLogStatus::complete, colors.surface);
+    dot(DailyLogStatus::inProgress, colors.surface);
+    dot(DailyLogStatus::notStarted, colors.surface);
+    sheet += QStringLiteral("QLabel#tileName { font-size: 15px; font-weight: 700; color: %1; }\n"
+                            "QLabel#tileName[status=\"absent\"] { color: %2; }\n"
+                            "QLabel#tileAllergyBadge { background: %3; border-radius: 10px; }\n"
+                            "QLabel#tileSubtitle { color: %2; font-size: 13px; }\n")
+                 .arg(colors.textPrimary.name(), colors.textSecondary.name(), red.darker(115).name());
+    return sheet;
+}
+
 void DailyLogChildTile::restyle()
 {
     if (!child_)
         return;
-    const auto colors = themeColors(this);
+    // The colours come from the list's style sheet, chosen by status.
+    const QString status = dailyLogStatusKey(status_);
+    setStyleState(this, "status", status);
+    setStyleState(dot_, "status", status);
+    setStyleState(name_, "status", status);
     const bool absent = status_ == DailyLogStatus::absent;
-    const QColor color = dailyLogStatusColor(status_, colors.textHint);
-    const QColor red = daily_log_palette::red();
-    const QColor green = daily_log_palette::green();
-    QColor background = colors.surface;
-    QColor border = colors.border;
-    if (absent) {
-        background = lerpColor(colors.surface, red, 0.08);
-        border = red;
-    } else if (status_ == DailyLogStatus::complete) {
-        border = green;
-    }
-    zumbel::restyle(this,
-                    QStringLiteral("zumbel--DailyLogChildTile { background: %1; border: 1px solid %2; "
-                                   "border-radius: 16px; }")
-                        .arg(background.name(), border.name()));
     static_cast<QGraphicsOpacityEffect *>(avatar_->graphicsEffect())->setOpacity(absent ? 0.4 : 1.0);
-    zumbel::restyle(dot_,
-                    QStringLiteral("background: %1; border: 2px solid %2; border-radius: %3px;")
-                        .arg(color.name(), background.name())
-                        .arg((kDot + 4) / 2));
-
     QFont font = name_->font();
-    font.setStrikeOut(absent);
-    name_->setFont(font);
-    zumbel::restyle(name_,
-                    QStringLiteral("font-size: 15px; font-weight: 700; color: %1;")
-                        .arg((absent ? colors.textSecondary : colors.textPrimary).name()));
-    allergy_->setPixmap(KitIcons::pixmap(QStringLiteral("warning"), 13, Qt::white, devicePixelRatioF()));
-    zumbel::restyle(allergy_, QStringLiteral("background: %1; border-radius: 10px;").arg(red.darker(115).name()));
+    if (font.strikeOut() != absent) {
+        font.setStrikeOut(absent);
+        name_->setFont(font);
+    }
+    if (allergy_->isVisibleTo(this) && allergyRatio_ != devicePixelRatioF()) {
+        allergyRatio_ = devicePixelRatioF();
+        allergy_->setPixmap(KitIcons::pixmap(QStringLiteral("warning"), 13, Qt::white, allergyRatio_));
+    }
 
     subtitleText_ = dailyLogSubtitle(this, *child_, log_);
     subtitle_->setToolTip(subtitleText_);
     elideSubtitle();
-    zumbel::restyle(subtitle_, QStringLiteral("color: %1; font-size: 13px;").arg(colors.textSecondary.name()));
 
-    pill_->setColor(color);
+    restylePill();
     pill_->setIconName(iconOf(status_));
     pill_->setText(dailyLogStatusLabel(this, status_));
+}
+
+void DailyLogChildTile::restylePill()
+{
+    const QColor color = dailyLogStatusColor(status_, themeColors(this).textHint);
+    if (pill_->color() != color)
+        pill_->setColor(color);
 }
 
 void DailyLogChildTile::elideSubtitle()
@@ -231,7 +272,11 @@ void DailyLogChildTile::mouseReleaseEvent(QMouseEvent *event)
 void DailyLogChildTile::changeEvent(QEvent *event)
 {
     QFrame::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::LanguageChange)
+    // Only the pill's colour is the tile's own; the sheet's colours follow the
+    // theme by themselves, and polishing sends a palette change of its own.
+    if (event->type() == QEvent::PaletteChange && child_)
+        restylePill();
+    else if (event->type() == QEvent::LanguageChange)
         restyle();
 }
 

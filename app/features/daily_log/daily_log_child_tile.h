@@ -13,6 +13,7 @@ class QLabel;
 
 namespace zumbel {
 
+struct ZumbelAdaptiveColors;
 class ZumbelAvatar;
 
 namespace platform::ui {
@@ -27,6 +28,8 @@ DailyLogStatus dailyLogStatus(const std::optional<DailyLog> &log);
 bool isLogComplete(const DailyLog &log);
 QColor dailyLogStatusColor(DailyLogStatus status, const QColor &hint);
 QString dailyLogStatusLabel(const QWidget *widget, DailyLogStatus status);
+// The status as the list's style sheet selects it: `[status="absent"]`.
+QString dailyLogStatusKey(DailyLogStatus status);
 // The absence reason, the arrival mood, "Present" or the child's age.
 QString dailyLogSubtitle(const QWidget *widget, const Child &child, const std::optional<DailyLog> &log);
 
@@ -34,6 +37,10 @@ class DailyLogChildTile : public QFrame {
     Q_OBJECT
 public:
     explicit DailyLogChildTile(QWidget *parent = nullptr);
+
+    // The tiles' look for the sheet of the widget that holds them: one sheet
+    // for a list of tiles costs far less than sheets on each tile's parts.
+    static QString styleSheet(const ZumbelAdaptiveColors &colors);
 
     void setChild(const Child &child, const std::optional<DailyLog> &log);
     DailyLogStatus status() const { return status_; }
@@ -50,12 +57,14 @@ protected:
 
 private:
     void restyle();
+    void restylePill();
     void elideSubtitle();
 
     std::optional<Child> child_;
     std::optional<DailyLog> log_;
     DailyLogStatus status_ = DailyLogStatus::notStarted;
     QString subtitleText_;
+    qreal allergyRatio_ = 0;
     QWidget *avatarBox_;
     ZumbelAvatar *avatar_;
     QLabel *dot_;

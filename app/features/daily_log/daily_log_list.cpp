@@ -57,6 +57,7 @@ DailyLogList::DailyLogList(ProviderContainer &container, QWidget *parent) : QWid
     auto *groupIcon = new platform::ui::TextLabel(markAll_);
     groupIcon->setObjectName(QStringLiteral("markAllIcon"));
     markAllHint_ = new platform::ui::TextLabel(markAll_);
+    markAllHint_->setObjectName(QStringLiteral("dailyLogMarkAllHint"));
     markAllHint_->setWordWrap(true);
     allPresent_ = new QPushButton(markAll_);
     allPresent_->setObjectName(QStringLiteral("dailyLogAllPresent"));
@@ -75,6 +76,7 @@ DailyLogList::DailyLogList(ProviderContainer &container, QWidget *parent) : QWid
     auto *eye = new platform::ui::TextLabel(viewOnly_);
     eye->setObjectName(QStringLiteral("viewOnlyIcon"));
     viewOnlyText_ = new platform::ui::TextLabel(viewOnly_);
+    viewOnlyText_->setObjectName(QStringLiteral("dailyLogViewOnlyText"));
     viewOnlyText_->setWordWrap(true);
     banner->addWidget(eye);
     banner->addWidget(viewOnlyText_, 1);
@@ -271,28 +273,26 @@ void DailyLogList::restyle()
     const QColor green = daily_log_palette::green();
     empty_->setTexts(texts->text(QStringLiteral("dailyLogNoChildren")),
                      texts->text(QStringLiteral("dailyLogAddChildrenHint")));
-    zumbel::restyle(
-        markAll_,
-        QStringLiteral("#dailyLogMarkAllBar { background: %1; border: 1px solid %2; "
-                       "border-radius: 14px; }")
-            .arg(withOpacity(green, 0.12).name(QColor::HexArgb), withOpacity(green, 0.4).name(QColor::HexArgb)));
     markAll_->findChild<QLabel *>(QStringLiteral("markAllIcon"))
         ->setPixmap(KitIcons::pixmap(QStringLiteral("groups"), 22, colors.textSecondary, devicePixelRatioF()));
     markAllHint_->setText(texts->text(QStringLiteral("dailyLogTapHint")));
-    zumbel::restyle(markAllHint_, QStringLiteral("color: %1; font-size: 13px;").arg(colors.textSecondary.name()));
     allPresent_->setText(texts->text(QStringLiteral("dailyLogAllPresent")));
     allPresent_->setIcon(KitIcons::icon(QStringLiteral("check"), 18, Qt::white));
-    zumbel::restyle(allPresent_,
-                    QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                                   "border-radius: 12px; padding: 8px 14px; font-weight: 700; }")
-                        .arg(green.darker(125).name()));
-    zumbel::restyle(viewOnly_,
-                    QStringLiteral("#dailyLogViewOnlyBanner { background: %1; border-radius: 14px; }")
-                        .arg(colors.inputFill.name()));
     viewOnly_->findChild<QLabel *>(QStringLiteral("viewOnlyIcon"))
         ->setPixmap(KitIcons::pixmap(QStringLiteral("visibility"), 20, colors.textSecondary, devicePixelRatioF()));
+    // One sheet for the list and its tiles: a sheet per widget is parsed and
+    // applied on its own, most of the cost of building a class's list.
+    zumbel::restyle(
+        this,
+        QStringLiteral("#dailyLogMarkAllBar { background: %1; border: 1px solid %2; border-radius: 14px; }\n"
+                       "QLabel#dailyLogMarkAllHint, QLabel#dailyLogViewOnlyText { color: %3; font-size: 13px; }\n"
+                       "QPushButton#dailyLogAllPresent { background: %4; color: white; border: none; "
+                       "border-radius: 12px; padding: 8px 14px; font-weight: 700; }\n"
+                       "#dailyLogViewOnlyBanner { background: %5; border-radius: 14px; }\n")
+                .arg(withOpacity(green, 0.12).name(QColor::HexArgb), withOpacity(green, 0.4).name(QColor::HexArgb),
+                     colors.textSecondary.name(), green.darker(125).name(), colors.inputFill.name()) +
+            DailyLogChildTile::styleSheet(colors));
     viewOnlyText_->setText(texts->text(QStringLiteral("dailyLogViewOnlyBanner")));
-    zumbel::restyle(viewOnlyText_, QStringLiteral("color: %1; font-size: 13px;").arg(colors.textSecondary.name()));
 }
 
 } // namespace zumbel

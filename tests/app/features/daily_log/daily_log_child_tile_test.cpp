@@ -1,7 +1,12 @@
 #include "app/features/daily_log/daily_log_child_tile.h"
+#include "app/features/daily_log/daily_log_list.h"
+#include "app/features/daily_log/daily_log_palette.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/status_pill.h"
+#include "shared/zumbel_style_sheet.h"
+#include "shared/zumbel_theme.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -104,5 +109,65 @@ TEST(DailyLogChildTile, AllergyBadgeOnlyForSevereOrAnaphylactic)
         auto *tile = new DailyLogChildTile(&window);
         tile->setChild(childOf(c.allergies), std::nullopt);
         EXPECT_EQ(tile->findChild<QLabel *>("tileAllergyBadge")->isVisibleTo(&window), c.badge) << c.allergies.size();
+    }
+}
+
+// The tiles are coloured by their list's one style sheet, chosen by status: a
+// tile already shown follows a new status and a new theme.
+TEST(DailyLogChildTile, ShownTileTakesTheColoursOfItsStatusAndTheme)
+{
+    QWidget window;
+    AppLocalizations::install(&window, lookupAppLocalizations(QStringLiteral("en")));
+    platform::state::ProviderContainer container;
+    auto *list = new DailyLogList(container, &window);
+    list->resize(600, 300);
+    window.resize(600, 300);
+    window.show();
+    const QColor red = daily_log_palette::red();
+    const QColor green = daily_log_palette::green();
+    struct Case {
+        const char *what;
+        bool dark;
+        std::optional<LogShape> log;
+        // Expected, from the theme's colours.
+        std::function<QColor(const ZumbelAdaptiveColors &)> card, border, status;
+    };
+    const auto surface = [](const ZumbelAdaptiveColors &c) { return c.surface; };
+    const Case cases[] = {
+        {"no log", false, std::nullopt, surface, [](const auto &c) { return c.border; },
+         [](const auto &c) { return c.textHint; }},
+        {"absent", false, LogShape{.present = false}, [red](const auto &c) { return lerpColor(c.surface, red, 0.08); },
+         [red](const auto &) { return red; }, [red](const auto &) { return red; }},
+        {"complete", false, LogShape{.breakfast = MealStatus::ateWell, .lunch = MealStatus::ateSome}, surface,
+         [green](const auto &) { return green; }, [green](const auto &) { return green; }},
+        {"complete, dark", true, LogShape{.breakfast = MealStatus::ateWell, .lunch = MealStatus::ateSome}, surface,
+         [green](const auto &) { return green; }, [green](const auto &) { return green; }},
+        {"no log, dark", true, std::nullopt, surface, [](const auto &c) { return c.border; },
+         [](const auto &c) { return c.textHint; }},
+        {"no log, light again", false, std::nullopt, surface, [](const auto &c) { return c.border; },
+         [](const auto &c) { return c.textHint; }},
+    };
+    for (const Case &c : cases) {
+        const ZumbelThemeData theme = c.dark ? ZumbelTheme::dark() : ZumbelTheme::light();
+        // The screen draws its list again when the theme changes.
+        ZumbelStyleSheet::apply(&window, theme);
+        list->setData({.children = {childOf()},
+                       .logs = c.log ? QList<DailyLog>{logOf(*c.log)} : QList<DailyLog>(),
+                       .classId = QStringLiteral("class"),
+                       .date = QDateTime::currentDateTime(),
+                       .childId = std::nullopt,
+                       .isToday = true,
+                       .loaded = true});
+        QApplication::processEvents();
+        auto *tile = list->findChild<DailyLogChildTile *>(QStringLiteral("dailyLogTile_c1"));
+        ASSERT_NE(tile, nullptr);
+        const QImage card = tile->grab().toImage();
+        const QImage dot = tile->findChild<QLabel *>(QStringLiteral("tileStatusDot"))->grab().toImage();
+        const ZumbelAdaptiveColors &colors = theme.adaptive;
+        EXPECT_EQ(card.pixelColor(card.width() / 2, 4), c.card(colors)) << c.what;
+        EXPECT_EQ(card.pixelColor(0, card.height() / 2), c.border(colors)) << c.what;
+        EXPECT_EQ(dot.pixelColor(dot.width() / 2, dot.height() / 2), c.status(colors)) << c.what;
+        EXPECT_EQ(tile->findChild<platform::ui::StatusPill *>(QStringLiteral("tileStatus"))->color(), c.status(colors))
+            << c.what;
     }
 }

@@ -95,15 +95,22 @@ const char *kUpsertCache =
     "\"payload_json\" = excluded.\"payload_json\", \"scope_key\" = excluded.\"scope_key\", "
     "\"updated_at\" = excluded.\"updated_at\"";
 
+// What a hand-written loop would do: the texts bound as UTF-8 with no copy,
+// the payload straight from the JSON writer, one transaction.
 void plainPutMany(Plain &plain, sqlite3_stmt *st, const QJsonArray &items)
 {
+    const QByteArray type = QByteArrayLiteral("children");
+    const QByteArray scope = QByteArrayLiteral("school:1");
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
     plain.exec(QStringLiteral("BEGIN"));
     for (const QJsonValue &item : items) {
-        bindText(st, 1, QStringLiteral("children"));
-        bindText(st, 2, item.toObject().value(QStringLiteral("id")).toString());
-        bindText(st, 3, QString::fromUtf8(platform::core::toJsonText(item)));
-        bindText(st, 4, QStringLiteral("school:1"));
-        sqlite3_bind_int64(st, 5, QDateTime::currentSecsSinceEpoch());
+        const QByteArray id = item.toObject().value(QStringLiteral("id")).toString().toUtf8();
+        const QByteArray payload = platform::core::toJsonText(item);
+        sqlite3_bind_text64(st, 1, type.constData(), sqlite3_uint64(type.size()), SQLITE_STATIC, SQLITE_UTF8);
+        sqlite3_bind_text64(st, 2, id.constData(), sqlite3_uint64(id.size()), SQLITE_STATIC, SQLITE_UTF8);
+        sqlite3_bind_text64(st, 3, payload.constData(), sqlite3_uint64(payload.size()), SQLITE_STATIC, SQLITE_UTF8);
+        sqlite3_bind_text64(st, 4, scope.constData(), sqlite3_uint64(scope.size()), SQLITE_STATIC, SQLITE_UTF8);
+        sqlite3_bind_int64(st, 5, now);
         sqlite3_step(st);
         sqlite3_reset(st);
     }
@@ -186,25 +193,26 @@ void BM_Enqueue(benchmark::State &state)
     Pair pair;
     for (auto _ : state) {
         // One by one, alternating, each awaited before the next, as a
-        // repository queues its writes.
-        runTask([&]() -> QCoro::Task<void> {
-            for (int i = 0; i < kCount; ++i) {
-                auto start = Clock::now();
+        // repository queues its writes. Each write is waited for on its own:
+        // a thousand disk syncs on a busy machine can outlast any one wait.
+        for (int i = 0; i < kCount; ++i) {
+            runTask([&]() -> QCoro::Task<void> {
+                const auto start = Clock::now();
                 auto task = outbox.enqueue(QStringLiteral("incident"), QStringLiteral("insert"), QString::number(i),
                                            payload);
                 co_await task;
                 pair.ours += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-                pair.plain += Pair::time([&] {
-                    sqlite3_bind_int64(st, 1, QDateTime::currentSecsSinceEpoch());
-                    bindText(st, 2, QStringLiteral("incident"));
-                    bindText(st, 3, QStringLiteral("insert"));
-                    bindText(st, 4, QString::number(i));
-                    bindText(st, 5, QString::fromUtf8(platform::core::toJsonText(payload)));
-                    sqlite3_step(st);
-                    sqlite3_reset(st);
-                });
-            }
-        }());
+            }());
+            pair.plain += Pair::time([&] {
+                sqlite3_bind_int64(st, 1, QDateTime::currentSecsSinceEpoch());
+                bindText(st, 2, QStringLiteral("incident"));
+                bindText(st, 3, QStringLiteral("insert"));
+                bindText(st, 4, QString::number(i));
+                bindText(st, 5, QString::fromUtf8(platform::core::toJsonText(payload)));
+                sqlite3_step(st);
+                sqlite3_reset(st);
+            });
+        }
     }
     sqlite3_finalize(st);
     pair.report(state);

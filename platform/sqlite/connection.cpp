@@ -109,6 +109,10 @@ void Connection::bindOne(sqlite3_stmt *statement, int index, const SqlValue &val
         const QByteArray utf8 = s->toUtf8();
         rc = sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
                                  SQLITE_UTF8);
+    } else if (const auto *u = std::get_if<Utf8Text>(&value)) {
+        // The value outlives the step; the bindings are cleared after it.
+        rc = sqlite3_bind_text64(statement, index, u->bytes.constData(), sqlite3_uint64(u->bytes.size()), SQLITE_STATIC,
+                                 SQLITE_UTF8);
     } else if (const auto *b = std::get_if<QByteArray>(&value)) {
         rc = sqlite3_bind_blob64(statement, index, b->constData(), sqlite3_uint64(b->size()), SQLITE_STATIC);
     } else {

@@ -9,8 +9,16 @@
 
 namespace zumbel::platform::sqlite {
 
-// NULL, INTEGER, REAL, TEXT or BLOB.
-using SqlValue = std::variant<std::monostate, qint64, double, QString, QByteArray>;
+// Text already in UTF-8, the file's encoding: bound as TEXT without a detour
+// through QString (a QByteArray alone is a BLOB).
+struct Utf8Text {
+    QByteArray bytes;
+    friend bool operator==(const Utf8Text &, const Utf8Text &) = default;
+};
+
+// NULL, INTEGER, REAL, TEXT or BLOB; Utf8Text is TEXT too and only ever bound,
+// never read back (a read gives QString).
+using SqlValue = std::variant<std::monostate, qint64, double, QString, QByteArray, Utf8Text>;
 
 inline bool isNull(const SqlValue &value)
 {
@@ -46,6 +54,10 @@ inline SqlValue toSql(double value)
     return value;
 }
 inline SqlValue toSql(const QByteArray &value)
+{
+    return value;
+}
+inline SqlValue toSql(Utf8Text value)
 {
     return value;
 }

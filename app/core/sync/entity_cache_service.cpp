@@ -120,16 +120,20 @@ QCoro::Task<void> EntityCacheService::putMany(QString entityType, QJsonArray ite
     for (const QJsonValue &item : std::as_const(items))
         ids << idOf(item);
     // One record, its id and payload replaced row by row: the rows differ in
-    // nothing else, and the statement is prepared once.
+    // nothing else, and the statement is prepared once. Text goes in as UTF-8,
+    // the payload straight from the JSON writer.
     InsertRecord record = entry(entityType, QString(), QJsonValue(), scopeKey).toRecord();
+    record.set(QStringLiteral("entity_type"), Utf8Text{entityType.toUtf8()});
+    if (scopeKey)
+        record.set(QStringLiteral("scope_key"), Utf8Text{scopeKey->toUtf8()});
     auto task = db_->database().run([record = std::move(record), ids = std::move(ids), items](Connection &c) mutable {
         const TableDef &table = entityCacheDef();
         const QString rowId = QStringLiteral("row_id");
         const QString payload = QStringLiteral("payload_json");
         c.transaction([&] {
             for (qsizetype i = 0; i < items.size(); ++i) {
-                record.set(rowId, ids[i]);
-                record.set(payload, QString::fromUtf8(platform::core::toJsonText(items.at(i))));
+                record.set(rowId, Utf8Text{ids[i].toUtf8()});
+                record.set(payload, Utf8Text{platform::core::toJsonText(items.at(i))});
                 c.insertOnConflictUpdate(table, record);
             }
         });

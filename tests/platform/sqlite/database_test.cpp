@@ -497,6 +497,44 @@ TEST_F(SqliteDatabase, TextBeyondAsciiIsStoredAsUtf8AndReadBackWhole)
     EXPECT_EQ(stored[0].integer(u"length(CAST(id AS BLOB))"), id.toUtf8().size());
 }
 
+// Text handed over already in UTF-8 is stored exactly as the same QString
+// would be, and found again by it.
+TEST_F(SqliteDatabase, Utf8TextIsStoredAsTheSameTextGivenAsAString)
+{
+    auto db = makeDb();
+    const QString cases[] = {
+        QStringLiteral("plain"),
+        QStringLiteral("Zoë ") + QString::fromUcs4(U"\U0001F476") + QStringLiteral(" ž"),
+        QStringLiteral("before") + QChar(u'\0') + QStringLiteral("after"),
+        QString(),
+    };
+    for (const QString &text : cases) {
+        SCOPED_TRACE(text.toUtf8().toHex().toStdString());
+        const auto stored = runTask(db->run([text](Connection &c) {
+            c.execute(QStringLiteral("DELETE FROM notes"));
+            c.insert(notes(),
+                     InsertRecord()
+                         .set(QStringLiteral("id"), QStringLiteral("as-string"))
+                         .set(QStringLiteral("title"), text)
+                         .set(QStringLiteral("updated_at"), qint64(1)));
+            c.insert(notes(),
+                     InsertRecord()
+                         .set(QStringLiteral("id"), QStringLiteral("as-utf8"))
+                         .set(QStringLiteral("title"), Utf8Text{text.toUtf8()})
+                         .set(QStringLiteral("updated_at"), qint64(1)));
+            return c.query(QStringLiteral("SELECT id, title, typeof(title) AS kind, CAST(title AS BLOB) AS bytes "
+                                          "FROM notes WHERE title = ? ORDER BY id"),
+                           {text});
+        }));
+        ASSERT_EQ(stored.size(), 2u);
+        for (const Row &row : stored) {
+            EXPECT_EQ(row.text(u"title"), text);
+            EXPECT_EQ(row.text(u"kind"), QStringLiteral("text"));
+            EXPECT_EQ(std::get<QByteArray>(row.value(u"bytes")), text.toUtf8());
+        }
+    }
+}
+
 TEST_F(SqliteDatabase, WatchedQueryRerunsAfterWritesToItsTables)
 {
     auto db = makeDb();

@@ -176,6 +176,52 @@ TEST_F(EntityCache, PutManyWritesAllOrNothing)
     EXPECT_EQ(runTask(cache.list(type, QStringLiteral("school:1"))).size(), 5);
 }
 
+// A batch write stores the same bytes as single writes, whatever the text.
+TEST_F(EntityCache, PutManyStoresTheBytesPutStores)
+{
+    const QString type = QStringLiteral("kinders·ë");
+    const QString scope = QStringLiteral("skool:") + QString::fromUcs4(U"\U0001F476");
+    const QString names[] = {
+        QStringLiteral("Zoë Thandiwé ž"),
+        QStringLiteral("nul") + QChar(u'\0') + QStringLiteral("inside"),
+        QStringLiteral("\"quoted\" \\ back"),
+        QString(),
+    };
+    QTemporaryDir otherDir;
+    AppDatabase other(otherDir.path());
+    EntityCacheService single(other);
+    QJsonArray items;
+    for (int i = 0; i < 4; ++i) {
+        const QString id = names[i] + QStringLiteral("#%1").arg(i);
+        items.append(doc(id, names[i]));
+        runTask(single.put(type, id, doc(id, names[i]), scope));
+    }
+    runTask(cache.putMany(type, items, &EntityCacheService::idField, scope));
+
+    for (int i = 0; i < 4; ++i) {
+        const QString id = names[i] + QStringLiteral("#%1").arg(i);
+        SCOPED_TRACE(id.toUtf8().toHex().toStdString());
+        EXPECT_EQ(runTask(cache.get(type, id)), std::optional(doc(id, names[i])));
+    }
+    const auto stored = [&type](AppDatabase &database) {
+        return runTask(database.database().run([type](platform::sqlite::Connection &c) {
+            QStringList out;
+            for (const auto &row :
+                 c.query(QStringLiteral("SELECT typeof(entity_type) || typeof(row_id) || typeof(payload_json) || "
+                                        "typeof(scope_key) || ' ' || hex(entity_type) || ' ' || hex(row_id) || ' ' || "
+                                        "hex(payload_json) || ' ' || hex(scope_key) AS stored "
+                                        "FROM entity_cache WHERE entity_type = ? ORDER BY row_id"),
+                         {type}))
+                out << row.text(u"stored");
+            return out;
+        }));
+    };
+    const QStringList batch = stored(db);
+    ASSERT_EQ(batch.size(), 4);
+    EXPECT_TRUE(batch[0].startsWith(QStringLiteral("texttexttexttext ")));
+    EXPECT_EQ(batch, stored(other));
+}
+
 TEST_F(EntityCache, PutManyOfNothingSendsNothing)
 {
     runTask(db.close());

@@ -4,12 +4,15 @@
 // other box with the same sigma and the same number of taps, encode at the
 // quality of our output, no metadata), on one thread and on a pool as large as
 // the application's (QThread::idealThreadCount(), one copy per task on either
-// side, libvips at concurrency 1 inside each copy).
+// side, libvips at concurrency 1 inside each copy; the one load may use the
+// pool's threads on both sides: Qt's scaling and conversions through Qt's
+// global pool, held to the same count, libvips's through its concurrency).
 // Two photos: the file the application really gets (a picked 4000 × 3000 photo
 // as the picker prepares it: 1200 × 900, quality 70, upright, no EXIF), whose
 // copies keep every block no box touches; and the 4000 × 3000 camera file
-// itself, which the copies fit inside 1200 × 1200 first (decoded at a reduced
-// scale; libvips shrinks on load), so they come from pixels.
+// itself, which the copies fit inside 1200 × 1200 first (decoded at the
+// smallest N/8 scale that covers the size, then scaled smoothly; libvips
+// shrinks on load), so they come from pixels.
 // Counters are per copy, decode included: ours_1t_ms / ours_pool_ms (what the
 // application does), pixels_* (the copies from decoded pixels, as before),
 // vips_*; ratio_* = ours / vips and pixels_ratio_* = pixels / vips from the same
@@ -148,12 +151,15 @@ double vips(const Sample &sample, QThreadPool *pool, VipsPrecision precision = V
     const size_t size = size_t(sample.jpeg.size());
     const int side = zumbel::kPhotoBound.width();
     VipsImage *loaded = nullptr;
+    // The load may use the pool's threads (its resize runs on them), each copy one.
+    vips_concurrency_set(pool ? pool->maxThreadCount() : 1);
     if (sample.shrink)
         check(vips_thumbnail_buffer(data, size, &loaded, side, "height", side, "size", VIPS_SIZE_DOWN, nullptr));
     else
         check(vips_jpegload_buffer(data, size, &loaded, nullptr));
     VipsImage *decoded = vips_image_copy_memory(loaded);
     g_object_unref(loaded);
+    vips_concurrency_set(1);
     if (!decoded)
         check(1);
     const PixelBoxes boxes = zumbel::pixelBoxes(sample.boxes,
@@ -205,11 +211,17 @@ void BM_Copies(benchmark::State &state)
     QThreadPool pool;
     pool.setMaxThreadCount(threads);
     double ours1 = 0, oursPool = 0, pixels1 = 0, pixelsPool = 0, vips1 = 0, vipsPool = 0, approx1 = 0;
+    // Qt's smooth scale and image conversions split large pictures over the
+    // global pool when called outside it: held to one thread for the
+    // one-thread figures, the pool's size for the pool's (as libvips's load).
+    QThreadPool &qtWorkers = *QThreadPool::globalInstance();
     for (auto _ : state) {
+        qtWorkers.setMaxThreadCount(1);
         ours1 += ours(sample, nullptr);
         pixels1 += pixels(sample, nullptr);
         vips1 += vips(sample, nullptr);
         approx1 += vips(sample, nullptr, VIPS_PRECISION_APPROXIMATE);
+        qtWorkers.setMaxThreadCount(threads);
         oursPool += ours(sample, &pool);
         pixelsPool += pixels(sample, &pool);
         vipsPool += vips(sample, &pool);

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
+#include <QSysInfo>
 #include <QTransform>
 
 #include <algorithm>
@@ -41,6 +42,7 @@ struct JpegDecode {
     ErrorJump errors;
     QImage image;
     int orientation = 1;
+    QSize fitted; // upright, fitted inside the bound from the stored size
     SavedMarkers markers;
 };
 
@@ -57,16 +59,16 @@ bool turnsAQuarter(int orientation)
     return orientation >= 5 && orientation <= 8;
 }
 
-// The largest of libjpeg's reductions (1/2, 1/4, 1/8) that still leaves at
-// least `wanted` stored pixels each way.
-unsigned reductionFor(QSize stored, QSize wanted)
+// libjpeg-turbo scales in the inverse transform by N/8: the smallest N that
+// still leaves at least `wanted` stored pixels each way, so the smooth scale
+// after it never enlarges and has the fewest pixels to read.
+unsigned eighthsFor(QSize stored, QSize wanted)
 {
-    unsigned denom = 1;
-    for (unsigned d : {2u, 4u, 8u})
-        if ((stored.width() + int(d) - 1) / int(d) >= wanted.width() &&
-            (stored.height() + int(d) - 1) / int(d) >= wanted.height())
-            denom = d;
-    return denom;
+    for (unsigned n = 1; n < 8; ++n)
+        if ((stored.width() * int(n) + 7) / 8 >= wanted.width() &&
+            (stored.height() * int(n) + 7) / 8 >= wanted.height())
+            return n;
+    return 8;
 }
 
 bool decodeJpeg(const QByteArray &bytes, QSize bound, JpegDecode &d)
@@ -86,14 +88,19 @@ bool decodeJpeg(const QByteArray &bytes, QSize bound, JpegDecode &d)
     d.markers = readSavedMarkers(d.info);
     d.orientation = d.markers.orientation;
     const QSize stored(int(d.info.image_width), int(d.info.image_height));
-    QSize wanted = fittedSize(turnsAQuarter(d.orientation) ? stored.transposed() : stored, bound);
-    if (turnsAQuarter(d.orientation))
-        wanted.transpose();
-    d.info.scale_num = 1;
-    d.info.scale_denom = reductionFor(stored, wanted);
-    d.info.out_color_space = JCS_EXT_RGBA;
+    d.fitted = fittedSize(turnsAQuarter(d.orientation) ? stored.transposed() : stored, bound);
+    const QSize wanted = turnsAQuarter(d.orientation) ? d.fitted.transposed() : d.fitted;
+    d.info.scale_num = eighthsFor(stored, wanted);
+    d.info.scale_denom = 8;
+    // What is scaled afterwards is read as Qt's own 32-bit layout, which its
+    // smooth scale takes without a conversion of the larger picture.
+    const bool scaled = wanted != stored;
+    const QImage::Format format = scaled ? QImage::Format_RGB32 : QImage::Format_RGBA8888;
+    d.info.out_color_space = !scaled                    ? JCS_EXT_RGBA
+        : QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX
+                                                        : JCS_EXT_XRGB;
     jpeg_start_decompress(&d.info);
-    d.image = QImage(int(d.info.output_width), int(d.info.output_height), QImage::Format_RGBA8888);
+    d.image = QImage(int(d.info.output_width), int(d.info.output_height), format);
     if (d.image.isNull()) {
         jpeg_destroy_decompress(&d.info);
         return false;
@@ -107,12 +114,17 @@ bool decodeJpeg(const QByteArray &bytes, QSize bound, JpegDecode &d)
     return true;
 }
 
-QImage fitInside(QImage image, QSize bound)
+// Scaled smoothly to exactly `size`, as RGBA.
+QImage scaledTo(QImage image, QSize size)
 {
-    const QSize size = fittedSize(image.size(), bound);
     if (size != image.size())
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image.format() == QImage::Format_RGBA8888 ? image : image.convertToFormat(QImage::Format_RGBA8888);
+}
+
+QImage fitInside(const QImage &image, QSize bound)
+{
+    return scaledTo(image, fittedSize(image.size(), bound));
 }
 
 } // namespace
@@ -157,7 +169,7 @@ std::optional<DecodedImage> decodeImage(const QByteArray &bytes, QSize bound)
     if (isJpeg(bytes)) {
         JpegDecode d;
         if (decodeJpeg(bytes, bound, d))
-            return DecodedImage{fitInside(turnUpright(d.image, d.orientation), bound),
+            return DecodedImage{scaledTo(turnUpright(d.image, d.orientation), d.fitted),
                                 joinIccChunks(d.markers.iccChunks)};
     }
     const QImage image = readUpright(bytes);

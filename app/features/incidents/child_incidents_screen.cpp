@@ -10,6 +10,7 @@
 #include "platform/core/errors.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/widget_action.h"
 #include "shared/zumbel_empty_state.h"
 
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zumbel {

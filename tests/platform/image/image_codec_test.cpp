@@ -10,6 +10,8 @@
 #include <QColorSpace>
 #include <QImageReader>
 
+#include <cstdlib>
+
 namespace zumbel::platform::image {
 namespace {
 
@@ -88,12 +90,28 @@ TEST(ImageCodecTest, OtherFormatsComeThroughQtAndGarbageIsNone)
     EXPECT_FALSE(decodeImage(photoJpeg(photoLikeImage(64, 48)).left(20)));
 }
 
-// A large photo is fitted inside the bound after it is turned upright (a
-// JPEG decoded at a reduced scale first); a small one is left as it is.
+// Mean difference per channel of two pictures of one size.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGBA8888);
+    const QImage y = b.convertToFormat(QImage::Format_RGBA8888);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int i = 0; i < x.width() * 4; ++i)
+            sum += std::abs(int(x.constScanLine(row)[i]) - int(y.constScanLine(row)[i]));
+    return sum / (double(x.width()) * x.height() * 4);
+}
+
+// A large photo is fitted inside the bound after it is turned upright, at the
+// size fitted from the stored picture whatever scale the JPEG is decoded at
+// first; a small one is left as it is. The picture is the whole one scaled
+// smoothly: colours in place, channels in order, no detail lost to the
+// reduced decode beyond what the fitting loses.
 TEST(ImageCodecTest, BoundFitsTheUprightPictureAndNeverEnlarges)
 {
     const QImage big = photoLikeImage(4000, 3000);
-    const QByteArray bigUpright = photoJpeg(big, 1);
+    // Decoded at 1/2 this rounds to 1200 × 351 before the fitting.
+    const QImage odd = photoLikeImage(2400, 701);
     struct Case {
         const char *what;
         QByteArray bytes;
@@ -101,7 +119,16 @@ TEST(ImageCodecTest, BoundFitsTheUprightPictureAndNeverEnlarges)
         QSize expected;
     } cases[] = {
         {"4000 × 3000 JPEG turned a quarter", photoJpeg(big, 6), {1200, 1200}, {900, 1200}},
-        {"4000 × 3000 JPEG upright", bigUpright, {1200, 1200}, {1200, 900}},
+        {"4000 × 3000 JPEG upright", photoJpeg(big, 1), {1200, 1200}, {1200, 900}},
+        {"2400 × 701 JPEG upright", photoJpeg(odd, 1), {1200, 1200}, {1200, 350}},
+        {"2400 × 701 JPEG turned three quarters", photoJpeg(odd, 8), {1200, 1200}, {350, 1200}},
+        {"2400 × 701 JPEG mirrored", photoJpeg(odd, 2), {1200, 1200}, {1200, 350}},
+        {"3000 × 4000 JPEG upright", photoJpeg(photoLikeImage(3000, 4000), 1), {1200, 1200}, {900, 1200}},
+        {"2400 × 1800 JPEG (decoded at half, exactly)",
+         photoJpeg(photoLikeImage(2400, 1800), 1),
+         {1200, 1200},
+         {1200, 900}},
+        {"1201 × 901 JPEG (decoded whole)", photoJpeg(photoLikeImage(1201, 901), 3), {1200, 1200}, {1200, 900}},
         {"3000 × 1000 PNG", pngBytes(photoLikeImage(3000, 1000)), {1200, 1200}, {1200, 400}},
         {"small JPEG", photoJpeg(photoLikeImage(300, 200), 8), {1200, 1200}, {200, 300}},
         {"no bound", photoJpeg(photoLikeImage(1500, 1300), 1), QSize(), {1500, 1300}},
@@ -111,12 +138,11 @@ TEST(ImageCodecTest, BoundFitsTheUprightPictureAndNeverEnlarges)
         ASSERT_TRUE(decoded) << c.what;
         EXPECT_EQ(decoded->image.size(), c.expected) << c.what;
         EXPECT_EQ(decoded->image.format(), QImage::Format_RGBA8888) << c.what;
+        // Qt's reader decodes the whole file and turns it; scaled smoothly from there.
+        const QImage reference = readUpright(c.bytes).scaled(c.expected, Qt::IgnoreAspectRatio,
+                                                             Qt::SmoothTransformation);
+        EXPECT_LT(meanDifference(decoded->image, reference), 1.5) << c.what;
     }
-    // Scaled smoothly, not sampled: the picture's colours stay where they were.
-    const QImage fitted = decodeImage(bigUpright, {1200, 1200})->image;
-    const QImage reference = big.scaled(1200, 900, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    for (const QPoint p : {QPoint(10, 10), QPoint(600, 450), QPoint(1100, 800)})
-        EXPECT_NEAR(qGray(fitted.pixel(p)), qGray(reference.pixel(p)), 12) << p.x() << "," << p.y();
 }
 
 TEST(ImageCodecTest, OrientationIsReadInBothByteOrders)

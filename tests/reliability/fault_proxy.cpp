@@ -11,6 +11,7 @@ struct FaultProxy::Link {
     // Set while a faulted request waits for the first bytes of its answer.
     std::optional<OneShot> awaiting;
     bool stalled = false;
+    bool dropped = false;
 };
 
 namespace {
@@ -59,22 +60,22 @@ FaultProxy::FaultProxy(quint16 upstreamPort, QObject *parent) : QObject(parent),
 // would otherwise report their disconnection into a list already gone.
 FaultProxy::~FaultProxy()
 {
-    for (Link *link : QList<Link *>(links_))
-        drop(link);
+    for (const auto &link : QList(links_))
+        drop(link.get());
 }
 
 void FaultProxy::setDown(bool down)
 {
     down_ = down;
     if (down)
-        for (Link *link : QList<Link *>(links_))
-            drop(link);
+        for (const auto &link : QList(links_))
+            drop(link.get());
 }
 
 void FaultProxy::disarm()
 {
     armed_.reset();
-    for (Link *link : links_)
+    for (const auto &link : links_)
         link->awaiting.reset();
 }
 
@@ -93,17 +94,17 @@ void FaultProxy::onConnection()
             socket->deleteLater();
             continue;
         }
-        auto *link = new Link;
+        auto link = std::make_shared<Link>();
         link->client = socket;
         links_.append(link);
-        connect(socket, &QTcpSocket::readyRead, this, [this, link] { onClientData(link); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, link] { drop(link); });
+        connect(socket, &QTcpSocket::readyRead, this, [this, link] { onClientData(link.get()); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, link] { drop(link.get()); });
     }
 }
 
 void FaultProxy::onClientData(Link *link)
 {
-    if (!links_.contains(link) || !link->client)
+    if (link->dropped || !link->client)
         return;
     link->pending += link->client->readAll();
     while (!link->stalled) {
@@ -120,7 +121,7 @@ void FaultProxy::onClientData(Link *link)
                 triggered_ = fault;
         }
         forward(link, request, fault);
-        if (!links_.contains(link))
+        if (link->dropped)
             return;
     }
 }
@@ -148,34 +149,37 @@ void FaultProxy::forward(Link *link, const QByteArray &request, std::optional<On
     if (!link->upstream) {
         auto *upstream = new QTcpSocket(this);
         link->upstream = upstream;
-        connect(upstream, &QTcpSocket::readyRead, this, [this, link] {
-            if (!links_.contains(link) || !link->upstream)
+        const std::shared_ptr<Link> held = shared(link);
+        connect(upstream, &QTcpSocket::readyRead, this, [this, kept = held] {
+            if (kept->dropped || !kept->upstream)
                 return;
-            const QByteArray answer = link->upstream->readAll();
-            if (link->awaiting) {
+            const QByteArray answer = kept->upstream->readAll();
+            if (kept->awaiting) {
                 // The backend has applied the write: its answer never arrives.
-                const OneShot what = *link->awaiting;
-                link->awaiting.reset();
+                const OneShot what = *kept->awaiting;
+                kept->awaiting.reset();
                 triggered_ = what;
                 if (what == OneShot::KillAfterApply && kill_)
                     kill_();
-                drop(link);
+                drop(kept.get());
                 return;
             }
-            if (link->client)
-                link->client->write(answer);
+            if (kept->client)
+                kept->client->write(answer);
         });
-        connect(upstream, &QTcpSocket::disconnected, this, [this, link] {
-            if (!links_.contains(link))
+        connect(upstream, &QTcpSocket::disconnected, this, [kept = held] {
+            if (kept->dropped)
                 return;
-            if (link->client && !link->stalled) {
-                link->client->flush();
-                link->client->disconnectFromHost();
+            if (kept->client && !kept->stalled) {
+                // A write that fails in flush() aborts the client, which drops the link.
+                kept->client->flush();
+                if (!kept->dropped && kept->client)
+                    kept->client->disconnectFromHost();
             }
         });
-        connect(upstream, &QTcpSocket::errorOccurred, this, [this, link](QAbstractSocket::SocketError error) {
-            if (error != QAbstractSocket::RemoteHostClosedError && links_.contains(link))
-                drop(link);
+        connect(upstream, &QTcpSocket::errorOccurred, this, [this, kept = held](QAbstractSocket::SocketError error) {
+            if (error != QAbstractSocket::RemoteHostClosedError && !kept->dropped)
+                drop(kept.get());
         });
         upstream->connectToHost(QHostAddress::LocalHost, upstreamPort_);
     }
@@ -184,10 +188,22 @@ void FaultProxy::forward(Link *link, const QByteArray &request, std::optional<On
     link->upstream->write(request);
 }
 
+std::shared_ptr<FaultProxy::Link> FaultProxy::shared(Link *link) const
+{
+    for (const auto &held : links_)
+        if (held.get() == link)
+            return held;
+    return {};
+}
+
 void FaultProxy::drop(Link *link)
 {
-    if (!links_.removeOne(link))
+    if (link->dropped)
         return;
+    link->dropped = true;
+    // The handlers still hold it; it goes with the last of them.
+    const std::shared_ptr<Link> held = shared(link);
+    links_.removeAll(held);
     if (link->client) {
         link->client->disconnect(this);
         link->client->abort();
@@ -198,7 +214,6 @@ void FaultProxy::drop(Link *link)
         link->upstream->abort();
         link->upstream->deleteLater();
     }
-    delete link;
 }
 
 } // namespace zumbel::reliability

@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace zumbel::reliability {
@@ -42,6 +43,7 @@ private:
     void onClientData(Link *link);
     void forward(Link *link, const QByteArray &request, std::optional<OneShot> fault);
     void drop(Link *link);
+    std::shared_ptr<Link> shared(Link *link) const;
 
     QTcpServer server_;
     quint16 upstreamPort_;
@@ -49,7 +51,10 @@ private:
     std::optional<OneShot> armed_;
     std::optional<OneShot> triggered_;
     std::function<void()> kill_;
-    QList<Link *> links_;
+    // Shared with the sockets' handlers: a link dropped inside one of them
+    // (a failed write aborts its socket there and then) stays valid until
+    // that handler returns.
+    QList<std::shared_ptr<Link>> links_;
 };
 
 } // namespace zumbel::reliability

@@ -115,10 +115,6 @@ QCoro::Task<void> EntityCacheService::putMany(QString entityType, QJsonArray ite
 {
     if (items.isEmpty())
         co_return;
-    QStringList ids;
-    ids.reserve(items.size());
-    for (const QJsonValue &item : std::as_const(items))
-        ids << idOf(item);
     // One shape for every row: the rows differ only in id and payload, so
     // only those are bound row by row. Text goes in as UTF-8, the payload
     // straight from the JSON writer.
@@ -126,15 +122,16 @@ QCoro::Task<void> EntityCacheService::putMany(QString entityType, QJsonArray ite
     shape.set(QStringLiteral("entity_type"), Utf8Text{entityType.toUtf8()});
     if (scopeKey)
         shape.set(QStringLiteral("scope_key"), Utf8Text{scopeKey->toUtf8()});
-    auto task = db_->database().run([shape = std::move(shape), ids = std::move(ids), items](Connection &c) {
+    auto task = db_->database().run([shape = std::move(shape), items, idOf = std::move(idOf)](Connection &c) {
         const TableDef &table = entityCacheDef();
         const int rowId = table.indexOf(u"row_id");
         const int payload = table.indexOf(u"payload_json");
+        // A throw from idOf rolls back every row before it.
         c.transaction([&] {
             InsertRows rows = c.insertRows(table, shape, true);
-            for (qsizetype i = 0; i < items.size(); ++i) {
-                rows.set(rowId, Utf8Text{ids[i].toUtf8()});
-                rows.set(payload, Utf8Text{platform::core::toJsonText(items.at(i))});
+            for (const QJsonValue &item : items) {
+                rows.set(rowId, Utf8Text{idOf(item).toUtf8()});
+                rows.set(payload, Utf8Text{platform::core::toJsonText(item)});
                 rows.insert();
             }
         });

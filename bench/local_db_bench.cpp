@@ -37,12 +37,14 @@ QJsonArray documents()
     return items;
 }
 
-// A plain connection with the same entity_cache and pending_operations tables.
+// A plain connection with the same entity_cache and pending_operations tables,
+// opened as ours is: used by one thread at a time, so without SQLite's mutex.
 class Plain {
 public:
     explicit Plain(const QString &path)
     {
-        sqlite3_open(path.toUtf8().constData(), &db_);
+        sqlite3_open_v2(path.toUtf8().constData(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         exec(entityCacheDef().createStatement());
         exec(pendingOperationsDef().createStatement());
     }

@@ -17,6 +17,8 @@ struct ResetOnExit {
     sqlite3_stmt *statement;
     ~ResetOnExit()
     {
+        if (!statement)
+            return;
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
     }
@@ -255,6 +257,64 @@ void Connection::runInsert(const TableDef &table, const InsertRecord &record, bo
             bindOne(statement, ++index, row.values[i]);
     run(statement, QString(), nullptr);
     markWritten(table.name());
+}
+
+InsertRows Connection::insertRows(const TableDef &table, const InsertRecord &shape, bool upsert)
+{
+    InsertRow row = table.layoutInsert(shape);
+    const quint64 update = upsert ? row.given & ~table.primaryKeyMask() : 0;
+    sqlite3_stmt *statement = insertStatement({&table, row.written, update, upsert});
+    return InsertRows(*this, table, statement, std::move(row));
+}
+
+InsertRows::InsertRows(Connection &connection, const TableDef &table, sqlite3_stmt *statement, InsertRow row)
+    : connection_(connection), table_(table), statement_(statement), values_(std::move(row.values)),
+      parameters_(values_.size(), 0)
+{
+    ResetOnExit clearOnFailure{statement_};
+    int parameter = 0;
+    for (size_t i = 0; i < values_.size(); ++i) {
+        if (row.written & (quint64(1) << i)) {
+            parameters_[i] = ++parameter;
+            connection_.bindOne(statement_, parameter, values_[i]);
+        }
+    }
+    clearOnFailure.statement = nullptr;
+}
+
+InsertRows::~InsertRows()
+{
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+}
+
+void InsertRows::set(int column, SqlValue value)
+{
+    const int parameter = column >= 0 && size_t(column) < parameters_.size() ? parameters_[size_t(column)] : 0;
+    if (parameter == 0)
+        throw DatabaseError(QStringLiteral("%1: column %2 is not one the rows write").arg(table_.name()).arg(column));
+    const ColumnDef &c = table_.columns()[size_t(column)];
+    if (!c.nullable && isNull(value))
+        throw DatabaseError(QStringLiteral("%1: field %2 must not be null").arg(table_.name(), c.field));
+    SqlValue &kept = values_[size_t(column)];
+    kept = std::move(value);
+    connection_.bindOne(statement_, parameter, kept);
+}
+
+void InsertRows::insert()
+{
+    // Ready for the next row whatever happens; the bindings stay.
+    struct Reset {
+        sqlite3_stmt *statement;
+        ~Reset() { sqlite3_reset(statement); }
+    } reset{statement_};
+    const int rc = sqlite3_step(statement_);
+    if (rc != SQLITE_DONE)
+        connection_.fail(rc, QString::fromUtf8(sqlite3_sql(statement_)));
+    if (!marked_) {
+        connection_.markWritten(table_.name());
+        marked_ = true;
+    }
 }
 
 qint64 Connection::insert(const TableDef &table, const InsertRecord &record)

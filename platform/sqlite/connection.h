@@ -36,6 +36,37 @@ private:
     sqlite3_stmt *statement_;
 };
 
+class Connection;
+
+// Many rows of one shape written one after another into one table: the
+// statement is found and the shape laid out and bound once; a row then binds
+// only the columns it replaces. While it lives, no other insert of the same
+// shape may run on its connection (they share the statement).
+class InsertRows {
+public:
+    InsertRows(const InsertRows &) = delete;
+    InsertRows &operator=(const InsertRows &) = delete;
+    ~InsertRows();
+
+    // Replaces the value of column (the table's column index, one the shape
+    // set) for the rows that follow; the same null check as an insert.
+    void set(int column, SqlValue value);
+    // Writes a row with the values set now.
+    void insert();
+
+private:
+    friend class Connection;
+    InsertRows(Connection &connection, const TableDef &table, sqlite3_stmt *statement, InsertRow row);
+
+    Connection &connection_;
+    const TableDef &table_;
+    sqlite3_stmt *statement_;
+    // Column values, kept alive while bound; parameter numbers by column (0: not written).
+    std::vector<SqlValue> values_;
+    std::vector<int> parameters_;
+    bool marked_ = false;
+};
+
 class Connection {
 public:
     // Creates the file's directory and the file when missing. A statement that
@@ -61,6 +92,9 @@ public:
     qint64 insert(const TableDef &table, const InsertRecord &record);
     // On a primary-key conflict updates exactly the columns present in record.
     void insertOnConflictUpdate(const TableDef &table, const InsertRecord &record);
+    // Rows shaped like shape (its columns, its client defaults filled in once),
+    // inserted or, with upsert, updated as insertOnConflictUpdate does.
+    InsertRows insertRows(const TableDef &table, const InsertRecord &shape, bool upsert);
     std::vector<Row> select(const TableDef &table, const Query &query = {});
     // The same rows, each handed to onRow in place; for reads that keep only
     // part of a row.
@@ -100,6 +134,8 @@ public:
     QSet<QString> takeWrittenTables();
 
 private:
+    friend class InsertRows;
+
     // Statements of inserts, kept per table and column set.
     struct InsertKey {
         const TableDef *table;

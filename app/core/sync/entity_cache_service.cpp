@@ -115,26 +115,24 @@ QCoro::Task<void> EntityCacheService::putMany(QString entityType, QJsonArray ite
 {
     if (items.isEmpty())
         co_return;
-    QStringList ids;
-    ids.reserve(items.size());
-    for (const QJsonValue &item : std::as_const(items))
-        ids << idOf(item);
-    // One record, its id and payload replaced row by row: the rows differ in
-    // nothing else, and the statement is prepared once. Text goes in as UTF-8,
-    // the payload straight from the JSON writer.
-    InsertRecord record = entry(entityType, QString(), QJsonValue(), scopeKey).toRecord();
-    record.set(QStringLiteral("entity_type"), Utf8Text{entityType.toUtf8()});
+    // One shape for every row: the rows differ only in id and payload, so
+    // only those are bound row by row. Text goes in as UTF-8, the payload
+    // straight from the JSON writer.
+    InsertRecord shape = entry(entityType, QString(), QJsonValue(), scopeKey).toRecord();
+    shape.set(QStringLiteral("entity_type"), Utf8Text{entityType.toUtf8()});
     if (scopeKey)
-        record.set(QStringLiteral("scope_key"), Utf8Text{scopeKey->toUtf8()});
-    auto task = db_->database().run([record = std::move(record), ids = std::move(ids), items](Connection &c) mutable {
+        shape.set(QStringLiteral("scope_key"), Utf8Text{scopeKey->toUtf8()});
+    auto task = db_->database().run([shape = std::move(shape), items, idOf = std::move(idOf)](Connection &c) {
         const TableDef &table = entityCacheDef();
-        const QString rowId = QStringLiteral("row_id");
-        const QString payload = QStringLiteral("payload_json");
+        const int rowId = table.indexOf(u"row_id");
+        const int payload = table.indexOf(u"payload_json");
+        // A throw from idOf rolls back every row before it.
         c.transaction([&] {
-            for (qsizetype i = 0; i < items.size(); ++i) {
-                record.set(rowId, Utf8Text{ids[i].toUtf8()});
-                record.set(payload, Utf8Text{platform::core::toJsonText(items.at(i))});
-                c.insertOnConflictUpdate(table, record);
+            InsertRows rows = c.insertRows(table, shape, true);
+            for (const QJsonValue &item : items) {
+                rows.set(rowId, Utf8Text{idOf(item).toUtf8()});
+                rows.set(payload, Utf8Text{platform::core::toJsonText(item)});
+                rows.insert();
             }
         });
     });

@@ -34,7 +34,8 @@ public:
                                          std::optional<int> limit = std::nullopt);
 
     // Writes every item in one transaction (or, when empty, nothing at all).
-    // idOf runs before anything is written; a throw fails the call with no write.
+    // idOf runs on the database thread, so it must only read the item; a
+    // throw from it fails the call with nothing written.
     QCoro::Task<void> putMany(QString entityType, QJsonArray items, std::function<QString(const QJsonValue &)> idOf,
                               std::optional<QString> scopeKey = std::nullopt);
 

@@ -535,6 +535,74 @@ TEST_F(SqliteDatabase, Utf8TextIsStoredAsTheSameTextGivenAsAString)
     }
 }
 
+// Rows of one shape keep the shape's values and replace only what each row
+// sets; a refused row leaves the rows after it unharmed.
+TEST_F(SqliteDatabase, RowsOfOneShapeReplaceOnlyWhatTheySet)
+{
+    auto db = makeDb();
+    Table<Note, NoteRecord> table(*db, notes());
+    NoteRecord existing = NoteRecord::of(QStringLiteral("b"), QStringLiteral("old"));
+    existing.body = QStringLiteral("keep");
+    existing.rank = 9;
+    runTask(table.insert(existing));
+
+    const QStringList failures = runTask(db->run([](Connection &c) {
+        QStringList out;
+        const auto refused = [&out](const char *what, const auto &step) {
+            try {
+                step();
+                out << QStringLiteral("%1: not refused").arg(QLatin1String(what));
+            } catch (const DatabaseError &) {
+            }
+        };
+        const int id = notes().indexOf(u"id");
+        const int title = notes().indexOf(u"title");
+        const int pinned = notes().indexOf(u"pinned");
+        InsertRows rows = c.insertRows(notes(),
+                                       InsertRecord()
+                                           .set(QStringLiteral("id"), QString())
+                                           .set(QStringLiteral("title"), Utf8Text{"shared"})
+                                           .set(QStringLiteral("rank"), qint64(5))
+                                           .set(QStringLiteral("pinned"), qint64(0)),
+                                       true);
+        rows.set(id, QStringLiteral("a"));
+        rows.insert();
+        rows.set(id, Utf8Text{"b"});
+        rows.insert();
+        rows.set(id, Utf8Text{"c"});
+        rows.set(title, Utf8Text{QStringLiteral("Zoë c").toUtf8()});
+        rows.insert();
+        refused("null title", [&] { rows.set(title, SqlValue()); });
+        refused("body, not in the shape", [&] { rows.set(notes().indexOf(u"body"), QStringLiteral("x")); });
+        rows.set(id, Utf8Text{"d"});
+        rows.set(pinned, qint64(2));
+        refused("pinned 2", [&] { rows.insert(); });
+        rows.set(pinned, qint64(1));
+        rows.insert();
+        if (!c.takeWrittenTables().contains(QStringLiteral("notes")))
+            out << QStringLiteral("notes not marked written");
+        return out;
+    }));
+    EXPECT_EQ(failures, QStringList());
+
+    const auto stored = runTask(table.select(Query({}, {asc(QStringLiteral("id"))})));
+    ASSERT_EQ(stored.size(), 4u);
+    const QStringList expected[] = {
+        {QStringLiteral("a"), QStringLiteral("shared"), QString(), QStringLiteral("5"), QStringLiteral("0")},
+        {QStringLiteral("b"), QStringLiteral("shared"), QStringLiteral("keep"), QStringLiteral("5"),
+         QStringLiteral("0")},
+        {QStringLiteral("c"), QStringLiteral("Zoë c"), QString(), QStringLiteral("5"), QStringLiteral("0")},
+        {QStringLiteral("d"), QStringLiteral("Zoë c"), QString(), QStringLiteral("5"), QStringLiteral("1")},
+    };
+    for (size_t i = 0; i < stored.size(); ++i) {
+        const Note &n = stored[i];
+        EXPECT_EQ((QStringList{n.id, n.title, n.body.value_or(QString()), QString::number(n.rank),
+                               QString::number(n.pinned.value_or(false))}),
+                  expected[i]);
+        EXPECT_TRUE(n.updatedAt.isValid());
+    }
+}
+
 TEST_F(SqliteDatabase, WatchedQueryRerunsAfterWritesToItsTables)
 {
     auto db = makeDb();

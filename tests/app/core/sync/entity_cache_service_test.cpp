@@ -164,7 +164,7 @@ TEST_F(EntityCache, PutManyWritesAllOrNothing)
     runTask(cache.putMany(type, items, &EntityCacheService::idField, QStringLiteral("school:1")));
     EXPECT_EQ(runTask(cache.list(type, QStringLiteral("school:1"))).size(), 5);
 
-    // An id that is not text fails the call before anything is written.
+    // An id that is not text fails the call with nothing written.
     QJsonArray bad;
     bad.append(doc(QStringLiteral("n1")));
     bad.append(QJsonObject{{QStringLiteral("id"), 42}});

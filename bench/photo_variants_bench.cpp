@@ -24,6 +24,9 @@
 // waits for.
 // Before Qt: glib names a member "signals", which Qt defines as a macro.
 #include <vips/vips.h>
+// clang-format off
+#include <vips/vector.h> // needs vips.h first
+// clang-format on
 
 #include "app/features/photos/photo_variants.h"
 #include "platform/core/run_on.h"
@@ -203,6 +206,9 @@ const bool vipsReady = [] {
         std::abort();
     vips_concurrency_set(1);
     vips_cache_set_max(0);
+    // Its run-time compiled vector code crashed in concurrent blurs (orc, two
+    // threads); the plain loops measured no slower here.
+    vips_vector_set_enabled(FALSE);
     return true;
 }();
 

@@ -12,7 +12,9 @@
 // copies keep every block no box touches; and the 4000 × 3000 camera file
 // itself, which the copies fit inside 1200 × 1200 first (decoded at the
 // smallest N/8 scale that covers the size, then scaled smoothly; libvips
-// shrinks on load), so they come from pixels.
+// shrinks on load) and, on our side, encode once per photo at the copies'
+// quality, whose blocks the copies then keep where no box touches them (that
+// encode is in the photo's work, divided over its copies as the decode is).
 // Counters are per copy, decode included: ours_1t_ms / ours_pool_ms (what the
 // application does), pixels_* (the copies from decoded pixels, as before),
 // vips_*; ratio_* = ours / vips and pixels_ratio_* = pixels / vips from the same
@@ -22,6 +24,9 @@
 // waits for.
 // Before Qt: glib names a member "signals", which Qt defines as a macro.
 #include <vips/vips.h>
+// clang-format off
+#include <vips/vector.h> // needs vips.h first
+// clang-format on
 
 #include "app/features/photos/photo_variants.h"
 #include "platform/core/run_on.h"
@@ -201,6 +206,9 @@ const bool vipsReady = [] {
         std::abort();
     vips_concurrency_set(1);
     vips_cache_set_max(0);
+    // Its run-time compiled vector code crashed in concurrent blurs (orc, two
+    // threads); the plain loops measured no slower here.
+    vips_vector_set_enabled(FALSE);
     return true;
 }();
 

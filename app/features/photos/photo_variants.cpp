@@ -10,6 +10,12 @@ namespace zumbel {
 using platform::image::DecodedImage;
 using platform::image::JpegBlocks;
 
+namespace {
+
+constexpr int kCopyQuality = 85;
+
+} // namespace
+
 PixelBox toPixelBox(const FaceBox &box, int width, int height)
 {
     const auto scaled = [](double fraction, int size) { return int(std::round(fraction * double(size))); };
@@ -59,7 +65,7 @@ QByteArray makeVariant(const DecodedImage &image, const PixelBoxes &boxes, const
 {
     QImage copy = image.image.copy();
     blurOtherBoxes(copy, boxes, owner);
-    return platform::image::encodeJpeg(copy, image.iccProfile, 85);
+    return platform::image::encodeJpeg(copy, image.iccProfile, kCopyQuality);
 }
 
 QSize VariantSource::size() const
@@ -73,9 +79,15 @@ std::optional<VariantSource> readVariantSource(const QByteArray &bytes)
 {
     if (std::optional<JpegBlocks> blocks = platform::image::readJpegBlocks(bytes, kPhotoBound))
         return VariantSource{std::move(*blocks)};
-    if (std::optional<DecodedImage> decoded = platform::image::decodeImage(bytes, kPhotoBound))
-        return VariantSource{std::move(*decoded)};
-    return std::nullopt;
+    std::optional<DecodedImage> decoded = platform::image::decodeImage(bytes, kPhotoBound);
+    if (!decoded)
+        return std::nullopt;
+    // Encoded once as each copy from pixels would be, so that every copy
+    // re-encodes only the blocks its blurred boxes touch.
+    const QByteArray encoded = platform::image::encodeJpeg(decoded->image, decoded->iccProfile, kCopyQuality);
+    if (std::optional<JpegBlocks> blocks = platform::image::readJpegBlocks(encoded, kPhotoBound))
+        return VariantSource{std::move(*blocks)};
+    return VariantSource{std::move(*decoded)};
 }
 
 QByteArray makeVariant(const VariantSource &source, const PixelBoxes &boxes, const QString &owner)

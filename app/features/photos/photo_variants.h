@@ -55,10 +55,11 @@ bool hidesEveryOtherChild(const FaceBoxes &boxes, const QStringList &taggedIds, 
 // ICC profile and no other metadata.
 QByteArray makeVariant(const platform::image::DecodedImage &image, const PixelBoxes &boxes, const QString &owner);
 
-// What a photo's copies are made from, read once: the JPEG's blocks when the
-// photo needs neither turning nor scaling (as the picked photos are prepared),
-// so each copy re-encodes only the blocks the blurred boxes touch; otherwise
-// the pixels, fitted inside kPhotoBound and upright.
+// What a photo's copies are made from, read once, so that each copy re-encodes
+// only the blocks its blurred boxes touch: the JPEG's own blocks when the
+// photo needs neither turning nor scaling (as the picked photos are prepared);
+// otherwise the blocks of its picture, fitted inside kPhotoBound and upright,
+// encoded once as a copy from pixels is. The pixels only if that fails.
 struct VariantSource {
     std::variant<platform::image::JpegBlocks, platform::image::DecodedImage> picture;
     QSize size() const;

@@ -1,5 +1,5 @@
 // Per-child copies: which boxes are blurred in whose copy, the box conversion,
-// which photos give their copies from blocks, how much of a face the blur
+// the blocks every photo's copies are made from, how much of a face the blur
 // leaves (from pixels and from blocks), and what the copies carry.
 #include "app/features/photos/photo_variants.h"
 #include "platform/image/gaussian_blur.h"
@@ -11,7 +11,9 @@
 #include <QBuffer>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace zumbel {
@@ -142,67 +144,145 @@ TEST(PhotoVariantsTest, EmptyBoxesAreNotBlurredAndCopiesCarryNoMetadata)
     EXPECT_EQ(copy, source);
 
     // A phone photo with a preview, GPS and a maker note, stored turned a
-    // quarter (copies from pixels) or upright (copies from its blocks).
+    // quarter (its picture encoded again) or upright (its own blocks).
     for (const int orientation : {6, 1}) {
         SCOPED_TRACE(orientation);
         const QByteArray jpeg = samples::photoJpeg(source, orientation);
         const auto decoded = readVariantSource(jpeg);
         ASSERT_TRUE(decoded);
-        ASSERT_EQ(std::holds_alternative<platform::image::JpegBlocks>(decoded->picture), orientation == 1);
-        const QByteArray variant = makeVariant(*decoded, boxes, "B");
-        EXPECT_EQ(samples::segmentMarkers(variant), (QList<int>{0xE0, 0xE2})) << "JFIF and the ICC profile only";
-        EXPECT_FALSE(variant.contains(samples::previewOf(source)));
-        EXPECT_FALSE(variant.contains(samples::kMakerNoteText));
-        EXPECT_FALSE(variant.contains(samples::kXmpGpsText));
-        const auto reread = platform::image::decodeImage(variant);
-        ASSERT_TRUE(reread);
-        EXPECT_EQ(reread->image.size(), orientation == 1 ? QSize(60, 40) : QSize(40, 60)) << "upright pixels";
-        EXPECT_EQ(reread->iccProfile, platform::image::decodeImage(jpeg)->iccProfile);
-        if (orientation == 1) {
-            const auto blocks = platform::image::readJpegBlocks(makeVariant(*decoded, boxes, "A"));
-            ASSERT_TRUE(blocks);
-            for (size_t c = 0; c < blocks->components.size(); ++c)
-                EXPECT_EQ(blocks->components[c].coefficients,
-                          std::get<platform::image::JpegBlocks>(decoded->picture).components[c].coefficients)
-                    << "A's copy: the empty boxes change no block";
+        ASSERT_TRUE(std::holds_alternative<platform::image::JpegBlocks>(decoded->picture));
+        for (const QByteArray &variant :
+             {makeVariant(*decoded, boxes, "B"),
+              makeVariant(DecodedImage{*platform::image::decodeImage(jpeg, kPhotoBound)}, boxes, "B")}) {
+            EXPECT_EQ(samples::segmentMarkers(variant), (QList<int>{0xE0, 0xE2})) << "JFIF and the ICC profile only";
+            EXPECT_FALSE(variant.contains(samples::previewOf(source)));
+            EXPECT_FALSE(variant.contains(samples::kMakerNoteText));
+            EXPECT_FALSE(variant.contains(samples::kXmpGpsText));
+            const auto reread = platform::image::decodeImage(variant);
+            ASSERT_TRUE(reread);
+            EXPECT_EQ(reread->image.size(), orientation == 1 ? QSize(60, 40) : QSize(40, 60)) << "upright pixels";
+            EXPECT_EQ(reread->iccProfile, platform::image::decodeImage(jpeg)->iccProfile);
         }
+        const auto blocks = platform::image::readJpegBlocks(makeVariant(*decoded, boxes, "A"));
+        ASSERT_TRUE(blocks);
+        for (size_t c = 0; c < blocks->components.size(); ++c)
+            EXPECT_EQ(blocks->components[c].coefficients,
+                      std::get<platform::image::JpegBlocks>(decoded->picture).components[c].coefficients)
+                << "A's copy: the empty boxes change no block";
     }
 }
 
-// The photos the picker prepares (upright, within the bound, no EXIF turn)
-// give their copies from blocks; anything to turn, scale or of another
-// colour model from pixels, upright and fitted.
-TEST(PhotoVariantsTest, SourcesAreBlocksOnlyWhereNothingIsTurnedOrScaled)
+// Mean difference per channel of two same-sized RGBA images over `area`.
+double meanDifference(const QImage &a, const QImage &b, const QRect &area)
+{
+    double sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left() * 4; x < (area.right() + 1) * 4; ++x)
+            sum += std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x]));
+    return sum / (double(area.width()) * area.height() * 4);
+}
+
+// Every photo gives its copies from blocks: the photos the picker prepares
+// (upright, within the bound, no EXIF turn) from their own, anything to turn,
+// scale or of another colour model from its upright, fitted picture encoded
+// once, as a copy from pixels is encoded.
+TEST(PhotoVariantsTest, EverySourceIsBlocksOfTheUprightFittedPicture)
 {
     const QImage photo = samples::photoLikeImage(1600, 1200);
     const QByteArray phone = samples::photoJpeg(photo, 1);
     const QByteArray picked = platform::image::preparePhoto(phone, kPhotoBound, 70)->bytes;
-    QByteArray grey;
+    QByteArray grey, png;
     {
         QBuffer buffer(&grey);
         buffer.open(QIODevice::WriteOnly);
         photo.convertToFormat(QImage::Format_Grayscale8).save(&buffer, "JPEG");
     }
     const QImage small = photo.scaled(400, 300);
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        small.save(&buffer, "PNG");
+    }
     struct Case {
         const char *what;
         QByteArray bytes;
-        bool blocks;
+        bool ownBlocks;
         QSize size;
     } cases[] = {
         {"a picked photo as prepared", picked, true, {1200, 900}},
         {"an upright phone photo within the bound", samples::photoJpeg(small, 1), true, {400, 300}},
         {"a phone photo turned a quarter", samples::photoJpeg(small, 6), false, {300, 400}},
+        {"a phone photo mirrored", samples::photoJpeg(small, 2), false, {400, 300}},
         {"a phone photo larger than the bound", phone, false, {1200, 900}},
+        {"a phone photo larger than the bound, turned", samples::photoJpeg(photo, 8), false, {900, 1200}},
         {"a grey photo", grey, false, {1200, 900}},
+        {"a PNG", png, false, {400, 300}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         const std::optional<VariantSource> source = readVariantSource(c.bytes);
-        ASSERT_TRUE(source) << c.what;
-        EXPECT_EQ(std::holds_alternative<platform::image::JpegBlocks>(source->picture), c.blocks) << c.what;
-        EXPECT_EQ(source->size(), c.size) << c.what;
+        ASSERT_TRUE(source);
+        const auto *blocks = std::get_if<platform::image::JpegBlocks>(&source->picture);
+        ASSERT_TRUE(blocks);
+        EXPECT_EQ(source->size(), c.size);
+        if (c.ownBlocks) {
+            const auto own = platform::image::readJpegBlocks(c.bytes);
+            ASSERT_TRUE(own);
+            for (size_t i = 0; i < own->components.size(); ++i)
+                EXPECT_EQ(blocks->components[i].coefficients, own->components[i].coefficients) << "kept as they are";
+            continue;
+        }
+        // Upright, fitted, scaled and encoded as a copy from pixels is.
+        const auto expected = platform::image::decodeImage(
+            makeVariant(DecodedImage{*platform::image::decodeImage(c.bytes, kPhotoBound)}, {}, "A"));
+        const auto copy = platform::image::decodeImage(makeVariant(*source, {}, "A"));
+        ASSERT_TRUE(expected && copy);
+        EXPECT_EQ(copy->image, expected->image);
     }
     EXPECT_FALSE(readVariantSource("no picture here"));
+}
+
+// A photo encoded again gives copies that are, outside the units a blurred
+// box touches, the very pixels of a copy encoded from pixels (one encode at
+// quality 85 of the same picture), and inside the box a blur of it as close.
+TEST(PhotoVariantsTest, CopiesFromAnEncodedPictureMatchCopiesFromPixels)
+{
+    const QByteArray jpeg = samples::photoJpeg(samples::photoLikeImage(1600, 1200), 6);
+    const auto decoded = platform::image::decodeImage(jpeg, kPhotoBound);
+    const auto source = readVariantSource(jpeg);
+    ASSERT_TRUE(decoded && source);
+    ASSERT_EQ(source->size(), QSize(900, 1200));
+    FaceBoxes boxes;
+    boxes.set("A", {0.1, 0.1, 0.3, 0.25});
+    boxes.set("B", {0.45, 0.43, 0.81, 0.61});
+    boxes.set("C", {0.8, 0.9, 1.0, 1.0}); // on the picture's corner
+    const PixelBoxes pixels = pixelBoxes(boxes, source->size());
+    const auto &blocks = std::get<platform::image::JpegBlocks>(source->picture);
+    const auto fromBlocks = platform::image::decodeImage(makeVariant(*source, pixels, "A"));
+    const auto fromPixels = platform::image::decodeImage(makeVariant(*decoded, pixels, "A"));
+    ASSERT_TRUE(fromBlocks && fromPixels);
+    // The decoder's smooth upsampling of colour reaches a sample (two pixels) across a unit's edge.
+    QList<QRect> blurred;
+    for (const auto &[id, box] : pixels)
+        if (id != "A")
+            blurred << platform::image::coveringUnits(blocks, rectOf(box)).adjusted(-2, -2, 2, 2);
+    qsizetype outside = 0, differing = 0;
+    for (int y = 0; y < 1200; ++y)
+        for (int x = 0; x < 900; ++x) {
+            if (std::any_of(blurred.begin(), blurred.end(), [&](const QRect &r) { return r.contains(x, y); }))
+                continue;
+            ++outside;
+            differing += fromBlocks->image.pixel(x, y) != fromPixels->image.pixel(x, y);
+        }
+    EXPECT_GT(outside, 900 * 1200 / 2);
+    EXPECT_EQ(differing, 0);
+    for (const auto &[id, box] : pixels) {
+        if (id == "A")
+            continue;
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_LT(meanDifference(fromBlocks->image, fromPixels->image, rectOf(box)), 1.5);
+        EXPECT_GT(meanDifference(fromBlocks->image, decoded->image, rectOf(box)), 3.0) << "blurred";
+    }
 }
 
 // Fills `box` of `image` with a face-sized pattern: fine stripes, a

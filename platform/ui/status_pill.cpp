@@ -12,27 +12,27 @@ namespace {
 constexpr int kPadH = 10;
 constexpr int kIcon = 14;
 
+// The icon takes what its font leaves unset (the weight) from the pill's font,
+// as on the pill's own widget, whatever widget paints it.
 void paintPill(QPainter &p, const QRect &rect, const QFont &font, const QString &label, const QString &iconName,
                const QColor &color, bool dark, bool solid, const QColor &solidText)
 {
     p.save();
-    p.translate(rect.topLeft());
     p.setRenderHint(QPainter::Antialiasing);
-    const int width = rect.width();
-    const int height = rect.height();
     QPainterPath path;
-    path.addRoundedRect(QRectF(0, 0, width, height), height / 2.0, height / 2.0);
+    path.addRoundedRect(QRectF(rect), rect.height() / 2.0, rect.height() / 2.0);
     p.fillPath(path, solid ? color : withOpacity(color, dark ? 0.22 : 0.15));
     // On the tint the colour itself is the text; a little darker in light mode for contrast.
     const QColor text = solid ? solidText : dark ? color.lighter(115) : color.darker(135);
     int x = kPadH;
     if (!iconName.isEmpty()) {
-        KitIcons::paint(p, QRectF(x, (height - kIcon) / 2.0, kIcon, kIcon), iconName, text);
+        KitIcons::paint(p, QRectF(rect.x() + x, rect.y() + (rect.height() - kIcon) / 2.0, kIcon, kIcon), iconName, text,
+                        font);
         x += kIcon + 4;
     }
     p.setPen(text);
     p.setFont(font);
-    p.drawText(QRect(x, 0, width - x, height), Qt::AlignVCenter | Qt::AlignLeft, label);
+    p.drawText(QRect(rect.x() + x, rect.y(), rect.width() - x, rect.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
     p.restore();
 }
 

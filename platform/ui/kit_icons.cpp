@@ -11,6 +11,17 @@ QString &loadedFamily()
     static QString family;
     return family;
 }
+
+void drawIcon(QPainter &painter, const QRectF &rect, const QString &name, const QColor &color, const QFont &font)
+{
+    if (name.isEmpty())
+        return;
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(rect, Qt::AlignCenter, name);
+    painter.restore();
+}
 } // namespace
 
 bool KitIcons::ensureLoaded()
@@ -44,13 +55,20 @@ QFont KitIcons::font(int pixelSize)
 
 void KitIcons::paint(QPainter &painter, const QRectF &rect, const QString &name, const QColor &color)
 {
-    if (name.isEmpty() || !ensureLoaded())
+    if (ensureLoaded())
+        drawIcon(painter, rect, name, color, font(int(qMin(rect.width(), rect.height()))));
+}
+
+void KitIcons::paint(QPainter &painter, const QRectF &rect, const QString &name, const QColor &color, const QFont &base)
+{
+    if (!ensureLoaded())
         return;
-    painter.save();
-    painter.setFont(font(int(qMin(rect.width(), rect.height()))));
-    painter.setPen(color);
-    painter.drawText(rect, Qt::AlignCenter, name);
-    painter.restore();
+    QFont icon = base;
+    icon.setFamilies({family()});
+    icon.setFamily(family());
+    icon.setPixelSize(int(qMin(rect.width(), rect.height())));
+    icon.setStyleStrategy(QFont::NoFontMerging);
+    drawIcon(painter, rect, name, color, icon);
 }
 
 QPixmap KitIcons::pixmap(const QString &name, int size, const QColor &color, qreal devicePixelRatio)

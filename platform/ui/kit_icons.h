@@ -22,6 +22,10 @@ public:
     static QPixmap pixmap(const QString &name, int size, const QColor &color, qreal devicePixelRatio = 1.0);
     static QIcon icon(const QString &name, int size, const QColor &color);
     static void paint(QPainter &painter, const QRectF &rect, const QString &name, const QColor &color);
+    // As painted on a widget with the font base: a painter takes what the icon
+    // font leaves unset (the weight) from its widget's font.
+    static void paint(QPainter &painter, const QRectF &rect, const QString &name, const QColor &color,
+                      const QFont &base);
 };
 
 } // namespace zumbel::platform::ui

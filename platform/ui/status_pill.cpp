@@ -11,16 +11,38 @@ namespace zumbel::platform::ui {
 namespace {
 constexpr int kPadH = 10;
 constexpr int kIcon = 14;
+
+// The icon takes what its font leaves unset (the weight) from the pill's font,
+// as on the pill's own widget, whatever widget paints it.
+void paintPill(QPainter &p, const QRect &rect, const QFont &font, const QString &label, const QString &iconName,
+               const QColor &color, bool dark, bool solid, const QColor &solidText)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect), rect.height() / 2.0, rect.height() / 2.0);
+    p.fillPath(path, solid ? color : withOpacity(color, dark ? 0.22 : 0.15));
+    // On the tint the colour itself is the text; a little darker in light mode for contrast.
+    const QColor text = solid ? solidText : dark ? color.lighter(115) : color.darker(135);
+    int x = kPadH;
+    if (!iconName.isEmpty()) {
+        KitIcons::paint(p, QRectF(rect.x() + x, rect.y() + (rect.height() - kIcon) / 2.0, kIcon, kIcon), iconName, text,
+                        font);
+        x += kIcon + 4;
+    }
+    p.setPen(text);
+    p.setFont(font);
+    p.drawText(QRect(rect.x() + x, rect.y(), rect.width() - x, rect.height()), Qt::AlignVCenter | Qt::AlignLeft, label);
+    p.restore();
+}
+
 } // namespace
 
 StatusPill::StatusPill(const QString &text, const QColor &color, QWidget *parent)
     : TextLabel(text, parent), color_(color)
 {
     setObjectName(QStringLiteral("statusPill"));
-    QFont f = font();
-    f.setPixelSize(11);
-    f.setWeight(QFont::Bold);
-    setFont(f);
+    setFont(pillFont(font()));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -44,33 +66,37 @@ void StatusPill::setIconName(const QString &name)
     update();
 }
 
-QSize StatusPill::sizeHint() const
+QFont StatusPill::pillFont(QFont font)
 {
-    const QFontMetrics fm(font());
-    int w = fm.horizontalAdvance(text()) + kPadH * 2;
-    if (!iconName_.isEmpty())
+    font.setPixelSize(11);
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+QSize StatusPill::sizeFor(const QFont &font, const QString &text, bool withIcon)
+{
+    const QFontMetrics fm(font);
+    int w = fm.horizontalAdvance(text) + kPadH * 2;
+    if (withIcon)
         w += kIcon + 4;
     return {w, fm.height() + 8};
+}
+
+void StatusPill::paint(QPainter &p, const QRect &rect, const QFont &font, const QString &text, const QString &iconName,
+                       const QColor &color, bool dark)
+{
+    paintPill(p, rect, font, text, iconName, color, dark, false, Qt::white);
+}
+
+QSize StatusPill::sizeHint() const
+{
+    return sizeFor(font(), text(), !iconName_.isEmpty());
 }
 
 void StatusPill::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    const bool dark = KitColors::of(this).dark;
-    p.fillPath(path, solid_ ? color_ : withOpacity(color_, dark ? 0.22 : 0.15));
-    // On the tint the colour itself is the text; a little darker in light mode for contrast.
-    const QColor text = solid_ ? solidText_ : dark ? color_.lighter(115) : color_.darker(135);
-    int x = kPadH;
-    if (!iconName_.isEmpty()) {
-        KitIcons::paint(p, QRectF(x, (height() - kIcon) / 2.0, kIcon, kIcon), iconName_, text);
-        x += kIcon + 4;
-    }
-    p.setPen(text);
-    p.setFont(font());
-    p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, this->text());
+    paintPill(p, rect(), font(), text(), iconName_, color_, KitColors::of(this).dark, solid_, solidText_);
 }
 
 } // namespace zumbel::platform::ui

@@ -3,6 +3,8 @@
 
 #include "platform/ui/text_label.h"
 
+class QPainter;
+
 namespace zumbel::platform::ui {
 
 class StatusPill : public TextLabel {
@@ -16,6 +18,13 @@ public:
     // Fill with the colour itself and text in textColor instead of the tint.
     void setSolid(bool solid, const QColor &textColor = Qt::white);
     void setIconName(const QString &name);
+
+    // For a widget that draws a pill among other things of its own: the same
+    // size and look as a pill widget with this font, text and icon.
+    static QFont pillFont(QFont font);
+    static QSize sizeFor(const QFont &font, const QString &text, bool withIcon);
+    static void paint(QPainter &painter, const QRect &rect, const QFont &font, const QString &text,
+                      const QString &iconName, const QColor &color, bool dark);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -12,21 +12,32 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
-#include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QResizeEvent>
-#include <QVBoxLayout>
+#include <QStyle>
+#include <QToolTip>
 
 namespace zumbel {
 
+using platform::ui::KitColors;
 using platform::ui::KitIcons;
-using platform::ui::withOpacity;
 
 namespace {
 
 constexpr int kAvatarRadius = 24;
+constexpr int kAvatarBox = kAvatarRadius * 2 + 2;
 constexpr int kDot = 12;
+constexpr int kBadge = 20;
+constexpr QMargins kPadding(14, 10, 14, 10);
+// Between the avatar, the texts and the pill; the name and its badge; the
+// name and the subtitle.
+constexpr int kGap = 12;
+constexpr int kNameGap = 6;
+constexpr int kLineGap = 2;
 
 QString iconOf(DailyLogStatus status)
 {
@@ -124,59 +135,26 @@ DailyLogChildTile::DailyLogChildTile(QWidget *parent) : QFrame(parent)
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(76);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 10, 14, 10);
-    row->setSpacing(12);
-
-    // The dot sits over the avatar's bottom right corner.
-    avatarBox_ = new QWidget(this);
-    avatarBox_->setFixedSize(kAvatarRadius * 2 + 2, kAvatarRadius * 2 + 2);
-    avatar_ = new ZumbelAvatar(std::nullopt, QString(), kAvatarRadius, false, std::nullopt, std::nullopt, {},
-                               avatarBox_);
-    avatar_->setGeometry(0, 0, kAvatarRadius * 2, kAvatarRadius * 2);
+    avatar_ = new ZumbelAvatar(std::nullopt, QString(), kAvatarRadius, false, std::nullopt, std::nullopt, {}, this);
     avatar_->setGraphicsEffect(new QGraphicsOpacityEffect(avatar_));
-    dot_ = new platform::ui::TextLabel(avatarBox_);
+    // The dot sits over the avatar's bottom right corner.
+    dot_ = new platform::ui::TextLabel(this);
     dot_->setObjectName(QStringLiteral("tileStatusDot"));
     dot_->setFixedSize(kDot + 4, kDot + 4);
-    dot_->move(avatarBox_->width() - kDot - 4, avatarBox_->height() - kDot - 4);
-    row->addWidget(avatarBox_);
-
-    auto *texts = new QVBoxLayout();
-    texts->setSpacing(2);
-    auto *nameRow = new QHBoxLayout();
-    nameRow->setSpacing(6);
-    name_ = new platform::ui::TextLabel(this);
-    name_->setObjectName(QStringLiteral("tileName"));
-    allergy_ = new platform::ui::TextLabel(this);
-    allergy_->setObjectName(QStringLiteral("tileAllergyBadge"));
-    allergy_->setFixedSize(20, 20);
-    allergy_->setAlignment(Qt::AlignCenter);
-    nameRow->addWidget(name_);
-    nameRow->addWidget(allergy_);
-    nameRow->addStretch();
-    subtitle_ = new platform::ui::TextLabel(this);
-    subtitle_->setObjectName(QStringLiteral("tileSubtitle"));
-    subtitle_->setMinimumWidth(0);
-    subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    texts->addLayout(nameRow);
-    texts->addWidget(subtitle_);
-    row->addLayout(texts, 1);
-
-    pill_ = new platform::ui::StatusPill(QString(), QColor(), this);
-    pill_->setObjectName(QStringLiteral("tileStatus"));
-    row->addWidget(pill_);
+    placeAvatar();
 }
 
 void DailyLogChildTile::setChild(const Child &child, const std::optional<DailyLog> &log)
 {
+    const QSize hint = sizeHint();
     child_ = child;
     log_ = log;
     status_ = dailyLogStatus(log);
     avatar_->setAvatarUrl(child.photoUrl());
     avatar_->setInitials(child.initials());
-    name_->setText(child.fullName());
-    allergy_->setVisible(child.hasAllergyAlert());
     restyle();
+    if (sizeHint() != hint)
+        updateGeometry();
 }
 
 QString DailyLogChildTile::styleSheet(const ZumbelAdaptiveColors &colors)
@@ -206,60 +184,174 @@ QString DailyLogChildTile::styleSheet(const ZumbelAdaptiveColors &colors)
     dot(DailyLogStatus::complete, colors.surface);
     dot(DailyLogStatus::inProgress, colors.surface);
     dot(DailyLogStatus::notStarted, colors.surface);
-    sheet += QStringLiteral("QLabel#tileName { font-size: 15px; font-weight: 700; color: %1; }\n"
-                            "QLabel#tileName[status=\"absent\"] { color: %2; }\n"
-                            "QLabel#tileAllergyBadge { background: %3; border-radius: 10px; }\n"
-                            "QLabel#tileSubtitle { color: %2; font-size: 13px; }\n")
-                 .arg(colors.textPrimary.name(), colors.textSecondary.name(), red.darker(115).name());
     return sheet;
+}
+
+QColor DailyLogChildTile::statusColor() const
+{
+    return dailyLogStatusColor(status_, themeColors(this).textHint);
+}
+
+QFont DailyLogChildTile::nameFont() const
+{
+    QFont name = font();
+    name.setPixelSize(15);
+    name.setWeight(QFont::Bold);
+    name.setStrikeOut(status_ == DailyLogStatus::absent);
+    return name;
+}
+
+QFont DailyLogChildTile::subtitleFont() const
+{
+    QFont subtitle = font();
+    subtitle.setPixelSize(13);
+    return subtitle;
+}
+
+QFont DailyLogChildTile::pillFont() const
+{
+    return platform::ui::StatusPill::pillFont(font());
+}
+
+void DailyLogChildTile::measure()
+{
+    const QString name = child_ ? child_->fullName() : QString();
+    nameSize_ = QFontMetrics(nameFont()).boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, name).size();
+    subtitleHeight_ = QFontMetrics(subtitleFont()).height();
+    pillSize_ = platform::ui::StatusPill::sizeFor(pillFont(), statusText_, true);
+}
+
+QSize DailyLogChildTile::sizeHint() const
+{
+    // The name, its badge and the pill keep their whole width; the subtitle
+    // is cut to what is left.
+    int texts = nameSize_.width();
+    if (showsAllergyBadge())
+        texts += kNameGap + kBadge;
+    const QMargins frame = contentsMargins();
+    return {frame.left() + kPadding.left() + kAvatarBox + kGap + texts + kGap + pillSize_.width() + kPadding.right() +
+                frame.right(),
+            76};
+}
+
+DailyLogChildTile::Parts DailyLogChildTile::parts() const
+{
+    const QRect inner = contentsRect().marginsRemoved(kPadding);
+    const QSize pill = pillSize_;
+    Parts parts;
+    parts.avatar = QRect(inner.left(), inner.top() + (inner.height() - kAvatarBox) / 2, kAvatarBox, kAvatarBox);
+    parts.pill = QRect(inner.right() + 1 - pill.width(), inner.top() + (inner.height() - pill.height()) / 2,
+                       pill.width(), pill.height());
+    const int left = parts.avatar.right() + 1 + kGap;
+    const int right = parts.pill.left() - kGap;
+    const QSize nameSize = nameSize_;
+    const int subtitleHeight = subtitleHeight_;
+    // The name's row and the subtitle share the height evenly, unless the
+    // badge holds the row to its own height.
+    const int space = inner.height() - kLineGap;
+    const int row = showsAllergyBadge() ? qMax(nameSize.height(), kBadge)
+                                        : qMax(nameSize.height(), space - qMax(subtitleHeight, (space + 1) / 2));
+    parts.name = QRect(left, inner.top(), qMin(nameSize.width(), right - left), row);
+    parts.badge = QRect(parts.name.right() + 1 + kNameGap, inner.top() + (row - kBadge) / 2, kBadge, kBadge);
+    parts.subtitle = QRect(left, inner.top() + row + kLineGap, right - left, inner.height() - row - kLineGap);
+    const auto mirrored = [this](const QRect &r) { return QStyle::visualRect(layoutDirection(), rect(), r); };
+    return {mirrored(parts.avatar), mirrored(parts.name), mirrored(parts.badge), mirrored(parts.subtitle),
+            mirrored(parts.pill)};
+}
+
+void DailyLogChildTile::placeAvatar()
+{
+    // The avatar and its dot keep their places in the box either way round.
+    const QPoint box = parts().avatar.topLeft();
+    avatar_->setGeometry(QRect(box, QSize(kAvatarRadius * 2, kAvatarRadius * 2)));
+    dot_->move(box + QPoint(kAvatarBox - kDot - 4, kAvatarBox - kDot - 4));
+    dot_->raise();
 }
 
 void DailyLogChildTile::restyle()
 {
     if (!child_)
         return;
-    // The colours come from the list's style sheet, chosen by status.
+    // The card's and the dot's colours come from the list's style sheet, chosen by status.
     const QString status = dailyLogStatusKey(status_);
     setStyleState(this, "status", status);
     setStyleState(dot_, "status", status);
-    setStyleState(name_, "status", status);
     const bool absent = status_ == DailyLogStatus::absent;
     static_cast<QGraphicsOpacityEffect *>(avatar_->graphicsEffect())->setOpacity(absent ? 0.4 : 1.0);
-    QFont font = name_->font();
-    if (font.strikeOut() != absent) {
-        font.setStrikeOut(absent);
-        name_->setFont(font);
-    }
-    if (allergy_->isVisibleTo(this) && allergyRatio_ != devicePixelRatioF()) {
-        allergyRatio_ = devicePixelRatioF();
-        allergy_->setPixmap(KitIcons::pixmap(QStringLiteral("warning"), 13, Qt::white, allergyRatio_));
-    }
-
     subtitleText_ = dailyLogSubtitle(this, *child_, log_);
-    subtitle_->setToolTip(subtitleText_);
-    elideSubtitle();
-
-    restylePill();
-    pill_->setIconName(iconOf(status_));
-    pill_->setText(dailyLogStatusLabel(this, status_));
+    statusText_ = dailyLogStatusLabel(this, status_);
+    QString description = statusText_ + QStringLiteral(", ") + subtitleText_;
+    if (showsAllergyBadge())
+        description += QStringLiteral(", ") + AppLocalizations::of(this)->text(QStringLiteral("allergy"));
+    setAccessibleName(child_->fullName());
+    setAccessibleDescription(description);
+    measure();
+    update();
 }
 
-void DailyLogChildTile::restylePill()
+void DailyLogChildTile::paintEvent(QPaintEvent *event)
 {
-    const QColor color = dailyLogStatusColor(status_, themeColors(this).textHint);
-    if (pill_->color() != color)
-        pill_->setColor(color);
+    QFrame::paintEvent(event);
+    if (!child_)
+        return;
+    const Parts at = parts();
+    const auto colors = themeColors(this);
+    QPainter p(this);
+    // Each text as a label would draw it: aligned by its own direction.
+    const auto text = [&](const QRect &r, const QFont &font, const QColor &color, const QString &line) {
+        const Qt::LayoutDirection direction = line.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        const int flags = int(QStyle::visualAlignment(direction, Qt::AlignLeft | Qt::AlignVCenter)) |
+            (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+        p.setFont(font);
+        p.setPen(color);
+        p.drawText(r, flags, line);
+    };
+    const bool absent = status_ == DailyLogStatus::absent;
+    text(at.name, nameFont(), absent ? colors.textSecondary : colors.textPrimary, child_->fullName());
+    const QFont subtitle = subtitleFont();
+    text(at.subtitle, subtitle, colors.textSecondary,
+         QFontMetrics(subtitle).elidedText(subtitleText_, Qt::ElideRight, at.subtitle.width()));
+    if (showsAllergyBadge()) {
+        // A round red badge with a white warning sign.
+        QPainterPath round;
+        const QRectF badge(at.badge);
+        round.moveTo(badge.center().x(), badge.top());
+        round.arcTo(badge, 90, -90);
+        round.arcTo(badge, 0, -90);
+        round.arcTo(badge, 270, -90);
+        round.arcTo(badge, 180, -90);
+        round.closeSubpath();
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(round, daily_log_palette::red().darker(115));
+        p.restore();
+        if (allergyIcon_.devicePixelRatio() != devicePixelRatioF() || allergyIcon_.isNull())
+            allergyIcon_ = KitIcons::pixmap(QStringLiteral("warning"), 13, Qt::white, devicePixelRatioF());
+        style()->drawItemPixmap(&p, at.badge, Qt::AlignCenter, allergyIcon_);
+    }
+    platform::ui::StatusPill::paint(p, at.pill, pillFont(), statusText_, iconOf(status_), statusColor(),
+                                    KitColors::of(this).dark);
 }
 
-void DailyLogChildTile::elideSubtitle()
+bool DailyLogChildTile::event(QEvent *event)
 {
-    subtitle_->setText(subtitle_->fontMetrics().elidedText(subtitleText_, Qt::ElideRight, subtitle_->width()));
+    // The whole subtitle shows over it when it is cut.
+    if (event->type() == QEvent::ToolTip && child_) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QRect subtitle = parts().subtitle;
+        if (subtitle.contains(help->pos()))
+            QToolTip::showText(help->globalPos(), subtitleText_, this, subtitle);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QFrame::event(event);
 }
 
 void DailyLogChildTile::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
-    elideSubtitle();
+    placeAvatar();
 }
 
 void DailyLogChildTile::mouseReleaseEvent(QMouseEvent *event)
@@ -272,12 +364,22 @@ void DailyLogChildTile::mouseReleaseEvent(QMouseEvent *event)
 void DailyLogChildTile::changeEvent(QEvent *event)
 {
     QFrame::changeEvent(event);
-    // Only the pill's colour is the tile's own; the sheet's colours follow the
-    // theme by themselves, and polishing sends a palette change of its own.
-    if (event->type() == QEvent::PaletteChange && child_)
-        restylePill();
-    else if (event->type() == QEvent::LanguageChange)
+    switch (event->type()) {
+    case QEvent::LanguageChange:
         restyle();
+        updateGeometry();
+        break;
+    case QEvent::FontChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::ContentsRectChange:
+        measure();
+        updateGeometry();
+        placeAvatar();
+        update();
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace zumbel

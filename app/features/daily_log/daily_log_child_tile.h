@@ -7,6 +7,7 @@
 #include "app/data/models/daily_log.h"
 
 #include <QFrame>
+#include <QPixmap>
 #include <optional>
 
 class QLabel;
@@ -33,6 +34,9 @@ QString dailyLogStatusKey(DailyLogStatus status);
 // The absence reason, the arrival mood, "Present" or the child's age.
 QString dailyLogSubtitle(const QWidget *widget, const Child &child, const std::optional<DailyLog> &log);
 
+// The avatar and its status dot are widgets; the rest is painted, so a class
+// of tiles is built and styled quickly. Screen readers get the painted texts
+// from the tile's accessible name and description.
 class DailyLogChildTile : public QFrame {
     Q_OBJECT
 public:
@@ -46,32 +50,50 @@ public:
     DailyLogStatus status() const { return status_; }
     // Before any cut for want of room.
     const QString &subtitle() const { return subtitleText_; }
+    // What the status pill says, in its colour.
+    const QString &statusText() const { return statusText_; }
+    QColor statusColor() const;
+    bool showsAllergyBadge() const { return child_ && child_->hasAllergyAlert(); }
+    // The name is struck through when the child is absent.
+    QFont nameFont() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 signals:
     void clicked();
 
 protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    struct Parts {
+        QRect avatar, name, badge, subtitle, pill;
+    };
+    // Where each part goes at the tile's size, mirrored right to left.
+    Parts parts() const;
+    QFont subtitleFont() const;
+    QFont pillFont() const;
     void restyle();
-    void restylePill();
-    void elideSubtitle();
+    // The texts' sizes, again whenever a text or a font changes.
+    void measure();
+    void placeAvatar();
 
     std::optional<Child> child_;
     std::optional<DailyLog> log_;
     DailyLogStatus status_ = DailyLogStatus::notStarted;
     QString subtitleText_;
-    qreal allergyRatio_ = 0;
-    QWidget *avatarBox_;
+    QString statusText_;
+    QSize nameSize_;
+    QSize pillSize_;
+    int subtitleHeight_ = 0;
+    QPixmap allergyIcon_;
     ZumbelAvatar *avatar_;
     QLabel *dot_;
-    QLabel *name_;
-    QLabel *allergy_;
-    QLabel *subtitle_;
-    platform::ui::StatusPill *pill_;
 };
 
 } // namespace zumbel

@@ -39,10 +39,6 @@ DailyLogList::DailyLogList(ProviderContainer &container, QWidget *parent) : QWid
     pages_ = new QStackedWidget(this);
     outer->addWidget(pages_);
 
-    empty_ = new ZumbelEmptyState(QStringLiteral("groups"), QString(), QString(), std::nullopt, {}, pages_);
-    empty_->setObjectName(QStringLiteral("dailyLogNoChildren"));
-    pages_->addWidget(empty_);
-
     auto *content = new QWidget(pages_);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
@@ -86,6 +82,7 @@ DailyLogList::DailyLogList(ProviderContainer &container, QWidget *parent) : QWid
     column->addWidget(tiles_);
     column->addStretch();
     pages_->addWidget(content);
+    content_ = content;
 
     connect(allPresent_, &QPushButton::clicked, this, [this] { markAllPresent(); });
 }
@@ -112,11 +109,16 @@ void DailyLogList::setData(Data next)
     // A neighbour held for another day must not open on this one.
     if (pendingEditor_ && (pendingEditor_->classId != data_.classId || pendingEditor_->day != data_.date.date()))
         pendingEditor_.reset();
+    if (data_.children.isEmpty() && !empty_) {
+        empty_ = new ZumbelEmptyState(QStringLiteral("groups"), QString(), QString(), std::nullopt, {}, pages_);
+        empty_->setObjectName(QStringLiteral("dailyLogNoChildren"));
+        pages_->addWidget(empty_);
+    }
     restyle();
     if (data_.children.isEmpty()) {
         pages_->setCurrentWidget(empty_);
     } else {
-        pages_->setCurrentIndex(1);
+        pages_->setCurrentWidget(content_);
         markAll_->setVisible(data_.isToday);
         viewOnly_->setVisible(!data_.isToday);
         QStringList keys;
@@ -271,8 +273,9 @@ void DailyLogList::restyle()
     const auto texts = AppLocalizations::of(this);
     const auto colors = themeColors(this);
     const QColor green = daily_log_palette::green();
-    empty_->setTexts(texts->text(QStringLiteral("dailyLogNoChildren")),
-                     texts->text(QStringLiteral("dailyLogAddChildrenHint")));
+    if (empty_)
+        empty_->setTexts(texts->text(QStringLiteral("dailyLogNoChildren")),
+                         texts->text(QStringLiteral("dailyLogAddChildrenHint")));
     markAll_->findChild<QLabel *>(QStringLiteral("markAllIcon"))
         ->setPixmap(KitIcons::pixmap(QStringLiteral("groups"), 22, colors.textSecondary, devicePixelRatioF()));
     markAllHint_->setText(texts->text(QStringLiteral("dailyLogTapHint")));

@@ -68,7 +68,9 @@ private:
     };
     std::optional<PendingEditor> pendingEditor_;
     QStackedWidget *pages_;
-    ZumbelEmptyState *empty_;
+    // Made when a class first shows without children.
+    ZumbelEmptyState *empty_ = nullptr;
+    QWidget *content_;
     QWidget *markAll_;
     QLabel *markAllHint_;
     QPushButton *allPresent_;

@@ -2,7 +2,6 @@
 #include "app/features/daily_log/daily_log_list.h"
 #include "app/features/daily_log/daily_log_palette.h"
 #include "app/l10n/app_localizations.h"
-#include "platform/ui/status_pill.h"
 #include "shared/zumbel_style_sheet.h"
 #include "shared/zumbel_theme.h"
 
@@ -79,10 +78,12 @@ TEST(DailyLogChildTile, StatusAndSubtitleFollowTheFirstRuleThatHolds)
         AppLocalizations::install(&window, lookupAppLocalizations(QString::fromLatin1(c.language)));
         auto *tile = new DailyLogChildTile(&window);
         tile->setChild(childOf(), c.log ? std::optional(logOf(*c.log)) : std::nullopt);
-        EXPECT_EQ(tile->findChild<platform::ui::StatusPill *>("tileStatus")->text(), c.status) << c.what;
+        EXPECT_EQ(tile->statusText(), c.status) << c.what;
         EXPECT_EQ(tile->subtitle(), c.subtitle) << c.what;
-        const QFont name = tile->findChild<QLabel *>("tileName")->font();
-        EXPECT_EQ(name.strikeOut(), c.status == "Absent" || c.status == "Afwesig") << c.what;
+        EXPECT_EQ(tile->nameFont().strikeOut(), c.status == "Absent" || c.status == "Afwesig") << c.what;
+        // A screen reader hears what the tile shows.
+        EXPECT_EQ(tile->accessibleName(), "Lerato Mokoena") << c.what;
+        EXPECT_EQ(tile->accessibleDescription(), c.status + ", " + c.subtitle) << c.what;
     }
     // Below 24 months the age is in months.
     EXPECT_EQ(age, "14m");
@@ -103,12 +104,22 @@ TEST(DailyLogChildTile, AllergyBadgeOnlyForSevereOrAnaphylactic)
         {{allergy(AllergenSeverity::mild), allergy(AllergenSeverity::severe)}, true},
         {{allergy(AllergenSeverity::anaphylactic)}, true},
     };
+    const QColor badgeColor = daily_log_palette::red().darker(115);
     for (const Case &c : cases) {
         QWidget window;
         AppLocalizations::install(&window, lookupAppLocalizations(QStringLiteral("en")));
         auto *tile = new DailyLogChildTile(&window);
         tile->setChild(childOf(c.allergies), std::nullopt);
-        EXPECT_EQ(tile->findChild<QLabel *>("tileAllergyBadge")->isVisibleTo(&window), c.badge) << c.allergies.size();
+        tile->resize(500, tile->height());
+        EXPECT_EQ(tile->showsAllergyBadge(), c.badge) << c.allergies.size();
+        EXPECT_EQ(tile->accessibleDescription().endsWith(", Allergy"), c.badge) << c.allergies.size();
+        // The badge is drawn in its own red, found nowhere else on the tile.
+        const QImage drawn = tile->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                red += drawn.pixel(x, y) == badgeColor.rgb();
+        EXPECT_EQ(red > 100, c.badge) << c.allergies.size() << " " << red;
     }
 }
 
@@ -167,7 +178,6 @@ TEST(DailyLogChildTile, ShownTileTakesTheColoursOfItsStatusAndTheme)
         EXPECT_EQ(card.pixelColor(card.width() / 2, 4), c.card(colors)) << c.what;
         EXPECT_EQ(card.pixelColor(0, card.height() / 2), c.border(colors)) << c.what;
         EXPECT_EQ(dot.pixelColor(dot.width() / 2, dot.height() / 2), c.status(colors)) << c.what;
-        EXPECT_EQ(tile->findChild<platform::ui::StatusPill *>(QStringLiteral("tileStatus"))->color(), c.status(colors))
-            << c.what;
+        EXPECT_EQ(tile->statusColor(), c.status(colors)) << c.what;
     }
 }

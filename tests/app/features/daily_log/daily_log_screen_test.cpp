@@ -11,7 +11,6 @@
 #include "app/features/daily_log/view_only_log_sheet.h"
 #include "platform/core/date_time.h"
 #include "platform/ui/modal_entry.h"
-#include "platform/ui/status_pill.h"
 #include "tests/app/features/daily_log/daily_log_test_support.h"
 #include "tests/app/support/app_screen_fixture.h"
 #include "tests/backend/support/backend_fixture.h"
@@ -80,7 +79,7 @@ struct LogScreen {
     QString status(const QString &childId)
     {
         auto *shown = tile(childId);
-        return shown ? shown->findChild<platform::ui::StatusPill *>("tileStatus")->text() : QString();
+        return shown ? shown->statusText() : QString();
     }
     // The name in the open editor's header, or "" with none open.
     QString editorChild()

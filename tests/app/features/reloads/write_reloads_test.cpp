@@ -451,9 +451,7 @@ std::vector<ReloadCase> reloadCases()
              f.open("/billing", "billingHubScreen");
              // The line was written as by another device: the dashboard may have
              // read the summary before it, so pull as a user would.
-             auto *pull = f.get<QWidget>("billingHubScreen")->findChild<platform::ui::PullToRefresh *>();
-             ASSERT_NE(pull, nullptr);
-             runTask(pull->refresh());
+             runTask(f.get<platform::ui::PullToRefresh>("billingHubPull")->refresh());
              ASSERT_TRUE(settles([&] { return f.shown("billingOutstandingValue") == formatRand(300); }));
              f.over("/families/" + f.familyId);
              ASSERT_TRUE(settles([&] { return f.shown("familyOutstandingAmount").contains(formatRand(300)); }));

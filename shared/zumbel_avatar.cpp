@@ -144,25 +144,15 @@ ZumbelAvatar::ZumbelAvatar(std::optional<QString> avatarUrl, QString initials, d
                            std::optional<QString> type, std::optional<QString> targetId,
                            std::function<void()> onUploaded, QWidget *parent)
     : QWidget(parent), avatarUrl_(std::move(avatarUrl)), initials_(std::move(initials)), radius_(radius),
-      editable_(editable), type_(std::move(type)), targetId_(std::move(targetId)), onUploaded_(std::move(onUploaded)),
-      image_(new platform::ui::NetworkImageView(this)), ring_(new platform::ui::Spinner(this, qRound(radius * 0.8), 2))
+      editable_(editable), type_(std::move(type)), targetId_(std::move(targetId)), onUploaded_(std::move(onUploaded))
 {
     setObjectName(QStringLiteral("zumbelAvatar"));
     setFixedSize(sizeHint());
-    image_->setShape(platform::ui::NetworkImageView::Shape::Circle);
-    image_->setPlaceholderColor(QColor(Qt::transparent));
-    image_->setBrokenMarkVisible(false);
-    image_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    image_->hide();
-    ring_->setColor(ZumbelTheme::brandGreen());
-    ring_->hide();
     if (editable_) {
         setCursor(Qt::PointingHandCursor);
-        auto *badge = new CameraBadge(radius_, this);
-        badge->move(width() - badge->width(), height() - badge->height());
-        badge->raise();
+        badge_ = new CameraBadge(radius_, this);
+        badge_->move(width() - badge_->width(), height() - badge_->height());
     }
-    resizeEvent(nullptr);
     loadUrl();
 }
 
@@ -301,17 +291,43 @@ QCoro::Task<void> ZumbelAvatar::pickAndUpload()
 void ZumbelAvatar::setResolved(std::optional<QString> url)
 {
     resolved_ = std::move(url);
-    image_->setUrl(resolved_ ? QUrl(*resolved_) : QUrl());
-    image_->setVisible(resolved_.has_value());
-    ring_->setVisible(uploading_ && !resolved_);
+    showChildren();
     update();
 }
 
 void ZumbelAvatar::setUploading(bool uploading)
 {
     uploading_ = uploading;
-    ring_->setVisible(uploading_ && !resolved_);
+    showChildren();
     update();
+}
+
+// The picture under the ring, the camera badge above both.
+void ZumbelAvatar::showChildren()
+{
+    if (resolved_ && !image_) {
+        image_ = new platform::ui::NetworkImageView(this);
+        image_->setShape(platform::ui::NetworkImageView::Shape::Circle);
+        image_->setPlaceholderColor(QColor(Qt::transparent));
+        image_->setBrokenMarkVisible(false);
+        image_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        image_->lower();
+        placeChildren();
+    }
+    if (image_) {
+        image_->setUrl(resolved_ ? QUrl(*resolved_) : QUrl());
+        image_->setVisible(resolved_.has_value());
+    }
+    const bool spinning = uploading_ && !resolved_;
+    if (spinning && !ring_) {
+        ring_ = new platform::ui::Spinner(this, qRound(radius_ * 0.8), 2);
+        ring_->setColor(ZumbelTheme::brandGreen());
+        placeChildren();
+        if (badge_)
+            badge_->raise();
+    }
+    if (ring_)
+        ring_->setVisible(spinning);
 }
 
 void ZumbelAvatar::showMessage(const QString &text, std::optional<QColor> background)
@@ -326,30 +342,44 @@ void ZumbelAvatar::showMessage(const QString &text, std::optional<QColor> backgr
 
 void ZumbelAvatar::resizeEvent(QResizeEvent *event)
 {
-    if (event)
-        QWidget::resizeEvent(event);
-    image_->setGeometry(0, 0, qRound(radius_ * 2), qRound(radius_ * 2));
-    const int ring = qRound(radius_ * 0.8);
-    ring_->setDiameter(ring);
-    ring_->move(qRound(radius_ - ring / 2.0), qRound(radius_ - ring / 2.0));
+    QWidget::resizeEvent(event);
+    placeChildren();
 }
 
-void ZumbelAvatar::paintEvent(QPaintEvent *)
+void ZumbelAvatar::placeChildren()
 {
-    QPainter p(this);
+    if (image_)
+        image_->setGeometry(0, 0, qRound(radius_ * 2), qRound(radius_ * 2));
+    if (ring_) {
+        const int ring = qRound(radius_ * 0.8);
+        ring_->setDiameter(ring);
+        ring_->move(qRound(radius_ - ring / 2.0), qRound(radius_ - ring / 2.0));
+    }
+}
+
+void ZumbelAvatar::paintPlaceholder(QPainter &p, double radius, const QString &initials)
+{
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QColor brand = ZumbelTheme::brandGreen();
     QColor tint = brand;
     tint.setAlphaF(0.12f);
     p.setPen(Qt::NoPen);
     p.setBrush(tint);
-    const QRectF circle(0, 0, radius_ * 2, radius_ * 2);
+    const QRectF circle(0, 0, radius * 2, radius * 2);
     p.drawEllipse(circle);
-    if (!resolved_ && !uploading_) {
-        p.setFont(ZumbelFonts::font(qMax(1, qRound(radius_ * 0.55)), 700));
+    if (!initials.isEmpty()) {
+        p.setFont(ZumbelFonts::font(qMax(1, qRound(radius * 0.55)), 700));
         p.setPen(brand);
-        p.drawText(circle, Qt::AlignCenter, initials_);
+        p.drawText(circle, Qt::AlignCenter, initials);
     }
+    p.restore();
+}
+
+void ZumbelAvatar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintPlaceholder(p, radius_, !resolved_ && !uploading_ ? initials_ : QString());
 }
 
 void ZumbelAvatar::mouseReleaseEvent(QMouseEvent *event)

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class QPainter;
+
 namespace zumbel::platform::ui {
 class Spinner;
 }
@@ -43,12 +45,18 @@ public:
     std::optional<QString> resolvedUrl() const { return resolved_; }
     bool isUploading() const { return uploading_; }
     double radius() const { return radius_; }
+    // Null until a picture is first shown.
     platform::ui::NetworkImageView *imageView() const { return image_; }
 
     // The upload flow that a tap on an editable avatar starts.
     QCoro::Task<void> pickAndUpload();
 
     QSize sizeHint() const override;
+
+    // What an avatar without a picture shows, at the painter's origin: the
+    // tinted circle, with the initials unless they are empty. For lists that
+    // paint their avatars instead of making a widget for each.
+    static void paintPlaceholder(QPainter &p, double radius, const QString &initials);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -61,6 +69,8 @@ private:
     void setResolved(std::optional<QString> url);
     void setUploading(bool uploading);
     void showMessage(const QString &text, std::optional<QColor> background);
+    void showChildren();
+    void placeChildren();
 
     std::optional<QString> avatarUrl_;
     QString initials_;
@@ -73,8 +83,11 @@ private:
     bool uploading_ = false;
     // Bumped with every new reference, so a late answer for an old one is dropped.
     quint64 generation_ = 0;
-    platform::ui::NetworkImageView *image_;
-    platform::ui::Spinner *ring_;
+    // Made on first use: most avatars only ever show their initials, and a
+    // list of them should not build and style two hidden widgets each.
+    platform::ui::NetworkImageView *image_ = nullptr;
+    platform::ui::Spinner *ring_ = nullptr;
+    QWidget *badge_ = nullptr;
 };
 
 } // namespace zumbel

@@ -7,13 +7,12 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/status_pill.h"
-#include "platform/ui/text_label.h"
 #include "shared/zumbel_avatar.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHelpEvent>
-#include <QLabel>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -54,6 +53,67 @@ QString iconOf(DailyLogStatus status)
     return QStringLiteral("radio_button_unchecked");
 }
 
+// A class's subtitles repeat (moods, "Marked absent") at one width: each is
+// cut once.
+QString elided(const QFont &font, const QString &text, int width)
+{
+    struct Cut {
+        QString font;
+        QString text;
+        int width;
+        QString shown;
+    };
+    static QList<Cut> cuts;
+    const QString key = font.key();
+    for (const Cut &cut : std::as_const(cuts))
+        if (cut.width == width && cut.text == text && cut.font == key)
+            return cut.shown;
+    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+    if (cuts.size() >= 64)
+        cuts.removeFirst();
+    cuts.append({key, text, width, shown});
+    return shown;
+}
+
+// The status colour ringed in the card's background.
+void paintDot(QPainter &p, const QRectF &rect, const QColor &fill, const QColor &ring)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ring);
+    p.drawEllipse(rect);
+    p.setBrush(fill);
+    p.drawEllipse(rect.adjusted(2, 2, -2, -2));
+    p.restore();
+}
+
+// The status dot over a picture's corner, which only a widget above the
+// picture's own can be.
+class StatusDot : public QWidget {
+public:
+    // The fill and the ring, asked for at each paint so a new theme shows.
+    using Colors = std::function<std::pair<QColor, QColor>()>;
+
+    StatusDot(Colors colors, QWidget *parent) : QWidget(parent), colors_(std::move(colors))
+    {
+        setObjectName(QStringLiteral("tileStatusDot"));
+        setFixedSize(kDot + 4, kDot + 4);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const auto [fill, ring] = colors_();
+        QPainter p(this);
+        paintDot(p, QRectF(rect()), fill, ring);
+    }
+
+private:
+    Colors colors_;
+};
+
 } // namespace
 
 bool isLogComplete(const DailyLog &log)
@@ -83,21 +143,6 @@ QColor dailyLogStatusColor(DailyLogStatus status, const QColor &hint)
         break;
     }
     return hint;
-}
-
-QString dailyLogStatusKey(DailyLogStatus status)
-{
-    switch (status) {
-    case DailyLogStatus::absent:
-        return QStringLiteral("absent");
-    case DailyLogStatus::complete:
-        return QStringLiteral("complete");
-    case DailyLogStatus::inProgress:
-        return QStringLiteral("inProgress");
-    case DailyLogStatus::notStarted:
-        break;
-    }
-    return QStringLiteral("notStarted");
 }
 
 QString dailyLogStatusLabel(const QWidget *widget, DailyLogStatus status)
@@ -135,13 +180,21 @@ DailyLogChildTile::DailyLogChildTile(QWidget *parent) : QFrame(parent)
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(76);
+    // Inside the card's border.
+    setContentsMargins(1, 1, 1, 1);
+}
+
+// A child with a picture gets the avatar widget that loads it, and the dot
+// above it; the initials and the dot of the others are painted.
+void DailyLogChildTile::showPicture()
+{
+    if (avatar_)
+        return;
     avatar_ = new ZumbelAvatar(std::nullopt, QString(), kAvatarRadius, false, std::nullopt, std::nullopt, {}, this);
-    avatar_->setGraphicsEffect(new QGraphicsOpacityEffect(avatar_));
-    // The dot sits over the avatar's bottom right corner.
-    dot_ = new platform::ui::TextLabel(this);
-    dot_->setObjectName(QStringLiteral("tileStatusDot"));
-    dot_->setFixedSize(kDot + 4, kDot + 4);
+    dot_ = new StatusDot([this] { return std::pair(statusColor(), card().background); }, this);
     placeAvatar();
+    avatar_->show();
+    dot_->show();
 }
 
 void DailyLogChildTile::setChild(const Child &child, const std::optional<DailyLog> &log)
@@ -150,41 +203,31 @@ void DailyLogChildTile::setChild(const Child &child, const std::optional<DailyLo
     child_ = child;
     log_ = log;
     status_ = dailyLogStatus(log);
-    avatar_->setAvatarUrl(child.photoUrl());
-    avatar_->setInitials(child.initials());
+    if (!child.photoUrl().value_or(QString()).isEmpty())
+        showPicture();
+    if (avatar_) {
+        avatar_->setAvatarUrl(child.photoUrl());
+        avatar_->setInitials(child.initials());
+    }
     restyle();
     if (sizeHint() != hint)
         updateGeometry();
 }
 
-QString DailyLogChildTile::styleSheet(const ZumbelAdaptiveColors &colors)
+DailyLogChildTile::Card DailyLogChildTile::card() const
 {
-    const QColor red = daily_log_palette::red();
-    const QColor green = daily_log_palette::green();
-    const QColor absentGround = lerpColor(colors.surface, red, 0.08);
-    QString sheet;
-    // The card, ringed in its status when absent or complete.
-    const auto card = [&](const QString &selector, const QColor &background, const QColor &border) {
-        sheet += QStringLiteral("zumbel--DailyLogChildTile%1 { background: %2; border: 1px solid %3; "
-                                "border-radius: 16px; }\n")
-                     .arg(selector, background.name(), border.name());
-    };
-    card(QString(), colors.surface, colors.border);
-    card(QStringLiteral("[status=\"absent\"]"), absentGround, red);
-    card(QStringLiteral("[status=\"complete\"]"), colors.surface, green);
-    // The dot in the status colour, ringed in the card's background.
-    const auto dot = [&](DailyLogStatus status, const QColor &background) {
-        sheet += QStringLiteral("QLabel#tileStatusDot[status=\"%1\"] { background: %2; border: 2px solid %3; "
-                                "border-radius: %4px; }\n")
-                     .arg(dailyLogStatusKey(status), dailyLogStatusColor(status, colors.textHint).name(),
-                          background.name())
-                     .arg((kDot + 4) / 2);
-    };
-    dot(DailyLogStatus::absent, absentGround);
-    dot(DailyLogStatus::complete, colors.surface);
-    dot(DailyLogStatus::inProgress, colors.surface);
-    dot(DailyLogStatus::notStarted, colors.surface);
-    return sheet;
+    // Ringed in the status colour when absent or complete; tinted red when absent.
+    const auto colors = themeColors(this);
+    switch (status_) {
+    case DailyLogStatus::absent:
+        return {lerpColor(colors.surface, daily_log_palette::red(), 0.08), daily_log_palette::red()};
+    case DailyLogStatus::complete:
+        return {colors.surface, daily_log_palette::green()};
+    case DailyLogStatus::inProgress:
+    case DailyLogStatus::notStarted:
+        break;
+    }
+    return {colors.surface, colors.border};
 }
 
 QColor DailyLogChildTile::statusColor() const
@@ -215,6 +258,7 @@ QFont DailyLogChildTile::pillFont() const
 
 void DailyLogChildTile::measure()
 {
+    measuredFont_ = font();
     const QString name = child_ ? child_->fullName() : QString();
     nameSize_ = QFontMetrics(nameFont()).boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, name).size();
     subtitleHeight_ = QFontMetrics(subtitleFont()).height();
@@ -259,12 +303,19 @@ DailyLogChildTile::Parts DailyLogChildTile::parts() const
             mirrored(parts.pill)};
 }
 
+QRect DailyLogChildTile::statusDotRect() const
+{
+    // Over the avatar's bottom right corner, either way round.
+    return QRect(parts().avatar.topLeft() + QPoint(kAvatarBox - kDot - 4, kAvatarBox - kDot - 4),
+                 QSize(kDot + 4, kDot + 4));
+}
+
 void DailyLogChildTile::placeAvatar()
 {
-    // The avatar and its dot keep their places in the box either way round.
-    const QPoint box = parts().avatar.topLeft();
-    avatar_->setGeometry(QRect(box, QSize(kAvatarRadius * 2, kAvatarRadius * 2)));
-    dot_->move(box + QPoint(kAvatarBox - kDot - 4, kAvatarBox - kDot - 4));
+    if (!avatar_)
+        return;
+    avatar_->setGeometry(QRect(parts().avatar.topLeft(), QSize(kAvatarRadius * 2, kAvatarRadius * 2)));
+    dot_->setGeometry(statusDotRect());
     dot_->raise();
 }
 
@@ -272,12 +323,18 @@ void DailyLogChildTile::restyle()
 {
     if (!child_)
         return;
-    // The card's and the dot's colours come from the list's style sheet, chosen by status.
-    const QString status = dailyLogStatusKey(status_);
-    setStyleState(this, "status", status);
-    setStyleState(dot_, "status", status);
     const bool absent = status_ == DailyLogStatus::absent;
-    static_cast<QGraphicsOpacityEffect *>(avatar_->graphicsEffect())->setOpacity(absent ? 0.4 : 1.0);
+    if (avatar_) {
+        dot_->update();
+        // Faded when absent; an effect at full opacity would only cost a detour in every paint.
+        if (absent && !avatar_->graphicsEffect()) {
+            auto *fade = new QGraphicsOpacityEffect(avatar_);
+            fade->setOpacity(0.4);
+            avatar_->setGraphicsEffect(fade);
+        } else if (!absent && avatar_->graphicsEffect()) {
+            avatar_->setGraphicsEffect(nullptr);
+        }
+    }
     subtitleText_ = dailyLogSubtitle(this, *child_, log_);
     statusText_ = dailyLogStatusLabel(this, status_);
     QString description = statusText_ + QStringLiteral(", ") + subtitleText_;
@@ -297,6 +354,36 @@ void DailyLogChildTile::paintEvent(QPaintEvent *event)
     const Parts at = parts();
     const auto colors = themeColors(this);
     QPainter p(this);
+    const Card looks = card();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(looks.border, 1));
+    p.setBrush(looks.background);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 15.5, 15.5);
+    p.restore();
+    if (!avatar_) {
+        const QPoint box = at.avatar.topLeft();
+        if (status_ == DailyLogStatus::absent) {
+            // Faded as a whole, as the avatar widget's opacity effect fades it.
+            const qreal ratio = devicePixelRatioF();
+            QImage face(QSize(kAvatarRadius * 2, kAvatarRadius * 2) * ratio, QImage::Format_ARGB32_Premultiplied);
+            face.setDevicePixelRatio(ratio);
+            face.fill(Qt::transparent);
+            QPainter faded(&face);
+            ZumbelAvatar::paintPlaceholder(faded, kAvatarRadius, child_->initials());
+            faded.end();
+            p.save();
+            p.setOpacity(0.4);
+            p.drawImage(box, face);
+            p.restore();
+        } else {
+            p.save();
+            p.translate(box);
+            ZumbelAvatar::paintPlaceholder(p, kAvatarRadius, child_->initials());
+            p.restore();
+        }
+        paintDot(p, QRectF(statusDotRect()), statusColor(), looks.background);
+    }
     // Each text as a label would draw it: aligned by its own direction.
     const auto text = [&](const QRect &r, const QFont &font, const QColor &color, const QString &line) {
         const Qt::LayoutDirection direction = line.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
@@ -309,8 +396,7 @@ void DailyLogChildTile::paintEvent(QPaintEvent *event)
     const bool absent = status_ == DailyLogStatus::absent;
     text(at.name, nameFont(), absent ? colors.textSecondary : colors.textPrimary, child_->fullName());
     const QFont subtitle = subtitleFont();
-    text(at.subtitle, subtitle, colors.textSecondary,
-         QFontMetrics(subtitle).elidedText(subtitleText_, Qt::ElideRight, at.subtitle.width()));
+    text(at.subtitle, subtitle, colors.textSecondary, elided(subtitle, subtitleText_, at.subtitle.width()));
     if (showsAllergyBadge()) {
         // A round red badge with a white warning sign.
         QPainterPath round;
@@ -370,9 +456,15 @@ void DailyLogChildTile::changeEvent(QEvent *event)
         updateGeometry();
         break;
     case QEvent::FontChange:
+        // Styling sets the font again, mostly unchanged.
+        if (font() != measuredFont_) {
+            measure();
+            updateGeometry();
+        }
+        update();
+        break;
     case QEvent::LayoutDirectionChange:
     case QEvent::ContentsRectChange:
-        measure();
         updateGeometry();
         placeAvatar();
         update();

@@ -29,22 +29,17 @@ DailyLogStatus dailyLogStatus(const std::optional<DailyLog> &log);
 bool isLogComplete(const DailyLog &log);
 QColor dailyLogStatusColor(DailyLogStatus status, const QColor &hint);
 QString dailyLogStatusLabel(const QWidget *widget, DailyLogStatus status);
-// The status as the list's style sheet selects it: `[status="absent"]`.
-QString dailyLogStatusKey(DailyLogStatus status);
 // The absence reason, the arrival mood, "Present" or the child's age.
 QString dailyLogSubtitle(const QWidget *widget, const Child &child, const std::optional<DailyLog> &log);
 
-// The avatar and its status dot are widgets; the rest is painted, so a class
-// of tiles is built and styled quickly. Screen readers get the painted texts
-// from the tile's accessible name and description.
+// The tile is painted, the card, the initials and the status dot included;
+// only a child's picture is a widget (with the dot above it), so a class of
+// tiles is built and styled quickly. Screen readers
+// get the painted texts from the tile's accessible name and description.
 class DailyLogChildTile : public QFrame {
     Q_OBJECT
 public:
     explicit DailyLogChildTile(QWidget *parent = nullptr);
-
-    // The tiles' look for the sheet of the widget that holds them: one sheet
-    // for a list of tiles costs far less than sheets on each tile's parts.
-    static QString styleSheet(const ZumbelAdaptiveColors &colors);
 
     void setChild(const Child &child, const std::optional<DailyLog> &log);
     DailyLogStatus status() const { return status_; }
@@ -56,6 +51,8 @@ public:
     bool showsAllergyBadge() const { return child_ && child_->hasAllergyAlert(); }
     // The name is struck through when the child is absent.
     QFont nameFont() const;
+    // Where the status dot shows.
+    QRect statusDotRect() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -74,6 +71,10 @@ private:
     struct Parts {
         QRect avatar, name, badge, subtitle, pill;
     };
+    struct Card {
+        QColor background, border;
+    };
+    Card card() const;
     // Where each part goes at the tile's size, mirrored right to left.
     Parts parts() const;
     QFont subtitleFont() const;
@@ -81,6 +82,7 @@ private:
     void restyle();
     // The texts' sizes, again whenever a text or a font changes.
     void measure();
+    void showPicture();
     void placeAvatar();
 
     std::optional<Child> child_;
@@ -91,9 +93,11 @@ private:
     QSize nameSize_;
     QSize pillSize_;
     int subtitleHeight_ = 0;
+    QFont measuredFont_;
     QPixmap allergyIcon_;
-    ZumbelAvatar *avatar_;
-    QLabel *dot_;
+    // Made for a child with a picture.
+    ZumbelAvatar *avatar_ = nullptr;
+    QWidget *dot_ = nullptr;
 };
 
 } // namespace zumbel

@@ -44,7 +44,13 @@ DailyLogList::DailyLogList(ProviderContainer &container, QWidget *parent) : QWid
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
 
-    markAll_ = new QWidget(content);
+    // The two bars under one sheet of their own, away from the tiles.
+    auto *bars = new QWidget(content);
+    bars->setObjectName(QStringLiteral("dailyLogBars"));
+    auto *barsColumn = new QVBoxLayout(bars);
+    barsColumn->setContentsMargins(0, 0, 0, 0);
+    barsColumn->setSpacing(0);
+    markAll_ = new QWidget(bars);
     markAll_->setObjectName(QStringLiteral("dailyLogMarkAllBar"));
     markAll_->setAttribute(Qt::WA_StyledBackground);
     auto *bar = new QHBoxLayout(markAll_);
@@ -61,9 +67,9 @@ DailyLogList::DailyLogList(ProviderContainer &container, QWidget *parent) : QWid
     bar->addWidget(groupIcon);
     bar->addWidget(markAllHint_, 1);
     bar->addWidget(allPresent_);
-    column->addWidget(markAll_);
+    barsColumn->addWidget(markAll_);
 
-    viewOnly_ = new QWidget(content);
+    viewOnly_ = new QWidget(bars);
     viewOnly_->setObjectName(QStringLiteral("dailyLogViewOnlyBanner"));
     viewOnly_->setAttribute(Qt::WA_StyledBackground);
     auto *banner = new QHBoxLayout(viewOnly_);
@@ -76,7 +82,8 @@ DailyLogList::DailyLogList(ProviderContainer &container, QWidget *parent) : QWid
     viewOnlyText_->setWordWrap(true);
     banner->addWidget(eye);
     banner->addWidget(viewOnlyText_, 1);
-    column->addWidget(viewOnly_);
+    barsColumn->addWidget(viewOnly_);
+    column->addWidget(bars);
 
     tiles_ = new KeyedColumn(10, content);
     column->addWidget(tiles_);
@@ -283,18 +290,16 @@ void DailyLogList::restyle()
     allPresent_->setIcon(KitIcons::icon(QStringLiteral("check"), 18, Qt::white));
     viewOnly_->findChild<QLabel *>(QStringLiteral("viewOnlyIcon"))
         ->setPixmap(KitIcons::pixmap(QStringLiteral("visibility"), 20, colors.textSecondary, devicePixelRatioF()));
-    // One sheet for the list and its tiles: a sheet per widget is parsed and
-    // applied on its own, most of the cost of building a class's list.
-    zumbel::restyle(
-        this,
+    // Not on the list: every tile under a sheet is matched against it.
+    const QString sheet =
         QStringLiteral("#dailyLogMarkAllBar { background: %1; border: 1px solid %2; border-radius: 14px; }\n"
                        "QLabel#dailyLogMarkAllHint, QLabel#dailyLogViewOnlyText { color: %3; font-size: 13px; }\n"
                        "QPushButton#dailyLogAllPresent { background: %4; color: white; border: none; "
                        "border-radius: 12px; padding: 8px 14px; font-weight: 700; }\n"
                        "#dailyLogViewOnlyBanner { background: %5; border-radius: 14px; }\n")
-                .arg(withOpacity(green, 0.12).name(QColor::HexArgb), withOpacity(green, 0.4).name(QColor::HexArgb),
-                     colors.textSecondary.name(), green.darker(125).name(), colors.inputFill.name()) +
-            DailyLogChildTile::styleSheet(colors));
+            .arg(withOpacity(green, 0.12).name(QColor::HexArgb), withOpacity(green, 0.4).name(QColor::HexArgb),
+                 colors.textSecondary.name(), green.darker(125).name(), colors.inputFill.name());
+    zumbel::restyle(markAll_->parentWidget(), sheet);
     viewOnlyText_->setText(texts->text(QStringLiteral("dailyLogViewOnlyBanner")));
 }
 

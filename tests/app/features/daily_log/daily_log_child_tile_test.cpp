@@ -2,20 +2,21 @@
 #include "app/features/daily_log/daily_log_list.h"
 #include "app/features/daily_log/daily_log_palette.h"
 #include "app/l10n/app_localizations.h"
+#include "shared/zumbel_avatar.h"
 #include "shared/zumbel_style_sheet.h"
 #include "shared/zumbel_theme.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <gtest/gtest.h>
 
 using namespace zumbel;
 
 namespace {
 
-Child childOf(QList<ChildAllergy> allergies = {})
+Child childOf(QList<ChildAllergy> allergies = {}, std::optional<QString> photo = std::nullopt)
 {
     Child::Fields f;
+    f.photoUrl = std::move(photo);
     f.id = QStringLiteral("c1");
     f.schoolId = QStringLiteral("school");
     f.firstName = QStringLiteral("Lerato");
@@ -123,8 +124,8 @@ TEST(DailyLogChildTile, AllergyBadgeOnlyForSevereOrAnaphylactic)
     }
 }
 
-// The tiles are coloured by their list's one style sheet, chosen by status: a
-// tile already shown follows a new status and a new theme.
+// A tile already shown follows a new status and a new theme, its dot too,
+// whether painted or a widget above the child's picture.
 TEST(DailyLogChildTile, ShownTileTakesTheColoursOfItsStatusAndTheme)
 {
     QWidget window;
@@ -158,26 +159,31 @@ TEST(DailyLogChildTile, ShownTileTakesTheColoursOfItsStatusAndTheme)
         {"no log, light again", false, std::nullopt, surface, [](const auto &c) { return c.border; },
          [](const auto &c) { return c.textHint; }},
     };
-    for (const Case &c : cases) {
-        const ZumbelThemeData theme = c.dark ? ZumbelTheme::dark() : ZumbelTheme::light();
-        // The screen draws its list again when the theme changes.
-        ZumbelStyleSheet::apply(&window, theme);
-        list->setData({.children = {childOf()},
-                       .logs = c.log ? QList<DailyLog>{logOf(*c.log)} : QList<DailyLog>(),
-                       .classId = QStringLiteral("class"),
-                       .date = QDateTime::currentDateTime(),
-                       .childId = std::nullopt,
-                       .isToday = true,
-                       .loaded = true});
-        QApplication::processEvents();
-        auto *tile = list->findChild<DailyLogChildTile *>(QStringLiteral("dailyLogTile_c1"));
-        ASSERT_NE(tile, nullptr);
-        const QImage card = tile->grab().toImage();
-        const QImage dot = tile->findChild<QLabel *>(QStringLiteral("tileStatusDot"))->grab().toImage();
-        const ZumbelAdaptiveColors &colors = theme.adaptive;
-        EXPECT_EQ(card.pixelColor(card.width() / 2, 4), c.card(colors)) << c.what;
-        EXPECT_EQ(card.pixelColor(0, card.height() / 2), c.border(colors)) << c.what;
-        EXPECT_EQ(dot.pixelColor(dot.width() / 2, dot.height() / 2), c.status(colors)) << c.what;
-        EXPECT_EQ(tile->statusColor(), c.status(colors)) << c.what;
+    // Nothing listens there: the picture stays empty, its widget is made all the same.
+    const QString picture = QStringLiteral("http://127.0.0.1:9/lerato.jpg");
+    for (const bool withPicture : {false, true}) {
+        for (const Case &c : cases) {
+            const ZumbelThemeData theme = c.dark ? ZumbelTheme::dark() : ZumbelTheme::light();
+            // The screen draws its list again when the theme changes.
+            ZumbelStyleSheet::apply(&window, theme);
+            list->setData({.children = {childOf({}, withPicture ? std::optional(picture) : std::nullopt)},
+                           .logs = c.log ? QList<DailyLog>{logOf(*c.log)} : QList<DailyLog>(),
+                           .classId = QStringLiteral("class"),
+                           .date = QDateTime::currentDateTime(),
+                           .childId = std::nullopt,
+                           .isToday = true,
+                           .loaded = true});
+            QApplication::processEvents();
+            auto *tile = list->findChild<DailyLogChildTile *>(QStringLiteral("dailyLogTile_c1"));
+            ASSERT_NE(tile, nullptr);
+            EXPECT_EQ(tile->findChild<ZumbelAvatar *>() != nullptr, withPicture) << c.what;
+            const QImage card = tile->grab().toImage();
+            const ZumbelAdaptiveColors &colors = theme.adaptive;
+            const QString what = QString::fromLatin1(c.what) + (withPicture ? " with a picture" : "");
+            EXPECT_EQ(card.pixelColor(card.width() / 2, 4), c.card(colors)) << what.toStdString();
+            EXPECT_EQ(card.pixelColor(0, card.height() / 2), c.border(colors)) << what.toStdString();
+            EXPECT_EQ(card.pixelColor(tile->statusDotRect().center()), c.status(colors)) << what.toStdString();
+            EXPECT_EQ(tile->statusColor(), c.status(colors)) << what.toStdString();
+        }
     }
 }

@@ -7,6 +7,8 @@
 #include "app/l10n/app_localizations_en.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/search_field.h"
+#include "shared/zumbel_style_sheet.h"
+#include "shared/zumbel_theme.h"
 
 #include <QApplication>
 #include <QJsonObject>
@@ -19,6 +21,17 @@ using namespace zumbel::platform::state;
 namespace {
 
 const QString kSchool = QStringLiteral("school-1");
+
+// Counts the paints of every widget.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 
 AppUser administrator()
 {
@@ -62,6 +75,8 @@ void SearchKeystrokeInASchoolOf300(benchmark::State &state)
         schoolClassesProvider.overrideWith([](Ref) -> QCoro::Task<QList<SchoolClass>> { co_return classes(); }),
     });
     ManageChildrenScreen screen(container);
+    // The window's theme: its style sheet styles every row.
+    ZumbelStyleSheet::apply(&screen, ZumbelTheme::light());
     screen.resize(1000, 800);
     screen.show();
     // The data arrives: every row is made once before measuring.
@@ -70,12 +85,18 @@ void SearchKeystrokeInASchoolOf300(benchmark::State &state)
     const QStringList typed = {QStringLiteral("a"), QStringLiteral("an"), QStringLiteral("ann"), QStringLiteral("an")};
     int step = 0;
     double ms = 0;
+    PaintCounter painted;
+    qApp->installEventFilter(&painted);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         screen.searchField()->setText(typed[step++ % typed.size()]);
-        QApplication::processEvents();
+        // Until the answer is drawn: the paint is posted after the layout.
+        const int before = painted.paints;
+        while (painted.paints == before)
+            QApplication::processEvents();
         ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
+    qApp->removeEventFilter(&painted);
     state.SetItemsProcessed(state.iterations());
     // Against the goal of a keystroke answered within one 60 Hz frame.
     state.counters["ours_ms"] = ms / double(state.iterations());

@@ -1,6 +1,5 @@
 #include "app/core/widgets/theme_colors.h"
 
-#include <QStyle>
 #include <QWidget>
 #include <stdexcept>
 
@@ -19,18 +18,6 @@ void restyle(QWidget *widget, const QString &styleSheet)
 {
     if (widget->styleSheet() != styleSheet)
         widget->setStyleSheet(styleSheet);
-}
-
-void setStyleState(QWidget *widget, const char *name, const QString &value)
-{
-    if (widget->property(name).toString() == value)
-        return;
-    widget->setProperty(name, value);
-    if (widget->testAttribute(Qt::WA_WState_Polished)) {
-        widget->style()->unpolish(widget);
-        widget->style()->polish(widget);
-        widget->update();
-    }
 }
 
 } // namespace zumbel

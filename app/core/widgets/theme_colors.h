@@ -13,9 +13,4 @@ ZumbelAdaptiveColors themeColors(const QWidget *widget);
 // not set the same sheet again, or the two would call each other for ever.
 void restyle(QWidget *widget, const QString &styleSheet);
 
-// A property an ancestor's style sheet selects on (`[status="absent"]`): many
-// widgets share one sheet instead of each parsing its own. A polished widget
-// is styled again when the value changes.
-void setStyleState(QWidget *widget, const char *name, const QString &value);
-
 } // namespace zumbel

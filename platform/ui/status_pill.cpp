@@ -2,11 +2,10 @@
 
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/repeated_text.h"
 
-#include <QList>
 #include <QPainter>
 #include <QPainterPath>
-#include <algorithm>
 
 namespace zumbel::platform::ui {
 
@@ -77,29 +76,11 @@ QFont StatusPill::pillFont(QFont font)
 
 QSize StatusPill::sizeFor(const QFont &font, const QString &text, bool withIcon)
 {
-    // A list of pills shows a handful of statuses: each text is shaped once.
-    struct Measured {
-        QString font;
-        QString text;
-        QSize size;
-    };
-    static QList<Measured> measured;
-    const QString key = font.key();
-    const auto known = std::find_if(measured.cbegin(), measured.cend(),
-                                    [&](const Measured &m) { return m.text == text && m.font == key; });
-    QSize size;
-    if (known != measured.cend()) {
-        size = known->size;
-    } else {
-        const QFontMetrics fm(font);
-        size = {fm.horizontalAdvance(text) + kPadH * 2, fm.height() + 8};
-        if (measured.size() >= 32)
-            measured.removeFirst();
-        measured.append({key, text, size});
-    }
+    // A list of pills shows a handful of statuses.
+    int w = repeatedTextWidth(font, text) + kPadH * 2;
     if (withIcon)
-        size.rwidth() += kIcon + 4;
-    return size;
+        w += kIcon + 4;
+    return {w, QFontMetrics(font).height() + 8};
 }
 
 void StatusPill::paint(QPainter &p, const QRect &rect, const QFont &font, const QString &text, const QString &iconName,

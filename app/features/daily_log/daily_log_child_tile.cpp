@@ -6,6 +6,7 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/repeated_text.h"
 #include "platform/ui/status_pill.h"
 #include "shared/zumbel_avatar.h"
 
@@ -15,7 +16,6 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QResizeEvent>
 #include <QStyle>
 #include <QToolTip>
@@ -51,28 +51,6 @@ QString iconOf(DailyLogStatus status)
         break;
     }
     return QStringLiteral("radio_button_unchecked");
-}
-
-// A class's subtitles repeat (moods, "Marked absent") at one width: each is
-// cut once.
-QString elided(const QFont &font, const QString &text, int width)
-{
-    struct Cut {
-        QString font;
-        QString text;
-        int width;
-        QString shown;
-    };
-    static QList<Cut> cuts;
-    const QString key = font.key();
-    for (const Cut &cut : std::as_const(cuts))
-        if (cut.width == width && cut.text == text && cut.font == key)
-            return cut.shown;
-    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
-    if (cuts.size() >= 64)
-        cuts.removeFirst();
-    cuts.append({key, text, width, shown});
-    return shown;
 }
 
 // The status colour ringed in the card's background.
@@ -396,20 +374,15 @@ void DailyLogChildTile::paintEvent(QPaintEvent *event)
     const bool absent = status_ == DailyLogStatus::absent;
     text(at.name, nameFont(), absent ? colors.textSecondary : colors.textPrimary, child_->fullName());
     const QFont subtitle = subtitleFont();
-    text(at.subtitle, subtitle, colors.textSecondary, elided(subtitle, subtitleText_, at.subtitle.width()));
+    text(at.subtitle, subtitle, colors.textSecondary,
+         platform::ui::repeatedTextElided(subtitle, subtitleText_, at.subtitle.width()));
     if (showsAllergyBadge()) {
         // A round red badge with a white warning sign.
-        QPainterPath round;
-        const QRectF badge(at.badge);
-        round.moveTo(badge.center().x(), badge.top());
-        round.arcTo(badge, 90, -90);
-        round.arcTo(badge, 0, -90);
-        round.arcTo(badge, 270, -90);
-        round.arcTo(badge, 180, -90);
-        round.closeSubpath();
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(round, daily_log_palette::red().darker(115));
+        p.setPen(Qt::NoPen);
+        p.setBrush(daily_log_palette::red().darker(115));
+        p.drawEllipse(QRectF(at.badge));
         p.restore();
         if (allergyIcon_.devicePixelRatio() != devicePixelRatioF() || allergyIcon_.isNull())
             allergyIcon_ = KitIcons::pixmap(QStringLiteral("warning"), 13, Qt::white, devicePixelRatioF());

@@ -10,16 +10,9 @@
 #include <QPixmap>
 #include <optional>
 
-class QLabel;
-
 namespace zumbel {
 
-struct ZumbelAdaptiveColors;
 class ZumbelAvatar;
-
-namespace platform::ui {
-class StatusPill;
-}
 
 enum class DailyLogStatus { absent, complete, inProgress, notStarted };
 
@@ -34,8 +27,8 @@ QString dailyLogSubtitle(const QWidget *widget, const Child &child, const std::o
 
 // The tile is painted, the card, the initials and the status dot included;
 // only a child's picture is a widget (with the dot above it), so a class of
-// tiles is built and styled quickly. Screen readers
-// get the painted texts from the tile's accessible name and description.
+// tiles is built and styled quickly. Screen readers get the painted texts
+// from the tile's accessible name and description.
 class DailyLogChildTile : public QFrame {
     Q_OBJECT
 public:

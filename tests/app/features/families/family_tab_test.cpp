@@ -79,7 +79,9 @@ TEST(FamilyTab, DrawsTheFamilyTree)
             EXPECT_TRUE(f.visible("familyTabChild_" + sibling));
             EXPECT_FALSE(f.get("familyTabChild_" + sibling)->property("marked").toBool());
         }
-        EXPECT_TRUE(waitUntil([&] { return f.visible("familyTabConnector") == (c.parents > 0); }));
+        // The parents arrive on their own read: wait for either answer, then check which.
+        ASSERT_TRUE(waitUntil([&] { return f.visible("familyTabConnector") || f.visible("familyTabNoParents"); }));
+        EXPECT_EQ(f.visible("familyTabConnector"), c.parents > 0);
         EXPECT_EQ(f.visible("familyTabNoParents"), c.parents == 0);
         if (c.parents > 0) {
             EXPECT_NE(f.get("familyTabParent_" + linked)->findChild<QLabel *>("familyTabAppLinked"), nullptr);

@@ -89,6 +89,13 @@ FeeAssignmentStatus FeeAssignmentWithDetails::shownStatus(const QDateTime &now) 
     return isOverdue(now) ? FeeAssignmentStatus::overdue : f_.status;
 }
 
+bool FeeAssignmentWithDetails::listedUnder(FeeAssignmentStatus status, const QDateTime &now) const
+{
+    if (status == FeeAssignmentStatus::partial && f_.status == FeeAssignmentStatus::partial)
+        return true;
+    return shownStatus(now) == status;
+}
+
 int FeeAssignmentWithDetails::daysOverdue() const
 {
     return daysOverdue(QDateTime::currentDateTime());

@@ -59,6 +59,10 @@ public:
     // The status a screen shows: overdue by the rule above, else as stored.
     FeeAssignmentStatus shownStatus(const QDateTime &now) const;
     FeeAssignmentStatus shownStatus() const { return shownStatus(QDateTime::currentDateTime()); }
+    // Whether a list filtered by status shows the line: the lines whose
+    // shown status it is, and under partial also the part-paid ones past
+    // their due date (shown as overdue).
+    bool listedUnder(FeeAssignmentStatus status, const QDateTime &now) const;
 
     // Whole 24-hour periods since the due date; 0 before it.
     int daysOverdue() const;

@@ -39,6 +39,11 @@ public:
     bool applySiblingDiscount() const { return f_.applySiblingDiscount; }
     bool isActive() const { return f_.isActive; }
 
+    // A class's own active tuition template bills that class's children in
+    // place of the all-classes tuition template.
+    bool isAllClassesTuition() const { return f_.category == FeeCategory::tuition && !f_.classId; }
+    bool replacesAllClassesTuition() const { return f_.isActive && f_.category == FeeCategory::tuition && f_.classId; }
+
 private:
     Fields f_;
 };

@@ -13,6 +13,7 @@
 #include "shared/rand_format.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 
 namespace zumbel {
@@ -172,13 +173,18 @@ double siblingDiscount(const QList<SiblingDiscountRule> &rules, int position)
     return discount;
 }
 
+// ownTuition: the classes whose own tuition template bills their children
+// instead of an all-classes one.
 QJsonArray templateLines(const FeeTemplate &feeTemplate, const QString &feeId, const QList<BilledChild> &children,
-                         const QList<SiblingDiscountRule> &rules)
+                         const QList<SiblingDiscountRule> &rules, const QSet<QString> &ownTuition)
 {
     const bool discounted = feeTemplate.applySiblingDiscount() && !rules.isEmpty();
+    const bool replaced = feeTemplate.isAllClassesTuition();
     QJsonArray lines;
     for (const BilledChild &child : children) {
         if (feeTemplate.classId() && child.classId != feeTemplate.classId())
+            continue;
+        if (replaced && child.classId && ownTuition.contains(*child.classId))
             continue;
         const double discountPct = discounted ? siblingDiscount(rules, child.position) : 0.0;
         const double base = feeTemplate.baseAmount();
@@ -196,8 +202,8 @@ QJsonArray templateLines(const FeeTemplate &feeTemplate, const QString &feeId, c
     return lines;
 }
 
-// The lines whose shown status is status (all lines for none): a filter
-// by status lists what its badge shows, overdue by the one rule.
+// The lines a filter by status lists (all lines for none): what their badge
+// shows, overdue by the one rule, and part-paid lines under partial too.
 QList<FeeAssignmentWithDetails> shownAs(QList<FeeAssignmentWithDetails> lines,
                                         std::optional<FeeAssignmentStatus> status)
 {
@@ -206,7 +212,7 @@ QList<FeeAssignmentWithDetails> shownAs(QList<FeeAssignmentWithDetails> lines,
     const QDateTime now = QDateTime::currentDateTime();
     QList<FeeAssignmentWithDetails> kept;
     for (FeeAssignmentWithDetails &line : lines)
-        if (line.shownStatus(now) == *status)
+        if (line.listedUnder(*status, now))
             kept.append(std::move(line));
     return kept;
 }
@@ -538,11 +544,13 @@ QCoro::Task<int> BillingRepository::generateInvoices(QDate billingMonth, QDate d
                                       .eq(QStringLiteral("is_active"), true));
     const QJsonArray childRows = co_await std::move(childrenRead);
     // Without the rules every family would pay full price, and the month's
-    // fees, once written, are never generated again: stop before writing.
+    // lines, once written, are never generated again: stop before writing.
     auto rulesRead = readSiblingDiscountRules(schoolId);
     const QList<SiblingDiscountRule> rules = co_await std::move(rulesRead);
     const QList<BilledChild> children = rankChildren(childRows);
 
+    auto ownTuitionRead = classesWithOwnTuition(schoolId, templates);
+    const QSet<QString> ownTuition = co_await std::move(ownTuitionRead);
     const QDate periodStart(billingMonth.year(), billingMonth.month(), 1);
     const QDate periodEnd = periodStart.addMonths(1).addDays(-1);
     const QString label = periodLabel(billingMonth);
@@ -555,29 +563,61 @@ QCoro::Task<int> BillingRepository::generateInvoices(QDate billingMonth, QDate d
                                       .eq(QStringLiteral("billing_period_start"), formatDate(periodStart))
                                       .limit(1));
         const QJsonArray earlier = co_await std::move(existing);
-        if (!earlier.isEmpty())
-            continue;
+        QString feeId;
+        bool ownFee = false;
+        if (!earlier.isEmpty()) {
+            // A fee without lines (its answer lost, or its lines refused and
+            // the fee not removed) bills the month under that fee; the
+            // (fee, child) key keeps the lines single.
+            feeId = JsonReader(earlier.first().toObject(), kFees).string(QStringLiteral("id"));
+            auto linesRead = fetchRows(
+                client_->from(kAssignments).select(QStringLiteral("id")).eq(QStringLiteral("fee_id"), feeId).limit(1));
+            const QJsonArray billed = co_await std::move(linesRead);
+            if (!billed.isEmpty())
+                continue;
+        } else {
+            feeId = platform::core::newUuidV4();
+            const QJsonObject fee{{QStringLiteral("id"), feeId},
+                                  {QStringLiteral("school_id"), schoolId},
+                                  {QStringLiteral("template_id"), feeTemplate.id()},
+                                  {QStringLiteral("name"), feeTemplate.name() + QStringLiteral(" — ") + label},
+                                  {QStringLiteral("due_date"), formatDate(dueDate)},
+                                  {QStringLiteral("billing_period_start"), formatDate(periodStart)},
+                                  {QStringLiteral("billing_period_end"), formatDate(periodEnd)},
+                                  {QStringLiteral("created_by"), textOrNull(signedInUserId())}};
+            auto insert = insertFee(fee);
+            if (!co_await std::move(insert))
+                continue;
+            ownFee = true;
+        }
 
-        const QString feeId = platform::core::newUuidV4();
-        const QJsonObject fee{{QStringLiteral("id"), feeId},
-                              {QStringLiteral("school_id"), schoolId},
-                              {QStringLiteral("template_id"), feeTemplate.id()},
-                              {QStringLiteral("name"), feeTemplate.name() + QStringLiteral(" — ") + label},
-                              {QStringLiteral("due_date"), formatDate(dueDate)},
-                              {QStringLiteral("billing_period_start"), formatDate(periodStart)},
-                              {QStringLiteral("billing_period_end"), formatDate(periodEnd)},
-                              {QStringLiteral("created_by"), textOrNull(signedInUserId())}};
-        auto insert = insertFee(fee);
-        if (!co_await std::move(insert))
-            continue;
-
-        const QJsonArray lines = templateLines(feeTemplate, feeId, children, rules);
+        const QJsonArray lines = templateLines(feeTemplate, feeId, children, rules, ownTuition);
         if (lines.isEmpty())
             continue;
-        auto linesInsert = insertLines(feeId, lines);
+        auto linesInsert = insertLines(feeId, lines, ownFee);
         count += co_await std::move(linesInsert);
     }
     co_return count;
+}
+
+QCoro::Task<QSet<QString>> BillingRepository::classesWithOwnTuition(QString schoolId, QList<FeeTemplate> templates)
+{
+    QSet<QString> classes;
+    const bool needed = std::any_of(templates.cbegin(), templates.cend(),
+                                    [](const FeeTemplate &t) { return t.isAllClassesTuition(); });
+    if (!needed)
+        co_return classes;
+    auto read = fetchRows(client_->from(QStringLiteral("fee_templates"))
+                              .select(QStringLiteral("class_id"))
+                              .eq(QStringLiteral("school_id"), schoolId)
+                              .eq(QStringLiteral("is_active"), true)
+                              .eq(QStringLiteral("category"), wireString(FeeCategory::tuition)));
+    const QJsonArray rows = co_await std::move(read);
+    for (const QJsonValue &row : rows)
+        if (const auto classId =
+                JsonReader(row.toObject(), QStringLiteral("fee_templates")).optString(QStringLiteral("class_id")))
+            classes.insert(*classId);
+    co_return classes;
 }
 
 QCoro::Task<bool> BillingRepository::insertFee(QJsonObject fee)
@@ -608,7 +648,7 @@ QCoro::Task<bool> BillingRepository::insertFee(QJsonObject fee)
     co_return ours;
 }
 
-QCoro::Task<int> BillingRepository::insertLines(QString feeId, QJsonArray lines)
+QCoro::Task<int> BillingRepository::insertLines(QString feeId, QJsonArray lines, bool ownFee)
 {
     std::exception_ptr failure;
     try {
@@ -619,12 +659,20 @@ QCoro::Task<int> BillingRepository::insertLines(QString feeId, QJsonArray lines)
         failure = std::current_exception();
     }
     if (isDuplicateId(failure, kAssignments) || isDuplicateKey(failure, kLineChildKey)) {
-        // The lines were stored by this request sent before: count what is there.
+        // Stored by this request sent before, or by another run billing the
+        // same fee: count the lines under this run's ids.
+        QSet<QString> ours;
+        for (const QJsonValue &line : std::as_const(lines))
+            ours.insert(line.toObject().value(QStringLiteral("id")).toString());
         auto stored = fetchRows(
             client_->from(kAssignments).select(QStringLiteral("id")).eq(QStringLiteral("fee_id"), feeId));
         const QJsonArray rows = co_await std::move(stored);
-        co_return int(rows.size());
+        co_return int(std::count_if(rows.begin(), rows.end(), [&ours](const QJsonValue &row) {
+            return ours.contains(row.toObject().value(QStringLiteral("id")).toString());
+        }));
     }
+    if (!ownFee)
+        std::rethrow_exception(failure);
     try {
         auto remove = client_->from(kFees).remove().eq(QStringLiteral("id"), feeId).execute();
         co_await std::move(remove);

@@ -24,6 +24,7 @@
 #include <QCoroTask>
 #include <QDate>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -88,13 +89,15 @@ public:
 
     // ---- Invoices and payments --------------------------------------------
     // Bills every listed template once for the month of billingMonth; a
-    // template already billed for that month is skipped. Answers the number of
-    // invoice lines created.
+    // template whose fee for that month has lines is skipped, one whose fee
+    // has none is billed under that fee. An all-classes tuition template
+    // leaves out the children of classes with an active tuition template of
+    // their own. Answers the number of invoice lines created.
     QCoro::Task<int> generateInvoices(QDate billingMonth, QDate dueDate, QString schoolId,
                                       QList<FeeTemplate> templates);
     // Newest first, at most 500; status none gives every status. A status
-    // lists the lines that show it: overdue ones (by the one rule) only under
-    // overdue.
+    // lists the lines that show it: overdue ones (by the one rule) under
+    // overdue, and only there unless part-paid, which partial lists too.
     QCoro::Task<QList<FeeAssignmentWithDetails>>
     getFeeAssignments(QString schoolId, std::optional<FeeAssignmentStatus> status = std::nullopt);
     // Lines of the family's children that are not cancelled, newest first, at most 200.
@@ -131,10 +134,13 @@ private:
                                                                          std::optional<FeeAssignmentStatus> status);
     QCoro::Task<QList<FeeAssignmentWithDetails>> getAssignmentsForFamilyOnline(QString familyId);
     QCoro::Task<QList<FeeAssignmentWithDetails>> getOverdueAssignmentsOnline(QString schoolId);
-    // Inserts the template's lines; a failure removes the template's new fee
-    // row before it is passed on, so the next run bills the template in full.
-    // Lines already stored by this request sent before count as inserted.
-    QCoro::Task<int> insertLines(QString feeId, QJsonArray lines);
+    // Inserts the template's lines; a failure removes the fee row made by
+    // this run (ownFee) before it is passed on. Lines already stored under
+    // these lines' ids (this request sent before) count as inserted.
+    QCoro::Task<int> insertLines(QString feeId, QJsonArray lines, bool ownFee);
+    // The classes with an active tuition template of their own; read only
+    // when an all-classes tuition template is to be billed.
+    QCoro::Task<QSet<QString>> classesWithOwnTuition(QString schoolId, QList<FeeTemplate> templates);
     // Stores the month's fee row; false when another run billed the month.
     QCoro::Task<bool> insertFee(QJsonObject fee);
     std::optional<QString> signedInUserId() const;

@@ -110,7 +110,8 @@ void BillingPeriodCard::changeEvent(QEvent *event)
 
 TemplateCheckTile::TemplateCheckTile(QWidget *parent)
     : QAbstractButton(parent), check_(new platform::ui::TextLabel(this)), icon_(new platform::ui::TextLabel(this)),
-      name_(new platform::ui::TextLabel(this)), subtitle_(new platform::ui::TextLabel(this))
+      name_(new platform::ui::TextLabel(this)), subtitle_(new platform::ui::TextLabel(this)),
+      note_(new platform::ui::TextLabel(this))
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
@@ -119,6 +120,9 @@ TemplateCheckTile::TemplateCheckTile(QWidget *parent)
     name_->setObjectName(QStringLiteral("generateTemplateName"));
     subtitle_->setObjectName(QStringLiteral("generateTemplateSubtitle"));
     subtitle_->setWordWrap(true);
+    note_->setObjectName(QStringLiteral("generateTemplateNote"));
+    note_->setWordWrap(true);
+    note_->hide();
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(12);
@@ -129,12 +133,14 @@ TemplateCheckTile::TemplateCheckTile(QWidget *parent)
     texts->setSpacing(2);
     texts->addWidget(name_);
     texts->addWidget(subtitle_);
+    texts->addWidget(note_);
     row->addLayout(texts, 1);
     row->addWidget(check_);
     connect(this, &QAbstractButton::toggled, this, [this] { restyleTile(); });
 }
 
-void TemplateCheckTile::setTemplate(const FeeTemplate &feeTemplate, const AppLocalizations &texts)
+void TemplateCheckTile::setTemplate(const FeeTemplate &feeTemplate, const AppLocalizations &texts,
+                                    bool replacesAllClasses)
 {
     id_ = feeTemplate.id();
     recurring_ = feeTemplate.type() == FeeType::recurring;
@@ -145,6 +151,9 @@ void TemplateCheckTile::setTemplate(const FeeTemplate &feeTemplate, const AppLoc
     if (feeTemplate.applySiblingDiscount())
         subtitle += separator + texts.text(QStringLiteral("feeSiblingBadge"));
     subtitle_->setText(subtitle);
+    note_->setText(texts.format(QStringLiteral("genInvReplacesAllClasses"),
+                                {{QStringLiteral("class"), feeTemplate.className().value_or(QString())}}));
+    note_->setVisible(replacesAllClasses);
     restyleTile();
 }
 
@@ -163,6 +172,7 @@ void TemplateCheckTile::restyleTile()
                 .arg(platform::ui::withOpacity(accent, 0.15).name(QColor::HexArgb)));
     restyle(name_, QStringLiteral("color: %1; font-size: 15px; font-weight: 700;").arg(colors.textPrimary.name()));
     restyle(subtitle_, QStringLiteral("color: %1; font-size: 12px;").arg(colors.textSecondary.name()));
+    restyle(note_, QStringLiteral("color: %1; font-size: 12px; font-style: italic;").arg(colors.textSecondary.name()));
     update();
 }
 

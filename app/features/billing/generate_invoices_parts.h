@@ -47,13 +47,15 @@ private:
     QLabel *edit_;
 };
 
-// One fee template with a check mark; checked tiles are drawn in green.
+// One fee template with a check mark; checked tiles are drawn in green. A
+// class's tuition template that bills its children in place of the
+// all-classes one says so under its amount.
 class TemplateCheckTile : public QAbstractButton {
     Q_OBJECT
 public:
     explicit TemplateCheckTile(QWidget *parent);
 
-    void setTemplate(const FeeTemplate &feeTemplate, const AppLocalizations &texts);
+    void setTemplate(const FeeTemplate &feeTemplate, const AppLocalizations &texts, bool replacesAllClasses);
     const QString &templateId() const { return id_; }
     void restyleTile();
 
@@ -67,6 +69,7 @@ private:
     QLabel *icon_;
     QLabel *name_;
     QLabel *subtitle_;
+    QLabel *note_;
 };
 
 // A tinted strip with an icon and a text: information or success.

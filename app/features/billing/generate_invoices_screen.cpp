@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zumbel {
 
@@ -52,6 +53,14 @@ QVBoxLayout *tileColumn(QVBoxLayout *column)
     return tiles;
 }
 
+// Whether the template bills its class's children in place of an active
+// all-classes tuition template (generation leaves them out of that one).
+bool replacesAllClasses(const FeeTemplate &feeTemplate, const QList<FeeTemplate> &active)
+{
+    return feeTemplate.replacesAllClassesTuition() &&
+        std::any_of(active.cbegin(), active.cend(), [](const FeeTemplate &t) { return t.isAllClassesTuition(); });
+}
+
 // Identifies what the tiles show, so a rebuild happens only when it changes.
 QString tilesKey(const QList<FeeTemplate> &active)
 {
@@ -59,7 +68,7 @@ QString tilesKey(const QList<FeeTemplate> &active)
     for (const FeeTemplate &t : active)
         parts << t.id() << t.name() << QString::number(t.baseAmount(), 'f', 2) << t.className().value_or(QString())
               << QString::number(int(t.type())) << QString::number(int(t.category()))
-              << QString::number(int(t.applySiblingDiscount()));
+              << QString::number(int(t.applySiblingDiscount())) << QString::number(int(replacesAllClasses(t, active)));
     return parts.join(QChar(0x1F));
 }
 
@@ -307,7 +316,7 @@ void GenerateInvoicesScreen::renderTemplates(const QList<FeeTemplate> &active)
             QVBoxLayout *list = tuition ? tuitionList_ : extraList_;
             auto *tile = new TemplateCheckTile(list->parentWidget());
             tile->setObjectName(QStringLiteral("generateTemplate_") + feeTemplate.id());
-            tile->setTemplate(feeTemplate, *texts);
+            tile->setTemplate(feeTemplate, *texts, replacesAllClasses(feeTemplate, active));
             const QString id = feeTemplate.id();
             connect(tile, &QAbstractButton::clicked, this, [this, id](bool on) { toggleTemplate(id, on); });
             list->addWidget(tile);

@@ -17,6 +17,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/confirm_dialog.h"
+#include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/spinner.h"
@@ -213,13 +214,14 @@ void InvoiceDetailScreen::render()
     const bool manage = mayManage(heldUser(watcher_->watch(authNotifierProvider)));
     const FeeAssignmentStatus status = line.status();
     record_->setVisible(manage && status != FeeAssignmentStatus::paid && status != FeeAssignmentStatus::cancelled);
+    record_->setEnabled(!paying_.isBusy());
     cancel_->setVisible(manage && status == FeeAssignmentStatus::pending);
     record_->setText(t("invoiceRecordPayment"));
     record_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("payments"), 20, QColor(Qt::white)));
     restyle(record_,
             QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px; "
-                           "font-size: 15px; font-weight: 700; }")
-                .arg(kInvoiceGreen.name()));
+                           "font-size: 15px; font-weight: 700; } QPushButton:disabled { background: %2; }")
+                .arg(kInvoiceGreen.name(), platform::ui::withOpacity(kInvoiceGreen, 0.5).name(QColor::HexArgb)));
     cancel_->setText(t("invoiceCancel"));
     restyle(cancel_,
             QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 12px; "
@@ -278,17 +280,37 @@ void InvoiceDetailScreen::renderPayments(const AppLocalizations &texts)
 
 QCoro::Task<void> InvoiceDetailScreen::showRecordPaymentSheet()
 {
-    auto *host = platform::ui::WindowHost::of(this);
-    if (!host || !line_)
+    if (!line_ || !platform::ui::WindowHost::of(this))
+        co_return;
+    platform::ui::WidgetAction action(this, *container_, paying_);
+    if (!action.started())
         co_return;
     const FeeAssignmentWithDetails line = current();
     const QString lineId = line.id();
-    // What remains, so that pressing again after a settled line pays nothing twice.
-    const auto payments = container_->read(paymentsForAssignmentProvider(lineId));
-    const long long remaining = payments.hasValue()
-        ? BillingRepository::remainingCents(line.finalAmount(), payments.value())
-        : wholeCents(line.finalAmount());
-    auto opening = RecordPaymentSheet::open(container_, host, line, remaining,
+    const auto texts = container_->read(appLocalizationsProvider);
+    // What remains by the payments as stored now: one whose answer was lost,
+    // or one made elsewhere, is not offered again.
+    container_->invalidate(paymentsForAssignmentProvider(lineId));
+    std::exception_ptr failure;
+    QList<Payment> payments;
+    try {
+        auto reading = container_->future(paymentsForAssignmentProvider(lineId));
+        payments = co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    InvoiceDetailScreen *screen = action.widget();
+    platform::ui::WindowHost *host = screen ? platform::ui::WindowHost::of(screen) : nullptr;
+    if (!host)
+        co_return;
+    if (failure) {
+        showErrorBar(screen, *texts, failure);
+        co_return;
+    }
+    // The sheet is modal: nothing presses behind it.
+    action.finish();
+    auto opening = RecordPaymentSheet::open(action.container(), host, line,
+                                            BillingRepository::remainingCents(line.finalAmount(), payments),
                                             reloadsAfter(DataWrite::paymentRecorded));
     co_await std::move(opening);
 }

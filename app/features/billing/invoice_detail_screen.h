@@ -9,6 +9,7 @@
 #include "app/core/widgets/rendered_widget.h"
 #include "app/data/models/fee_assignment_with_details.h"
 #include "platform/state/state.h"
+#include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
 #include <optional>
@@ -31,6 +32,8 @@ public:
     InvoiceDetailScreen(platform::state::ProviderContainer &container, QString id,
                         std::optional<FeeAssignmentWithDetails> line, QWidget *parent = nullptr);
 
+    // Reads the line's payments first and offers what remains; the button
+    // waits meanwhile, and a failed read opens no sheet.
     QCoro::Task<void> showRecordPaymentSheet();
     QCoro::Task<void> cancelAssignment();
 
@@ -62,6 +65,8 @@ private:
     QWidget *payments_ = nullptr;
     QPushButton *record_ = nullptr;
     QPushButton *cancel_ = nullptr;
+    // Held from a press of "Record Payment" until its sheet opens.
+    platform::ui::ActionFlag paying_{[this](bool) { render(); }};
 };
 
 } // namespace zumbel

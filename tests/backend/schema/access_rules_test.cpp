@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zumbel::backend::schema_test {
@@ -438,6 +440,84 @@ TEST_F(AccessRules, AnonymousAndInactiveRowsGetNothing)
         {"nobody", "select 1 from public.children where id = '{k1a}'", Deny},
         {"nobody", "select 1 from public.schools where id = '{S1}'", Deny},
     });
+}
+
+TEST_F(AccessRules, ASignedInUsersNewLineStartsPending)
+{
+    check({
+        {"adm1",
+         "insert into public.fee_assignments (fee_id, child_id, base_amount, final_amount) "
+         "values ('{FE1}', '{k1b}', 100, 100)",
+         Allow},
+        {"adm1",
+         "insert into public.fee_assignments (fee_id, child_id, base_amount, final_amount, status) "
+         "values ('{FE1}', '{k1b}', 100, 100, 'pending')",
+         Allow},
+        {"adm1",
+         "insert into public.fee_assignments (fee_id, child_id, base_amount, final_amount, status) "
+         "values ('{FE1}', '{k1b}', 100, 100, 'paid')",
+         Deny},
+        {"adm1",
+         "insert into public.fee_assignments (fee_id, child_id, base_amount, final_amount, status) "
+         "values ('{FE1}', '{k1b}', 100, 100, 'partial')",
+         Deny},
+        {"sa1",
+         "insert into public.fee_assignments (fee_id, child_id, base_amount, final_amount, status) "
+         "values ('{FE1}', '{k1b}', 100, 100, 'cancelled')",
+         Deny},
+        {"sa1",
+         "insert into public.fee_assignments (fee_id, child_id, base_amount, final_amount, status) "
+         "values ('{FE1}', '{k1b}', 100, 100, 'overdue')",
+         Deny},
+    });
+    // The service role (imports, repairs) writes what it is given.
+    const PgResult service = m_session->asRequest(
+        "service_role", R"({"role":"service_role"})",
+        AccessFixture::expand(
+            "insert into public.fee_assignments (fee_id, child_id, base_amount, final_amount, status) "
+            "values ('{FE1}', '{k1b}', 100, 100, 'paid') returning status"));
+    ASSERT_TRUE(service.ok) << service.message;
+    EXPECT_EQ(service.text(), "paid");
+}
+
+// Two administrators, each deactivating the other in a transaction of its
+// own: the second waits for the first and is refused once it has committed.
+TEST_F(AccessRules, TwoAdministratorsRemovingEachOtherLeaveOne)
+{
+    // adm1 and head1 (made an administrator) are the school's only active ones.
+    execOk("update public.user_roles set role = 'admin' where id = '{r_head1}'");
+    execOk("update public.user_roles set is_active = false where id = '{r_sa1}'");
+    PgSession first = m_session->another();
+    PgSession second = m_session->another();
+    first.beginAs("authenticated", AccessFixture::claims("adm1"));
+    second.beginAs("authenticated", AccessFixture::claims("head1"));
+
+    const PgResult one = first.exec(
+        AccessFixture::expand("update public.user_roles set is_active = false where id = '{r_head1}'"));
+    ASSERT_TRUE(one.ok) << one.message;
+    EXPECT_EQ(one.affected, 1);
+    second.send(AccessFixture::expand("update public.user_roles set is_active = false where id = '{r_adm1}'"));
+    // The second update has run, or waits for a lock: either way it started
+    // before the first commits.
+    const auto waiting = [&] {
+        return m_session
+                   ->execOk("select count(*) from pg_stat_activity where pid = " + std::to_string(second.backendPid()) +
+                            " and wait_event_type = 'Lock'")
+                   .text() == "1";
+    };
+    for (int i = 0; i < 2000 && !second.finished() && !waiting(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(second.finished() || waiting());
+    first.execOk("commit");
+    const PgResult two = second.receive();
+    second.exec("commit");
+
+    EXPECT_FALSE(two.ok && two.affected == 1) << "both administrators deactivated";
+    EXPECT_EQ(two.sqlState, "42501") << two.message;
+    EXPECT_EQ(execOk("select count(*) from public.user_roles where school_id = '{S1}' and is_active "
+                     "and role in ('admin', 'super_admin')")
+                  .text(),
+              "1");
 }
 
 TEST_F(AccessRules, RemoteProceduresAreClosedToAnonymousCallers)

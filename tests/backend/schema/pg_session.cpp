@@ -44,15 +44,11 @@ PgSession::PgSession(PgSession &&other) noexcept : m_conn(other.m_conn)
     other.m_conn = nullptr;
 }
 
-PgResult PgSession::exec(const std::string &sql, const std::vector<Param> &params)
+namespace {
+
+// Takes over raw (null counts as a failure).
+PgResult toResult(PGresult *raw)
 {
-    std::vector<const char *> values;
-    values.reserve(params.size());
-    for (const Param &param : params)
-        values.push_back(param ? param->c_str() : nullptr);
-    PGresult *raw = params.empty() ? PQexec(m_conn, sql.c_str())
-                                   : PQexecParams(m_conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                                  values.data(), nullptr, nullptr, 0);
     PgResult result;
     const ExecStatusType status = PQresultStatus(raw);
     result.ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
@@ -74,6 +70,30 @@ PgResult PgSession::exec(const std::string &sql, const std::vector<Param> &param
     }
     PQclear(raw);
     return result;
+}
+
+std::string quoted(const char *value)
+{
+    std::string out = "'";
+    for (const char *c = value ? value : ""; *c; ++c) {
+        if (*c == '\\' || *c == '\'')
+            out += '\\';
+        out += *c;
+    }
+    return out + "'";
+}
+
+} // namespace
+
+PgResult PgSession::exec(const std::string &sql, const std::vector<Param> &params)
+{
+    std::vector<const char *> values;
+    values.reserve(params.size());
+    for (const Param &param : params)
+        values.push_back(param ? param->c_str() : nullptr);
+    return toResult(params.empty() ? PQexec(m_conn, sql.c_str())
+                                   : PQexecParams(m_conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                                  values.data(), nullptr, nullptr, 0));
 }
 
 PgResult PgSession::execOk(const std::string &sql, const std::vector<Param> &params)
@@ -104,6 +124,38 @@ PgResult PgSession::asRequest(const std::string &role, const std::string &claims
     PgResult result = exec(sql, params);
     rollback();
     return result;
+}
+
+PgSession PgSession::another() const
+{
+    return PgSession("host=" + quoted(PQhost(m_conn)) + " port=" + quoted(PQport(m_conn)) +
+                     " dbname=" + quoted(PQdb(m_conn)) + " user=" + quoted(PQuser(m_conn)));
+}
+
+void PgSession::send(const std::string &sql)
+{
+    if (!PQsendQuery(m_conn, sql.c_str()))
+        ADD_FAILURE() << "cannot send: " << PQerrorMessage(m_conn);
+}
+
+bool PgSession::finished()
+{
+    return !PQconsumeInput(m_conn) || !PQisBusy(m_conn);
+}
+
+PgResult PgSession::receive()
+{
+    PGresult *last = nullptr;
+    while (PGresult *next = PQgetResult(m_conn)) {
+        PQclear(last);
+        last = next;
+    }
+    return toResult(last);
+}
+
+int PgSession::backendPid() const
+{
+    return PQbackendPID(m_conn);
 }
 
 } // namespace zumbel::backend::schema_test

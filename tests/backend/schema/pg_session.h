@@ -46,6 +46,16 @@ public:
     PgResult asRequest(const std::string &role, const std::string &claimsJson, const std::string &sql,
                        const std::vector<Param> &params = {});
 
+    // A second connection to the same database, as the same user.
+    PgSession another() const;
+    // A statement sent without waiting for it: finished() tells when its
+    // answer is there, receive() waits for it.
+    void send(const std::string &sql);
+    bool finished();
+    PgResult receive();
+    // The server process of this connection, as pg_stat_activity names it.
+    int backendPid() const;
+
 private:
     PGconn *m_conn = nullptr;
 };

@@ -30,6 +30,7 @@ struct TemplateSpec {
     double base;
     const char *klass; // "" : every class
     bool discounted;
+    FeeCategory category = FeeCategory::tuition;
 };
 
 struct Line {
@@ -87,7 +88,7 @@ struct BillingSchool {
         if (*t.klass)
             classId = classes.value(t.klass);
         FeeTemplate created = runTask(repo->createFeeTemplate(school.schoolId, classId, t.label, t.base,
-                                                              FeeType::recurring, FeeCategory::tuition, t.discounted));
+                                                              FeeType::recurring, t.category, t.discounted));
         templates.insert_or_assign(QString::fromUtf8(t.label), created);
         return created;
     }
@@ -129,6 +130,24 @@ struct BillingSchool {
 
 const std::vector<BillingRepository::RankDiscount> kLadder{{1, 0.0}, {2, 10.0}, {3, 20.0}};
 
+// The school's session again, with the backend out of reach for the given
+// (method, table) requests.
+AppTestScope::Options unavailable(const BillingSchool &b, std::vector<std::pair<QByteArray, QString>> requests)
+{
+    auto transport = std::make_shared<RewritingTransport>();
+    transport->answer =
+        [requests = std::move(requests)](
+            const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+        for (const auto &[method, table] : requests)
+            if (RewritingTransport::isTable(request, method, table))
+                return RewritingTransport::jsonResponse(503, R"({"message":"unavailable"})");
+        return std::nullopt;
+    };
+    AppTestScope::Options options = b.scope.restartOptions();
+    options.transport = transport;
+    return options;
+}
+
 } // namespace
 
 TEST(BillingGeneration, SiblingPositionsDiscountsAndClassTemplates)
@@ -143,7 +162,9 @@ TEST(BillingGeneration, SiblingPositionsDiscountsAndClassTemplates)
         {"ladder of three ranks, families of one and four, children without a family",
          mixed,
          kLadder,
-         {{"Tuition", 2000, "", true}, {"Aftercare", 500, "Y", true}, {"Outing", 300, "", false}},
+         {{"Tuition", 2000, "", true},
+          {"Aftercare", 500, "Y", true, FeeCategory::extra},
+          {"Outing", 300, "", false, FeeCategory::onceOff}},
          {{"Tuition", "a1", 0, 2000},
           {"Tuition", "a2", 10, 1800},
           {"Tuition", "a3", 20, 1600},
@@ -173,6 +194,23 @@ TEST(BillingGeneration, SiblingPositionsDiscountsAndClassTemplates)
          {{2, 15.0}},
          {{"Tuition", 1234.5, "", true}},
          {{"Tuition", "p1", 0, 1234.5}, {"Tuition", "p2", 15, 1049.32}}},
+        {"a class's own tuition bills its children in place of the all-classes tuition; positions still count",
+         {{"a1", "A", "X", "2019-02-02"},
+          {"a2", "A", "Y", "2021-05-05"},
+          {"b1", "B", "Y", "2020-06-06"},
+          {"n1", "", "X", "2022-01-01"}},
+         kLadder,
+         {{"Tuition", 2000, "", true},
+          {"Toddler tuition", 1500, "Y", true},
+          {"Outing", 300, "", false, FeeCategory::extra}},
+         {{"Tuition", "a1", 0, 2000},
+          {"Tuition", "n1", 0, 2000},
+          {"Toddler tuition", "a2", 10, 1350},
+          {"Toddler tuition", "b1", 0, 1500},
+          {"Outing", "a1", 0, 300},
+          {"Outing", "a2", 0, 300},
+          {"Outing", "b1", 0, 300},
+          {"Outing", "n1", 0, 300}}},
         {"no rules: no discount even when the template asks for it",
          {{"q1", "Q", "X", "2019-01-01"}, {"q2", "Q", "X", "2020-01-01"}},
          {},
@@ -266,6 +304,25 @@ TEST(BillingGeneration, RunFailingAtATemplatesLinesRemovesItsFeeRow)
     EXPECT_EQ(b.lines().size(), 4);
 }
 
+// The lines are refused and, still offline, so is the removal of their fee:
+// the fee stays without lines, and the next run bills the month under it.
+TEST(BillingGeneration, AFeeLeftWithoutLinesByAFailedUndoIsBilledByTheNextRun)
+{
+    BillingSchool b;
+    b.add({{"c1", "F", "X", "2020-01-01"}, {"c2", "F", "X", "2021-01-01"}});
+    const FeeTemplate tuition = b.addTemplate({"Tuition", 1000, "", false});
+    AppTestScope cut(unavailable(b, {{"POST", QStringLiteral("fee_assignments")}, {"DELETE", QStringLiteral("fees")}}));
+    auto repo = cut.container().read(billingRepositoryProvider);
+    EXPECT_ANY_THROW(
+        runTask(repo->generateInvoices(QDate(2026, 6, 1), QDate(2026, 6, 7), b.school.schoolId, {tuition})));
+    ASSERT_EQ(b.fees().size(), 1);
+    EXPECT_TRUE(b.lines().empty());
+
+    EXPECT_EQ(runTask(b.repo->generateInvoices(QDate(2026, 6, 1), QDate(2026, 6, 7), b.school.schoolId, {tuition})), 2);
+    EXPECT_EQ(b.fees().size(), 1) << "billed under the fee left behind";
+    EXPECT_EQ(QStringList(b.lines().keys()), (QStringList{"Tuition/c1", "Tuition/c2"}));
+}
+
 // The sibling rules cannot be read: the run stops before writing anything,
 // so that a later run still bills the month with its discounts.
 TEST(BillingGeneration, AFailedReadOfTheRulesStopsTheRunBeforeAnyWrite)
@@ -275,16 +332,7 @@ TEST(BillingGeneration, AFailedReadOfTheRulesStopsTheRunBeforeAnyWrite)
     const FeeTemplate tuition = b.addTemplate({"Tuition", 1000, "", true});
     serviceInsert(QStringLiteral("sibling_discount_rules"),
                   QJsonObject{{"school_id", b.school.schoolId}, {"sibling_rank", 2}, {"discount_pct", 50}});
-    auto refusing = std::make_shared<RewritingTransport>();
-    refusing->answer =
-        [](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
-        if (RewritingTransport::isTable(request, "GET", QStringLiteral("sibling_discount_rules")))
-            return RewritingTransport::jsonResponse(503, R"({"message":"unavailable"})");
-        return std::nullopt;
-    };
-    AppTestScope::Options options = b.scope.restartOptions();
-    options.transport = refusing;
-    AppTestScope cut(options);
+    AppTestScope cut(unavailable(b, {{"GET", QStringLiteral("sibling_discount_rules")}}));
     auto repo = cut.container().read(billingRepositoryProvider);
     EXPECT_ANY_THROW(
         runTask(repo->generateInvoices(QDate(2026, 4, 1), QDate(2026, 4, 7), b.school.schoolId, {tuition})));

@@ -1,7 +1,9 @@
 // Money that holds whoever writes it: what each role may do to a line of
 // each status over REST, a month billed once by two runs at the same time, a
-// payment whose answer is lost recorded once, totals from rounded parts, one
-// overdue rule, and writes that change nothing reported as refused.
+// payment whose answer is lost recorded once, a month whose fee's answer is
+// lost billed by the next run, totals from rounded parts, one overdue rule,
+// the pills that list a line, and writes that change nothing reported as
+// refused.
 #include "app/data/models/line_amounts.h"
 #include "app/data/repositories/query_rows.h"
 #include "app/features/billing/billing_providers.h"
@@ -13,6 +15,8 @@
 #include "tests/reliability/fault_proxy.h"
 #include "tests/support/run_task.h"
 
+#include <QMap>
+#include <QSet>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -71,6 +75,14 @@ QString statusOf(const QString &line)
 int paymentsOf(const QString &line)
 {
     return int(serviceSelect(QStringLiteral("payments?select=id&fee_assignment_id=eq.") + line).size());
+}
+
+// A session whose requests go through proxy.
+AppTestScope::Options through(const reliability::FaultProxy &proxy)
+{
+    AppTestScope::Options options;
+    options.url = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(proxy.port()));
+    return options;
 }
 
 template<typename T>
@@ -225,9 +237,7 @@ TEST(BillingMoneyRules, TwoGenerationsOfOneMonthAtOnceBillItOnce)
 TEST(BillingMoneyRules, APaymentWhoseAnswerIsLostIsRecordedOnce)
 {
     reliability::FaultProxy proxy(quint16(QUrl(backend().apiUrl).port()));
-    AppTestScope::Options options;
-    options.url = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(proxy.port()));
-    Manager m(QStringLiteral("admin"), options);
+    Manager m(QStringLiteral("admin"), through(proxy));
     const QString sid = m.school.schoolId;
     const QString child = addChild(sid, m.school.classId, std::nullopt, QStringLiteral("Ava"), "2021-03-01");
     const QString line = lineOf(sid, child, 400, QStringLiteral("pending"));
@@ -245,6 +255,89 @@ TEST(BillingMoneyRules, APaymentWhoseAnswerIsLostIsRecordedOnce)
     EXPECT_EQ(proxy.takeTriggered(), reliability::FaultProxy::OneShot::Cut);
     EXPECT_EQ(paymentsOf(line), 1);
     EXPECT_EQ(statusOf(line), "paid");
+}
+
+TEST(BillingMoneyRules, AFeeWhoseAnswerIsLostIsBilledByTheNextRun)
+{
+    reliability::FaultProxy proxy(quint16(QUrl(backend().apiUrl).port()));
+    Manager m(QStringLiteral("super_admin"), through(proxy));
+    const QString sid = m.school.schoolId;
+    const QString family = addFamily(sid, QStringLiteral("Family"));
+    QStringList children;
+    for (const char *born : {"2019-01-01", "2021-01-01", "2023-01-01"})
+        children << addChild(sid, m.school.classId, family, QStringLiteral("Kid"), born);
+    serviceInsert(QStringLiteral("fee_templates"), {{"school_id", sid}, {"name", "Tuition"}, {"base_amount", 1000}});
+    const QList<FeeTemplate> templates = runTask(m.repo->getFeeTemplates(sid));
+    const auto generate = [&] {
+        return m.repo->generateInvoices(QDate(2026, 5, 1), QDate(2026, 5, 7), sid, templates);
+    };
+    const auto lines = [&] {
+        QStringList billed;
+        for (const QJsonValue &fee : serviceSelect(QStringLiteral("fees?select=id&school_id=eq.") + sid))
+            for (const QJsonValue &line :
+                 serviceSelect(QStringLiteral("fee_assignments?select=child_id&fee_id=eq.") + fee["id"].toString()))
+                billed << line["child_id"].toString();
+        std::sort(billed.begin(), billed.end());
+        return billed;
+    };
+
+    // The backend stores the fee, then the connection drops before its
+    // answer and stays down, so sending it again fails too: the run ends
+    // there, "Error" on the screen.
+    proxy.setKiller([&proxy] { proxy.setDown(true); });
+    proxy.arm(reliability::FaultProxy::OneShot::KillAfterApply);
+    EXPECT_FALSE(succeeds(generate()));
+    EXPECT_EQ(proxy.takeTriggered(), reliability::FaultProxy::OneShot::KillAfterApply);
+    proxy.setDown(false);
+    ASSERT_EQ(serviceSelect(QStringLiteral("fees?select=id&school_id=eq.") + sid).size(), 1);
+    EXPECT_TRUE(lines().isEmpty());
+
+    // Generate again: every child once, under the fee already stored, and counted.
+    EXPECT_EQ(runTask(generate()), 3);
+    std::sort(children.begin(), children.end());
+    EXPECT_EQ(lines(), children);
+    EXPECT_EQ(serviceSelect(QStringLiteral("fees?select=id&school_id=eq.") + sid).size(), 1);
+    EXPECT_EQ(runTask(generate()), 0) << "a billed month is billed once";
+    EXPECT_EQ(lines(), children);
+}
+
+// Stored status, due date and pill: whether the pill lists the line. A
+// part-paid line past its due date shows as overdue and is part-paid, so
+// both pills list it.
+TEST(BillingMoneyRules, WhichPillsListALine)
+{
+    Manager m;
+    const QString sid = m.school.schoolId;
+    const QString child = addChild(sid, m.school.classId, std::nullopt, QStringLiteral("Ava"), "2021-03-01");
+    const QDate today = QDate::currentDate();
+    struct Row {
+        const char *stored;
+        int dueInDays;
+        QList<FeeAssignmentStatus> pills; // the pills that list it
+    };
+    using S = FeeAssignmentStatus;
+    const Row rows[] = {
+        {"pending", 5, {S::pending}}, {"pending", -3, {S::overdue}},
+        {"partial", 5, {S::partial}}, {"partial", -2, {S::partial, S::overdue}},
+        {"paid", -4, {S::paid}},      {"overdue", 5, {S::overdue}},
+        {"cancelled", -1, {}},
+    };
+    QMap<QString, const Row *> byLine;
+    for (const Row &row : rows)
+        byLine.insert(lineOf(sid, child, 100, QString::fromLatin1(row.stored), today.addDays(row.dueInDays)), &row);
+    for (S pill : {S::pending, S::overdue, S::partial, S::paid}) {
+        QSet<QString> listed;
+        for (const FeeAssignmentWithDetails &line : runTask(m.repo->getFeeAssignments(sid, pill)))
+            listed.insert(line.id());
+        for (auto it = byLine.cbegin(); it != byLine.cend(); ++it) {
+            SCOPED_TRACE(QStringLiteral("%1, due in %2 days, pill %3")
+                             .arg(QString::fromLatin1(it.value()->stored))
+                             .arg(it.value()->dueInDays)
+                             .arg(wireString(pill))
+                             .toStdString());
+            EXPECT_EQ(listed.contains(it.key()), it.value()->pills.contains(pill));
+        }
+    }
 }
 
 TEST(BillingMoneyRules, OneOverdueRuleForListsFiltersAndFigures)
@@ -271,7 +364,8 @@ TEST(BillingMoneyRules, OneOverdueRuleForListsFiltersAndFigures)
     EXPECT_EQ(ids(runTask(m.repo->getOverdueAssignments(sid))), overdue);
     EXPECT_EQ(ids(runTask(m.repo->getFeeAssignments(sid, FeeAssignmentStatus::overdue))), overdue);
     EXPECT_EQ(ids(runTask(m.repo->getFeeAssignments(sid, FeeAssignmentStatus::pending))), QStringList{pendingAhead});
-    EXPECT_TRUE(runTask(m.repo->getFeeAssignments(sid, FeeAssignmentStatus::partial)).isEmpty());
+    EXPECT_EQ(ids(runTask(m.repo->getFeeAssignments(sid, FeeAssignmentStatus::partial))), QStringList{partialPast})
+        << "part-paid, and past its due date";
     const BillingSummary summary = runTask(m.repo->getBillingSummary(sid));
     EXPECT_EQ(summary.overdueCount(), 3);
     EXPECT_EQ(summary.pendingCount(), 1);

@@ -1,6 +1,7 @@
-// Monthly invoice generation against the stand-in: the ticked templates, the
-// due date from the settings, the month picker, confirming, the result and
-// its plural, and failures that keep the last result.
+// Monthly invoice generation against the stand-in: the ticked templates, a
+// class's tuition that replaces the all-classes one, the due date from the
+// settings, the month picker, confirming, the result and its plural, and
+// failures that keep the last result.
 #include "app/features/auth/auth_providers.h"
 #include "app/features/billing/billing_period.h"
 #include "app/features/billing/billing_providers.h"
@@ -163,6 +164,51 @@ TEST(GenerateInvoices, TuitionIsTickedWhenTheSelectionIsEmpty)
     EXPECT_TRUE(run.f.get<TemplateCheckTile>("generateTemplate_" + tuition)->isChecked());
     EXPECT_TRUE(run.button()->isEnabled());
     EXPECT_EQ(*run.counting.requests, 2); // the templates and the settings only
+}
+
+// A class's own tuition template bills that class's children instead of the
+// all-classes one, and its tile says so.
+TEST(GenerateInvoices, AClassTuitionSaysItReplacesAllClassesForItsClass)
+{
+    struct Row {
+        const char *language;
+        const char *allClasses; // category of the all-classes template, "" for none
+        const char *classCategory; // category of the class's own template
+        const char *note; // on the class's tile, "" for none; {class} the class's name
+    };
+    for (const Row &row : {
+             Row{"en", "tuition", "tuition", "replaces All classes for {class}"},
+             Row{"af", "tuition", "tuition", "vervang Alle klasse vir {class}"},
+             Row{"en", "", "tuition", ""},
+             Row{"en", "extra", "tuition", ""},
+             Row{"en", "tuition", "extra", ""},
+         }) {
+        SCOPED_TRACE(std::string(row.language) + " " + row.allClasses + " / " + row.classCategory);
+        GenerateRun run(QStringLiteral("admin"), QString::fromLatin1(row.language));
+        const QString schoolId = run.school.schoolId;
+        std::optional<QString> all;
+        if (*row.allClasses)
+            all = addTemplate(schoolId, "Tuition", 1500, row.allClasses);
+        const QString own = serviceInsert("fee_templates",
+                                          {{"school_id", schoolId},
+                                           {"class_id", run.school.classId},
+                                           {"name", "Class Tuition"},
+                                           {"base_amount", 900},
+                                           {"category", row.classCategory}})
+                                .value("id")
+                                .toString();
+        const QString className =
+            serviceSelect("classes?select=name&id=eq." + run.school.classId).at(0)["name"].toString();
+        run.open();
+        const auto note = [&](const QString &id) {
+            auto *label =
+                run.f.get<TemplateCheckTile>("generateTemplate_" + id)->findChild<QLabel *>("generateTemplateNote");
+            return label && label->isVisibleTo(run.screen()) ? label->text() : QString();
+        };
+        EXPECT_EQ(note(own), QString::fromUtf8(row.note).replace("{class}", className));
+        if (all)
+            EXPECT_EQ(note(*all), "") << "the all-classes tile says nothing";
+    }
 }
 
 TEST(GenerateInvoices, WithoutTuitionNothingIsTicked)

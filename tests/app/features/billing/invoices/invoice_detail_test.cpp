@@ -1,14 +1,17 @@
 // The invoice detail against the stand-in: what each role may do on each
 // status, the rows the record gives, payments settled to the cent with the
 // screen following the line's new status, paying over what remains, the
-// amount checks, cancelling, and the payments out of reach.
+// amount checks, cancelling, the payments out of reach, and the payment
+// sheet opened only with the payments read.
 #include "app/core/widgets/labeled_field.h"
 #include "app/features/billing/invoice_detail_screen.h"
 #include "app/features/billing/record_payment_sheet.h"
+#include "platform/backend/network_transport.h"
 #include "platform/ui/status_pill.h"
 #include "tests/app/features/billing/billing_rows.h"
 #include "tests/app/features/billing/invoices/invoice_fixture.h"
 
+#include <QCoroSignal>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -442,6 +445,102 @@ TEST(InvoiceDetail, PaymentsOutOfReachShowTheErrorInTheHistoryOnly)
     EXPECT_EQ(screen.findChild<QLabel *>(QStringLiteral("invoiceHeaderAmount"))->text(), "R400,00");
     EXPECT_EQ(screen.findChild<QLabel *>(QStringLiteral("invoiceFeeRowValue"))->text(), "Tuition");
     EXPECT_EQ(screen.findChild<QWidget *>(QStringLiteral("invoiceBalance")), nullptr);
+}
+
+namespace {
+
+// Sends everything on; while held, the answers of payment reads wait.
+class HeldPayments final : public platform::backend::HttpTransport {
+public:
+    QCoro::Task<platform::backend::HttpResponse> send(platform::backend::HttpRequest request) override
+    {
+        const bool payments = RewritingTransport::isTable(request, "GET", QStringLiteral("payments"));
+        auto sending = network_.send(std::move(request));
+        platform::backend::HttpResponse response = co_await std::move(sending);
+        while (payments && held_)
+            co_await qCoro(&gate_, &QObject::objectNameChanged);
+        co_return response;
+    }
+    void release()
+    {
+        held_ = false;
+        gate_.setObjectName(QStringLiteral("released"));
+    }
+
+private:
+    platform::backend::NetworkTransport network_{std::chrono::seconds(5)};
+    QObject gate_;
+    bool held_ = true;
+};
+
+// R1000 with R400 paid.
+QString partlyPaid(DetailFixture &f)
+{
+    const QString id = f.line(1000, "pending");
+    serviceInsert(QStringLiteral("payments"), {{"fee_assignment_id", id}, {"amount", 400}, {"method", "cash"}});
+    return id;
+}
+
+} // namespace
+
+// "Record Payment" offers what remains by the payments as stored when it is
+// pressed; without them no sheet opens, so R1000 is never offered again.
+TEST(InvoiceDetail, TheSheetOpensOnlyWithThePaymentsRead)
+{
+    {
+        // The read fails: said, and no sheet.
+        DetailFixture f(QStringLiteral("admin"), refusing("GET", QStringLiteral("payments")));
+        const QString id = partlyPaid(f);
+        f.openDetail(id);
+        f.click(QStringLiteral("invoiceRecordPayment"));
+        EXPECT_TRUE(f.waitForMessage(QStringLiteral("Error: ")));
+        EXPECT_EQ(f.top(), nullptr) << "no sheet";
+    }
+    {
+        // The read has not answered: the press waits for it, the button off meanwhile.
+        auto held = std::make_shared<HeldPayments>();
+        AppTestScope::Options options;
+        options.transport = held;
+        DetailFixture f(QStringLiteral("admin"), options);
+        const QString id = partlyPaid(f);
+        f.router->push(QStringLiteral("/billing/invoices/") + id, f.record(id));
+        ASSERT_TRUE(f.waitFor(QStringLiteral("/billing/invoices/") + id));
+        ASSERT_TRUE(waitUntil([&] { return f.visible(QStringLiteral("invoiceRecordPayment")); }));
+        f.click(QStringLiteral("invoiceRecordPayment"));
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(f.top(), nullptr) << "no sheet before the payments are read";
+        EXPECT_FALSE(f.get<QPushButton>(QStringLiteral("invoiceRecordPayment"))->isEnabled());
+        held->release();
+        ASSERT_TRUE(waitUntil([&] { return f.sheet() != nullptr && f.sheet()->isVisible(); }));
+        EXPECT_EQ(f.inModal<QLineEdit>(QStringLiteral("paymentAmount"))->text(), "600.00");
+        f.top()->dismiss();
+        EXPECT_TRUE(waitUntil([&] { return f.get<QPushButton>(QStringLiteral("invoiceRecordPayment"))->isEnabled(); }));
+    }
+    {
+        // A payment stored but its answer lost; the sheet closed and opened
+        // again: the payments are read again, and what remains is offered.
+        auto transport = std::make_shared<RewritingTransport>();
+        transport->rewrite = [](const platform::backend::HttpRequest &request,
+                                platform::backend::HttpResponse &response) {
+            if (RewritingTransport::isTable(request, "POST", QStringLiteral("payments")))
+                response = RewritingTransport::jsonResponse(503, R"({"message":"connection lost"})");
+        };
+        AppTestScope::Options options;
+        options.transport = transport;
+        DetailFixture f(QStringLiteral("admin"), options);
+        const QString id = partlyPaid(f);
+        f.openDetail(id);
+        f.openSheet();
+        EXPECT_EQ(f.inModal<QLineEdit>(QStringLiteral("paymentAmount"))->text(), "600.00");
+        EXPECT_EQ(f.submit(QStringLiteral("300")), "");
+        EXPECT_TRUE(f.waitForMessage(QStringLiteral("Error: ")));
+        ASSERT_EQ(f.storedPayments(id).size(), 2) << "stored all the same";
+        f.top()->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+        f.openSheet();
+        EXPECT_EQ(f.inModal<QLineEdit>(QStringLiteral("paymentAmount"))->text(), "300.00");
+    }
 }
 
 TEST(InvoiceDetail, WithoutARecordOnlyASpinnerAndNoRequest)

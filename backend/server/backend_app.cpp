@@ -19,7 +19,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
-#include <QTimeZone>
 #include <QWebSocket>
 #include <cstdio>
 #include <stdexcept>
@@ -102,15 +101,15 @@ void BackendApp::start()
     }
     admin.reset();
 
-    const QString zone = options_.timeZone.isEmpty() ? QString::fromUtf8(QTimeZone::systemTimeZoneId())
-                                                     : options_.timeZone;
+    const QString zone = options_.timeZone;
     ConnParams params = base;
     params.push_back({"user", "authenticator"});
     params.push_back({"password", secrets.authenticatorPassword});
     params.push_back({"application_name", "zumbel_backend"});
     auto connectAs = [params, zone]() {
         auto conn = PgConnection::open(params);
-        // The session zone decides how zone-less local times are read and written.
+        // The session zone decides how a time without an offset is read, and
+        // the offset instants are written with.
         conn->exec("select set_config('TimeZone', $1, false)", {PgParam::text(zone)});
         return conn;
     };

@@ -19,17 +19,18 @@ bool isValidPublishableKey(const QString &key)
 
 QString serverUsage()
 {
-    return QStringLiteral(
-        "usage: zumbel_backend --data-dir DIR [--port N] [--database-url URL] [--seed-demo]\n"
-        "                      [--publishable-key KEY] [--time-zone ZONE] [--jwt-expiry SECONDS]\n"
-        "                      [--realtime-timeout SECONDS] [--signed-url-expiry SECONDS]\n"
-        "                      [--workers N] [--sql-dir DIR] [--seed-dir DIR]\n"
-        "       zumbel_backend --help\n"
-        "\n"
-        "Without --database-url the server runs its own PostgreSQL cluster inside DIR.\n"
-        "--database-url takes an existing database as libpq does, e.g.\n"
-        "postgresql://USER:PASSWORD@HOST:PORT/DATABASE?sslmode=require or\n"
-        "\"host=HOST port=PORT user=USER dbname=DATABASE\"; stored photos and secrets stay in DIR.\n");
+    return QStringLiteral("usage: zumbel_backend --data-dir DIR [--port N] [--database-url URL] [--seed-demo]\n"
+                          "                      [--publishable-key KEY] [--time-zone ZONE] [--jwt-expiry SECONDS]\n"
+                          "                      [--realtime-timeout SECONDS] [--signed-url-expiry SECONDS]\n"
+                          "                      [--workers N] [--sql-dir DIR] [--seed-dir DIR]\n"
+                          "       zumbel_backend --help\n"
+                          "\n"
+                          "Without --database-url the server runs its own PostgreSQL cluster inside DIR.\n"
+                          "--database-url takes an existing database as libpq does, e.g.\n"
+                          "postgresql://USER:PASSWORD@HOST:PORT/DATABASE?sslmode=require or\n"
+                          "\"host=HOST port=PORT user=USER dbname=DATABASE\"; stored photos and secrets stay in DIR.\n"
+                          "--time-zone is the database sessions' zone (default UTC, as the hosted service's);\n"
+                          "give the school's zone to stand in for a database set to its own zone.\n");
 }
 
 std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QString *error)

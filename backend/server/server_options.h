@@ -15,7 +15,7 @@ struct ServerOptions {
     QString databaseUrl;
     bool seedDemo = false;
     QString publishableKey = QString::fromLatin1(kDefaultPublishableKey);
-    QString timeZone; // empty: the machine's local zone
+    QString timeZone = QStringLiteral("UTC"); // the sessions' zone, as the hosted service's
     int jwtExpirySeconds = 3600;
     int realtimeTimeoutSeconds = 60; // a realtime socket silent this long is closed
     int signedUrlSeconds = 900; // lifetime of a signed storage link

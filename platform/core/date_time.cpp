@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <cstdlib>
+
 namespace zumbel::platform::core {
 
 QString formatDate(const QDate &date)
@@ -23,9 +25,14 @@ QDate parseDate(const QString &text)
     return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
 }
 
-QString formatLocalInstant(const QDateTime &instant)
+QString formatInstant(const QDateTime &instant)
 {
-    return instant.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    const QDateTime local = instant.toLocalTime();
+    const int offset = local.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+        (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
+        QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString formatUtcInstant(const QDateTime &instant)
@@ -67,6 +74,12 @@ QDateTime parseInstant(const QString &text)
 {
     const QDateTime t = parseInstantAsWritten(text);
     return t.isValid() ? t.toLocalTime() : t;
+}
+
+QString withLocalOffset(const QString &text)
+{
+    const QDateTime t = parseInstantAsWritten(text);
+    return t.isValid() && t.timeSpec() == Qt::LocalTime ? formatInstant(t) : text;
 }
 
 } // namespace zumbel::platform::core

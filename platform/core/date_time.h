@@ -1,5 +1,5 @@
 // The system's date and instant texts: dates as "yyyy-MM-dd", instants sent in
-// local time without an offset (read times in UTC with "Z"), instants read from
+// local time with their offset (read times in UTC with "Z"), instants read from
 // the backend with or without an offset and up to six fraction digits.
 #pragma once
 
@@ -13,9 +13,10 @@ QString formatDate(const QDate &date);
 // Invalid QDate for anything but a real "yyyy-MM-dd" date.
 QDate parseDate(const QString &text);
 
-// "yyyy-MM-ddTHH:mm:ss.SSS" in local time. QDateTime keeps milliseconds only,
-// so the microsecond digits never appear.
-QString formatLocalInstant(const QDateTime &instant);
+// "yyyy-MM-ddTHH:mm:ss.SSS+hh:mm" in local time with the offset it has at that
+// instant, so the backend stores the same instant whatever its session's zone.
+// QDateTime keeps milliseconds only, so the microsecond digits never appear.
+QString formatInstant(const QDateTime &instant);
 // "yyyy-MM-ddTHH:mm:ss.SSSZ" in UTC.
 QString formatUtcInstant(const QDateTime &instant);
 
@@ -25,5 +26,9 @@ QString formatUtcInstant(const QDateTime &instant);
 QDateTime parseInstant(const QString &text);
 // The same, but kept in the zone the text names (local when it names none).
 QDateTime parseInstantAsWritten(const QString &text);
+
+// An instant text without an offset (as earlier versions sent them) given its
+// local offset; any other text unchanged.
+QString withLocalOffset(const QString &text);
 
 } // namespace zumbel::platform::core

@@ -1,7 +1,10 @@
 #include "app/core/sync/outbox_payload.h"
 
+#include "platform/core/date_time.h"
 #include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
+
+#include <QStringList>
 
 namespace zumbel {
 
@@ -32,6 +35,19 @@ std::optional<std::optional<QString>> outboxPayloadText(const QJsonObject &paylo
         return std::nullopt;
     const QJsonValue value = payload.value(key);
     return value.isString() ? std::optional<QString>(value.toString()) : std::optional<QString>();
+}
+
+QJsonObject withInstantOffsets(QJsonObject payload)
+{
+    static const QStringList instants{QStringLiteral("arrival_time"), QStringLiteral("entry_time"),
+                                      QStringLiteral("sleep_start"), QStringLiteral("sleep_end"),
+                                      QStringLiteral("occurred_at")};
+    for (const QString &key : instants) {
+        const QJsonValue value = payload.value(key);
+        if (value.isString())
+            payload.insert(key, platform::core::withLocalOffset(value.toString()));
+    }
+    return payload;
 }
 
 } // namespace zumbel

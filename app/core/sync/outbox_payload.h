@@ -18,4 +18,8 @@ QJsonObject outboxPayloadOrEmpty(const std::optional<QString> &json);
 // anything but text gives null.
 std::optional<std::optional<QString>> outboxPayloadText(const QJsonObject &payload, const QString &key);
 
+// The payload with its instants given this device's offset where they have
+// none: writes queued by versions that sent local times without one.
+QJsonObject withInstantOffsets(QJsonObject payload);
+
 } // namespace zumbel

@@ -348,7 +348,7 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::dispatch(PendingOperation op)
         const QString current = co_await std::move(resolve);
         payload.insert(dailyLogId, current);
     }
-    auto task = send(std::move(op), std::move(payload));
+    auto task = send(std::move(op), withInstantOffsets(std::move(payload)));
     Dispatch result = co_await std::move(task);
     co_return result;
 }

@@ -49,7 +49,7 @@ QJsonObject BillingSettings::toMap(const QDateTime &now) const
         {QStringLiteral("bank_account_number"), textOrNull(f_.bankAccountNumber)},
         {QStringLiteral("bank_branch_code"), textOrNull(f_.bankBranchCode)},
         {QStringLiteral("payment_reference_prefix"), f_.paymentReferencePrefix},
-        {QStringLiteral("updated_at"), platform::core::formatLocalInstant(now)},
+        {QStringLiteral("updated_at"), platform::core::formatInstant(now)},
     };
 }
 

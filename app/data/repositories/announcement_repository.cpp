@@ -52,7 +52,7 @@ QCoro::Task<Announcement> AnnouncementsRepository::createAnnouncement(QString sc
                     {QStringLiteral("is_urgent"), isUrgent},
                     {QStringLiteral("scheduled_at"), QJsonValue()},
                     {QStringLiteral("created_by"), createdBy},
-                    {QStringLiteral("sent_at"), platform::core::formatLocalInstant(QDateTime::currentDateTime())}};
+                    {QStringLiteral("sent_at"), platform::core::formatInstant(QDateTime::currentDateTime())}};
     if (photoIds && !photoIds->isEmpty())
         row.insert(QStringLiteral("photo_keys"), QJsonArray::fromStringList(*photoIds));
     auto insert = client_->from(kAnnouncements).insert(row).select().single().execute();

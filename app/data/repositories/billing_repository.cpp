@@ -774,7 +774,7 @@ QCoro::Task<Payment> BillingRepository::recordPayment(QString assignmentId, Paym
         {QStringLiteral("method"), wireString(method)},
         {QStringLiteral("reference"), textOrNull(reference)},
         {QStringLiteral("notes"), textOrNull(notes)},
-        {QStringLiteral("paid_at"), platform::core::formatLocalInstant(QDateTime::currentDateTime())},
+        {QStringLiteral("paid_at"), platform::core::formatInstant(QDateTime::currentDateTime())},
         {QStringLiteral("recorded_by"), textOrNull(signedInUserId())},
     };
     std::exception_ptr failure;

@@ -14,7 +14,7 @@ namespace zumbel {
 
 using namespace platform::sqlite;
 using platform::core::DecodeError;
-using platform::core::formatLocalInstant;
+using platform::core::formatInstant;
 using platform::core::parseInstantAsWritten;
 using platform::core::toJsonText;
 
@@ -135,7 +135,7 @@ QCoro::Task<void> DailyLogLocalStore::cacheBackendLog(DailyLog log)
     row.logDate = dateStr(log.logDate());
     row.isPresent = std::optional<bool>(log.isPresent());
     row.absenceReason = log.absenceReason();
-    row.arrivalTime = log.arrivalTime() ? std::optional<QString>(formatLocalInstant(*log.arrivalTime()))
+    row.arrivalTime = log.arrivalTime() ? std::optional<QString>(formatInstant(*log.arrivalTime()))
                                         : std::optional<QString>();
     row.arrivalMood = log.arrivalMood() ? std::optional<QString>(wireString(*log.arrivalMood()))
                                         : std::optional<QString>();

@@ -24,11 +24,10 @@ const QString kUpsert = QStringLiteral("upsert");
 const QString kInsert = QStringLiteral("insert");
 const QString kDelete = QStringLiteral("delete");
 
-// Local times carry no offset; a UTC time keeps its "Z".
+// Local times carry their offset; a UTC time keeps its "Z".
 QString instantText(const QDateTime &time)
 {
-    return time.timeSpec() == Qt::UTC ? platform::core::formatUtcInstant(time)
-                                      : platform::core::formatLocalInstant(time);
+    return time.timeSpec() == Qt::UTC ? platform::core::formatUtcInstant(time) : platform::core::formatInstant(time);
 }
 
 // A failure worth queuing: the backend could not be reached or answer. A
@@ -70,7 +69,7 @@ QJsonObject presenceMap(const QString &childId, const QString &classId, const QD
         {QStringLiteral("class_id"), classId},
         {QStringLiteral("log_date"), DailyLogLocalStore::dateStr(date)},
         {QStringLiteral("is_present"), true},
-        {QStringLiteral("arrival_time"), platform::core::formatLocalInstant(QDateTime::currentDateTime())},
+        {QStringLiteral("arrival_time"), platform::core::formatInstant(QDateTime::currentDateTime())},
         {QStringLiteral("arrival_mood"), mood ? QJsonValue(wireString(*mood)) : QJsonValue(QJsonValue::Null)},
     };
 }

@@ -1,6 +1,7 @@
 #include "app/data/repositories/dashboard_repository.h"
 
 #include "app/data/repositories/query_rows.h"
+#include "platform/core/date_time.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
@@ -97,13 +98,14 @@ QCoro::Task<int> DashboardRepository::getUnreadMessageCount(QString schoolId, QS
 QCoro::Task<int> DashboardRepository::getTodayIncidentCount(QString schoolId, std::optional<QString> classId)
 {
     try {
-        // Local date-time texts without an offset, as the reports are written.
-        const QString day = today();
+        // The local day's bounds with their offsets: the backend compares
+        // instants, whatever its session's zone.
+        const QDate day = platform::core::parseDate(today());
         auto query = client_->from(QStringLiteral("incidents"))
                          .select(kId)
                          .eq(QStringLiteral("school_id"), schoolId)
-                         .gte(QStringLiteral("occurred_at"), day + QStringLiteral("T00:00:00"))
-                         .lte(QStringLiteral("occurred_at"), day + QStringLiteral("T23:59:59"));
+                         .gte(QStringLiteral("occurred_at"), platform::core::formatInstant(day.startOfDay()))
+                         .lte(QStringLiteral("occurred_at"), platform::core::formatInstant(day.endOfDay()));
         if (classId)
             query.eq(QStringLiteral("class_id"), *classId);
         auto read = fetchRows(std::move(query));

@@ -65,7 +65,7 @@ QCoro::Task<Incident> IncidentsRepository::createIncident(QString childId, QStri
         {QStringLiteral("school_id"), schoolId},
         {QStringLiteral("class_id"), textOrNull(classId)},
         {QStringLiteral("severity"), severity},
-        {QStringLiteral("occurred_at"), platform::core::formatLocalInstant(occurredAt)},
+        {QStringLiteral("occurred_at"), platform::core::formatInstant(occurredAt)},
         {QStringLiteral("description"), description},
         {QStringLiteral("body_location"), textOrNull(bodyLocation)},
         {QStringLiteral("action_taken"), actionTaken},

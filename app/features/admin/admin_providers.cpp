@@ -53,7 +53,7 @@ QCoro::Task<QList<QJsonObject>> readStaffInvites(Ref ref, QString schoolId)
                              .eq(QStringLiteral("school_id"), schoolId)
                              .eq(QStringLiteral("is_used"), false)
                              .gt(QStringLiteral("expires_at"),
-                                 platform::core::formatLocalInstant(QDateTime::currentDateTime()))
+                                 platform::core::formatInstant(QDateTime::currentDateTime()))
                              .order(QStringLiteral("created_at"))
                              .limit(50);
     auto read = readThroughBucket(cache, std::move(query), QStringLiteral("staff_invites_") + schoolId,

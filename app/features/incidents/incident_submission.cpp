@@ -30,7 +30,7 @@ QJsonObject incidentFields(const IncidentSubmission &s)
     return QJsonObject{
         {QStringLiteral("child_id"), s.childId},
         {QStringLiteral("severity"), s.severity},
-        {QStringLiteral("occurred_at"), platform::core::formatLocalInstant(s.occurredAt)},
+        {QStringLiteral("occurred_at"), platform::core::formatInstant(s.occurredAt)},
         {QStringLiteral("description"), s.description.trimmed()},
         {QStringLiteral("body_location"),
          s.bodyLocations.isEmpty() ? QJsonValue() : QJsonValue(s.bodyLocations.join(QStringLiteral(", ")))},

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -26,6 +27,11 @@ class OwnBackendEnvironment : public ::testing::Environment {
 public:
     void TearDown() override
     {
+        if (zoned) {
+            BackendProcess::stop(zoned->pid);
+            QDir(zoned->dataDir).removeRecursively();
+            QFile::remove(zoned->dataDir + QStringLiteral(".log"));
+        }
         if (started) {
             BackendProcess::stop(started->pid);
             QDir(started->dataDir).removeRecursively();
@@ -33,6 +39,7 @@ public:
         }
     }
     std::optional<BackendInfo> started;
+    std::optional<BackendInfo> zoned;
 };
 
 OwnBackendEnvironment *const ownEnvironment = static_cast<OwnBackendEnvironment *>(
@@ -106,6 +113,24 @@ const BackendInfo &backend()
         }
         info = BackendProcess::start(QDir::temp().filePath(QStringLiteral("zumbel-test-backend-%1").arg(::getpid())));
         ownEnvironment->started = info;
+    });
+    return info;
+}
+
+const BackendInfo &zonedBackend()
+{
+    static std::once_flag once;
+    static BackendInfo info;
+    std::call_once(once, [] {
+        const QString file = qEnvironmentVariable("ZUMBEL_TEST_BACKEND_INFO");
+        if (!file.isEmpty()) {
+            info = BackendProcess::readInfo(QFileInfo(file).dir().filePath(QStringLiteral("zoned-info.json")));
+            return;
+        }
+        info = BackendProcess::startBeside(
+            backend().dataDir, QDir::temp().filePath(QStringLiteral("zumbel-test-zoned-backend-%1").arg(::getpid())),
+            {QStringLiteral("--time-zone"), QString::fromLatin1(kZonedBackendZone)});
+        ownEnvironment->zoned = info;
     });
     return info;
 }

@@ -28,6 +28,15 @@ struct BackendInfo {
 // The backend of this run; starts one on first use when none is given.
 const BackendInfo &backend();
 
+// The zone of zonedBackend()'s sessions: far from UTC, with daylight-saving changes.
+inline constexpr char kZonedBackendZone[] = "Europe/Berlin";
+// A second backend on backend()'s database and secrets whose sessions run in
+// kZonedBackendZone, as for a school whose database is set to its own zone.
+// Under ctest the fixture zumbel_backend_zoned starts it and writes
+// zoned-info.json beside backend()'s info file; run by hand, the first use
+// starts one.
+const BackendInfo &zonedBackend();
+
 struct HttpReply {
     int status = 0;
     QByteArray body;

@@ -1,5 +1,6 @@
 #include "tests/backend/support/backend_process.h"
 
+#include "backend/server/data_dir_secrets.h"
 #include "backend/server/jwt.h"
 #include "backend/server/pg_connection.h"
 
@@ -165,6 +166,23 @@ BackendInfo BackendProcess::start(const QString &dataDir, const QStringList &ext
         QThread::msleep(50);
     }
     return info;
+}
+
+BackendInfo BackendProcess::startBeside(const QString &sharedDataDir, const QString &dataDir,
+                                        const QStringList &extraArgs)
+{
+    const QJsonObject server = readJson(QDir(sharedDataDir).filePath(QStringLiteral("server.json")));
+    const QJsonObject secrets = readJson(backend::DataDirSecrets::fileName(sharedDataDir));
+    QDir(dataDir).removeRecursively();
+    QDir().mkpath(dataDir);
+    if (!QFile::copy(backend::DataDirSecrets::fileName(sharedDataDir), backend::DataDirSecrets::fileName(dataDir)))
+        throw std::runtime_error("cannot copy the secrets of " + sharedDataDir.toStdString());
+    const QString url = QStringLiteral("host=%1 port=%2 dbname=%3 user=zumbel_admin password=%4")
+                            .arg(server.value(QStringLiteral("database_host")).toString(),
+                                 server.value(QStringLiteral("database_port")).toString(),
+                                 server.value(QStringLiteral("database_name")).toString(),
+                                 secrets.value(QStringLiteral("admin_password")).toString());
+    return awaitServing(dataDir, launch(dataDir, extraArgs + QStringList{QStringLiteral("--database-url"), url}));
 }
 
 void BackendProcess::stop(qint64 pid)

@@ -21,6 +21,10 @@ public:
     // database (--database-url); empty: its own cluster.
     static BackendInfo start(const QString &dataDir, const QStringList &extraArgs = {},
                              const QByteArray &adminUrl = {});
+    // Starts a backend with a fresh dataDir on the database of the running
+    // backend in sharedDataDir, holding its secrets (a token of one is good on
+    // the other); waits until it serves.
+    static BackendInfo startBeside(const QString &sharedDataDir, const QString &dataDir, const QStringList &extraArgs);
     // Starts a backend on dataDir as it is (log: dataDir + ".log"); returns its pid.
     static qint64 launch(const QString &dataDir, const QStringList &extraArgs);
     // Waits until the backend launched on dataDir serves; stops it and throws

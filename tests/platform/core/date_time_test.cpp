@@ -1,5 +1,6 @@
 #include "platform/core/date_time.h"
 
+#include <QTimeZone>
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@ using namespace zumbel::platform::core;
 
 namespace {
 
-// Runs the test body in a fixed zone (+02:00, no DST) and restores the old one.
+// Runs the test body in the given zone and restores the old one.
 class InZone {
 public:
     explicit InZone(const char *tz)
@@ -33,6 +34,12 @@ private:
     bool had_ = false;
     QByteArray old_;
 };
+
+// The local wall-clock time, to compare with expectations.
+QString wallClock(const QDateTime &t)
+{
+    return t.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
 
 } // namespace
 
@@ -72,19 +79,57 @@ TEST(DateTime, ParsesBackendInstantsIntoLocalTime)
             continue;
         }
         ASSERT_TRUE(t.isValid()) << c.text;
-        EXPECT_EQ(formatLocalInstant(t), c.local) << c.text;
+        EXPECT_EQ(wallClock(t), c.local) << c.text;
     }
 }
 
-TEST(DateTime, SendsLocalWithoutOffsetAndReadTimesInUtc)
+TEST(DateTime, SendsLocalTimeWithItsOffsetAndReadTimesInUtc)
 {
     InZone zone("Africa/Johannesburg");
     const QDateTime t(QDate(2024, 1, 31), QTime(23, 15, 7, 42), Qt::LocalTime);
-    EXPECT_EQ(formatLocalInstant(t), "2024-01-31T23:15:07.042");
+    EXPECT_EQ(formatInstant(t), "2024-01-31T23:15:07.042+02:00");
     EXPECT_EQ(formatUtcInstant(t), "2024-01-31T21:15:07.042Z");
+    // A time in another zone goes out as the same instant in local time.
+    EXPECT_EQ(formatInstant(t.toUTC()), "2024-01-31T23:15:07.042+02:00");
+    EXPECT_EQ(formatInstant(QDateTime(QDate(2024, 1, 31), QTime(18, 45, 7, 42), QTimeZone(-(4 * 3600 + 30 * 60)))),
+              "2024-02-01T01:15:07.042+02:00");
     // What we send comes back unchanged.
-    EXPECT_EQ(parseInstant(formatLocalInstant(t)), t);
+    EXPECT_EQ(parseInstant(formatInstant(t)), t);
     EXPECT_EQ(parseInstant(formatUtcInstant(t)), t);
+}
+
+TEST(DateTime, EachInstantCarriesTheOffsetItHasAcrossDaylightSavingChanges)
+{
+    struct Case {
+        const char *zone;
+        QDate date;
+        QTime time;
+        const char *sent;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", QDate(2026, 3, 29), QTime(1, 30), "2026-03-29T01:30:00.000+01:00"},
+        {"Europe/Berlin", QDate(2026, 3, 29), QTime(3, 30), "2026-03-29T03:30:00.000+02:00"},
+        {"Europe/Berlin", QDate(2026, 10, 25), QTime(3, 30), "2026-10-25T03:30:00.000+01:00"},
+        {"America/St_Johns", QDate(2026, 1, 15), QTime(10, 0), "2026-01-15T10:00:00.000-03:30"},
+        {"America/St_Johns", QDate(2026, 7, 15), QTime(10, 0), "2026-07-15T10:00:00.000-02:30"},
+        {"UTC", QDate(2026, 7, 15), QTime(10, 0), "2026-07-15T10:00:00.000+00:00"},
+    };
+    for (const Case &c : cases) {
+        InZone zone(c.zone);
+        const QDateTime t(c.date, c.time, Qt::LocalTime);
+        EXPECT_EQ(formatInstant(t), c.sent) << c.zone;
+        EXPECT_EQ(parseInstant(c.sent), t) << c.sent;
+    }
+}
+
+TEST(DateTime, TextsWithoutAnOffsetAreGivenTheLocalOne)
+{
+    InZone zone("Europe/Berlin");
+    EXPECT_EQ(withLocalOffset("2026-03-29T01:30:00"), "2026-03-29T01:30:00.000+01:00");
+    EXPECT_EQ(withLocalOffset("2026-07-01 10:00:00.5"), "2026-07-01T10:00:00.500+02:00");
+    for (const char *kept : {"2026-07-01T10:00:00.000+02:00", "2026-07-01T08:00:00Z", "2026-07-01T10:00:00-03:30",
+                             "2026-07-01", "soon", ""})
+        EXPECT_EQ(withLocalOffset(kept), kept);
 }
 
 TEST(DateTime, AsWrittenKeepsTheTextsZone)

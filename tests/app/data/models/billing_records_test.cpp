@@ -188,7 +188,7 @@ TEST(BillingRecords, SettingsDefaultsAndMap)
                 map.value("bank_account_number").isNull() && map.value("bank_branch_code").isNull());
     EXPECT_EQ(map.value("due_day"), 7);
     EXPECT_EQ(map.value("payment_reference_prefix"), "SCH");
-    EXPECT_EQ(map.value("updated_at"), "2026-03-04T09:05:07.123");
+    EXPECT_EQ(map.value("updated_at"), "2026-03-04T09:05:07.123+02:00");
     EXPECT_EQ(BillingSettings::defaultFor("s1").toMap(now), map);
 
     const BillingSettings full = BillingSettings::fromMap(row(R"({"school_id":"s1","due_day":1,

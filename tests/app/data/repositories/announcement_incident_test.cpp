@@ -3,6 +3,7 @@
 #include "app/core/db/database_providers.h"
 #include "app/features/announcements/announcement_providers.h"
 #include "app/features/incidents/incident_providers.h"
+#include "platform/core/date_time.h"
 #include "platform/core/errors.h"
 #include "tests/app/support/staff_school.h"
 #include "tests/support/log_capture.h"
@@ -145,7 +146,7 @@ TEST(IncidentsRepository, ReportsOnlineOfflineAndRefused)
                 local = row;
         ASSERT_TRUE(local.has_value());
         EXPECT_EQ(local->severity, c.severity);
-        EXPECT_EQ(local->occurredAt, "2026-02-03T09:30:00.000");
+        EXPECT_EQ(local->occurredAt, platform::core::formatInstant(QDateTime(QDate(2026, 2, 3), QTime(9, 30))));
         EXPECT_TRUE(local->firstAidGiven);
         const QString id = local->id;
 

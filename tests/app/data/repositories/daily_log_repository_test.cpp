@@ -166,7 +166,7 @@ TEST(DailyLogRepository, OnlineReadKeepsALocalCopyThatAnswersOfflineWithTheEntri
         expected.insert("id", logId);
         EXPECT_EQ(jsonObject(rows[0].payloadJson), expected);
         EXPECT_EQ(rows[0].notes, QStringLiteral("Painted"));
-        EXPECT_EQ(rows[0].arrivalTime, platform::core::formatLocalInstant(*logs[0].arrivalTime()));
+        EXPECT_EQ(rows[0].arrivalTime, platform::core::formatInstant(*logs[0].arrivalTime()));
         EXPECT_FALSE(rows[0].mealsJson.has_value());
     }
     const AppTestScope::Options offline = offlineOptions(*online);
@@ -455,7 +455,7 @@ TEST(DailyLogRepository, OfflineWritesAreQueuedAndReachTheBackendAfterReconnecti
         EXPECT_TRUE(bottlePayload["amount_ml"].isNull());
         EXPECT_EQ(bottlePayload["milk_type"].toString(), "bottle");
         EXPECT_EQ(bottlePayload["daily_log_id"].toString(), first);
-        EXPECT_EQ(bottlePayload["entry_time"].toString(), platform::core::formatLocalInstant(at(day.date, 9, 30)));
+        EXPECT_EQ(bottlePayload["entry_time"].toString(), platform::core::formatInstant(at(day.date, 9, 30)));
         EXPECT_EQ(jsonObject(ops[1].payloadJson)["lunch_status"].toString(), "ate_some");
 
         // The local copy answers offline: the whole day with the entries made here.

@@ -35,7 +35,7 @@ QStringList idsOf(const QList<Entry> &entries)
 
 QString timeText(const QDate &date, int hour, int minute)
 {
-    return platform::core::formatLocalInstant(at(date, hour, minute));
+    return platform::core::formatInstant(at(date, hour, minute));
 }
 
 std::optional<DailyLog> saveOn(AppTestScope &scope, const LogDay &day, const std::optional<DailyLog> &opened,

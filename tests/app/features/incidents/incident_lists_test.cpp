@@ -180,9 +180,9 @@ TEST(IncidentLists, TheSchoolsScreenNarrowsShowsOlderAndOpensAReport)
     const StaffSchool school = freshStaffSchool(QStringLiteral("admin"));
     const QString mia = addChild(school.schoolId, school.classId, std::nullopt, QStringLiteral("Mia"), "2021-02-02");
     const QString ben = addChild(school.schoolId, school.classId, std::nullopt, QStringLiteral("Ben"), "2021-02-02");
-    const QDateTime now = QDateTime::currentDateTime();
-    QJsonObject today = incidentRow(school, mia, platform::core::formatLocalInstant(now.addSecs(-60)), "serious",
-                                    school.staff.id);
+    // Noon: today in UTC too, the zone the backend answers in (days are keyed as written).
+    const QDateTime noon(QDate::currentDate(), QTime(12, 0));
+    QJsonObject today = incidentRow(school, mia, platform::core::formatInstant(noon), "serious", school.staff.id);
     today.insert("first_aid_given", true);
     today.insert("body_location", "Knee, Head");
     today.insert("witnessed_by", "Ms Sarah");

@@ -6,14 +6,18 @@
 #include "tests/backend/support/backend_process.h"
 #include "tests/support/run_task.h"
 
+#include "backend/server/pg_connection.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
 #include <QUrl>
+#include <QUuid>
 #include <QWebSocket>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <memory>
 #include <unistd.h>
 
@@ -121,6 +125,43 @@ private:
     QWebSocket socket_;
 };
 
+// The payloads the database sends on a channel, heard as its owner.
+class Listener {
+public:
+    explicit Listener(const QByteArray &channel)
+        : channel_(channel), conn_(BackendProcess::openAdmin(backend().dataDir))
+    {
+        conn_->exec("listen " + channel);
+    }
+    // Everything sent before now: notifications arrive in commit order, so a
+    // mark sent now comes after them.
+    QList<QByteArray> untilNow()
+    {
+        const QByteArray mark = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+        conn_->exec("select pg_notify($1, $2)",
+                    {zumbel::backend::PgParam::text(channel_), zumbel::backend::PgParam::text(mark)});
+        QList<QByteArray> heard;
+        bool marked = false;
+        waitUntil([&] {
+            PQconsumeInput(conn_->raw());
+            while (PGnotify *n = PQnotifies(conn_->raw())) {
+                const QByteArray payload(n->extra);
+                PQfreemem(n);
+                if (payload == mark)
+                    marked = true;
+                else if (!marked)
+                    heard << payload;
+            }
+            return marked;
+        });
+        return heard;
+    }
+
+private:
+    QByteArray channel_;
+    std::unique_ptr<zumbel::backend::PgConnection> conn_;
+};
+
 class RealtimeSocket : public ::testing::Test {
 protected:
     void SetUp() override
@@ -195,6 +236,39 @@ TEST_F(RealtimeSocket, ObjectFramesCarryRepliesChangesAndLeave)
     post(staff, thread, "after leave");
     ASSERT_FALSE(s.awaitChange("realtime:staff-thread-list", "after leave").isEmpty());
     EXPECT_EQ(s.changesOn(threadTopic).size(), 1);
+}
+
+TEST_F(RealtimeSocket, OneChangeIsCheckedOncePerCallerHoweverManySockets)
+{
+    // Each check of a zt_watched row as a caller is one notification with its run.
+    constexpr int anonymous = 30;
+    constexpr int ofOneAccount = 20;
+    const QString run = uniqueName("watch");
+    Listener checks("zt_watched");
+    std::vector<std::unique_ptr<RawSocket>> sockets;
+    const auto open = [&](const QString &token) {
+        sockets.push_back(std::make_unique<RawSocket>(backend()));
+        const QJsonObject binding{
+            {"event", "*"}, {"schema", "public"}, {"table", "zt_watched"}, {"filter", "run=eq." + run}};
+        QJsonObject payload{{"config", QJsonObject{{"postgres_changes", QJsonArray{binding}}}}};
+        if (!token.isEmpty())
+            payload.insert("access_token", token);
+        sockets.back()->send("realtime:watch", "phx_join", payload, "1", "1");
+    };
+    for (int i = 0; i < anonymous; ++i)
+        open({}); // the public key only
+    for (int i = 0; i < ofOneAccount; ++i)
+        open(staff.accessToken);
+    open(outsider.accessToken);
+    for (const auto &s : sockets)
+        ASSERT_EQ(get(s->await("realtime:watch", "phx_reply", "1"), "payload.status").toString(), "ok");
+    checks.untilNow();
+
+    ASSERT_EQ(serviceRequest("POST", "/rest/v1/zt_watched", compact({{"run", run}, {"body", run}})).status, 201);
+    for (const auto &s : sockets)
+        ASSERT_FALSE(s->awaitChange("realtime:watch", run).isEmpty());
+    // The anonymous caller, the account with 20 sockets and the other account.
+    EXPECT_EQ(checks.untilNow().count(run.toUtf8()), 3);
 }
 
 TEST_F(RealtimeSocket, TokenUpdatesDecideWhatIsDelivered)

@@ -3,6 +3,8 @@
 // that joined with the public key only, and with 200 sockets of one account.
 // Each figure after the first is also given as a ratio to the first.
 //
+// The other sockets are served by a thread of their own here, so that what is
+// measured is the stand-in's work, not this process's event loop over them.
 // Uses the stand-in named by ZUMBEL_TEST_BACKEND_INFO (as
 // zumbel_backend_fixture_ctl start writes it) or starts one of its own. Every
 // socket is on loopback; their number is fixed and each wait is bounded. Both
@@ -17,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <QUrl>
 #include <QWebSocket>
 #include <benchmark/benchmark.h>
@@ -110,6 +113,10 @@ public:
         url.replace(0, 4, QStringLiteral("ws"));
         socket_.open(QUrl(url));
     }
+    void heartbeat()
+    {
+        socket_.sendTextMessage(QStringLiteral(R"({"topic":"phoenix","event":"heartbeat","payload":{},"ref":"hb"})"));
+    }
     bool replied = false;
     bool closed = false;
     QString lastBody;
@@ -197,6 +204,52 @@ bool postAndAwait(const Scene &s, int n)
     return waitForEvent([&] { return s.subscriber->lastBody == body; }, 60s);
 }
 
+// The other clients, on a thread of their own as other processes' would be:
+// their sockets stay out of the subscriber's event loop.
+class Crowd {
+public:
+    Crowd()
+    {
+        // Heartbeats as clients send them, so the stand-in keeps the sockets open.
+        beat_.setInterval(20s);
+        QObject::connect(&beat_, &QTimer::timeout, &home_, [this] {
+            for (const auto &c : clients_)
+                c->heartbeat();
+        });
+        beat_.moveToThread(&thread_);
+        home_.moveToThread(&thread_);
+        thread_.start();
+        QMetaObject::invokeMethod(
+            &beat_, [this] { beat_.start(); }, Qt::BlockingQueuedConnection);
+    }
+    ~Crowd()
+    {
+        QMetaObject::invokeMethod(
+            &home_,
+            [this] {
+                beat_.stop();
+                clients_.clear();
+            },
+            Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+    bool open(int count, const QString &token, const QString &label)
+    {
+        bool ok = false;
+        QMetaObject::invokeMethod(
+            &home_, [&] { ok = openCrowd(clients_, count, token, label); }, Qt::BlockingQueuedConnection);
+        return ok;
+    }
+    size_t size() const { return clients_.size(); }
+
+private:
+    QThread thread_;
+    QObject home_;
+    QTimer beat_;
+    std::vector<std::unique_ptr<Client>> clients_;
+};
+
 double baselineMs = 0;
 
 void BM_RealtimeDelivery(benchmark::State &state)
@@ -212,9 +265,9 @@ void BM_RealtimeDelivery(benchmark::State &state)
     }
     const int anonymous = int(state.range(0));
     const int ofOneAccount = int(state.range(1));
-    std::vector<std::unique_ptr<Client>> crowd;
-    if (!openCrowd(crowd, anonymous, {}, QStringLiteral("anon")) ||
-        !openCrowd(crowd, ofOneAccount, s.parent.accessToken, QStringLiteral("parent"))) {
+    auto crowd = std::make_unique<Crowd>();
+    if (!crowd->open(anonymous, {}, QStringLiteral("anon")) ||
+        !crowd->open(ofOneAccount, s.parent.accessToken, QStringLiteral("parent"))) {
         state.SkipWithError("the other sockets did not all join");
         return;
     }
@@ -242,8 +295,8 @@ void BM_RealtimeDelivery(benchmark::State &state)
         baselineMs = meanMs;
     if (baselineMs > 0)
         state.counters["x_of_none"] = meanMs / baselineMs;
-    state.counters["sockets"] = double(crowd.size());
-    crowd.clear();
+    state.counters["sockets"] = double(crowd->size());
+    crowd.reset();
     // The stand-in notices the closed sockets before the next run.
     waitForEvent([] { return false; }, 2s);
 }

@@ -7,6 +7,7 @@
 #include "tests/support/run_task.h"
 
 #include "backend/server/pg_connection.h"
+#include "backend/server/realtime_hub.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -481,6 +482,60 @@ TEST_F(RealtimeSocket, UpgradeWithoutKeyIsAnswered400)
     while (!answer.contains("\r\n\r\n") && socket.waitForReadyRead(5000))
         answer += socket.readAll();
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 400")) << answer.constData();
+}
+
+TEST(RealtimeAddressLimit, JoinsWithOrWithoutAnAccountCountAgainstTheSocketAndTheAddress)
+{
+    using zumbel::backend::kMaxChannelsPerAddress;
+    using zumbel::backend::kMaxChannelsPerSocket;
+    // Its own stand-in: the test takes every place its address has.
+    const QString dir = QDir::temp().filePath(QStringLiteral("zumbel-rt-address-%1").arg(::getpid()));
+    const BackendInfo b = BackendProcess::start(dir);
+    struct Stop {
+        BackendInfo info;
+        ~Stop()
+        {
+            BackendProcess::stop(info.pid);
+            QDir(info.dataDir).removeRecursively();
+            QFile::remove(info.dataDir + QStringLiteral(".log"));
+        }
+    } stop{b};
+    // count joins with the public key only, sent at once; the last reply.
+    const auto joinAnonymously = [](RawSocket &s, const QString &prefix, int count) {
+        const QJsonObject binding{{"event", "*"}, {"schema", "public"}, {"table", "messages"}};
+        for (int i = 0; i < count; ++i) {
+            const QString ref = prefix + QString::number(i);
+            s.send("realtime:" + ref, "phx_join", {{"config", QJsonObject{{"postgres_changes", QJsonArray{binding}}}}},
+                   ref, ref);
+        }
+        const QString last = prefix + QString::number(count - 1);
+        return s.await("realtime:" + last, "phx_reply", last);
+    };
+
+    std::vector<std::unique_ptr<RawSocket>> sockets;
+    for (int held = 0; held < kMaxChannelsPerAddress; held += kMaxChannelsPerSocket) {
+        sockets.push_back(std::make_unique<RawSocket>(b));
+        const QString prefix = QStringLiteral("s%1-").arg(sockets.size());
+        ASSERT_EQ(get(joinAnonymously(*sockets.back(), prefix, kMaxChannelsPerSocket), "payload.status").toString(),
+                  "ok");
+    }
+    const QJsonObject overSocket = joinAnonymously(*sockets.back(), "over-", 1);
+    EXPECT_EQ(get(overSocket, "payload.status").toString(), "error");
+    EXPECT_TRUE(get(overSocket, "payload.response.reason").toString().contains("on this connection"));
+
+    RawSocket last(b);
+    const QJsonObject overAddress = joinAnonymously(last, "anon-", 1);
+    EXPECT_EQ(get(overAddress, "payload.status").toString(), "error");
+    EXPECT_TRUE(get(overAddress, "payload.response.reason").toString().contains("from this address"));
+    // Closing a socket gives its places back.
+    sockets.pop_back();
+    int attempt = 0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QString prefix = QStringLiteral("again%1-").arg(++attempt);
+            return get(joinAnonymously(last, prefix, 1), "payload.status").toString() == "ok";
+        },
+        20s));
 }
 
 TEST(RealtimeTimeout, SilentSocketsAreClosedWhileHeartbeatingOnesStay)

@@ -77,9 +77,12 @@ public:
         QObject::connect(&socket_, &QWebSocket::textMessageReceived, &socket_, [this](const QString &text) {
             const QJsonObject f = QJsonDocument::fromJson(text.toUtf8()).object();
             const QString event = f.value(QStringLiteral("event")).toString();
-            if (event == QLatin1String("phx_reply"))
+            const bool heartbeat = f.value(QStringLiteral("topic")).toString() == QLatin1String("phoenix");
+            if (event == QLatin1String("phx_reply") && !heartbeat) {
                 replied = true;
-            else if (event == QLatin1String("postgres_changes"))
+                joined = f.value(QStringLiteral("payload")).toObject().value(QStringLiteral("status")).toString() ==
+                    QLatin1String("ok");
+            } else if (event == QLatin1String("postgres_changes")) {
                 lastBody = f.value(QStringLiteral("payload"))
                                .toObject()
                                .value(QStringLiteral("data"))
@@ -88,6 +91,7 @@ public:
                                .toObject()
                                .value(QStringLiteral("body"))
                                .toString();
+            }
         });
         QObject::connect(&socket_, &QWebSocket::disconnected, &socket_, [this] { closed = true; });
         QObject::connect(&socket_, &QWebSocket::connected, &socket_,
@@ -117,7 +121,14 @@ public:
     {
         socket_.sendTextMessage(QStringLiteral(R"({"topic":"phoenix","event":"heartbeat","payload":{},"ref":"hb"})"));
     }
+    // Sends the join again (after a refusal).
+    void rejoin()
+    {
+        replied = false;
+        socket_.sendTextMessage(QString::fromUtf8(joinFrame_));
+    }
     bool replied = false;
+    bool joined = false;
     bool closed = false;
     QString lastBody;
 
@@ -152,6 +163,10 @@ Scene &scene()
                        .toString();
         s.subscriber = std::make_unique<Client>();
         s.subscriber->open(QStringLiteral("bench-thread"), s.staff.accessToken, "thread_id=eq." + s.thread);
+        // The stand-in closes a socket that says nothing for a minute.
+        auto *beat = new QTimer(QCoreApplication::instance());
+        QObject::connect(beat, &QTimer::timeout, beat, [client = s.subscriber.get()] { client->heartbeat(); });
+        beat->start(20s);
         waitForEvent([&] { return s.subscriber->replied || s.subscriber->closed; }, 30s);
         return s;
     }();
@@ -178,17 +193,33 @@ bool openCrowd(std::vector<std::unique_ptr<Client>> &crowd, int count, const QSt
             crowd.push_back(std::make_unique<Client>());
             crowd.back()->open(QStringLiteral("%1-%2").arg(label).arg(i), token);
         }
-        const bool joined = waitForEvent(
-            [&] {
-                for (size_t i = first; i < crowd.size(); ++i) {
-                    if (!crowd[i]->replied || crowd[i]->closed)
-                        return false;
-                }
-                return true;
-            },
-            60s);
-        if (!joined)
+        const auto allReplied = [&] {
+            for (size_t i = first; i < crowd.size(); ++i) {
+                if (!crowd[i]->replied || crowd[i]->closed)
+                    return false;
+            }
+            return true;
+        };
+        if (!waitForEvent(allReplied, 60s))
             return false;
+        // The places of a run before are given back while the stand-in closes
+        // its sockets: a refused join is sent again, for a while.
+        for (int attempt = 0;; ++attempt) {
+            bool refused = false;
+            for (size_t i = first; i < crowd.size(); ++i)
+                refused |= !crowd[i]->joined;
+            if (!refused)
+                break;
+            if (attempt == 30)
+                return false;
+            waitForEvent([] { return false; }, 1s);
+            for (size_t i = first; i < crowd.size(); ++i) {
+                if (!crowd[i]->joined)
+                    crowd[i]->rejoin();
+            }
+            if (!waitForEvent(allReplied, 60s))
+                return false;
+        }
     }
     return true;
 }

@@ -484,22 +484,29 @@ TEST_F(RealtimeSocket, UpgradeWithoutKeyIsAnswered400)
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 400")) << answer.constData();
 }
 
+// A stand-in of the test's own (a folder under the temporary one named
+// after name and this process), stopped and removed at the end of the scope.
+struct OwnBackend {
+    explicit OwnBackend(const QString &name, const QStringList &args = {})
+        : info(BackendProcess::start(QDir::temp().filePath(name + u'-' + QString::number(::getpid())), args))
+    {
+    }
+    ~OwnBackend()
+    {
+        BackendProcess::stop(info.pid);
+        QDir(info.dataDir).removeRecursively();
+        QFile::remove(info.dataDir + QStringLiteral(".log"));
+    }
+    BackendInfo info;
+};
+
 TEST(RealtimeAddressLimit, JoinsWithOrWithoutAnAccountCountAgainstTheSocketAndTheAddress)
 {
     using zumbel::backend::kMaxChannelsPerAddress;
     using zumbel::backend::kMaxChannelsPerSocket;
     // Its own stand-in: the test takes every place its address has.
-    const QString dir = QDir::temp().filePath(QStringLiteral("zumbel-rt-address-%1").arg(::getpid()));
-    const BackendInfo b = BackendProcess::start(dir);
-    struct Stop {
-        BackendInfo info;
-        ~Stop()
-        {
-            BackendProcess::stop(info.pid);
-            QDir(info.dataDir).removeRecursively();
-            QFile::remove(info.dataDir + QStringLiteral(".log"));
-        }
-    } stop{b};
+    const OwnBackend own(QStringLiteral("zumbel-rt-address"));
+    const BackendInfo &b = own.info;
     // count joins with the public key only, sent at once; the last reply.
     const auto joinAnonymously = [](RawSocket &s, const QString &prefix, int count) {
         const QJsonObject binding{{"event", "*"}, {"schema", "public"}, {"table", "messages"}};
@@ -540,17 +547,9 @@ TEST(RealtimeAddressLimit, JoinsWithOrWithoutAnAccountCountAgainstTheSocketAndTh
 
 TEST(RealtimeTimeout, SilentSocketsAreClosedWhileHeartbeatingOnesStay)
 {
-    const QString dir = QDir::temp().filePath(QStringLiteral("zumbel-rt-timeout-%1").arg(::getpid()));
-    const BackendInfo b = BackendProcess::start(dir, {QStringLiteral("--realtime-timeout"), QStringLiteral("1")});
-    struct Stop {
-        BackendInfo info;
-        ~Stop()
-        {
-            BackendProcess::stop(info.pid);
-            QDir(info.dataDir).removeRecursively();
-            QFile::remove(info.dataDir + QStringLiteral(".log"));
-        }
-    } stop{b};
+    const OwnBackend own(QStringLiteral("zumbel-rt-timeout"),
+                         {QStringLiteral("--realtime-timeout"), QStringLiteral("1")});
+    const BackendInfo &b = own.info;
 
     // The beating socket opens first: when the server's clock closes the
     // silent one, the beating one has been open longer than the limit.

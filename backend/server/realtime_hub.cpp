@@ -272,9 +272,14 @@ void RealtimeHub::dispatch(qint64 changeId)
                     if ((!i.table.isEmpty() && i.table != change->table) ||
                         (i.event != QLatin1String("*") && i.event != change->operation))
                         continue;
-                    Readers &r = readers[i.callerKey];
-                    r.caller = i.caller;
-                    r.connections.insert(c);
+                    // A role that reads none of the table's rows is no reader
+                    // (unless its token expired, which the connection reports).
+                    if (!mayReadAny(i.caller, table) && !tokenExpired(i.caller))
+                        continue;
+                    auto r = readers.find(i.callerKey);
+                    if (r == readers.end())
+                        r = readers.insert(i.callerKey, Readers{i.caller, {}});
+                    r->connections.insert(c);
                 }
             }
         }

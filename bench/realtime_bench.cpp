@@ -146,7 +146,7 @@ struct Scene {
 Scene &scene()
 {
     static StandIn standIn;
-    static Scene s = [] {
+    static Scene shared = [] {
         Scene s;
         s.school = createSchool();
         s.staff = signUpUser(QStringLiteral("bench-rt-staff"));
@@ -170,7 +170,7 @@ Scene &scene()
         waitForEvent([&] { return s.subscriber->replied || s.subscriber->closed; }, 30s);
         return s;
     }();
-    return s;
+    return shared;
 }
 
 bool enoughDescriptors()

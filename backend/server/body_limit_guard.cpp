@@ -1,10 +1,13 @@
 #include "backend/server/body_limit_guard.h"
 
 #include "backend/server/api_error.h"
+#include "backend/server/body_budget.h"
 #include "backend/server/http_types.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <climits>
 
 namespace zumbel::backend {
 
@@ -26,11 +29,83 @@ QByteArray headerValue(const QList<QByteArray> &lines, const QByteArray &lowerNa
     return {};
 }
 
+qint64 processClock()
+{
+    static const QElapsedTimer started = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return started.elapsed();
+}
+
 } // namespace
 
-BodyLimitGuard::BodyLimitGuard(QTcpSocket *socket) : QObject(socket), socket_(socket)
+BodyLimitGuard::BodyLimitGuard(QTcpSocket *socket, BodyBudget &budget, SteadyClock clock)
+    : QObject(socket), socket_(socket), budget_(budget), clock_(clock ? std::move(clock) : SteadyClock(processClock)),
+      address_(socket->peerAddress().toString()), timer_(new QTimer(this))
 {
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, &BodyLimitGuard::checkDeadline);
     connect(socket_, &QTcpSocket::readyRead, this, &BodyLimitGuard::onReadyRead);
+    setDeadline(clock_() + kHeadTimeoutMs);
+}
+
+BodyLimitGuard::~BodyLimitGuard()
+{
+    if (reserved_ + returning_ > 0)
+        budget_.give(address_, reserved_ + returning_);
+}
+
+void BodyLimitGuard::setDeadline(qint64 at)
+{
+    deadline_ = at;
+    if (at < 0)
+        timer_->stop();
+    else if (!timer_->isActive())
+        timer_->start(int(std::clamp<qint64>(at - clock_(), 0, INT_MAX)));
+}
+
+void BodyLimitGuard::checkDeadline()
+{
+    if (deadline_ < 0)
+        return;
+    const qint64 now = clock_();
+    if (now < deadline_) {
+        timer_->start(int(std::min<qint64>(deadline_ - now, INT_MAX)));
+        return;
+    }
+    deadline_ = -1;
+    state_ = State::Refused;
+    if (reserved_ > 0)
+        budget_.give(address_, std::exchange(reserved_, 0));
+    socket_->abort();
+}
+
+bool BodyLimitGuard::reserve(qint64 bytes)
+{
+    if (!budget_.take(address_, bytes))
+        return false;
+    reserved_ += bytes;
+    return true;
+}
+
+void BodyLimitGuard::finishBody()
+{
+    setDeadline(-1);
+    const qint64 bytes = std::exchange(reserved_, 0);
+    if (bytes == 0)
+        return;
+    // The parser answers the request within this same readyRead, so the
+    // body is gone once the event loop is back.
+    returning_ += bytes;
+    QMetaObject::invokeMethod(
+        this,
+        [this, bytes] {
+            returning_ -= bytes;
+            budget_.give(address_, bytes);
+        },
+        Qt::QueuedConnection);
 }
 
 void BodyLimitGuard::onReadyRead()
@@ -50,10 +125,14 @@ void BodyLimitGuard::onReadyRead()
 
 void BodyLimitGuard::scan(const QByteArray &bytes)
 {
+    if (state_ != State::Head && state_ != State::Passive && state_ != State::Refused && !bytes.isEmpty())
+        deadline_ = std::min(clock_() + kBodyStallMs, bodyEnd_); // the body moves
     qsizetype pos = 0;
     while (pos < bytes.size() && state_ != State::Passive && state_ != State::Refused) {
         switch (state_) {
         case State::Head:
+            if (line_.isEmpty() && deadline_ < 0)
+                setDeadline(clock_() + kHeadTimeoutMs); // the next request begins
             if (takeLine(bytes, pos))
                 startRequest();
             else if (line_.size() > kMaxHeadBytes)
@@ -64,8 +143,12 @@ void BodyLimitGuard::scan(const QByteArray &bytes)
             const qint64 step = std::min<qint64>(remaining_, bytes.size() - pos);
             pos += step;
             remaining_ -= step;
-            if (remaining_ == 0)
-                state_ = state_ == State::Body ? State::Head : State::ChunkSize;
+            if (remaining_ == 0 && state_ == State::Body) {
+                state_ = State::Head;
+                finishBody();
+            } else if (remaining_ == 0) {
+                state_ = State::ChunkSize;
+            }
             break;
         }
         case State::ChunkSize:
@@ -87,6 +170,8 @@ void BodyLimitGuard::scan(const QByteArray &bytes)
                 bodyBytes_ += size;
                 if (bodyBytes_ > limit_)
                     return refuse(413, limit_);
+                if (!reserve(size))
+                    return refuse(503, limit_);
                 if (size == 0) {
                     state_ = State::Trailer;
                 } else {
@@ -98,8 +183,10 @@ void BodyLimitGuard::scan(const QByteArray &bytes)
         case State::Trailer:
             if (!takeLine(bytes, pos))
                 break;
-            if (line_.trimmed().isEmpty())
+            if (line_.trimmed().isEmpty()) {
                 state_ = State::Head;
+                finishBody();
+            }
             line_.clear();
             break;
         case State::Passive:
@@ -146,42 +233,62 @@ void BodyLimitGuard::startRequest()
     bodyBytes_ = 0;
     if (headerValue(lines, "upgrade").toLower() == "websocket") {
         state_ = State::Passive; // the socket becomes a websocket
+        setDeadline(-1);
         return;
     }
+    const qint64 now = clock_();
+    bodyEnd_ = now + kBodyTimeoutMs;
     if (headerValue(lines, "transfer-encoding").toLower().contains("chunked")) {
         state_ = State::ChunkSize;
+        deadline_ = now + kBodyStallMs;
         return;
     }
     const QByteArray length = headerValue(lines, "content-length");
     if (length.isEmpty())
-        return; // no body; the next head follows
+        return finishBody(); // no body; the next head follows
     bool ok = false;
     const qint64 size = length.toLongLong(&ok);
     if (!ok || size < 0)
         return refuse(400, limit_);
     if (size > limit_)
         return refuse(413, limit_);
-    if (size > 0) {
-        remaining_ = size;
-        state_ = State::Body;
-    }
+    if (size == 0)
+        return finishBody();
+    if (!reserve(size))
+        return refuse(503, limit_);
+    remaining_ = size;
+    state_ = State::Body;
+    deadline_ = now + kBodyStallMs;
 }
 
 void BodyLimitGuard::refuse(int status, qsizetype limit)
 {
     state_ = State::Refused;
+    // What is sent of a refused body is dropped, not held.
+    setDeadline(-1);
+    if (reserved_ > 0)
+        budget_.give(address_, std::exchange(reserved_, 0));
     HttpResponse response;
-    if (status == 413) {
+    QByteArray head;
+    switch (status) {
+    case 413:
         response = ApiError::payloadTooLarge(limit).response();
-    } else {
-        response = HttpResponse::json(status,
-                                      QByteArray(status == 431 ? R"({"message":"Request headers too large"})"
-                                                               : R"({"message":"Malformed request body"})"));
-    }
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) +
-        (status == 413 ? " Payload Too Large" : " Bad Request");
-    if (status == 431)
+        head = "HTTP/1.1 413 Payload Too Large";
+        break;
+    case 431:
+        response = HttpResponse::json(431, QByteArray(R"({"message":"Request headers too large"})"));
         head = "HTTP/1.1 431 Request Header Fields Too Large";
+        break;
+    case 503:
+        response = HttpResponse::json(
+            503,
+            QByteArray(R"({"message":"The server holds too many request bodies at once; try again in a moment"})"));
+        head = "HTTP/1.1 503 Service Unavailable";
+        break;
+    default:
+        response = HttpResponse::json(status, QByteArray(R"({"message":"Malformed request body"})"));
+        head = "HTTP/1.1 " + QByteArray::number(status) + " Bad Request";
+    }
     head += "\r\n";
     for (const auto &[name, value] : response.headers)
         head += name + ": " + value + "\r\n";

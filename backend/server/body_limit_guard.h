@@ -2,21 +2,44 @@
 // refuses a request whose body is over the limit before the body is read:
 // by its Content-Length as soon as the headers are in, or, for a chunked body,
 // as soon as the chunks pass the limit. The parser keeps a whole request in
-// memory, so this is what bounds a client's memory.
+// memory, so this is what bounds a client's memory; the bodies of all
+// connections together are bounded by a BodyBudget (503 when one does not fit).
+//
+// It also closes a connection whose request does not come in: the head must
+// be complete within kHeadTimeoutMs of the connection or of its first byte,
+// and a body must not stall for kBodyStallMs nor take longer than kBodyTimeoutMs.
+// A connection idle between requests, or a websocket, is left alone.
 #pragma once
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
+#include <functional>
 
 class QTcpSocket;
+class QTimer;
 
 namespace zumbel::backend {
+
+class BodyBudget;
+
+inline constexpr qint64 kHeadTimeoutMs = 30 * 1000;
+inline constexpr qint64 kBodyStallMs = 30 * 1000;
+inline constexpr qint64 kBodyTimeoutMs = 10 * 60 * 1000;
+
+// Milliseconds on a clock that never goes back.
+using SteadyClock = std::function<qint64()>;
 
 class BodyLimitGuard : public QObject {
 public:
     // Watches socket, whose readyRead must not yet be connected to anything
     // else: the guard has to see each byte before the parser takes it.
-    explicit BodyLimitGuard(QTcpSocket *socket);
+    // clock: empty for the process's own.
+    explicit BodyLimitGuard(QTcpSocket *socket, BodyBudget &budget, SteadyClock clock = {});
+    ~BodyLimitGuard() override;
+
+    // Closes the connection when its request is overdue; a timer calls it.
+    void checkDeadline();
 
 private:
     enum class State { Head, Body, ChunkSize, ChunkData, Trailer, Passive, Refused };
@@ -25,14 +48,25 @@ private:
     void scan(const QByteArray &bytes);
     void startRequest();
     bool takeLine(const QByteArray &bytes, qsizetype &pos);
+    bool reserve(qint64 bytes);
+    void finishBody();
+    void setDeadline(qint64 at);
     void refuse(int status, qsizetype limit);
 
     QTcpSocket *socket_;
+    BodyBudget &budget_;
+    SteadyClock clock_;
+    QString address_;
+    QTimer *timer_;
     State state_ = State::Head;
     QByteArray line_; // the head, or the chunk line, read so far
     qsizetype limit_ = 0;
     qint64 remaining_ = 0; // bytes of the body or chunk still to come
     qint64 bodyBytes_ = 0; // chunk bytes of this request so far
+    qint64 reserved_ = 0; // of the budget, for the body being read
+    qint64 returning_ = 0; // of the budget, given back once the parser is done with it
+    qint64 deadline_ = -1; // on clock_; -1: none
+    qint64 bodyEnd_ = 0; // the latest a body being read may end
 };
 
 } // namespace zumbel::backend

@@ -1,5 +1,6 @@
 #include "backend/server/http_server.h"
 
+#include "backend/server/body_budget.h"
 #include "backend/server/body_limit_guard.h"
 #include "backend/server/pg_connection.h"
 #include "backend/server/traffic_recorder.h"
@@ -78,7 +79,7 @@ protected:
             return;
         }
         // Before the HTTP parser connects: the guard sees each byte first.
-        new BodyLimitGuard(socket);
+        new BodyLimitGuard(socket, BodyBudget::shared());
         addPendingConnection(socket);
     }
 };

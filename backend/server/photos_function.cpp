@@ -105,7 +105,8 @@ HttpResponse PhotosFunction::upload(const QJsonObject &body, const Caller &calle
                 "select access.is_member($1::uuid),"
                 " $2::uuid is null or access.class_in_school($2::uuid, $1::uuid),"
                 " coalesce((select bool_and(access.child_in_school(c, $1::uuid)) from unnest($3::uuid[]) c), true),"
-                " coalesce((select bool_and(access.can_access_child(c)) from unnest($3::uuid[]) c), true)",
+                " coalesce((select bool_and(access.can_access_child(c)) from unnest($3::uuid[]) c), true),"
+                " $2::uuid is null or access.can_access_class($1::uuid, $2::uuid)",
                 {PgParam::text(school), classId ? PgParam::text(*classId) : PgParam::null(),
                  PgParam::text(uuidArray(childIds))});
             if (!truth(rights, 0))
@@ -117,6 +118,9 @@ HttpResponse PhotosFunction::upload(const QJsonObject &body, const Caller &calle
             // As the upload screen offers: a class-bound teacher tags the class's children only.
             if (!truth(rights, 3))
                 throw FunctionError(403, QStringLiteral("A tagged child is not in your class"));
+            // Likewise a class photo goes only to a class she reaches.
+            if (!truth(rights, 4))
+                throw FunctionError(403, QStringLiteral("The class is not yours"));
             becomeService(conn);
             conn.exec(
                 "insert into public.photos (id, school_id, class_id, r2_key, caption, is_class_photo, uploaded_by)"

@@ -4,10 +4,8 @@
 #include "backend/server/http_server.h"
 #include "backend/server/pg_connection.h"
 #include "backend/server/realtime_hub.h"
-#include "backend/server/rest_sql_builder.h"
 #include "backend/server/traffic_recorder.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
@@ -20,7 +18,6 @@ namespace {
 
 constexpr qint64 kMaxQueuedBytes = 4 * 1024 * 1024;
 constexpr quint64 kMaxIncomingBytes = 1024 * 1024;
-constexpr Oid kJsonbOid = 3802;
 
 std::atomic<qint64> nextBindingId{1};
 
@@ -33,18 +30,12 @@ QJsonObject objectOf(const QByteArray &json)
     return QJsonDocument::fromJson(json).object();
 }
 
-bool expired(const Caller &caller)
-{
-    const QJsonValue exp = caller.claims.value(QStringLiteral("exp"));
-    return exp.isDouble() && exp.toDouble() <= double(QDateTime::currentSecsSinceEpoch());
-}
-
 } // namespace
 
 RealtimeConnection::RealtimeConnection(RealtimeHub &hub, std::unique_ptr<QWebSocket> socket, PhoenixVersion version,
                                        QByteArray apikey, WorkerContext &worker)
     : QObject(worker.home), hub_(hub), socket_(std::move(socket)), version_(version), apikey_(std::move(apikey)),
-      worker_(worker)
+      address_(socket_->peerAddress().toString()), worker_(worker)
 {
     socket_->setMaxAllowedIncomingMessageSize(kMaxIncomingBytes);
     connect(socket_.get(), &QWebSocket::textMessageReceived, this, &RealtimeConnection::onText);
@@ -75,19 +66,32 @@ RealtimeConnection::~RealtimeConnection()
 
 RealtimeConnection::Channel RealtimeConnection::takeChannel(const QString &topic)
 {
-    Channel channel = channels_.take(topic);
-    if (!channel.countedUser.isEmpty())
-        hub_.releaseChannel(channel.countedUser);
+    const auto it = channels_.constFind(topic);
+    if (it == channels_.constEnd())
+        return {};
+    Channel channel = *it;
+    channels_.erase(it);
+    hub_.releaseChannel(channel.countedUser, address_);
+    publishInterests();
     return channel;
 }
 
 void RealtimeConnection::releaseChannels()
 {
-    for (const Channel &channel : std::as_const(channels_)) {
-        if (!channel.countedUser.isEmpty())
-            hub_.releaseChannel(channel.countedUser);
-    }
+    for (const Channel &channel : std::as_const(channels_))
+        hub_.releaseChannel(channel.countedUser, address_);
     channels_.clear();
+    publishInterests();
+}
+
+void RealtimeConnection::publishInterests()
+{
+    QList<RealtimeInterest> interests;
+    for (const Channel &channel : std::as_const(channels_)) {
+        for (const Binding &b : channel.bindings)
+            interests.append(RealtimeInterest{b.table, b.event, channel.caller, realtimeCallerKey(channel.caller)});
+    }
+    hub_.setInterests(this, interests);
 }
 
 void RealtimeConnection::checkAlive()
@@ -175,8 +179,10 @@ void RealtimeConnection::join(const PhoenixMessage &m)
         if (!replacing && channels_.size() >= kMaxChannelsPerSocket)
             throw JoinError{
                 QStringLiteral("too many channels on this connection (at most %1)").arg(kMaxChannelsPerSocket)};
-        if (!replacing && !user.isEmpty() && hub_.channelsOf(user) >= kMaxChannelsPerUser)
-            throw JoinError{QStringLiteral("too many channels for this user (at most %1)").arg(kMaxChannelsPerUser)};
+        if (!replacing) {
+            if (const QString refusal = hub_.channelRefusal(user, address_); !refusal.isEmpty())
+                throw JoinError{refusal};
+        }
         const QJsonValue changes = config.value(QStringLiteral("postgres_changes"));
         if (!changes.isUndefined() && !changes.isNull() && !changes.isArray())
             throw JoinError{QStringLiteral("postgres_changes must be an array")};
@@ -191,13 +197,11 @@ void RealtimeConnection::join(const PhoenixMessage &m)
         }
         if (replacing) // a second join replaces the first
             closeChannel(m.topic, QString());
-        if (!user.isEmpty()) {
-            if (!hub_.reserveChannel(user))
-                throw JoinError{
-                    QStringLiteral("too many channels for this user (at most %1)").arg(kMaxChannelsPerUser)};
-            channel.countedUser = user;
-        }
+        if (const QString refusal = hub_.reserveChannel(user, address_); !refusal.isEmpty())
+            throw JoinError{refusal};
+        channel.countedUser = user;
         channels_.insert(m.topic, channel);
+        publishInterests();
         reply(m, true, {{QStringLiteral("postgres_changes"), answered}});
         if (!channel.bindings.isEmpty()) {
             push(m.topic, channel.joinRef, QStringLiteral("system"),
@@ -274,6 +278,7 @@ void RealtimeConnection::updateToken(const PhoenixMessage &m)
         if (!token.isString())
             throw ApiError::unauthorized(QStringLiteral("access_token must be a text"));
         channels_[m.topic].caller = callerForToken(token.toString().toUtf8(), hub_.context());
+        publishInterests();
     } catch (const ApiError &e) {
         closeChannel(m.topic, QStringLiteral("invalid access token: %1").arg(QString::fromUtf8(e.what())));
     }
@@ -292,55 +297,8 @@ void RealtimeConnection::closeChannel(const QString &topic, const QString &messa
     push(topic, channel.joinRef, QStringLiteral("phx_close"), {});
 }
 
-RealtimeConnection::Visibility RealtimeConnection::check(const Caller &caller, const RealtimeTable &table,
-                                                         const RowChange &change)
-{
-    const QString name = RestSqlBuilder::quoteIdent(table.name);
-    const QString relation = QStringLiteral("public.") + name;
-    const QString rule = table.readRule.value(caller.role, QStringLiteral("false"));
-    const bool deleted = change.operation == QLatin1String("DELETE");
-    QString sql;
-    if (deleted) {
-        sql = QStringLiteral(
-                  "select null::jsonb, exists (select 1 from jsonb_populate_record(null::%1, $2) as %2 where (%3))")
-                  .arg(relation, name, rule);
-    } else {
-        QStringList keys;
-        for (const QString &k : table.primaryKey)
-            keys << QStringLiteral("r.%1 = k.%1").arg(RestSqlBuilder::quoteIdent(k));
-        sql = QStringLiteral("select (select to_jsonb(r) from %1 r where %2),"
-                             " exists (select 1 from jsonb_populate_record(null::%1, $2) as %3 where %4)"
-                             " from jsonb_populate_record(null::%1, $1) k")
-                  .arg(relation, keys.join(QStringLiteral(" and ")), name, rule);
-    }
-    const std::vector<PgParam> params{
-        PgParam::text(change.primaryKey, kJsonbOid),
-        PgParam::text(change.oldRow.isEmpty() ? QByteArray("{}") : change.oldRow, kJsonbOid)};
-
-    Visibility v;
-    PgConnection &conn = worker_.db();
-    try {
-        beginAs(conn, caller, true);
-        const PgResult r = conn.exec(sql.toUtf8(), params);
-        conn.exec("commit");
-        v.oldReadable = r.text(0, 1) == QLatin1String("t");
-        if (deleted) {
-            v.readable = v.oldReadable;
-        } else if (!r.isNull(0, 0)) {
-            v.readable = true;
-            v.record = objectOf(r.bytes(0, 0));
-        }
-    } catch (const PgError &e) {
-        try {
-            conn.exec("rollback");
-        } catch (...) {
-        }
-        qWarning("realtime: visibility check failed: %s", qPrintable(e.message()));
-    }
-    return v;
-}
-
-void RealtimeConnection::deliver(const std::shared_ptr<const RowChange> &change)
+void RealtimeConnection::deliver(const std::shared_ptr<const RowChange> &change,
+                                 const std::shared_ptr<const RealtimeVisibilities> &decided)
 {
     if (dropped_ || channels_.isEmpty())
         return;
@@ -350,7 +308,7 @@ void RealtimeConnection::deliver(const std::shared_ptr<const RowChange> &change)
         return;
     const RealtimeTable &table = *found;
     const bool deleted = change->operation == QLatin1String("DELETE");
-    QHash<QByteArray, Visibility> byCaller;
+    RealtimeVisibilities byCaller = *decided;
     QJsonObject oldRow;
     const QStringList topics = channels_.keys();
     for (const QString &topic : topics) {
@@ -368,15 +326,15 @@ void RealtimeConnection::deliver(const std::shared_ptr<const RowChange> &change)
         }
         if (matching.isEmpty())
             continue;
-        if (expired(channel.caller)) {
+        if (tokenExpired(channel.caller)) {
             closeChannel(topic, QStringLiteral("Token has expired"));
             continue;
         }
-        const QByteArray who = channel.caller.role.toUtf8() + '\0' + channel.caller.claimsJson;
+        const QByteArray who = realtimeCallerKey(channel.caller);
         auto seen = byCaller.constFind(who);
         if (seen == byCaller.constEnd())
-            seen = byCaller.insert(who, check(channel.caller, table, *change));
-        const Visibility &shown = *seen;
+            seen = byCaller.insert(who, checkVisibility(worker_.db(), channel.caller, table, *change));
+        const RealtimeVisibility &shown = *seen;
         if (!shown.readable)
             continue;
         if (deleted && oldRow.isEmpty())

@@ -1,12 +1,13 @@
 // One realtime websocket: its joined channels with their row-change bindings,
 // heartbeats and token updates. Lives on the worker thread that accepted the
-// socket; row changes arrive from the hub and are delivered per channel only
-// when the channel's caller may read the row (checked in the database as that
-// caller, on this worker's connection).
+// socket; row changes arrive from the hub with what each caller reads, and are
+// delivered per channel whose filters match. A caller the hub did not decide
+// (a token changed meanwhile) is checked here, on this worker's connection.
 #pragma once
 
 #include "backend/server/realtime_protocol.h"
 #include "backend/server/realtime_tables.h"
+#include "backend/server/realtime_visibility.h"
 #include "backend/server/server_context.h"
 
 #include <QElapsedTimer>
@@ -29,7 +30,8 @@ public:
                        WorkerContext &worker);
     ~RealtimeConnection() override;
 
-    void deliver(const std::shared_ptr<const RowChange> &change);
+    void deliver(const std::shared_ptr<const RowChange> &change,
+                 const std::shared_ptr<const RealtimeVisibilities> &decided);
 
 private:
     struct Binding {
@@ -48,11 +50,6 @@ private:
         QList<Binding> bindings;
         QString countedUser; // the account whose channel allowance it uses
     };
-    struct Visibility {
-        bool readable = false;
-        QJsonObject record;
-        bool oldReadable = false;
-    };
 
     void onText(const QString &text);
     void handle(const PhoenixMessage &m);
@@ -60,10 +57,9 @@ private:
     void leave(const PhoenixMessage &m);
     void updateToken(const PhoenixMessage &m);
     Binding parseBinding(const QJsonValue &config, const RealtimeTables &tables);
-    // The changed row as caller reads it: one query per caller and change,
-    // however many channels and filters the caller holds.
-    Visibility check(const Caller &caller, const RealtimeTable &table, const RowChange &change);
     Channel takeChannel(const QString &topic);
+    // Tells the hub what the channels listen for, after each change of them.
+    void publishInterests();
     void releaseChannels();
     // Ends a channel with a system error, as when its token is refused or expires.
     void closeChannel(const QString &topic, const QString &message);
@@ -78,6 +74,7 @@ private:
     std::unique_ptr<QWebSocket> socket_;
     PhoenixVersion version_;
     QByteArray apikey_;
+    QString address_; // the client's, for its channel allowance
     WorkerContext &worker_;
     QHash<QString, Channel> channels_;
     QElapsedTimer lastSeen_;

@@ -143,34 +143,66 @@ void RealtimeHub::attach(RealtimeConnection *connection)
 
 void RealtimeHub::detach(RealtimeConnection *connection)
 {
+    setInterests(connection, {});
     QMutexLocker lock(&mutex_);
     connections_.remove(connection);
 }
 
-bool RealtimeHub::reserveChannel(const QString &userId)
+void RealtimeHub::setInterests(RealtimeConnection *connection, const QList<RealtimeInterest> &interests)
 {
     QMutexLocker lock(&mutex_);
-    int &count = userChannels_[userId];
-    if (count >= kMaxChannelsPerUser)
-        return false;
-    ++count;
-    return true;
-}
-
-void RealtimeHub::releaseChannel(const QString &userId)
-{
-    QMutexLocker lock(&mutex_);
-    const auto it = userChannels_.find(userId);
-    if (it == userChannels_.end())
+    for (const RealtimeInterest &i : interests_.value(connection)) {
+        const auto it = byTable_.find(i.table);
+        if (it == byTable_.end())
+            continue;
+        it->remove(connection);
+        if (it->isEmpty())
+            byTable_.erase(it);
+    }
+    if (interests.isEmpty()) {
+        interests_.remove(connection);
         return;
-    if (--*it <= 0)
-        userChannels_.erase(it);
+    }
+    interests_.insert(connection, interests);
+    for (const RealtimeInterest &i : interests)
+        byTable_[i.table].insert(connection);
 }
 
-int RealtimeHub::channelsOf(const QString &userId) const
+QString RealtimeHub::refusalLocked(const QString &userId, const QString &address) const
+{
+    if (!userId.isEmpty() && userChannels_.value(userId) >= kMaxChannelsPerUser)
+        return QStringLiteral("too many channels for this user (at most %1)").arg(kMaxChannelsPerUser);
+    if (addressChannels_.value(address) >= kMaxChannelsPerAddress)
+        return QStringLiteral("too many channels from this address (at most %1)").arg(kMaxChannelsPerAddress);
+    return {};
+}
+
+QString RealtimeHub::channelRefusal(const QString &userId, const QString &address) const
 {
     QMutexLocker lock(&mutex_);
-    return userChannels_.value(userId);
+    return refusalLocked(userId, address);
+}
+
+QString RealtimeHub::reserveChannel(const QString &userId, const QString &address)
+{
+    QMutexLocker lock(&mutex_);
+    QString refusal = refusalLocked(userId, address);
+    if (!refusal.isEmpty())
+        return refusal;
+    if (!userId.isEmpty())
+        ++userChannels_[userId];
+    ++addressChannels_[address];
+    return {};
+}
+
+void RealtimeHub::releaseChannel(const QString &userId, const QString &address)
+{
+    QMutexLocker lock(&mutex_);
+    for (auto [counts, key] : {std::pair{&userChannels_, &userId}, std::pair{&addressChannels_, &address}}) {
+        const auto it = counts->find(*key);
+        if (it != counts->end() && --*it <= 0)
+            counts->erase(it);
+    }
 }
 
 void RealtimeHub::drain()
@@ -220,12 +252,62 @@ void RealtimeHub::dispatch(qint64 changeId)
         qWarning("realtime: cannot read change %lld: %s", changeId, qPrintable(e.message()));
         return;
     }
+    const auto tables = this->tables();
+    const auto found = tables->constFind(change->table);
+    if (found == tables->constEnd() || !found->published)
+        return;
+    const RealtimeTable &table = *found;
+
+    // Who listens to this change, grouped by caller.
+    struct Readers {
+        Caller caller;
+        QSet<RealtimeConnection *> connections;
+    };
+    QHash<QByteArray, Readers> readers;
+    {
+        QMutexLocker lock(&mutex_);
+        for (const QString &key : {change->table, QString()}) {
+            for (RealtimeConnection *c : byTable_.value(key)) {
+                for (const RealtimeInterest &i : interests_.value(c)) {
+                    if ((!i.table.isEmpty() && i.table != change->table) ||
+                        (i.event != QLatin1String("*") && i.event != change->operation))
+                        continue;
+                    // A role that reads none of the table's rows is no reader
+                    // (unless its token expired, which the connection reports).
+                    if (!mayReadAny(i.caller, table) && !tokenExpired(i.caller))
+                        continue;
+                    auto r = readers.find(i.callerKey);
+                    if (r == readers.end())
+                        r = readers.insert(i.callerKey, Readers{i.caller, {}});
+                    r->connections.insert(c);
+                }
+            }
+        }
+    }
+    auto visibilities = std::make_shared<RealtimeVisibilities>();
+    QSet<RealtimeConnection *> recipients;
+    for (auto it = readers.cbegin(); it != readers.cend(); ++it) {
+        // An expired token's channel is closed by its connection.
+        if (tokenExpired(it->caller)) {
+            recipients.unite(it->connections);
+            continue;
+        }
+        const RealtimeVisibility v = checkVisibility(*conn_, it->caller, table, *change);
+        visibilities->insert(it.key(), v);
+        if (v.readable)
+            recipients.unite(it->connections);
+    }
+    if (recipients.isEmpty())
+        return;
     std::shared_ptr<const RowChange> shared = change;
+    std::shared_ptr<const RealtimeVisibilities> decided = visibilities;
     QMutexLocker lock(&mutex_);
-    for (RealtimeConnection *c : std::as_const(connections_)) {
+    for (RealtimeConnection *c : std::as_const(recipients)) {
+        if (!connections_.contains(c))
+            continue;
         // Queued to the connection's own thread; dropped if it is gone by then.
         QMetaObject::invokeMethod(
-            c, [c, shared] { c->deliver(shared); }, Qt::QueuedConnection);
+            c, [c, shared, decided] { c->deliver(shared, decided); }, Qt::QueuedConnection);
     }
 }
 

@@ -1,7 +1,8 @@
 // The realtime service at /realtime/v1/websocket: accepts the websockets,
 // listens for captured row changes (NOTIFY zumbel_realtime with a change id),
-// reads each change once and hands it to every open connection, which decides
-// per subscriber what to deliver.
+// reads each change once, decides once per distinct caller whether the row is
+// readable, and hands it only to the connections with a channel on the table
+// whose caller reads it; each connection then matches its filters.
 //
 // The hub lives on the main thread; each connection lives on the worker
 // thread that accepted its socket and uses that worker's database connection.
@@ -10,6 +11,7 @@
 #include "backend/server/http_types.h"
 #include "backend/server/realtime_protocol.h"
 #include "backend/server/realtime_tables.h"
+#include "backend/server/realtime_visibility.h"
 
 #include <QHash>
 #include <QMutex>
@@ -34,6 +36,18 @@ inline constexpr auto kRealtimePath = "/realtime/v1/websocket";
 // limits leave room for several windows and reconnects, not for thousands.
 inline constexpr int kMaxChannelsPerSocket = 50;
 inline constexpr int kMaxChannelsPerUser = 200;
+// Every channel from one client address, signed in or not; the stand-in's
+// clients mostly share one address (loopback), so it is a cap for all.
+inline constexpr int kMaxChannelsPerAddress = 5000;
+
+// What a connection's channel asks for: changes of a table (empty: every
+// table) of an event (* or one operation), read as caller.
+struct RealtimeInterest {
+    QString table;
+    QString event;
+    Caller caller;
+    QByteArray callerKey; // realtimeCallerKey(caller)
+};
 
 class RealtimeHub : public QObject {
     Q_OBJECT
@@ -58,17 +72,22 @@ public:
 
     void attach(RealtimeConnection *connection);
     void detach(RealtimeConnection *connection);
+    // Replaces what the connection's channels listen for.
+    void setInterests(RealtimeConnection *connection, const QList<RealtimeInterest> &interests);
 
-    // Channels one account holds over all its sockets: false when a new one
-    // would pass kMaxChannelsPerUser.
-    bool reserveChannel(const QString &userId);
-    void releaseChannel(const QString &userId);
-    int channelsOf(const QString &userId) const;
+    // Channels one account (userId; empty for none) and one client address
+    // hold over all sockets: the refusal when a new one would pass
+    // kMaxChannelsPerUser or kMaxChannelsPerAddress, else empty.
+    QString channelRefusal(const QString &userId, const QString &address) const;
+    // Takes a place for a channel; the refusal, or empty when taken.
+    QString reserveChannel(const QString &userId, const QString &address);
+    void releaseChannel(const QString &userId, const QString &address);
 
 private:
     void listen();
     void drain();
     void dispatch(qint64 changeId);
+    QString refusalLocked(const QString &userId, const QString &address) const;
     void prune();
 
     ServerContext &context_;
@@ -81,7 +100,10 @@ private:
     mutable QMutex mutex_;
     std::shared_ptr<const RealtimeTables> tables_;
     QSet<RealtimeConnection *> connections_;
+    QHash<RealtimeConnection *, QList<RealtimeInterest>> interests_;
+    QHash<QString, QSet<RealtimeConnection *>> byTable_; // "" for every table
     QHash<QString, int> userChannels_;
+    QHash<QString, int> addressChannels_;
 };
 
 } // namespace zumbel::backend

@@ -21,6 +21,7 @@ std::shared_ptr<const RealtimeTables> loadRealtimeTables(PgConnection &conn)
 {
     auto tables = std::make_shared<RealtimeTables>();
     QHash<QString, bool> rowSecurity;
+    QHash<QString, QStringList> granted; // table -> roles that may select from it
     inTransaction(conn, [&] {
         // An empty search path makes the policy texts name every function with its schema.
         conn.exec("select set_config('search_path', '', true)");
@@ -36,7 +37,9 @@ std::shared_ptr<const RealtimeTables> loadRealtimeTables(PgConnection &conn)
             "  from pg_catalog.pg_index i"
             "  cross join lateral unnest(i.indkey) with ordinality as k (attnum, ord)"
             "  join pg_catalog.pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum"
-            "  where i.indrelid = c.oid and i.indisprimary)"
+            "  where i.indrelid = c.oid and i.indisprimary),"
+            " pg_catalog.has_table_privilege('anon', c.oid, 'SELECT'),"
+            " pg_catalog.has_table_privilege('authenticated', c.oid, 'SELECT')"
             " from pg_catalog.pg_class c join pg_catalog.pg_namespace n on n.oid = c.relnamespace"
             " where n.nspname = 'public' and c.relkind in ('r', 'p')");
         for (int i = 0; i < r.rows(); ++i) {
@@ -54,6 +57,10 @@ std::shared_ptr<const RealtimeTables> loadRealtimeTables(PgConnection &conn)
             }
             for (const QJsonValue &v : arrayOf(r, i, 4))
                 t.primaryKey << v.toString();
+            if (r.text(i, 5) == QLatin1String("t"))
+                granted[t.name] << QStringLiteral("anon");
+            if (r.text(i, 6) == QLatin1String("t"))
+                granted[t.name] << QStringLiteral("authenticated");
             tables->insert(t.name, t);
         }
 
@@ -84,6 +91,8 @@ std::shared_ptr<const RealtimeTables> loadRealtimeTables(PgConnection &conn)
             it->readRule.insert(QStringLiteral("service_role"), QStringLiteral("true"));
             for (const char *role : {"anon", "authenticated"}) {
                 const QString name = QString::fromLatin1(role);
+                if (!granted.value(it.key()).contains(name))
+                    continue;
                 if (!rowSecurity.value(it.key())) {
                     it->readRule.insert(name, QStringLiteral("true"));
                     continue;

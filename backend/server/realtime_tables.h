@@ -22,7 +22,7 @@ struct RealtimeTable {
     QHash<QString, QString> columnType; // column -> format_type() text, for casts
     QJsonArray columnsJson; // [{"name", "type"}] as change pushes carry it
     QStringList primaryKey;
-    // role -> condition; a role without an entry reads nothing.
+    // role -> condition; a role without an entry reads nothing (no rule or no grant).
     QHash<QString, QString> readRule;
 };
 

@@ -81,6 +81,7 @@ protected:
     {
         school = createSchool();
         classId = createClass(school);
+        sisterClass = createClass(school);
         child = insertChild(school, classId);
         otherSchool = createSchool();
         otherClass = createClass(otherSchool);
@@ -116,7 +117,7 @@ protected:
         return r.json().toObject().value("r2_key").toString();
     }
 
-    QString school, classId, child, otherSchool, otherClass, otherChild;
+    QString school, classId, sisterClass, child, otherSchool, otherClass, otherChild;
     TestUser teacher, admin, parent, outsider;
 };
 
@@ -144,6 +145,14 @@ TEST_F(EdgeFunctions, UploadStoresFileRowAndTagsOnlyForStaffOfTheSchool)
          },
          400},
         {"class of another school", teacher.accessToken, [&](QJsonObject &b) { b["class_id"] = otherClass; }, 400},
+        {"another class of the school, her child tagged", teacher.accessToken,
+         [&](QJsonObject &b) { b["class_id"] = sisterClass; }, 403},
+        {"another class of the school, no tags", teacher.accessToken,
+         [&](QJsonObject &b) {
+             b["class_id"] = sisterClass;
+             b["child_ids"] = QJsonArray();
+         },
+         403},
         {"not an image", teacher.accessToken,
          [](QJsonObject &b) { b["file_base64"] = QString::fromLatin1(QByteArray("just text").toBase64()); }, 400},
         {"bad Base64", teacher.accessToken, [](QJsonObject &b) { b["file_base64"] = "/9j/4AAQ*not*base64"; }, 400},
@@ -184,6 +193,13 @@ TEST_F(EdgeFunctions, UploadStoresFileRowAndTagsOnlyForStaffOfTheSchool)
     QFile file(QDir(storageDir()).filePath(key));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), jpeg());
+
+    // School-wide staff post to any class of the school.
+    QJsonObject anyClass = uploadBody(admin.accessToken);
+    anyClass["class_id"] = sisterClass;
+    anyClass["child_ids"] = QJsonArray();
+    const HttpReply byAdmin = callPhotos(anyClass);
+    EXPECT_EQ(byAdmin.status, 200) << byAdmin.body.constData();
 }
 
 TEST_F(EdgeFunctions, BodiesAbove32MiBAreRefused)

@@ -6,14 +6,19 @@
 #include "tests/backend/support/backend_process.h"
 #include "tests/support/run_task.h"
 
+#include "backend/server/pg_connection.h"
+#include "backend/server/realtime_hub.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
 #include <QUrl>
+#include <QUuid>
 #include <QWebSocket>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <memory>
 #include <unistd.h>
 
@@ -121,6 +126,43 @@ private:
     QWebSocket socket_;
 };
 
+// The payloads the database sends on a channel, heard as its owner.
+class Listener {
+public:
+    explicit Listener(const QByteArray &channel)
+        : channel_(channel), conn_(BackendProcess::openAdmin(backend().dataDir))
+    {
+        conn_->exec("listen " + channel);
+    }
+    // Everything sent before now: notifications arrive in commit order, so a
+    // mark sent now comes after them.
+    QList<QByteArray> untilNow()
+    {
+        const QByteArray mark = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+        conn_->exec("select pg_notify($1, $2)",
+                    {zumbel::backend::PgParam::text(channel_), zumbel::backend::PgParam::text(mark)});
+        QList<QByteArray> heard;
+        bool marked = false;
+        waitUntil([&] {
+            PQconsumeInput(conn_->raw());
+            while (PGnotify *n = PQnotifies(conn_->raw())) {
+                const QByteArray payload(n->extra);
+                PQfreemem(n);
+                if (payload == mark)
+                    marked = true;
+                else if (!marked)
+                    heard << payload;
+            }
+            return marked;
+        });
+        return heard;
+    }
+
+private:
+    QByteArray channel_;
+    std::unique_ptr<zumbel::backend::PgConnection> conn_;
+};
+
 class RealtimeSocket : public ::testing::Test {
 protected:
     void SetUp() override
@@ -195,6 +237,39 @@ TEST_F(RealtimeSocket, ObjectFramesCarryRepliesChangesAndLeave)
     post(staff, thread, "after leave");
     ASSERT_FALSE(s.awaitChange("realtime:staff-thread-list", "after leave").isEmpty());
     EXPECT_EQ(s.changesOn(threadTopic).size(), 1);
+}
+
+TEST_F(RealtimeSocket, OneChangeIsCheckedOncePerCallerHoweverManySockets)
+{
+    // Each check of a zt_watched row as a caller is one notification with its run.
+    constexpr int anonymous = 30;
+    constexpr int ofOneAccount = 20;
+    const QString run = uniqueName("watch");
+    Listener checks("zt_watched");
+    std::vector<std::unique_ptr<RawSocket>> sockets;
+    const auto open = [&](const QString &token) {
+        sockets.push_back(std::make_unique<RawSocket>(backend()));
+        const QJsonObject binding{
+            {"event", "*"}, {"schema", "public"}, {"table", "zt_watched"}, {"filter", "run=eq." + run}};
+        QJsonObject payload{{"config", QJsonObject{{"postgres_changes", QJsonArray{binding}}}}};
+        if (!token.isEmpty())
+            payload.insert("access_token", token);
+        sockets.back()->send("realtime:watch", "phx_join", payload, "1", "1");
+    };
+    for (int i = 0; i < anonymous; ++i)
+        open({}); // the public key only
+    for (int i = 0; i < ofOneAccount; ++i)
+        open(staff.accessToken);
+    open(outsider.accessToken);
+    for (const auto &s : sockets)
+        ASSERT_EQ(get(s->await("realtime:watch", "phx_reply", "1"), "payload.status").toString(), "ok");
+    checks.untilNow();
+
+    ASSERT_EQ(serviceRequest("POST", "/rest/v1/zt_watched", compact({{"run", run}, {"body", run}})).status, 201);
+    for (const auto &s : sockets)
+        ASSERT_FALSE(s->awaitChange("realtime:watch", run).isEmpty());
+    // The anonymous caller, the account with 20 sockets and the other account.
+    EXPECT_EQ(checks.untilNow().count(run.toUtf8()), 3);
 }
 
 TEST_F(RealtimeSocket, TokenUpdatesDecideWhatIsDelivered)
@@ -409,19 +484,72 @@ TEST_F(RealtimeSocket, UpgradeWithoutKeyIsAnswered400)
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 400")) << answer.constData();
 }
 
+// A stand-in of the test's own (a folder under the temporary one named
+// after name and this process), stopped and removed at the end of the scope.
+struct OwnBackend {
+    explicit OwnBackend(const QString &name, const QStringList &args = {})
+        : info(BackendProcess::start(QDir::temp().filePath(name + u'-' + QString::number(::getpid())), args))
+    {
+    }
+    ~OwnBackend()
+    {
+        BackendProcess::stop(info.pid);
+        QDir(info.dataDir).removeRecursively();
+        QFile::remove(info.dataDir + QStringLiteral(".log"));
+    }
+    BackendInfo info;
+};
+
+TEST(RealtimeAddressLimit, JoinsWithOrWithoutAnAccountCountAgainstTheSocketAndTheAddress)
+{
+    using zumbel::backend::kMaxChannelsPerAddress;
+    using zumbel::backend::kMaxChannelsPerSocket;
+    // Its own stand-in: the test takes every place its address has.
+    const OwnBackend own(QStringLiteral("zumbel-rt-address"));
+    const BackendInfo &b = own.info;
+    // count joins with the public key only, sent at once; the last reply.
+    const auto joinAnonymously = [](RawSocket &s, const QString &prefix, int count) {
+        const QJsonObject binding{{"event", "*"}, {"schema", "public"}, {"table", "messages"}};
+        for (int i = 0; i < count; ++i) {
+            const QString ref = prefix + QString::number(i);
+            s.send("realtime:" + ref, "phx_join", {{"config", QJsonObject{{"postgres_changes", QJsonArray{binding}}}}},
+                   ref, ref);
+        }
+        const QString last = prefix + QString::number(count - 1);
+        return s.await("realtime:" + last, "phx_reply", last);
+    };
+
+    std::vector<std::unique_ptr<RawSocket>> sockets;
+    for (int held = 0; held < kMaxChannelsPerAddress; held += kMaxChannelsPerSocket) {
+        sockets.push_back(std::make_unique<RawSocket>(b));
+        const QString prefix = QStringLiteral("s%1-").arg(sockets.size());
+        ASSERT_EQ(get(joinAnonymously(*sockets.back(), prefix, kMaxChannelsPerSocket), "payload.status").toString(),
+                  "ok");
+    }
+    const QJsonObject overSocket = joinAnonymously(*sockets.back(), "over-", 1);
+    EXPECT_EQ(get(overSocket, "payload.status").toString(), "error");
+    EXPECT_TRUE(get(overSocket, "payload.response.reason").toString().contains("on this connection"));
+
+    RawSocket last(b);
+    const QJsonObject overAddress = joinAnonymously(last, "anon-", 1);
+    EXPECT_EQ(get(overAddress, "payload.status").toString(), "error");
+    EXPECT_TRUE(get(overAddress, "payload.response.reason").toString().contains("from this address"));
+    // Closing a socket gives its places back.
+    sockets.pop_back();
+    int attempt = 0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QString prefix = QStringLiteral("again%1-").arg(++attempt);
+            return get(joinAnonymously(last, prefix, 1), "payload.status").toString() == "ok";
+        },
+        20s));
+}
+
 TEST(RealtimeTimeout, SilentSocketsAreClosedWhileHeartbeatingOnesStay)
 {
-    const QString dir = QDir::temp().filePath(QStringLiteral("zumbel-rt-timeout-%1").arg(::getpid()));
-    const BackendInfo b = BackendProcess::start(dir, {QStringLiteral("--realtime-timeout"), QStringLiteral("1")});
-    struct Stop {
-        BackendInfo info;
-        ~Stop()
-        {
-            BackendProcess::stop(info.pid);
-            QDir(info.dataDir).removeRecursively();
-            QFile::remove(info.dataDir + QStringLiteral(".log"));
-        }
-    } stop{b};
+    const OwnBackend own(QStringLiteral("zumbel-rt-timeout"),
+                         {QStringLiteral("--realtime-timeout"), QStringLiteral("1")});
+    const BackendInfo &b = own.info;
 
     // The beating socket opens first: when the server's clock closes the
     // silent one, the beating one has been open longer than the limit.

@@ -39,9 +39,7 @@ bool alive(qint64 pid)
 
 } // namespace
 
-namespace {
-
-std::unique_ptr<backend::PgConnection> openAdmin(const QString &dataDir)
+std::unique_ptr<backend::PgConnection> BackendProcess::openAdmin(const QString &dataDir)
 {
     const QJsonObject server = readJson(QDir(dataDir).filePath(QStringLiteral("server.json")));
     const QJsonObject secrets = readJson(QDir(dataDir).filePath(QStringLiteral("secrets.json")));
@@ -52,8 +50,6 @@ std::unique_ptr<backend::PgConnection> openAdmin(const QString &dataDir)
          {"user", "zumbel_admin"},
          {"password", secrets.value(QStringLiteral("admin_password")).toString().toUtf8()}});
 }
-
-} // namespace
 
 void BackendProcess::adminSql(const QString &dataDir, const QString &sql)
 {

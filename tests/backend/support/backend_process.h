@@ -5,6 +5,11 @@
 #include "tests/backend/support/backend_fixture.h"
 
 #include <QString>
+#include <memory>
+
+namespace zumbel::backend {
+class PgConnection;
+}
 
 namespace zumbel::test {
 
@@ -36,6 +41,8 @@ public:
     static void writeInfo(const BackendInfo &info, const QString &file);
     static BackendInfo readInfo(const QString &file);
 
+    // A connection as the owner of the backend's database in dataDir.
+    static std::unique_ptr<backend::PgConnection> openAdmin(const QString &dataDir);
     // Runs SQL as the owner of the backend's database in dataDir.
     static void adminSql(const QString &dataDir, const QString &sql);
     // The same for a query: its rows, each as its columns' text.

@@ -70,3 +70,24 @@ language sql stable as $$ select json_build_object('uid', auth.uid(), 'role', au
 
 create or replace function public.zt_touch(p_run text) returns void
 language sql as $$ update public.zt_counters set note = 'touched' where run = p_run $$;
+
+-- Realtime: each visibility check of a zt_watched row tells the channel
+-- "zt_watched" the row's run, once per transaction (identical notifications
+-- of one transaction are sent once), so a test counts the checks one change costs.
+create table if not exists public.zt_watched (
+    id uuid primary key default gen_random_uuid(),
+    run text not null,
+    body text
+);
+create or replace function public.zt_watched_seen(p_run text) returns boolean
+language plpgsql volatile as $$
+begin
+    perform pg_notify('zt_watched', p_run);
+    return true;
+end
+$$;
+alter table public.zt_watched enable row level security;
+drop policy if exists zt_watched_read on public.zt_watched;
+create policy zt_watched_read on public.zt_watched for select to anon, authenticated
+    using (public.zt_watched_seen(run));
+select private.publish_changes('zt_watched');

@@ -1,0 +1,81 @@
+#include "backend/server/realtime_visibility.h"
+
+#include "backend/server/pg_connection.h"
+#include "backend/server/rest_sql_builder.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+
+namespace zumbel::backend {
+
+namespace {
+
+constexpr Oid kJsonbOid = 3802;
+
+} // namespace
+
+QByteArray realtimeCallerKey(const Caller &caller)
+{
+    return caller.role.toUtf8() + '\0' + caller.claimsJson;
+}
+
+bool mayReadAny(const Caller &caller, const RealtimeTable &table)
+{
+    return table.readRule.contains(caller.role);
+}
+
+bool tokenExpired(const Caller &caller)
+{
+    const QJsonValue exp = caller.claims.value(QStringLiteral("exp"));
+    return exp.isDouble() && exp.toDouble() <= double(QDateTime::currentSecsSinceEpoch());
+}
+
+RealtimeVisibility checkVisibility(PgConnection &conn, const Caller &caller, const RealtimeTable &table,
+                                   const RowChange &change)
+{
+    RealtimeVisibility v;
+    if (!mayReadAny(caller, table))
+        return v;
+    const QString name = RestSqlBuilder::quoteIdent(table.name);
+    const QString relation = QStringLiteral("public.") + name;
+    const QString rule = table.readRule.value(caller.role);
+    const bool deleted = change.operation == QLatin1String("DELETE");
+    QString sql;
+    if (deleted) {
+        sql = QStringLiteral(
+                  "select null::jsonb, exists (select 1 from jsonb_populate_record(null::%1, $2) as %2 where (%3))")
+                  .arg(relation, name, rule);
+    } else {
+        QStringList keys;
+        for (const QString &k : table.primaryKey)
+            keys << QStringLiteral("r.%1 = k.%1").arg(RestSqlBuilder::quoteIdent(k));
+        sql = QStringLiteral("select (select to_jsonb(r) from %1 r where %2),"
+                             " exists (select 1 from jsonb_populate_record(null::%1, $2) as %3 where %4)"
+                             " from jsonb_populate_record(null::%1, $1) k")
+                  .arg(relation, keys.join(QStringLiteral(" and ")), name, rule);
+    }
+    const std::vector<PgParam> params{
+        PgParam::text(change.primaryKey, kJsonbOid),
+        PgParam::text(change.oldRow.isEmpty() ? QByteArray("{}") : change.oldRow, kJsonbOid)};
+    try {
+        beginAs(conn, caller, true);
+        const PgResult r = conn.exec(sql.toUtf8(), params);
+        conn.exec("commit");
+        v.oldReadable = r.text(0, 1) == QLatin1String("t");
+        if (deleted) {
+            v.readable = v.oldReadable;
+        } else if (!r.isNull(0, 0)) {
+            v.readable = true;
+            v.record = QJsonDocument::fromJson(r.bytes(0, 0)).object();
+        }
+    } catch (const PgError &e) {
+        try {
+            conn.exec("rollback");
+        } catch (...) {
+        }
+        qWarning("realtime: visibility check failed: %s", qPrintable(e.message()));
+    }
+    return v;
+}
+
+} // namespace zumbel::backend

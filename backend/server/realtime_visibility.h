@@ -1,0 +1,34 @@
+// Whether a caller reads a changed row, decided in the database as that
+// caller: one query per caller and change, however many channels, filters
+// and sockets share the caller.
+#pragma once
+
+#include "backend/server/realtime_tables.h"
+#include "backend/server/server_context.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+
+namespace zumbel::backend {
+
+struct RealtimeVisibility {
+    bool readable = false;
+    QJsonObject record; // the row as the caller reads it now; empty for a delete
+    bool oldReadable = false; // the caller read the row as it was before
+};
+
+// What the callers of one change read, by realtimeCallerKey().
+using RealtimeVisibilities = QHash<QByteArray, RealtimeVisibility>;
+
+// Callers with the same role and claims read the same rows.
+QByteArray realtimeCallerKey(const Caller &caller);
+// False when the role has no read rule for the table: it reads none of its
+// rows, which is known without asking.
+bool mayReadAny(const Caller &caller, const RealtimeTable &table);
+bool tokenExpired(const Caller &caller);
+// Runs in a read-only transaction of its own on conn; a failure reads as nothing.
+RealtimeVisibility checkVisibility(PgConnection &conn, const Caller &caller, const RealtimeTable &table,
+                                   const RowChange &change);
+
+} // namespace zumbel::backend

@@ -72,7 +72,7 @@ struct Entered {
 class InstantRoundTrip : public ::testing::TestWithParam<bool> {
 protected:
     // The param: the stand-in's sessions run in UTC.
-    const BackendInfo &standIn() const { return GetParam() ? backend() : zonedBackend(); }
+    const BackendInfo &standIn() const { return GetParam() ? test::backend() : zonedBackend(); }
     AppTestScope::Options options() const
     {
         AppTestScope::Options o;
@@ -138,9 +138,10 @@ TEST_P(InstantRoundTrip, TimesEnteredHereReadBackAsTheSameLocalTimesOnEveryDevic
             const QList<DailyLog> day = runTask(logs.getLogsForClass(school.classId, date));
             ASSERT_EQ(day.size(), 1);
             const DailyLog &log = day.first();
-            if (withArrival)
+            if (withArrival) {
                 EXPECT_TRUE(log.arrivalTime() && *log.arrivalTime() >= e.before && *log.arrivalTime() <= e.after)
                     << shown(log.arrivalTime()) << " is not between " << shown(e.before) << " and " << shown(e.after);
+            }
             ASSERT_EQ(log.sleepEntries().size(), 1);
             EXPECT_EQ(shown(log.sleepEntries().first().sleepStart()), shown(at(date, e.row.napFrom)));
             EXPECT_EQ(shown(log.sleepEntries().first().sleepEnd()), shown(at(date, e.row.napTo)));
@@ -183,8 +184,8 @@ TEST_P(InstantRoundTrip, TimesEnteredHereReadBackAsTheSameLocalTimesOnEveryDevic
 }
 
 INSTANTIATE_TEST_SUITE_P(StandIn, InstantRoundTrip, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                             return info.param ? "SessionsInUtc" : "SessionsInTheProgramsZone";
+                         [](const ::testing::TestParamInfo<bool> &sessions) {
+                             return sessions.param ? "SessionsInUtc" : "SessionsInTheProgramsZone";
                          });
 
 // Writes an earlier version queued with local times without an offset go out

@@ -206,8 +206,9 @@ TEST(GenerateInvoices, AClassTuitionSaysItReplacesAllClassesForItsClass)
             return label && label->isVisibleTo(run.screen()) ? label->text() : QString();
         };
         EXPECT_EQ(note(own), QString::fromUtf8(row.note).replace("{class}", className));
-        if (all)
+        if (all) {
             EXPECT_EQ(note(*all), "") << "the all-classes tile says nothing";
+        }
     }
 }
 

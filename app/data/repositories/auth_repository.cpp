@@ -114,6 +114,7 @@ QCoro::Task<AppUser> AuthRepository::buildAppUser(AuthUser user)
             const QJsonObject created{{QStringLiteral("id"), user.id},
                                       {QStringLiteral("full_name"), fallbackName(user, true)},
                                       {QStringLiteral("preferred_language"), QStringLiteral("en")}};
+            const auto reported = writes_.reporting(DataWrite::ownProfileSaved);
             auto upsert = client_->from(QStringLiteral("user_profiles")).upsert(created).execute();
             co_await std::move(upsert);
             profile = created;

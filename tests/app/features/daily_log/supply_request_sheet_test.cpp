@@ -37,7 +37,8 @@ struct SheetFixture {
             };
             recorder->rewrite = [this](const platform::backend::HttpRequest &request,
                                        platform::backend::HttpResponse &response) {
-                if (answersToLose > 0 && RewritingTransport::isTable(request, "POST", QStringLiteral("supply_requests"))) {
+                if (answersToLose > 0 &&
+                    RewritingTransport::isTable(request, "POST", QStringLiteral("supply_requests"))) {
                     --answersToLose;
                     response = RewritingTransport::jsonResponse(503, R"({"message":"connection lost"})");
                 }

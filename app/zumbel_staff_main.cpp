@@ -5,6 +5,7 @@
 #include "app/core/desktop/desktop_bootstrap.h"
 #include "app/core/prefs/backend_preferences_adapter.h"
 #include "app/core/sync/connectivity_providers.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/zumbel_staff_app.h"
 #include "platform/backend/backend_client.h"
 #include "platform/desktop/dialog_update_presenter.h"
@@ -59,6 +60,7 @@ QCoro::Task<StartedApp> zumbelStaffMain(QMainWindow *window, QStringList argumen
     overrides.push_back(sharedPreferencesProvider.overrideWithValue(preferences));
     overrides.push_back(zumbelConfigProvider.overrideWithValue(config));
     overrides.push_back(appRouterOverride());
+    overrides.push_back(writeReloadsOverride());
     if (platformServices.connectivity)
         overrides.push_back(connectivitySourceProvider.overrideWithValue(platformServices.connectivity()));
     started.container = std::make_unique<platform::state::ProviderContainer>(std::move(overrides));

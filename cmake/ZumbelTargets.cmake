@@ -12,7 +12,10 @@ option(ZUMBEL_WERROR "Treat warnings in our own code as errors" $ENV{CI})
 set(ZUMBEL_WARNINGS
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wnon-virtual-dtor -Wold-style-cast
   -Wcast-qual -Wcast-align -Wformat=2 -Wimplicit-fallthrough -Woverloaded-virtual
-  -Wsuggest-override -Wextra-semi -Wundef -Wmissing-declarations)
+  -Wsuggest-override -Wextra-semi -Wundef -Wmissing-declarations
+  # A switch over an enumeration names every value: a new kind of write without
+  # its reloads fails to build, also outside CI.
+  -Werror=switch)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND ZUMBEL_WARNINGS
     -Wduplicated-cond -Wduplicated-branches -Wlogical-op -Wredundant-decls

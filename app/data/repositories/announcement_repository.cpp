@@ -21,8 +21,9 @@ QString schoolScope(const QString &id)
 
 } // namespace
 
-AnnouncementsRepository::AnnouncementsRepository(BackendClient &client, std::shared_ptr<EntityCacheService> cache)
-    : client_(&client), cache_(std::move(cache))
+AnnouncementsRepository::AnnouncementsRepository(BackendClient &client, std::shared_ptr<EntityCacheService> cache,
+                                                 DataWrites writes)
+    : client_(&client), cache_(std::move(cache)), writes_(std::move(writes))
 {
 }
 
@@ -45,6 +46,7 @@ QCoro::Task<Announcement> AnnouncementsRepository::createAnnouncement(QString sc
                                                                       QString createdBy,
                                                                       std::optional<QStringList> photoIds)
 {
+    const auto reported = writes_.reporting(DataWrite::announcementCreated);
     QJsonObject row{{QStringLiteral("school_id"), schoolId},
                     {QStringLiteral("class_id"), record_reading::textOrNull(classId)},
                     {QStringLiteral("title"), title},
@@ -62,6 +64,7 @@ QCoro::Task<Announcement> AnnouncementsRepository::createAnnouncement(QString sc
 
 QCoro::Task<void> AnnouncementsRepository::deleteAnnouncement(QString announcementId)
 {
+    const auto reported = writes_.reporting(DataWrite::announcementDeleted);
     auto remove = client_->from(kAnnouncements).remove().eq(QStringLiteral("id"), announcementId).execute();
     co_await std::move(remove);
 }

@@ -4,6 +4,7 @@
 
 #include "app/core/sync/entity_cache_service.h"
 #include "app/data/models/announcement.h"
+#include "app/data/repositories/data_write.h"
 #include "platform/backend/backend_client.h"
 
 #include <QCoroTask>
@@ -17,7 +18,8 @@ namespace zumbel {
 
 class AnnouncementsRepository {
 public:
-    AnnouncementsRepository(platform::backend::BackendClient &client, std::shared_ptr<EntityCacheService> cache);
+    AnnouncementsRepository(platform::backend::BackendClient &client, std::shared_ptr<EntityCacheService> cache,
+                            DataWrites writes = {});
 
     // Newest first, at most 50.
     QCoro::Task<QList<Announcement>> getAnnouncements(QString schoolId);
@@ -30,6 +32,7 @@ public:
 private:
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
+    DataWrites writes_;
 };
 
 } // namespace zumbel

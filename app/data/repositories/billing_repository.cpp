@@ -219,8 +219,9 @@ QList<FeeAssignmentWithDetails> shownAs(QList<FeeAssignmentWithDetails> lines,
 
 } // namespace
 
-BillingRepository::BillingRepository(BackendClient &client, std::shared_ptr<EntityCacheService> cache)
-    : client_(&client), cache_(std::move(cache))
+BillingRepository::BillingRepository(BackendClient &client, std::shared_ptr<EntityCacheService> cache,
+                                     DataWrites writes)
+    : client_(&client), cache_(std::move(cache)), writes_(std::move(writes))
 {
 }
 
@@ -294,6 +295,7 @@ QCoro::Task<QList<Family>> BillingRepository::getFamiliesOnline(QString schoolId
 
 QCoro::Task<Family> BillingRepository::createFamily(QString displayName, QString schoolId, std::optional<QString> notes)
 {
+    const auto reported = writes_.reporting(DataWrite::familyCreated);
     const QJsonObject row{{QStringLiteral("school_id"), schoolId},
                           {QStringLiteral("display_name"), displayName},
                           {QStringLiteral("notes"), textOrNull(notes)}};
@@ -304,6 +306,7 @@ QCoro::Task<Family> BillingRepository::createFamily(QString displayName, QString
 
 QCoro::Task<Family> BillingRepository::updateFamily(QString displayName, QString familyId, std::optional<QString> notes)
 {
+    const auto reported = writes_.reporting(DataWrite::familySaved);
     const QJsonObject changes{{QStringLiteral("display_name"), displayName},
                               {QStringLiteral("notes"), textOrNull(notes)}};
     auto update = changedRow(client_->from(kFamilies).update(changes).eq(QStringLiteral("id"), familyId));
@@ -313,6 +316,7 @@ QCoro::Task<Family> BillingRepository::updateFamily(QString displayName, QString
 
 QCoro::Task<void> BillingRepository::assignChildToFamily(QString childId, QString familyId)
 {
+    const auto reported = writes_.reporting(DataWrite::familyLinked);
     const QJsonObject changes{{QStringLiteral("family_id"), familyId}};
     auto update = changedRows(client_->from(kChildren).update(changes).eq(QStringLiteral("id"), childId));
     co_await std::move(update);
@@ -348,6 +352,7 @@ QCoro::Task<ParentRecord> BillingRepository::createParentRecord(QString schoolId
                                                                 std::optional<QString> phone, QString relationship,
                                                                 bool isEmergencyContact)
 {
+    const auto reported = writes_.reporting(DataWrite::parentSaved);
     const QJsonObject row{{QStringLiteral("school_id"), schoolId},
                           {QStringLiteral("family_id"), familyId},
                           {QStringLiteral("full_name"), fullName},
@@ -385,6 +390,7 @@ QCoro::Task<FeeTemplate> BillingRepository::createFeeTemplate(QString schoolId, 
                                                               QString name, double baseAmount, FeeType type,
                                                               FeeCategory category, bool applySiblingDiscount)
 {
+    const auto reported = writes_.reporting(DataWrite::feeTemplateSaved);
     const QJsonObject row{{QStringLiteral("school_id"), schoolId},
                           {QStringLiteral("class_id"), textOrNull(classId)},
                           {QStringLiteral("name"), name},
@@ -404,6 +410,7 @@ QCoro::Task<FeeTemplate> BillingRepository::updateFeeTemplate(QString templateId
                                                               FeeCategory category, bool applySiblingDiscount,
                                                               bool isActive)
 {
+    const auto reported = writes_.reporting(DataWrite::feeTemplateSaved);
     const QJsonObject changes{{QStringLiteral("name"), name},
                               {QStringLiteral("base_amount"), baseAmount},
                               {QStringLiteral("type"), wireString(type)},
@@ -420,6 +427,7 @@ QCoro::Task<FeeTemplate> BillingRepository::updateFeeTemplate(QString templateId
 
 QCoro::Task<void> BillingRepository::deleteFeeTemplate(QString templateId)
 {
+    const auto reported = writes_.reporting(DataWrite::feeTemplateSaved);
     auto remove =
         client_->from(QStringLiteral("fee_templates")).remove().eq(QStringLiteral("id"), templateId).execute();
     co_await std::move(remove);
@@ -454,6 +462,7 @@ QCoro::Task<BillingSettings> BillingRepository::getBillingSettings(QString schoo
 
 QCoro::Task<BillingSettings> BillingRepository::upsertBillingSettings(BillingSettings settings)
 {
+    const auto reported = writes_.reporting(DataWrite::billingSettingsSaved);
     auto upsert = fetchOne(
         client_->from(QStringLiteral("billing_settings")).upsert(settings.toMap()).select().single());
     const QJsonObject stored = co_await std::move(upsert);
@@ -485,6 +494,7 @@ QCoro::Task<QList<SiblingDiscountRule>> BillingRepository::getSiblingDiscountRul
 
 QCoro::Task<void> BillingRepository::upsertSiblingDiscountRules(QList<RankDiscount> rules, QString schoolId)
 {
+    const auto reported = writes_.reporting(DataWrite::billingSettingsSaved);
     const QString table = QStringLiteral("sibling_discount_rules");
     QJsonArray keep;
     if (!rules.isEmpty()) {
@@ -538,6 +548,7 @@ QCoro::Task<QStringList> BillingRepository::getFeeIdsForSchool(QString schoolId)
 QCoro::Task<int> BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString schoolId,
                                                      QList<FeeTemplate> templates)
 {
+    const auto reported = writes_.reporting(DataWrite::invoicesGenerated);
     auto childrenRead = fetchRows(client_->from(kChildren)
                                       .select(QStringLiteral("id, class_id, family_id, date_of_birth"))
                                       .eq(QStringLiteral("school_id"), schoolId)
@@ -765,6 +776,7 @@ QCoro::Task<Payment> BillingRepository::recordPayment(QString assignmentId, Paym
                                                       std::optional<QString> notes, std::optional<QString> reference,
                                                       double amount, double finalAmount, QString paymentId)
 {
+    const auto reported = writes_.reporting(DataWrite::paymentRecorded);
     if (paymentId.isEmpty())
         paymentId = platform::core::newUuidV4();
     const QJsonObject row{
@@ -833,6 +845,8 @@ QCoro::Task<QList<Payment>> BillingRepository::getPaymentsForAssignment(QString 
 
 QCoro::Task<void> BillingRepository::updateAssignmentStatus(QString assignmentId, FeeAssignmentStatus status)
 {
+    const auto reported = writes_.reporting(status == FeeAssignmentStatus::cancelled ? DataWrite::invoiceCancelled
+                                                                                     : DataWrite::paymentRecorded);
     const QJsonObject changes{{QStringLiteral("status"), wireString(status)}};
     auto update = changedRows(client_->from(kAssignments).update(changes).eq(QStringLiteral("id"), assignmentId));
     co_await std::move(update);
@@ -927,6 +941,54 @@ QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getOverdueAssign
         overdue.begin(), overdue.end(),
         [](const FeeAssignmentWithDetails &a, const FeeAssignmentWithDetails &b) { return a.dueDate() < b.dueDate(); });
     co_return overdue;
+}
+
+// ---- Family links, codes and parents ------------------------------------------
+
+QCoro::Task<void> BillingRepository::unlinkChild(QString childId)
+{
+    const auto reported = writes_.reporting(DataWrite::familyUnlinked);
+    auto unlinking = client_->from(QStringLiteral("child_guardian_links"))
+                         .remove()
+                         .eq(QStringLiteral("child_id"), childId)
+                         .execute();
+    co_await std::move(unlinking);
+    auto leaving = changedRows(client_->from(kChildren)
+                                   .update(QJsonObject{{QStringLiteral("family_id"), QJsonValue(QJsonValue::Null)}})
+                                   .eq(QStringLiteral("id"), childId));
+    co_await std::move(leaving);
+}
+
+QCoro::Task<void> BillingRepository::regenerateFamilyCode(QString familyId)
+{
+    const auto reported = writes_.reporting(DataWrite::familySaved);
+    auto calling = client_->rpc(QStringLiteral("regenerate_family_code"),
+                                QJsonObject{{QStringLiteral("p_family_id"), familyId}});
+    co_await std::move(calling);
+}
+
+QCoro::Task<void> BillingRepository::updateDebtorCode(QString familyId, QString debtorCode)
+{
+    const auto reported = writes_.reporting(DataWrite::familySaved);
+    auto writing = changedRows(client_->from(kFamilies)
+                                   .update(QJsonObject{{QStringLiteral("debtor_code"), debtorCode}})
+                                   .eq(QStringLiteral("id"), familyId));
+    co_await std::move(writing);
+}
+
+QCoro::Task<void> BillingRepository::updateParentRecord(QString parentId, QJsonObject changes)
+{
+    const auto reported = writes_.reporting(DataWrite::parentSaved);
+    auto writing = changedRows(client_->from(kParents).update(changes).eq(QStringLiteral("id"), parentId));
+    co_await std::move(writing);
+}
+
+QCoro::Task<void> BillingRepository::deleteParentRecord(QString parentId)
+{
+    const auto reported = writes_.reporting(DataWrite::parentSaved);
+    auto calling = client_->rpc(QStringLiteral("delete_parent_and_unlink"),
+                                QJsonObject{{QStringLiteral("p_parent_record_id"), parentId}});
+    co_await std::move(calling);
 }
 
 } // namespace zumbel

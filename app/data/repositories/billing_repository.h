@@ -19,6 +19,7 @@
 #include "app/data/models/parent_record.h"
 #include "app/data/models/payment.h"
 #include "app/data/models/sibling_discount_rule.h"
+#include "app/data/repositories/data_write.h"
 #include "platform/backend/backend_client.h"
 
 #include <QCoroTask>
@@ -41,7 +42,8 @@ public:
         double discountPct;
     };
 
-    BillingRepository(platform::backend::BackendClient &client, std::shared_ptr<EntityCacheService> cache);
+    BillingRepository(platform::backend::BackendClient &client, std::shared_ptr<EntityCacheService> cache,
+                      DataWrites writes = {});
 
     // ---- Families and parents ----------------------------------------------
     // With the numbers of active children and parent records of each family.
@@ -51,6 +53,15 @@ public:
     // Notes none clears them.
     QCoro::Task<Family> updateFamily(QString displayName, QString familyId, std::optional<QString> notes);
     QCoro::Task<void> assignChildToFamily(QString childId, QString familyId);
+    // Removes the child's guardian links, then takes it out of its family.
+    QCoro::Task<void> unlinkChild(QString childId);
+    // The backend's own family code is replaced by a new one.
+    QCoro::Task<void> regenerateFamilyCode(QString familyId);
+    QCoro::Task<void> updateDebtorCode(QString familyId, QString debtorCode);
+    // changes: column name to new value, sent as given; fails when no row changed.
+    QCoro::Task<void> updateParentRecord(QString parentId, QJsonObject changes);
+    // The parent record goes, with its links to the family's children.
+    QCoro::Task<void> deleteParentRecord(QString parentId);
     // Active children, youngest first, with allergies, conditions and class name.
     QCoro::Task<QList<Child>> getChildrenForFamily(QString familyId);
     // Primary contacts first.
@@ -147,6 +158,7 @@ private:
 
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
+    DataWrites writes_;
 };
 
 } // namespace zumbel

@@ -36,8 +36,8 @@ QList<CalendarEvent> eventsOf(const QJsonArray &rows)
 } // namespace
 
 CalendarEventsRepository::CalendarEventsRepository(platform::backend::BackendClient &client,
-                                                   std::shared_ptr<EntityCacheService> cache)
-    : client_(&client), cache_(std::move(cache))
+                                                   std::shared_ptr<EntityCacheService> cache, DataWrites writes)
+    : client_(&client), cache_(std::move(cache)), writes_(std::move(writes))
 {
 }
 
@@ -163,6 +163,7 @@ QCoro::Task<QList<StaffBirthday>> CalendarEventsRepository::fetchStaffBirthdays(
 
 QCoro::Task<CalendarEvent> CalendarEventsRepository::createEvent(CalendarEvent event)
 {
+    const auto reported = writes_.reporting(DataWrite::eventSaved);
     auto insert = client_->from(kTable).insert(event.toInsertMap()).select().single().execute();
     const QJsonValue row = co_await std::move(insert);
     co_return CalendarEvent::fromMap(row.toObject());
@@ -170,6 +171,7 @@ QCoro::Task<CalendarEvent> CalendarEventsRepository::createEvent(CalendarEvent e
 
 QCoro::Task<CalendarEvent> CalendarEventsRepository::updateEvent(CalendarEvent event)
 {
+    const auto reported = writes_.reporting(DataWrite::eventSaved);
     auto update = changedRow(client_->from(kTable).update(event.toInsertMap()).eq(QStringLiteral("id"), event.id()));
     const QJsonObject row = co_await std::move(update);
     co_return CalendarEvent::fromMap(row);
@@ -177,6 +179,7 @@ QCoro::Task<CalendarEvent> CalendarEventsRepository::updateEvent(CalendarEvent e
 
 QCoro::Task<void> CalendarEventsRepository::deleteEvent(QString eventId)
 {
+    const auto reported = writes_.reporting(DataWrite::eventDeleted);
     auto remove = client_->from(kTable).remove().eq(QStringLiteral("id"), eventId).execute();
     co_await std::move(remove);
 }

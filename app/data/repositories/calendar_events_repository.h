@@ -7,6 +7,7 @@
 #include "app/data/models/calendar_event.h"
 #include "app/data/models/child_birthday.h"
 #include "app/data/models/staff_birthday.h"
+#include "app/data/repositories/data_write.h"
 #include "platform/backend/backend_client.h"
 
 #include <QCoroTask>
@@ -18,7 +19,8 @@ namespace zumbel {
 
 class CalendarEventsRepository {
 public:
-    CalendarEventsRepository(platform::backend::BackendClient &client, std::shared_ptr<EntityCacheService> cache);
+    CalendarEventsRepository(platform::backend::BackendClient &client, std::shared_ptr<EntityCacheService> cache,
+                             DataWrites writes = {});
 
     // Events overlapping from..to ("yyyy-MM-dd"), start date descending.
     // Offline: every cached event of the school, whatever its dates.
@@ -39,6 +41,7 @@ public:
 private:
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
+    DataWrites writes_;
 };
 
 } // namespace zumbel

@@ -18,8 +18,8 @@ const QString kSchoolColumns = QStringLiteral("*, child_allergies(*), child_cond
 } // namespace
 
 ChildrenRepository::ChildrenRepository(platform::backend::BackendClient &client,
-                                       std::shared_ptr<EntityCacheService> cache)
-    : client_(&client), cache_(std::move(cache))
+                                       std::shared_ptr<EntityCacheService> cache, DataWrites writes)
+    : client_(&client), cache_(std::move(cache)), writes_(std::move(writes))
 {
 }
 
@@ -60,6 +60,7 @@ QCoro::Task<Child> ChildrenRepository::getChild(QString childId)
 
 QCoro::Task<Child> ChildrenRepository::createChild(NewChild child)
 {
+    const auto reported = writes_.reporting(DataWrite::childAdded);
     const QJsonObject row{
         {QStringLiteral("school_id"), child.schoolId},
         {QStringLiteral("class_id"), child.classId},
@@ -80,6 +81,8 @@ QCoro::Task<Child> ChildrenRepository::createChild(NewChild child)
 
 QCoro::Task<Child> ChildrenRepository::updateChild(QString childId, QJsonObject changes)
 {
+    const auto reported = writes_.reporting(changes.contains(QStringLiteral("class_id")) ? DataWrite::childMoved
+                                                                                         : DataWrite::childSaved);
     auto update = changedRow(client_->from(kTable).update(changes).eq(QStringLiteral("id"), childId), kDetailColumns);
     const QJsonObject updated = co_await std::move(update);
     co_return Child::fromMap(updated);

@@ -5,6 +5,7 @@
 
 #include "app/core/sync/entity_cache_service.h"
 #include "app/data/models/child.h"
+#include "app/data/repositories/data_write.h"
 #include "platform/backend/backend_client.h"
 
 #include <QCoroTask>
@@ -31,7 +32,8 @@ public:
         std::optional<QString> dietaryNotes;
     };
 
-    ChildrenRepository(platform::backend::BackendClient &client, std::shared_ptr<EntityCacheService> cache);
+    ChildrenRepository(platform::backend::BackendClient &client, std::shared_ptr<EntityCacheService> cache,
+                       DataWrites writes = {});
 
     // Active children, first name descending; offline the "school:" scope.
     QCoro::Task<QList<Child>> getChildrenForSchool(QString schoolId);
@@ -48,6 +50,7 @@ public:
 private:
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
+    DataWrites writes_;
 };
 
 } // namespace zumbel

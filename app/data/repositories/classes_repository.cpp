@@ -14,8 +14,8 @@ const QString kColumns = QStringLiteral("*, children(id)");
 } // namespace
 
 ClassesRepository::ClassesRepository(platform::backend::BackendClient &client,
-                                     std::shared_ptr<EntityCacheService> cache)
-    : client_(&client), cache_(std::move(cache))
+                                     std::shared_ptr<EntityCacheService> cache, DataWrites writes)
+    : client_(&client), cache_(std::move(cache)), writes_(std::move(writes))
 {
 }
 
@@ -44,6 +44,7 @@ QCoro::Task<SchoolClass> ClassesRepository::getClass(QString classId)
 
 QCoro::Task<SchoolClass> ClassesRepository::createClass(NewClass schoolClass)
 {
+    const auto reported = writes_.reporting(DataWrite::classSaved);
     const QJsonObject row{
         {QStringLiteral("school_id"), schoolClass.schoolId},
         {QStringLiteral("name"), schoolClass.name},
@@ -60,9 +61,28 @@ QCoro::Task<SchoolClass> ClassesRepository::createClass(NewClass schoolClass)
 
 QCoro::Task<SchoolClass> ClassesRepository::updateClass(QString classId, QJsonObject changes)
 {
+    const auto reported = writes_.reporting(DataWrite::classSaved);
     auto update = changedRow(client_->from(kTable).update(changes).eq(QStringLiteral("id"), classId), kColumns);
     const QJsonObject updated = co_await std::move(update);
     co_return SchoolClass::fromMap(updated);
+}
+
+QCoro::Task<void> ClassesRepository::deactivateClass(QString classId)
+{
+    const auto reported = writes_.reporting(DataWrite::classDeleted);
+    auto update = changedRows(client_->from(kTable)
+                                  .update(QJsonObject{{QStringLiteral("is_active"), false}})
+                                  .eq(QStringLiteral("id"), classId));
+    co_await std::move(update);
+}
+
+QCoro::Task<void> ClassesRepository::saveLogConfig(ClassLogConfig config)
+{
+    const auto reported = writes_.reporting(DataWrite::classLogConfigSaved);
+    auto upsert = client_->from(QStringLiteral("class_daily_log_config"))
+                      .upsert(config.toMap(), QStringLiteral("class_id"))
+                      .execute();
+    co_await std::move(upsert);
 }
 
 } // namespace zumbel

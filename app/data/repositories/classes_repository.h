@@ -4,7 +4,9 @@
 #pragma once
 
 #include "app/core/sync/entity_cache_service.h"
+#include "app/data/models/class_log_config.h"
 #include "app/data/models/school_class.h"
+#include "app/data/repositories/data_write.h"
 #include "platform/backend/backend_client.h"
 
 #include <QCoroTask>
@@ -26,7 +28,8 @@ public:
         std::optional<int> capacity;
     };
 
-    ClassesRepository(platform::backend::BackendClient &client, std::shared_ptr<EntityCacheService> cache);
+    ClassesRepository(platform::backend::BackendClient &client, std::shared_ptr<EntityCacheService> cache,
+                      DataWrites writes = {});
 
     // Active classes with their child rows, name descending; offline the
     // "school:" scope.
@@ -37,10 +40,15 @@ public:
     QCoro::Task<SchoolClass> createClass(NewClass schoolClass);
     // changes: column name to new value, sent as given.
     QCoro::Task<SchoolClass> updateClass(QString classId, QJsonObject changes);
+    // Only the row's flag: the children keep the class id they have.
+    QCoro::Task<void> deactivateClass(QString classId);
+    // Creates or replaces the class's daily-log sections (one row per class).
+    QCoro::Task<void> saveLogConfig(ClassLogConfig config);
 
 private:
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
+    DataWrites writes_;
 };
 
 } // namespace zumbel

@@ -177,9 +177,11 @@ EntryNames entryNames(int kind)
 } // namespace
 
 DailyLogRepository::DailyLogRepository(platform::backend::BackendClient &client, std::shared_ptr<AppDatabase> database,
-                                       std::shared_ptr<OutboxService> outbox, UuidGenerator uuid, DrainOutbox drain)
+                                       std::shared_ptr<OutboxService> outbox, UuidGenerator uuid, DrainOutbox drain,
+                                       DataWrites writes)
     : client_(&client), outbox_(std::move(outbox)), store_(std::move(database)),
-      uuid_(uuid ? std::move(uuid) : UuidGenerator(&platform::core::newUuidV4)), drain_(std::move(drain))
+      uuid_(uuid ? std::move(uuid) : UuidGenerator(&platform::core::newUuidV4)), drain_(std::move(drain)),
+      writes_(std::move(writes))
 {
 }
 
@@ -302,6 +304,7 @@ QCoro::Task<std::optional<DailyLog>> DailyLogRepository::writeAndSend(QString ro
 
 QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log)
 {
+    const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
     const QJsonObject map = log.toUpsertMap();
     auto find = store_.findIdByChildDate(log.childId(), DailyLogLocalStore::dateStr(log.logDate()));
     const std::optional<QString> found = co_await std::move(find);
@@ -315,6 +318,7 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log)
 
 QCoro::Task<DailyLog> DailyLogRepository::upsertLogChanges(DailyLog base, QJsonObject changes)
 {
+    const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
     const QJsonObject whole = base.toUpsertMap();
     for (const QString &key : identityKeys())
         changes.insert(key, whole.value(key));
@@ -327,6 +331,7 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertLogChanges(DailyLog base, QJsonO
 QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString classId, QDate date,
                                                       std::optional<ArrivalMood> mood, QString schoolId)
 {
+    const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
     auto mark = upsertWithFallback(childId, date, presenceMap(childId, classId, date, mood, schoolId),
                                    QStringLiteral("[DailyLog] offline mark → outbox: "));
     DailyLog saved = co_await std::move(mark);
@@ -335,6 +340,7 @@ QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString c
 
 QCoro::Task<DailyLog> DailyLogRepository::markAbsent(QString childId, QString classId, QDate date, QString schoolId)
 {
+    const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
     const QJsonObject map{
         {QStringLiteral("child_id"), childId}, {QStringLiteral("school_id"), schoolId},
         {QStringLiteral("class_id"), classId}, {QStringLiteral("log_date"), DailyLogLocalStore::dateStr(date)},
@@ -418,6 +424,7 @@ QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendOrDefer(QString chi
 
 QCoro::Task<DailyLog> DailyLogRepository::saveDay(DaySave save)
 {
+    const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
     auto ahead = queuedWritesAhead();
     bool deferred = co_await std::move(ahead);
     std::optional<DailyLog> base = save.opened;
@@ -670,6 +677,7 @@ QCoro::Task<MilkEntry> DailyLogRepository::addMilkEntry(QString childId, QString
                                                         std::optional<int> amountMl, MilkSource source,
                                                         std::optional<QString> notes)
 {
+    const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
     // The caller may hold an id that the log has since moved from.
     auto resolving = store_.currentLogId(dailyLogId);
     dailyLogId = co_await std::move(resolving);
@@ -687,6 +695,7 @@ QCoro::Task<MilkEntry> DailyLogRepository::addMilkEntry(QString childId, QString
 QCoro::Task<NappyEntry> DailyLogRepository::addNappyEntry(QString childId, QString dailyLogId, QDateTime entryTime,
                                                           NappyType type, std::optional<QString> notes)
 {
+    const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
     // The caller may hold an id that the log has since moved from.
     auto resolving = store_.currentLogId(dailyLogId);
     dailyLogId = co_await std::move(resolving);
@@ -705,6 +714,7 @@ QCoro::Task<NappyEntry> DailyLogRepository::addNappyEntry(QString childId, QStri
 QCoro::Task<SleepEntry> DailyLogRepository::startSleepAtTime(QString childId, QString dailyLogId, QDateTime start,
                                                              std::optional<QDateTime> end, std::optional<QString> notes)
 {
+    const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
     // The caller may hold an id that the log has since moved from.
     auto resolving = store_.currentLogId(dailyLogId);
     dailyLogId = co_await std::move(resolving);
@@ -765,6 +775,7 @@ QCoro::Task<void> DailyLogRepository::removeLocalEntry(EntryKind kind, QString i
 
 QCoro::Task<void> DailyLogRepository::deleteEntry(EntryKind kind, QString id)
 {
+    const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
     const EntryNames names = entryNames(int(kind));
     auto local = removeLocalEntry(kind, id);
     co_await std::move(local);

@@ -10,6 +10,7 @@
 #include "app/core/sync/outbox_service.h"
 #include "app/data/models/daily_log.h"
 #include "app/data/repositories/daily_log_local_store.h"
+#include "app/data/repositories/data_write.h"
 #include "platform/backend/backend_client.h"
 
 #include <QCoroTask>
@@ -34,7 +35,8 @@ public:
     // uuid empty: version 4 UUIDs. drain empty: writes behind queued ones
     // wait for the worker's next drain.
     DailyLogRepository(platform::backend::BackendClient &client, std::shared_ptr<AppDatabase> database,
-                       std::shared_ptr<OutboxService> outbox, UuidGenerator uuid = {}, DrainOutbox drain = {});
+                       std::shared_ptr<OutboxService> outbox, UuidGenerator uuid = {}, DrainOutbox drain = {},
+                       DataWrites writes = {});
 
     // The class's logs of the date with their entries; answered from the
     // local tables when the backend read fails for any reason.
@@ -142,6 +144,7 @@ private:
     DailyLogLocalStore store_;
     UuidGenerator uuid_;
     DrainOutbox drain_;
+    DataWrites writes_;
 };
 
 } // namespace zumbel

@@ -8,6 +8,9 @@
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
+#include "platform/core/uuid.h"
+
+#include <QJsonArray>
 
 namespace zumbel {
 
@@ -32,9 +35,10 @@ QString schoolScope(const QString &id)
 
 IncidentsRepository::IncidentsRepository(BackendClient &client, std::shared_ptr<AppDatabase> database,
                                          std::shared_ptr<OutboxService> outbox,
-                                         std::shared_ptr<EntityCacheService> cache, std::function<QString()> newId)
+                                         std::shared_ptr<EntityCacheService> cache, std::function<QString()> newId,
+                                         DataWrites writes)
     : client_(&client), db_(std::move(database)), outbox_(std::move(outbox)), cache_(std::move(cache)),
-      newId_(std::move(newId))
+      newId_(std::move(newId)), writes_(std::move(writes))
 {
 }
 
@@ -58,6 +62,7 @@ QCoro::Task<Incident> IncidentsRepository::createIncident(QString childId, QStri
                                                           bool firstAidGiven, std::optional<QString> witnessedBy,
                                                           QString reportedBy)
 {
+    const auto reported = writes_.reporting(DataWrite::incidentReported);
     const QString id = newId_();
     QJsonObject row{
         {QStringLiteral("id"), id},
@@ -144,6 +149,77 @@ QCoro::Task<void> IncidentsRepository::removeFromBuckets(QString schoolId, QStri
         Filter::eq(QStringLiteral("row_id"), id);
     auto remove = db_->entityCache().remove(where);
     co_await std::move(remove);
+}
+
+QCoro::Task<void> IncidentsRepository::addInvolvedChildren(QString incidentId, QList<InvolvedChild> involved,
+                                                           std::shared_ptr<QHash<QString, QString>> rowIds)
+{
+    const auto reported = writes_.reporting(DataWrite::incidentReported);
+    auto sending = sendInvolvedChildren(*client_, *outbox_, incidentId, involved, newId_, rowIds);
+    co_await std::move(sending);
+}
+
+QCoro::Task<void> sendInvolvedChildren(platform::backend::BackendClient &client, OutboxService &outbox,
+                                       QString incidentId, QList<InvolvedChild> involved,
+                                       std::function<QString()> newId, std::shared_ptr<QHash<QString, QString>> rowIds)
+{
+    if (!newId)
+        newId = &platform::core::newUuidV4;
+    if (!rowIds)
+        rowIds = std::make_shared<QHash<QString, QString>>();
+    QJsonArray rows;
+    for (const auto &child : involved) {
+        if (!rowIds->contains(child.childId))
+            rowIds->insert(child.childId, newId());
+        const QString rowId = rowIds->value(child.childId);
+        // Queued by an earlier press: the drain sends it.
+        auto queued = outbox.hasOperationFor(QStringLiteral("incident_child"), rowId);
+        if (co_await std::move(queued))
+            continue;
+        rows.append(involvedChildRow(rowId, incidentId, child));
+    }
+    if (rows.isEmpty())
+        co_return;
+    std::exception_ptr failure;
+    try {
+        auto insert = client.from(QStringLiteral("incident_children")).insert(rows).execute();
+        co_await std::move(insert);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The rows' ids are made here: one of them stored means the whole
+    // insert went through before.
+    if (isDuplicateId(failure, QStringLiteral("incident_children")))
+        co_return;
+    bool queueable = platform::backend::isTransient(failure);
+    if (!queueable) {
+        // Refused because this incident is not on the backend yet: they go after it.
+        auto waiting = outbox.hasOperationFor(QStringLiteral("incident"), incidentId);
+        queueable = co_await std::move(waiting);
+    }
+    if (!queueable)
+        std::rethrow_exception(failure);
+    platform::core::debugLog(QStringLiteral("[Incident] incident_children offline → outbox: ") +
+                             platform::core::errorText(failure));
+    for (const QJsonValue &row : rows) {
+        const QJsonObject object = row.toObject();
+        auto enqueue = outbox.enqueue(QStringLiteral("incident_child"), QStringLiteral("insert"),
+                                      object.value(QStringLiteral("id")).toString(), object);
+        co_await std::move(enqueue);
+    }
+}
+
+QJsonObject involvedChildRow(const QString &rowId, const QString &incidentId, const InvolvedChild &child)
+{
+    const QString message = child.message.trimmed();
+    return QJsonObject{
+        {QStringLiteral("id"), rowId},
+        {QStringLiteral("incident_id"), incidentId},
+        {QStringLiteral("child_id"), child.childId},
+        {QStringLiteral("role"), QStringLiteral("involved")},
+        {QStringLiteral("parent_message"), message.isEmpty() ? QJsonValue() : QJsonValue(message)},
+    };
 }
 
 } // namespace zumbel

@@ -10,10 +10,12 @@
 #include "app/core/sync/entity_cache_service.h"
 #include "app/core/sync/outbox_service.h"
 #include "app/data/models/incident.h"
+#include "app/data/repositories/data_write.h"
 #include "platform/backend/backend_client.h"
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -23,11 +25,17 @@
 
 namespace zumbel {
 
+// Another child involved in an incident, with the message for its parents.
+struct InvolvedChild {
+    QString childId;
+    QString message;
+};
+
 class IncidentsRepository {
 public:
     IncidentsRepository(platform::backend::BackendClient &client, std::shared_ptr<AppDatabase> database,
                         std::shared_ptr<OutboxService> outbox, std::shared_ptr<EntityCacheService> cache,
-                        std::function<QString()> newId);
+                        std::function<QString()> newId, DataWrites writes = {});
 
     // Latest occurrence first, at most 50.
     QCoro::Task<QList<Incident>> getIncidents(QString schoolId);
@@ -36,6 +44,11 @@ public:
                                          QString severity, QDateTime occurredAt, QString description,
                                          std::optional<QString> bodyLocation, QString actionTaken, bool firstAidGiven,
                                          std::optional<QString> witnessedBy, QString reportedBy);
+
+    // The incident_children rows of the other children involved, sent or
+    // queued as sendInvolvedChildren says, ids made by newId.
+    QCoro::Task<void> addInvolvedChildren(QString incidentId, QList<InvolvedChild> involved,
+                                          std::shared_ptr<QHash<QString, QString>> rowIds);
 
     static QString schoolBucket(const QString &schoolId) { return QStringLiteral("incidents_admin_") + schoolId; }
     static QString childBucket(const QString &childId) { return QStringLiteral("child_incidents_") + childId; }
@@ -50,6 +63,21 @@ private:
     std::shared_ptr<OutboxService> outbox_;
     std::shared_ptr<EntityCacheService> cache_;
     std::function<QString()> newId_;
+    DataWrites writes_;
 };
+
+// Inserts one incident_children row per involved child (ids from rowIds when
+// it names the child, else from newId, empty: version 4 UUIDs; new ids are
+// added to rowIds). The rows are queued only when they may still go through
+// later: their insert failed for a transient reason, or the incident still
+// waits in the outbox and they must follow it; other refusals are thrown. A
+// row already queued is left to the queue; a row already stored counts as sent.
+QCoro::Task<void> sendInvolvedChildren(platform::backend::BackendClient &client, OutboxService &outbox,
+                                       QString incidentId, QList<InvolvedChild> involved,
+                                       std::function<QString()> newId = {},
+                                       std::shared_ptr<QHash<QString, QString>> rowIds = {});
+
+// The row of one involved child; an empty message (after trimming) is null.
+QJsonObject involvedChildRow(const QString &rowId, const QString &incidentId, const InvolvedChild &child);
 
 } // namespace zumbel

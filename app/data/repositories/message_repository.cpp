@@ -66,8 +66,9 @@ std::optional<QString> nameOf(const QHash<QString, QString> &names, const std::o
 
 } // namespace
 
-MessageRepository::MessageRepository(BackendClient &client, std::shared_ptr<EntityCacheService> cache)
-    : client_(&client), cache_(std::move(cache))
+MessageRepository::MessageRepository(BackendClient &client, std::shared_ptr<EntityCacheService> cache,
+                                     DataWrites writes)
+    : client_(&client), cache_(std::move(cache)), writes_(std::move(writes))
 {
 }
 
@@ -283,6 +284,7 @@ QCoro::Task<QList<Message>> MessageRepository::fetchMessagesNetwork(QString thre
 
 QCoro::Task<Message> MessageRepository::sendMessage(QString body, QString senderId, QString threadId)
 {
+    const auto reported = writes_.reporting(DataWrite::messageSent);
     const QJsonObject row{{QStringLiteral("thread_id"), threadId},
                           {QStringLiteral("sender_id"), senderId},
                           {QStringLiteral("body"), body}};
@@ -296,6 +298,7 @@ QCoro::Task<Message> MessageRepository::sendMessage(QString body, QString sender
 QCoro::Task<MessageThread> MessageRepository::createThread(QString body, std::optional<QString> childId,
                                                            QString schoolId, QString senderId, QString subject)
 {
+    const auto reported = writes_.reporting(DataWrite::messageSent);
     const QJsonObject threadRow{{QStringLiteral("school_id"), schoolId},
                                 {QStringLiteral("subject"), subject},
                                 {QStringLiteral("child_id"), record_reading::textOrNull(childId)}};
@@ -348,6 +351,7 @@ QCoro::Task<MessageThread> MessageRepository::createThread(QString body, std::op
 
 QCoro::Task<void> MessageRepository::markThreadRead(QString threadId, QString userId)
 {
+    const auto reported = writes_.reporting(DataWrite::threadRead);
     const QJsonObject changes{
         {QStringLiteral("read_at"), platform::core::formatUtcInstant(QDateTime::currentDateTimeUtc())}};
     auto update = client_->from(kMessages)
@@ -373,6 +377,7 @@ QCoro::Task<void> MessageRepository::reopenThread(QString threadId)
 
 QCoro::Task<void> MessageRepository::setClosed(QString threadId, bool closed)
 {
+    const auto reported = writes_.reporting(DataWrite::threadClosed);
     const QJsonObject changes{{QStringLiteral("is_closed"), closed}};
     auto update = changedRows(client_->from(kThreads).update(changes).eq(QStringLiteral("id"), threadId));
     co_await std::move(update);

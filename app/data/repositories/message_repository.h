@@ -7,6 +7,7 @@
 #include "app/core/sync/entity_cache_service.h"
 #include "app/data/models/message.h"
 #include "app/data/models/message_thread.h"
+#include "app/data/repositories/data_write.h"
 #include "platform/backend/backend_client.h"
 
 #include <QCoroTask>
@@ -21,7 +22,8 @@ namespace zumbel {
 
 class MessageRepository {
 public:
-    MessageRepository(platform::backend::BackendClient &client, std::shared_ptr<EntityCacheService> cache);
+    MessageRepository(platform::backend::BackendClient &client, std::shared_ptr<EntityCacheService> cache,
+                      DataWrites writes = {});
 
     // Newest thread first, at most 100. With a class: the threads about the
     // class's active children and those about no child, online and offline.
@@ -53,6 +55,7 @@ private:
 
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
+    DataWrites writes_;
 };
 
 } // namespace zumbel

@@ -37,7 +37,10 @@ QList<QJsonObject> objects(const QJsonArray &rows)
 
 } // namespace
 
-PhotoRepository::PhotoRepository(BackendClient &client) : client_(&client) { }
+PhotoRepository::PhotoRepository(BackendClient &client, DataWrites writes)
+    : client_(&client), writes_(std::move(writes))
+{
+}
 
 QCoro::Task<QList<QJsonObject>> PhotoRepository::getRecentPhotos(QString schoolId)
 {
@@ -101,6 +104,7 @@ QCoro::Task<QList<QJsonObject>> PhotoRepository::getRecentPhotosForClass(QString
 
 QCoro::Task<void> PhotoRepository::deletePhoto(QString photoId)
 {
+    const auto reported = writes_.reporting(DataWrite::photoDeleted);
     auto tags =
         client_->from(QStringLiteral("photo_child_tags")).remove().eq(QStringLiteral("photo_id"), photoId).execute();
     co_await std::move(tags);
@@ -135,6 +139,7 @@ QCoro::Task<std::optional<QString>> PhotoRepository::uploadPhotoBytes(QByteArray
                                                                       std::optional<QString> classId, QString extension,
                                                                       bool isClassPhoto, QString schoolId)
 {
+    const auto reported = writes_.reporting(DataWrite::photoUploaded);
     try {
         const OrderedJsonFields fields{
             {QStringLiteral("action"), QStringLiteral("upload")},

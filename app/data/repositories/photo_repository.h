@@ -3,6 +3,7 @@
 // links. Nothing is cached: offline the lists are empty and uploads fail.
 #pragma once
 
+#include "app/data/repositories/data_write.h"
 #include "platform/backend/backend_client.h"
 
 #include <QByteArray>
@@ -17,7 +18,7 @@ namespace zumbel {
 
 class PhotoRepository {
 public:
-    explicit PhotoRepository(platform::backend::BackendClient &client);
+    explicit PhotoRepository(platform::backend::BackendClient &client, DataWrites writes = {});
 
     // `photos` rows with their "photo_child_tags", newest first, at most 50.
     QCoro::Task<QList<QJsonObject>> getRecentPhotos(QString schoolId);
@@ -38,6 +39,7 @@ public:
 
 private:
     platform::backend::BackendClient *client_;
+    DataWrites writes_;
 };
 
 } // namespace zumbel

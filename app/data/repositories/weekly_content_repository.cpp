@@ -17,8 +17,8 @@ const QString kCacheType = QStringLiteral("weekly_content");
 } // namespace
 
 WeeklyContentRepository::WeeklyContentRepository(platform::backend::BackendClient &client,
-                                                 std::shared_ptr<EntityCacheService> cache)
-    : client_(&client), cache_(std::move(cache))
+                                                 std::shared_ptr<EntityCacheService> cache, DataWrites writes)
+    : client_(&client), cache_(std::move(cache)), writes_(std::move(writes))
 {
 }
 
@@ -64,6 +64,7 @@ QCoro::Task<std::optional<WeeklyContent>> WeeklyContentRepository::getWeeklyCont
 
 QCoro::Task<WeeklyContent> WeeklyContentRepository::saveWeeklyContent(WeeklyContent content)
 {
+    const auto reported = writes_.reporting(DataWrite::weeklyContentSaved);
     auto upsert = client_->from(kTable)
                       .upsert(content.toUpsertMap(), QStringLiteral("class_id,week_start"))
                       .select()

@@ -4,6 +4,7 @@
 
 #include "app/core/sync/entity_cache_service.h"
 #include "app/data/models/weekly_content.h"
+#include "app/data/repositories/data_write.h"
 #include "platform/backend/backend_client.h"
 
 #include <QCoroTask>
@@ -16,7 +17,8 @@ namespace zumbel {
 
 class WeeklyContentRepository {
 public:
-    WeeklyContentRepository(platform::backend::BackendClient &client, std::shared_ptr<EntityCacheService> cache);
+    WeeklyContentRepository(platform::backend::BackendClient &client, std::shared_ptr<EntityCacheService> cache,
+                            DataWrites writes = {});
 
     // The week holding date; none when the class has no row for it. Offline,
     // the copy of the week's last online read.
@@ -32,6 +34,7 @@ public:
 private:
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
+    DataWrites writes_;
 };
 
 } // namespace zumbel

@@ -16,6 +16,14 @@ using namespace platform::state;
 using platform::backend::BackendClient;
 using platform::backend::QueryBuilder;
 
+const Provider<std::shared_ptr<StaffRepository>> staffRepositoryProvider([](Ref ref) {
+    return std::make_shared<StaffRepository>(*ref.watch(backendClientProvider), ref.read(dataWritesProvider));
+});
+
+const Provider<std::shared_ptr<SchoolRepository>> schoolRepositoryProvider([](Ref ref) {
+    return std::make_shared<SchoolRepository>(*ref.watch(backendClientProvider), ref.read(dataWritesProvider));
+});
+
 namespace {
 
 // The rows of query in place of the bucket's copy; on any failure the line

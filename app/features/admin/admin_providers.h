@@ -4,14 +4,21 @@
 // reloads them through the write table; their screens pull to refresh.
 #pragma once
 
+#include "app/data/repositories/school_repository.h"
+#include "app/data/repositories/staff_repository.h"
 #include "platform/state/state.h"
 
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace zumbel {
+
+// Staff roles and invite codes; the school row. Kept for the run.
+extern const platform::state::Provider<std::shared_ptr<StaffRepository>> staffRepositoryProvider;
+extern const platform::state::Provider<std::shared_ptr<SchoolRepository>> schoolRepositoryProvider;
 
 // Open staff invite codes: unused, not yet expired, newest first, at most 50.
 extern const platform::state::FutureProviderFamily<QList<QJsonObject>, QString> staffInvitesProvider;

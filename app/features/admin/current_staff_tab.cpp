@@ -9,7 +9,6 @@
 #include "app/features/admin/staff_edit_sheet.h"
 #include "app/features/admin/staff_tile.h"
 #include "app/features/classes/classes_providers.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/pull_to_refresh.h"
@@ -51,7 +50,7 @@ QCoro::Task<void> CurrentStaffTab::openSheet(QJsonObject row)
     auto *host = platform::ui::WindowHost::of(this);
     if (!host)
         co_return;
-    auto *sheet = new StaffEditSheet(*container_, std::move(row), reloadsAfter(DataWrite::staffRoleChanged));
+    auto *sheet = new StaffEditSheet(*container_, std::move(row));
     auto showing = platform::ui::ModalSheet::show<bool>(host, sheet);
     co_await std::move(showing);
 }

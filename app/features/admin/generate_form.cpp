@@ -1,8 +1,8 @@
 #include "app/features/admin/generate_form.h"
 
-#include "app/core/backend/backend_providers.h"
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/theme_colors.h"
+#include "app/features/admin/admin_providers.h"
 #include "app/features/admin/class_field.h"
 #include "app/features/admin/code_dialog.h"
 #include "app/features/admin/staff_labels.h"
@@ -34,11 +34,10 @@ namespace {
 const QColor kAccent(0x9D, 0xC4, 0x9C);
 } // namespace
 
-GenerateForm::GenerateForm(ProviderContainer &container, QString schoolId, platform::ui::DataCallback onGenerated,
-                           QWidget *parent)
+GenerateForm::GenerateForm(ProviderContainer &container, QString schoolId, QWidget *parent)
     : RenderedWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
-      schoolId_(std::move(schoolId)), onGenerated_(std::move(onGenerated))
+      schoolId_(std::move(schoolId))
 {
     setObjectName(QStringLiteral("staffGenerateForm"));
     auto *outer = new QVBoxLayout(this);
@@ -142,30 +141,20 @@ QCoro::Task<void> GenerateForm::generate()
     const auto texts = container_->read(appLocalizationsProvider);
     const QString email = email_->text().trimmed();
     const QString role = role_;
-    QJsonObject params{{QStringLiteral("p_school_id"), schoolId_}, {QStringLiteral("p_role"), role}};
-    if (classId_)
-        params.insert(QStringLiteral("p_class_id"), *classId_);
-    if (!email.isEmpty())
-        params.insert(QStringLiteral("p_invited_email"), email);
+    auto repository = container_->read(staffRepositoryProvider);
     const auto user = container_->read(currentUserProvider);
     const std::optional<AppUser> held = user.hasValue() ? user.value() : std::nullopt;
-    const platform::ui::DataCallback onGenerated = onGenerated_;
 
     QString code;
     try {
-        auto calling =
-            container_->read(backendClientProvider)->rpc(QStringLiteral("generate_staff_invite_code"), params);
-        const QJsonValue result = co_await std::move(calling);
-        if (!result.isString())
-            throw platform::core::DecodeError(QStringLiteral("generate_staff_invite_code"),
-                                              QStringLiteral("the answer is not a code"));
-        code = result.toString();
+        auto generating = repository->generateStaffInviteCode(schoolId_, role, classId_,
+                                                              email.isEmpty() ? std::nullopt : std::optional(email));
+        code = co_await std::move(generating);
     } catch (...) {
         action.forWidget(
             [&texts, failure = std::current_exception()](GenerateForm &form) { showErrorBar(&form, *texts, failure); });
         co_return;
     }
-    action.forData(onGenerated);
 
     // The mail is a courtesy: the code stands whether or not it goes out.
     bool emailSent = false;
@@ -174,13 +163,7 @@ QCoro::Task<void> GenerateForm::generate()
             const QJsonValue schoolName = held && held->hasRole() ? QJsonValue(held->roles().first().name())
                                                                   : QJsonValue(QStringLiteral("your school"));
             const QJsonValue invitedBy = held ? QJsonValue(held->fullName()) : QJsonValue(QJsonValue::Null);
-            const OrderedJsonFields body{{QStringLiteral("to_email"), email},
-                                         {QStringLiteral("invite_code"), code},
-                                         {QStringLiteral("role"), role},
-                                         {QStringLiteral("school_name"), schoolName},
-                                         {QStringLiteral("invited_by_name"), invitedBy}};
-            auto sending =
-                action.container()->read(backendClientProvider)->invoke(QStringLiteral("send-staff-invite"), body);
+            auto sending = repository->sendStaffInvite(email, code, role, schoolName, invitedBy);
             co_await std::move(sending);
             emailSent = true;
         } catch (...) {

@@ -25,8 +25,7 @@ class ChoiceChips;
 class GenerateForm : public RenderedWidget {
     Q_OBJECT
 public:
-    GenerateForm(platform::state::ProviderContainer &container, QString schoolId,
-                 platform::ui::DataCallback onGenerated, QWidget *parent = nullptr);
+    GenerateForm(platform::state::ProviderContainer &container, QString schoolId, QWidget *parent = nullptr);
 
     const QString &role() const { return role_; }
     const std::optional<QString> &classId() const { return classId_; }
@@ -43,7 +42,6 @@ private:
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     QString schoolId_;
-    platform::ui::DataCallback onGenerated_;
     QString role_ = QStringLiteral("teacher");
     std::optional<QString> classId_;
     platform::ui::ActionFlag generating_{[this](bool) { render(); }};

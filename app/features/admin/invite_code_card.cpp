@@ -1,8 +1,7 @@
 #include "app/features/admin/invite_code_card.h"
 
-#include "app/core/backend/backend_providers.h"
 #include "app/core/widgets/theme_colors.h"
-#include "app/data/repositories/query_rows.h"
+#include "app/features/admin/admin_providers.h"
 #include "app/features/admin/staff_labels.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/confirm_dialog.h"
@@ -28,8 +27,7 @@ const QColor kWarning(0xE7, 0x9A, 0x9A);
 const QColor kBrand(0x9D, 0xC4, 0x9C);
 } // namespace
 
-InviteCodeCard::InviteCodeCard(ProviderContainer &container, platform::ui::DataCallback onRevoked, QWidget *parent)
-    : QFrame(parent), container_(&container), onRevoked_(std::move(onRevoked))
+InviteCodeCard::InviteCodeCard(ProviderContainer &container, QWidget *parent) : QFrame(parent), container_(&container)
 {
     setObjectName(QStringLiteral("inviteCodeCard"));
     auto *row = new QHBoxLayout(this);
@@ -119,7 +117,6 @@ QCoro::Task<void> InviteCodeCard::confirmRevoke()
     if (!host)
         co_return;
     platform::ui::WidgetAction action(this, *container_);
-    const platform::ui::DataCallback onRevoked = onRevoked_;
     const QString code = this->code();
     const auto texts = container_->read(appLocalizationsProvider);
     platform::ui::ConfirmRequest request;
@@ -134,17 +131,11 @@ QCoro::Task<void> InviteCodeCard::confirmRevoke()
     if (!confirmed || !action.container())
         co_return;
     try {
-        auto updating = changedRows(action.container()
-                                        ->read(backendClientProvider)
-                                        ->from(QStringLiteral("staff_invite_codes"))
-                                        .update(QJsonObject{{QStringLiteral("is_used"), true}})
-                                        .eq(QStringLiteral("code"), code));
-        co_await std::move(updating);
+        auto revoking = action.container()->read(staffRepositoryProvider)->revokeStaffInviteCode(code);
+        co_await std::move(revoking);
     } catch (...) {
-        // Not reported: the card stays and the list is not reloaded.
-        co_return;
+        // Not reported: the card stays until the list reads it gone.
     }
-    action.forData(onRevoked);
 }
 
 } // namespace zumbel

@@ -20,8 +20,7 @@ class AppLocalizations;
 class InviteCodeCard : public QFrame {
     Q_OBJECT
 public:
-    InviteCodeCard(platform::state::ProviderContainer &container, platform::ui::DataCallback onRevoked,
-                   QWidget *parent = nullptr);
+    explicit InviteCodeCard(platform::state::ProviderContainer &container, QWidget *parent = nullptr);
 
     void setRow(const QJsonObject &row, const AppLocalizations &texts);
     QString code() const;
@@ -33,7 +32,6 @@ private:
     void copy();
 
     platform::state::ProviderContainer *container_;
-    platform::ui::DataCallback onRevoked_;
     QJsonObject row_;
     QLabel *icon_;
     QLabel *code_;

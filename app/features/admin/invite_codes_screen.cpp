@@ -12,7 +12,6 @@
 #include "app/features/admin/parent_code_tile.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/text_label.h"
 
@@ -100,7 +99,7 @@ void InviteCodesScreen::render()
     if (school != schoolId_ || !section_) {
         schoolId_ = school;
         delete section_;
-        section_ = new ParentCodeSection(*container_, school, reloadsAfter(DataWrite::inviteCodeMade), sectionSlot_);
+        section_ = new ParentCodeSection(*container_, school, sectionSlot_);
         sectionSlot_->layout()->addWidget(section_);
     }
     const auto children = watcher_->watch(schoolChildrenProvider(school));

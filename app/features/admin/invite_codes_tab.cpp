@@ -10,7 +10,6 @@
 #include "app/features/admin/generate_form.h"
 #include "app/features/admin/invite_code_card.h"
 #include "app/features/admin/staff_labels.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/pull_to_refresh.h"
@@ -37,7 +36,7 @@ InviteCodesTab::InviteCodesTab(ProviderContainer &container, QString schoolId, Q
                        .shimmerRows = 3,
                        .margins = QMargins(16, 12, 16, 24),
                        .pullToRefresh = true});
-    form_ = new GenerateForm(container, schoolId_, reloadsAfter(DataWrite::inviteCodeMade), this);
+    form_ = new GenerateForm(container, schoolId_, this);
     page.addAbove(form_);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -94,7 +93,7 @@ void InviteCodesTab::render()
     cards_->setRows(
         keys,
         [this](const QString &id, QWidget *parent) -> QWidget * {
-            auto *card = new InviteCodeCard(*container_, reloadsAfter(DataWrite::inviteCodeRevoked), parent);
+            auto *card = new InviteCodeCard(*container_, parent);
             card->setObjectName(QStringLiteral("inviteCodeCard_") + id);
             return card;
         },

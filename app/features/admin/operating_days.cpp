@@ -1,11 +1,8 @@
 #include "app/features/admin/operating_days.h"
 
-#include "app/core/backend/backend_providers.h"
-#include "app/data/repositories/query_rows.h"
 #include "app/features/admin/admin_providers.h"
 #include "app/features/school/school_modules.h"
 #include "app/features/school/school_providers.h"
-#include "app/features/shell/write_reloads.h"
 #include "platform/core/errors.h"
 
 #include <QJsonArray>
@@ -71,17 +68,15 @@ QCoro::Task<void> OperatingDaysWriter::toggle(int day)
             if (!days.remove(next))
                 days.insert(next);
             const QJsonObject settings = settingsWithDays(school.value(QStringLiteral("settings")), days);
-            auto updating = changedRows(writer.container_->read(backendClientProvider)
-                                            ->from(QStringLiteral("schools"))
-                                            .update(QJsonObject{{QStringLiteral("settings"), settings}})
-                                            .eq(QStringLiteral("id"), school.value(QStringLiteral("id")).toString()));
+            auto updating = writer.container_->read(schoolRepositoryProvider)
+                                ->updateSchool(school.value(QStringLiteral("id")).toString(),
+                                               QJsonObject{{QStringLiteral("settings"), settings}});
             co_await std::move(updating);
             action.forWidget([&settings](OperatingDaysWriter &still) {
                 still.school_.insert(QStringLiteral("settings"), settings);
             });
-            action.forData(reloadsAfter(DataWrite::schoolSaved));
         } catch (...) {
-            // Silent: nothing is invalidated and the chips keep what they show.
+            // Silent: the chips show what the school row reads again.
             action.forWidget([](OperatingDaysWriter &still) { still.pending_.clear(); });
         }
     }

@@ -1,12 +1,13 @@
 #include "app/features/admin/parent_code_section.h"
 
-#include "app/core/backend/backend_providers.h"
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/theme_colors.h"
+#include "app/features/admin/admin_providers.h"
 #include "app/features/admin/invite_child_picker.h"
 #include "app/features/classes/classes_providers.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
+#include "platform/core/uuid.h"
 #include "platform/ui/busy_button.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/text_label.h"
@@ -33,11 +34,10 @@ void copyParentCode(const QWidget *from, const QString &code, const QString &cop
         host->showMessage(platform::ui::MessageBarRequest(copiedText, std::chrono::seconds(1)));
 }
 
-ParentCodeSection::ParentCodeSection(ProviderContainer &container, QString schoolId,
-                                     platform::ui::DataCallback onGenerated, QWidget *parent)
+ParentCodeSection::ParentCodeSection(ProviderContainer &container, QString schoolId, QWidget *parent)
     : RenderedWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
-      schoolId_(std::move(schoolId)), onGenerated_(std::move(onGenerated))
+      schoolId_(std::move(schoolId))
 {
     setObjectName(QStringLiteral("parentCodeSection"));
     auto *outer = new QVBoxLayout(this);
@@ -144,30 +144,18 @@ QCoro::Task<void> ParentCodeSection::generate()
     if (!action.started())
         co_return;
     const auto texts = container_->read(appLocalizationsProvider);
-    // The client outlives every container that names it.
-    auto *client = container_->read(backendClientProvider);
+    auto repository = container_->read(staffRepositoryProvider);
     const QString childId = *selected_;
-    const QString school = schoolId_;
-    const platform::ui::DataCallback onGenerated = onGenerated_;
+    // Pressed again after a failure for the same child: the same code row,
+    // so an answer lost on the way back stores no second code.
+    if (pendingCode_.childId != childId)
+        pendingCode_ = {childId, platform::core::newUuidV4()};
+    const QString codeId = pendingCode_.id;
     try {
-        auto calling = client->rpc(QStringLiteral("generate_invite_code"));
-        const QJsonValue result = co_await std::move(calling);
-        if (!result.isString())
-            throw platform::core::DecodeError(QStringLiteral("generate_invite_code"),
-                                              QStringLiteral("the answer is not a code"));
-        const QString code = result.toString();
-        const auto user = client->auth().user();
-        if (!user)
-            throw platform::core::ZumbelError(QStringLiteral("Not signed in"));
-        auto inserting = client->from(QStringLiteral("child_invite_codes"))
-                             .insert(QJsonObject{{QStringLiteral("school_id"), school},
-                                                 {QStringLiteral("child_id"), childId},
-                                                 {QStringLiteral("code"), code},
-                                                 {QStringLiteral("created_by"), user->id}})
-                             .execute();
-        co_await std::move(inserting);
-        action.forData(onGenerated);
+        auto generating = repository->generateParentInviteCode(schoolId_, childId, codeId);
+        const QString code = co_await std::move(generating);
         if (auto *section = action.widget()) {
+            section->pendingCode_ = {};
             const std::optional<Child> child = section->chosenChild();
             if (!child)
                 throw platform::core::ZumbelError(QStringLiteral("Child not found"));

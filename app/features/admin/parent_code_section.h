@@ -24,8 +24,7 @@ class BusyButton;
 class ParentCodeSection : public RenderedWidget {
     Q_OBJECT
 public:
-    ParentCodeSection(platform::state::ProviderContainer &container, QString schoolId,
-                      platform::ui::DataCallback onGenerated, QWidget *parent = nullptr);
+    ParentCodeSection(platform::state::ProviderContainer &container, QString schoolId, QWidget *parent = nullptr);
 
     // A reload that no longer lists the chosen child clears the choice, so no
     // code is stored for a child the card does not show.
@@ -47,9 +46,14 @@ private:
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     QString schoolId_;
-    platform::ui::DataCallback onGenerated_;
     QList<Child> children_;
     std::optional<QString> selected_;
+    // The row id of the code being made for a child, until it is stored.
+    struct PendingCode {
+        QString childId;
+        QString id;
+    };
+    PendingCode pendingCode_;
     platform::ui::ActionFlag generating_{[this](bool) { render(); }};
     std::optional<QString> code_;
     std::optional<QString> codeChildName_;

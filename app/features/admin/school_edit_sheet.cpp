@@ -1,9 +1,8 @@
 #include "app/features/admin/school_edit_sheet.h"
 
-#include "app/core/backend/backend_providers.h"
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/theme_colors.h"
-#include "app/data/repositories/query_rows.h"
+#include "app/features/admin/admin_providers.h"
 #include "app/features/admin/staff_labels.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/busy_button.h"
@@ -32,11 +31,9 @@ QJsonValue trimmedOrNull(const QString &text)
 
 } // namespace
 
-SchoolEditSheet::SchoolEditSheet(ProviderContainer &container, QJsonObject school, platform::ui::DataCallback onSaved,
-                                 QWidget *parent)
+SchoolEditSheet::SchoolEditSheet(ProviderContainer &container, QJsonObject school, QWidget *parent)
     : RenderedWidget(parent), container_(&container),
-      watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })), school_(std::move(school)),
-      onSaved_(std::move(onSaved))
+      watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })), school_(std::move(school))
 {
     setObjectName(QStringLiteral("schoolEditSheet"));
     auto *column = new QVBoxLayout(this);
@@ -101,12 +98,9 @@ QCoro::Task<void> SchoolEditSheet::save()
     if (!action.started())
         co_return;
     const auto texts = container_->read(appLocalizationsProvider);
-    const platform::ui::DataCallback onSaved = onSaved_;
     try {
-        auto updating = changedRows(container_->read(backendClientProvider)
-                                        ->from(QStringLiteral("schools"))
-                                        .update(*sent)
-                                        .eq(QStringLiteral("id"), school_.value(QStringLiteral("id")).toString()));
+        auto updating = container_->read(schoolRepositoryProvider)
+                            ->updateSchool(school_.value(QStringLiteral("id")).toString(), *sent);
         co_await std::move(updating);
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](SchoolEditSheet &sheet) {
@@ -114,7 +108,6 @@ QCoro::Task<void> SchoolEditSheet::save()
         });
         co_return;
     }
-    action.forData(onSaved);
     action.forWidget([](SchoolEditSheet &sheet) {
         if (auto *entry = platform::ui::ModalEntry::enclosing(&sheet))
             entry->closeWith(true);

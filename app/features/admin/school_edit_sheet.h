@@ -23,8 +23,7 @@ class BusyButton;
 class SchoolEditSheet : public RenderedWidget {
     Q_OBJECT
 public:
-    SchoolEditSheet(platform::state::ProviderContainer &container, QJsonObject school,
-                    platform::ui::DataCallback onSaved, QWidget *parent = nullptr);
+    SchoolEditSheet(platform::state::ProviderContainer &container, QJsonObject school, QWidget *parent = nullptr);
 
     // The map a save sends; none while the name is blank.
     std::optional<QJsonObject> changes() const;
@@ -37,7 +36,6 @@ private:
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     QJsonObject school_;
-    platform::ui::DataCallback onSaved_;
     platform::ui::ActionFlag saving_{[this](bool) { render(); }};
     bool showRequired_ = false;
 

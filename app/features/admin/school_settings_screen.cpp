@@ -13,7 +13,6 @@
 #include "app/features/admin/staff_labels.h"
 #include "app/features/school/school_modules.h"
 #include "app/features/school/school_providers.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_entry.h"
@@ -149,7 +148,7 @@ QCoro::Task<void> SchoolSettingsScreen::showEditSheet()
     auto *host = platform::ui::WindowHost::of(this);
     if (!host)
         co_return;
-    auto *sheet = new SchoolEditSheet(*container_, school_, reloadsAfter(DataWrite::schoolSaved));
+    auto *sheet = new SchoolEditSheet(*container_, school_);
     auto showing = platform::ui::ModalSheet::show<bool>(host, sheet);
     co_await std::move(showing);
 }

@@ -1,9 +1,8 @@
 #include "app/features/admin/staff_edit_sheet.h"
 
-#include "app/core/backend/backend_providers.h"
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/theme_colors.h"
-#include "app/data/repositories/query_rows.h"
+#include "app/features/admin/admin_providers.h"
 #include "app/features/admin/class_field.h"
 #include "app/features/admin/staff_labels.h"
 #include "app/features/auth/auth_providers.h"
@@ -31,11 +30,10 @@ const QColor kWarning(0xE7, 0x9A, 0x9A);
 const QColor kAccent(0x9D, 0xC4, 0x9C);
 } // namespace
 
-StaffEditSheet::StaffEditSheet(ProviderContainer &container, QJsonObject row, platform::ui::DataCallback onChanged,
-                               QWidget *parent)
+StaffEditSheet::StaffEditSheet(ProviderContainer &container, QJsonObject row, QWidget *parent)
     : RenderedWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })), row_(std::move(row)),
-      onChanged_(std::move(onChanged)), role_(row_.role().value_or(QStringLiteral("teacher"))), classId_(row_.classId())
+      role_(row_.role().value_or(QStringLiteral("teacher"))), classId_(row_.classId())
 {
     setObjectName(QStringLiteral("staffEditSheet"));
     auto *column = new QVBoxLayout(this);
@@ -125,12 +123,9 @@ QCoro::Task<void> StaffEditSheet::save()
     if (!action.started())
         co_return;
     const auto texts = container_->read(appLocalizationsProvider);
-    const platform::ui::DataCallback onChanged = onChanged_;
     try {
-        auto updating = changedRows(container_->read(backendClientProvider)
-                                        ->from(QStringLiteral("user_roles"))
-                                        .update(changes())
-                                        .eq(QStringLiteral("id"), row_.id()));
+        auto updating = container_->read(staffRepositoryProvider)
+                            ->updateRole(row_.id(), role_, isClassRole() ? classId_ : std::nullopt);
         co_await std::move(updating);
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](StaffEditSheet &sheet) {
@@ -138,7 +133,6 @@ QCoro::Task<void> StaffEditSheet::save()
         });
         co_return;
     }
-    action.forData(onChanged);
     action.forWidget([](StaffEditSheet &sheet) { sheet.close(); });
 }
 
@@ -147,12 +141,8 @@ QCoro::Task<void> StaffEditSheet::toggleAccess()
     platform::ui::WidgetAction action(this, *container_, saving_);
     if (!action.started())
         co_return;
-    const platform::ui::DataCallback onChanged = onChanged_;
     try {
-        auto updating = changedRows(container_->read(backendClientProvider)
-                                        ->from(QStringLiteral("user_roles"))
-                                        .update(QJsonObject{{QStringLiteral("is_active"), !row_.isActive()}})
-                                        .eq(QStringLiteral("id"), row_.id()));
+        auto updating = container_->read(staffRepositoryProvider)->setRoleActive(row_.id(), !row_.isActive());
         co_await std::move(updating);
     } catch (...) {
         // A refusal (the last administrator, a row out of reach) must not
@@ -162,7 +152,6 @@ QCoro::Task<void> StaffEditSheet::toggleAccess()
         });
         co_return;
     }
-    action.forData(onChanged);
     action.forWidget([](StaffEditSheet &sheet) { sheet.close(); });
 }
 

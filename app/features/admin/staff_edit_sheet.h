@@ -28,8 +28,7 @@ class ChoiceChips;
 class StaffEditSheet : public RenderedWidget {
     Q_OBJECT
 public:
-    StaffEditSheet(platform::state::ProviderContainer &container, QJsonObject row, platform::ui::DataCallback onChanged,
-                   QWidget *parent = nullptr);
+    StaffEditSheet(platform::state::ProviderContainer &container, QJsonObject row, QWidget *parent = nullptr);
 
     const QString &role() const { return role_; }
     const std::optional<QString> &classId() const { return classId_; }
@@ -53,7 +52,6 @@ private:
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     StaffRow row_;
-    platform::ui::DataCallback onChanged_;
     QString role_;
     std::optional<QString> classId_;
     // One write at a time: a second press of either button does nothing.

@@ -8,8 +8,8 @@ namespace zumbel {
 using namespace platform::state;
 
 const Provider<std::shared_ptr<AnnouncementsRepository>> announcementsRepositoryProvider([](Ref ref) {
-    return std::make_shared<AnnouncementsRepository>(*ref.watch(backendClientProvider),
-                                                     ref.watch(entityCacheServiceProvider));
+    return std::make_shared<AnnouncementsRepository>(
+        *ref.watch(backendClientProvider), ref.watch(entityCacheServiceProvider), ref.read(dataWritesProvider));
 });
 
 const AsyncNotifierProvider<AnnouncementsNotifier> announcementsNotifierProvider;

@@ -7,7 +7,6 @@
 #include "app/features/announcements/create_announcement_screen.h"
 #include "app/features/announcements/dismissible_announcement_tile.h"
 #include "app/features/auth/auth_providers.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
@@ -269,10 +268,8 @@ void AnnouncementsScreen::renderList(const QList<Announcement> &list, const QStr
                 auto *inner = new AnnouncementTile(*container_, a, false);
                 tile = new DismissibleAnnouncementTile(inner, this);
                 const QString id = a.id();
-                connect(tile, &DismissibleAnnouncementTile::clearRequested, this, [this, id] {
-                    staffClearedAnnouncementIdsProvider.notifier(*container_)->clear(id);
-                    reloadAfter(*container_, DataWrite::announcementCleared);
-                });
+                connect(tile, &DismissibleAnnouncementTile::clearRequested, this,
+                        [this, id] { staffClearedAnnouncementIdsProvider.notifier(*container_)->clear(id); });
                 connect(inner, &AnnouncementTile::tapped, this, [this, a] {
                     openDetail(a, mayDelete(heldUser(container_->read(authNotifierProvider))), false);
                 });
@@ -352,7 +349,6 @@ QCoro::Task<void> AnnouncementsScreen::openDetail(Announcement announcement, boo
         switch (*chosen) {
         case AnnouncementDetail::Action::MarkAsRead:
             staffClearedAnnouncementIdsProvider.notifier(container)->clear(announcement.id());
-            reloadAfter(container, DataWrite::announcementCleared);
             break;
         case AnnouncementDetail::Action::MoveBackToActive:
             staffClearedAnnouncementIdsProvider.notifier(container)->unclear(announcement.id());

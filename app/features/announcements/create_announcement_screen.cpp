@@ -6,7 +6,6 @@
 #include "app/features/classes/classes_providers.h"
 #include "app/features/photos/photo_providers.h"
 #include "app/features/photos/picked_photos.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
 #include "platform/ui/auto_grow_text_edit.h"
@@ -456,7 +455,6 @@ QCoro::Task<void> CreateAnnouncementScreen::submit()
         }
         auto notifier = announcementsNotifierProvider.notifier(platform::state::alive(action.container()));
         co_await notifier->create(announcement);
-        action.forData(reloadsAfter(DataWrite::announcementCreated));
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](CreateAnnouncementScreen &screen) {
             QString reason = platform::core::errorText(failure);

@@ -1,7 +1,6 @@
 #include "app/features/auth/auth_providers.h"
 
 #include "app/core/db/database_providers.h"
-#include "app/features/shell/write_reloads.h"
 #include "platform/core/errors.h"
 
 #include <QObject>
@@ -14,7 +13,8 @@ using platform::backend::AuthState;
 using platform::core::ZumbelError;
 
 const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider([](Ref ref) {
-    return std::make_shared<AuthRepository>(*ref.watch(backendClientProvider), ref.watch(entityCacheServiceProvider));
+    return std::make_shared<AuthRepository>(*ref.watch(backendClientProvider), ref.watch(entityCacheServiceProvider),
+                                            ref.read(dataWritesProvider));
 });
 
 const StreamProvider<AuthState> authStateStreamProvider([](Ref ref, StreamSink<AuthState> sink) {
@@ -93,50 +93,13 @@ QCoro::Task<void> AuthNotifier::signUpWithInvite(SignUp details)
     setState(AsyncValue<std::optional<AppUser>>::loading());
     auto signUp = guard([repository, details] { return signUpSequence(repository, details); });
     setState(co_await std::move(signUp));
-    // The code is used and the school has one more member: lists that another
-    // account read on this device earlier show both.
-    if (!holdsNoUser())
-        reloadAfter(ref().container(), DataWrite::inviteCodeRedeemed);
 }
 
 QCoro::Task<std::optional<AppUser>> AuthNotifier::signUpSequence(std::shared_ptr<AuthRepository> repo, SignUp details)
 {
-    auto &client = repo->client();
-    auto &auth = client.auth();
-    const QString fullName = details.firstName + QLatin1Char(' ') + details.lastName;
-
-    const QJsonObject metadata{{QStringLiteral("full_name"), fullName}};
-    const platform::backend::AuthResponse reply = co_await auth.signUp(details.email, details.password, metadata);
-    if (!reply.user)
-        throw ZumbelError(QStringLiteral("Could not create account"));
-    if (!reply.session)
-        co_await auth.signInWithPassword(details.email, details.password);
-
-    const auto session = auth.session();
-    if (!session || session->user.id != reply.user->id) {
-        co_await auth.signOut();
-        throw ZumbelError(QStringLiteral("This email address is already registered. Please sign in instead."));
-    }
-
-    const QJsonObject profile{{QStringLiteral("id"), reply.user->id},
-                              {QStringLiteral("full_name"), fullName},
-                              {QStringLiteral("preferred_language"), QStringLiteral("en")}};
-    auto upsert = client.from(QStringLiteral("user_profiles")).upsert(profile).execute();
-    co_await std::move(upsert);
-
-    const QJsonObject args{{QStringLiteral("p_code"), details.inviteCode.toUpper().trimmed()}};
-    auto redeem = client.rpc(QStringLiteral("redeem_staff_invite_code"), args);
-    const QJsonValue answer = co_await std::move(redeem);
-    // A reply that is not an object is a refused code too: never leave the
-    // new account signed in without a role.
-    if (answer.isObject() && answer.toObject().value(QStringLiteral("success")).toBool(false) &&
-        answer.toObject().value(QStringLiteral("success")).isBool()) {
-        std::optional<AppUser> user = co_await repo->getCurrentUser();
-        co_return user;
-    }
-    co_await auth.signOut();
-    const QJsonValue error = answer.toObject().value(QStringLiteral("error"));
-    throw ZumbelError(error.isString() ? error.toString() : QStringLiteral("Invalid invite code"));
+    std::optional<AppUser> user = co_await repo->signUpWithInvite(details.email, details.password, details.firstName,
+                                                                  details.lastName, details.inviteCode);
+    co_return user;
 }
 
 QCoro::Task<void> AuthNotifier::signOut()

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/core/backend/backend_providers.h"
-#include "app/features/auth/auth_repository.h"
+#include "app/data/repositories/auth_repository.h"
 #include "platform/state/state.h"
 
 #include <variant>

@@ -8,8 +8,8 @@ namespace zumbel {
 using namespace platform::state;
 
 const Provider<std::shared_ptr<BillingRepository>> billingRepositoryProvider([](Ref ref) {
-    return std::make_shared<BillingRepository>(*ref.watch(backendClientProvider),
-                                               ref.watch(entityCacheServiceProvider));
+    return std::make_shared<BillingRepository>(*ref.watch(backendClientProvider), ref.watch(entityCacheServiceProvider),
+                                               ref.read(dataWritesProvider));
 });
 
 namespace billing {

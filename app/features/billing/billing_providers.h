@@ -52,8 +52,7 @@ std::optional<QString> currentSchoolId(platform::state::Ref ref);
 std::optional<QString> currentSchoolId(platform::state::ProviderContainer &container);
 
 // The school's families with their counts; empty without a school. Dropped
-// when nothing watches it. (The families screens keep a provider of their own
-// under the same name in their own namespace.)
+// when nothing watches it. The families screens read this one too.
 extern const platform::state::FutureProvider<QList<Family>> familiesProvider;
 
 } // namespace billing

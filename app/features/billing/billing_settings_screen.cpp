@@ -7,7 +7,6 @@
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/billing/billing_providers.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/busy_button.h"
@@ -441,7 +440,6 @@ QCoro::Task<void> BillingSettingsScreen::save()
         });
         co_return;
     }
-    action.forData(reloadsAfter(DataWrite::billingSettingsSaved));
     action.forWidget([&texts](BillingSettingsScreen &screen) {
         if (auto *host = platform::ui::WindowHost::of(&screen))
             host->showMessage(platform::ui::MessageBarRequest(texts->text(QStringLiteral("billingSettingsSaved"))));

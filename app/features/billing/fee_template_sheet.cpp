@@ -52,10 +52,10 @@ QPushButton *optionBox(const QString &name, QWidget *parent)
 } // namespace
 
 FeeTemplateSheet::FeeTemplateSheet(ProviderContainer &container, std::optional<FeeTemplate> feeTemplate,
-                                   platform::ui::DataCallback afterChange, QWidget *parent)
+                                   QWidget *parent)
     : RenderedWidget(parent), container_(&container),
       watcher_(new ProviderWatcher(container, this, [this] { render(); })), template_(std::move(feeTemplate)),
-      afterChange_(std::move(afterChange)), type_(template_ ? template_->type() : FeeType::recurring),
+      type_(template_ ? template_->type() : FeeType::recurring),
       category_(template_ ? template_->category() : FeeCategory::tuition),
       classId_(template_ ? template_->classId() : std::nullopt)
 {
@@ -166,9 +166,9 @@ FeeTemplateSheet::FeeTemplateSheet(ProviderContainer &container, std::optional<F
 }
 
 QCoro::Task<void> FeeTemplateSheet::open(ProviderContainer *container, platform::ui::WindowHost *host,
-                                         std::optional<FeeTemplate> feeTemplate, platform::ui::DataCallback afterChange)
+                                         std::optional<FeeTemplate> feeTemplate)
 {
-    auto *sheet = new FeeTemplateSheet(*container, std::move(feeTemplate), std::move(afterChange));
+    auto *sheet = new FeeTemplateSheet(*container, std::move(feeTemplate));
     platform::ui::SheetOptions options;
     options.height = platform::ui::SheetOptions::Height::Fraction;
     options.initialFraction = 0.92;
@@ -265,7 +265,7 @@ bool FeeTemplateSheet::validate()
 }
 
 void FeeTemplateSheet::afterWrite(const platform::ui::WidgetAction<FeeTemplateSheet> &action,
-                                  const platform::ui::DataCallback &afterChange, std::exception_ptr failure)
+                                  std::exception_ptr failure)
 {
     if (failure) {
         action.forWidget([failure](FeeTemplateSheet &sheet) {
@@ -273,10 +273,6 @@ void FeeTemplateSheet::afterWrite(const platform::ui::WidgetAction<FeeTemplateSh
         });
         return;
     }
-    // Written: the list reloads even when the sheet was dismissed meanwhile, so
-    // the one-tuition-template rule sees the new template.
-    if (afterChange)
-        action.forData(afterChange);
     action.forWidget([](FeeTemplateSheet &sheet) {
         if (auto *entry = platform::ui::ModalEntry::enclosing(&sheet))
             entry->closeWith(true);
@@ -310,7 +306,6 @@ QCoro::Task<void> FeeTemplateSheet::submit()
     const double amount = parseFeeAmount(amount_->text()).value_or(0);
     const QString name = name_->text().trimmed();
     std::shared_ptr<BillingRepository> repository = container_->read(billingRepositoryProvider);
-    const platform::ui::DataCallback afterChange = afterChange_;
     std::exception_ptr failure;
     try {
         if (editingId) {
@@ -325,7 +320,7 @@ QCoro::Task<void> FeeTemplateSheet::submit()
     } catch (...) {
         failure = std::current_exception();
     }
-    afterWrite(action, afterChange, failure);
+    afterWrite(action, failure);
 }
 
 QCoro::Task<void> FeeTemplateSheet::remove()
@@ -339,7 +334,6 @@ QCoro::Task<void> FeeTemplateSheet::remove()
     const QString id = template_->id();
     const auto texts = container_->read(appLocalizationsProvider);
     std::shared_ptr<BillingRepository> repository = container_->read(billingRepositoryProvider);
-    const platform::ui::DataCallback afterChange = afterChange_;
     platform::ui::ConfirmRequest request;
     request.title = texts->text(QStringLiteral("feeDeleteTemplate"));
     request.message = texts->format(QStringLiteral("feeDeleteMessage"), {{QStringLiteral("name"), template_->name()}});
@@ -357,7 +351,7 @@ QCoro::Task<void> FeeTemplateSheet::remove()
     } catch (...) {
         failure = std::current_exception();
     }
-    afterWrite(action, afterChange, failure);
+    afterWrite(action, failure);
 }
 
 } // namespace zumbel

@@ -31,10 +31,10 @@ class FeeTemplateSheet : public RenderedWidget {
     Q_OBJECT
 public:
     FeeTemplateSheet(platform::state::ProviderContainer &container, std::optional<FeeTemplate> feeTemplate,
-                     platform::ui::DataCallback afterChange, QWidget *parent = nullptr);
+                     QWidget *parent = nullptr);
 
     static QCoro::Task<void> open(platform::state::ProviderContainer *container, platform::ui::WindowHost *host,
-                                  std::optional<FeeTemplate> feeTemplate, platform::ui::DataCallback afterChange);
+                                  std::optional<FeeTemplate> feeTemplate);
 
     bool isSaving() const { return saving_.isBusy(); }
     FeeCategory category() const { return category_; }
@@ -47,14 +47,12 @@ public:
 private:
     void render() override;
     bool validate();
-    // Clears the saving flag; then shows the failure, or runs the callback and closes.
-    static void afterWrite(const platform::ui::WidgetAction<FeeTemplateSheet> &action,
-                           const platform::ui::DataCallback &afterChange, std::exception_ptr failure);
+    // Clears the saving flag; then shows the failure, or closes.
+    static void afterWrite(const platform::ui::WidgetAction<FeeTemplateSheet> &action, std::exception_ptr failure);
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     std::optional<FeeTemplate> template_;
-    platform::ui::DataCallback afterChange_;
 
     FeeType type_;
     FeeCategory category_;

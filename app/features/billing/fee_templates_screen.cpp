@@ -10,7 +10,6 @@
 #include "app/features/billing/billing_providers.h"
 #include "app/features/billing/fee_template_sheet.h"
 #include "app/features/billing/fee_template_tile.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/pull_to_refresh.h"
@@ -66,8 +65,7 @@ QCoro::Task<void> FeeTemplatesScreen::showTemplateSheet(std::optional<FeeTemplat
     auto *host = platform::ui::WindowHost::of(this);
     if (!host)
         co_return;
-    auto opening = FeeTemplateSheet::open(container_, host, std::move(feeTemplate),
-                                          reloadsAfter(DataWrite::feeTemplateSaved));
+    auto opening = FeeTemplateSheet::open(container_, host, std::move(feeTemplate));
     co_await std::move(opening);
 }
 

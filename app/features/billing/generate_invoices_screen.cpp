@@ -9,7 +9,6 @@
 #include "app/features/billing/billing_period.h"
 #include "app/features/billing/billing_providers.h"
 #include "app/features/billing/generate_invoices_parts.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/confirm_dialog.h"
@@ -209,8 +208,6 @@ QCoro::Task<void> GenerateInvoicesScreen::generate()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure)
-        action.forData(reloadsAfter(DataWrite::invoicesGenerated));
     action.forWidget([&](GenerateInvoicesScreen &screen) {
         if (failure)
             showErrorBar(&screen, *texts, failure);

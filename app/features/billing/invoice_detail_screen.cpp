@@ -13,7 +13,6 @@
 #include "app/features/billing/invoice_detail_parts.h"
 #include "app/features/billing/invoice_labels.h"
 #include "app/features/billing/record_payment_sheet.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/confirm_dialog.h"
@@ -310,8 +309,7 @@ QCoro::Task<void> InvoiceDetailScreen::showRecordPaymentSheet()
     // The sheet is modal: nothing presses behind it.
     action.finish();
     auto opening = RecordPaymentSheet::open(action.container(), host, line,
-                                            BillingRepository::remainingCents(line.finalAmount(), payments),
-                                            reloadsAfter(DataWrite::paymentRecorded));
+                                            BillingRepository::remainingCents(line.finalAmount(), payments));
     co_await std::move(opening);
 }
 
@@ -345,14 +343,11 @@ QCoro::Task<void> InvoiceDetailScreen::cancelAssignment()
         co_await std::move(cancelling);
     } catch (...) {
         // A refusal (payments recorded meanwhile, a line out of reach) is
-        // said, and the line is read again to show what it is now.
-        action.forData([lineId](ProviderContainer &container) { container.invalidate(feeAssignmentProvider(lineId)); });
+        // said; the repository's report reads the line again to show what it is now.
         action.forWidget([&texts, failure = std::current_exception()](InvoiceDetailScreen &screen) {
             showErrorBar(&screen, *texts, failure);
         });
-        co_return;
     }
-    action.forData(reloadsAfter(DataWrite::invoiceCancelled));
 }
 
 } // namespace zumbel

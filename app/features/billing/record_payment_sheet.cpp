@@ -44,10 +44,10 @@ std::optional<QString> trimmedOrNone(const QLineEdit *edit)
 } // namespace
 
 RecordPaymentSheet::RecordPaymentSheet(ProviderContainer &container, FeeAssignmentWithDetails line,
-                                       long long remainingCents, platform::ui::DataCallback afterSave, QWidget *parent)
+                                       long long remainingCents, QWidget *parent)
     : RenderedWidget(parent), container_(&container),
       watcher_(new ProviderWatcher(container, this, [this] { render(); })), line_(std::move(line)),
-      remainingCents_(remainingCents), paymentId_(platform::core::newUuidV4()), afterSave_(std::move(afterSave))
+      remainingCents_(remainingCents), paymentId_(platform::core::newUuidV4())
 {
     setObjectName(QStringLiteral("recordPaymentSheet"));
     auto *outer = new QVBoxLayout(this);
@@ -122,10 +122,9 @@ RecordPaymentSheet::RecordPaymentSheet(ProviderContainer &container, FeeAssignme
 }
 
 QCoro::Task<void> RecordPaymentSheet::open(ProviderContainer *container, platform::ui::WindowHost *host,
-                                           FeeAssignmentWithDetails line, long long remainingCents,
-                                           platform::ui::DataCallback afterSave)
+                                           FeeAssignmentWithDetails line, long long remainingCents)
 {
-    auto *sheet = new RecordPaymentSheet(*container, std::move(line), remainingCents, std::move(afterSave));
+    auto *sheet = new RecordPaymentSheet(*container, std::move(line), remainingCents);
     platform::ui::SheetOptions options;
     // Tall enough for the whole form over the keyboard-free desktop window.
     options.height = platform::ui::SheetOptions::Height::Fraction;
@@ -225,7 +224,6 @@ QCoro::Task<void> RecordPaymentSheet::submit()
             co_return;
     }
     std::shared_ptr<BillingRepository> repository = action.container()->read(billingRepositoryProvider);
-    const platform::ui::DataCallback afterSave = afterSave_;
     try {
         auto recording = repository->recordPayment(line_.id(), method_, trimmedOrNone(notes_),
                                                    trimmedOrNone(reference_), amount, line_.finalAmount(), paymentId_);
@@ -236,9 +234,6 @@ QCoro::Task<void> RecordPaymentSheet::submit()
         });
         co_return;
     }
-    // The payment is stored: the lists that show it reload even when the sheet was dismissed meanwhile.
-    if (afterSave)
-        action.forData(afterSave);
     action.forWidget([](RecordPaymentSheet &sheet) {
         if (auto *entry = platform::ui::ModalEntry::enclosing(&sheet))
             entry->closeWith(true);

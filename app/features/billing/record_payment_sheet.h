@@ -32,11 +32,10 @@ class RecordPaymentSheet : public RenderedWidget {
     Q_OBJECT
 public:
     RecordPaymentSheet(platform::state::ProviderContainer &container, FeeAssignmentWithDetails line,
-                       long long remainingCents, platform::ui::DataCallback afterSave, QWidget *parent = nullptr);
+                       long long remainingCents, QWidget *parent = nullptr);
 
     static QCoro::Task<void> open(platform::state::ProviderContainer *container, platform::ui::WindowHost *host,
-                                  FeeAssignmentWithDetails line, long long remainingCents,
-                                  platform::ui::DataCallback afterSave);
+                                  FeeAssignmentWithDetails line, long long remainingCents);
 
     // "," is the decimal separator; surrounding blanks are allowed. None for
     // anything that is not a finite number above 0.
@@ -58,7 +57,6 @@ private:
     long long remainingCents_;
     // Made when the sheet opens: every press sends this one payment.
     QString paymentId_;
-    platform::ui::DataCallback afterSave_;
     PaymentMethod method_ = PaymentMethod::eft;
     platform::ui::ActionFlag saving_{[this](bool) { render(); }};
 

@@ -78,8 +78,8 @@ QCoro::Task<QList<StaffBirthday>> readStaffBirthdays(Ref ref, QString schoolId)
 } // namespace
 
 const Provider<std::shared_ptr<CalendarEventsRepository>> calendarEventsRepositoryProvider([](Ref ref) {
-    return std::make_shared<CalendarEventsRepository>(*ref.watch(backendClientProvider),
-                                                      ref.watch(entityCacheServiceProvider));
+    return std::make_shared<CalendarEventsRepository>(
+        *ref.watch(backendClientProvider), ref.watch(entityCacheServiceProvider), ref.read(dataWritesProvider));
 });
 
 const FutureProviderFamily<QList<CalendarEvent>, MonthEventsKey> monthEventsProvider(&readMonthEvents);

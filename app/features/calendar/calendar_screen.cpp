@@ -7,7 +7,6 @@
 #include "app/features/calendar/calendar_providers.h"
 #include "app/features/calendar/event_form_sheet.h"
 #include "app/features/classes/classes_providers.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/core/errors.h"
 #include "platform/ui/async_view.h"
@@ -266,7 +265,6 @@ QCoro::Task<void> CalendarScreen::showEventSheet(std::optional<CalendarEvent> ev
     options.initialDate = event ? event->startDate() : selected_;
     options.event = event;
     options.classes = container_->read(schoolClassesProvider);
-    options.afterSave = reloadsAfter(DataWrite::eventSaved);
     auto opening = EventFormSheet::open(*container_, WindowHost::of(this), std::move(options));
     co_await std::move(opening);
 }
@@ -291,9 +289,7 @@ QCoro::Task<void> CalendarScreen::deleteEvent(CalendarEvent event)
         co_await std::move(removing);
     } catch (...) {
         // A failed deletion is not reported: the event simply stays.
-        co_return;
     }
-    action.forData(reloadsAfter(DataWrite::eventDeleted));
 }
 
 void CalendarScreen::resizeEvent(QResizeEvent *event)

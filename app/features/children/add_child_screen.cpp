@@ -12,7 +12,6 @@
 #include "app/features/children/children_providers.h"
 #include "app/features/children/link_to_family_sheet.h"
 #include "app/features/classes/classes_providers.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
@@ -292,7 +291,6 @@ QCoro::Task<void> AddChildScreen::submit()
         });
         co_return;
     }
-    action.forData(reloadsAfter(DataWrite::childAdded));
     auto *host = action.widget() ? platform::ui::WindowHost::of(action.widget()) : nullptr;
     if (!host)
         co_return;

@@ -60,12 +60,6 @@ void ChildProfileScreen::setFamilyTabBuilder(FamilyTabBuilder builder)
     familyTabBuilder() = std::move(builder);
 }
 
-void ChildProfileScreen::refreshAfterEdit(ProviderContainer &container, const std::optional<QString> &formerClassId,
-                                          const std::optional<QString> &newClassId)
-{
-    reloadAfter(container, newClassId != formerClassId ? DataWrite::childMoved : DataWrite::childSaved);
-}
-
 ChildProfileScreen::ChildProfileScreen(ProviderContainer &container, QString childId, QWidget *parent)
     : RenderedWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
@@ -171,11 +165,7 @@ void ChildProfileScreen::openEditSheet()
     auto *host = platform::ui::WindowHost::of(this);
     if (!child_ || !host)
         return;
-    const std::optional<QString> formerClass = child_->classId();
-    EditChildSheet::open(container_, host, *child_,
-                         [formerClass](ProviderContainer &container, const std::optional<QString> &now) {
-                             refreshAfterEdit(container, formerClass, now);
-                         });
+    EditChildSheet::open(container_, host, *child_, {});
 }
 
 void ChildProfileScreen::render()

@@ -41,10 +41,6 @@ public:
     QTabBar *tabBar() const { return tabs_; }
     ZumbelAvatar *avatar() const { return avatar_; }
 
-    // The edit sheet's refresh after a save: a change of class is a move.
-    static void refreshAfterEdit(platform::state::ProviderContainer &container,
-                                 const std::optional<QString> &formerClassId, const std::optional<QString> &newClassId);
-
 private:
     void render() override;
     void openEditSheet();

@@ -55,7 +55,7 @@ QCoro::Task<QList<Child>> readVisibleChildren(Ref ref)
 
 const Provider<std::shared_ptr<ChildrenRepository>> childrenRepositoryProvider([](Ref ref) {
     return std::make_shared<ChildrenRepository>(*ref.watch(backendClientProvider),
-                                                ref.watch(entityCacheServiceProvider));
+                                                ref.watch(entityCacheServiceProvider), ref.read(dataWritesProvider));
 });
 
 const FutureProviderFamily<QList<Child>, QString> schoolChildrenProvider(&readSchoolChildren);

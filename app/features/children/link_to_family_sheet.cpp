@@ -4,7 +4,6 @@
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/billing/billing_providers.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
@@ -186,14 +185,11 @@ QCoro::Task<void> LinkToFamilySheet::linkToExisting()
     QPointer<LinkToFamilySheet> self(this);
     saving_ = true;
     render();
-    // The list reloads even when the sheet is gone, but not past its container.
     QPointer<ProviderContainer> container(container_);
     std::exception_ptr failure;
     try {
         auto linking = container->read(billingRepositoryProvider)->assignChildToFamily(childId_, *selectedFamily_);
         co_await std::move(linking);
-        if (container)
-            reloadAfter(*container, DataWrite::familyLinked);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -209,7 +205,6 @@ QCoro::Task<void> LinkToFamilySheet::createAndLink()
     QPointer<LinkToFamilySheet> self(this);
     saving_ = true;
     render();
-    // The list reloads even when the sheet is gone, but not past its container.
     QPointer<ProviderContainer> container(container_);
     const std::optional<AppUser> user = heldUser(container->read(authNotifierProvider));
     const std::optional<QString> schoolId = user ? user->schoolId() : std::nullopt;
@@ -231,8 +226,6 @@ QCoro::Task<void> LinkToFamilySheet::createAndLink()
         }
         auto linking = repository->assignChildToFamily(childId, family->id());
         co_await std::move(linking);
-        if (container)
-            reloadsAfter({DataWrite::familyCreated, DataWrite::familyLinked})(*container);
     } catch (...) {
         failure = std::current_exception();
     }

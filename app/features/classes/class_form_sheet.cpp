@@ -7,7 +7,6 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/features/classes/class_log_config_providers.h"
 #include "app/features/classes/classes_providers.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
@@ -323,8 +322,6 @@ QCoro::Task<void> ClassFormSheet::save()
     const platform::ui::DataCallback afterSave = afterSave_;
     std::optional<QString> classId = class_ ? std::optional(class_->id()) : createdId_;
     auto repository = container_->read(classesRepositoryProvider);
-    // The client outlives every container that names it.
-    auto *client = container_->read(backendClientProvider);
     std::exception_ptr failure;
     try {
         if (!classId) {
@@ -357,10 +354,9 @@ QCoro::Task<void> ClassFormSheet::save()
                 .trackSunscreen = config->trackSunscreen(),
                 .trackMilk = config->trackMilk(),
             };
-            auto saving = saveClassLogConfig(*client, ClassLogConfig(fields));
+            auto saving = repository->saveLogConfig(ClassLogConfig(fields));
             co_await std::move(saving);
         }
-        action.forData(reloadsAfter(DataWrite::classSaved));
         action.forData(afterSave);
     } catch (...) {
         failure = std::current_exception();

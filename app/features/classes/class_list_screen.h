@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/core/widgets/rendered_widget.h"
-#include "app/features/auth/app_user.h"
+#include "app/data/models/app_user.h"
 #include "platform/state/state.h"
 
 #include <QWidget>

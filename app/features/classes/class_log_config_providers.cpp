@@ -27,10 +27,4 @@ QCoro::Task<ClassLogConfig> readClassLogConfig(Ref ref, QString classId)
 
 const FutureProviderFamily<ClassLogConfig, QString> classLogConfigProvider(&readClassLogConfig);
 
-QCoro::Task<void> saveClassLogConfig(platform::backend::BackendClient &client, ClassLogConfig config)
-{
-    auto upsert = client.from(kTable).upsert(config.toMap(), QStringLiteral("class_id")).execute();
-    co_await std::move(upsert);
-}
-
 } // namespace zumbel

@@ -1,5 +1,5 @@
 // Which daily-log sections a class fills in: read straight from the backend
-// (no local copy) and saved with an upsert on the class.
+// (no local copy); ClassesRepository::saveLogConfig writes them.
 #pragma once
 
 #include "app/data/models/class_log_config.h"
@@ -14,9 +14,5 @@ namespace zumbel {
 // Keyed by class id. A class without a row reads as mood and meals on, with
 // its class id and an empty school id. Failures become the error state.
 extern const platform::state::FutureProviderFamily<ClassLogConfig, QString> classLogConfigProvider;
-
-// Creates or replaces the class's row. Nothing is invalidated here: the
-// class save around it reloads the class. Failures reach the caller.
-QCoro::Task<void> saveClassLogConfig(platform::backend::BackendClient &client, ClassLogConfig config);
 
 } // namespace zumbel

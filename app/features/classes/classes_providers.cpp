@@ -42,8 +42,8 @@ QCoro::Task<std::optional<QString>> readMyClassId(Ref ref)
 } // namespace
 
 const Provider<std::shared_ptr<ClassesRepository>> classesRepositoryProvider([](Ref ref) {
-    return std::make_shared<ClassesRepository>(*ref.watch(backendClientProvider),
-                                               ref.watch(entityCacheServiceProvider));
+    return std::make_shared<ClassesRepository>(*ref.watch(backendClientProvider), ref.watch(entityCacheServiceProvider),
+                                               ref.read(dataWritesProvider));
 });
 
 const FutureProvider<QList<SchoolClass>> schoolClassesProvider(&readSchoolClasses);

@@ -14,7 +14,6 @@
 #include "app/features/classes/class_form_sheet.h"
 #include "app/features/classes/class_tile.h"
 #include "app/features/classes/classes_providers.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
@@ -84,8 +83,7 @@ QCoro::Task<void> ManageClassesScreen::showClassSheet(std::optional<SchoolClass>
     auto *host = platform::ui::WindowHost::of(this);
     if (!host || schoolId_.isEmpty())
         co_return;
-    auto opening = ClassFormSheet::open(container_, host, schoolId_, std::move(schoolClass),
-                                        reloadsAfter(DataWrite::classSaved));
+    auto opening = ClassFormSheet::open(container_, host, schoolId_, std::move(schoolClass), {});
     co_await std::move(opening);
 }
 
@@ -107,20 +105,13 @@ QCoro::Task<void> ManageClassesScreen::confirmDelete(SchoolClass schoolClass)
     if (!confirmed || !action.widget())
         co_return;
     try {
-        // Only the row's flag: the children keep the class id they have.
-        auto updating = changedRows(action.container()
-                                        ->read(backendClientProvider)
-                                        ->from(QStringLiteral("classes"))
-                                        .update(QJsonObject{{QStringLiteral("is_active"), false}})
-                                        .eq(QStringLiteral("id"), schoolClass.id()));
-        co_await std::move(updating);
+        auto deactivating = action.container()->read(classesRepositoryProvider)->deactivateClass(schoolClass.id());
+        co_await std::move(deactivating);
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](ManageClassesScreen &screen) {
             showErrorBar(&screen, *texts, failure);
         });
-        co_return;
     }
-    action.forData(reloadsAfter(DataWrite::classDeleted));
 }
 
 void ManageClassesScreen::render()

@@ -2,7 +2,6 @@
 
 #include "app/features/auth/auth_providers.h"
 #include "app/features/daily_log/daily_log_providers.h"
-#include "app/features/shell/write_reloads.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
 
@@ -205,8 +204,6 @@ QCoro::Task<std::optional<DailyLog>> saveChildLog(QPointer<ProviderContainer> co
     // The list shows what was saved; writing it again would lay this copy
     // over whatever another device stored meanwhile.
     notifier->updateInList(*saved);
-    if (container)
-        reloadAfter(*container, DataWrite::dailyLogSaved);
     co_return saved;
 }
 

@@ -8,7 +8,6 @@
 #include "app/features/daily_log/daily_log_palette.h"
 #include "app/features/daily_log/daily_log_providers.h"
 #include "app/features/daily_log/view_only_log_sheet.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
@@ -261,10 +260,8 @@ QCoro::Task<void> DailyLogList::markAllPresent()
         }
     } catch (...) {
         // A failing write ends the run quietly; the children before it stay marked.
-        action.forData(reloadsAfter(DataWrite::dailyLogSaved));
         co_return;
     }
-    action.forData(reloadsAfter(DataWrite::dailyLogSaved));
     action.forWidget([](DailyLogList &list) {
         if (!list.isVisible())
             return;

@@ -26,9 +26,14 @@ QCoro::Task<void> drainThroughWorker(QPointer<ProviderContainer> container)
 
 const Provider<std::shared_ptr<DailyLogRepository>> dailyLogRepositoryProvider([](Ref ref) {
     QPointer<ProviderContainer> container(&ref.container());
-    return std::make_shared<DailyLogRepository>(*ref.watch(backendClientProvider), ref.watch(appDatabaseProvider),
-                                                ref.watch(outboxServiceProvider), &platform::core::newUuidV4,
-                                                [container] { return drainThroughWorker(container); });
+    return std::make_shared<DailyLogRepository>(
+        *ref.watch(backendClientProvider), ref.watch(appDatabaseProvider), ref.watch(outboxServiceProvider),
+        &platform::core::newUuidV4, [container] { return drainThroughWorker(container); },
+        ref.read(dataWritesProvider));
+});
+
+const Provider<std::shared_ptr<SupplyRequestsRepository>> supplyRequestsRepositoryProvider([](Ref ref) {
+    return std::make_shared<SupplyRequestsRepository>(*ref.watch(backendClientProvider), ref.read(dataWritesProvider));
 });
 
 const AsyncNotifierProvider<ClassDailyLogNotifier> classDailyLogNotifierProvider;

@@ -4,6 +4,7 @@
 
 #include "app/data/models/daily_log.h"
 #include "app/data/repositories/daily_log_repository.h"
+#include "app/data/repositories/supply_requests_repository.h"
 #include "app/features/daily_log/class_daily_log_notifier.h"
 #include "platform/state/state.h"
 
@@ -18,6 +19,8 @@ namespace zumbel {
 // outbox (watched), version 4 UUIDs, and the sync worker's drain for writes
 // that must queue behind earlier ones.
 extern const platform::state::Provider<std::shared_ptr<DailyLogRepository>> dailyLogRepositoryProvider;
+// A child's supply requests; kept for the run.
+extern const platform::state::Provider<std::shared_ptr<SupplyRequestsRepository>> supplyRequestsRepositoryProvider;
 
 // One list for the whole program, whichever class is open; never discarded.
 extern const platform::state::AsyncNotifierProvider<ClassDailyLogNotifier> classDailyLogNotifierProvider;

@@ -1,10 +1,10 @@
 #include "app/features/daily_log/supply_request_sheet.h"
 
-#include "app/core/backend/backend_providers.h"
-#include "app/data/repositories/query_rows.h"
 #include "app/features/daily_log/daily_log_palette.h"
+#include "app/features/daily_log/daily_log_providers.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/core/errors.h"
+#include "platform/core/uuid.h"
 #include "platform/ui/busy_button.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_entry.h"
@@ -16,7 +16,6 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -28,8 +27,6 @@ namespace zumbel {
 using namespace platform::state;
 
 namespace {
-
-const QString kTable = QStringLiteral("supply_requests");
 
 const QList<SupplyItem> &allItems()
 {
@@ -64,11 +61,6 @@ std::optional<QString> trimmedOrNone(const QString &text)
 {
     const QString trimmed = text.trimmed();
     return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
-}
-
-QJsonValue orNull(const std::optional<QString> &text)
-{
-    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
 }
 
 void showMessage(QWidget *from, platform::ui::WindowHost *host, const QString &text)
@@ -231,18 +223,10 @@ void SupplyRequestSheet::refreshSend()
 QCoro::Task<void> SupplyRequestSheet::loadPending()
 {
     QPointer<SupplyRequestSheet> self(this);
-    auto *client = container_->read(backendClientProvider);
     QList<SupplyRequest> rows;
     try {
-        auto reading = client->from(kTable)
-                           .select()
-                           .eq(QStringLiteral("child_id"), childId_)
-                           .eq(QStringLiteral("is_fulfilled"), false)
-                           .order(QStringLiteral("created_at"))
-                           .execute();
-        const QJsonValue answer = co_await std::move(reading);
-        for (const QJsonValue &row : answer.toArray())
-            rows << SupplyRequest::fromMap(row.toObject());
+        auto reading = container_->read(supplyRequestsRepositoryProvider)->getOpenRequests(childId_);
+        rows = co_await std::move(reading);
     } catch (...) {
         rows.clear();
     }
@@ -309,25 +293,19 @@ QCoro::Task<void> SupplyRequestSheet::submit()
     sending_ = true;
     refreshSend();
     QPointer<SupplyRequestSheet> self(this);
-    auto *client = container_->read(backendClientProvider);
-    const auto user = client->auth().user();
     const std::optional<QString> custom = trimmedOrNone(customItem_->text());
     const std::optional<QString> notes = trimmedOrNone(notes_->text());
-    QJsonArray rows;
+    QList<SupplyRequestsRepository::NewRequest> requests;
     for (const QString &wire : chosen) {
-        const SupplyItem item = supplyItemFromString(wire);
-        rows.append(
-            QJsonObject{{QStringLiteral("school_id"), schoolId_},
-                        {QStringLiteral("child_id"), childId_},
-                        {QStringLiteral("requested_by"), user ? QJsonValue(user->id) : QJsonValue()},
-                        {QStringLiteral("item"), wire},
-                        {QStringLiteral("custom_item"), orNull(item == SupplyItem::other ? custom : std::nullopt)},
-                        {QStringLiteral("notes"), orNull(notes)}});
+        // Each item keeps its id until sent: a press after a lost answer stores no second request.
+        if (!requestIds_.contains(wire))
+            requestIds_.insert(wire, platform::core::newUuidV4());
+        requests.append({requestIds_.value(wire), supplyItemFromString(wire), custom, notes});
     }
     std::exception_ptr failure;
     try {
-        auto inserting = client->from(kTable).insert(rows).execute();
-        co_await std::move(inserting);
+        auto sending = container_->read(supplyRequestsRepositoryProvider)->sendRequests(schoolId_, childId_, requests);
+        co_await std::move(sending);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -354,12 +332,9 @@ QCoro::Task<void> SupplyRequestSheet::markFulfilled(SupplyRequest request)
     marking_.insert(request.id());
     renderPending();
     QPointer<SupplyRequestSheet> self(this);
-    auto *client = container_->read(backendClientProvider);
     std::exception_ptr failure;
     try {
-        auto updating = changedRows(client->from(kTable)
-                                        .update(QJsonObject{{QStringLiteral("is_fulfilled"), true}})
-                                        .eq(QStringLiteral("id"), request.id()));
+        auto updating = container_->read(supplyRequestsRepositoryProvider)->markFulfilled(request.id());
         co_await std::move(updating);
     } catch (...) {
         failure = std::current_exception();

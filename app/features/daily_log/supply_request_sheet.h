@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QWidget>
@@ -58,6 +59,8 @@ private:
     bool loading_ = true;
     QList<SupplyRequest> pending_;
     QSet<QString> marking_;
+    // Row ids of the requests being sent, by item, until they are stored.
+    QHash<QString, QString> requestIds_;
 
     platform::ui::Spinner *loadingSpinner_;
     QWidget *pendingBox_;

@@ -2,7 +2,7 @@
 // greeting of the hour and the user's first name. Fixed when built.
 #pragma once
 
-#include "app/features/auth/app_user.h"
+#include "app/data/models/app_user.h"
 #include "app/l10n/app_localizations.h"
 
 #include <QDateTime>

@@ -6,7 +6,6 @@
 #include "app/features/billing/billing_providers.h"
 #include "app/features/families/families_providers.h"
 #include "app/features/families/family_access.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/busy_button.h"
@@ -105,7 +104,6 @@ QCoro::Task<void> CreateFamilySheet::submit()
         });
         co_return;
     }
-    action.forData(reloadsAfter(DataWrite::familyCreated));
     action.forWidget([&](CreateFamilySheet &sheet) {
         ProviderContainer &container = *sheet.container_;
         if (auto *entry = platform::ui::ModalEntry::enclosing(&sheet))

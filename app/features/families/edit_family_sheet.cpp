@@ -5,7 +5,6 @@
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/billing/billing_providers.h"
 #include "app/features/families/families_providers.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/busy_button.h"
@@ -88,7 +87,6 @@ QCoro::Task<void> EditFamilySheet::save()
         });
         co_return;
     }
-    action.forData(reloadsAfter(DataWrite::familySaved));
     action.forWidget([](EditFamilySheet &sheet) {
         if (auto *entry = platform::ui::ModalEntry::enclosing(&sheet))
             entry->closeWith(true);

@@ -1,10 +1,11 @@
-// The families screens' reads: their own billing repository, the school's
-// families, and a family's children, parents and invoice lines. Writes go
-// through billingRepositoryProvider or the backend client; the screen that
-// wrote invalidates what changed.
+// The families screens' reads: the school's families, and a family's
+// children, parents and invoice lines, all through billingRepositoryProvider,
+// the one owner of families and parents. Its writes report themselves, and
+// the write table reloads what they change.
 #pragma once
 
 #include "app/data/repositories/billing_repository.h"
+#include "app/features/billing/billing_providers.h"
 #include "platform/state/state.h"
 
 #include <QList>
@@ -13,12 +14,9 @@
 
 namespace zumbel::families {
 
-// A second repository beside billingRepositoryProvider's, kept for the run.
-extern const platform::state::Provider<std::shared_ptr<BillingRepository>> familiesRepositoryProvider;
-
-// The families of the signed-in user's school; empty without a school. Held
-// apart from billing::familiesProvider: invalidating one leaves the other.
-extern const platform::state::FutureProvider<QList<Family>> familiesProvider;
+// The families of the signed-in user's school: one list for every screen
+// that shows them.
+using billing::familiesProvider;
 
 // Keyed by family id, each dropped when nothing watches it.
 extern const platform::state::FutureProviderFamily<QList<Child>, QString> familyChildrenProvider;

@@ -1,7 +1,7 @@
 // Who keeps families: super administrators and administrators (not headmasters).
 #pragma once
 
-#include "app/features/auth/app_user.h"
+#include "app/data/models/app_user.h"
 #include "app/features/auth/auth_providers.h"
 #include "platform/state/state.h"
 

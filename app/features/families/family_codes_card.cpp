@@ -5,7 +5,6 @@
 #include "app/core/widgets/theme_colors.h"
 #include "app/data/repositories/query_rows.h"
 #include "app/features/families/families_providers.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/backend/backend_client.h"
@@ -178,10 +177,7 @@ QCoro::Task<void> FamilyCodesCard::regenerate()
     if (!co_await std::move(asking) || !action.container())
         co_return;
     try {
-        auto calling = action.container()
-                           ->read(backendClientProvider)
-                           ->rpc(QStringLiteral("regenerate_family_code"),
-                                 QJsonObject{{QStringLiteral("p_family_id"), familyId}});
+        auto calling = action.container()->read(billingRepositoryProvider)->regenerateFamilyCode(familyId);
         co_await std::move(calling);
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](FamilyCodesCard &card) {
@@ -189,7 +185,6 @@ QCoro::Task<void> FamilyCodesCard::regenerate()
         });
         co_return;
     }
-    action.forData(reloadsAfter(DataWrite::familySaved));
     action.forWidget([&texts](FamilyCodesCard &card) {
         if (auto *window = platform::ui::WindowHost::of(&card))
             window->showMessage(platform::ui::MessageBarRequest(texts->text(QStringLiteral("newFamilyCodeGenerated"))));
@@ -203,19 +198,14 @@ QCoro::Task<bool> writeDebtorCode(QPointer<ProviderContainer> container, QPointe
                                   std::shared_ptr<const AppLocalizations> texts, QString familyId, QString code)
 {
     try {
-        auto writing = changedRows(platform::state::alive(container)
-                                       .read(backendClientProvider)
-                                       ->from(QStringLiteral("families"))
-                                       .update(QJsonObject{{QStringLiteral("debtor_code"), code}})
-                                       .eq(QStringLiteral("id"), familyId));
+        auto writing =
+            platform::state::alive(container).read(billingRepositoryProvider)->updateDebtorCode(familyId, code);
         co_await std::move(writing);
     } catch (...) {
         if (host)
             host->showMessage(platform::ui::MessageBarRequest(errorMessage(*texts, std::current_exception())));
         co_return false;
     }
-    if (container)
-        reloadAfter(*container, DataWrite::familySaved);
     co_return true;
 }
 

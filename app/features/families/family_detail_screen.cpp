@@ -19,7 +19,6 @@
 #include "app/features/families/family_texts.h"
 #include "app/features/families/link_child_sheet.h"
 #include "app/features/families/parent_sheet.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/backend/backend_client.h"
@@ -91,28 +90,14 @@ void FamilyDetailScreen::refresh(ProviderContainer &container, const QString &fa
 
 QCoro::Task<void> FamilyDetailScreen::removeParent(QPointer<ProviderContainer> container, QString parentId)
 {
-    auto calling = container->read(backendClientProvider)
-                       ->rpc(QStringLiteral("delete_parent_and_unlink"),
-                             QJsonObject{{QStringLiteral("p_parent_record_id"), parentId}});
-    co_await std::move(calling);
-    if (!container)
-        co_return;
-    reloadAfter(*container, DataWrite::parentSaved);
+    auto removing = container->read(billingRepositoryProvider)->deleteParentRecord(parentId);
+    co_await std::move(removing);
 }
 
 QCoro::Task<void> FamilyDetailScreen::unlinkChild(QPointer<ProviderContainer> container, QString childId)
 {
-    platform::backend::BackendClient *client = container->read(backendClientProvider);
-    auto unlinking =
-        client->from(QStringLiteral("child_guardian_links")).remove().eq(QStringLiteral("child_id"), childId).execute();
+    auto unlinking = container->read(billingRepositoryProvider)->unlinkChild(childId);
     co_await std::move(unlinking);
-    auto leaving = changedRows(client->from(QStringLiteral("children"))
-                                   .update(QJsonObject{{QStringLiteral("family_id"), QJsonValue(QJsonValue::Null)}})
-                                   .eq(QStringLiteral("id"), childId));
-    co_await std::move(leaving);
-    if (!container)
-        co_return;
-    reloadAfter(*container, DataWrite::familyUnlinked);
 }
 
 void FamilyDetailScreen::openParentSheet(std::optional<ParentRecord> parent)

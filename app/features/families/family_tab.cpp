@@ -9,7 +9,6 @@
 #include "app/features/families/family_access.h"
 #include "app/features/families/family_detail_parts.h"
 #include "app/features/families/family_texts.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
@@ -376,10 +375,7 @@ QCoro::Task<bool> FamilyTab::linkTo(QPointer<ProviderContainer> container, QStri
     } catch (...) {
         co_return false;
     }
-    if (!container)
-        co_return false;
-    reloadAfter(*container, DataWrite::familyLinked);
-    co_return true;
+    co_return container != nullptr;
 }
 
 QCoro::Task<void> FamilyTab::createNewFamily()

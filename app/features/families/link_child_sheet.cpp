@@ -10,7 +10,6 @@
 #include "app/features/children/children_providers.h"
 #include "app/features/families/families_providers.h"
 #include "app/features/families/family_access.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/backend/backend_client.h"
@@ -168,7 +167,6 @@ QCoro::Task<void> LinkChildSheet::link(QString childId)
         });
         co_return;
     }
-    action.forData(reloadsAfter(DataWrite::familyLinked));
     action.forWidget([](LinkChildSheet &sheet) {
         if (auto *entry = platform::ui::ModalEntry::enclosing(&sheet))
             entry->closeWith(true);

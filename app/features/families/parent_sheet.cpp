@@ -8,7 +8,6 @@
 #include "app/features/billing/billing_providers.h"
 #include "app/features/families/families_providers.h"
 #include "app/features/families/family_access.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/backend/backend_client.h"
@@ -69,10 +68,10 @@ QJsonObject ParentSheet::editRow(const ParentRecord &record, const QString &firs
 }
 
 ParentSheet::ParentSheet(ProviderContainer &container, QString familyId, std::optional<ParentRecord> record,
-                         platform::ui::DataCallback saved, QWidget *parent)
+                         QWidget *parent)
     : RenderedWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
-      familyId_(std::move(familyId)), record_(std::move(record)), saved_(std::move(saved)),
+      familyId_(std::move(familyId)), record_(std::move(record)),
       relationship_(record_ ? record_->relationship() : QStringLiteral("mother"))
 {
     setObjectName(QStringLiteral("parentSheet"));
@@ -152,7 +151,7 @@ ParentSheet::ParentSheet(ProviderContainer &container, QString familyId, std::op
 QCoro::Task<void> ParentSheet::open(ProviderContainer *container, platform::ui::WindowHost *host, QString familyId,
                                     std::optional<ParentRecord> record)
 {
-    auto *sheet = new ParentSheet(*container, familyId, std::move(record), reloadsAfter(DataWrite::parentSaved));
+    auto *sheet = new ParentSheet(*container, familyId, std::move(record));
     platform::ui::SheetOptions options;
     options.height = platform::ui::SheetOptions::Height::Fraction;
     options.initialFraction = 0.85;
@@ -207,15 +206,11 @@ QCoro::Task<void> ParentSheet::save()
     platform::ui::WidgetAction action(this, *container_, saving_);
     if (!action.started())
         co_return;
-    const platform::ui::DataCallback saved = saved_;
     try {
         if (record_) {
             const QJsonObject row = editRow(*record_, first_->text(), last_->text(), email_->text(), phone_->text(),
                                             relationship_, emergency_->isChecked());
-            auto writing = changedRows(container_->read(backendClientProvider)
-                                           ->from(QStringLiteral("parent_records"))
-                                           .update(row)
-                                           .eq(QStringLiteral("id"), record_->id()));
+            auto writing = container_->read(billingRepositoryProvider)->updateParentRecord(record_->id(), row);
             co_await std::move(writing);
         } else {
             const QJsonValue email = orNull(email_->text());
@@ -235,7 +230,6 @@ QCoro::Task<void> ParentSheet::save()
         });
         co_return;
     }
-    action.forData(saved);
     action.forWidget([](ParentSheet &sheet) {
         if (auto *entry = platform::ui::ModalEntry::enclosing(&sheet))
             entry->closeWith(true);

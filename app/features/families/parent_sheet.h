@@ -32,7 +32,7 @@ class ParentSheet : public RenderedWidget {
 public:
     // Adds to familyId when record is none, else edits the record.
     ParentSheet(platform::state::ProviderContainer &container, QString familyId, std::optional<ParentRecord> record,
-                platform::ui::DataCallback saved, QWidget *parent = nullptr);
+                QWidget *parent = nullptr);
 
     // On success the family's parents reload and the sheet closes.
     static QCoro::Task<void> open(platform::state::ProviderContainer *container, platform::ui::WindowHost *host,
@@ -53,7 +53,6 @@ private:
     platform::state::ProviderWatcher *watcher_;
     QString familyId_;
     std::optional<ParentRecord> record_;
-    platform::ui::DataCallback saved_;
     QString relationship_;
     platform::ui::ActionFlag saving_{[this](bool) { render(); }};
     QLabel *title_;

@@ -160,9 +160,9 @@ QCoro::Task<QList<QJsonObject>> readChildIncidents(Ref ref, QString childId)
 } // namespace
 
 const Provider<std::shared_ptr<IncidentsRepository>> incidentsRepositoryProvider([](Ref ref) {
-    return std::make_shared<IncidentsRepository>(*ref.watch(backendClientProvider), ref.watch(appDatabaseProvider),
-                                                 ref.watch(outboxServiceProvider),
-                                                 ref.watch(entityCacheServiceProvider), &platform::core::newUuidV4);
+    return std::make_shared<IncidentsRepository>(
+        *ref.watch(backendClientProvider), ref.watch(appDatabaseProvider), ref.watch(outboxServiceProvider),
+        ref.watch(entityCacheServiceProvider), &platform::core::newUuidV4, ref.read(dataWritesProvider));
 });
 
 const AsyncNotifierProvider<IncidentsNotifier> incidentsNotifierProvider;

@@ -1,20 +1,10 @@
 #include "app/features/incidents/incident_submission.h"
 
-#include "app/core/db/database_providers.h"
-#include "app/core/sync/duplicate_id.h"
-#include "app/core/sync/outbox_service.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/incidents/incident_providers.h"
-#include "app/features/shell/write_reloads.h"
-#include "platform/backend/backend_client.h"
-#include "platform/backend/transient.h"
 #include "platform/core/date_time.h"
-#include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
-#include "platform/core/uuid.h"
-
-#include <QJsonArray>
 
 namespace zumbel {
 
@@ -74,69 +64,6 @@ QCoro::Task<std::optional<QString>> recordIncident(QPointer<ProviderContainer> c
 
 } // namespace
 
-QCoro::Task<void> sendInvolvedChildren(platform::backend::BackendClient &client, OutboxService &outbox,
-                                       QString incidentId, QList<IncidentSubmission::Involved> involved,
-                                       std::function<QString()> newId, std::shared_ptr<QHash<QString, QString>> rowIds)
-{
-    if (!newId)
-        newId = &platform::core::newUuidV4;
-    if (!rowIds)
-        rowIds = std::make_shared<QHash<QString, QString>>();
-    QJsonArray rows;
-    for (const auto &child : involved) {
-        if (!rowIds->contains(child.childId))
-            rowIds->insert(child.childId, newId());
-        const QString rowId = rowIds->value(child.childId);
-        // Queued by an earlier press: the drain sends it.
-        auto queued = outbox.hasOperationFor(QStringLiteral("incident_child"), rowId);
-        if (co_await std::move(queued))
-            continue;
-        rows.append(involvedChildRow(rowId, incidentId, child));
-    }
-    if (rows.isEmpty())
-        co_return;
-    std::exception_ptr failure;
-    try {
-        auto insert = client.from(QStringLiteral("incident_children")).insert(rows).execute();
-        co_await std::move(insert);
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // The rows' ids are made here: one of them stored means the whole
-    // insert went through before.
-    if (isDuplicateId(failure, QStringLiteral("incident_children")))
-        co_return;
-    bool queueable = platform::backend::isTransient(failure);
-    if (!queueable) {
-        // Refused because this incident is not on the backend yet: they go after it.
-        auto waiting = outbox.hasOperationFor(QStringLiteral("incident"), incidentId);
-        queueable = co_await std::move(waiting);
-    }
-    if (!queueable)
-        std::rethrow_exception(failure);
-    platform::core::debugLog(QStringLiteral("[Incident] incident_children offline → outbox: ") +
-                             platform::core::errorText(failure));
-    for (const QJsonValue &row : rows) {
-        const QJsonObject object = row.toObject();
-        auto enqueue = outbox.enqueue(QStringLiteral("incident_child"), QStringLiteral("insert"),
-                                      object.value(QStringLiteral("id")).toString(), object);
-        co_await std::move(enqueue);
-    }
-}
-
-QJsonObject involvedChildRow(const QString &rowId, const QString &incidentId, const IncidentSubmission::Involved &child)
-{
-    const QString message = child.message.trimmed();
-    return QJsonObject{
-        {QStringLiteral("id"), rowId},
-        {QStringLiteral("incident_id"), incidentId},
-        {QStringLiteral("child_id"), child.childId},
-        {QStringLiteral("role"), QStringLiteral("involved")},
-        {QStringLiteral("parent_message"), message.isEmpty() ? QJsonValue() : QJsonValue(message)},
-    };
-}
-
 QString firstNameOf(const QString &fullName)
 {
     const qsizetype space = fullName.indexOf(u' ');
@@ -170,9 +97,9 @@ QCoro::Task<SubmissionOutcome> submitIncident(QPointer<ProviderContainer> contai
             auto rowIds = std::make_shared<QHash<QString, QString>>(recorded.rowIds);
             std::exception_ptr rowsFailure;
             try {
-                auto sending = sendInvolvedChildren(*alive(container).read(backendClientProvider),
-                                                    *alive(container).read(outboxServiceProvider), *recorded.incidentId,
-                                                    submission.involved, {}, rowIds);
+                auto sending = alive(container)
+                                   .read(incidentsRepositoryProvider)
+                                   ->addInvolvedChildren(*recorded.incidentId, submission.involved, rowIds);
                 co_await std::move(sending);
             } catch (...) {
                 rowsFailure = std::current_exception();
@@ -181,7 +108,6 @@ QCoro::Task<SubmissionOutcome> submitIncident(QPointer<ProviderContainer> contai
             if (rowsFailure)
                 std::rethrow_exception(rowsFailure);
         }
-        reloadAfter(alive(container), DataWrite::incidentReported);
     } catch (...) {
         outcome.result = SubmissionOutcome::Result::Failed;
         outcome.failure = std::current_exception();

@@ -8,6 +8,7 @@
 // they were given first.
 #pragma once
 
+#include "app/data/repositories/incident_repository.h"
 #include "platform/state/state.h"
 
 #include <QCoroTask>
@@ -25,17 +26,8 @@
 
 namespace zumbel {
 
-class OutboxService;
-
-namespace platform::backend {
-class BackendClient;
-}
-
 struct IncidentSubmission {
-    struct Involved {
-        QString childId;
-        QString message;
-    };
+    using Involved = InvolvedChild;
 
     QString childId;
     QString severity;
@@ -72,19 +64,6 @@ struct SubmissionOutcome {
 // Never throws: failures come back in the outcome (a container gone meanwhile is one).
 QCoro::Task<SubmissionOutcome> submitIncident(QPointer<platform::state::ProviderContainer> container,
                                               IncidentSubmission submission);
-
-// Inserts one incident_children row per involved child (ids from rowIds when
-// it names the child, else from newId, empty: version 4 UUIDs; new ids are
-// added to rowIds), queuing them as above; other refusals are thrown. A row
-// already queued is left to the queue.
-QCoro::Task<void> sendInvolvedChildren(platform::backend::BackendClient &client, OutboxService &outbox,
-                                       QString incidentId, QList<IncidentSubmission::Involved> involved,
-                                       std::function<QString()> newId = {},
-                                       std::shared_ptr<QHash<QString, QString>> rowIds = {});
-
-// The row of one involved child; an empty message (after trimming) is null.
-QJsonObject involvedChildRow(const QString &rowId, const QString &incidentId,
-                             const IncidentSubmission::Involved &child);
 
 // The first name of a full name: the text before its first space.
 QString firstNameOf(const QString &fullName);

@@ -9,7 +9,6 @@
 #include "app/features/messages/message_styles.h"
 #include "app/features/messages/messages_app_bar.h"
 #include "app/features/messages/thread_input_bar.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
@@ -316,8 +315,6 @@ QCoro::Task<void> ThreadScreen::send()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure)
-        action.forData(reloadsAfter(DataWrite::messageSent));
     action.forWidget([&](ThreadScreen &screen) {
         if (!failure)
             return screen.scrollToBottom();
@@ -339,7 +336,7 @@ QCoro::Task<void> ThreadScreen::changeClosed(QString change)
     const bool close = change == QStringLiteral("close");
     if (!close && change != QStringLiteral("reopen"))
         co_return;
-    // Finishes and invalidates even when the screen has been left meanwhile.
+    // Finishes even when the screen has been left meanwhile.
     platform::ui::WidgetAction action(this, *container_);
     const QString id = threadId_;
     try {
@@ -351,9 +348,7 @@ QCoro::Task<void> ThreadScreen::changeClosed(QString change)
     } catch (...) {
         debugLog(QStringLiteral("[Messages] %1 failed: ").arg(change) +
                  platform::core::errorText(std::current_exception()));
-        co_return;
     }
-    action.forData(reloadsAfter(DataWrite::threadClosed));
 }
 
 } // namespace zumbel

@@ -8,7 +8,6 @@
 #include "app/features/photos/photo_detail_dialog.h"
 #include "app/features/photos/photo_providers.h"
 #include "app/features/photos/photo_tile.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
 #include "platform/ui/confirm_dialog.h"
@@ -307,11 +306,9 @@ void PhotoGalleryScreen::showDetail(PhotoTile *tile)
 
 QCoro::Task<void> PhotoGalleryScreen::sharePhotos()
 {
-    platform::ui::WidgetAction action(this, *container_);
+    // The uploads reload the gallery themselves.
     auto pushing = container_->read(routerProvider)->pushForResult(QStringLiteral("/photos/upload"));
-    const std::optional<QVariant> result = co_await std::move(pushing);
-    if (result && result->typeId() == QMetaType::Bool && result->toBool())
-        action.forData(reloadsAfter(DataWrite::photoUploaded));
+    co_await std::move(pushing);
 }
 
 QCoro::Task<void> PhotoGalleryScreen::deletePhoto(QJsonObject row)
@@ -335,10 +332,8 @@ QCoro::Task<void> PhotoGalleryScreen::deletePhoto(QJsonObject row)
         auto deleting = repository->deletePhoto(row.value(QStringLiteral("id")).toString());
         co_await std::move(deleting);
     } catch (...) {
-        // Not reported; the list stays as it was.
-        co_return;
+        // Not reported; the list reads again what is stored.
     }
-    action.forData(reloadsAfter(DataWrite::photoDeleted));
 }
 
 } // namespace zumbel

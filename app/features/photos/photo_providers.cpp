@@ -7,7 +7,7 @@ namespace zumbel {
 using namespace platform::state;
 
 const Provider<std::shared_ptr<PhotoRepository>> photoRepositoryProvider([](Ref ref) {
-    return std::make_shared<PhotoRepository>(*ref.watch(backendClientProvider));
+    return std::make_shared<PhotoRepository>(*ref.watch(backendClientProvider), ref.read(dataWritesProvider));
 });
 
 namespace {

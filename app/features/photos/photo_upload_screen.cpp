@@ -8,7 +8,6 @@
 #include "app/features/photos/photo_upload_batch.h"
 #include "app/features/photos/picked_photos.h"
 #include "app/features/photos/tag_children_sheet.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/auto_grow_text_edit.h"
 #include "platform/ui/badge.h"
@@ -326,7 +325,6 @@ QCoro::Task<void> PhotoUploadScreen::upload()
     uploading_ = true;
     processed_ = 0;
     render();
-    platform::ui::WidgetAction action(this, *container_);
     const auto repository = container_->read(photoRepositoryProvider);
     auto sending = uploadBatch(std::move(batch), repository, [self](int processed) {
         if (!self)
@@ -335,9 +333,6 @@ QCoro::Task<void> PhotoUploadScreen::upload()
         self->render();
     });
     const UploadCounts counts = co_await std::move(sending);
-    // The gallery shows what was stored even when this screen was left meanwhile.
-    if (counts.uploaded > 0)
-        action.forData(reloadsAfter(DataWrite::photoUploaded));
     // Leaving the screen lets the upload finish without a word.
     if (!self)
         co_return;

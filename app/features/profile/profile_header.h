@@ -2,7 +2,7 @@
 // avatar, the name (shown, or edited in place) and the role and e-mail chips.
 #pragma once
 
-#include "app/features/auth/app_user.h"
+#include "app/data/models/app_user.h"
 
 #include <QWidget>
 #include <functional>

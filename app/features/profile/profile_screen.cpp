@@ -9,7 +9,6 @@
 #include "app/features/profile/profile_field_row.h"
 #include "app/features/profile/profile_header.h"
 #include "app/features/profile/theme_selector_card.h"
-#include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/date_time.h"
 #include "platform/core/errors.h"
@@ -344,14 +343,7 @@ QCoro::Task<void> ProfileScreen::saveName()
     auto notifier = authNotifierProvider.notifier(*container_);
     std::exception_ptr failure;
     try {
-        // The row comes back as one row, so an update that wrote nothing fails.
-        auto updating = container_->read(backendClientProvider)
-                            ->from(QStringLiteral("user_profiles"))
-                            .update(QJsonObject{{QStringLiteral("full_name"), name}})
-                            .eq(QStringLiteral("id"), user->id())
-                            .select(QStringLiteral("id"))
-                            .single()
-                            .execute();
+        auto updating = container_->read(authRepositoryProvider)->updateOwnName(user->id(), name);
         co_await std::move(updating);
     } catch (...) {
         failure = std::current_exception();
@@ -392,19 +384,11 @@ QCoro::Task<void> ProfileScreen::pickBirthday()
 
     std::exception_ptr failure;
     try {
-        auto updating = live->container_->read(backendClientProvider)
-                            ->from(QStringLiteral("user_profiles"))
-                            .update(QJsonObject{{QStringLiteral("date_of_birth"), platform::core::formatDate(*picked)}})
-                            .eq(QStringLiteral("id"), user->id())
-                            .select(QStringLiteral("id"))
-                            .single()
-                            .execute();
+        auto updating = live->container_->read(authRepositoryProvider)->updateOwnDateOfBirth(user->id(), *picked);
         co_await std::move(updating);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure)
-        action.forData(reloadsAfter(DataWrite::ownProfileSaved));
     action.forWidget([&](ProfileScreen &screen) {
         if (failure) {
             screen.showMessage(texts->text(QStringLiteral("failedToSaveBirthday")) +
@@ -484,15 +468,10 @@ QCoro::Task<void> ProfileScreen::deleteAccount()
     if (!confirmed || !action.widget())
         co_return;
 
-    // The client outlives every container that names it.
-    auto *client = action.container()->read(backendClientProvider);
+    auto repository = action.container()->read(authRepositoryProvider);
     std::exception_ptr failure;
     try {
-        auto deleting = client->invoke(QStringLiteral("delete-account"));
-        co_await std::move(deleting);
-        // The account is gone: end the session here, so no failing sign-out
-        // request can report a deletion that happened as failed.
-        client->auth().signOutLocally();
+        co_await repository->deleteAccount();
     } catch (...) {
         failure = std::current_exception();
     }

@@ -3,7 +3,7 @@
 // password, an update check, sign-out and account deletion.
 #pragma once
 
-#include "app/features/auth/zumbel_role.h"
+#include "app/data/models/zumbel_role.h"
 #include "platform/state/state.h"
 #include "platform/ui/widget_action.h"
 

@@ -1,7 +1,7 @@
 // Which shell destinations a user sees: by role and the school's modules.
 #pragma once
 
-#include "app/features/auth/zumbel_role.h"
+#include "app/data/models/zumbel_role.h"
 #include "app/features/school/school_modules.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/navigation_destination.h"

@@ -15,7 +15,7 @@
 #include "app/features/photos/photo_providers.h"
 #include "app/features/school/school_providers.h"
 
-#include <map>
+#include <QPointer>
 #include <vector>
 
 namespace zumbel {
@@ -61,8 +61,7 @@ Row childLists()
 // A child's family, from either side.
 Row familyLinks()
 {
-    return {every(childDetailProvider),     every(families::familyChildrenProvider),
-            every(schoolChildrenProvider),  one(families::familiesProvider),
+    return {every(childDetailProvider), every(families::familyChildrenProvider), every(schoolChildrenProvider),
             one(billing::familiesProvider), every(families::familyAssignmentsProvider)};
 }
 
@@ -95,7 +94,7 @@ Row afterReconnection()
 {
     return {one(schoolClassesProvider), every(classDetailProvider), every(schoolChildrenProvider),
             every(classChildrenProvider), one(incidentsNotifierProvider), every(adminIncidentsListProvider),
-            every(childIncidentsListProvider), one(families::familiesProvider), one(schoolModulesProvider),
+            every(childIncidentsListProvider), one(billing::familiesProvider), one(schoolModulesProvider),
             one(schoolHolidaysProvider), one(classDailyLogNotifierProvider), every(classLogsProvider),
             // Kept for the run: a read that failed offline would hide sections online too.
             every(classLogConfigProvider), one(messageThreadsProvider), one(announcementsNotifierProvider),
@@ -113,58 +112,86 @@ Row afterReconnection()
             one(overdueAssignmentsProvider)};
 }
 
-const std::map<DataWrite, Row> &table()
+// No default: a kind of write added without its row does not compile.
+Row rowFor(DataWrite write)
 {
-    static const std::map<DataWrite, Row> rows{
-        {DataWrite::childSaved, childLists() + invoiceLineNames()},
-        {DataWrite::childAdded, childLists() + familyLinks()},
-        {DataWrite::childMoved, childLists() + invoiceLineNames()},
-        {DataWrite::familyCreated, familyLinks()},
-        {DataWrite::familySaved,
-         Row{one(families::familiesProvider), one(billing::familiesProvider)} + invoiceLineNames()},
-        {DataWrite::familyLinked, familyLinks() + invoiceLineNames()},
-        {DataWrite::familyUnlinked, familyLinks() + invoiceLineNames()},
-        {DataWrite::parentSaved,
-         {every(families::familyParentsProvider), one(families::familiesProvider), one(billing::familiesProvider)}},
-        {DataWrite::classSaved,
-         {one(schoolClassesProvider), every(classDetailProvider), every(classLogConfigProvider)}},
-        {DataWrite::classDeleted,
-         {one(schoolClassesProvider), every(classDetailProvider), one(dashboardChildrenCountProvider)}},
-        {DataWrite::dailyLogSaved,
-         {every(classLogsProvider), every(monthLogsProvider), one(dashboardAttendanceProvider)}},
-        {DataWrite::incidentReported,
-         {every(adminIncidentsListProvider), every(childIncidentsListProvider), one(dashboardIncidentCountProvider)}},
-        {DataWrite::eventSaved, {every(monthEventsProvider)}},
-        {DataWrite::eventDeleted, {every(monthEventsProvider)}},
-        // The notifiers change in place, and every screen showing announcements watches them.
-        {DataWrite::announcementCreated, {}},
-        {DataWrite::announcementCleared, {}},
-        {DataWrite::messageSent, {one(messageThreadsProvider), one(dashboardUnreadProvider)}},
-        {DataWrite::threadClosed, {every(threadClosedProvider), one(messageThreadsProvider)}},
-        {DataWrite::photoUploaded, {one(schoolPhotosProvider)}},
-        {DataWrite::photoDeleted, {one(schoolPhotosProvider)}},
-        {DataWrite::paymentRecorded, invoiceLines()},
-        {DataWrite::invoiceCancelled, invoiceLines()},
-        {DataWrite::invoicesGenerated, invoiceLines()},
-        {DataWrite::feeTemplateSaved, {one(feeTemplatesProvider)}},
-        {DataWrite::billingSettingsSaved, {one(billingSettingsProvider), one(siblingDiscountRulesProvider)}},
-        {DataWrite::staffRoleChanged, staffLists()},
-        {DataWrite::inviteCodeMade, staffLists()},
-        {DataWrite::inviteCodeRevoked, staffLists()},
-        {DataWrite::inviteCodeRedeemed, staffLists()},
-        {DataWrite::schoolSaved, {one(schoolDetailProvider), one(schoolModulesProvider), one(schoolHolidaysProvider)}},
-        // The calendar shows staff birthdays; the staff lists show names.
-        {DataWrite::ownProfileSaved, {every(staffBirthdaysProvider), every(staffRolesProvider)}},
-        {DataWrite::reconnected, afterReconnection()},
-    };
-    return rows;
+    switch (write) {
+    case DataWrite::childSaved:
+    case DataWrite::childMoved:
+        return childLists() + invoiceLineNames();
+    case DataWrite::childAdded:
+        return childLists() + familyLinks();
+    case DataWrite::familyCreated:
+        return familyLinks();
+    case DataWrite::familySaved:
+        return Row{one(billing::familiesProvider)} + invoiceLineNames();
+    case DataWrite::familyLinked:
+    case DataWrite::familyUnlinked:
+        return familyLinks() + invoiceLineNames();
+    case DataWrite::parentSaved:
+        return {every(families::familyParentsProvider), one(billing::familiesProvider)};
+    case DataWrite::classSaved:
+        return {one(schoolClassesProvider), every(classDetailProvider), every(classLogConfigProvider)};
+    case DataWrite::classDeleted:
+        return {one(schoolClassesProvider), every(classDetailProvider), one(dashboardChildrenCountProvider)};
+    case DataWrite::classLogConfigSaved:
+        return {every(classLogConfigProvider)};
+    case DataWrite::dailyLogSaved:
+        return {every(classLogsProvider), every(monthLogsProvider), one(dashboardAttendanceProvider)};
+    // The sheet keeps the child's open requests itself; nothing else lists them.
+    case DataWrite::supplyRequestSent:
+    case DataWrite::supplyRequestFulfilled:
+        return {};
+    case DataWrite::incidentReported:
+        return {every(adminIncidentsListProvider), every(childIncidentsListProvider),
+                one(dashboardIncidentCountProvider)};
+    case DataWrite::eventSaved:
+    case DataWrite::eventDeleted:
+        return {every(monthEventsProvider)};
+    // The notifiers change in place, and every screen showing these watches them.
+    case DataWrite::weeklyContentSaved:
+    case DataWrite::announcementCreated:
+    case DataWrite::announcementDeleted:
+        return {};
+    case DataWrite::messageSent:
+        return {one(messageThreadsProvider), one(dashboardUnreadProvider)};
+    // Read marks show again when the list next loads, as they always have.
+    case DataWrite::threadRead:
+        return {};
+    case DataWrite::threadClosed:
+        return {every(threadClosedProvider), one(messageThreadsProvider)};
+    case DataWrite::photoUploaded:
+    case DataWrite::photoDeleted:
+        return {one(schoolPhotosProvider)};
+    case DataWrite::paymentRecorded:
+    case DataWrite::invoiceCancelled:
+    case DataWrite::invoicesGenerated:
+        return invoiceLines();
+    case DataWrite::feeTemplateSaved:
+        return {one(feeTemplatesProvider)};
+    case DataWrite::billingSettingsSaved:
+        return {one(billingSettingsProvider), one(siblingDiscountRulesProvider)};
+    case DataWrite::staffRoleChanged:
+    case DataWrite::inviteCodeMade:
+    case DataWrite::inviteCodeRevoked:
+    case DataWrite::inviteCodeRedeemed:
+        return staffLists();
+    case DataWrite::schoolSaved:
+        return {one(schoolDetailProvider), one(schoolModulesProvider), one(schoolHolidaysProvider)};
+    // The calendar shows staff birthdays; the staff lists show names.
+    case DataWrite::ownProfileSaved:
+        return {every(staffBirthdaysProvider), every(staffRolesProvider)};
+    case DataWrite::reconnected:
+        return afterReconnection();
+    }
+    return {};
 }
 
 } // namespace
 
 void reloadAfter(ProviderContainer &container, DataWrite write)
 {
-    for (const Stale &stale : table().at(write)) {
+    for (const Stale &stale : rowFor(write)) {
         if (stale.provider)
             container.invalidate(*stale.provider);
         else
@@ -172,17 +199,16 @@ void reloadAfter(ProviderContainer &container, DataWrite write)
     }
 }
 
-platform::ui::DataCallback reloadsAfter(DataWrite write)
+Override writeReloadsOverride()
 {
-    return [write](ProviderContainer &container) { reloadAfter(container, write); };
-}
-
-platform::ui::DataCallback reloadsAfter(std::initializer_list<DataWrite> writes)
-{
-    return [kinds = std::vector<DataWrite>(writes)](ProviderContainer &container) {
-        for (const DataWrite write : kinds)
-            reloadAfter(container, write);
-    };
+    return dataWritesProvider.overrideWith([](Ref ref) {
+        // A repository's write may end after the scope is gone: then nothing is left to reload.
+        QPointer<ProviderContainer> container(&ref.container());
+        return DataWrites([container](DataWrite write) {
+            if (container)
+                reloadAfter(*container, write);
+        });
+    });
 }
 
 } // namespace zumbel

@@ -41,8 +41,8 @@ QCoro::Task<WeeklyContent> WeeklyContentNotifier::save(WeeklyContent content)
 }
 
 const Provider<std::shared_ptr<WeeklyContentRepository>> weeklyContentRepositoryProvider([](Ref ref) {
-    return std::make_shared<WeeklyContentRepository>(*ref.watch(backendClientProvider),
-                                                     ref.watch(entityCacheServiceProvider));
+    return std::make_shared<WeeklyContentRepository>(
+        *ref.watch(backendClientProvider), ref.watch(entityCacheServiceProvider), ref.read(dataWritesProvider));
 });
 
 const AsyncNotifierProviderFamily<WeeklyContentNotifier, QString> weeklyContentNotifierProvider(

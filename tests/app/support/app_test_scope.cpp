@@ -4,6 +4,7 @@
 #include "app/core/backend/backend_providers.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_resolution.h"
 #include "shared/shared_preferences_provider.h"
 #include "shared/zumbel_config_provider.h"
@@ -64,6 +65,7 @@ AppTestScope::AppTestScope(Options options) : options_(std::move(options))
     overrides.push_back(systemLanguagesProvider.overrideWithValue(options_.systemLanguages));
     overrides.push_back(backendClientProvider.overrideWithValue(client_.get()));
     overrides.push_back(appRouterOverride());
+    overrides.push_back(writeReloadsOverride());
     overrides.insert(overrides.end(), options_.overrides.begin(), options_.overrides.end());
     container_ = std::make_unique<platform::state::ProviderContainer>(std::move(overrides));
 }

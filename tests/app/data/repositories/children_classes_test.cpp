@@ -282,15 +282,14 @@ TEST(ClassLogConfig, ReadsDefaultsForAClassWithoutARowAndSavesOneRowPerClass)
     fields.classId = school.classId;
     fields.schoolId = school.id;
     fields.trackSleep = true;
-    runTask(saveClassLogConfig(scope->client(), ClassLogConfig(fields)));
+    auto repository = container.read(classesRepositoryProvider);
+    runTask(repository->saveLogConfig(ClassLogConfig(fields)));
     fields.trackMilk = true;
     fields.trackMood = false;
-    runTask(saveClassLogConfig(scope->client(), ClassLogConfig(fields)));
+    runTask(repository->saveLogConfig(ClassLogConfig(fields)));
     EXPECT_EQ(serviceRows("class_daily_log_config", "class_id=eq." + school.classId).size(), 1);
 
-    EXPECT_FALSE(runTask(container.future(classLogConfigProvider(school.classId))).trackSleep())
-        << "kept until invalidated";
-    container.invalidate(classLogConfigProvider(school.classId));
+    // The save reloads what the class's sections were read into.
     const ClassLogConfig saved = runTask(container.future(classLogConfigProvider(school.classId)));
     EXPECT_TRUE(saved.id().has_value());
     EXPECT_TRUE(saved.trackSleep() && saved.trackMilk());
@@ -301,7 +300,9 @@ TEST(ClassLogConfig, ReadsDefaultsForAClassWithoutARowAndSavesOneRowPerClass)
     const TestUser teacher = signUpUser(QStringLiteral("teacher"));
     grantRole(teacher, school.id, QStringLiteral("teacher"), school.classId);
     auto teacherScope = signedInScope(teacher);
-    EXPECT_THROW(runTask(saveClassLogConfig(teacherScope->client(), ClassLogConfig(fields))), BackendError);
+    EXPECT_THROW(
+        runTask(teacherScope->container().read(classesRepositoryProvider)->saveLogConfig(ClassLogConfig(fields))),
+        BackendError);
 
     // Nothing is kept for offline use.
     AppTestScope offline(offlineOptions(*scope));

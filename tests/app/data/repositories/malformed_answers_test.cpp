@@ -1,8 +1,8 @@
 // A read whose answer is not a list of rows has failed: it is answered like
 // any other failed read (from the local copy), never as "no rows".
 #include "app/core/db/database_providers.h"
+#include "app/data/repositories/auth_repository.h"
 #include "app/data/repositories/daily_log_repository.h"
-#include "app/features/auth/auth_repository.h"
 #include "app/features/calendar/calendar_providers.h"
 #include "platform/core/date_time.h"
 #include "tests/app/data/repositories/repository_test_support.h"

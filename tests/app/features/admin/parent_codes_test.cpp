@@ -10,6 +10,7 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/core/date_time.h"
 #include "tests/app/features/admin/admin_fixture.h"
+#include "tests/app/support/rewriting_transport.h"
 #include "tests/support/log_capture.h"
 
 #include <QJsonArray>
@@ -46,7 +47,11 @@ QString inHours(double hours)
 
 struct CodesScreen : AdminFixture {
     StaffSchool school;
-    explicit CodesScreen(const QString &role) : school(freshStaffSchool(role)) { signInAs(school.staff); }
+    explicit CodesScreen(const QString &role, AppTestScope::Options options = {})
+        : AdminFixture(std::move(options)), school(freshStaffSchool(role))
+    {
+        signInAs(school.staff);
+    }
 
     void open()
     {
@@ -173,6 +178,39 @@ TEST(ParentCodes, GenerationStoresTheRowWithItsAuthor)
     }));
 }
 
+TEST(ParentCodes, PressedAgainAfterALostAnswerStoresOneCodeAndShowsIt)
+{
+    auto transport = std::make_shared<RewritingTransport>();
+    auto answersToLose = std::make_shared<int>(0);
+    transport->rewrite = [answersToLose](const platform::backend::HttpRequest &request,
+                                         platform::backend::HttpResponse &response) {
+        if (*answersToLose > 0 && RewritingTransport::isTable(request, "POST", QStringLiteral("child_invite_codes"))) {
+            --*answersToLose;
+            response = RewritingTransport::jsonResponse(503, R"({"message":"connection lost"})");
+        }
+    };
+    AppTestScope::Options options;
+    options.transport = transport;
+    CodesScreen f(QStringLiteral("admin"), options);
+    const QString mia = addChild(f.school.schoolId, f.school.classId, std::nullopt, QStringLiteral("Mia"),
+                                 "2021-02-02");
+    f.open();
+    ASSERT_TRUE(
+        waitUntil([&] { return f.scope.container().read(schoolChildrenProvider(f.school.schoolId)).hasValue(); }));
+    f.section()->choose(mia);
+    *answersToLose = 1;
+    QTest::mouseClick(f.get<QPushButton>(QStringLiteral("parentCodeGenerate")), Qt::LeftButton);
+    ASSERT_TRUE(f.waitForMessage(QStringLiteral("Error: ")));
+    const QString codesOfMia = QStringLiteral("child_invite_codes?child_id=eq.") + mia;
+    ASSERT_EQ(serviceSelect(codesOfMia).size(), 1) << "stored all the same";
+
+    QTest::mouseClick(f.get<QPushButton>(QStringLiteral("parentCodeGenerate")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return f.section()->generatedCode().has_value(); })) << f.message().toStdString();
+    const QJsonArray stored = serviceSelect(codesOfMia);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(*f.section()->generatedCode(), stored[0]["code"].toString()) << "the stored code is the one shown";
+}
+
 TEST(ParentCodes, ATeachersRefusedInsertShowsTheErrorAndKeepsTheList)
 {
     CodesScreen f(QStringLiteral("teacher"));
@@ -187,15 +225,18 @@ TEST(ParentCodes, ATeachersRefusedInsertShowsTheErrorAndKeepsTheList)
     ASSERT_TRUE(f.waitForMessage(QStringLiteral("Error: ")));
     EXPECT_FALSE(f.app->host()->currentMessage()->isFloating());
     EXPECT_FALSE(f.section()->generatedCode().has_value()) << "no code shown";
-    EXPECT_FALSE(f.scope.container().read(inviteCodesProvider(f.school.schoolId)).isLoading()) << "no reload";
     EXPECT_TRUE(serviceSelect(QStringLiteral("child_invite_codes?school_id=eq.") + f.school.schoolId).isEmpty());
+    // Read again after the failure: still no code.
+    EXPECT_TRUE(waitUntil([&] {
+        const auto rows = f.scope.container().read(inviteCodesProvider(f.school.schoolId));
+        return rows.hasValue() && !rows.isLoading() && rows.value().isEmpty();
+    }));
 }
 
 TEST(ParentCodes, AChildDroppedByAReloadClearsTheChoice)
 {
     AdminFixture f;
-    ParentCodeSection section(f.scope.container(), QStringLiteral("school"),
-                              [](platform::state::ProviderContainer &) {});
+    ParentCodeSection section(f.scope.container(), QStringLiteral("school"));
     section.setChildren({child("a", "Anna", "Smit"), child("b", "Ben", "Botha")});
     section.choose(QStringLiteral("b"));
     section.setChildren({child("a", "Anna", "Smit"), child("b", "Ben", "Botha")});

@@ -19,6 +19,8 @@ namespace {
 struct SheetFixture {
     // The bodies of the inserts into supply_requests.
     QList<QJsonArray> inserts;
+    // How many answers to those inserts to lose after the backend stored them.
+    int answersToLose = 0;
     std::unique_ptr<AppScreenFixture> f;
     SupplyRequestSheet *sheet = nullptr;
 
@@ -32,6 +34,14 @@ struct SheetFixture {
                 if (RewritingTransport::isTable(request, "POST", QStringLiteral("supply_requests")))
                     inserts << QJsonDocument::fromJson(request.body).array();
                 return std::optional<platform::backend::HttpResponse>();
+            };
+            recorder->rewrite = [this](const platform::backend::HttpRequest &request,
+                                       platform::backend::HttpResponse &response) {
+                if (answersToLose > 0 &&
+                    RewritingTransport::isTable(request, "POST", QStringLiteral("supply_requests"))) {
+                    --answersToLose;
+                    response = RewritingTransport::jsonResponse(503, R"({"message":"connection lost"})");
+                }
             };
             options.transport = recorder;
         }
@@ -116,6 +126,27 @@ TEST(SupplyRequestSheet, SendsOneRowPerChosenItemInTheOrderChosen)
         }
         EXPECT_EQ(serviceRows("supply_requests", "child_id=eq." + day.child.id()).size(), c.rows.size());
     }
+}
+
+TEST(SupplyRequestSheet, PressedAgainAfterALostAnswerStoresEachRequestOnce)
+{
+    const LogDay day = freshLogDay();
+    SheetFixture s(day);
+    s.choose(SupplyItem::nappies);
+    s.answersToLose = 1;
+    QTest::mouseClick(s.send(), Qt::LeftButton);
+    ASSERT_TRUE(s.f->waitForMessage("Error: "));
+    ASSERT_EQ(serviceRows("supply_requests", "child_id=eq." + day.child.id()).size(), 1) << "stored all the same";
+
+    // One more item chosen before the second press: the first is not sent twice.
+    s.choose(SupplyItem::sunscreen);
+    QTest::mouseClick(s.send(), Qt::LeftButton);
+    ASSERT_TRUE(s.f->waitForMessage("2 supply requests sent"));
+    QStringList items;
+    for (const QJsonValue &row : serviceRows("supply_requests", "child_id=eq." + day.child.id()))
+        items << row.toObject().value("item").toString();
+    items.sort();
+    EXPECT_EQ(items, QStringList({"nappies", "sunscreen"}));
 }
 
 TEST(SupplyRequestSheet, ListsOutstandingRequestsAndMarksThemFulfilled)

@@ -110,17 +110,14 @@ TEST(FamiliesScreen, CreatesATrimmedFamilyAndOpensIt)
     EXPECT_EQ(f.count("families?select=id&school_id=eq." + f.school.schoolId), 1);
 }
 
-TEST(FamiliesProviders, ReloadWithoutTouchingTheBillingList)
+TEST(FamiliesProviders, OneListThatTheRepositoryWritesReload)
 {
     ListFixture f;
     f.family("Early Family");
     auto &container = f.scope.container();
-    auto held = container.listen(families::familiesProvider, [](const auto *, const auto &) {});
-    auto billingHeld = container.listen(billing::familiesProvider, [](const auto *, const auto &) {});
-    ASSERT_EQ(runTask(container.future(families::familiesProvider)).size(), 1);
+    auto held = container.listen(billing::familiesProvider, [](const auto *, const auto &) {});
     ASSERT_EQ(runTask(container.future(billing::familiesProvider)).size(), 1);
-    f.family("Late Family");
-    container.invalidate(families::familiesProvider);
-    EXPECT_EQ(runTask(container.future(families::familiesProvider)).size(), 2);
-    EXPECT_EQ(runTask(container.future(billing::familiesProvider)).size(), 1);
+    // Written through the repository, with nobody invalidating anything.
+    runTask(container.read(billingRepositoryProvider)->createFamily("Late Family", f.school.schoolId));
+    EXPECT_EQ(runTask(container.future(billing::familiesProvider)).size(), 2);
 }

@@ -1,7 +1,7 @@
 // One active role of the user at one school (a user_roles row).
 #pragma once
 
-#include "app/features/auth/zumbel_role.h"
+#include "app/data/models/zumbel_role.h"
 
 #include <QJsonObject>
 #include <QString>

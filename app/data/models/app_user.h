@@ -3,7 +3,7 @@
 // decides by the first role.
 #pragma once
 
-#include "app/features/auth/user_school_role.h"
+#include "app/data/models/user_school_role.h"
 #include "platform/backend/auth_session.h"
 
 #include <QList>

@@ -1,4 +1,4 @@
-#include "app/features/auth/zumbel_role.h"
+#include "app/data/models/zumbel_role.h"
 
 #include <array>
 #include <utility>

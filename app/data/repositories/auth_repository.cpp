@@ -1,7 +1,8 @@
-#include "app/features/auth/auth_repository.h"
+#include "app/data/repositories/auth_repository.h"
 
 #include "app/data/repositories/query_rows.h"
 #include "platform/backend/transient.h"
+#include "platform/core/date_time.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
@@ -12,6 +13,7 @@ using platform::backend::AuthUser;
 using platform::core::debugLog;
 using platform::core::errorText;
 using platform::core::JsonReader;
+using platform::core::ZumbelError;
 
 namespace {
 
@@ -33,8 +35,9 @@ QString emailName(const AuthUser &user)
 
 } // namespace
 
-AuthRepository::AuthRepository(platform::backend::BackendClient &client, std::shared_ptr<EntityCacheService> cache)
-    : client_(&client), cache_(std::move(cache))
+AuthRepository::AuthRepository(platform::backend::BackendClient &client, std::shared_ptr<EntityCacheService> cache,
+                               DataWrites writes)
+    : client_(&client), cache_(std::move(cache)), writes_(std::move(writes))
 {
 }
 
@@ -111,6 +114,7 @@ QCoro::Task<AppUser> AuthRepository::buildAppUser(AuthUser user)
             const QJsonObject created{{QStringLiteral("id"), user.id},
                                       {QStringLiteral("full_name"), fallbackName(user, true)},
                                       {QStringLiteral("preferred_language"), QStringLiteral("en")}};
+            const auto reported = writes_.reporting(DataWrite::ownProfileSaved);
             auto upsert = client_->from(QStringLiteral("user_profiles")).upsert(created).execute();
             co_await std::move(upsert);
             profile = created;
@@ -159,6 +163,88 @@ QCoro::Task<void> AuthRepository::sendPasswordResetEmail(QString email)
 QCoro::Task<void> AuthRepository::signOut()
 {
     co_await client_->auth().signOut();
+}
+
+QCoro::Task<std::optional<AppUser>> AuthRepository::signUpWithInvite(QString email, QString password, QString firstName,
+                                                                     QString lastName, QString inviteCode)
+{
+    auto &auth = client_->auth();
+    const QString fullName = firstName + QLatin1Char(' ') + lastName;
+
+    const QJsonObject metadata{{QStringLiteral("full_name"), fullName}};
+    const platform::backend::AuthResponse reply = co_await auth.signUp(email, password, metadata);
+    if (!reply.user)
+        throw ZumbelError(QStringLiteral("Could not create account"));
+    if (!reply.session)
+        co_await auth.signInWithPassword(email, password);
+
+    const auto session = auth.session();
+    if (!session || session->user.id != reply.user->id) {
+        co_await auth.signOut();
+        throw ZumbelError(QStringLiteral("This email address is already registered. Please sign in instead."));
+    }
+
+    {
+        const auto reported = writes_.reporting(DataWrite::ownProfileSaved);
+        const QJsonObject profile{{QStringLiteral("id"), reply.user->id},
+                                  {QStringLiteral("full_name"), fullName},
+                                  {QStringLiteral("preferred_language"), QStringLiteral("en")}};
+        auto upsert = client_->from(QStringLiteral("user_profiles")).upsert(profile).execute();
+        co_await std::move(upsert);
+    }
+
+    QJsonValue answer;
+    {
+        // The code is used and the school has one more member: lists that
+        // another account read on this device earlier show both.
+        const auto reported = writes_.reporting(DataWrite::inviteCodeRedeemed);
+        const QJsonObject args{{QStringLiteral("p_code"), inviteCode.toUpper().trimmed()}};
+        auto redeem = client_->rpc(QStringLiteral("redeem_staff_invite_code"), args);
+        answer = co_await std::move(redeem);
+    }
+    // A reply that is not an object is a refused code too: never leave the
+    // new account signed in without a role.
+    if (answer.isObject() && answer.toObject().value(QStringLiteral("success")).toBool(false) &&
+        answer.toObject().value(QStringLiteral("success")).isBool()) {
+        std::optional<AppUser> user = co_await getCurrentUser();
+        co_return user;
+    }
+    co_await auth.signOut();
+    const QJsonValue error = answer.toObject().value(QStringLiteral("error"));
+    throw ZumbelError(error.isString() ? error.toString() : QStringLiteral("Invalid invite code"));
+}
+
+QCoro::Task<void> AuthRepository::updateOwnName(QString userId, QString fullName)
+{
+    const auto reported = writes_.reporting(DataWrite::ownProfileSaved);
+    // The row comes back as one row, so an update that wrote nothing fails.
+    auto updating = client_->from(QStringLiteral("user_profiles"))
+                        .update(QJsonObject{{QStringLiteral("full_name"), fullName}})
+                        .eq(QStringLiteral("id"), userId)
+                        .select(QStringLiteral("id"))
+                        .single()
+                        .execute();
+    co_await std::move(updating);
+}
+
+QCoro::Task<void> AuthRepository::updateOwnDateOfBirth(QString userId, QDate dateOfBirth)
+{
+    const auto reported = writes_.reporting(DataWrite::ownProfileSaved);
+    auto updating = client_->from(QStringLiteral("user_profiles"))
+                        .update(QJsonObject{{QStringLiteral("date_of_birth"), platform::core::formatDate(dateOfBirth)}})
+                        .eq(QStringLiteral("id"), userId)
+                        .select(QStringLiteral("id"))
+                        .single()
+                        .execute();
+    co_await std::move(updating);
+}
+
+QCoro::Task<void> AuthRepository::deleteAccount()
+{
+    // Nothing to reload: the session ends, and with it every screen that read.
+    auto deleting = client_->invoke(QStringLiteral("delete-account"));
+    co_await std::move(deleting);
+    client_->auth().signOutLocally();
 }
 
 } // namespace zumbel

@@ -1,4 +1,4 @@
-#include "app/features/auth/user_school_role.h"
+#include "app/data/models/user_school_role.h"
 
 #include "platform/core/json_reader.h"
 

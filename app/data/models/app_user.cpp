@@ -1,4 +1,4 @@
-#include "app/features/auth/app_user.h"
+#include "app/data/models/app_user.h"
 
 namespace zumbel {
 

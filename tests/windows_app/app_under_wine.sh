@@ -20,6 +20,7 @@ while [ $# -gt 0 ]; do
 done
 package=$1 driver=$2 backend_bin=$3 work=$4
 wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver64
 if [ ! -f "$package/zumbel_staff.exe" ] || [ ! -f "$package/zumbel_engine.dll" ] || [ ! -f "$driver" ]; then
   echo "skipped: the Windows program is not built in $package (scripts/build-windows builds it and its cross-built Qt)"
   exit 77
@@ -33,7 +34,7 @@ mkdir -p "$work"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  WINEPREFIX="$work/wine" /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+  WINEPREFIX="$work/wine" "$wineserver" -k 2>/dev/null || true
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
@@ -112,7 +113,7 @@ for round in $(seq 1 "$rounds"); do
     failed=1
     kill -TERM "$program" 2>/dev/null || true
     wait "$program" 2>/dev/null || true
-    "$wine" wineserver -k 2>/dev/null || true
+    "$wineserver" -k 2>/dev/null || true
     break
   fi
   echo "app_under_wine: round $round ($email): /home $((($(date +%s%N) - signed) / 1000000)) ms after Enter"

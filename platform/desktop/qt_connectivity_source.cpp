@@ -3,6 +3,7 @@
 #include "platform/core/debug_log.h"
 
 #include <QFile>
+#include <QSysInfo>
 
 namespace zumbel::platform::desktop {
 
@@ -13,7 +14,7 @@ QtConnectivitySource::QtConnectivitySource(QObject *parent) : ConnectivitySource
     QNetworkInformation *info = nullptr;
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         info = QNetworkInformation::instance();
-    routes_ = &QtConnectivitySource::kernelDefaultRoute;
+    routes_ = routeReaderFor(QSysInfo::kernelType());
     startRouteChecks();
     if (!info) {
         debugLog(QStringLiteral("[Connectivity] no network information backend — assuming Ethernet"));
@@ -21,6 +22,7 @@ QtConnectivitySource::QtConnectivitySource(QObject *parent) : ConnectivitySource
         reportFirstList();
         return;
     }
+    debugLog(QStringLiteral("[Connectivity] network information backend: ") + info->backendName());
     read_ = [info] { return PlatformState{true, info->reachability(), info->transportMedium()}; };
     connect(info, &QNetworkInformation::reachabilityChanged, this, [this] { platformChanged(); });
     connect(info, &QNetworkInformation::transportMediumChanged, this, [this] { platformChanged(); });
@@ -111,6 +113,15 @@ std::optional<bool> QtConnectivitySource::defaultRouteIn(const std::optional<QBy
                 return true;
         }
     return false;
+}
+
+QtConnectivitySource::RouteReader QtConnectivitySource::routeReaderFor(const QString &kernelType)
+{
+    // Elsewhere /proc is not the kernel's: a Windows program under wine would
+    // read the Linux host's routes.
+    if (kernelType == QLatin1String("linux"))
+        return &QtConnectivitySource::kernelDefaultRoute;
+    return {};
 }
 
 std::optional<bool> QtConnectivitySource::kernelDefaultRoute()

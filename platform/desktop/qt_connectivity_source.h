@@ -1,9 +1,10 @@
 // Connectivity from QNetworkInformation. Any backend that reports
 // reachability will do; without one the machine is taken to be on Ethernet,
 // so the application never thinks itself offline for want of a backend.
-// Where the kernel's routing table can be read (Linux), a default route
-// decides reachability and is checked every few seconds: the platform's
-// backends can miss a route that appears or goes while the program runs.
+// On Linux, a default route in the kernel's routing table decides
+// reachability and is checked every few seconds: the platform's backends can
+// miss a route that appears or goes while the program runs. Elsewhere the
+// backend's reachability changes alone are followed.
 #pragma once
 
 #include "platform/desktop/connectivity_source.h"
@@ -53,6 +54,9 @@ public:
     // default route; nothing when neither table was given.
     static std::optional<bool> defaultRouteIn(const std::optional<QByteArray> &ipv4,
                                               const std::optional<QByteArray> &ipv6);
+    // The routing table read on the given kernel (QSysInfo::kernelType()):
+    // kernelDefaultRoute on Linux, nothing elsewhere.
+    static RouteReader routeReaderFor(const QString &kernelType);
     // The tables of this process's network namespace.
     static std::optional<bool> kernelDefaultRoute();
 

@@ -4,7 +4,8 @@
 # profile (no application data, no stored credentials), sees the sign-in
 # screen, signs in through its window (the demo teacher and the demo admin in
 # turn), reaches the shell with the application's window filling the engine's
-# view, and exits 0 when the window is asked to close.
+# view and a network information backend named in its log, and exits 0 when
+# the window is asked to close.
 #   app_under_wine.sh [--sign-ins N] [--shots <folder> <screen shot tool>]
 #                     <program folder> <window driver .exe> <zumbel_backend> <work folder>
 # With a shots folder it also saves the sign-in screen and the shell of the
@@ -20,6 +21,7 @@ while [ $# -gt 0 ]; do
 done
 package=$1 driver=$2 backend_bin=$3 work=$4
 wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver64
 if [ ! -f "$package/zumbel_staff.exe" ] || [ ! -f "$package/zumbel_engine.dll" ] || [ ! -f "$driver" ]; then
   echo "skipped: the Windows program is not built in $package (scripts/build-windows builds it and its cross-built Qt)"
   exit 77
@@ -33,7 +35,7 @@ mkdir -p "$work"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  WINEPREFIX="$work/wine" /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+  WINEPREFIX="$work/wine" "$wineserver" -k 2>/dev/null || true
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
@@ -112,11 +114,19 @@ for round in $(seq 1 "$rounds"); do
     failed=1
     kill -TERM "$program" 2>/dev/null || true
     wait "$program" 2>/dev/null || true
-    "$wine" wineserver -k 2>/dev/null || true
+    "$wineserver" -k 2>/dev/null || true
     break
   fi
   echo "app_under_wine: round $round ($email): /home $((($(date +%s%N) - signed) / 1000000)) ms after Enter"
   ((round > 1)) || shot shell
+  # Without a backend the program could not tell the network going.
+  if ! wait_for "$log" '\[Connectivity\] network information backend: ' "$program" 10; then
+    echo "app_under_wine: round $round: the program's log names no network information backend" >&2
+    failed=1
+    "$wine" "$driver" close
+    wait "$program" || true
+    break
+  fi
   # The application's window fills the engine's view from its top-left corner.
   placed=$("$wine" "$driver" layout | tr -d '\r' || true)
   if ! [[ "$placed" =~ ^view\ ([0-9]+x[0-9]+)\ content\ 0,0\ ([0-9]+x[0-9]+)$ ]] ||

@@ -19,12 +19,13 @@ file(GLOB _zumbel_dep_dlls ${_zumbel_qt_bin}/*qcoro*.dll ${_zumbel_qt_bin}/*keyc
 install(FILES ${_zumbel_dep_dlls} DESTINATION .)
 
 # Qt's plugins: the windows platform, its style, the image formats the
-# application reads and TLS over Schannel. (Qt 6.4 builds no network
-# reachability plugin with mingw-w64; the application then assumes Ethernet.)
+# application reads, TLS over Schannel and network reachability from the
+# Network List Manager (without it the application cannot tell the network
+# going and coming).
 set(_zumbel_qt_plugins
   platforms/qwindows.dll styles/qwindowsvistastyle.dll
   imageformats/qjpeg.dll imageformats/qgif.dll imageformats/qico.dll imageformats/qsvg.dll
-  iconengines/qsvgicon.dll tls/qschannelbackend.dll)
+  iconengines/qsvgicon.dll tls/qschannelbackend.dll networkinformation/qnetworklistmanager.dll)
 foreach(plugin ${_zumbel_qt_plugins})
   get_filename_component(_dir ${plugin} DIRECTORY)
   install(FILES ${_zumbel_qt_prefix}/plugins/${plugin} DESTINATION plugins/${_dir})

@@ -96,6 +96,30 @@ TEST(Connectivity, ARouteThePlatformMissedIsReportedByTheRouteCheck)
     EXPECT_EQ(changes.takeFirst().at(0).value<ConnectionTypes>(), ConnectionTypes{ConnectionType::None});
 }
 
+// Windows: no routing table is read (under wine /proc is the Linux host's), so
+// the backend's reachability alone says whether the network went or came.
+TEST(Connectivity, OffLinuxTheBackendsReachabilityIsFollowed)
+{
+    EXPECT_TRUE(QtConnectivitySource::routeReaderFor(QStringLiteral("linux")));
+    R reachability = R::Online;
+    QtConnectivitySource source(
+        [&] {
+            return QtConnectivitySource::PlatformState{true, reachability, M::WiFi};
+        },
+        QtConnectivitySource::routeReaderFor(QStringLiteral("winnt")));
+    QSignalSpy changes(&source, &ConnectivitySource::connectivityChanged);
+    ASSERT_TRUE(changes.wait(5000));
+    EXPECT_EQ(changes.takeFirst().at(0).value<ConnectionTypes>(), ConnectionTypes{ConnectionType::Wifi});
+    reachability = R::Disconnected;
+    source.platformChanged();
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes.takeFirst().at(0).value<ConnectionTypes>(), ConnectionTypes{ConnectionType::None});
+    reachability = R::Local;
+    source.platformChanged();
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes.takeFirst().at(0).value<ConnectionTypes>(), ConnectionTypes{ConnectionType::Wifi});
+}
+
 TEST(Connectivity, TheQtSourceAlwaysAnswersOneConnection)
 {
     QtConnectivitySource source;

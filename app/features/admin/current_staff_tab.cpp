@@ -60,11 +60,10 @@ void CurrentStaffTab::render()
 {
     const auto texts = watcher_->watch(appLocalizationsProvider);
     const auto rows = watcher_->watch(staffRolesProvider(schoolId_));
-    if (rows.hasError() && !rows.hasValue())
-        return stack_->showError(errorMessage(*texts, rows.error()));
-    if (!rows.hasValue())
-        return stack_->showLoading();
-    const QList<QJsonObject> list = rows.value();
+    const auto *loadedRows = stack_->showState(rows, *texts);
+    if (!loadedRows)
+        return;
+    const QList<QJsonObject> list = *loadedRows;
     if (list.isEmpty())
         return stack_->showError(texts->text(QStringLiteral("staffNoMembers")));
     const auto classes = watcher_->watch(schoolClassesProvider);
@@ -83,7 +82,6 @@ void CurrentStaffTab::render()
         [&](QWidget *row, const QString &, int index) {
             static_cast<StaffTile *>(row)->setRow(list[index], known, *texts);
         });
-    stack_->showContent();
 }
 
 } // namespace zumbel

@@ -289,13 +289,9 @@ void BillingSettingsScreen::render()
         return;
     }
 
-    if (!settings.hasValue()) {
-        if (settings.hasError())
-            stack_->showError(errorMessage(*texts, settings.error()));
-        else
-            stack_->showLoading();
+    const auto *loadedSettings = stack_->showState(settings, *texts);
+    if (!loadedSettings)
         return;
-    }
 
     for (QLabel *label : labels_) {
         const QString name = label->objectName();
@@ -335,7 +331,6 @@ void BillingSettingsScreen::render()
     fill(grace_, withCurrent(kGraceChoices, graceValue_), graceValue_,
          [&texts](int d) { return graceLabel(d, *texts); });
     renderLadder(*texts);
-    stack_->showContent();
 }
 
 void BillingSettingsScreen::renderLadder(const AppLocalizations &texts)

@@ -238,14 +238,10 @@ void GenerateInvoicesScreen::render()
     dueDate_ = billingDueDate(period_, settings.hasValue() ? settings.value().dueDay() : 7);
 
     const auto templates = watcher_->watch(feeTemplatesProvider);
-    if (!templates.hasValue()) {
-        if (templates.hasError())
-            stack_->showError(errorMessage(*texts, templates.error()));
-        else
-            stack_->showLoading();
+    const auto *loadedTemplates = stack_->showState(templates, *texts);
+    if (!loadedTemplates)
         return;
-    }
-    templates_ = templates.value();
+    templates_ = *loadedTemplates;
     QList<FeeTemplate> active;
     for (const FeeTemplate &feeTemplate : templates_)
         if (feeTemplate.isActive())
@@ -299,7 +295,6 @@ void GenerateInvoicesScreen::render()
                            "font-size: 13px;")
                 .arg(colors.surface.name(), colors.textSecondary.name()));
     emptyTemplates_->setText(t("genInvNoTemplates"));
-    stack_->showContent();
 }
 
 void GenerateInvoicesScreen::renderTemplates(const QList<FeeTemplate> &active)

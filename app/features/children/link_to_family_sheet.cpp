@@ -12,6 +12,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/text_label.h"
+#include "platform/ui/widget_action.h"
 #include "platform/ui/window_host.h"
 
 #include <QComboBox>
@@ -183,22 +184,19 @@ QCoro::Task<void> LinkToFamilySheet::linkToExisting()
 {
     if (!selectedFamily_ || saving_)
         co_return;
-    QPointer<LinkToFamilySheet> self(this);
+    platform::ui::WidgetAction action(this, *container_);
     saving_ = true;
     render();
-    // The list reloads even when the sheet is gone, but not past its container.
-    QPointer<ProviderContainer> container(container_);
     std::exception_ptr failure;
     try {
-        auto linking = container->read(billingRepositoryProvider)->assignChildToFamily(childId_, *selectedFamily_);
+        auto linking = container_->read(billingRepositoryProvider)->assignChildToFamily(childId_, *selectedFamily_);
         co_await std::move(linking);
-        if (container)
-            reloadAfter(*container, DataWrite::familyLinked);
+        // The list reloads even when the sheet is gone.
+        action.forData([](ProviderContainer &container) { reloadAfter(container, DataWrite::familyLinked); });
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && container)
-        finish(failure);
+    action.forWidget([failure](LinkToFamilySheet &sheet) { sheet.finish(failure); });
 }
 
 QCoro::Task<void> LinkToFamilySheet::createAndLink()
@@ -206,12 +204,10 @@ QCoro::Task<void> LinkToFamilySheet::createAndLink()
     const QString name = name_->text().trimmed();
     if (name.isEmpty() || saving_)
         co_return;
-    QPointer<LinkToFamilySheet> self(this);
+    platform::ui::WidgetAction action(this, *container_);
     saving_ = true;
     render();
-    // The list reloads even when the sheet is gone, but not past its container.
-    QPointer<ProviderContainer> container(container_);
-    const std::optional<AppUser> user = heldUser(container->read(authNotifierProvider));
+    const std::optional<AppUser> user = heldUser(container_->read(authNotifierProvider));
     const std::optional<QString> schoolId = user ? user->schoolId() : std::nullopt;
     if (!schoolId) {
         saving_ = false;
@@ -222,22 +218,20 @@ QCoro::Task<void> LinkToFamilySheet::createAndLink()
     std::optional<Family> family = created_ && created_->displayName() == name ? created_ : std::nullopt;
     std::exception_ptr failure;
     try {
-        auto repository = container->read(billingRepositoryProvider);
+        auto repository = container_->read(billingRepositoryProvider);
         if (!family) {
             auto creating = repository->createFamily(name, *schoolId);
             family = co_await std::move(creating);
-            if (self)
-                created_ = family;
+            action.forWidget([&family](LinkToFamilySheet &sheet) { sheet.created_ = family; });
         }
         auto linking = repository->assignChildToFamily(childId, family->id());
         co_await std::move(linking);
-        if (container)
-            reloadsAfter({DataWrite::familyCreated, DataWrite::familyLinked})(*container);
+        // The list reloads even when the sheet is gone.
+        action.forData(reloadsAfter({DataWrite::familyCreated, DataWrite::familyLinked}));
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && container)
-        finish(failure);
+    action.forWidget([failure](LinkToFamilySheet &sheet) { sheet.finish(failure); });
 }
 
 } // namespace zumbel

@@ -386,13 +386,14 @@ QCoro::Task<void> ProfileScreen::pickBirthday()
     auto *live = action.widget();
     if (!picked || !live)
         co_return;
-    const std::optional<AppUser> user = heldUser(live->container_->read(authNotifierProvider));
+    const std::optional<AppUser> user = heldUser(action.container()->read(authNotifierProvider));
     if (!user)
         co_return;
 
     std::exception_ptr failure;
     try {
-        auto updating = live->container_->read(backendClientProvider)
+        auto updating = action.container()
+                            ->read(backendClientProvider)
                             ->from(QStringLiteral("user_profiles"))
                             .update(QJsonObject{{QStringLiteral("date_of_birth"), platform::core::formatDate(*picked)}})
                             .eq(QStringLiteral("id"), user->id())

@@ -25,18 +25,17 @@ public:
     void showBlank() { setCurrentIndex(2); }
     void showContent() { setCurrentIndex(3); }
 
-    // The page for a provider's state: the data to render (the content page
-    // is shown), or null when the loading placeholder or the error stands in
-    // for it. Data once shown stays through a reload, a failed one included.
-    // errorText is the AppLocalizations for errorMessage's text, or a function
-    // of the failure.
+    // For a provider's state: the data to render, or null once the loading
+    // placeholder or the error stands in for it. Data once shown stays through
+    // a reload, a failed one included. errorText is the AppLocalizations for
+    // errorMessage's text, or a function of the failure. The screen calls
+    // showContent() after rendering the data: rows added to a page already
+    // shown would only appear on the next turn of the event loop.
     template<typename T, typename ErrorText>
     const T *showState(const platform::state::AsyncValue<T> &state, const ErrorText &errorText)
     {
-        if (const T *shown = state.valueOrNull()) {
-            showContent();
+        if (const T *shown = state.valueOrNull())
             return shown;
-        }
         if (!state.hasError())
             showLoading();
         else if constexpr (std::is_base_of_v<AppLocalizations, ErrorText>)

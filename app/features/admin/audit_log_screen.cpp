@@ -100,6 +100,7 @@ void AuditLogScreen::render()
             return tile;
         },
         [&](QWidget *row, const QString &, int index) { static_cast<AuditTile *>(row)->setRow(list[index], *texts); });
+    stack_->showContent();
 }
 
 } // namespace zumbel

@@ -82,6 +82,7 @@ void CurrentStaffTab::render()
         [&](QWidget *row, const QString &, int index) {
             static_cast<StaffTile *>(row)->setRow(list[index], known, *texts);
         });
+    stack_->showContent();
 }
 
 } // namespace zumbel

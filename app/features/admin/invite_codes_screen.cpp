@@ -141,6 +141,7 @@ void InviteCodesScreen::renderCodes(const AppLocalizations &texts)
         [&](QWidget *row, const QString &, int index) {
             static_cast<ParentCodeTile *>(row)->setRow(list[index], texts);
         });
+    codes_->showContent();
 }
 
 } // namespace zumbel

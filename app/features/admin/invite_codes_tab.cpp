@@ -100,6 +100,7 @@ void InviteCodesTab::render()
         [&](QWidget *row, const QString &, int index) {
             static_cast<InviteCodeCard *>(row)->setRow(list[index], *texts);
         });
+    stack_->showContent();
 }
 
 } // namespace zumbel

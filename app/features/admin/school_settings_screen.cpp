@@ -211,6 +211,7 @@ void SchoolSettingsScreen::render()
     }
     hint_->setText(t("schoolHolidayHint"));
     hint_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
+    stack_->showContent();
 }
 
 } // namespace zumbel

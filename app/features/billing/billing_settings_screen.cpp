@@ -331,6 +331,7 @@ void BillingSettingsScreen::render()
     fill(grace_, withCurrent(kGraceChoices, graceValue_), graceValue_,
          [&texts](int d) { return graceLabel(d, *texts); });
     renderLadder(*texts);
+    stack_->showContent();
 }
 
 void BillingSettingsScreen::renderLadder(const AppLocalizations &texts)

@@ -120,6 +120,7 @@ void FeeTemplatesScreen::render()
     group("feeActiveGroup", "feeActiveHeader", active);
     group("feeInactiveGroup", "feeInactiveHeader", inactive);
     list_->addStretch();
+    stack_->showContent();
     add_->raise();
 }
 

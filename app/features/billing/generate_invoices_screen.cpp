@@ -295,6 +295,7 @@ void GenerateInvoicesScreen::render()
                            "font-size: 13px;")
                 .arg(colors.surface.name(), colors.textSecondary.name()));
     emptyTemplates_->setText(t("genInvNoTemplates"));
+    stack_->showContent();
 }
 
 void GenerateInvoicesScreen::renderTemplates(const QList<FeeTemplate> &active)

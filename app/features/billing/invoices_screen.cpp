@@ -186,6 +186,7 @@ void InvoicesScreen::render()
                 container_->read(routerProvider)->push(QStringLiteral("/billing/invoices/") + line.id(), line);
             });
         });
+    stack_->showContent();
 }
 
 } // namespace zumbel

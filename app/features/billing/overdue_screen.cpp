@@ -101,6 +101,7 @@ void OverdueScreen::render()
         if (band != OverdueBand::newest)
             groups_->addSpacing(16);
     }
+    stack_->showContent();
 }
 
 } // namespace zumbel

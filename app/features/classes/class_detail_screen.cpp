@@ -251,6 +251,7 @@ void ClassDetailScreen::render()
                                                          child.ageDisplay(),
                                                          child.hasAllergyAlert() ? std::optional(alert) : std::nullopt);
         });
+    stack_->showContent();
 }
 
 } // namespace zumbel

@@ -169,6 +169,7 @@ void ManageClassesScreen::render()
             connect(tile, &ClassTile::editRequested, this, [this, schoolClass] { showClassSheet(schoolClass); });
             connect(tile, &ClassTile::deleteRequested, this, [this, schoolClass] { confirmDelete(schoolClass); });
         });
+    stack_->showContent();
 }
 
 } // namespace zumbel

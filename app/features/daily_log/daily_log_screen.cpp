@@ -215,6 +215,7 @@ void DailyLogScreen::render()
                         .isToday = today,
                         .loaded = notifier->hasLoaded(classId_, selectedDate_.date())});
     }
+    pages_->showContent();
 }
 
 } // namespace zumbel

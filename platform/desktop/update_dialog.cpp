@@ -1,5 +1,7 @@
 #include "platform/desktop/update_dialog.h"
 
+#include "platform/ui/elided_text_label.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
@@ -47,7 +49,7 @@ UpdateDialog::UpdateDialog(const AppcastItem &item, const QString &currentVersio
     auto *buttons = new QDialogButtonBox(this);
     if (isWebLink(item.downloadUrl)) {
         download_ = buttons->addButton(QStringLiteral("Download"), QDialogButtonBox::AcceptRole);
-        download_->setToolTip(item.downloadUrl.toString());
+        ui::setPlainToolTip(download_, item.downloadUrl.toString());
         connect(download_, &QPushButton::clicked, this, [this] {
             openLink(item_.downloadUrl);
             accept();

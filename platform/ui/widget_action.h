@@ -17,6 +17,15 @@
 //
 // Everything after the first co_await goes through the action: `this` and the
 // widget's members may be gone by then.
+//
+// The one other guard a widget's coroutine may use is `QPointer<W> self(this)`,
+// and only for pure widget work: after the await it touches the widget and
+// nothing else (a picked date set on a field, a sheet's answer shown). As soon
+// as the container is reached after an await (a read, a write, the router, the
+// texts), the coroutine takes a WidgetAction instead, never both. No raw
+// `ProviderContainer *` or `&` (a parameter, a local, the widget's `container_`)
+// is used after an await; a free coroutine that needs the container later takes
+// a QPointer<ProviderContainer>. scripts/check-awaits holds the tree to this.
 #pragma once
 
 #include "platform/state/provider_container.h"

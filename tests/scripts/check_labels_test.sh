@@ -27,6 +27,18 @@ cases=(
   'fail|runner/main.cpp|auto label = std::make_unique<QLabel>();\nint x = 0;'
   'fail|app/features/a/a.cpp|QLabel probe(stored);\nprobe.show();'
   'fail|app/features/a/a.cpp|auto *one = new QLabel(parent);\nauto *two = new QLabel(parent);\ntwo->setTextFormat(Qt::RichText);'
+  # Tooltips: our own texts pass, anything else only through the kit's escaping.
+  'pass|app/features/a/a.cpp|remove->setToolTip(texts.remove());\nlock->setToolTip(t("emailLockedTip"));'
+  'pass|app/features/a/a.cpp|edit->setToolTip(texts_->text(QStringLiteral("editTip")));\nclear_->setToolTip(host->texts().clear);'
+  'pass|platform/desktop/d.cpp|button->setToolTip(tr("Close"));\nother->setToolTip(QStringLiteral("Download"));'
+  'pass|app/features/a/a.cpp|platform::ui::setPlainToolTip(label, record.body());\nlabel->setToolTip(ui::plainToolTip(a + b));'
+  'pass|app/features/a/a.cpp|remove->setToolTip(\n    texts.remove());'
+  'fail|app/features/a/a.cpp|label->setToolTip(record.body());\nint x = 0;'
+  'fail|app/features/a/a.cpp|label->setToolTip(\n    record.body());'
+  'fail|shared/b.cpp|label->setToolTip(texts.remove() + name);\nint x = 0;'
+  'fail|app/features/a/a.cpp|label->setToolTip(tr("By %1").arg(name));\nint x = 0;'
+  'fail|app/features/a/a.cpp|label->setToolTip(texts.text(key));\nint x = 0;'
+  'fail|platform/ui/p.cpp|label->setToolTip(plainToolTip(a) + b);\nint x = 0;'
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r expected file snippet <<<"$case"

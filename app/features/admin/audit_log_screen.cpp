@@ -83,11 +83,10 @@ void AuditLogScreen::render()
     if (!user.value() || !user.value()->hasRole())
         return stack_->showBlank();
     const auto rows = watcher_->watch(auditLogProvider(user.value()->schoolId().value_or(QString())));
-    if (rows.hasError() && !rows.hasValue())
-        return stack_->showError(errorMessage(*texts, rows.error()));
-    if (!rows.hasValue())
-        return stack_->showLoading();
-    const QList<QJsonObject> list = rows.value();
+    const auto *loadedRows = stack_->showState(rows, *texts);
+    if (!loadedRows)
+        return;
+    const QList<QJsonObject> list = *loadedRows;
     empty_->setVisible(list.isEmpty());
     QStringList keys;
     for (const QJsonObject &row : list)

@@ -4,6 +4,7 @@
 #include "app/features/admin/audit_format.h"
 #include "app/features/admin/staff_labels.h"
 #include "app/l10n/app_localizations.h"
+#include "platform/ui/elided_text_label.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/text_label.h"
 
@@ -33,14 +34,14 @@ AuditTile::AuditTile(QWidget *parent) : QFrame(parent)
     action_ = new platform::ui::TextLabel(this);
     action_->setObjectName(QStringLiteral("auditTileAction"));
     top->addWidget(action_);
-    table_ = new platform::ui::TextLabel(this);
+    table_ = new platform::ui::ElidedTextLabel(this);
     table_->setObjectName(QStringLiteral("auditTileTable"));
     QFont bold = table_->font();
     bold.setBold(true);
     table_->setFont(bold);
     top->addWidget(table_, 1);
     column->addLayout(top);
-    summary_ = new platform::ui::TextLabel(this);
+    summary_ = new platform::ui::ElidedTextLabel(this);
     summary_->setObjectName(QStringLiteral("auditTileSummary"));
     column->addWidget(summary_);
     user_ = new platform::ui::TextLabel(this);
@@ -70,14 +71,12 @@ void AuditTile::setRow(const QJsonObject &row, const AppLocalizations &texts)
                                           "font-size: 10px; font-weight: 700;")
                                .arg(tone.darker(140).name(), tint.arg(0.18)));
     const QString table = audit::tableLabel(rowText(row, QStringLiteral("table_name")));
-    table_->setText(table_->fontMetrics().elidedText(table, Qt::ElideRight, 260));
-    table_->setToolTip(table);
+    table_->setFullText(table, 260);
     table_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textPrimary.name()));
     const QString summary = audit::changeSummary(action, audit::side(row, QStringLiteral("new_data")),
                                                  audit::side(row, QStringLiteral("old_data")));
     summary_->setVisible(!summary.isEmpty());
-    summary_->setText(summary_->fontMetrics().elidedText(summary, Qt::ElideRight, 420));
-    summary_->setToolTip(summary);
+    summary_->setFullText(summary, 420);
     summary_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textPrimary.name()));
     user_->setText(rowText(row, QStringLiteral("user_email")).value_or(texts.text(QStringLiteral("auditSystem"))));
     user_->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(colors.textSecondary.name()));

@@ -7,6 +7,10 @@
 
 class QLabel;
 
+namespace zumbel::platform::ui {
+class ElidedTextLabel;
+}
+
 namespace zumbel {
 
 class AppLocalizations;
@@ -29,8 +33,8 @@ private:
     QJsonObject row_;
     QLabel *icon_;
     QLabel *action_;
-    QLabel *table_;
-    QLabel *summary_;
+    platform::ui::ElidedTextLabel *table_;
+    platform::ui::ElidedTextLabel *summary_;
     QLabel *user_;
     QLabel *date_;
     QLabel *chevron_;

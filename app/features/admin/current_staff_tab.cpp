@@ -59,11 +59,10 @@ void CurrentStaffTab::render()
 {
     const auto texts = watcher_->watch(appLocalizationsProvider);
     const auto rows = watcher_->watch(staffRolesProvider(schoolId_));
-    if (rows.hasError() && !rows.hasValue())
-        return stack_->showError(errorMessage(*texts, rows.error()));
-    if (!rows.hasValue())
-        return stack_->showLoading();
-    const QList<QJsonObject> list = rows.value();
+    const auto *loadedRows = stack_->showState(rows, *texts);
+    if (!loadedRows)
+        return;
+    const QList<QJsonObject> list = *loadedRows;
     if (list.isEmpty())
         return stack_->showError(texts->text(QStringLiteral("staffNoMembers")));
     const auto classes = watcher_->watch(schoolClassesProvider);

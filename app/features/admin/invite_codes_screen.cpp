@@ -119,11 +119,10 @@ void InviteCodesScreen::renderCodes(const AppLocalizations &texts)
     emptyHint_->setText(texts.text(QStringLiteral("parentCodesEmptyHint")));
     emptyHint_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
     const auto rows = watcher_->watch(inviteCodesProvider(schoolId_));
-    if (rows.hasError() && !rows.hasValue())
-        return codes_->showError(errorMessage(texts, rows.error()));
-    if (!rows.hasValue())
-        return codes_->showLoading();
-    const QList<QJsonObject> list = rows.value();
+    const auto *loadedRows = codes_->showState(rows, texts);
+    if (!loadedRows)
+        return;
+    const QList<QJsonObject> list = *loadedRows;
     empty_->setVisible(list.isEmpty());
     heading_->setVisible(!list.isEmpty());
     heading_->setText(

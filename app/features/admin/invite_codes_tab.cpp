@@ -81,11 +81,10 @@ void InviteCodesTab::render()
     emptyText_->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(colors.textSecondary.name()));
 
     const auto rows = watcher_->watch(staffInvitesProvider(schoolId_));
-    if (rows.hasError() && !rows.hasValue())
-        return stack_->showError(errorMessage(*texts, rows.error()));
-    if (!rows.hasValue())
-        return stack_->showLoading();
-    const QList<QJsonObject> list = rows.value();
+    const auto *loadedRows = stack_->showState(rows, *texts);
+    if (!loadedRows)
+        return;
+    const QList<QJsonObject> list = *loadedRows;
     empty_->setVisible(list.isEmpty());
     QStringList keys;
     for (const QJsonObject &row : list)

@@ -167,13 +167,12 @@ void SchoolSettingsScreen::render()
             QStringLiteral("#holidayHintBox { background: rgba(165,212,220,0.18); border-radius: 12px; }"));
 
     const auto row = watcher_->watch(schoolDetailProvider);
-    if (row.hasError() && !row.hasValue())
-        return stack_->showError(errorMessage(*texts, row.error()));
-    if (!row.hasValue())
-        return stack_->showLoading();
-    if (!row.value())
+    const auto *loadedRow = stack_->showState(row, *texts);
+    if (!loadedRow)
+        return;
+    if (!*loadedRow)
         return stack_->showBlank();
-    school_ = *row.value();
+    school_ = **loadedRow;
     writer_->setSchool(school_);
 
     detailsHeading_->setText(t("schoolDetailsHeading"));

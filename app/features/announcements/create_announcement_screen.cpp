@@ -386,7 +386,7 @@ QCoro::Task<void> CreateAnnouncementScreen::showPhotoSourceSheet()
 
 QCoro::Task<void> CreateAnnouncementScreen::pick(Source source)
 {
-    QPointer<CreateAnnouncementScreen> self(this);
+    platform::ui::WidgetAction action(this, *container_);
     auto picker = picker_;
     QStringList picked;
     try {
@@ -402,12 +402,12 @@ QCoro::Task<void> CreateAnnouncementScreen::pick(Source source)
         // No camera on the desktop: nothing is added and nothing is said.
         picked.clear();
     }
-    if (!self || picked.isEmpty())
+    if (!action.widget() || picked.isEmpty())
         co_return;
-    auto preparing = preparePickedPhotos(picked, container_, self.data());
+    auto preparing = preparePickedPhotos(picked, action.container(), action.widget());
     const QStringList prepared = co_await std::move(preparing);
-    if (self && !prepared.isEmpty())
-        self->addPhotos(prepared);
+    if (!prepared.isEmpty())
+        action.forWidget([&prepared](CreateAnnouncementScreen &screen) { screen.addPhotos(prepared); });
 }
 
 QCoro::Task<QStringList> CreateAnnouncementScreen::uploadPhotos(std::shared_ptr<PhotoRepository> photos,

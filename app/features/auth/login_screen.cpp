@@ -9,6 +9,7 @@
 #include "app/features/auth/login_validation.h"
 #include "app/features/auth/sign_up_screen.h"
 #include "app/l10n/locale_resolution.h"
+#include "platform/ui/widget_action.h"
 #include "platform/ui/window_host.h"
 
 #include <QLabel>
@@ -141,7 +142,7 @@ QCoro::Task<void> LoginScreen::forgotPassword()
         render();
         co_return;
     }
-    QPointer<LoginScreen> self(this);
+    platform::ui::WidgetAction action(this, *container_);
     auto notifier = authNotifierProvider.notifier(*container_);
     bool failed = false;
     try {
@@ -150,16 +151,16 @@ QCoro::Task<void> LoginScreen::forgotPassword()
     } catch (...) {
         failed = true;
     }
-    if (!self)
-        co_return;
-    if (failed) {
-        errorKey_ = QStringLiteral("somethingWentWrong");
-        render();
-        co_return;
-    }
-    const auto texts = container_->read(appLocalizationsProvider);
-    if (auto *host = platform::ui::WindowHost::of(this))
-        host->showMessage(platform::ui::MessageBarRequest(texts->text(QStringLiteral("passwordResetSent"))));
+    action.forWidget([failed](LoginScreen &screen) {
+        if (failed) {
+            screen.errorKey_ = QStringLiteral("somethingWentWrong");
+            screen.render();
+            return;
+        }
+        const auto texts = screen.container_->read(appLocalizationsProvider);
+        if (auto *host = platform::ui::WindowHost::of(&screen))
+            host->showMessage(platform::ui::MessageBarRequest(texts->text(QStringLiteral("passwordResetSent"))));
+    });
 }
 
 void LoginScreen::openSignUp()

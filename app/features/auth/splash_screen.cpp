@@ -6,6 +6,7 @@
 #include "platform/core/pause.h"
 #include "platform/ui/spinner.h"
 #include "platform/ui/text_label.h"
+#include "platform/ui/widget_action.h"
 #include "shared/zumbel_fonts.h"
 
 #include <QEasingCurve>
@@ -80,7 +81,7 @@ SplashScreen::SplashScreen(platform::state::ProviderContainer &container, QWidge
     controller_->start();
 
     render();
-    checkAuthAfterDelay(this, &container);
+    checkAuthAfterDelay(container);
 }
 
 void SplashScreen::render()
@@ -90,15 +91,15 @@ void SplashScreen::render()
     subtitle_->setText(texts->text(QStringLiteral("splashSubtitle")));
 }
 
-QCoro::Task<void> SplashScreen::checkAuthAfterDelay(QPointer<SplashScreen> self,
-                                                    platform::state::ProviderContainer *container)
+QCoro::Task<void> SplashScreen::checkAuthAfterDelay(platform::state::ProviderContainer &container)
 {
+    platform::ui::WidgetAction action(this, container);
     auto pause = platform::core::pauseFor(std::chrono::milliseconds(1800));
     co_await std::move(pause);
-    if (!self)
+    if (!action.widget())
         co_return;
     try {
-        auto firstLoad = container->future(authNotifierProvider);
+        auto firstLoad = action.container()->future(authNotifierProvider);
         co_await std::move(firstLoad);
     } catch (...) {
         // The router acts on the state; nothing to do with the result here.

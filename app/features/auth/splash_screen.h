@@ -24,8 +24,7 @@ protected:
 
 private:
     void render();
-    static QCoro::Task<void> checkAuthAfterDelay(QPointer<SplashScreen> self,
-                                                 platform::state::ProviderContainer *container);
+    QCoro::Task<void> checkAuthAfterDelay(platform::state::ProviderContainer &container);
 
     platform::state::ProviderWatcher *watcher_;
     MascotView *mascot_;

@@ -288,13 +288,9 @@ void BillingSettingsScreen::render()
         return;
     }
 
-    if (!settings.hasValue()) {
-        if (settings.hasError())
-            stack_->showError(errorMessage(*texts, settings.error()));
-        else
-            stack_->showLoading();
+    const auto *loadedSettings = stack_->showState(settings, *texts);
+    if (!loadedSettings)
         return;
-    }
 
     for (QLabel *label : labels_) {
         const QString name = label->objectName();

@@ -77,14 +77,10 @@ void FeeTemplatesScreen::render()
     add_->setLabel(t("feeAddTemplate"));
 
     const auto templates = watcher_->watch(feeTemplatesProvider);
-    if (!templates.hasValue()) {
-        if (templates.hasError())
-            stack_->showError(errorMessage(*texts, templates.error()));
-        else
-            stack_->showLoading();
+    const auto *loadedTemplates = stack_->showState(templates, *texts);
+    if (!loadedTemplates)
         return;
-    }
-    const QList<FeeTemplate> list = templates.value();
+    const QList<FeeTemplate> list = *loadedTemplates;
     empty_->setTexts(t("feeNoTemplatesYet"), t("feeNoTemplatesBody"), t("feeAddTemplate"));
     empty_->setVisible(list.isEmpty());
     listPage_->setVisible(!list.isEmpty());

@@ -186,7 +186,7 @@ QCoro::Task<void> GenerateInvoicesScreen::generate()
     auto *live = action.widget();
     if (!confirmed || !live || !action.hold(live->generating_))
         co_return;
-    const std::optional<QString> schoolId = billing::currentSchoolId(*live->container_);
+    const std::optional<QString> schoolId = billing::currentSchoolId(*action.container());
     if (!schoolId)
         co_return;
     QList<FeeTemplate> chosen;
@@ -194,12 +194,12 @@ QCoro::Task<void> GenerateInvoicesScreen::generate()
         if (live->selected_.contains(feeTemplate.id()))
             chosen.append(feeTemplate);
     // A due date from default settings would be billed: stop instead.
-    if (const auto settings = live->container_->read(billingSettingsProvider); settings.hasError()) {
+    if (const auto settings = action.container()->read(billingSettingsProvider); settings.hasError()) {
         showErrorBar(live, *texts, settings.error());
         co_return;
     }
     const QDate period = live->period_;
-    std::shared_ptr<BillingRepository> repository = live->container_->read(billingRepositoryProvider);
+    std::shared_ptr<BillingRepository> repository = action.container()->read(billingRepositoryProvider);
     std::exception_ptr failure;
     int count = 0;
     try {
@@ -235,14 +235,10 @@ void GenerateInvoicesScreen::render()
     dueDate_ = billingDueDate(period_, settings.hasValue() ? settings.value().dueDay() : 7);
 
     const auto templates = watcher_->watch(feeTemplatesProvider);
-    if (!templates.hasValue()) {
-        if (templates.hasError())
-            stack_->showError(errorMessage(*texts, templates.error()));
-        else
-            stack_->showLoading();
+    const auto *loadedTemplates = stack_->showState(templates, *texts);
+    if (!loadedTemplates)
         return;
-    }
-    templates_ = templates.value();
+    templates_ = *loadedTemplates;
     QList<FeeTemplate> active;
     for (const FeeTemplate &feeTemplate : templates_)
         if (feeTemplate.isActive())

@@ -157,14 +157,10 @@ void InvoicesScreen::render()
     pills_->setSelected(pillKey(status_));
 
     const auto lines = watcher_->watch(feeAssignmentsProvider(status_));
-    if (!lines.hasValue()) {
-        if (lines.hasError())
-            stack_->showError(errorMessage(*texts, lines.error()));
-        else
-            stack_->showLoading();
+    const auto *loadedLines = stack_->showState(lines, *texts);
+    if (!loadedLines)
         return;
-    }
-    const QList<FeeAssignmentWithDetails> shown = filter(lines.value(), query_);
+    const QList<FeeAssignmentWithDetails> shown = filter(*loadedLines, query_);
     empty_->setTexts(t("invoicesNoneFound"), t("invoicesAll"));
     empty_->setVisible(shown.isEmpty());
     pull_->setVisible(!shown.isEmpty());

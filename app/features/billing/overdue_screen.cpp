@@ -60,14 +60,10 @@ void OverdueScreen::render()
     const auto texts = watcher_->watch(appLocalizationsProvider);
     bar_->setTitle(texts->text(QStringLiteral("overdueTitle")));
     const auto overdue = watcher_->watch(overdueAssignmentsProvider);
-    if (!overdue.hasValue()) {
-        if (overdue.hasError())
-            stack_->showError(errorMessage(*texts, overdue.error()));
-        else
-            stack_->showLoading();
+    const auto *loadedOverdue = stack_->showState(overdue, *texts);
+    if (!loadedOverdue)
         return;
-    }
-    const QList<FeeAssignmentWithDetails> lines = overdue.value();
+    const QList<FeeAssignmentWithDetails> lines = *loadedOverdue;
     empty_->setTexts(texts->text(QStringLiteral("overdueNone")), texts->text(QStringLiteral("overdueUpToDate")));
     empty_->setVisible(lines.isEmpty());
     listPage_->setVisible(!lines.isEmpty());

@@ -2,6 +2,7 @@
 
 #include "app/features/calendar/calendar_labels.h"
 #include "app/l10n/app_localizations.h"
+#include "platform/ui/elided_text_label.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/text_label.h"
@@ -63,7 +64,7 @@ EventTile::EventTile(const CalendarEvent &event, bool administrator, QWidget *pa
     subtitle->setObjectName(QStringLiteral("eventTileSubtitle"));
     const QString line = description.isEmpty() ? localizedEventType(*texts, event.eventType()) : description;
     subtitle->setText(line.section(QLatin1Char('\n'), 0, 0));
-    subtitle->setToolTip(line);
+    platform::ui::setPlainToolTip(subtitle, line);
     subtitle->setMinimumWidth(40);
     subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     subtitle->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(colors.textSecondary.name()));

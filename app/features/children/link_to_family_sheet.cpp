@@ -11,6 +11,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/text_label.h"
+#include "platform/ui/widget_action.h"
 #include "platform/ui/window_host.h"
 
 #include <QComboBox>
@@ -182,19 +183,17 @@ QCoro::Task<void> LinkToFamilySheet::linkToExisting()
 {
     if (!selectedFamily_ || saving_)
         co_return;
-    QPointer<LinkToFamilySheet> self(this);
+    platform::ui::WidgetAction action(this, *container_);
     saving_ = true;
     render();
-    QPointer<ProviderContainer> container(container_);
     std::exception_ptr failure;
     try {
-        auto linking = container->read(billingRepositoryProvider)->assignChildToFamily(childId_, *selectedFamily_);
+        auto linking = container_->read(billingRepositoryProvider)->assignChildToFamily(childId_, *selectedFamily_);
         co_await std::move(linking);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && container)
-        finish(failure);
+    action.forWidget([failure](LinkToFamilySheet &sheet) { sheet.finish(failure); });
 }
 
 QCoro::Task<void> LinkToFamilySheet::createAndLink()
@@ -202,11 +201,10 @@ QCoro::Task<void> LinkToFamilySheet::createAndLink()
     const QString name = name_->text().trimmed();
     if (name.isEmpty() || saving_)
         co_return;
-    QPointer<LinkToFamilySheet> self(this);
+    platform::ui::WidgetAction action(this, *container_);
     saving_ = true;
     render();
-    QPointer<ProviderContainer> container(container_);
-    const std::optional<AppUser> user = heldUser(container->read(authNotifierProvider));
+    const std::optional<AppUser> user = heldUser(container_->read(authNotifierProvider));
     const std::optional<QString> schoolId = user ? user->schoolId() : std::nullopt;
     if (!schoolId) {
         saving_ = false;
@@ -217,20 +215,18 @@ QCoro::Task<void> LinkToFamilySheet::createAndLink()
     std::optional<Family> family = created_ && created_->displayName() == name ? created_ : std::nullopt;
     std::exception_ptr failure;
     try {
-        auto repository = container->read(billingRepositoryProvider);
+        auto repository = container_->read(billingRepositoryProvider);
         if (!family) {
             auto creating = repository->createFamily(name, *schoolId);
             family = co_await std::move(creating);
-            if (self)
-                created_ = family;
+            action.forWidget([&family](LinkToFamilySheet &sheet) { sheet.created_ = family; });
         }
         auto linking = repository->assignChildToFamily(childId, family->id());
         co_await std::move(linking);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && container)
-        finish(failure);
+    action.forWidget([failure](LinkToFamilySheet &sheet) { sheet.finish(failure); });
 }
 
 } // namespace zumbel

@@ -171,15 +171,10 @@ void ClassDetailScreen::render()
 {
     const auto texts = watcher_->watch(appLocalizationsProvider);
     const auto childrenState = watcher_->watch(classChildrenProvider(classId_));
-    if (childrenState.hasError() && !childrenState.hasValue()) {
-        stack_->showError(errorMessage(*texts, childrenState.error()));
+    const auto *loadedChildren = stack_->showState(childrenState, *texts);
+    if (!loadedChildren)
         return;
-    }
-    if (!childrenState.hasValue()) {
-        stack_->showLoading();
-        return;
-    }
-    QList<Child> children = childrenState.value();
+    QList<Child> children = *loadedChildren;
     sortChildren(children);
 
     const auto classState = watcher_->watch(classDetailProvider(classId_));

@@ -133,12 +133,11 @@ void ManageClassesScreen::render()
         return stack_->showBlank();
     schoolId_ = user->schoolId().value_or(QString());
     const auto classes = watcher_->watch(schoolClassesProvider);
-    if (classes.hasError() && !classes.hasValue())
-        return showError(classes.error());
-    if (!classes.hasValue())
-        return stack_->showLoading();
+    const auto *loadedClasses = stack_->showState(classes, *texts);
+    if (!loadedClasses)
+        return;
     // While a reload runs the previous list stays.
-    const QList<SchoolClass> list = classes.value();
+    const QList<SchoolClass> list = *loadedClasses;
     add_->show();
     empty_->setTexts(t("noClassesYet"), t("createFirstClass"), t("addClass"));
     empty_->setVisible(list.isEmpty());

@@ -162,16 +162,13 @@ void DailyLogScreen::render()
         QTimer::singleShot(0, this, [this] { load(); });
     }
 
-    if (childrenState.hasError() && !childrenState.hasValue()) {
-        pages_->showError(texts->format(QStringLiteral("dailyLogErrorChildren"),
-                                        {{QStringLiteral("error"), platform::core::errorText(childrenState.error())}}));
+    const auto *loadedChildren = pages_->showState(childrenState, [&texts](std::exception_ptr failure) {
+        return texts->format(QStringLiteral("dailyLogErrorChildren"),
+                             {{QStringLiteral("error"), platform::core::errorText(failure)}});
+    });
+    if (!loadedChildren)
         return;
-    }
-    if (!childrenState.hasValue()) {
-        pages_->showLoading();
-        return;
-    }
-    QList<Child> children = childrenState.value();
+    QList<Child> children = *loadedChildren;
     sortChildren(children);
 
     const bool today = isToday();

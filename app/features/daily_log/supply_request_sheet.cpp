@@ -6,6 +6,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/uuid.h"
 #include "platform/ui/busy_button.h"
+#include "platform/ui/elided_text_label.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_entry.h"
 #include "platform/ui/multi_select_chips.h"
@@ -264,8 +265,9 @@ void SupplyRequestSheet::renderPending()
         name->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(c.textPrimary.name()));
         textColumn->addWidget(name);
         if (request.notes() && !request.notes()->isEmpty()) {
-            auto *notes = new platform::ui::TextLabel(row);
-            notes->setText(notes->fontMetrics().elidedText(*request.notes(), Qt::ElideRight, 260));
+            auto *notes = new platform::ui::ElidedTextLabel(row);
+            notes->setObjectName(QStringLiteral("supplyPendingNotes"));
+            notes->setFullText(*request.notes(), 260);
             notes->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
             textColumn->addWidget(notes);
         }

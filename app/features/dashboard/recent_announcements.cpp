@@ -4,6 +4,7 @@
 #include "app/features/announcements/announcement_providers.h"
 #include "app/features/dashboard/stat_card.h"
 #include "app/l10n/locale_resolution.h"
+#include "platform/ui/elided_text_label.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/text_label.h"
 
@@ -51,13 +52,12 @@ AnnouncementRow::AnnouncementRow(const Announcement &announcement, const AppLoca
                 : iconSquare(QStringLiteral("campaign"), QColor(0xFF, 0xF6, 0xD6), QColor(0xE0, 0xA8, 0x20), this));
     auto *lines = new QVBoxLayout();
     lines->setSpacing(2);
-    auto *title = new platform::ui::TextLabel(this);
+    auto *title = new platform::ui::ElidedTextLabel(this);
     title->setObjectName(QStringLiteral("dashboardAnnouncementTitle"));
     title->setStyleSheet(QStringLiteral("font-weight: 600;"));
     title->setMinimumWidth(0);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    title->setText(title->fontMetrics().elidedText(announcement.title(), Qt::ElideRight, 480));
-    title->setToolTip(announcement.title());
+    title->setFullText(announcement.title(), 480);
     auto *date = new platform::ui::TextLabel(
         texts.locale().toString(announcement.createdAt(), QStringLiteral("d MMM, HH:mm")), this);
     date->setObjectName(QStringLiteral("dashboardAnnouncementDate"));

@@ -2,6 +2,7 @@
 
 #include "app/features/families/family_texts.h"
 #include "app/l10n/app_localizations.h"
+#include "platform/ui/elided_text_label.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/spinner.h"
 #include "platform/ui/text_label.h"
@@ -382,10 +383,8 @@ QWidget *DetailParts::billingTile(const FeeAssignmentWithDetails &line, const QS
     dot->setFixedSize(10, 10);
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(color.name()));
     row->addWidget(dot);
-    auto *what = new platform::ui::TextLabel(tile);
-    const QString full = line.childFirstName() + QStringLiteral(" — ") + line.feeName();
-    what->setText(what->fontMetrics().elidedText(full, Qt::ElideRight, 260));
-    what->setToolTip(full);
+    auto *what = new platform::ui::ElidedTextLabel(tile);
+    what->setFullText(line.childFirstName() + QStringLiteral(" — ") + line.feeName(), 260);
     what->setStyleSheet(QStringLiteral("color: %1;").arg(colors_.textPrimary.name()));
     row->addWidget(what, 1);
     auto *sum = new platform::ui::TextLabel(amount, tile);

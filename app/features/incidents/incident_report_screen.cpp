@@ -500,7 +500,7 @@ QCoro::Task<void> IncidentReportScreen::submit()
     switch (outcome.result) {
     case SubmissionOutcome::Result::Saved:
         screen->showMessage(texts->text(QStringLiteral("incidentReportSaved")));
-        screen->container_->read(routerProvider)->pop();
+        action.container()->read(routerProvider)->pop();
         break;
     case SubmissionOutcome::Result::Failed:
         screen->showMessage(texts->format(QStringLiteral("incidentError"),

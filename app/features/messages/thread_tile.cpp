@@ -2,6 +2,7 @@
 
 #include "app/features/messages/message_styles.h"
 #include "platform/ui/badge.h"
+#include "platform/ui/elided_text_label.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/text_label.h"
@@ -56,7 +57,7 @@ ThreadTile::ThreadTile(MessageThread thread, QWidget *parent) : QAbstractButton(
     childLayout->addWidget(childIcon_);
     childLayout->addWidget(childName_, 1);
     middle->addWidget(childRow_);
-    lastMessage_ = new platform::ui::TextLabel(this);
+    lastMessage_ = new platform::ui::ElidedTextLabel(this);
     lastMessage_->setObjectName(QStringLiteral("threadLastMessage"));
     lastMessage_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     middle->addWidget(lastMessage_);
@@ -91,8 +92,8 @@ void ThreadTile::setThread(MessageThread thread)
     const int unread = thread_.unreadMessageCount();
     badge_->setText(unread >= 100 ? overflow_ : QString::number(unread));
     badge_->setVisible(unread > 0);
+    lastMessage_->setFullText(latest ? latest->body() : QString());
     restyle();
-    elide();
 }
 
 void ThreadTile::setOverflowText(const QString &text)
@@ -143,16 +144,6 @@ void ThreadTile::restyle()
     update();
 }
 
-void ThreadTile::elide()
-{
-    const auto &latest = thread_.latestMessage();
-    if (!latest)
-        return;
-    const QString oneLine = QString(latest->body()).replace(u'\n', u' ');
-    lastMessage_->setText(lastMessage_->fontMetrics().elidedText(oneLine, Qt::ElideRight, lastMessage_->width()));
-    lastMessage_->setToolTip(latest->body());
-}
-
 void ThreadTile::paintEvent(QPaintEvent *)
 {
     const auto colors = platform::ui::KitColors::of(this);
@@ -177,12 +168,6 @@ void ThreadTile::paintEvent(QPaintEvent *)
     p.fillPath(card, fill);
     p.setPen(QPen(border, width));
     p.drawPath(card);
-}
-
-void ThreadTile::resizeEvent(QResizeEvent *event)
-{
-    QAbstractButton::resizeEvent(event);
-    elide();
 }
 
 void ThreadTile::changeEvent(QEvent *event)

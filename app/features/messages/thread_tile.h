@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/data/models/message_thread.h"
+#include "platform/ui/elided_text_label.h"
 
 #include <QAbstractButton>
 #include <optional>
@@ -36,12 +37,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     void restyle();
-    void elide();
 
     MessageThread thread_;
     QString overflow_ = QStringLiteral("99+");
@@ -50,7 +49,7 @@ private:
     QWidget *childRow_;
     QLabel *childIcon_;
     QLabel *childName_;
-    QLabel *lastMessage_;
+    platform::ui::ElidedTextLabel *lastMessage_;
     QLabel *time_;
     platform::ui::Badge *badge_;
 };

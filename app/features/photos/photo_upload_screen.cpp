@@ -207,23 +207,20 @@ QList<Child> PhotoUploadScreen::loadedChildren() const
 
 QCoro::Task<void> PhotoUploadScreen::pickPhotos()
 {
-    QPointer<PhotoUploadScreen> self(this);
+    platform::ui::WidgetAction action(this, *container_);
     const auto picker = picker_;
     auto picking = picker->pickMultiImage(this, pickOptions());
     const QStringList picked = co_await std::move(picking);
-    if (!self || picked.isEmpty())
+    if (!action.widget() || picked.isEmpty())
         co_return;
-    auto preparing = preparePickedPhotos(picked, container_, self.data());
+    auto preparing = preparePickedPhotos(picked, action.container(), action.widget());
     const QStringList prepared = co_await std::move(preparing);
-    if (!self || prepared.isEmpty())
-        co_return;
-    files_ << prepared;
-    render();
+    action.forWidget([&prepared](PhotoUploadScreen &screen) { screen.addFiles(prepared); });
 }
 
 QCoro::Task<void> PhotoUploadScreen::takePhoto()
 {
-    QPointer<PhotoUploadScreen> self(this);
+    platform::ui::WidgetAction action(this, *container_);
     const auto picker = picker_;
     std::optional<QString> picked;
     try {
@@ -233,12 +230,17 @@ QCoro::Task<void> PhotoUploadScreen::takePhoto()
         // No camera here: the picked files stay as they were.
         co_return;
     }
-    if (!self || !picked)
+    if (!action.widget() || !picked)
         co_return;
-    auto preparing = preparePickedPhotos({*picked}, container_, self.data());
+    auto preparing = preparePickedPhotos({*picked}, action.container(), action.widget());
     const QStringList prepared = co_await std::move(preparing);
-    if (!self || prepared.isEmpty())
-        co_return;
+    action.forWidget([&prepared](PhotoUploadScreen &screen) { screen.addFiles(prepared); });
+}
+
+void PhotoUploadScreen::addFiles(const QStringList &prepared)
+{
+    if (prepared.isEmpty())
+        return;
     files_ << prepared;
     render();
 }
@@ -289,7 +291,7 @@ QCoro::Task<void> PhotoUploadScreen::upload()
     const std::optional<AppUser> user = heldUser(container_->read(authNotifierProvider));
     if (!user || user->roles().isEmpty())
         co_return;
-    QPointer<PhotoUploadScreen> self(this);
+    platform::ui::WidgetAction action(this, *container_);
     PhotoUploadBatch batch;
     batch.files = files_;
     batch.taggedIds = tagged_;
@@ -309,33 +311,40 @@ QCoro::Task<void> PhotoUploadScreen::upload()
         for (const QString &file : std::as_const(batch.files)) {
             QFile source(file);
             const QByteArray bytes = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
-            if (!self)
+            if (!action.widget())
                 co_return;
-            auto router = container_->read(routerProvider);
-            auto editing = router->pushScreenForResult([container = container_, bytes, children] {
+            auto router = action.container()->read(routerProvider);
+            auto editing = router->pushScreenForResult([container = action.container(), bytes, children] {
                 return new BoundingBoxEditor(*container, bytes, children);
             });
             const std::optional<QVariant> answer = co_await std::move(editing);
-            if (!self || !answer || !answer->canConvert<FaceBoxes>())
+            if (!action.widget() || !answer || !answer->canConvert<FaceBoxes>())
                 co_return;
             batch.boxes << answer->value<FaceBoxes>();
         }
     }
 
-    uploading_ = true;
-    processed_ = 0;
-    render();
-    const auto repository = container_->read(photoRepositoryProvider);
-    auto sending = uploadBatch(std::move(batch), repository, [self](int processed) {
-        if (!self)
-            return;
-        self->processed_ = processed;
-        self->render();
+    auto *live = action.widget();
+    if (!live)
+        co_return;
+    live->uploading_ = true;
+    live->processed_ = 0;
+    live->render();
+    const auto repository = action.container()->read(photoRepositoryProvider);
+    // Progress comes only while this coroutine waits for the batch, so the action outlives it.
+    auto sending = uploadBatch(std::move(batch), repository, [&action](int processed) {
+        action.forWidget([processed](PhotoUploadScreen &screen) {
+            screen.processed_ = processed;
+            screen.render();
+        });
     });
     const UploadCounts counts = co_await std::move(sending);
     // Leaving the screen lets the upload finish without a word.
-    if (!self)
-        co_return;
+    action.forWidget([counts](PhotoUploadScreen &screen) { screen.showUploaded(counts); });
+}
+
+void PhotoUploadScreen::showUploaded(const UploadCounts &counts)
+{
     const auto texts = container_->read(appLocalizationsProvider);
     platform::ui::MessageBarRequest message;
     if (counts.uploaded == 0) {

@@ -26,6 +26,7 @@ class QToolButton;
 namespace zumbel {
 
 class AppLocalizations;
+struct UploadCounts;
 
 namespace platform::ui {
 class AutoGrowTextEdit;
@@ -58,6 +59,9 @@ protected:
 
 private:
     void render();
+    void addFiles(const QStringList &prepared);
+    // After a batch: the counts in a message bar, then back to the gallery.
+    void showUploaded(const UploadCounts &counts);
     void renderTags(const AppLocalizations &texts);
     void setClassPhoto(bool on);
     QList<Child> loadedChildren() const;

@@ -19,7 +19,7 @@ constexpr int kPickedQuality = 70;
 
 } // namespace
 
-QCoro::Task<QStringList> preparePickedPhotos(QStringList files, platform::state::ProviderContainer *container,
+QCoro::Task<QStringList> preparePickedPhotos(QStringList files, QPointer<platform::state::ProviderContainer> container,
                                              QPointer<QWidget> screen)
 {
     if (files.isEmpty())
@@ -28,7 +28,7 @@ QCoro::Task<QStringList> preparePickedPhotos(QStringList files, platform::state:
         return platform::image::preparePhotoFiles(files, kPhotoBound, kPickedQuality);
     });
     const platform::image::PreparedFiles prepared = co_await preparing;
-    if (screen && !prepared.unreadable.isEmpty()) {
+    if (screen && container && !prepared.unreadable.isEmpty()) {
         const auto texts = container->read(appLocalizationsProvider);
         platform::ui::MessageBarRequest message(
             texts->format(QStringLiteral("photosUnreadable"),

@@ -14,8 +14,8 @@ namespace zumbel {
 
 // The prepared copies in the order chosen. A picture that cannot be read is
 // not added; a message bar on `screen`'s window names it, so no chosen photo
-// goes missing without a word.
-QCoro::Task<QStringList> preparePickedPhotos(QStringList files, platform::state::ProviderContainer *container,
+// goes missing without a word (while the screen and the container live).
+QCoro::Task<QStringList> preparePickedPhotos(QStringList files, QPointer<platform::state::ProviderContainer> container,
                                              QPointer<QWidget> screen);
 
 } // namespace zumbel

@@ -378,13 +378,13 @@ QCoro::Task<void> ProfileScreen::pickBirthday()
     auto *live = action.widget();
     if (!picked || !live)
         co_return;
-    const std::optional<AppUser> user = heldUser(live->container_->read(authNotifierProvider));
+    const std::optional<AppUser> user = heldUser(action.container()->read(authNotifierProvider));
     if (!user)
         co_return;
 
     std::exception_ptr failure;
     try {
-        auto updating = live->container_->read(authRepositoryProvider)->updateOwnDateOfBirth(user->id(), *picked);
+        auto updating = action.container()->read(authRepositoryProvider)->updateOwnDateOfBirth(user->id(), *picked);
         co_await std::move(updating);
     } catch (...) {
         failure = std::current_exception();

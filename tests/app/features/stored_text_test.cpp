@@ -1,8 +1,14 @@
 // Text that was stored or typed is shown as it was written, whatever it looks
-// like: one label of each kind of screen (tile, sheet, bubble, chip) over one
-// table of texts that look like markup.
+// like: one label of each kind of screen (tile, sheet, bubble, chip), and the
+// tooltips that show such text whole, over one table of texts that look like
+// markup.
+#include "app/data/models/announcement.h"
+#include "app/data/models/calendar_event.h"
 #include "app/data/models/message.h"
 #include "app/data/models/message_thread.h"
+#include "app/features/admin/audit_tile.h"
+#include "app/features/calendar/calendar_day_tiles.h"
+#include "app/features/dashboard/recent_announcements.h"
 #include "app/features/incidents/incident_detail_sheet.h"
 #include "app/features/messages/message_bubble.h"
 #include "app/features/messages/thread_tile.h"
@@ -28,6 +34,17 @@ QString shownText(const QLabel *label)
         return label->text();
     QTextDocument document;
     document.setHtml(label->text());
+    return document.toPlainText();
+}
+
+// What a tooltip draws: Qt's tooltip is a label that guesses the format.
+QString shownToolTip(const QWidget *widget)
+{
+    const QString tip = widget->toolTip();
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
     return document.toPlainText();
 }
 
@@ -101,6 +118,54 @@ const QList<Kind> kKinds{
      }},
 };
 
+struct ToolTipKind {
+    const char *name;
+    // Builds the widget showing text in window; returns the widget whose tooltip shows it whole.
+    std::function<QWidget *(QWidget &window, const QString &text)> show;
+};
+
+const QList<ToolTipKind> kToolTipKinds{
+    {"thread tile last message",
+     [](QWidget &window, const QString &text) -> QWidget * {
+         Message::Fields m;
+         m.id = QStringLiteral("m1");
+         m.body = text;
+         m.createdAt = QDateTime::currentDateTime();
+         MessageThread::Fields f;
+         f.id = QStringLiteral("t1");
+         f.subject = QStringLiteral("Subject");
+         f.lastMessage = Message(m);
+         return (new ThreadTile(MessageThread(f), &window))->lastMessageLabel();
+     }},
+    {"dashboard announcement title",
+     [](QWidget &window, const QString &text) -> QWidget * {
+         Announcement::Fields f;
+         f.id = QStringLiteral("a1");
+         f.title = text;
+         f.createdAt = QDateTime::currentDateTime();
+         const auto texts = lookupAppLocalizations(QStringLiteral("en"));
+         auto *row = new AnnouncementRow(Announcement(f), *texts, &window);
+         return row->findChild<QLabel *>(QStringLiteral("dashboardAnnouncementTitle"));
+     }},
+    {"calendar event description",
+     [](QWidget &window, const QString &text) -> QWidget * {
+         CalendarEvent::Fields f;
+         f.id = QStringLiteral("e1");
+         f.title = QStringLiteral("Outing");
+         f.description = text;
+         f.startDate = f.endDate = QDate(2026, 3, 2);
+         auto *tile = new EventTile(CalendarEvent(f), false, &window);
+         return tile->findChild<QLabel *>(QStringLiteral("eventTileSubtitle"));
+     }},
+    {"audit table",
+     [](QWidget &window, const QString &text) -> QWidget * {
+         const auto texts = lookupAppLocalizations(QStringLiteral("en"));
+         auto *tile = new AuditTile(&window);
+         tile->setRow(QJsonObject{{"table_name", text}, {"action", "UPDATE"}}, *texts);
+         return tile->findChild<QLabel *>(QStringLiteral("auditTileTable"));
+     }},
+};
+
 } // namespace
 
 TEST(StoredText, EveryKindOfLabelShowsStoredTextAsWritten)
@@ -113,6 +178,22 @@ TEST(StoredText, EveryKindOfLabelShowsStoredTextAsWritten)
             const auto [label, expected] = kind.show(window, hostile.text);
             ASSERT_NE(label, nullptr);
             EXPECT_EQ(shownText(label).toStdString(), expected.toStdString());
+        }
+    }
+}
+
+TEST(StoredText, TooltipsShowStoredTextAsWritten)
+{
+    QList<Hostile> texts = kHostileTexts;
+    texts.append({"a note over two lines", QStringLiteral("<b>one</b>\ntwo & three")});
+    for (const ToolTipKind &kind : kToolTipKinds) {
+        for (const Hostile &hostile : texts) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + hostile.name);
+            QWidget window;
+            AppLocalizations::install(&window, lookupAppLocalizations(QStringLiteral("en")));
+            const QWidget *widget = kind.show(window, hostile.text);
+            ASSERT_NE(widget, nullptr);
+            EXPECT_EQ(shownToolTip(widget).toStdString(), hostile.text.toStdString());
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/chip_button.h"
 #include "platform/ui/choice_chips.h"
 #include "platform/ui/counter_tile.h"
+#include "platform/ui/elided_text_label.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/month_calendar.h"
 #include "platform/ui/multi_select_chips.h"
@@ -25,6 +26,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -451,3 +453,29 @@ TEST(NetworkImageView, ShowsAPhotoWithAnOrientationTagUpright)
 }
 
 } // namespace
+
+TEST(ElidedTextLabel, CutsToItsWidthOnOneLineAndKeepsTheWholeTextInItsTooltip)
+{
+    const QString text = QStringLiteral("Please bring <b>spare</b> clothes\nand a hat for the outing on Friday");
+    QWidget window;
+    auto *fixed = new ElidedTextLabel(&window);
+    fixed->setFullText(text, 80);
+    EXPECT_TRUE(fixed->text().endsWith(QChar(0x2026))) << fixed->text().toStdString();
+    EXPECT_LE(fixed->fontMetrics().horizontalAdvance(fixed->text()), 80);
+    QTextDocument tip;
+    tip.setHtml(fixed->toolTip());
+    EXPECT_EQ(tip.toPlainText(), text);
+
+    // Without a width it follows its own, wider and narrower again.
+    auto *following = new ElidedTextLabel(&window);
+    following->setFullText(text);
+    window.show();
+    following->resize(2000, 20);
+    EXPECT_EQ(following->text(), QString(text).replace(u'\n', u' '));
+    following->resize(60, 20);
+    EXPECT_TRUE(following->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(following->minimumSizeHint().width(), 0);
+
+    following->setFullText(QString());
+    EXPECT_TRUE(following->toolTip().isEmpty());
+}

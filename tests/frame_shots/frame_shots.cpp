@@ -333,6 +333,13 @@ QList<Shot> photoShots()
                  if (auto *sw = row->findChild<QAbstractButton *>())
                      sw->click();
          }},
+        {"photos_tag_sheet", admin, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->push("/photos/upload?classId=" + kFirstClass);
+             settle(800);
+             if (auto *tag = app->findChild<QPushButton *>(QStringLiteral("tagChildrenButton")))
+                 tag->click();
+         }},
         {"photos_editor", admin, password, "/home",
          [](ProviderContainer &container, ZumbelStaffApp *app) {
              ProviderContainer *scope = &container;
@@ -591,6 +598,20 @@ QList<Shot> adminShots()
                  QTest::mouseClick(tile, Qt::LeftButton);
          }},
         {"adm_school", email, password, "/home", push("/admin/school-settings")},
+        {"adm_school_sheet", email, password, "/home",
+         [push](ProviderContainer &container, ZumbelStaffApp *app) {
+             push("/admin/school-settings")(container, app);
+             settle(900);
+             if (auto *edit = app->findChild<QPushButton *>(QStringLiteral("schoolEditButton")))
+                 edit->click();
+         }},
+        {"adm_invite_picker", email, password, "/home",
+         [push](ProviderContainer &container, ZumbelStaffApp *app) {
+             push("/admin/invite-codes")(container, app);
+             settle(900);
+             if (auto *selector = app->findChild<QWidget *>(QStringLiteral("parentCodeSelector")))
+                 QTest::mouseClick(selector, Qt::LeftButton);
+         }},
     };
 }
 
@@ -1082,6 +1103,13 @@ int main(int argc, char **argv)
         {"planner", "teacher.ladybirds@demo.zumbel.local", "Demo-Teacher-1", "/home",
          [](ProviderContainer &container, ZumbelStaffApp *) {
              container.read(routerProvider)->push("/weekly-content/d2000000-0000-4000-8000-000000000001");
+         }},
+        {"planner_child_picker", "teacher.ladybirds@demo.zumbel.local", "Demo-Teacher-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->push("/weekly-content/d2000000-0000-4000-8000-000000000001");
+             settle(900);
+             if (auto *card = app->findChild<QWidget *>(QStringLiteral("childOfTheWeekCard")))
+                 QTest::mouseClick(card, Qt::LeftButton);
          }},
     };
     for (const Shot &shot : calendarScreens)

@@ -1,5 +1,6 @@
 #include "app/features/admin/audit_detail_sheet.h"
 
+#include "app/core/widgets/sheet_scaffold.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/admin/audit_format.h"
 #include "app/features/admin/staff_labels.h"
@@ -11,7 +12,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zumbel {
@@ -39,15 +39,9 @@ AuditDetailSheet::AuditDetailSheet(const QJsonObject &row, const AppLocalization
     const ZumbelAdaptiveColors colors = themeColors(parent);
     const std::optional<QString> action = rowText(row, QStringLiteral("action"));
     const QColor tone = audit::actionColor(action);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 4, 20, 20);
-    column->setSpacing(8);
+    SheetScaffold scaffold(this, {.title = SheetScaffoldOptions::Title::None, .spacing = 8});
+    QWidget *content = scaffold.form();
+    QVBoxLayout *column = scaffold.column();
 
     auto *head = new QHBoxLayout();
     auto *icon = new platform::ui::TextLabel(content);
@@ -140,9 +134,6 @@ AuditDetailSheet::AuditDetailSheet(const QJsonObject &row, const AppLocalization
             }
         }
     }
-    column->addStretch();
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
 }
 
 QCoro::Task<void> AuditDetailSheet::show(platform::ui::WindowHost *host, const QJsonObject &row,

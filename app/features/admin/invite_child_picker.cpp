@@ -1,5 +1,6 @@
 #include "app/features/admin/invite_child_picker.h"
 
+#include "app/core/widgets/sheet_scaffold.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/choice_chips.h"
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -50,8 +50,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton)
-            if (auto *entry = platform::ui::ModalEntry::enclosing(this))
-                entry->closeWith(id_);
+            SheetScaffold::closeWith(this, id_);
     }
 
 private:
@@ -65,19 +64,23 @@ InviteChildPicker::InviteChildPicker(std::shared_ptr<const AppLocalizations> tex
     : QWidget(parent), texts_(std::move(texts)), children_(std::move(children))
 {
     setObjectName(QStringLiteral("inviteChildPicker"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 0, 16, 8);
-    column->setSpacing(8);
-    auto *title = new platform::ui::TextLabel(texts_->text(QStringLiteral("parentCodesSelectChild")), this);
+    SheetScaffold scaffold(this,
+                           {.title = SheetScaffoldOptions::Title::Above,
+                            .titleStyle = {},
+                            .frameMargins = QMargins(16, 0, 16, 8),
+                            .frameSpacing = 8,
+                            .margins = QMargins(0, 0, 0, 0),
+                            .spacing = -1});
+    QLabel *title = scaffold.title();
+    title->setText(texts_->text(QStringLiteral("parentCodesSelectChild")));
     QFont bold = title->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() + 2);
     title->setFont(bold);
-    column->addWidget(title);
     search_ = new platform::ui::SearchField(this);
     search_->setObjectName(QStringLiteral("inviteChildSearch"));
     search_->setPlaceholderText(texts_->text(QStringLiteral("parentCodesSearch")));
-    column->addWidget(search_);
+    scaffold.addAbove(search_);
     if (!classes.isEmpty()) {
         classes_ = new platform::ui::ChoiceChips(platform::ui::ChoiceChips::ReTap::Keeps,
                                                  platform::ui::ChipGroup::Arrangement::ScrollRow, this);
@@ -89,7 +92,7 @@ InviteChildPicker::InviteChildPicker(std::shared_ptr<const AppLocalizations> tex
             options << platform::ui::ChipOption(schoolClass.id(), schoolClass.name());
         classes_->setOptions(options);
         classes_->setSelected(kAll);
-        column->addWidget(classes_);
+        scaffold.addAbove(classes_);
         connect(classes_, &platform::ui::ChipGroup::selectionChanged, this, [this] {
             const QString key = classes_->selected().value_or(kAll);
             classId_ = key == kAll ? std::nullopt : std::optional(key);
@@ -98,15 +101,9 @@ InviteChildPicker::InviteChildPicker(std::shared_ptr<const AppLocalizations> tex
     }
     count_ = new platform::ui::TextLabel(this);
     count_->setObjectName(QStringLiteral("inviteChildCount"));
-    column->addWidget(count_);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    list_ = new QWidget(scroll);
-    rows_ = new QVBoxLayout(list_);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    scroll->setWidget(list_);
-    column->addWidget(scroll, 1);
+    scaffold.addAbove(count_);
+    list_ = scaffold.form();
+    rows_ = scaffold.column();
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
         query_ = text;
         refill();
@@ -149,7 +146,6 @@ void InviteChildPicker::refill()
     }
     for (const Child &child : shown)
         rows_->addWidget(new PickerRow(child, list_));
-    rows_->addStretch();
 }
 
 void InviteChildPicker::showEvent(QShowEvent *event)

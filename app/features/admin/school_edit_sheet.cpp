@@ -5,7 +5,6 @@
 #include "app/features/admin/admin_providers.h"
 #include "app/features/admin/staff_labels.h"
 #include "app/l10n/locale_resolution.h"
-#include "platform/ui/busy_button.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_entry.h"
 #include "platform/ui/text_label.h"
@@ -33,18 +32,16 @@ QJsonValue trimmedOrNull(const QString &text)
 
 SchoolEditSheet::SchoolEditSheet(ProviderContainer &container, QJsonObject school, QWidget *parent)
     : RenderedWidget(parent), container_(&container),
-      watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })), school_(std::move(school))
+      watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })), school_(std::move(school)),
+      scaffold_(this, {.scrolls = false, .titleStyle = {}, .spacing = 10})
 {
     setObjectName(QStringLiteral("schoolEditSheet"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 4, 20, 20);
-    column->setSpacing(10);
-    title_ = new platform::ui::TextLabel(this);
+    QVBoxLayout *column = scaffold_.column();
+    title_ = scaffold_.title();
     QFont bold = title_->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() + 2);
     title_->setFont(bold);
-    column->addWidget(title_);
     const auto text = [this](const char *key) {
         return rowText(school_, QString::fromLatin1(key)).value_or(QString());
     };
@@ -68,10 +65,8 @@ SchoolEditSheet::SchoolEditSheet(ProviderContainer &container, QJsonObject schoo
     email_->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     contact->addWidget(email_);
     column->addLayout(contact);
-    save_ = new platform::ui::BusyButton(QString(), platform::ui::ActionStyle::Filled, this);
-    save_->setObjectName(QStringLiteral("schoolEditSave"));
-    column->addWidget(save_);
-    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    scaffold_.addSubmit(
+        QStringLiteral("schoolEditSave"), saving_, [this] { save(); }, 0);
     render();
 }
 
@@ -137,9 +132,7 @@ void SchoolEditSheet::render()
     required_->setText(t("schoolRequired"));
     required_->setStyleSheet(QStringLiteral("color: #E79A9A; font-size: 11px;"));
     required_->setVisible(showRequired_);
-    save_->setBusy(saving_.isBusy());
-    if (!save_->isBusy())
-        save_->setText(t("staffSaveChanges"));
+    scaffold_.renderSubmit(t("staffSaveChanges"));
 }
 
 } // namespace zumbel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/core/widgets/rendered_widget.h"
+#include "app/core/widgets/sheet_scaffold.h"
 #include "platform/state/state.h"
 #include "platform/ui/widget_action.h"
 
@@ -17,7 +18,6 @@ class QPlainTextEdit;
 namespace zumbel {
 
 namespace platform::ui {
-class BusyButton;
 }
 
 class SchoolEditSheet : public RenderedWidget {
@@ -37,6 +37,7 @@ private:
     platform::state::ProviderWatcher *watcher_;
     QJsonObject school_;
     platform::ui::ActionFlag saving_{[this](bool) { render(); }};
+    SheetScaffold scaffold_;
     bool showRequired_ = false;
 
     QLabel *title_;
@@ -45,7 +46,6 @@ private:
     QPlainTextEdit *address_;
     QLineEdit *phone_;
     QLineEdit *email_;
-    platform::ui::BusyButton *save_;
 };
 
 } // namespace zumbel

@@ -8,7 +8,6 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/features/classes/classes_providers.h"
 #include "app/l10n/locale_resolution.h"
-#include "platform/ui/busy_button.h"
 #include "platform/ui/chip_button.h"
 #include "platform/ui/choice_chips.h"
 #include "platform/ui/kit_colors.h"
@@ -33,12 +32,11 @@ const QColor kAccent(0x9D, 0xC4, 0x9C);
 StaffEditSheet::StaffEditSheet(ProviderContainer &container, QJsonObject row, QWidget *parent)
     : RenderedWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })), row_(std::move(row)),
-      role_(row_.role().value_or(QStringLiteral("teacher"))), classId_(row_.classId())
+      role_(row_.role().value_or(QStringLiteral("teacher"))), classId_(row_.classId()),
+      scaffold_(this, {.scrolls = false, .title = SheetScaffoldOptions::Title::None, .spacing = 10})
 {
     setObjectName(QStringLiteral("staffEditSheet"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 4, 20, 20);
-    column->setSpacing(10);
+    QVBoxLayout *column = scaffold_.column();
     avatar_ = new ZumbelAvatar(std::nullopt, QString(), 26, false, std::nullopt, std::nullopt, {}, this);
     column->addWidget(avatar_, 0, Qt::AlignHCenter);
     name_ = new platform::ui::TextLabel(this);
@@ -74,9 +72,8 @@ StaffEditSheet::StaffEditSheet(ProviderContainer &container, QJsonObject row, QW
     classField_ = new ClassField(
         QStringLiteral("staffEditClass"), [this](std::optional<QString> id) { classId_ = std::move(id); }, this);
     column->addWidget(classField_);
-    save_ = new platform::ui::BusyButton(QString(), platform::ui::ActionStyle::Filled, this);
-    save_->setObjectName(QStringLiteral("staffEditSave"));
-    column->addWidget(save_);
+    scaffold_.addSubmit(
+        QStringLiteral("staffEditSave"), saving_, [this] { save(); }, 0);
     access_ = new QPushButton(this);
     access_->setObjectName(QStringLiteral("staffEditAccess"));
     access_->setProperty("variant", QStringLiteral("outlined"));
@@ -86,7 +83,6 @@ StaffEditSheet::StaffEditSheet(ProviderContainer &container, QJsonObject row, QW
         if (const auto chosen = roles_->selected())
             chooseRole(*chosen);
     });
-    connect(save_, &QPushButton::clicked, this, [this] { save(); });
     connect(access_, &QPushButton::clicked, this, [this] { toggleAccess(); });
     render();
 }
@@ -113,8 +109,7 @@ QJsonObject StaffEditSheet::changes() const
 
 void StaffEditSheet::close()
 {
-    if (auto *entry = platform::ui::ModalEntry::enclosing(this))
-        entry->closeWith(true);
+    SheetScaffold::closeWith(this, true);
 }
 
 QCoro::Task<void> StaffEditSheet::save()
@@ -189,9 +184,7 @@ void StaffEditSheet::render()
     if (isClassRole())
         classField_->show(watcher_->watch(schoolClassesProvider), classId_, t("staffClassAssignment"),
                           t("staffNoSpecificClass"));
-    save_->setBusy(saving_.isBusy());
-    if (!save_->isBusy())
-        save_->setText(t("staffSaveChanges"));
+    scaffold_.renderSubmit(t("staffSaveChanges"));
     const QColor accessTone = isActive() ? kWarning : kAccent.darker(120);
     access_->setText(t(isActive() ? "staffRemoveAccess" : "staffRestoreAccess"));
     access_->setEnabled(!saving_.isBusy());

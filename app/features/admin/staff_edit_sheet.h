@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/core/widgets/rendered_widget.h"
+#include "app/core/widgets/sheet_scaffold.h"
 #include "app/features/admin/staff_row.h"
 #include "platform/state/state.h"
 #include "platform/ui/widget_action.h"
@@ -21,7 +22,6 @@ class ClassField;
 class ZumbelAvatar;
 
 namespace platform::ui {
-class BusyButton;
 class ChoiceChips;
 } // namespace platform::ui
 
@@ -56,6 +56,7 @@ private:
     std::optional<QString> classId_;
     // One write at a time: a second press of either button does nothing.
     platform::ui::ActionFlag saving_{[this](bool) { render(); }};
+    SheetScaffold scaffold_;
 
     ZumbelAvatar *avatar_;
     QLabel *name_;
@@ -64,7 +65,6 @@ private:
     platform::ui::ChoiceChips *roles_;
     QLabel *ownRole_;
     ClassField *classField_;
-    platform::ui::BusyButton *save_;
     QPushButton *access_;
 };
 

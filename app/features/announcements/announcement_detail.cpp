@@ -1,5 +1,6 @@
 #include "app/features/announcements/announcement_detail.h"
 
+#include "app/core/widgets/sheet_scaffold.h"
 #include "app/features/announcements/announcement_photos.h"
 #include "app/features/announcements/announcement_tile.h"
 #include "app/l10n/app_localizations.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zumbel {
@@ -58,17 +58,10 @@ AnnouncementDetail::AnnouncementDetail(platform::state::ProviderContainer &conta
 {
     setObjectName(QStringLiteral("announcementDetail"));
     const platform::ui::KitColors colors = platform::ui::KitColors::of(parent ? parent : this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 8, 24, 24);
-    column->setSpacing(14);
-    scroll->setWidget(content);
+    SheetScaffold scaffold(
+        this, {.title = SheetScaffoldOptions::Title::None, .margins = QMargins(24, 8, 24, 24), .spacing = 14});
+    QWidget *content = scaffold.form();
+    QVBoxLayout *column = scaffold.column();
 
     if (announcement.urgent() && !isCleared) {
         auto *banner = new QFrame(content);
@@ -136,7 +129,6 @@ AnnouncementDetail::AnnouncementDetail(platform::state::ProviderContainer &conta
     if (mayDelete)
         column->addWidget(actionButton(QStringLiteral("deleteAnnouncementButton"), QStringLiteral("delete_outline"),
                                        texts.text(QStringLiteral("announcementsDelete")), Action::Delete, kRose));
-    column->addStretch();
 }
 
 QPushButton *AnnouncementDetail::actionButton(const QString &name, const QString &icon, const QString &text,
@@ -148,10 +140,7 @@ QPushButton *AnnouncementDetail::actionButton(const QString &name, const QString
     button->setCursor(Qt::PointingHandCursor);
     if (color == kRose)
         button->setStyleSheet(QStringLiteral("color: %1; border-color: %1;").arg(color.name()));
-    connect(button, &QPushButton::clicked, this, [this, action] {
-        if (auto *entry = platform::ui::ModalEntry::enclosing(this))
-            entry->closeWith(action);
-    });
+    connect(button, &QPushButton::clicked, this, [this, action] { SheetScaffold::closeWith(this, action); });
     return button;
 }
 

@@ -23,13 +23,11 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zumbel {
 
 using namespace platform::state;
-using platform::ui::BusyButton;
 using platform::ui::SwitchRow;
 
 namespace {
@@ -55,24 +53,15 @@ FeeTemplateSheet::FeeTemplateSheet(ProviderContainer &container, std::optional<F
                                    QWidget *parent)
     : RenderedWidget(parent), container_(&container),
       watcher_(new ProviderWatcher(container, this, [this] { render(); })), template_(std::move(feeTemplate)),
+      scaffold_(this, {.titleName = QStringLiteral("feeSheetTitle")}),
       type_(template_ ? template_->type() : FeeType::recurring),
       category_(template_ ? template_->category() : FeeCategory::tuition),
       classId_(template_ ? template_->classId() : std::nullopt)
 {
     setObjectName(QStringLiteral("feeTemplateSheet"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *form = new QWidget(scroll);
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(20, 4, 20, 20);
-    column->setSpacing(12);
-
-    title_ = new platform::ui::TextLabel(form);
-    title_->setObjectName(QStringLiteral("feeSheetTitle"));
-    column->addWidget(title_);
+    QWidget *form = scaffold_.form();
+    QVBoxLayout *column = scaffold_.column();
+    title_ = scaffold_.title();
 
     name_ = new QLineEdit(form);
     name_->setObjectName(QStringLiteral("feeName"));
@@ -144,23 +133,18 @@ FeeTemplateSheet::FeeTemplateSheet(ProviderContainer &container, std::optional<F
     active_->setVisible(template_.has_value());
     column->addWidget(active_);
 
-    submit_ = new BusyButton(QString(), platform::ui::ActionStyle::Filled, form);
-    submit_->setObjectName(QStringLiteral("feeSubmit"));
-    column->addWidget(submit_);
+    scaffold_.addSubmit(
+        QStringLiteral("feeSubmit"), saving_, [this] { submit(); }, 0);
     delete_ = new QPushButton(form);
     delete_->setObjectName(QStringLiteral("feeDelete"));
     delete_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("delete_outline"), 18, kRed));
     delete_->setVisible(template_.has_value());
     column->addWidget(delete_);
-    column->addStretch();
-    scroll->setWidget(form);
-    outer->addWidget(scroll);
 
     if (template_) {
         name_->setText(template_->name());
         amount_->setText(QString::number(template_->baseAmount(), 'f', 2));
     }
-    connect(submit_, &QPushButton::clicked, this, [this] { submit(); });
     connect(delete_, &QPushButton::clicked, this, [this] { remove(); });
     render();
 }
@@ -240,9 +224,7 @@ void FeeTemplateSheet::render()
     sibling_->setSubtitle(t("feeApplySiblingNote"));
     active_->setTitle(t("feeActive"));
     active_->setSubtitle(t("feeActiveNote"));
-    submit_->setBusy(saving_.isBusy());
-    if (!submit_->isBusy())
-        submit_->setText(template_ ? t("feeSaveChanges") : t("feeCreateTemplate"));
+    scaffold_.renderSubmit(template_ ? t("feeSaveChanges") : t("feeCreateTemplate"));
     delete_->setText(t("feeDeleteTemplate"));
     delete_->setEnabled(!saving_.isBusy());
     restyle(delete_,

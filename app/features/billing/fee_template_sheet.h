@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/core/widgets/rendered_widget.h"
+#include "app/core/widgets/sheet_scaffold.h"
 #include "app/data/models/fee_template.h"
 #include "platform/state/state.h"
 #include "platform/ui/widget_action.h"
@@ -22,7 +23,6 @@ namespace zumbel {
 class LabeledField;
 
 namespace platform::ui {
-class BusyButton;
 class SwitchRow;
 class WindowHost;
 } // namespace platform::ui
@@ -53,6 +53,7 @@ private:
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     std::optional<FeeTemplate> template_;
+    SheetScaffold scaffold_;
 
     FeeType type_;
     FeeCategory category_;
@@ -74,7 +75,6 @@ private:
     QList<QPushButton *> types_;
     platform::ui::SwitchRow *sibling_;
     platform::ui::SwitchRow *active_;
-    platform::ui::BusyButton *submit_;
     QPushButton *delete_;
 };
 

@@ -8,7 +8,6 @@
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/uuid.h"
-#include "platform/ui/busy_button.h"
 #include "platform/ui/confirm_dialog.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/modal_sheet.h"
@@ -21,7 +20,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -47,22 +45,13 @@ RecordPaymentSheet::RecordPaymentSheet(ProviderContainer &container, FeeAssignme
                                        long long remainingCents, QWidget *parent)
     : RenderedWidget(parent), container_(&container),
       watcher_(new ProviderWatcher(container, this, [this] { render(); })), line_(std::move(line)),
-      remainingCents_(remainingCents), paymentId_(platform::core::newUuidV4())
+      remainingCents_(remainingCents), paymentId_(platform::core::newUuidV4()),
+      scaffold_(this, {.titleName = QStringLiteral("paymentSheetTitle")})
 {
     setObjectName(QStringLiteral("recordPaymentSheet"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *form = new QWidget(scroll);
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(20, 4, 20, 20);
-    column->setSpacing(12);
-
-    title_ = new platform::ui::TextLabel(form);
-    title_->setObjectName(QStringLiteral("paymentSheetTitle"));
-    column->addWidget(title_);
+    QWidget *form = scaffold_.form();
+    QVBoxLayout *column = scaffold_.column();
+    title_ = scaffold_.title();
     subtitle_ = new platform::ui::TextLabel(form);
     subtitle_->setObjectName(QStringLiteral("paymentSheetLine"));
     subtitle_->setWordWrap(true);
@@ -110,14 +99,7 @@ RecordPaymentSheet::RecordPaymentSheet(ProviderContainer &container, FeeAssignme
     notesField_ = new LabeledField(QStringLiteral("paymentNotesField"), notes_, form);
     column->addWidget(notesField_);
 
-    submit_ = new platform::ui::BusyButton(QString(), platform::ui::ActionStyle::Filled, form);
-    submit_->setObjectName(QStringLiteral("paymentSubmit"));
-    submit_->setMinimumHeight(52);
-    column->addWidget(submit_);
-    column->addStretch();
-    scroll->setWidget(form);
-    outer->addWidget(scroll);
-    connect(submit_, &QPushButton::clicked, this, [this] { submit(); });
+    scaffold_.addSubmit(QStringLiteral("paymentSubmit"), saving_, [this] { submit(); });
     render();
 }
 
@@ -191,9 +173,7 @@ void RecordPaymentSheet::render()
         methods_[i]->setChecked(kMethods[i] == method_);
         restyle(methods_[i], chipStyle);
     }
-    submit_->setBusy(saving_.isBusy());
-    if (!submit_->isBusy())
-        submit_->setText(t("invoiceRecordPayment"));
+    scaffold_.renderSubmit(t("invoiceRecordPayment"));
 }
 
 bool RecordPaymentSheet::validate()

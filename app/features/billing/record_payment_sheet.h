@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/core/widgets/rendered_widget.h"
+#include "app/core/widgets/sheet_scaffold.h"
 #include "app/data/models/fee_assignment_with_details.h"
 #include "platform/state/state.h"
 #include "platform/ui/widget_action.h"
@@ -24,7 +25,6 @@ namespace zumbel {
 class LabeledField;
 
 namespace platform::ui {
-class BusyButton;
 class WindowHost;
 } // namespace platform::ui
 
@@ -57,6 +57,7 @@ private:
     long long remainingCents_;
     // Made when the sheet opens: every press sends this one payment.
     QString paymentId_;
+    SheetScaffold scaffold_;
     PaymentMethod method_ = PaymentMethod::eft;
     platform::ui::ActionFlag saving_{[this](bool) { render(); }};
 
@@ -71,7 +72,6 @@ private:
     LabeledField *referenceField_;
     QLineEdit *notes_;
     LabeledField *notesField_;
-    platform::ui::BusyButton *submit_;
 };
 
 } // namespace zumbel

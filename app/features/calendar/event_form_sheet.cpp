@@ -5,7 +5,6 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/core/errors.h"
 #include "platform/ui/auto_grow_text_edit.h"
-#include "platform/ui/busy_button.h"
 #include "platform/ui/choice_chips.h"
 #include "platform/ui/date_picker.h"
 #include "platform/ui/kit_colors.h"
@@ -21,7 +20,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -57,7 +55,12 @@ QPushButton *dateBox(QWidget *parent, const QString &name)
 } // namespace
 
 EventFormSheet::EventFormSheet(platform::state::ProviderContainer &container, Options options, QWidget *parent)
-    : QWidget(parent), container_(&container), options_(std::move(options))
+    : QWidget(parent), container_(&container), options_(std::move(options)),
+      scaffold_(this,
+                {.scrolls = false,
+                 .titleName = QStringLiteral("eventFormHeading"),
+                 .titleStyle = {},
+                 .margins = QMargins(24, 4, 24, 28)})
 {
     setObjectName(QStringLiteral("eventFormSheet"));
     // While the classes load or after they failed, the sheet works without any.
@@ -69,13 +72,8 @@ EventFormSheet::EventFormSheet(platform::state::ProviderContainer &container, Op
     if (event)
         classIds_ = event->targetClassIds();
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 4, 24, 28);
-    column->setSpacing(12);
-    auto *heading = new platform::ui::TextLabel(this);
-    heading->setObjectName(QStringLiteral("eventFormHeading"));
-    heading->setProperty("textRole", QStringLiteral("headlineSmall"));
-    column->addWidget(heading);
+    QVBoxLayout *column = scaffold_.column();
+    scaffold_.title()->setProperty("textRole", QStringLiteral("headlineSmall"));
 
     title_ = new QLineEdit(this);
     title_->setObjectName(QStringLiteral("eventTitleField"));
@@ -139,18 +137,15 @@ EventFormSheet::EventFormSheet(platform::state::ProviderContainer &container, Op
     yearly_->setChecked(event && event->isYearly());
     column->addWidget(yearly_);
 
-    saveButton_ = new platform::ui::BusyButton(QString(), platform::ui::ActionStyle::Filled, this);
-    saveButton_->setObjectName(QStringLiteral("eventSaveButton"));
-    saveButton_->setMinimumHeight(48);
     column->addSpacing(4);
-    column->addWidget(saveButton_);
+    scaffold_.addSubmit(
+        QStringLiteral("eventSaveButton"), saving_, [this] { save(); }, 48);
 
     connect(types_, &platform::ui::ChipGroup::selectionChanged, this, [this] { render(); });
     connect(scopes_, &platform::ui::ChipGroup::selectionChanged, this, [this] { render(); });
     connect(classChips_, &platform::ui::ChipGroup::selectionChanged, this, [this] { takeClassChoice(); });
     connect(startBox_, &QPushButton::clicked, this, [this] { pickStart(); });
     connect(endBox_, &QPushButton::clicked, this, [this] { pickEnd(); });
-    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
     render();
 }
 
@@ -158,14 +153,8 @@ QCoro::Task<void> EventFormSheet::open(platform::state::ProviderContainer &conta
 {
     // Made inside the host, whose window holds the texts and colours.
     auto *form = new EventFormSheet(container, std::move(options), host);
-    // A long form scrolls inside a sheet that may take the window's height.
-    auto *scroll = new QScrollArea(host);
-    scroll->setObjectName(QStringLiteral("eventFormScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(form);
-    scroll->setMinimumHeight(qMin(form->sizeHint().height(), host ? host->height() - 48 : 600));
-    auto showing = platform::ui::ModalSheet::show<bool>(host, scroll);
+    // A long form scrolls in the sheet, which takes at most the window's height.
+    auto showing = platform::ui::ModalSheet::show<bool>(host, form);
     co_await std::move(showing);
 }
 
@@ -206,8 +195,7 @@ void EventFormSheet::render()
     const auto texts = AppLocalizations::of(this);
     const KitColors colors = KitColors::of(this);
     const KitColors adaptive = KitColors::of(this);
-    findChild<QLabel *>(QStringLiteral("eventFormHeading"))
-        ->setText(texts->text(options_.event ? QStringLiteral("eventEdit") : QStringLiteral("eventNew")));
+    scaffold_.title()->setText(texts->text(options_.event ? QStringLiteral("eventEdit") : QStringLiteral("eventNew")));
     title_->setPlaceholderText(texts->text(QStringLiteral("eventTitle")));
     description_->setPlaceholderText(texts->text(QStringLiteral("eventDescription")));
 
@@ -252,9 +240,8 @@ void EventFormSheet::render()
 
     yearly_->setTitle(texts->text(QStringLiteral("eventRepeatYearly")));
     yearly_->setSubtitle(texts->text(QStringLiteral("eventRepeatYearlyHint")));
-    saveButton_->setText(
+    scaffold_.renderSubmit(
         texts->text(options_.event ? QStringLiteral("eventSaveChanges") : QStringLiteral("eventAddToCalendar")));
-    saveButton_->setBusy(saving_.isBusy());
 }
 
 void EventFormSheet::restyleTypeChips()

@@ -3,6 +3,7 @@
 // it repeats every year.
 #pragma once
 
+#include "app/core/widgets/sheet_scaffold.h"
 #include "app/data/models/calendar_event.h"
 #include "app/data/models/school_class.h"
 #include "platform/state/state.h"
@@ -22,7 +23,6 @@ namespace zumbel {
 
 namespace platform::ui {
 class AutoGrowTextEdit;
-class BusyButton;
 class ChoiceChips;
 class MultiSelectChips;
 class SwitchRow;
@@ -75,6 +75,7 @@ private:
     // the class list does not (yet) hold.
     QStringList classIds_;
     platform::ui::ActionFlag saving_{[this](bool) { render(); }};
+    SheetScaffold scaffold_;
 
     QLineEdit *title_;
     platform::ui::AutoGrowTextEdit *description_;
@@ -86,7 +87,6 @@ private:
     QLabel *classesLabel_;
     platform::ui::MultiSelectChips *classChips_;
     platform::ui::SwitchRow *yearly_;
-    platform::ui::BusyButton *saveButton_;
 };
 
 } // namespace zumbel

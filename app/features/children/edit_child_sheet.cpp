@@ -10,7 +10,6 @@
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/date_time.h"
 #include "platform/core/errors.h"
-#include "platform/ui/busy_button.h"
 #include "platform/ui/date_picker.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
@@ -28,7 +27,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zumbel {
@@ -38,32 +36,20 @@ using platform::state::ProviderContainer;
 EditChildSheet::EditChildSheet(ProviderContainer &container, Child child, OnSaved onSaved, QWidget *parent)
     : QWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })), child_(std::move(child)),
-      onSaved_(std::move(onSaved)), dob_(child_.dateOfBirth())
+      onSaved_(std::move(onSaved)), dob_(child_.dateOfBirth()),
+      scaffold_(this,
+                {.title = SheetScaffoldOptions::Title::Header,
+                 .titleStyle = QStringLiteral("font-size: 19px; font-weight: 800;"),
+                 .frameSpacing = -1,
+                 .margins = QMargins(20, 16, 20, 24),
+                 .spacing = 14})
 {
     setObjectName(QStringLiteral("editChildSheet"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *head = new QHBoxLayout();
-    head->setContentsMargins(20, 4, 12, 8);
-    title_ = new platform::ui::TextLabel(this);
-    zumbel::restyle(title_, QStringLiteral("font-size: 19px; font-weight: 800;"));
-    head->addWidget(title_, 1);
-    save_ = new platform::ui::BusyButton(QString(), platform::ui::ActionStyle::Text, this);
-    save_->setObjectName(QStringLiteral("editChildSave"));
-    zumbel::restyle(save_, QStringLiteral("QPushButton { color: #6B9E6A; font-weight: 800; }"));
-    head->addWidget(save_);
-    outer->addLayout(head);
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    outer->addWidget(line);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *form = new QWidget(scroll);
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(20, 16, 20, 24);
-    column->setSpacing(14);
+    auto *saveButton = scaffold_.addSubmit(QStringLiteral("editChildSave"), saving_, [this] { save(); });
+    zumbel::restyle(saveButton, QStringLiteral("QPushButton { color: #6B9E6A; font-weight: 800; }"));
+    title_ = scaffold_.title();
+    QWidget *form = scaffold_.form();
+    QVBoxLayout *column = scaffold_.column();
 
     firstName_ = new QLineEdit(child_.firstName());
     firstName_->setObjectName(QStringLiteral("editChildFirstName"));
@@ -133,11 +119,7 @@ EditChildSheet::EditChildSheet(ProviderContainer &container, Child child, OnSave
     dietaryField_ = new LabeledField(QStringLiteral("editChildDietaryField"), dietary_, form);
     column->addWidget(medicalField_);
     column->addWidget(dietaryField_);
-    column->addStretch();
-    scroll->setWidget(form);
-    outer->addWidget(scroll, 1);
 
-    connect(save_, &QPushButton::clicked, this, [this] { save(); });
     connect(dobTile_, &QPushButton::clicked, this, [this] { pickDob(); });
     render();
 }
@@ -164,9 +146,7 @@ void EditChildSheet::render()
                                    "text-align: left; }")
                         .arg(fieldColors.inputFill.name(), fieldColors.textPrimary.name()));
     title_->setText(t("editChild"));
-    save_->setText(t("save"));
-    save_->setBusy(saving_.isBusy());
-    save_->setEnabled(!saving_.isBusy());
+    scaffold_.renderSubmit(t("save"));
     firstField_->setLabel(t("firstName"));
     lastField_->setLabel(t("lastName"));
     dobLabel_->setText(t("dateOfBirth") + QStringLiteral("\n") +

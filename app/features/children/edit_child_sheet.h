@@ -2,6 +2,7 @@
 // of birth, gender, class, photo consent and notes; one update of the row.
 #pragma once
 
+#include "app/core/widgets/sheet_scaffold.h"
 #include "app/data/models/child.h"
 #include "platform/state/state.h"
 #include "platform/ui/widget_action.h"
@@ -22,7 +23,6 @@ namespace zumbel {
 class LabeledField;
 
 namespace platform::ui {
-class BusyButton;
 class SwitchRow;
 class WindowHost;
 } // namespace platform::ui
@@ -60,8 +60,8 @@ private:
     OnSaved onSaved_;
     QDate dob_;
     platform::ui::ActionFlag saving_{[this](bool) { render(); }};
+    SheetScaffold scaffold_;
     QLabel *title_;
-    platform::ui::BusyButton *save_;
     QLineEdit *firstName_;
     QLineEdit *lastName_;
     LabeledField *firstField_;

@@ -1,6 +1,7 @@
 #include "app/features/children/link_to_family_sheet.h"
 
 #include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/sheet_scaffold.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/billing/billing_providers.h"
@@ -32,9 +33,10 @@ LinkToFamilySheet::LinkToFamilySheet(ProviderContainer &container, QString child
       childId_(std::move(childId)), childName_(std::move(childName))
 {
     setObjectName(QStringLiteral("linkToFamilySheet"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 8, 24, 20);
-    column->setSpacing(12);
+    // Two writes (link, or create and link), each with its own button.
+    SheetScaffold scaffold(
+        this, {.scrolls = false, .title = SheetScaffoldOptions::Title::None, .margins = QMargins(24, 8, 24, 20)});
+    QVBoxLayout *column = scaffold.column();
     auto *badge = new platform::ui::TextLabel(this);
     badge->setFixedSize(64, 64);
     badge->setAlignment(Qt::AlignCenter);
@@ -165,8 +167,7 @@ void LinkToFamilySheet::render()
 
 void LinkToFamilySheet::closeWith(bool linked)
 {
-    if (auto *entry = platform::ui::ModalEntry::enclosing(this))
-        entry->closeWith(linked);
+    SheetScaffold::closeWith(this, linked);
 }
 
 void LinkToFamilySheet::finish(std::exception_ptr failure)

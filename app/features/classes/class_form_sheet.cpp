@@ -10,7 +10,6 @@
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
-#include "platform/ui/busy_button.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
@@ -27,7 +26,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -129,23 +127,15 @@ ClassFormSheet::ClassFormSheet(ProviderContainer &container, QString schoolId, s
     : RenderedWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
       schoolId_(std::move(schoolId)), class_(std::move(schoolClass)), afterSave_(std::move(afterSave)),
-      colour_(class_ && class_->color() ? *class_->color() : palette().first())
+      colour_(class_ && class_->color() ? *class_->color() : palette().first()),
+      scaffold_(this, {.margins = QMargins(24, 4, 24, 32), .spacing = 14})
 {
     setObjectName(QStringLiteral("classFormSheet"));
     if (!class_)
         config_ = ClassLogConfig::defaults(schoolId_);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *form = new QWidget(scroll);
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(24, 4, 24, 32);
-    column->setSpacing(14);
-    title_ = new platform::ui::TextLabel(form);
-    zumbel::restyle(title_, QStringLiteral("font-size: 20px; font-weight: 800;"));
-    column->addWidget(title_);
+    QWidget *form = scaffold_.form();
+    QVBoxLayout *column = scaffold_.column();
+    title_ = scaffold_.title();
 
     name_ = new QLineEdit(class_ ? class_->name() : QString());
     name_->setObjectName(QStringLiteral("classFormName"));
@@ -209,15 +199,9 @@ ClassFormSheet::ClassFormSheet(ProviderContainer &container, QString schoolId, s
         rows_ << row;
     }
     column->addWidget(toggles_);
-    save_ = new platform::ui::BusyButton(QString(), platform::ui::ActionStyle::Filled, form);
-    save_->setObjectName(QStringLiteral("classFormSave"));
-    save_->setMinimumHeight(48);
-    column->addWidget(save_);
-    column->addStretch();
-    scroll->setWidget(form);
-    outer->addWidget(scroll);
+    scaffold_.addSubmit(
+        QStringLiteral("classFormSave"), saving_, [this] { save(); }, 48);
 
-    connect(save_, &QPushButton::clicked, this, [this] { save(); });
     render();
 }
 
@@ -298,9 +282,7 @@ void ClassFormSheet::render()
         if (config_)
             rows_[i]->setChecked(((*config_).*(kToggles[i].read))());
     }
-    save_->setText(class_ ? t("saveChanges") : t("createClass"));
-    save_->setBusy(saving_.isBusy());
-    save_->setEnabled(!saving_.isBusy());
+    scaffold_.renderSubmit(class_ ? t("saveChanges") : t("createClass"));
 }
 
 QCoro::Task<void> ClassFormSheet::save()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/core/widgets/rendered_widget.h"
+#include "app/core/widgets/sheet_scaffold.h"
 #include "app/data/models/class_log_config.h"
 #include "app/data/models/school_class.h"
 #include "platform/state/state.h"
@@ -22,7 +23,6 @@ namespace zumbel {
 class LabeledField;
 
 namespace platform::ui {
-class BusyButton;
 class Spinner;
 class SwitchRow;
 class WindowHost;
@@ -66,6 +66,7 @@ private:
     QString colour_;
     std::optional<ClassLogConfig> config_;
     platform::ui::ActionFlag saving_{[this](bool) { render(); }};
+    SheetScaffold scaffold_;
     bool configRequested_ = false;
     // A class this sheet created whose sections failed to save: pressing
     // again updates it instead of creating another.
@@ -84,7 +85,6 @@ private:
     platform::ui::Spinner *configSpinner_;
     QWidget *toggles_;
     QList<platform::ui::SwitchRow *> rows_;
-    platform::ui::BusyButton *save_;
 };
 
 } // namespace zumbel

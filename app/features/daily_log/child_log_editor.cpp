@@ -88,32 +88,21 @@ LogSection *entrySection(QWidget *parent, const QString &name, const QString &ti
 
 ChildLogEditor::ChildLogEditor(ProviderContainer &container, Params params, QWidget *parent)
     : QWidget(parent), container_(&container), watcher_(new ProviderWatcher(container, this, [this] { render(); })),
-      params_(std::move(params)), values_(ChildLogValues::fromLog(params_.log))
+      params_(std::move(params)), values_(ChildLogValues::fromLog(params_.log)),
+      scaffold_(this, {.title = SheetScaffoldOptions::Title::None, .margins = QMargins(16, 12, 16, 24), .spacing = 10})
 {
     setObjectName(QStringLiteral("childLogEditor"));
     setAttribute(Qt::WA_StyledBackground);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     std::function<void()> onPrev, onNext;
     if (params_.onPrev)
         onPrev = [this] { saveAndNavigate(params_.onPrev); };
     if (params_.onNext)
         onNext = [this] { saveAndNavigate(params_.onNext); };
     header_ = new ChildLogSheetHandle(params_.child, onPrev, onNext, params_.position, params_.count, this);
-    column->addWidget(header_);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("childLogScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget(scroll);
-    body->setObjectName(QStringLiteral("childLogBody"));
-    list_ = new QVBoxLayout(body);
-    list_->setContentsMargins(16, 12, 16, 24);
-    list_->setSpacing(10);
-    scroll->setWidget(body);
-    column->addWidget(scroll, 1);
+    scaffold_.addAbove(header_);
+    scaffold_.scrollArea()->setObjectName(QStringLiteral("childLogScroll"));
+    scaffold_.form()->setObjectName(QStringLiteral("childLogBody"));
+    list_ = scaffold_.column();
 
     buildSections();
     const auto c = ZumbelAdaptiveColors::of(this);
@@ -142,7 +131,7 @@ void ChildLogEditor::buildSections()
 {
     const auto texts = AppLocalizations::of(this);
     const auto t = [&](const char *key) { return texts->text(QString::fromLatin1(key)); };
-    QWidget *body = list_->parentWidget();
+    QWidget *body = scaffold_.form();
 
     if (!params_.child.allergies().isEmpty() || !params_.child.conditions().isEmpty()) {
         banner_ = new MedicalAlertBanner(params_.child, body);
@@ -274,14 +263,10 @@ void ChildLogEditor::buildSections()
     list_->addWidget(presentSections_);
 
     // "&" would mark a shortcut letter on a button.
-    save_ = new platform::ui::BusyButton(t("dailyLogSaveAndClose").replace('&', QStringLiteral("&&")),
-                                         platform::ui::ActionStyle::Filled, body);
-    save_->setObjectName(QStringLiteral("childLogSave"));
+    save_ = scaffold_.addSubmit(
+        QStringLiteral("childLogSave"), saving_, [this] { saveAndClose(); }, 48);
+    save_->setText(t("dailyLogSaveAndClose").replace('&', QStringLiteral("&&")));
     save_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("check"), 18, Qt::white));
-    save_->setMinimumHeight(48);
-    connect(save_, &QPushButton::clicked, this, [this] { saveAndClose(); });
-    list_->addWidget(save_);
-    list_->addStretch();
 }
 
 void ChildLogEditor::render()

@@ -3,6 +3,7 @@
 // class's configuration switches on. Nothing is written before a save.
 #pragma once
 
+#include "app/core/widgets/sheet_scaffold.h"
 #include "app/data/models/child.h"
 #include "app/data/models/class_log_config.h"
 #include "app/data/models/daily_log.h"
@@ -74,6 +75,7 @@ private:
     Params params_;
     ChildLogValues values_;
     platform::ui::ActionFlag saving_{[this](bool busy) { showSaving(busy); }};
+    SheetScaffold scaffold_;
 
     ChildLogSheetHandle *header_;
     QVBoxLayout *list_;

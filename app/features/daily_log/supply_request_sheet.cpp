@@ -1,5 +1,6 @@
 #include "app/features/daily_log/supply_request_sheet.h"
 
+#include "app/core/widgets/sheet_scaffold.h"
 #include "app/features/daily_log/daily_log_palette.h"
 #include "app/features/daily_log/daily_log_providers.h"
 #include "app/l10n/app_localizations.h"
@@ -136,15 +137,17 @@ SupplyRequestSheet::SupplyRequestSheet(ProviderContainer &container, QString chi
     const auto texts = AppLocalizations::of(this);
     const auto c = ZumbelAdaptiveColors::of(this);
     const auto t = [&](const char *key) { return texts->text(QString::fromLatin1(key)); };
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 4, 20, 24);
-    column->setSpacing(10);
-    auto *title = new platform::ui::TextLabel(t("supplyRequestTitle"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; color: %1;").arg(c.textPrimary.name()));
+    SheetScaffold scaffold(
+        this,
+        {.scrolls = false,
+         .titleStyle = QStringLiteral("font-size: 18px; font-weight: 800; color: %1;").arg(c.textPrimary.name()),
+         .margins = QMargins(20, 4, 20, 24),
+         .spacing = 10});
+    QVBoxLayout *column = scaffold.column();
+    scaffold.title()->setText(t("supplyRequestTitle"));
     auto *subtitle = new platform::ui::TextLabel(t("supplyRequestSubtitle"), this);
     subtitle->setWordWrap(true);
     subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
-    column->addWidget(title);
     column->addWidget(subtitle);
 
     loadingSpinner_ = new platform::ui::Spinner(this, 20, 2);

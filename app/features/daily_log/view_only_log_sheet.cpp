@@ -1,5 +1,6 @@
 #include "app/features/daily_log/view_only_log_sheet.h"
 
+#include "app/core/widgets/sheet_scaffold.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/daily_log/child_log_sections.h"
 #include "app/l10n/app_localizations.h"
@@ -14,7 +15,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zumbel {
@@ -58,9 +58,11 @@ ViewOnlyLogSheet::ViewOnlyLogSheet(const Child &child, const DailyLog &log, cons
     setObjectName(QStringLiteral("viewOnlyLogSheet"));
     const auto texts = AppLocalizations::of(this);
     const auto colors = themeColors(this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(20, 4, 20, 16);
-    outer->setSpacing(12);
+    SheetScaffold scaffold(this,
+                           {.title = SheetScaffoldOptions::Title::None,
+                            .frameMargins = QMargins(20, 4, 20, 16),
+                            .frameSpacing = 12,
+                            .margins = QMargins(0, 0, 0, 0)});
 
     auto *header = new QHBoxLayout();
     header->setSpacing(12);
@@ -82,19 +84,14 @@ ViewOnlyLogSheet::ViewOnlyLogSheet(const Child &child, const DailyLog &log, cons
     badge->setObjectName(QStringLiteral("viewOnlyBadge"));
     badge->setIconName(QStringLiteral("visibility"));
     header->addWidget(badge);
-    outer->addLayout(header);
+    scaffold.addAbove(header);
     auto *divider = new QFrame(this);
     divider->setFixedHeight(1);
     zumbel::restyle(divider, QStringLiteral("background: %1;").arg(colors.border.name()));
-    outer->addWidget(divider);
+    scaffold.addAbove(divider);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget(scroll);
-    auto *rows = new QVBoxLayout(body);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(12);
+    QWidget *body = scaffold.form();
+    QVBoxLayout *rows = scaffold.column();
     for (const auto &[label, value] : viewOnlyRows(this, log)) {
         auto *row = new QHBoxLayout();
         auto *labelText = new platform::ui::TextLabel(label, body);
@@ -121,9 +118,6 @@ ViewOnlyLogSheet::ViewOnlyLogSheet(const Child &child, const DailyLog &log, cons
         row->addWidget(valueText, 1);
         rows->addLayout(row);
     }
-    rows->addStretch();
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
 }
 
 ViewOnlyLogSheet *ViewOnlyLogSheet::open(platform::ui::WindowHost *host, const Child &child, const DailyLog &log,

@@ -8,10 +8,10 @@
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
-#include "app/features/families/create_family_sheet.h"
 #include "app/features/families/families_providers.h"
 #include "app/features/families/family_access.h"
 #include "app/features/families/family_card.h"
+#include "app/features/families/family_sheet.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/pull_to_refresh.h"
@@ -102,7 +102,7 @@ void FamiliesScreen::openCreateSheet()
     auto *host = platform::ui::WindowHost::of(this);
     if (!host)
         return;
-    CreateFamilySheet::open(container_, host, [](ProviderContainer &container, const Family &family) {
+    FamilySheet::open(container_, host, [](ProviderContainer &container, const Family &family) {
         container.read(routerProvider)->push(QStringLiteral("/families/") + family.id());
     });
 }

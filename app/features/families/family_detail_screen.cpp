@@ -10,11 +10,11 @@
 #include "app/data/repositories/query_rows.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
-#include "app/features/families/edit_family_sheet.h"
 #include "app/features/families/families_providers.h"
 #include "app/features/families/family_access.h"
 #include "app/features/families/family_codes_card.h"
 #include "app/features/families/family_detail_parts.h"
+#include "app/features/families/family_sheet.h"
 #include "app/features/families/family_summary.h"
 #include "app/features/families/family_texts.h"
 #include "app/features/families/link_child_sheet.h"
@@ -75,7 +75,7 @@ FamilyDetailScreen::FamilyDetailScreen(ProviderContainer &container, QString fam
     connect(edit_, &QToolButton::clicked, this, [this] {
         if (family_)
             if (auto *host = platform::ui::WindowHost::of(this))
-                EditFamilySheet::open(container_, host, *family_);
+                FamilySheet::open(container_, host, *family_);
     });
     render();
 }

@@ -2,6 +2,7 @@
 
 #include "app/core/router/router_providers.h"
 #include "app/core/widgets/error_bar.h"
+#include "app/core/widgets/sheet_scaffold.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/billing/billing_providers.h"
 #include "app/features/children/children_providers.h"
@@ -150,11 +151,10 @@ public:
         setObjectName(QStringLiteral("familyPickSheet"));
         const auto texts = container->read(appLocalizationsProvider);
         const auto colors = themeColors(this);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(20, 4, 20, 20);
-        column->setSpacing(8);
-        column->addWidget(text(texts->format(QStringLiteral("linkNameToFamily"), {{"name", child.firstName()}}),
-                               QStringLiteral("font-size: 20px; font-weight: 800;"), this, Qt::AlignLeft));
+        SheetScaffold scaffold(this, {.scrolls = false, .spacing = 8});
+        QVBoxLayout *column = scaffold.column();
+        scaffold.title()->setText(texts->format(QStringLiteral("linkNameToFamily"), {{"name", child.firstName()}}));
+        scaffold.title()->setWordWrap(true);
         column->addWidget(text(texts->text(QStringLiteral("selectSiblingFamily")),
                                QStringLiteral("color: %1;").arg(colors.textSecondary.name()), this, Qt::AlignLeft));
         if (!families || families->isEmpty()) {

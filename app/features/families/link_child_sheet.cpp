@@ -4,6 +4,7 @@
 #include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/keyed_column.h"
 #include "app/core/widgets/person_row_tile.h"
+#include "app/core/widgets/sheet_scaffold.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/data/repositories/query_rows.h"
 #include "app/features/billing/billing_providers.h"
@@ -41,15 +42,16 @@ LinkChildSheet::LinkChildSheet(ProviderContainer &container, QString familyId, Q
       familyId_(std::move(familyId)), schoolId_(currentSchool(container))
 {
     setObjectName(QStringLiteral("linkChildSheet"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 4, 20, 0);
-    column->setSpacing(10);
-    title_ = new platform::ui::TextLabel(this);
-    restyle(title_, QStringLiteral("font-size: 20px; font-weight: 800;"));
-    column->addWidget(title_);
+    SheetScaffold scaffold(this,
+                           {.scrollInFrame = false,
+                            .title = SheetScaffoldOptions::Title::Above,
+                            .frameMargins = QMargins(20, 4, 20, 0),
+                            .frameSpacing = 10,
+                            .margins = QMargins(0, 0, 0, 16)});
+    title_ = scaffold.title();
     line_ = new platform::ui::TextLabel(this);
     line_->setWordWrap(true);
-    column->addWidget(line_);
+    scaffold.addAbove(line_);
     body_ = new QStackedWidget(this);
     body_->setVisible(schoolId_.has_value());
     auto *loading = new QWidget(body_);
@@ -69,19 +71,11 @@ LinkChildSheet::LinkChildSheet(ProviderContainer &container, QString familyId, Q
     search_ = new platform::ui::SearchField(list);
     search_->setObjectName(QStringLiteral("linkChildSearch"));
     listColumn->addWidget(search_);
-    auto *scroll = new QScrollArea(list);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
-    auto *contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(0, 0, 0, 16);
-    rows_ = new KeyedColumn(6, content);
-    contentColumn->addWidget(rows_);
-    contentColumn->addStretch();
-    scroll->setWidget(content);
-    listColumn->addWidget(scroll, 1);
+    rows_ = new KeyedColumn(6, scaffold.form());
+    scaffold.column()->addWidget(rows_);
+    listColumn->addWidget(scaffold.scrollArea(), 1);
     body_->addWidget(list);
-    column->addWidget(body_, 1);
+    scaffold.addBelow(body_, 1);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
         query_ = text.toLower();
         render();

@@ -11,7 +11,6 @@
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/backend/backend_client.h"
-#include "platform/ui/busy_button.h"
 #include "platform/ui/choice_chips.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
@@ -24,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zumbel::families {
@@ -72,21 +70,12 @@ ParentSheet::ParentSheet(ProviderContainer &container, QString familyId, std::op
     : RenderedWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
       familyId_(std::move(familyId)), record_(std::move(record)),
-      relationship_(record_ ? record_->relationship() : QStringLiteral("mother"))
+      relationship_(record_ ? record_->relationship() : QStringLiteral("mother")), scaffold_(this, {})
 {
     setObjectName(QStringLiteral("parentSheet"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *form = new QWidget(scroll);
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(20, 4, 20, 20);
-    column->setSpacing(12);
-    title_ = new platform::ui::TextLabel(form);
-    restyle(title_, QStringLiteral("font-size: 20px; font-weight: 800;"));
-    column->addWidget(title_);
+    QWidget *form = scaffold_.form();
+    QVBoxLayout *column = scaffold_.column();
+    title_ = scaffold_.title();
 
     const auto [firstName, lastName] = record_ ? splitName(record_->fullName()) : std::pair<QString, QString>();
     first_ = new QLineEdit(firstName, form);
@@ -132,19 +121,12 @@ ParentSheet::ParentSheet(ProviderContainer &container, QString familyId, std::op
     emergencyLine_->setVisible(!record_);
     column->addWidget(emergencyLine_);
 
-    submit_ = new platform::ui::BusyButton(QString(), platform::ui::ActionStyle::Filled, form);
-    submit_->setObjectName(QStringLiteral("parentSubmit"));
-    submit_->setMinimumHeight(52);
-    column->addWidget(submit_);
-    column->addStretch();
-    scroll->setWidget(form);
-    outer->addWidget(scroll);
+    scaffold_.addSubmit(QStringLiteral("parentSubmit"), saving_, [this] { save(); });
 
     connect(relations_, &platform::ui::ChipGroup::selectionChanged, this, [this] {
         if (const auto key = relations_->selected())
             relationship_ = *key;
     });
-    connect(submit_, &QPushButton::clicked, this, [this] { save(); });
     render();
 }
 
@@ -188,8 +170,7 @@ void ParentSheet::render()
     emergency_->setText(t("emergency"));
     emergencyLine_->setText(t("emergencyLine"));
     restyle(emergencyLine_, QStringLiteral("font-size: 12px; color: %1;").arg(colors.textSecondary.name()));
-    submit_->setText(record_ ? t("saveChanges") : t("addParent"));
-    submit_->setBusy(saving_.isBusy());
+    scaffold_.renderSubmit(record_ ? t("saveChanges") : t("addParent"));
 }
 
 QCoro::Task<void> ParentSheet::save()

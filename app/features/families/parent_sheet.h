@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/core/widgets/rendered_widget.h"
+#include "app/core/widgets/sheet_scaffold.h"
 #include "app/data/models/parent_record.h"
 #include "platform/state/state.h"
 #include "platform/ui/widget_action.h"
@@ -20,7 +21,6 @@ namespace zumbel {
 class LabeledField;
 
 namespace platform::ui {
-class BusyButton;
 class ChoiceChips;
 class WindowHost;
 } // namespace platform::ui
@@ -55,6 +55,7 @@ private:
     std::optional<ParentRecord> record_;
     QString relationship_;
     platform::ui::ActionFlag saving_{[this](bool) { render(); }};
+    SheetScaffold scaffold_;
     QLabel *title_;
     QLineEdit *first_;
     QLineEdit *last_;
@@ -67,7 +68,6 @@ private:
     LabeledField *phoneField_;
     QCheckBox *emergency_;
     QLabel *emergencyLine_;
-    platform::ui::BusyButton *submit_;
 };
 
 } // namespace families

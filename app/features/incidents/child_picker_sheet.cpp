@@ -1,5 +1,6 @@
 #include "app/features/incidents/child_picker_sheet.h"
 
+#include "app/core/widgets/sheet_scaffold.h"
 #include "app/features/incidents/tappable_card.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
@@ -12,7 +13,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -28,43 +28,36 @@ ChildPickerSheet::ChildPickerSheet(std::shared_ptr<const AppLocalizations> texts
 {
     setObjectName(QStringLiteral("childPickerSheet"));
     const KitColors colors = KitColors::of(parent);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 4, 20, 12);
-    column->setSpacing(10);
-
-    auto *heading = new platform::ui::TextLabel(title.value_or(texts_->text(QStringLiteral("incidentSelectChild"))),
-                                                this);
-    heading->setObjectName(QStringLiteral("childPickerTitle"));
-    heading->setProperty("textRole", QStringLiteral("titleLarge"));
-    column->addWidget(heading);
+    SheetScaffold scaffold(this,
+                           {.title = SheetScaffoldOptions::Title::Above,
+                            .titleName = QStringLiteral("childPickerTitle"),
+                            .titleStyle = {},
+                            .frameMargins = QMargins(20, 4, 20, 12),
+                            .frameSpacing = 10,
+                            .margins = QMargins(0, 0, 0, 0),
+                            .spacing = 4});
+    scaffold.title()->setText(title.value_or(texts_->text(QStringLiteral("incidentSelectChild"))));
+    scaffold.title()->setProperty("textRole", QStringLiteral("titleLarge"));
     if (subtitle) {
         auto *under = new platform::ui::TextLabel(*subtitle, this);
         under->setObjectName(QStringLiteral("childPickerSubtitle"));
         under->setWordWrap(true);
         under->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
-        column->addWidget(under);
+        scaffold.addAbove(under);
     }
     search_ = new platform::ui::SearchField(this);
     search_->setObjectName(QStringLiteral("childPickerSearch"));
     search_->setPlaceholderText(texts_->text(QStringLiteral("incidentSearchNameOrClass")));
-    column->addWidget(search_);
+    scaffold.addAbove(search_);
     count_ = new platform::ui::TextLabel(this);
     count_->setObjectName(QStringLiteral("childPickerCount"));
     count_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors.textSecondary.name()));
-    column->addWidget(count_);
+    scaffold.addAbove(count_);
     auto *line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
-    column->addWidget(line);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    list_ = new QWidget(scroll);
-    rows_ = new QVBoxLayout(list_);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(4);
-    scroll->setWidget(list_);
-    column->addWidget(scroll, 1);
+    scaffold.addAbove(line);
+    list_ = scaffold.form();
+    rows_ = scaffold.column();
 
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
         query_ = text;
@@ -128,7 +121,6 @@ void ChildPickerSheet::refill()
     }
     for (const Child &child : shown)
         rows_->addWidget(rowFor(child));
-    rows_->addStretch();
 }
 
 QWidget *ChildPickerSheet::rowFor(const Child &child)
@@ -165,10 +157,7 @@ QWidget *ChildPickerSheet::rowFor(const Child &child)
     end->setPixmap(KitIcons::pixmap(marked ? QStringLiteral("check_circle") : QStringLiteral("chevron_right"), 22,
                                     marked ? colors.brand : colors.textHint));
     layout->addWidget(end);
-    connect(row, &TappableCard::clicked, this, [this, child] {
-        if (auto *entry = platform::ui::ModalEntry::enclosing(this))
-            entry->closeWith(child);
-    });
+    connect(row, &TappableCard::clicked, this, [this, child] { SheetScaffold::closeWith(this, child); });
     return row;
 }
 

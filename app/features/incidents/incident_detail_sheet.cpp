@@ -1,5 +1,6 @@
 #include "app/features/incidents/incident_detail_sheet.h"
 
+#include "app/core/widgets/sheet_scaffold.h"
 #include "app/features/incidents/incident_row_format.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
@@ -11,7 +12,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zumbel {
@@ -68,16 +68,10 @@ IncidentDetailSheet::IncidentDetailSheet(const AppLocalizations &texts, const QJ
 {
     setObjectName(QStringLiteral("incidentDetailSheet"));
     const KitColors colors = KitColors::of(parent);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *content = new QWidget(scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 4, 24, 28);
-    column->setSpacing(10);
+    SheetScaffold scaffold(
+        this, {.title = SheetScaffoldOptions::Title::None, .margins = QMargins(24, 4, 24, 28), .spacing = 10});
+    QWidget *content = scaffold.form();
+    QVBoxLayout *column = scaffold.column();
 
     const QString severity = incident_row::text(row, QStringLiteral("severity"));
     auto *badges = new QHBoxLayout();
@@ -173,8 +167,6 @@ IncidentDetailSheet::IncidentDetailSheet(const AppLocalizations &texts, const QJ
         column->addWidget(sectionLabel(content, texts.text(QStringLiteral("incidentActionTaken"))));
         column->addWidget(box(content, QStringLiteral("detailActionTaken"), action, colors.successTint));
     }
-    column->addStretch();
-    scroll->setWidget(content);
 }
 
 QCoro::Task<void> IncidentDetailSheet::open(platform::ui::WindowHost *host, QJsonObject row)

@@ -1,5 +1,6 @@
 #include "app/features/messages/message_child_picker_sheet.h"
 
+#include "app/core/widgets/sheet_scaffold.h"
 #include "app/features/messages/message_styles.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
@@ -26,16 +27,18 @@ MessageChildPickerSheet::MessageChildPickerSheet(QList<Child> children, QWidget 
     : QWidget(parent), children_(std::move(children))
 {
     setObjectName(QStringLiteral("childPickerSheet"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 8, 20, 16);
-    column->setSpacing(12);
-    title_ = new platform::ui::TextLabel(this);
-    title_->setObjectName(QStringLiteral("childPickerTitle"));
-    title_->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
-    column->addWidget(title_);
+    SheetScaffold scaffold(this,
+                           {.title = SheetScaffoldOptions::Title::Above,
+                            .titleName = QStringLiteral("childPickerTitle"),
+                            .titleStyle = QStringLiteral("font-size: 18px; font-weight: 700;"),
+                            .frameMargins = QMargins(20, 8, 20, 16),
+                            .frameSpacing = 12,
+                            .margins = QMargins(0, 0, 0, 0),
+                            .spacing = 2});
+    title_ = scaffold.title();
     search_ = new platform::ui::SearchField(this);
     search_->setObjectName(QStringLiteral("childPickerSearch"));
-    column->addWidget(search_);
+    scaffold.addAbove(search_);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
         query_ = text;
         render();
@@ -45,18 +48,11 @@ MessageChildPickerSheet::MessageChildPickerSheet(QList<Child> children, QWidget 
     noMatch_->setObjectName(QStringLiteral("childPickerNoMatch"));
     noMatch_->setAlignment(Qt::AlignCenter);
     noMatch_->setWordWrap(true);
-    column->addWidget(noMatch_, 1);
-
-    scroll_ = new QScrollArea(this);
+    scaffold.addAbove(noMatch_, 1);
+    scroll_ = scaffold.scrollArea();
     scroll_->setObjectName(QStringLiteral("childPickerScroll"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    rows_ = new QWidget(scroll_);
-    rowsLayout_ = new QVBoxLayout(rows_);
-    rowsLayout_->setContentsMargins(0, 0, 0, 0);
-    rowsLayout_->setSpacing(2);
-    scroll_->setWidget(rows_);
-    column->addWidget(scroll_, 1);
+    rows_ = scaffold.form();
+    rowsLayout_ = scaffold.column();
 
     retext();
     render();
@@ -85,7 +81,6 @@ void MessageChildPickerSheet::render()
     const QList<Child> shown = filtered(children_, query_);
     for (const Child &child : shown)
         rowsLayout_->addWidget(row(child));
-    rowsLayout_->addStretch();
     const bool none = shown.isEmpty();
     noMatch_->setVisible(none);
     scroll_->setVisible(!none);
@@ -133,10 +128,7 @@ QWidget *MessageChildPickerSheet::row(const Child &child)
     for (QWidget *w : button->findChildren<QWidget *>())
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
     const Child picked = child;
-    connect(button, &QPushButton::clicked, this, [this, picked] {
-        if (auto *entry = platform::ui::ModalEntry::enclosing(this))
-            entry->closeWith(picked);
-    });
+    connect(button, &QPushButton::clicked, this, [this, picked] { SheetScaffold::closeWith(this, picked); });
     return button;
 }
 

@@ -9,7 +9,6 @@
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
 #include "platform/ui/auto_grow_text_edit.h"
-#include "platform/ui/busy_button.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
@@ -22,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,34 +44,19 @@ QLabel *fieldLabel(QWidget *parent, const QString &name)
 } // namespace
 
 NewThreadSheet::NewThreadSheet(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), container_(&container), watcher_(new ProviderWatcher(container, this, [this] { render(); }))
+    : QWidget(parent), container_(&container), watcher_(new ProviderWatcher(container, this, [this] { render(); })),
+      scaffold_(this,
+                {.title = SheetScaffoldOptions::Title::Header,
+                 .titleName = QStringLiteral("newThreadTitle"),
+                 .titleStyle = QStringLiteral("font-size: 18px; font-weight: 700;"),
+                 .margins = QMargins(20, 16, 20, 20),
+                 .spacing = 8})
 {
     setObjectName(QStringLiteral("newThreadSheet"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto *header = new QHBoxLayout();
-    header->setContentsMargins(20, 4, 12, 8);
-    title_ = new platform::ui::TextLabel(this);
-    title_->setObjectName(QStringLiteral("newThreadTitle"));
-    title_->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
-    header->addWidget(title_, 1);
-    send_ = new platform::ui::BusyButton(QString(), platform::ui::ActionStyle::Text, this);
-    send_->setObjectName(QStringLiteral("newThreadSend"));
-    header->addWidget(send_);
-    column->addLayout(header);
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    column->addWidget(divider);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *form = new QWidget(scroll);
-    auto *fields = new QVBoxLayout(form);
-    fields->setContentsMargins(20, 16, 20, 20);
-    fields->setSpacing(8);
+    title_ = scaffold_.title();
+    scaffold_.addSubmit(QStringLiteral("newThreadSend"), sending_, [this] { send(); });
+    QWidget *form = scaffold_.form();
+    QVBoxLayout *fields = scaffold_.column();
 
     childLabel_ = fieldLabel(form, QStringLiteral("newThreadChildLabel"));
     fields->addWidget(childLabel_);
@@ -110,11 +93,6 @@ NewThreadSheet::NewThreadSheet(ProviderContainer &container, QWidget *parent)
     message_ = new platform::ui::AutoGrowTextEdit(form, 3, 6);
     message_->setObjectName(QStringLiteral("newThreadMessage"));
     fields->addWidget(message_);
-    fields->addStretch();
-    scroll->setWidget(form);
-    column->addWidget(scroll, 1);
-
-    connect(send_, &QPushButton::clicked, this, [this] { send(); });
     connect(clearChild_, &QToolButton::clicked, this, [this] {
         child_.reset();
         render();
@@ -128,8 +106,7 @@ void NewThreadSheet::render()
     // Watched from the start, so the list is there by the time the box is tapped.
     watcher_->watch(visibleChildrenProvider);
     title_->setText(texts->text(QStringLiteral("messagesNewMessage")));
-    if (!sending_.isBusy())
-        send_->setText(texts->text(QStringLiteral("messagesSend")));
+    scaffold_.renderSubmit(texts->text(QStringLiteral("messagesSend")));
     childLabel_->setText(texts->text(QStringLiteral("messagesRelatedChild")));
     subjectLabel_->setText(texts->text(QStringLiteral("messagesSubject")));
     subject_->setPlaceholderText(texts->text(QStringLiteral("messagesSubjectHint")));
@@ -209,13 +186,6 @@ QCoro::Task<void> NewThreadSheet::pickChild()
         co_return;
     child_ = picked;
     render();
-}
-
-void NewThreadSheet::showSending(bool sending)
-{
-    send_->setBusy(sending);
-    if (!sending)
-        render();
 }
 
 QCoro::Task<void> NewThreadSheet::send()

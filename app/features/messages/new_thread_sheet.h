@@ -2,6 +2,7 @@
 // message; on success the thread heads the list and opens.
 #pragma once
 
+#include "app/core/widgets/sheet_scaffold.h"
 #include "app/data/models/child.h"
 #include "platform/state/state.h"
 #include "platform/ui/widget_action.h"
@@ -17,7 +18,6 @@ namespace zumbel {
 
 namespace platform::ui {
 class AutoGrowTextEdit;
-class BusyButton;
 } // namespace platform::ui
 
 class NewThreadSheet : public QWidget {
@@ -36,13 +36,11 @@ protected:
 private:
     void render();
     void restyleChildBox();
-    void showSending(bool sending);
     QCoro::Task<void> pickChild();
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     QLabel *title_;
-    platform::ui::BusyButton *send_;
     QLabel *childLabel_;
     QWidget *childBox_;
     QLabel *childIcon_;
@@ -54,7 +52,8 @@ private:
     QLabel *messageLabel_;
     platform::ui::AutoGrowTextEdit *message_;
     std::optional<Child> child_;
-    platform::ui::ActionFlag sending_{[this](bool busy) { showSending(busy); }};
+    platform::ui::ActionFlag sending_{[this](bool) { render(); }};
+    SheetScaffold scaffold_;
 };
 
 } // namespace zumbel

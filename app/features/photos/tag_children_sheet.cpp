@@ -1,5 +1,6 @@
 #include "app/features/photos/tag_children_sheet.h"
 
+#include "app/core/widgets/sheet_scaffold.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/search_field.h"
@@ -10,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zumbel {
@@ -20,9 +20,12 @@ TagChildrenSheet::TagChildrenSheet(const AppLocalizations &texts, QList<Child> c
     : QWidget(parent), texts_(&texts), children_(std::move(children)), selected_(std::move(tagged))
 {
     setObjectName(QStringLiteral("tagChildrenSheet"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 8, 20, 16);
-    column->setSpacing(12);
+    SheetScaffold scaffold(this,
+                           {.title = SheetScaffoldOptions::Title::None,
+                            .frameMargins = QMargins(20, 8, 20, 16),
+                            .frameSpacing = 12,
+                            .margins = QMargins(0, 0, 0, 0),
+                            .spacing = 4});
 
     auto *head = new QHBoxLayout;
     auto *title = new platform::ui::TextLabel(texts.text(QStringLiteral("photosTagChildren")), this);
@@ -35,12 +38,12 @@ TagChildrenSheet::TagChildrenSheet(const AppLocalizations &texts, QList<Child> c
     count_->setObjectName(QStringLiteral("tagSheetCount"));
     head->addWidget(title, 1);
     head->addWidget(count_);
-    column->addLayout(head);
+    scaffold.addAbove(head);
 
     search_ = new platform::ui::SearchField(this);
     search_->setObjectName(QStringLiteral("tagSheetSearch"));
     search_->setPlaceholderText(texts.text(QStringLiteral("photosSearchByName")));
-    column->addWidget(search_);
+    scaffold.addAbove(search_);
 
     auto *actions = new QHBoxLayout;
     auto *all = new QPushButton(texts.text(QStringLiteral("photosSelectAllVisible")), this);
@@ -52,22 +55,14 @@ TagChildrenSheet::TagChildrenSheet(const AppLocalizations &texts, QList<Child> c
     actions->addWidget(all);
     actions->addWidget(clear);
     actions->addStretch();
-    column->addLayout(actions);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    list_ = new QWidget(scroll);
-    listColumn_ = new QVBoxLayout(list_);
-    listColumn_->setContentsMargins(0, 0, 0, 0);
-    listColumn_->setSpacing(4);
-    scroll->setWidget(list_);
-    column->addWidget(scroll, 1);
+    scaffold.addAbove(actions);
+    list_ = scaffold.form();
+    listColumn_ = scaffold.column();
 
     done_ = new QPushButton(this);
     done_->setObjectName(QStringLiteral("tagSheetDone"));
     done_->setMinimumHeight(48);
-    column->addWidget(done_);
+    scaffold.addBelow(done_);
 
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) {
         query_ = text.toLower();
@@ -147,7 +142,6 @@ void TagChildrenSheet::render()
         line->addWidget(check);
         listColumn_->addWidget(row);
     }
-    listColumn_->addStretch();
 }
 
 } // namespace zumbel

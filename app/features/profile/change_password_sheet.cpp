@@ -1,5 +1,6 @@
 #include "app/features/profile/change_password_sheet.h"
 
+#include "app/core/widgets/sheet_scaffold.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/auth/login_field.h"
 #include "app/features/auth/login_submit_button.h"
@@ -26,13 +27,12 @@ ChangePasswordSheet::ChangePasswordSheet(platform::state::ProviderContainer &con
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); }))
 {
     setObjectName(QStringLiteral("changePasswordSheet"));
-    auto *column = new QVBoxLayout(this);
     // Below the content a space of 32 (no on-screen keyboard on the desktop).
-    column->setContentsMargins(24, 4, 24, 32);
-    column->setSpacing(16);
-    title_ = new platform::ui::TextLabel(this);
+    SheetScaffold scaffold(this,
+                           {.scrolls = false, .titleStyle = {}, .margins = QMargins(24, 4, 24, 32), .spacing = 16});
+    QVBoxLayout *column = scaffold.column();
+    title_ = scaffold.title();
     title_->setProperty("textRole", QStringLiteral("headlineSmall"));
-    column->addWidget(title_);
 
     errorBox_ = new QFrame(this);
     errorBox_->setObjectName(QStringLiteral("changePasswordErrorBox"));

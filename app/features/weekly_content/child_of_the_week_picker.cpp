@@ -1,5 +1,6 @@
 #include "app/features/weekly_content/child_of_the_week_picker.h"
 
+#include "app/core/widgets/sheet_scaffold.h"
 #include "app/features/children/children_providers.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/core/errors.h"
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -26,27 +26,21 @@ using platform::ui::KitIcons;
 ChildOfTheWeekPicker::ChildOfTheWeekPicker(platform::state::ProviderContainer &container, QString classId,
                                            std::optional<QString> selectedId, QWidget *parent)
     : QWidget(parent), watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); })),
-      classId_(std::move(classId)), selectedId_(std::move(selectedId)), title_(new platform::ui::TextLabel(this)),
-      search_(new platform::ui::SearchField(this))
+      classId_(std::move(classId)), selectedId_(std::move(selectedId)), search_(new platform::ui::SearchField(this))
 {
     setObjectName(QStringLiteral("childPickerSheet"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(20, 4, 20, 16);
-    outer->setSpacing(12);
+    SheetScaffold scaffold(this,
+                           {.title = SheetScaffoldOptions::Title::Above,
+                            .titleStyle = {},
+                            .frameMargins = QMargins(20, 4, 20, 16),
+                            .frameSpacing = 12,
+                            .margins = QMargins(0, 0, 0, 0),
+                            .spacing = 4});
+    title_ = scaffold.title();
     title_->setProperty("textRole", QStringLiteral("titleLarge"));
-    outer->addWidget(title_);
     search_->setObjectName(QStringLiteral("childPickerSearch"));
-    outer->addWidget(search_);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *list = new QWidget(scroll);
-    column_ = new QVBoxLayout(list);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(4);
-    column_->addStretch();
-    scroll->setWidget(list);
-    outer->addWidget(scroll, 1);
+    scaffold.addAbove(search_);
+    column_ = scaffold.column();
     connect(search_, &QLineEdit::textChanged, this, [this] { render(); });
     render();
 }
@@ -148,10 +142,7 @@ void ChildOfTheWeekPicker::render()
             line->addWidget(check);
         }
         const QString id = child.id();
-        connect(row, &QPushButton::clicked, this, [this, id] {
-            if (auto *entry = platform::ui::ModalEntry::enclosing(this))
-                entry->closeWith(id);
-        });
+        connect(row, &QPushButton::clicked, this, [this, id] { SheetScaffold::closeWith(this, id); });
         rows->addWidget(row);
     }
 }

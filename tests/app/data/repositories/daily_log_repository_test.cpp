@@ -439,8 +439,7 @@ TEST(DailyLogRepository, OfflineWritesAreQueuedAndReachTheBackendAfterReconnecti
             {"nappy_entry", "insert", nappy,
              sorted({"id", "child_id", "daily_log_id", "entry_time", "nappy_type", "notes"})},
             {"nappy_entry", "delete", nappy, {}},
-            {"daily_log", "upsert", second,
-             sorted({"child_id", "school_id", "class_id", "log_date", "is_present", "absence_reason"})},
+            {"daily_log", "upsert", second, sorted({"child_id", "school_id", "class_id", "log_date", "is_present"})},
         };
         const auto ops = pendingOperations(scope);
         ASSERT_EQ(ops.size(), std::size(expected));
@@ -734,11 +733,13 @@ TEST(DailyLogRepository, AWriteTheBackendStoredIsNotReportedAsFailed)
         int table; // into tableOf: whose answer is changed
         QByteArray answer; // empty: the answer is kept
         bool failLocalCopy;
+        int logged = 1; // the writes that went out and were answered so
     };
     const Case cases[] = {
         {"a log whose answer is not JSON", 0, "<html>stored</html>", false},
         {"a log whose answer the reader refuses", 0, R"({"id": 5})", false},
-        {"a log whose local copy cannot be written", 0, {}, true},
+        // The presence read, its arrival goes too.
+        {"a log whose local copy cannot be written", 0, {}, true, 2},
         {"a bottle whose answer the reader refuses", 1, R"({"id": 5})", false},
     };
     for (const Case &c : cases) {
@@ -788,7 +789,7 @@ TEST(DailyLogRepository, AWriteTheBackendStoredIsNotReportedAsFailed)
         EXPECT_TRUE(pendingOperations(scope).empty()) << "nothing is sent twice";
         EXPECT_EQ(
             log.linesStartingWith(QStringLiteral("[DailyLog] stored, but its answer or local copy failed: ")).size(),
-            1);
+            c.logged);
     }
 }
 

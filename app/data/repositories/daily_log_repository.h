@@ -28,7 +28,7 @@ class DailyLogRepository {
 public:
     using UuidGenerator = std::function<QString()>;
     // Sends what the outbox holds before a write (the sync worker's
-    // drainBeforeWrite, which spends no attempts on a refusal); never fails.
+    // drainBeforeWrite); never fails.
     using DrainOutbox = std::function<QCoro::Task<void>()>;
 
     // uuid empty: version 4 UUIDs. drain empty: writes behind queued ones

@@ -670,9 +670,10 @@ TEST(DailyLogRepository, AnEntryForALogStillQueuedGoesOutUnderTheBackendId)
 }
 
 // Writes made while a refused daily-log operation heads the queue run a drain
-// each; those drains leave the operation's attempts alone, so it is set aside
-// only after five drains of the worker's own.
-TEST(DailyLogRepository, WritesBehindARefusedOperationSpendNoneOfItsAttempts)
+// each, and a refusal counts whichever drain meets it: those drains set the
+// operation aside, and the writes then reach the backend without waiting for
+// a drain of the worker's own.
+TEST(DailyLogRepository, TheDrainsOfWritesBehindARefusedOperationSetItAside)
 {
     const Day day = freshDay();
     auto scope = signedInScope(day);
@@ -693,32 +694,28 @@ TEST(DailyLogRepository, WritesBehindARefusedOperationSpendNoneOfItsAttempts)
                             {}, [worker] { return worker->drainBeforeWrite(); });
 
     LogCapture log;
-    for (int i = 0; i < 6; ++i) {
-        const QString child = i % 2 ? day.first : day.second;
-        runTask(repo.markPresent(child, day.school.classId, day.date, std::nullopt, day.school.id));
+    // Attempts two to four queue the writes behind it; the fifth sets it aside.
+    for (int i = 0; i < 4; ++i) {
+        runTask(repo.markPresent(i % 2 ? day.first : day.second, day.school.classId, day.date, std::nullopt,
+                                 day.school.id));
+        auto ops = pendingOperations(*scope);
+        ASSERT_EQ(ops.size(), size_t(i + 2));
+        EXPECT_EQ(ops[0].rowId, refusedRow);
+        EXPECT_EQ(ops[0].attemptCount, i + 2);
+        EXPECT_EQ(ops[0].deadLettered, i == 3);
     }
-    auto ops = pendingOperations(*scope);
-    ASSERT_EQ(ops.size(), 7u);
-    EXPECT_EQ(ops[0].rowId, refusedRow);
-    EXPECT_EQ(ops[0].attemptCount, 1);
-    EXPECT_FALSE(ops[0].deadLettered);
-
-    for (int drain = 2; drain <= 5; ++drain)
-        runTask(worker->drain());
-    ops = pendingOperations(*scope);
-    ASSERT_EQ(ops.size(), 7u);
-    EXPECT_EQ(ops[0].attemptCount, 5);
-    EXPECT_TRUE(ops[0].deadLettered);
     const QStringList setAside = log.linesStartingWith(QStringLiteral("[Sync] set aside "));
     ASSERT_EQ(setAside.size(), 1);
-    EXPECT_EQ(setAside[0],
-              QStringLiteral("[Sync] set aside daily_log/upsert rowId=%1 after 5 attempts: %2")
-                  .arg(refusedRow, ops[0].lastError.value_or(QString())));
+    EXPECT_EQ(setAside[0], QStringLiteral("[Sync] set aside daily_log/upsert rowId=%1 after 5 attempts: %2")
+                               .arg(refusedRow, pendingOperations(*scope)[0].lastError.value_or(QString())));
 
-    // The writes behind it go out at the next drain.
-    runTask(worker->drain());
-    EXPECT_EQ(pendingOperations(*scope).size(), 1u);
-    EXPECT_TRUE(serviceRows("daily_logs", "child_id=eq." + day.second).at(0)["is_present"].toBool());
+    // The next write's drain sends those behind it, and the write goes out.
+    runTask(repo.markPresent(day.second, day.school.classId, day.date, std::nullopt, day.school.id));
+    const auto ops = pendingOperations(*scope);
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_TRUE(ops[0].deadLettered);
+    for (const QString &child : {day.first, day.second})
+        EXPECT_TRUE(serviceRows("daily_logs", "child_id=eq." + child).at(0)["is_present"].toBool());
 }
 
 // A write that the backend stored is answered as saved even when its answer

@@ -76,7 +76,7 @@ QCoro::Task<SubmissionOutcome> submitIncident(QPointer<platform::state::Provider
 // Inserts one incident_children row per involved child (ids from rowIds when
 // it names the child, else from newId, empty: version 4 UUIDs; new ids are
 // added to rowIds), queuing them as above; other refusals are thrown. A row
-// already queued is left to the queue.
+// already queued is left to the queue, which takes its message as it is now.
 QCoro::Task<void> sendInvolvedChildren(platform::backend::BackendClient &client, OutboxService &outbox,
                                        QString incidentId, QList<IncidentSubmission::Involved> involved,
                                        std::function<QString()> newId = {},

@@ -69,6 +69,8 @@ QCoro::Task<void> markReadDetached(QPointer<ProviderContainer> container, QStrin
     try {
         auto notifier = threadMessagesProvider(threadId).notifier(platform::state::alive(container));
         co_await notifier->markRead();
+        if (container)
+            reloadAfter(*container, DataWrite::threadRead);
     } catch (...) {
         debugLog(QStringLiteral("[Messages] markRead failed: ") + platform::core::errorText(std::current_exception()));
     }

@@ -140,6 +140,8 @@ const std::map<DataWrite, Row> &table()
         {DataWrite::announcementCreated, {}},
         {DataWrite::announcementCleared, {}},
         {DataWrite::messageSent, {one(messageThreadsProvider), one(dashboardUnreadProvider)}},
+        // The thread list follows the read marks over its realtime channel.
+        {DataWrite::threadRead, {one(dashboardUnreadProvider)}},
         {DataWrite::threadClosed, {every(threadClosedProvider), one(messageThreadsProvider)}},
         {DataWrite::photoUploaded, {one(schoolPhotosProvider)}},
         {DataWrite::photoDeleted, {one(schoolPhotosProvider)}},

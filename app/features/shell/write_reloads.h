@@ -27,6 +27,7 @@ enum class DataWrite {
     announcementCreated,
     announcementCleared,
     messageSent,
+    threadRead,
     threadClosed,
     photoUploaded,
     photoDeleted,

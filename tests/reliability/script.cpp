@@ -227,10 +227,11 @@ QJsonObject otherLogColumns(const QJsonObject &action)
     if (kind == QLatin1String("other-absence"))
         return {{"absence_reason", action.value("reason")}};
     if (kind == QLatin1String("other-present"))
-        return {{"is_present", true},
-                {"arrival_time", QStringLiteral("2026-03-02T08:%1:00").arg(action.value("minute").toInt() % 60, 2, 10,
-                                                                            QLatin1Char('0'))},
-                {"arrival_mood", action.value("arrival_mood")}};
+        return {
+            {"is_present", true},
+            {"arrival_time",
+             QStringLiteral("2026-03-02T08:%1:00").arg(action.value("minute").toInt() % 60, 2, 10, QLatin1Char('0'))},
+            {"arrival_mood", action.value("arrival_mood")}};
     if (kind == QLatin1String("other-fields"))
         return action.value("fields").toObject();
     return {};

@@ -268,9 +268,8 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId
 
 // ---- Writing the day's log ------------------------------------------------------------
 
-QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendOrQueue(QString rowId, QJsonObject map,
-                                                                     QString offlineLine, bool *deferred,
-                                                                     QString *reason)
+QCoro::Task<std::optional<DailyLog>>
+DailyLogRepository::sendOrQueue(QString rowId, QJsonObject map, QString offlineLine, bool *deferred, QString *reason)
 {
     auto ahead = queuedWritesAhead();
     const bool behind = co_await std::move(ahead);

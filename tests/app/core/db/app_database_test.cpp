@@ -429,8 +429,8 @@ TEST_F(LocalDatabase, ADamagedFileIsSetAsideAndWorkGoesOn)
         qint64 length;
         QStringList kept; // the outbox rows carried over
     };
-    for (const Case &c : {Case{"header", 0, 100, {}}, Case{"schema page", 100, 3996, {}},
-                          Case{"table pages", 4096, 8192, {"log-1"}}}) {
+    for (const Case &c :
+         {Case{"header", 0, 100, {}}, Case{"schema page", 100, 3996, {}}, Case{"table pages", 4096, 8192, {"log-1"}}}) {
         SCOPED_TRACE(c.name);
         QTemporaryDir fresh;
         const QString file = AppDatabase::filePath(fresh.path());

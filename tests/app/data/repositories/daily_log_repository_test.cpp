@@ -706,8 +706,9 @@ TEST(DailyLogRepository, TheDrainsOfWritesBehindARefusedOperationSetItAside)
     }
     const QStringList setAside = log.linesStartingWith(QStringLiteral("[Sync] set aside "));
     ASSERT_EQ(setAside.size(), 1);
-    EXPECT_EQ(setAside[0], QStringLiteral("[Sync] set aside daily_log/upsert rowId=%1 after 5 attempts: %2")
-                               .arg(refusedRow, pendingOperations(*scope)[0].lastError.value_or(QString())));
+    EXPECT_EQ(setAside[0],
+              QStringLiteral("[Sync] set aside daily_log/upsert rowId=%1 after 5 attempts: %2")
+                  .arg(refusedRow, pendingOperations(*scope)[0].lastError.value_or(QString())));
 
     // The next write's drain sends those behind it, and the write goes out.
     runTask(repo.markPresent(day.second, day.school.classId, day.date, std::nullopt, day.school.id));

@@ -343,9 +343,10 @@ TEST(DailyLogScreen, WritesFromAStaleListLeaveWhatAnotherDeviceStored)
         std::function<QJsonObject(const LogDay &)> expected;
     };
     const Case cases[] = {
-        {"a reason stored elsewhere, then Absent",
-         QJsonObject{{"is_present", true}},
-         [](const LogDay &) { return QJsonObject{{"absence_reason", "Sick"}}; },
+        {"a reason stored elsewhere, then Absent", QJsonObject{{"is_present", true}},
+         [](const LogDay &) {
+             return QJsonObject{{"absence_reason", "Sick"}};
+         },
          [](LogScreen &s, const std::optional<DailyLog> &listed) {
              ChildLogValues values = ChildLogValues::fromLog(listed);
              values.isPresent = false;
@@ -354,9 +355,10 @@ TEST(DailyLogScreen, WritesFromAStaleListLeaveWhatAnotherDeviceStored)
                                                            QDateTime::currentDateTime(), values}))
                              .has_value());
          },
-         [](const LogDay &) { return QJsonObject{{"is_present", false}, {"absence_reason", "Sick"}}; }},
-        {"present elsewhere, then Mark all present",
-         std::nullopt,
+         [](const LogDay &) {
+             return QJsonObject{{"is_present", false}, {"absence_reason", "Sick"}};
+         }},
+        {"present elsewhere, then Mark all present", std::nullopt,
          [&](const LogDay &day) {
              return QJsonObject{{"is_present", true}, {"arrival_time", instant(day.date)}, {"arrival_mood", "happy"}};
          },

@@ -341,7 +341,8 @@ TEST(IncidentLists, AReportSentWhileTheListIsReadStaysListedAndCached)
     ASSERT_EQ(serviceSelect("incidents?id=eq." + queuedId).size(), 1);
     holding->release();
     EXPECT_EQ(ids(runTask(std::move(reading))), QStringList{queuedId});
-    EXPECT_EQ(ids(runTask(back.container().read(entityCacheServiceProvider)
+    EXPECT_EQ(ids(runTask(back.container()
+                              .read(entityCacheServiceProvider)
                               ->list(IncidentsRepository::schoolBucket(school.schoolId)))),
               QStringList{queuedId});
 }

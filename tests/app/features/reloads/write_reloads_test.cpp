@@ -447,9 +447,8 @@ std::vector<ReloadCase> reloadCases()
          },
          [](ReloadsFixture &f) {
              f.over("/messages/thread/" + f.line);
-             ASSERT_TRUE(settles([&] {
-                 return !serviceSelect("messages?thread_id=eq." + f.line).at(0)["read_at"].isNull();
-             }));
+             ASSERT_TRUE(
+                 settles([&] { return !serviceSelect("messages?thread_id=eq." + f.line).at(0)["read_at"].isNull(); }));
              f.back("/home");
          },
          [](ReloadsFixture &f) { return f.get<StatCard>("dashboardStatSlot1")->value() == "0"; }},

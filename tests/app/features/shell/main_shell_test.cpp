@@ -293,8 +293,9 @@ TEST(MainShell, ALocalDatabaseFoundDamagedIsSetAsideAndTheUserTold)
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), damaged);
         auto database = f.scope.container().read(appDatabaseProvider);
-        runTask(database->sleepEntriesCache().insert(SleepEntriesCacheCompanion::insert(
-            QStringLiteral("nap"), QStringLiteral("child"), QStringLiteral("log"), QStringLiteral("2025-03-04T09:00:00"))));
+        runTask(database->sleepEntriesCache().insert(
+            SleepEntriesCacheCompanion::insert(QStringLiteral("nap"), QStringLiteral("child"), QStringLiteral("log"),
+                                               QStringLiteral("2025-03-04T09:00:00"))));
         EXPECT_EQ(runTask(database->sleepEntriesCache().select()).size(), 1u) << "the fresh file takes writes";
     }
 }

@@ -36,11 +36,15 @@ struct Database::Worker {
     // Touched by the worker thread only.
     State state = State::Starting;
     std::unique_ptr<Connection> connection;
+    // The damaged file moved aside by the open under way, and why.
+    QString movedAside;
+    QString damageFound;
 
     void loop();
     void runJob(Job &job, bool ownerGone);
     Connection &ensureOpen(bool ownerGone);
     std::unique_ptr<Connection> openSound(const QString &path);
+    void noteMovedAside(int carried);
     void post(std::function<void()> call);
 };
 
@@ -81,10 +85,27 @@ std::unique_ptr<Connection> Database::Worker::openSound(const QString &path)
         if (QFile::exists(path + suffix))
             QFile::rename(path + suffix, aside + suffix);
     }
-    Database *db = owner;
-    post([db, aside, damage] { db->noteDamage(aside, damage); });
+    movedAside = aside;
+    damageFound = damage;
     return Connection::open(path, options.busyTimeoutMs);
 }
+
+namespace {
+
+// Whatever it can still read of the damaged file, carried over into the fresh one.
+int salvageFrom(const Database::Options &options, Connection &fresh, const QString &aside)
+{
+    if (!options.salvage)
+        return 0;
+    try {
+        auto damaged = Connection::open(aside, options.busyTimeoutMs);
+        return options.salvage(fresh, *damaged);
+    } catch (...) {
+        return 0; // nothing could be read
+    }
+}
+
+} // namespace
 
 Connection &Database::Worker::ensureOpen(bool ownerGone)
 {
@@ -107,9 +128,12 @@ Connection &Database::Worker::ensureOpen(bool ownerGone)
         const QString path = options.path ? options.path() : QString();
         if (path.isEmpty())
             throw DatabaseError(QStringLiteral("no database path"));
+        movedAside.clear();
         connection = openSound(path);
         if (options.onOpen)
             options.onOpen(*connection);
+        if (!movedAside.isEmpty())
+            noteMovedAside(salvageFrom(options, *connection, movedAside));
         // Nobody watches what creation and upgrades wrote.
         connection->takeWrittenTables();
         state = State::Open;
@@ -119,8 +143,18 @@ Connection &Database::Worker::ensureOpen(bool ownerGone)
     } catch (...) {
         failure = QStringLiteral("the database could not be opened");
     }
+    // Moved aside all the same: the owner is told, with nothing carried over.
+    if (!movedAside.isEmpty())
+        noteMovedAside(0);
     connection.reset();
     throw DatabaseError(failure);
+}
+
+void Database::Worker::noteMovedAside(int carried)
+{
+    Database *db = owner;
+    post([db, aside = movedAside, damage = damageFound, carried] { db->noteDamage(aside, damage, carried); });
+    movedAside.clear();
 }
 
 void Database::Worker::runJob(Job &job, bool ownerGone)
@@ -276,9 +310,10 @@ QCoro::Task<void> Database::close()
     co_await awaiter;
 }
 
-void Database::noteDamage(const QString &aside, const QString &damage)
+void Database::noteDamage(const QString &aside, const QString &damage, int carried)
 {
     damagedAside_ = aside;
+    carriedOver_ = carried;
     damageTold_ = false;
     Q_EMIT damagedFileMovedAside(aside, damage);
 }

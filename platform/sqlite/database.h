@@ -52,6 +52,10 @@ public:
         // Check the file when it opens; a damaged one is renamed (kept, with
         // the date in its name) and a fresh file takes its place.
         bool moveDamagedAside = false;
+        // Run once a fresh file has taken a damaged one's place (after
+        // onOpen), with the damaged file opened: carries over what can still
+        // be read of it and answers how many rows. A throw carries none.
+        std::function<int(Connection &fresh, Connection &damaged)> salvage = {};
     };
 
     // Starts the worker at once; the file opens with the first statement.
@@ -84,6 +88,8 @@ public:
 
     // Where a damaged file was moved this run; empty when none was.
     QString damagedFileAside() const { return damagedAside_; }
+    // The rows salvage carried over from it.
+    int carriedOverFromDamaged() const { return carriedOver_; }
     // True the first time it is asked after a damaged file was moved aside,
     // so that the user is told once.
     bool takeDamageNotice();
@@ -101,11 +107,12 @@ private:
     struct Worker;
     void tablesWritten(const QSet<QString> &tables);
 
-    void noteDamage(const QString &aside, const QString &damage);
+    void noteDamage(const QString &aside, const QString &damage, int carried);
 
     std::unique_ptr<Worker> worker_;
     std::vector<std::weak_ptr<detail::WatchEntry>> watches_;
     QString damagedAside_;
+    int carriedOver_ = 0;
     bool damageTold_ = false;
 };
 

@@ -305,7 +305,8 @@ private:
     {
         const QJsonObject &a = step.action;
         const QString kind = a.value("do").toString();
-        const bool onLog = kind == QLatin1String("other-absence");
+        const bool onLog = kind == QLatin1String("other-absence") || kind == QLatin1String("other-present") ||
+            kind == QLatin1String("other-fields");
         const QString rowId = onLog ? QString() : stepId(school.schoolId, a.value("of").toInt(), 0);
         QJsonObject line{{"step", step.index}, {"result", "skipped"}};
         // A stopped backend serves no device.
@@ -320,7 +321,7 @@ private:
         if (onLog) {
             path = QStringLiteral("daily_logs?child_id=eq.%1&log_date=eq.2026-03-02")
                        .arg(children.value(a.value("child").toInt()));
-            body = {{"absence_reason", a.value("reason")}};
+            body = otherLogColumns(a);
         } else if (kind == QLatin1String("other-nap")) {
             path = QStringLiteral("sleep_entries?id=eq.") + rowId;
             body = {{"notes", a.value("notes")}};

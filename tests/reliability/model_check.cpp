@@ -26,26 +26,108 @@ QJsonValue mealWire(const QJsonValue &value)
     return value.isDouble() ? QJsonValue(wireString(MealStatus(value.toInt()))) : QJsonValue();
 }
 
-// The columns an action sets on the child's daily log, none for other actions.
-QJsonObject logWrite(const QJsonObject &a)
+// What one action writes on the child's daily log. A mark of presence (a
+// present, or an edit from an editor opened with no log) sends its arrival
+// only to a day without one while it goes out at once; from the queue it
+// goes as one write with the arrival. "arrived" stands for an arrival time
+// being stored.
+struct LogWrite {
+    QJsonObject columns;
+    bool presence = false;
+    QJsonObject onlineArrival = {}; // when the day has no arrival yet
+    QJsonObject queuedArrival = {}; // always, laid under columns
+};
+
+// None for actions that do not write the log.
+std::optional<LogWrite> logWrite(const QJsonObject &a)
 {
     const QString kind = a.value("do").toString();
-    if (kind == QLatin1String("present"))
-        return {{"is_present", true}, {"arrival_mood", moodWire(a.value("arrival_mood"))}};
+    const QJsonObject arrived{{"arrived", true}};
+    if (kind == QLatin1String("present")) {
+        QJsonObject online = arrived;
+        if (a.value("arrival_mood").isDouble())
+            online.insert("arrival_mood", moodWire(a.value("arrival_mood")));
+        return LogWrite{{{"is_present", true}},
+                        true,
+                        online,
+                        {{"arrived", true}, {"arrival_mood", moodWire(a.value("arrival_mood"))}}};
+    }
+    if (kind == QLatin1String("edit")) {
+        QJsonObject columns = a.value("fields").toObject();
+        columns.insert("is_present", true);
+        const QJsonValue mood = columns.contains("arrival_mood") ? columns.value("arrival_mood") : QJsonValue();
+        return LogWrite{columns, true, arrived, {{"arrived", true}, {"arrival_mood", mood}}};
+    }
     if (kind == QLatin1String("absent"))
-        return {{"is_present", false}, {"absence_reason", QJsonValue()}};
+        return LogWrite{{{"is_present", false}}};
+    if (kind.startsWith(QLatin1String("other-"))) {
+        QJsonObject columns = otherLogColumns(a);
+        if (columns.isEmpty())
+            return std::nullopt;
+        if (columns.contains("arrival_time")) {
+            columns.remove("arrival_time");
+            columns.insert("arrived", true);
+        }
+        return LogWrite{columns};
+    }
     if (kind != QLatin1String("save"))
-        return {};
-    return {{"is_present", a.value("is_present")},
-            {"absence_reason", QJsonValue()},
-            {"arrival_mood", moodWire(a.value("arrival_mood"))},
-            {"day_mood", moodWire(a.value("day_mood"))},
-            {"breakfast_status", mealWire(a.value("breakfast_status"))},
-            {"lunch_status", mealWire(a.value("lunch_status"))},
-            {"teacher_note", a.value("teacher_note")},
-            {"nappy_pees", a.value("nappy_pees")},
-            {"potty_pees", a.value("potty_pees")},
-            {"sunscreen_applied", a.value("sunscreen_applied")}};
+        return std::nullopt;
+    return LogWrite{{{"is_present", a.value("is_present")},
+                     {"absence_reason", QJsonValue()},
+                     {"arrival_mood", moodWire(a.value("arrival_mood"))},
+                     {"day_mood", moodWire(a.value("day_mood"))},
+                     {"breakfast_status", mealWire(a.value("breakfast_status"))},
+                     {"lunch_status", mealWire(a.value("lunch_status"))},
+                     {"teacher_note", a.value("teacher_note")},
+                     {"nappy_pees", a.value("nappy_pees")},
+                     {"potty_pees", a.value("potty_pees")},
+                     {"sunscreen_applied", a.value("sunscreen_applied")}}};
+}
+
+// How a write landed: not at all, its presence alone (cut short after its
+// first request), as sent at once, or as sent from the queue.
+enum class Landing { None, PresenceOnly, Online, Queued };
+
+void apply(QJsonObject &state, const LogWrite &w, Landing landing)
+{
+    const auto lay = [&state](const QJsonObject &columns) {
+        for (auto it = columns.begin(); it != columns.end(); ++it)
+            state.insert(it.key(), it.value());
+    };
+    if (!w.presence) {
+        if (landing != Landing::None)
+            lay(w.columns);
+        return;
+    }
+    switch (landing) {
+    case Landing::None:
+        return;
+    case Landing::PresenceOnly:
+        state.insert("is_present", true);
+        return;
+    case Landing::Online:
+        if (!state.value("arrived").toBool())
+            lay(w.onlineArrival);
+        lay(w.columns);
+        return;
+    case Landing::Queued:
+        lay(w.queuedArrival);
+        lay(w.columns);
+        return;
+    }
+}
+
+// Whether the backend's row holds the state.
+bool holds(const QJsonObject &row, const QJsonObject &state)
+{
+    for (auto it = state.begin(); it != state.end(); ++it) {
+        const bool same = it.key() == QLatin1String("arrived")
+            ? !row.value("arrival_time").isNull() == it.value().toBool()
+            : row.value(it.key()) == it.value();
+        if (!same)
+            return false;
+    }
+    return true;
 }
 
 enum class Status { Done, Refused, Skipped, Interrupted, Missing };
@@ -84,28 +166,38 @@ void checkLogs(const RunRecord &run, const BackendState &backend, QStringList &f
         logIds.insert(child, row.value("id").toString());
     }
     for (int c = 0; c < run.children.size(); ++c) {
-        QList<std::pair<QJsonObject, bool>> writes; // (columns, certain)
+        struct Made {
+            LogWrite write;
+            QList<Landing> landings; // how it may have landed
+        };
+        QList<Made> writes;
         for (const Step &step : run.script) {
             if (step.isFault || step.action.value("child").toInt(-1) != c)
                 continue;
-            const Status status = statusOf(run, step.index);
-            // Another device's reason on a row the writer had nothing queued for.
-            if (step.action.value("do") == QLatin1String("other-absence")) {
+            const std::optional<LogWrite> write = logWrite(step.action);
+            if (!write)
+                continue;
+            // Another device's write, on a row the writer had nothing queued for.
+            if (step.action.value("do").toString().startsWith(QLatin1String("other-"))) {
                 if (run.journal.value(step.index).value("stored").toBool())
-                    writes.append({QJsonObject{{"absence_reason", step.action.value("reason")}}, true});
+                    writes.append({*write, {Landing::Online}});
                 continue;
             }
-            const QJsonObject columns = logWrite(step.action);
-            if (columns.isEmpty())
-                continue;
+            const Status status = statusOf(run, step.index);
             // A refused log write keeps what was typed in the local row, so a
             // later write of the day may carry it to the backend.
-            if (status == Status::Done || status == Status::Interrupted || status == Status::Refused)
-                writes.append({columns, status == Status::Done});
+            if (status != Status::Done && status != Status::Interrupted && status != Status::Refused)
+                continue;
+            QList<Landing> landings{Landing::Online};
+            if (write->presence)
+                landings << Landing::Queued;
+            if (status != Status::Done) {
+                landings << Landing::None;
+                if (write->presence)
+                    landings << Landing::PresenceOnly;
+            }
+            writes.append({*write, landings});
         }
-        qsizetype optional = 0;
-        for (const auto &w : writes)
-            optional += w.second ? 0 : 1;
         const QString childId = run.children.at(c);
         QJsonObject row;
         for (const QJsonValue &value : backend.logs)
@@ -113,32 +205,31 @@ void checkLogs(const RunRecord &run, const BackendState &backend, QStringList &f
                 row = value.toObject();
         bool matched = false;
         QStringList candidates;
-        for (quint32 mask = 0; mask < (1u << optional) && !matched; ++mask) {
+        QList<int> pick(writes.size(), 0); // the landing of each write, counted like digits
+        while (!matched) {
             std::optional<QJsonObject> state;
-            int bit = 0;
-            for (const auto &[columns, certain] : writes) {
-                if (!certain && !(mask & (1u << bit++)))
+            for (qsizetype w = 0; w < writes.size(); ++w) {
+                const Landing landing = writes[w].landings[pick[w]];
+                if (landing == Landing::None)
                     continue;
                 QJsonObject next = state.value_or(QJsonObject());
-                for (auto it = columns.begin(); it != columns.end(); ++it)
-                    next.insert(it.key(), it.value());
+                apply(next, writes[w].write, landing);
                 state = next;
             }
             if (!state) {
                 matched = row.isEmpty();
                 candidates << QStringLiteral("no row");
-                continue;
-            }
-            if (row.isEmpty()) {
+            } else {
+                matched = !row.isEmpty() && holds(row, *state);
                 candidates << compact(*state);
-                continue;
             }
-            matched = true;
-            for (auto it = state->begin(); it != state->end(); ++it)
-                if (row.value(it.key()) != it.value())
-                    matched = false;
-            candidates << compact(*state);
+            qsizetype digit = 0;
+            while (digit < pick.size() && ++pick[digit] == writes[digit].landings.size())
+                pick[digit++] = 0;
+            if (digit == pick.size())
+                break;
         }
+        candidates.removeDuplicates();
         if (!matched)
             faults << QStringLiteral("daily log of child %1 is %2, expected one of: %3")
                           .arg(c)

@@ -47,6 +47,41 @@ QJsonObject saveAction(Dice &dice, int step)
 }
 
 const char *const kEntryKinds[3] = {"milk", "nappy", "sleep"};
+const char *const kMoods[4] = {"happy", "tired", "upset", "unwell"};
+const char *const kMeals[3] = {"ate_well", "ate_some", "ate_none"};
+
+// Some fields of a child's day, none at its default: what another device
+// stores, or what an editor opened on no log changed.
+QJsonObject someFields(Dice &dice, int step)
+{
+    switch (dice.below(3)) {
+    case 0:
+        return {{"day_mood", kMoods[dice.below(4)]}};
+    case 1:
+        return {{"breakfast_status", kMeals[dice.below(3)]}, {"teacher_note", QStringLiteral("fields %1").arg(step)}};
+    default:
+        return {{"nappy_pees", 1 + dice.below(5)}, {"potty_pees", 1 + dice.below(3)}, {"sunscreen_applied", true}};
+    }
+}
+
+// Another device's arrival or fields on a child's day, or this device's
+// save of fields from an editor opened on a list that showed no log.
+QJsonObject sharedDayStep(Dice &dice, int step)
+{
+    const int child = dice.below(kChildren);
+    switch (dice.below(3)) {
+    case 0:
+        return {{"do", "other-present"}, {"child", child}, {"arrival_mood", kMoods[dice.below(4)]}, {"minute", step}};
+    case 1:
+        return {{"do", "other-fields"}, {"child", child}, {"fields", someFields(dice, step)}};
+    default: {
+        QJsonObject fields = someFields(dice, step);
+        if (dice.chance(40))
+            fields.insert("arrival_mood", kMoods[dice.below(4)]);
+        return {{"do", "edit"}, {"child", child}, {"fields", fields}};
+    }
+    }
+}
 
 } // namespace
 
@@ -80,7 +115,17 @@ QList<Step> makeScript(quint64 seed)
     int bad = 0;
     QList<std::pair<int, int>> added; // (step, kind) of each entry added
     const int actions = 16 + dice.below(20);
+    // The writes of a day stored elsewhere and the edits over it come from
+    // dice of their own, between the other steps: the rest of the script is
+    // what it was before they were added.
+    Dice elsewhere(seed ^ 0x9e3779b97f4a7c15ULL);
     for (int a = 0; a < actions; ++a) {
+        if (elsewhere.chance(18)) {
+            Step s;
+            s.index = int(steps.size());
+            s.action = sharedDayStep(elsewhere, s.index);
+            steps.append(s);
+        }
         if (underWay) {
             if (dice.chance(40)) {
                 fault(ending);
@@ -174,6 +219,22 @@ QList<Step> makeScript(quint64 seed)
     if (underWay)
         fault(ending);
     return steps;
+}
+
+QJsonObject otherLogColumns(const QJsonObject &action)
+{
+    const QString kind = action.value("do").toString();
+    if (kind == QLatin1String("other-absence"))
+        return {{"absence_reason", action.value("reason")}};
+    if (kind == QLatin1String("other-present"))
+        return {
+            {"is_present", true},
+            {"arrival_time",
+             QStringLiteral("2026-03-02T08:%1:00").arg(action.value("minute").toInt() % 60, 2, 10, QLatin1Char('0'))},
+            {"arrival_mood", action.value("arrival_mood")}};
+    if (kind == QLatin1String("other-fields"))
+        return action.value("fields").toObject();
+    return {};
 }
 
 QString describe(const Step &step)

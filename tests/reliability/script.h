@@ -33,11 +33,13 @@ struct Step {
     int index = 0;
     bool isFault = false;
     Fault fault = Fault::NetDown;
-    // "do": save, present, absent, add, delete, incident, read (the day's
-    // logs as the list reads them); and, done by another device straight on
-    // the backend: other-delete (an entry), other-absence (a reason on the
-    // child's log), other-nap (a nap's note). "child" and "others" are
-    // indices into the day's children, "of" the step that added an entry.
+    // "do": save, edit (fields saved from an editor opened with no log),
+    // present, absent, add, delete, incident, read (the day's logs as the
+    // list reads them); and, done by another device straight on the backend:
+    // other-delete (an entry), other-absence (a reason on the child's log),
+    // other-nap (a nap's note), other-present (an arrival on the child's
+    // log), other-fields (fields of the child's log). "child" and "others"
+    // are indices into the day's children, "of" the step that added an entry.
     QJsonObject action;
 };
 
@@ -48,6 +50,10 @@ QString describe(const Step &step);
 
 // The ids the writer makes in step `step`: the n-th id asked for in it.
 QString stepId(const QString &schoolId, int step, int n);
+
+// The columns another device's step writes on the child's log (other-absence,
+// other-present, other-fields); none for other steps.
+QJsonObject otherLogColumns(const QJsonObject &action);
 
 // Severity that the backend's check refuses: a write refusable on purpose.
 inline QString badSeverity()

@@ -115,6 +115,10 @@ public:
                 auto saving = save(action);
                 const QString logId = co_await std::move(saving);
                 result.insert("log_id", logId);
+            } else if (kind == QLatin1String("edit")) {
+                auto editing = edit(action);
+                const QString logId = co_await std::move(editing);
+                result.insert("log_id", logId);
             } else if (kind == QLatin1String("present") || kind == QLatin1String("absent")) {
                 auto marking = mark(action, kind == QLatin1String("present"));
                 const QString logId = co_await std::move(marking);
@@ -232,6 +236,25 @@ private:
         auto upsert = logs_->upsertLog(DailyLog(f));
         const DailyLog saved = co_await std::move(upsert);
         logIds_.insert(f.childId, saved.id());
+        co_return saved.id();
+    }
+
+    // A save from the editor opened on a list that showed no log for the
+    // child: its changes are the fields the action names.
+    QCoro::Task<QString> edit(QJsonObject a)
+    {
+        DailyLogRepository::DaySave day;
+        day.childId = child(a);
+        day.classId = s_.classId;
+        day.schoolId = s_.schoolId;
+        day.date = s_.date;
+        const QJsonObject fields = a.value("fields").toObject();
+        if (fields.value("arrival_mood").isString())
+            day.mood = arrivalMoodFromString(fields.value("arrival_mood").toString());
+        day.changes = [fields](const DailyLog &) { return fields; };
+        auto saving = logs_->saveDay(std::move(day));
+        const DailyLog saved = co_await std::move(saving);
+        logIds_.insert(saved.childId(), saved.id());
         co_return saved.id();
     }
 

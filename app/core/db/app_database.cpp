@@ -23,6 +23,7 @@ AppDatabase::AppDatabase(QString documentsDirectory)
           Database::Options options{[dir = std::move(documentsDirectory)] { return filePath(dir); },
                                     &AppDatabase::migrate};
           options.moveDamagedAside = true;
+          options.salvage = &AppDatabase::carryOverOutbox;
           return std::make_unique<Database>(std::move(options));
       }()),
       dailyLogsCache_(*db_, dailyLogsCacheDef()), pottyEntriesCache_(*db_, pottyEntriesCacheDef()),
@@ -47,6 +48,45 @@ const std::vector<const TableDef *> &AppDatabase::allSchemaEntities()
         &milkEntriesCacheDef(), &incidentsCacheDef(),    &entityCacheDef(),       &pendingOperationsDef(),
     };
     return tables;
+}
+
+int AppDatabase::carryOverOutbox(Connection &fresh, Connection &damaged)
+{
+    // One row at a time in id order: a damaged page fails only the reads that
+    // reach it, and the scan goes on past the ids it hides.
+    constexpr int kSkipsPastDamage = 256;
+    std::vector<PendingOperation> readable;
+    qint64 after = 0; // ids count from 1
+    int skips = 0;
+    while (skips <= kSkipsPastDamage) {
+        std::vector<Row> rows;
+        try {
+            rows = damaged.select(pendingOperationsDef(),
+                                  Query(Filter::gt(QStringLiteral("id"), after), {asc(QStringLiteral("id"))}, 1));
+        } catch (const std::exception &) {
+            ++after;
+            ++skips;
+            continue;
+        }
+        if (rows.empty())
+            break;
+        try {
+            readable.push_back(PendingOperation::fromRow(rows.front()));
+            after = readable.back().id;
+        } catch (const std::exception &) {
+            after = rows.front().integer(u"id"); // a row that cannot be read is passed over
+        }
+        skips = 0;
+    }
+    fresh.transaction([&] {
+        for (const PendingOperation &op : readable)
+            fresh.insert(pendingOperationsDef(),
+                         PendingOperationsCompanion::insert(op.entity, op.operation, op.rowId, op.id, op.createdAt,
+                                                            op.payloadJson, op.attemptCount, op.lastError,
+                                                            op.lastAttemptAt, op.deadLettered)
+                             .toRecord());
+    });
+    return int(readable.size());
 }
 
 void AppDatabase::migrate(Connection &connection)

@@ -43,6 +43,9 @@ public:
     // unless it is current, runs creation (0) or the upgrade steps and writes
     // the version, all in one transaction.
     static void migrate(platform::sqlite::Connection &connection);
+    // Carries the outbox rows that can still be read from a damaged file
+    // into the fresh one that took its place; answers how many.
+    static int carryOverOutbox(platform::sqlite::Connection &fresh, platform::sqlite::Connection &damaged);
     static void onCreate(platform::sqlite::Connection &connection);
     static void onUpgrade(platform::sqlite::Connection &connection, int from, int to);
 

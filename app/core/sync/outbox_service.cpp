@@ -73,6 +73,16 @@ QCoro::Task<bool> OutboxService::hasOperationFor(QString entity, QString rowId)
     co_return found.has_value();
 }
 
+QCoro::Task<qint64> OutboxService::replacePayload(QString entity, QString rowId, QJsonObject payload)
+{
+    PendingOperationsCompanion values;
+    values.payloadJson = std::optional<QString>(QString::fromUtf8(platform::core::toJsonText(payload)));
+    auto task = db_->pendingOperations().update(std::move(values),
+                                                notSetAside() && Filter::eq(QStringLiteral("entity"), entity) &&
+                                                    Filter::eq(QStringLiteral("row_id"), rowId));
+    co_return co_await std::move(task);
+}
+
 Subscription OutboxService::watchPendingCount(std::function<void(qint64)> onCount,
                                               std::function<void(std::exception_ptr)> onError)
 {

@@ -53,6 +53,9 @@ public:
 
     // Whether an operation of the entity for the row is queued, pending or set aside.
     QCoro::Task<bool> hasOperationFor(QString entity, QString rowId);
+    // Lays payload over the operations of the entity for the row that still
+    // wait to be sent (not set aside); answers how many it changed.
+    QCoro::Task<qint64> replacePayload(QString entity, QString rowId, QJsonObject payload);
 
     // The number of operations not set aside, delivered at once and again
     // after every change of the queue, on the caller's thread.

@@ -242,19 +242,13 @@ void SyncWorker::drainDetached()
     drain();
 }
 
-QCoro::Task<void> SyncWorker::drain()
-{
-    auto task = drainCounting(true);
-    co_await std::move(task);
-}
-
 QCoro::Task<void> SyncWorker::drainBeforeWrite()
 {
-    auto task = drainCounting(false);
+    auto task = drain();
     co_await std::move(task);
 }
 
-QCoro::Task<void> SyncWorker::drainCounting(bool countRefusals)
+QCoro::Task<void> SyncWorker::drain()
 {
     // Sent with only the publishable key, the writes would be refused and
     // burn their attempts.
@@ -265,7 +259,7 @@ QCoro::Task<void> SyncWorker::drainCounting(bool countRefusals)
     running_ = true;
     const std::shared_ptr<SyncWorker> keepAlive = weak_from_this().lock();
     try {
-        auto loop = drainLoop(countRefusals);
+        auto loop = drainLoop();
         co_await std::move(loop);
     } catch (const std::exception &e) {
         debugLog(QStringLiteral("[Sync] drain crashed: ") + errorText(e) + QLatin1Char('\n') + typeName(typeid(e)));
@@ -275,7 +269,7 @@ QCoro::Task<void> SyncWorker::drainCounting(bool countRefusals)
     running_ = false;
 }
 
-QCoro::Task<void> SyncWorker::drainLoop(bool countRefusals)
+QCoro::Task<void> SyncWorker::drainLoop()
 {
     while (true) {
         auto nextTask = outbox_->nextPending();
@@ -296,8 +290,8 @@ QCoro::Task<void> SyncWorker::drainLoop(bool countRefusals)
         }
         case Outcome::Declined:
         case Outcome::Refused: {
-            if (!countRefusals)
-                co_return;
+            // Counted whichever drain meets it: a drain before a write is no
+            // exception, or one refusal would hold every later write back.
             const QString error = result.outcome == Outcome::Declined ? QStringLiteral("dispatch returned false")
                                                                       : result.error;
             auto failed = recordFailure(*next, error);

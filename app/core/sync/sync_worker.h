@@ -42,9 +42,8 @@ public:
     // One drain; returns at once while another runs or nobody is signed in.
     // Never fails.
     QCoro::Task<void> drain();
-    // A drain that a local write runs before it goes out: a refusal stops it
-    // without counting against the operation, whose attempts are kept for
-    // drains over reconnections, start-up and the banner.
+    // The drain that a local write runs before it goes out; a refusal it
+    // meets counts toward setting the operation aside, as in any drain.
     QCoro::Task<void> drainBeforeWrite();
 
     bool running() const { return running_; }
@@ -60,8 +59,7 @@ private:
 
     void onConnectivity(const platform::desktop::ConnectionTypes &types);
     void drainDetached();
-    QCoro::Task<void> drainCounting(bool countRefusals);
-    QCoro::Task<void> drainLoop(bool countRefusals);
+    QCoro::Task<void> drainLoop();
     QCoro::Task<void> recordFailure(PendingOperation op, QString error);
     QCoro::Task<Dispatch> dispatch(PendingOperation op);
     QCoro::Task<Dispatch> send(PendingOperation op, QJsonObject payload);

@@ -81,6 +81,28 @@ const QStringList &identityKeys()
     return keys;
 }
 
+const QString kArrivalTime = QStringLiteral("arrival_time");
+const QString kArrivalMood = QStringLiteral("arrival_mood");
+
+// The presence alone, without the arrival: sent over a day another device
+// may have marked present, it keeps the arrival stored there.
+QJsonObject presenceOnly(QJsonObject presence)
+{
+    presence.remove(kArrivalTime);
+    presence.remove(kArrivalMood);
+    return presence;
+}
+
+// The day's identity alone: what the editor opened with when there was no log.
+DailyLog emptyDayOf(const DailyLog &day)
+{
+    const QJsonObject whole = day.toUpsertMap();
+    QJsonObject row{{QStringLiteral("id"), day.id()}};
+    for (const QString &key : identityKeys())
+        row.insert(key, whole.value(key));
+    return DailyLog::fromMap(row);
+}
+
 // The entries' rows as sent; the log's id may be set later.
 QJsonObject milkMap(const QString &id, const QString &childId, const QString &dailyLogId, const QString &time,
                     MilkSource source, std::optional<int> amountMl, const std::optional<QString> &notes)
@@ -248,8 +270,8 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId
 
 // ---- Writing the day's log ------------------------------------------------------------
 
-QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendOrQueue(QString rowId, QJsonObject map,
-                                                                     QString offlineLine, bool *deferred)
+QCoro::Task<std::optional<DailyLog>>
+DailyLogRepository::sendOrQueue(QString rowId, QJsonObject map, QString offlineLine, bool *deferred, QString *reason)
 {
     auto ahead = queuedWritesAhead();
     const bool behind = co_await std::move(ahead);
@@ -284,6 +306,8 @@ QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendOrQueue(QString row
     }
     if (deferred) {
         *deferred = true;
+        if (reason)
+            *reason = behind ? kQueuedAhead : errorText(failure);
         co_return std::optional<DailyLog>();
     }
     debugLog(offlineLine + (behind ? kQueuedAhead : errorText(failure)));
@@ -332,19 +356,45 @@ QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString c
                                                       std::optional<ArrivalMood> mood, QString schoolId)
 {
     const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
-    auto mark = upsertWithFallback(childId, date, presenceMap(childId, classId, date, mood, schoolId),
-                                   QStringLiteral("[DailyLog] offline mark → outbox: "));
-    DailyLog saved = co_await std::move(mark);
-    co_return saved;
+    const QString offlineLine = QStringLiteral("[DailyLog] offline mark → outbox: ");
+    const QJsonObject map = presenceMap(childId, classId, date, mood, schoolId);
+    auto find = store_.findIdByChildDate(childId, DailyLogLocalStore::dateStr(date));
+    const std::optional<QString> found = co_await std::move(find);
+    const QString rowId = found ? *found : uuid_();
+    auto write = store_.upsertRow(rowId, map);
+    co_await std::move(write);
+    // The presence goes first and alone: a day another device marked present
+    // keeps the arrival it stored. Queued, the whole mark waits as one write.
+    bool deferred = false;
+    QString reason;
+    auto mark = sendOrQueue(rowId, presenceOnly(map), offlineLine, &deferred, &reason);
+    std::optional<DailyLog> marked = co_await std::move(mark);
+    if (deferred) {
+        debugLog(offlineLine + reason);
+        auto queue = outbox_->enqueue(QStringLiteral("daily_log"), kUpsert, rowId, map);
+        co_await std::move(queue);
+    } else if (marked && !marked->arrivalTime()) {
+        QJsonObject arrival = map;
+        arrival.remove(QStringLiteral("is_present"));
+        if (!mood)
+            arrival.remove(kArrivalMood);
+        auto arrive = sendOrQueue(rowId, arrival, offlineLine);
+        marked = co_await std::move(arrive);
+    }
+    if (marked)
+        co_return std::move(*marked);
+    auto kept = keptDay(rowId, map, {});
+    co_return co_await std::move(kept);
 }
 
 QCoro::Task<DailyLog> DailyLogRepository::markAbsent(QString childId, QString classId, QDate date, QString schoolId)
 {
     const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
+    // No reason is sent: one a parent or another device stored stays.
     const QJsonObject map{
         {QStringLiteral("child_id"), childId}, {QStringLiteral("school_id"), schoolId},
         {QStringLiteral("class_id"), classId}, {QStringLiteral("log_date"), DailyLogLocalStore::dateStr(date)},
-        {QStringLiteral("is_present"), false}, {QStringLiteral("absence_reason"), QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("is_present"), false},
     };
     auto mark = upsertWithFallback(childId, date, map, QStringLiteral("[DailyLog] offline mark → outbox: "));
     DailyLog saved = co_await std::move(mark);
@@ -429,13 +479,16 @@ QCoro::Task<DailyLog> DailyLogRepository::saveDay(DaySave save)
     bool deferred = co_await std::move(ahead);
     std::optional<DailyLog> base = save.opened;
     std::optional<QJsonObject> present;
+    bool arrives = false;
     if (!base) {
         present = presenceMap(save.childId, save.classId, save.date, save.mood, save.schoolId);
         if (!deferred) {
-            auto mark = sendOrDefer(save.childId, save.date, *present, {}, {}, &deferred);
+            // The presence alone: an arrival another device stored stays.
+            auto mark = sendOrDefer(save.childId, save.date, presenceOnly(*present), {}, {}, &deferred);
             base = co_await std::move(mark);
         }
         if (!deferred) {
+            arrives = !base->arrivalTime();
             present.reset(); // sent
         } else {
             QJsonObject row = *present;
@@ -443,7 +496,11 @@ QCoro::Task<DailyLog> DailyLogRepository::saveDay(DaySave save)
             base = DailyLog::fromMap(row);
         }
     }
-    QJsonObject changes = save.changes(*base);
+    // What the editor changed from what it opened with; the stored row may
+    // hold what another device wrote since, which no change lays over.
+    QJsonObject changes = save.changes(save.opened ? *save.opened : emptyDayOf(*base));
+    if (arrives)
+        changes.insert(kArrivalTime, platform::core::formatInstant(QDateTime::currentDateTime()));
     const QJsonObject whole = base->toUpsertMap();
     for (const QString &key : identityKeys())
         changes.insert(key, whole.value(key));

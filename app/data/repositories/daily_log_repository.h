@@ -29,7 +29,7 @@ class DailyLogRepository {
 public:
     using UuidGenerator = std::function<QString()>;
     // Sends what the outbox holds before a write (the sync worker's
-    // drainBeforeWrite, which spends no attempts on a refusal); never fails.
+    // drainBeforeWrite); never fails.
     using DrainOutbox = std::function<QCoro::Task<void>()>;
 
     // uuid empty: version 4 UUIDs. drain empty: writes behind queued ones
@@ -48,6 +48,8 @@ public:
     // Writes only changes (backend field names) over the stored day of base's
     // child and date, so fields another device stored meanwhile stay.
     QCoro::Task<DailyLog> upsertLogChanges(DailyLog base, QJsonObject changes);
+    // A day already marked present keeps its arrival time and mood; marking
+    // absent leaves a stored reason as it is.
     QCoro::Task<DailyLog> markPresent(QString childId, QString classId, QDate date, std::optional<ArrivalMood> mood,
                                       QString schoolId);
     QCoro::Task<DailyLog> markAbsent(QString childId, QString classId, QDate date, QString schoolId);
@@ -68,10 +70,11 @@ public:
         QString schoolId;
         QDate date;
         // The log the editor opened with; none: the day is marked present
-        // first (with mood), as markPresent does.
+        // first, as markPresent does (a stored arrival stays).
         std::optional<DailyLog> opened;
         std::optional<ArrivalMood> mood;
-        // The log's fields to write over base (the opened or marked log).
+        // The fields the editor changed from base: the opened log, or the
+        // day's identity alone when there was none.
         std::function<QJsonObject(const DailyLog &base)> changes;
         QList<SleepEntry> goneSleeps, newSleeps, keptSleeps;
         QList<NappyEntry> goneNappies, newNappies, keptNappies;
@@ -109,8 +112,9 @@ private:
     // not be read: the caller then answers from the local row.
     // With deferred given, a write that would queue is neither queued nor
     // logged: *deferred is set instead.
+    // reason, when given, takes the cause of a deferral.
     QCoro::Task<std::optional<DailyLog>> sendOrQueue(QString rowId, QJsonObject map, QString offlineLine,
-                                                     bool *deferred = nullptr);
+                                                     bool *deferred = nullptr, QString *reason = nullptr);
     // As upsertWithFallback for a save, but a write that would queue only
     // sets *deferred; the local tables are left as they were, but for a day
     // only this device wrote, which takes the values before the send.

@@ -172,11 +172,16 @@ QCoro::Task<void> sendInvolvedChildren(platform::backend::BackendClient &client,
         if (!rowIds->contains(child.childId))
             rowIds->insert(child.childId, newId());
         const QString rowId = rowIds->value(child.childId);
-        // Queued by an earlier press: the drain sends it.
+        const QJsonObject row = involvedChildRow(rowId, incidentId, child);
+        // Queued by an earlier press: the drain sends it, with the message as
+        // it reads now.
+        auto carrying = outbox.replacePayload(QStringLiteral("incident_child"), rowId, row);
+        if (co_await std::move(carrying) > 0)
+            continue;
         auto queued = outbox.hasOperationFor(QStringLiteral("incident_child"), rowId);
         if (co_await std::move(queued))
             continue;
-        rows.append(involvedChildRow(rowId, incidentId, child));
+        rows.append(row);
     }
     if (rows.isEmpty())
         co_return;

@@ -58,19 +58,18 @@ bool occurredLater(const QJsonObject &a, const QJsonObject &b)
     return a.value(QStringLiteral("occurred_at")).toString() > b.value(QStringLiteral("occurred_at")).toString();
 }
 
-// The bucket's reports that the backend did not return and that still wait
-// in the outbox: made on this device and not sent yet (a reload after a
-// reconnection may read before the drain has sent them).
+// The bucket's reports that still wait in the outbox: made on this device
+// and not sent yet (a reload after a reconnection may read before the drain
+// has sent them).
 QCoro::Task<QList<QJsonObject>> queuedReports(std::shared_ptr<EntityCacheService> cache,
-                                              std::shared_ptr<OutboxService> outbox, QString bucket,
-                                              QSet<QString> returned)
+                                              std::shared_ptr<OutboxService> outbox, QString bucket)
 {
     auto listing = cache->list(bucket);
     const QList<QJsonObject> held = co_await std::move(listing);
     QList<QJsonObject> queued;
     for (const QJsonObject &report : held) {
         const QString id = report.value(QStringLiteral("id")).toString();
-        if (id.isEmpty() || returned.contains(id))
+        if (id.isEmpty())
             continue;
         auto waiting = outbox->hasOperationFor(QStringLiteral("incident"), id);
         if (co_await std::move(waiting))
@@ -89,6 +88,10 @@ QCoro::Task<QList<QJsonObject>> readThroughBucket(std::shared_ptr<EntityCacheSer
 {
     std::exception_ptr failure;
     try {
+        // Noted before the request goes: a report the drain sends meanwhile is
+        // then in the backend's answer or among these, never in neither.
+        auto waiting = queuedReports(cache, outbox, bucket);
+        const QList<QJsonObject> queuedBefore = co_await std::move(waiting);
         auto read = fetchRows(std::move(query));
         const QJsonArray rows = co_await std::move(read);
         auto naming = reporterNames(client, rows);
@@ -102,12 +105,15 @@ QCoro::Task<QList<QJsonObject>> readThroughBucket(std::shared_ptr<EntityCacheSer
             returned.insert(row.value(QStringLiteral("id")).toString());
             named << row;
         }
-        auto waiting = queuedReports(cache, outbox, bucket, returned);
-        const QList<QJsonObject> queued = co_await std::move(waiting);
-        if (!queued.isEmpty()) {
-            named << queued;
-            std::stable_sort(named.begin(), named.end(), &occurredLater);
+        bool added = false;
+        for (const QJsonObject &report : queuedBefore) {
+            if (returned.contains(report.value(QStringLiteral("id")).toString()))
+                continue;
+            named << report;
+            added = true;
         }
+        if (added)
+            std::stable_sort(named.begin(), named.end(), &occurredLater);
         QJsonArray documents;
         for (const QJsonObject &row : named)
             documents << row;

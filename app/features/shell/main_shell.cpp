@@ -84,11 +84,15 @@ void MainShell::showEvent(QShowEvent *event)
 void MainShell::tellAboutDatabaseReset()
 {
     auto *host = platform::ui::WindowHost::of(this);
-    if (!host || !isVisible() || !container_->read(appDatabaseProvider)->database().takeDamageNotice())
+    auto &database = container_->read(appDatabaseProvider)->database();
+    if (!host || !isVisible() || !database.takeDamageNotice())
         return;
     const auto texts = container_->read(appLocalizationsProvider);
-    host->showMessage(
-        platform::ui::MessageBarRequest(texts->text(QStringLiteral("localDatabaseReset")), std::chrono::seconds(10)));
+    const int carried = database.carriedOverFromDamaged();
+    const QString text = carried > 0 ? texts->format(QStringLiteral("localDatabaseResetCarried"),
+                                                     {{QStringLiteral("count"), QString::number(carried)}})
+                                     : texts->text(QStringLiteral("localDatabaseReset"));
+    host->showMessage(platform::ui::MessageBarRequest(text, std::chrono::seconds(10)));
 }
 
 void MainShell::refreshAfterReconnection(ProviderContainer &container)

@@ -155,9 +155,9 @@ Row rowFor(DataWrite write)
         return {};
     case DataWrite::messageSent:
         return {one(messageThreadsProvider), one(dashboardUnreadProvider)};
-    // Read marks show again when the list next loads, as they always have.
+    // The thread list follows the read marks over its realtime channel.
     case DataWrite::threadRead:
-        return {};
+        return {one(dashboardUnreadProvider)};
     case DataWrite::threadClosed:
         return {every(threadClosedProvider), one(messageThreadsProvider)};
     case DataWrite::photoUploaded:

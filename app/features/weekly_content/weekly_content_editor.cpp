@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace zumbel {
@@ -84,6 +85,15 @@ WeeklyContentEditor::WeeklyContentEditor(platform::state::ProviderContainer &con
     column->addWidget(saveButton_);
     column->addStretch();
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+    const auto changed = [this] { ++changes_; };
+    connect(childCard_, &ChildOfTheWeekCard::childChanged, this, changed);
+    connect(theme_, &QLineEdit::textChanged, this, changed);
+    connect(themeDescription_, &QPlainTextEdit::textChanged, this, changed);
+    connect(notes_, &QPlainTextEdit::textChanged, this, changed);
+    for (ChipListEditor *editor : {songs_, books_, activities_, goals_}) {
+        connect(editor, &ChipListEditor::itemsChanged, this, changed);
+        connect(editor->field(), &QLineEdit::textChanged, this, changed);
+    }
     retext();
 }
 
@@ -131,6 +141,8 @@ void WeeklyContentEditor::load(const QDate &weekStart, const std::optional<Weekl
         editor->clearField();
     childOfTheWeekId_ = plan ? plan->childOfTheWeekId() : std::nullopt;
     childCard_->setSelectedId(childOfTheWeekId_);
+    ++changes_;
+    showSaving();
 }
 
 WeeklyContent::Fields WeeklyContentEditor::draft() const
@@ -151,25 +163,36 @@ WeeklyContent::Fields WeeklyContentEditor::draft() const
     return f;
 }
 
-void WeeklyContentEditor::showSaving(bool busy)
+void WeeklyContentEditor::showSaving()
 {
-    saveButton_->setBusy(busy);
+    saveButton_->setBusy(isSaving());
 }
 
 QCoro::Task<void> WeeklyContentEditor::save()
 {
-    platform::ui::WidgetAction action(this, *container_, saving_);
-    if (!action.started())
+    // One save per week at a time; a save of another week runs beside it.
+    if (isSaving())
         co_return;
+    platform::ui::WidgetAction action(this, *container_);
+    const QDate week = weekStart_;
+    savingWeeks_.insert(week);
+    showSaving();
+    // The week's save ends with the action, whatever happens to it.
+    const auto ended = qScopeGuard([&action, week] {
+        action.forWidget([week](WeeklyContentEditor &editor) {
+            editor.savingWeeks_.remove(week);
+            editor.showSaving();
+        });
+    });
     // What was typed in a list and not added belongs to the plan too.
     for (ChipListEditor *editor : {songs_, books_, activities_, goals_})
         editor->add();
     const auto texts = AppLocalizations::of(this);
     const std::optional<WeeklyContent> loaded = plan_;
     const QString classId = classId_;
-    const QDate week = weekStart_;
     // What the editor holds now: a week change while waiting clears it.
     WeeklyContent::Fields fields = draft();
+    const quint64 pressedAt = changes_;
     // The editor of the week saved, still showing it; none once another week is shown.
     const auto sameWeek = [&action, week]() -> WeeklyContentEditor * {
         auto *editor = action.widget();
@@ -190,7 +213,12 @@ QCoro::Task<void> WeeklyContentEditor::save()
         auto saving = notifier->save(WeeklyContent(fields));
         const WeeklyContent stored = co_await std::move(saving);
         if (auto *editor = sameWeek()) {
-            editor->load(week, stored);
+            // Changed since (typed, or the week shown again): the fields stay
+            // as they are now, only the stored row is taken.
+            if (editor->changes_ == pressedAt)
+                editor->load(week, stored);
+            else
+                editor->plan_ = stored;
             if (auto *host = platform::ui::WindowHost::of(editor))
                 host->showMessage(platform::ui::MessageBarRequest(texts->text(QStringLiteral("weeklySaved"))));
         }

@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QDate>
+#include <QSet>
 #include <QWidget>
 #include <optional>
 
@@ -32,14 +33,16 @@ public:
     // Refills every field from the plan (none: an empty week), dropping what
     // was typed and not saved.
     void load(const QDate &weekStart, const std::optional<WeeklyContent> &plan);
-    bool isSaving() const { return saving_.isBusy(); }
+    // Whether a save of the week shown runs; another week's save does not
+    // hold this one back.
+    bool isSaving() const { return savingWeeks_.contains(weekStart_); }
     QCoro::Task<void> save();
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void showSaving(bool busy);
+    void showSaving();
     void retext();
     // The plan as typed, without its school and author.
     WeeklyContent::Fields draft() const;
@@ -49,7 +52,10 @@ private:
     QString classId_;
     QDate weekStart_;
     std::optional<WeeklyContent> plan_;
-    platform::ui::ActionFlag saving_{[this](bool busy) { showSaving(busy); }};
+    QSet<QDate> savingWeeks_;
+    // Counts every change of the fields, typed or loaded: a save's answer
+    // refills them only while nothing changed since it was pressed.
+    quint64 changes_ = 0;
 
     ChildOfTheWeekCard *childCard_;
     std::optional<QString> childOfTheWeekId_;

@@ -419,15 +419,18 @@ TEST_F(LocalDatabase, AFailingStepLeavesTheFileAsItWas)
 }
 
 // Pages of the file overwritten: the application keeps the damaged file
-// beside a fresh one, logs it, and saves work again.
+// beside a fresh one, logs it, carries over the outbox rows still readable,
+// and saves work again.
 TEST_F(LocalDatabase, ADamagedFileIsSetAsideAndWorkGoesOn)
 {
     struct Case {
         const char *name;
         qint64 offset;
         qint64 length;
+        QStringList kept; // the outbox rows carried over
     };
-    for (const Case &c : {Case{"header", 0, 100}, Case{"schema page", 100, 3996}, Case{"table pages", 4096, 8192}}) {
+    for (const Case &c :
+         {Case{"header", 0, 100, {}}, Case{"schema page", 100, 3996, {}}, Case{"table pages", 4096, 8192, {"log-1"}}}) {
         SCOPED_TRACE(c.name);
         QTemporaryDir fresh;
         const QString file = AppDatabase::filePath(fresh.path());
@@ -443,9 +446,10 @@ TEST_F(LocalDatabase, ADamagedFileIsSetAsideAndWorkGoesOn)
         {
             AppDatabase db(fresh.path());
             runTask(db.pendingOperations().insert(PendingOperationsCompanion::insert("daily_log", "upsert", "log-2")));
-            const auto ops = runTask(db.pendingOperations().select());
-            ASSERT_EQ(ops.size(), 1u);
-            EXPECT_EQ(ops[0].rowId, QStringLiteral("log-2"));
+            QStringList rows;
+            for (const PendingOperation &op : runTask(db.pendingOperations().select()))
+                rows << op.rowId;
+            EXPECT_EQ(rows, c.kept + QStringList{"log-2"});
             ASSERT_TRUE(waitUntil([&] { return !db.database().damagedFileAside().isEmpty(); }));
             EXPECT_EQ(fileBytes(db.database().damagedFileAside()), damaged);
             const QStringList lines = log.linesStartingWith(QStringLiteral("[Database] damaged file moved aside to "));
@@ -455,6 +459,66 @@ TEST_F(LocalDatabase, ADamagedFileIsSetAsideAndWorkGoesOn)
         RawDb raw(file);
         EXPECT_EQ(raw.one(QStringLiteral("PRAGMA user_version")), QStringLiteral("6"));
         EXPECT_EQ(raw.one(QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
+    }
+}
+
+// The outbox of a damaged file: every row that can still be read is carried
+// into the fresh file, in its order and with its attempts, and counted; what
+// the damage hides is passed over without failing the open.
+TEST_F(LocalDatabase, TheReadableOutboxOfADamagedFileIsCarriedOver)
+{
+    enum class Damage { OtherPages, OutboxPage };
+    struct Case {
+        const char *name;
+        Damage damage;
+        QStringList carried;
+    };
+    for (const Case &c : {Case{"pages 4 to 7", Damage::OtherPages, {"log-1", "nap-2"}},
+                          Case{"the outbox's own page", Damage::OutboxPage, {}}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir fresh;
+        const QString file = AppDatabase::filePath(fresh.path());
+        {
+            AppDatabase db(fresh.path());
+            runTask(db.pendingOperations().insert(PendingOperationsCompanion::insert(
+                "daily_log", "upsert", "log-1", {}, {}, std::optional<QString>(R"({"is_present":true})"))));
+            runTask(db.pendingOperations().insert(
+                PendingOperationsCompanion::insert("sleep_entry", "delete", "nap-2", {}, {}, {}, 3)));
+            runTask(db.close());
+        }
+        qint64 outboxPage = 0;
+        {
+            RawDb raw(file);
+            outboxPage = raw.one("SELECT rootpage FROM sqlite_master WHERE name = 'pending_operations'").toLongLong();
+        }
+        ASSERT_GT(outboxPage, 7) << "the outbox lies past the pages the first case overwrites";
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            if (c.damage == Damage::OtherPages) {
+                f.seek(3 * 4096);
+                f.write(QByteArray(4 * 4096, '\x5a'));
+            } else {
+                f.seek((outboxPage - 1) * 4096);
+                f.write(QByteArray(4096, '\x5a'));
+            }
+        }
+        AppDatabase db(fresh.path());
+        const auto ops = runTask(db.pendingOperations().select());
+        ASSERT_TRUE(waitUntil([&] { return !db.database().damagedFileAside().isEmpty(); }));
+        EXPECT_EQ(db.database().carriedOverFromDamaged(), c.carried.size());
+        QStringList rows;
+        for (const PendingOperation &op : ops)
+            rows << op.rowId;
+        EXPECT_EQ(rows, c.carried);
+        if (c.damage == Damage::OtherPages) {
+            ASSERT_EQ(ops.size(), 2u);
+            EXPECT_EQ(ops[0].payloadJson, std::optional<QString>(R"({"is_present":true})"));
+            EXPECT_EQ(ops[1].attemptCount, 3);
+            EXPECT_LT(ops[0].id, ops[1].id);
+        }
+        runTask(db.pendingOperations().insert(PendingOperationsCompanion::insert("daily_log", "upsert", "log-3")));
+        EXPECT_EQ(runTask(db.pendingOperations().select()).size(), size_t(c.carried.size() + 1));
     }
 }
 

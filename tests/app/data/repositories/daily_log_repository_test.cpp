@@ -439,8 +439,7 @@ TEST(DailyLogRepository, OfflineWritesAreQueuedAndReachTheBackendAfterReconnecti
             {"nappy_entry", "insert", nappy,
              sorted({"id", "child_id", "daily_log_id", "entry_time", "nappy_type", "notes"})},
             {"nappy_entry", "delete", nappy, {}},
-            {"daily_log", "upsert", second,
-             sorted({"child_id", "school_id", "class_id", "log_date", "is_present", "absence_reason"})},
+            {"daily_log", "upsert", second, sorted({"child_id", "school_id", "class_id", "log_date", "is_present"})},
         };
         const auto ops = pendingOperations(scope);
         ASSERT_EQ(ops.size(), std::size(expected));
@@ -671,9 +670,10 @@ TEST(DailyLogRepository, AnEntryForALogStillQueuedGoesOutUnderTheBackendId)
 }
 
 // Writes made while a refused daily-log operation heads the queue run a drain
-// each; those drains leave the operation's attempts alone, so it is set aside
-// only after five drains of the worker's own.
-TEST(DailyLogRepository, WritesBehindARefusedOperationSpendNoneOfItsAttempts)
+// each, and a refusal counts whichever drain meets it: those drains set the
+// operation aside, and the writes then reach the backend without waiting for
+// a drain of the worker's own.
+TEST(DailyLogRepository, TheDrainsOfWritesBehindARefusedOperationSetItAside)
 {
     const Day day = freshDay();
     auto scope = signedInScope(day);
@@ -694,32 +694,29 @@ TEST(DailyLogRepository, WritesBehindARefusedOperationSpendNoneOfItsAttempts)
                             {}, [worker] { return worker->drainBeforeWrite(); });
 
     LogCapture log;
-    for (int i = 0; i < 6; ++i) {
-        const QString child = i % 2 ? day.first : day.second;
-        runTask(repo.markPresent(child, day.school.classId, day.date, std::nullopt, day.school.id));
+    // Attempts two to four queue the writes behind it; the fifth sets it aside.
+    for (int i = 0; i < 4; ++i) {
+        runTask(repo.markPresent(i % 2 ? day.first : day.second, day.school.classId, day.date, std::nullopt,
+                                 day.school.id));
+        auto ops = pendingOperations(*scope);
+        ASSERT_EQ(ops.size(), size_t(i + 2));
+        EXPECT_EQ(ops[0].rowId, refusedRow);
+        EXPECT_EQ(ops[0].attemptCount, i + 2);
+        EXPECT_EQ(ops[0].deadLettered, i == 3);
     }
-    auto ops = pendingOperations(*scope);
-    ASSERT_EQ(ops.size(), 7u);
-    EXPECT_EQ(ops[0].rowId, refusedRow);
-    EXPECT_EQ(ops[0].attemptCount, 1);
-    EXPECT_FALSE(ops[0].deadLettered);
-
-    for (int drain = 2; drain <= 5; ++drain)
-        runTask(worker->drain());
-    ops = pendingOperations(*scope);
-    ASSERT_EQ(ops.size(), 7u);
-    EXPECT_EQ(ops[0].attemptCount, 5);
-    EXPECT_TRUE(ops[0].deadLettered);
     const QStringList setAside = log.linesStartingWith(QStringLiteral("[Sync] set aside "));
     ASSERT_EQ(setAside.size(), 1);
     EXPECT_EQ(setAside[0],
               QStringLiteral("[Sync] set aside daily_log/upsert rowId=%1 after 5 attempts: %2")
-                  .arg(refusedRow, ops[0].lastError.value_or(QString())));
+                  .arg(refusedRow, pendingOperations(*scope)[0].lastError.value_or(QString())));
 
-    // The writes behind it go out at the next drain.
-    runTask(worker->drain());
-    EXPECT_EQ(pendingOperations(*scope).size(), 1u);
-    EXPECT_TRUE(serviceRows("daily_logs", "child_id=eq." + day.second).at(0)["is_present"].toBool());
+    // The next write's drain sends those behind it, and the write goes out.
+    runTask(repo.markPresent(day.second, day.school.classId, day.date, std::nullopt, day.school.id));
+    const auto ops = pendingOperations(*scope);
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_TRUE(ops[0].deadLettered);
+    for (const QString &child : {day.first, day.second})
+        EXPECT_TRUE(serviceRows("daily_logs", "child_id=eq." + child).at(0)["is_present"].toBool());
 }
 
 // A write that the backend stored is answered as saved even when its answer
@@ -734,11 +731,13 @@ TEST(DailyLogRepository, AWriteTheBackendStoredIsNotReportedAsFailed)
         int table; // into tableOf: whose answer is changed
         QByteArray answer; // empty: the answer is kept
         bool failLocalCopy;
+        int logged = 1; // the writes that went out and were answered so
     };
     const Case cases[] = {
         {"a log whose answer is not JSON", 0, "<html>stored</html>", false},
         {"a log whose answer the reader refuses", 0, R"({"id": 5})", false},
-        {"a log whose local copy cannot be written", 0, {}, true},
+        // The presence read, its arrival goes too.
+        {"a log whose local copy cannot be written", 0, {}, true, 2},
         {"a bottle whose answer the reader refuses", 1, R"({"id": 5})", false},
     };
     for (const Case &c : cases) {
@@ -788,7 +787,7 @@ TEST(DailyLogRepository, AWriteTheBackendStoredIsNotReportedAsFailed)
         EXPECT_TRUE(pendingOperations(scope).empty()) << "nothing is sent twice";
         EXPECT_EQ(
             log.linesStartingWith(QStringLiteral("[DailyLog] stored, but its answer or local copy failed: ")).size(),
-            1);
+            c.logged);
     }
 }
 

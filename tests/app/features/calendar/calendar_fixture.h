@@ -14,8 +14,8 @@ struct SignedInFixture : AppScreenFixture {
 
     // before: rows the screen must find when it first loads.
     SignedInFixture(const QString &role, bool classBound, const QString &location,
-                    const std::function<void(const StaffSchool &)> &before = {})
-        : school(freshStaffSchool(role, classBound))
+                    const std::function<void(const StaffSchool &)> &before = {}, AppTestScope::Options options = {})
+        : AppScreenFixture(std::move(options)), school(freshStaffSchool(role, classBound))
     {
         if (before)
             before(school);

@@ -3,6 +3,7 @@
 #include "app/features/daily_log/child_log_header.h"
 #include "app/features/daily_log/log_entry_rows.h"
 #include "app/features/daily_log/medical_alert_banner.h"
+#include "platform/core/date_time.h"
 #include "platform/core/errors.h"
 #include "platform/ui/choice_boxes.h"
 #include "platform/ui/counter_tile.h"
@@ -384,4 +385,59 @@ TEST(ChildLogEditor, SavingClosesTheSheetLogsARefusedEntryAndAFailedSaveKeepsThe
     EXPECT_EQ(failed.size(), 2) << log.lines().join('\n').toStdString();
     EXPECT_TRUE(failed.value(0).contains("bottle refused")) << failed.value(0).toStdString();
     EXPECT_TRUE(backendLog(day).value("is_present").toBool());
+}
+
+// The list was read while the child had no log; another device then stored
+// the day. Saved unchanged from the editor opened with no log, by Save &
+// Close or by Next, the day keeps every field stored there; only an arrival
+// time it lacked is added.
+TEST(ChildLogEditor, AnUnchangedSaveOverADayStoredElsewhereKeepsItsFields)
+{
+    struct Case {
+        const char *what;
+        QJsonObject elsewhere;
+    };
+    const Case cases[] = {
+        {"mood only", {{"arrival_mood", "upset"}}},
+        {"meals and a note",
+         {{"breakfast_status", "ate_well"}, {"lunch_status", "ate_none"}, {"teacher_note", "From the office"}}},
+        {"counters and sunscreen",
+         {{"nappy_pees", 3}, {"potty_poos", 1}, {"potty_accidents", 2}, {"sunscreen_applied", true}}},
+    };
+    for (const Case &c : cases) {
+        for (const QString button : {"childLogSave", "childLogNext"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + button.toStdString());
+            const LogDay day = freshLogDay();
+            EditorFixture e;
+            signIn(e.f.scope, day.school.admin);
+            ASSERT_TRUE(e.f.waitFor("/home"));
+            ASSERT_FALSE(listedLog(e.f.scope, day).has_value());
+
+            QJsonObject stored = c.elsewhere;
+            if (button == "childLogNext") // the other device noted the arrival too
+                stored.insert("arrival_time", platform::core::formatInstant(at(day.date, 7, 30)));
+            storeLog(day, stored);
+            const QJsonObject before = backendLog(day);
+
+            int moved = 0;
+            ChildLogEditor::Params params = paramsOf(day.child, std::nullopt, day.school.classId);
+            params.onNext = [&] { ++moved; };
+            params.position = 1;
+            params.count = 2;
+            e.open(params);
+            e.click(button);
+            ASSERT_TRUE(waitUntil([&] { return e.f.app->host()->modalCount() == 0; }));
+            EXPECT_EQ(moved, button == "childLogNext" ? 1 : 0);
+
+            const QJsonObject after = backendLog(day);
+            for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+                if (it.key() == "updated_at")
+                    continue;
+                if (it.key() == "arrival_time" && it.value().isNull())
+                    EXPECT_FALSE(after.value(it.key()).isNull()) << "an arrival the day lacked is noted";
+                else
+                    EXPECT_EQ(after.value(it.key()), QJsonValue(it.value())) << it.key().toStdString();
+            }
+        }
+    }
 }

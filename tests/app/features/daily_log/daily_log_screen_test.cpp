@@ -4,6 +4,7 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/daily_log/child_log_editor.h"
+#include "app/features/daily_log/child_log_save.h"
 #include "app/features/daily_log/daily_log_child_tile.h"
 #include "app/features/daily_log/daily_log_list.h"
 #include "app/features/daily_log/daily_log_providers.h"
@@ -14,9 +15,12 @@
 #include "tests/app/features/daily_log/daily_log_test_support.h"
 #include "tests/app/support/app_screen_fixture.h"
 #include "tests/backend/support/backend_fixture.h"
+#include "tests/support/run_task.h"
 
+#include <QJsonDocument>
 #include <QPushButton>
 #include <QVariantMap>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace zumbel;
@@ -323,6 +327,78 @@ TEST(DailyLogScreen, AllPresentMarksOnlyThoseNotPresentOnlineAndOffline)
         const QJsonObject marked = rowOf(day.child.id());
         EXPECT_TRUE(marked.value("is_present").toBool());
         EXPECT_EQ(marked.value("absence_reason").toString(), "Flu");
+    }
+}
+
+// The list was read before another device wrote the child's day; what this
+// device then writes leaves what it did not decide as stored there.
+TEST(DailyLogScreen, WritesFromAStaleListLeaveWhatAnotherDeviceStored)
+{
+    const auto instant = [](const QDate &date) { return platform::core::formatInstant(QDateTime(date, QTime(7, 30))); };
+    struct Case {
+        const char *what;
+        std::optional<QJsonObject> seed; // stored before the list is read
+        std::function<QJsonObject(const LogDay &)> elsewhere;
+        std::function<void(LogScreen &, const std::optional<DailyLog> &listed)> act;
+        std::function<QJsonObject(const LogDay &)> expected;
+    };
+    const Case cases[] = {
+        {"a reason stored elsewhere, then Absent", QJsonObject{{"is_present", true}},
+         [](const LogDay &) {
+             return QJsonObject{{"absence_reason", "Sick"}};
+         },
+         [](LogScreen &s, const std::optional<DailyLog> &listed) {
+             ChildLogValues values = ChildLogValues::fromLog(listed);
+             values.isPresent = false;
+             ASSERT_TRUE(runTask(saveChildLog(&s.f.scope.container(),
+                                              ChildLogSave{s.day.child, listed, s.day.school.classId,
+                                                           QDateTime::currentDateTime(), values}))
+                             .has_value());
+         },
+         [](const LogDay &) {
+             return QJsonObject{{"is_present", false}, {"absence_reason", "Sick"}};
+         }},
+        {"present elsewhere, then Mark all present", std::nullopt,
+         [&](const LogDay &day) {
+             return QJsonObject{{"is_present", true}, {"arrival_time", instant(day.date)}, {"arrival_mood", "happy"}};
+         },
+         [](LogScreen &s, const std::optional<DailyLog> &) {
+             s.f.click("dailyLogAllPresent");
+             ASSERT_TRUE(s.f.waitForMessage("1 children marked present"));
+         },
+         [&](const LogDay &day) {
+             return QJsonObject{{"is_present", true}, {"arrival_time", instant(day.date)}, {"arrival_mood", "happy"}};
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LogDay day = freshLogDay();
+        openAllWeek(day.school.id);
+        const QString logId = c.seed ? storeLog(day, *c.seed) : QString();
+        LogScreen s(day);
+        DailyLogScreen *screen = s.open(day.school.classId);
+        ASSERT_TRUE(s.waitLoaded(screen, day.school.classId));
+        const std::optional<DailyLog> listed = listedLog(s.f.scope, day);
+        ASSERT_EQ(listed.has_value(), c.seed.has_value());
+
+        const QJsonObject elsewhere = c.elsewhere(day);
+        if (logId.isEmpty())
+            storeLog(day, elsewhere);
+        else
+            serviceRequest("PATCH", QStringLiteral("/rest/v1/daily_logs?id=eq.") + logId,
+                           QJsonDocument(elsewhere).toJson(QJsonDocument::Compact),
+                           {{"Content-Type", "application/json"}});
+        c.act(s, listed);
+
+        const QJsonObject row = backendLog(day);
+        const QJsonObject expected = c.expected(day);
+        for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
+            if (it.key() == "arrival_time")
+                EXPECT_EQ(platform::core::parseInstant(row.value(it.key()).toString()),
+                          platform::core::parseInstant(it.value().toString()));
+            else
+                EXPECT_EQ(row.value(it.key()), QJsonValue(it.value())) << it.key().toStdString();
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/ui/status_pill.h"
 #include "shared/zumbel_empty_state.h"
 #include "tests/app/features/incidents/incident_report_fixture.h"
+#include "tests/app/support/holding_transport.h"
 #include "tests/support/log_capture.h"
 
 #include <QJsonArray>
@@ -48,6 +49,21 @@ QStringList ids(const QList<QJsonObject> &rows)
 QJsonObject parse(const char *json)
 {
     return QJsonDocument::fromJson(json).object();
+}
+
+// A report about the child made through an offline scope over online's
+// session and folder: queued, its id; empty when it was not.
+QString reportOffline(const AppTestScope &online, const QString &childId)
+{
+    auto offline = offlineScope(online);
+    IncidentsNotifier::Report report;
+    report.childId = childId;
+    report.severity = QStringLiteral("moderate");
+    report.occurredAt = QDateTime(QDate(2026, 1, 20), QTime(10, 0));
+    report.description = QStringLiteral("Offline");
+    report.actionTaken = QStringLiteral("Plaster");
+    const auto queued = runTask(incidentsNotifierProvider.notifier(offline->container())->create(report));
+    return queued ? queued->id() : QString();
 }
 
 } // namespace
@@ -281,19 +297,8 @@ TEST(IncidentLists, AReportStillQueuedStaysListedWhenTheListsReloadOnline)
     runTask(online.container().future(adminIncidentsListProvider(school.schoolId)));
     runTask(online.container().future(childIncidentsListProvider(mia)));
     runTask(online.container().future(currentUserProvider));
-    QString queuedId;
-    {
-        auto offline = offlineScope(online);
-        IncidentsNotifier::Report report;
-        report.childId = mia;
-        report.severity = QStringLiteral("moderate");
-        report.occurredAt = QDateTime(QDate(2026, 1, 20), QTime(10, 0));
-        report.description = QStringLiteral("Offline");
-        report.actionTaken = QStringLiteral("Plaster");
-        const auto queued = runTask(incidentsNotifierProvider.notifier(offline->container())->create(report));
-        ASSERT_TRUE(queued.has_value());
-        queuedId = queued->id();
-    }
+    const QString queuedId = reportOffline(online, mia);
+    ASSERT_FALSE(queuedId.isEmpty());
     AppTestScope back(online.restartOptions());
     const auto schoolRows = runTask(back.container().future(adminIncidentsListProvider(school.schoolId)));
     const auto childRows = runTask(back.container().future(childIncidentsListProvider(mia)));
@@ -309,4 +314,35 @@ TEST(IncidentLists, AReportStillQueuedStaysListedWhenTheListsReloadOnline)
     serviceRequest("DELETE", QStringLiteral("/rest/v1/incidents?id=eq.") + queuedId);
     back.container().invalidateFamily(adminIncidentsListProvider);
     EXPECT_EQ(ids(runTask(back.container().future(adminIncidentsListProvider(school.schoolId)))), QStringList{stored});
+}
+
+// The drain sends a report made offline while the reload's read is on its
+// way: the backend's answer does not have it yet and the outbox no longer
+// does. The list and its copy keep it all the same.
+TEST(IncidentLists, AReportSentWhileTheListIsReadStaysListedAndCached)
+{
+    const StaffSchool school = freshStaffSchool(QStringLiteral("teacher"));
+    const QString mia = addChild(school.schoolId, school.classId, std::nullopt, QStringLiteral("Mia"), "2021-02-02");
+    AppTestScope online;
+    signIn(online, school.staff);
+    runTask(online.container().future(adminIncidentsListProvider(school.schoolId)));
+    runTask(online.container().future(currentUserProvider));
+    const QString queuedId = reportOffline(online, mia);
+    ASSERT_FALSE(queuedId.isEmpty());
+    AppTestScope::Options options = online.restartOptions();
+    auto holding = std::make_shared<HoldingTransport>([](const platform::backend::HttpRequest &request) {
+        return request.method == "GET" && request.url.path().endsWith("/incidents");
+    });
+    options.transport = holding;
+    AppTestScope back(options);
+    auto reading = back.container().future(adminIncidentsListProvider(school.schoolId));
+    ASSERT_TRUE(waitUntil([&] { return holding->holding(); }));
+    runTask(back.container().read(syncWorkerProvider)->drain());
+    ASSERT_EQ(serviceSelect("incidents?id=eq." + queuedId).size(), 1);
+    holding->release();
+    EXPECT_EQ(ids(runTask(std::move(reading))), QStringList{queuedId});
+    EXPECT_EQ(ids(runTask(back.container()
+                              .read(entityCacheServiceProvider)
+                              ->list(IncidentsRepository::schoolBucket(school.schoolId)))),
+              QStringList{queuedId});
 }

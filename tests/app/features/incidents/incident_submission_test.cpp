@@ -338,9 +338,11 @@ TEST(IncidentSubmission, ARefusalIsNotSavedBecauseAnotherIncidentIsQueued)
     EXPECT_EQ(kinds(fx.outbox()), QStringList{"incident/insert"}) << "the refused row is not queued";
 }
 
-// A queue failure part-way, then a second press: each child's row is queued
-// once, under the id it was given first.
-TEST(IncidentSubmission, ASecondPressQueuesEachInvolvedRowOnce)
+// A queue failure part-way, then the messages to the parents corrected and a
+// second press: each child's row is queued once, under the id it was given
+// first, and goes out with its message as corrected (the row queued by the
+// first press too).
+TEST(IncidentSubmission, ASecondPressQueuesEachInvolvedRowOnceAsCorrected)
 {
     ReportSchool s;
     ReportFixture online;
@@ -351,10 +353,12 @@ TEST(IncidentSubmission, ASecondPressQueuesEachInvolvedRowOnce)
     fx.arriveHome();
     fx.open(s.child);
     fx.fill();
-    fx.addInvolved(s.ava);
-    fx.addInvolved(s.zoe);
+    fx.addInvolved(s.ava, QStringLiteral("Ava was pushed"));
+    fx.addInvolved(s.zoe, QStringLiteral("Zoe pushed"));
     fx.submit();
     ASSERT_TRUE(fx.waitForMessage(QStringLiteral("Error: disk full")));
+    fx.write(QStringLiteral("involvedMessage_") + s.ava, QStringLiteral("Ava slipped; nobody pushed her"));
+    fx.write(QStringLiteral("involvedMessage_") + s.zoe, QStringLiteral("Zoe helped Ava up"));
     fx.submit();
     EXPECT_TRUE(fx.waitForMessage(QStringLiteral("Incident report saved")));
     const auto ops = fx.outbox();
@@ -363,6 +367,11 @@ TEST(IncidentSubmission, ASecondPressQueuesEachInvolvedRowOnce)
     EXPECT_NE(payloadOf(ops[1]).value("child_id"), payloadOf(ops[2]).value("child_id"));
 
     drainOnline(fx.scope);
-    const QJsonArray rows = involvedRowsOf(ops[0].rowId);
-    EXPECT_EQ(rows.size(), 2) << "one row per involved child";
+    QStringList messages;
+    for (const QJsonValue &row : involvedRowsOf(ops[0].rowId))
+        messages << row["child_id"].toString() + ": " + row["parent_message"].toString();
+    messages.sort();
+    QStringList expected{s.ava + ": Ava slipped; nobody pushed her", s.zoe + ": Zoe helped Ava up"};
+    expected.sort();
+    EXPECT_EQ(messages, expected) << "one row per involved child, as corrected";
 }

@@ -22,6 +22,7 @@
 #include "app/features/incidents/incident_submission.h"
 #include "app/features/photos/photo_gallery_screen.h"
 #include "app/features/photos/photo_providers.h"
+#include "app/features/school/school_providers.h"
 #include "platform/desktop/fake_connectivity_source.h"
 #include "platform/ui/chip_button.h"
 #include "platform/ui/choice_chips.h"
@@ -429,6 +430,28 @@ std::vector<ReloadCase> reloadCases()
              ASSERT_EQ(outcome.result, SubmissionOutcome::Result::Saved);
          },
          [](ReloadsFixture &f) { return f.get<StatCard>("dashboardStatSlot2")->value() == "1"; }},
+        {"ThreadReadLowersTheDashboardsUnreadFigure",
+         [](ReloadsFixture &f) {
+             const TestUser parent = signUpUser("parent");
+             grantRole(parent, f.school.schoolId, "parent");
+             f.line = addThread(f.school.schoolId, std::nullopt, "Outing", "2026-01-01T08:00:00Z");
+             addMessage(f.line, parent.id, "Who packs the lunch?", "2026-01-01T09:00:00Z");
+             // With messages switched on, the home screen shows the unread figure.
+             serviceRequest("PATCH", "/rest/v1/schools?id=eq." + f.school.schoolId,
+                            R"({"settings":{"modules":{"messages":true}}})", {{"Content-Type", "application/json"}});
+             f.scope.container().invalidate(schoolModulesProvider);
+             f.open("/home", "dashboardScreen");
+             ASSERT_TRUE(settles([&] {
+                 return f.find<StatCard>("dashboardStatSlot1") && f.get<StatCard>("dashboardStatSlot1")->value() == "1";
+             }));
+         },
+         [](ReloadsFixture &f) {
+             f.over("/messages/thread/" + f.line);
+             ASSERT_TRUE(
+                 settles([&] { return !serviceSelect("messages?thread_id=eq." + f.line).at(0)["read_at"].isNull(); }));
+             f.back("/home");
+         },
+         [](ReloadsFixture &f) { return f.get<StatCard>("dashboardStatSlot1")->value() == "0"; }},
         {"InvoiceCancelledLeavesTheOverdueList",
          [](ReloadsFixture &f) {
              f.line = f.dueLine(3);

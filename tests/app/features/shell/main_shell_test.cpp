@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace zumbel;
@@ -235,31 +236,66 @@ TEST(MainShell, BannerTextsForEveryState)
     }
 }
 
+// The user is told how many unsent changes were carried over from the
+// damaged file, or that none could be.
 TEST(MainShell, ALocalDatabaseFoundDamagedIsSetAsideAndTheUserTold)
 {
-    AppTestScope::Options options;
-    options.directory = std::make_shared<QTemporaryDir>();
-    const QString documents = platform::desktop::AppDirectories::under(options.directory->path()).documents;
-    ASSERT_TRUE(QDir().mkpath(documents));
-    const QByteArray damaged(8192, 'Z');
-    {
-        QFile file(AppDatabase::filePath(documents));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(damaged);
+    struct Case {
+        const char *what;
+        std::function<void(const QString &documents)> damage;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"nothing readable",
+         [](const QString &documents) {
+             QFile file(AppDatabase::filePath(documents));
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray(8192, 'Z'));
+         },
+         "The local database was damaged and has been replaced. Changes made offline that were not sent yet may "
+         "need to be entered again."},
+        {"two queued writes readable, pages 4 to 7 overwritten",
+         [](const QString &documents) {
+             {
+                 AppDatabase db(documents);
+                 for (const char *row : {"nap-1", "nap-2"})
+                     runTask(db.pendingOperations().insert(PendingOperationsCompanion::insert(
+                         "sleep_entry", "delete", platform::core::newUuidV4() + row)));
+                 runTask(db.close());
+             }
+             QFile file(AppDatabase::filePath(documents));
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.seek(3 * 4096);
+             file.write(QByteArray(4 * 4096, 'Z'));
+         },
+         "The local database was damaged and has been replaced. Unsent changes kept from it, still to be sent: 2. "
+         "Changes that could not be read from it may need to be entered again."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AppTestScope::Options options;
+        options.directory = std::make_shared<QTemporaryDir>();
+        const QString documents = platform::desktop::AppDirectories::under(options.directory->path()).documents;
+        ASSERT_TRUE(QDir().mkpath(documents));
+        c.damage(documents);
+        const QByteArray damaged = [&] {
+            QFile file(AppDatabase::filePath(documents));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        const StaffSchool school = freshStaffSchool(QStringLiteral("teacher"));
+        AppScreenFixture f(std::move(options));
+        zumbel::test::signIn(f.scope, school.staff);
+        ASSERT_TRUE(f.waitFor(QStringLiteral("/home")));
+        ASSERT_TRUE(f.waitForMessage(QString::fromUtf8(c.message)));
+        const QString aside = f.scope.container().read(appDatabaseProvider)->database().damagedFileAside();
+        ASSERT_FALSE(aside.isEmpty());
+        QFile kept(aside);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), damaged);
+        auto database = f.scope.container().read(appDatabaseProvider);
+        runTask(database->sleepEntriesCache().insert(
+            SleepEntriesCacheCompanion::insert(QStringLiteral("nap"), QStringLiteral("child"), QStringLiteral("log"),
+                                               QStringLiteral("2025-03-04T09:00:00"))));
+        EXPECT_EQ(runTask(database->sleepEntriesCache().select()).size(), 1u) << "the fresh file takes writes";
     }
-    const StaffSchool school = freshStaffSchool(QStringLiteral("teacher"));
-    AppScreenFixture f(std::move(options));
-    zumbel::test::signIn(f.scope, school.staff);
-    ASSERT_TRUE(f.waitFor(QStringLiteral("/home")));
-    ASSERT_TRUE(f.waitForMessage(QStringLiteral("The local database was damaged and has been replaced. Changes made "
-                                                "offline that were not sent yet may need to be entered again.")));
-    const QString aside = f.scope.container().read(appDatabaseProvider)->database().damagedFileAside();
-    ASSERT_FALSE(aside.isEmpty());
-    QFile kept(aside);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), damaged);
-    auto database = f.scope.container().read(appDatabaseProvider);
-    runTask(database->sleepEntriesCache().insert(SleepEntriesCacheCompanion::insert(
-        QStringLiteral("nap"), QStringLiteral("child"), QStringLiteral("log"), QStringLiteral("2025-03-04T09:00:00"))));
-    EXPECT_EQ(runTask(database->sleepEntriesCache().select()).size(), 1u) << "the fresh file takes writes";
 }

@@ -5,8 +5,11 @@
 #include "app/features/weekly_content/child_of_the_week_card.h"
 #include "app/features/weekly_content/child_of_the_week_picker.h"
 #include "app/features/weekly_content/chip_list_editor.h"
+#include "app/features/weekly_content/weekly_content_editor.h"
 #include "app/features/weekly_content/weekly_content_screen.h"
 #include "tests/app/features/calendar/calendar_fixture.h"
+#include "tests/app/support/holding_transport.h"
+#include "tests/app/support/rewriting_transport.h"
 
 #include <QJsonArray>
 #include <QLineEdit>
@@ -20,8 +23,9 @@ using namespace zumbel::test;
 namespace {
 
 struct PlannerFixture : SignedInFixture {
-    explicit PlannerFixture(const std::function<void(const StaffSchool &)> &before = {})
-        : SignedInFixture(QStringLiteral("teacher"), true, QStringLiteral("/home"), before)
+    explicit PlannerFixture(const std::function<void(const StaffSchool &)> &before = {},
+                            AppTestScope::Options options = {})
+        : SignedInFixture(QStringLiteral("teacher"), true, QStringLiteral("/home"), before, std::move(options))
     {
         router->push("/weekly-content/" + school.classId);
         waitFor("/weekly-content/" + school.classId);
@@ -154,6 +158,40 @@ TEST(WeeklyContentScreen, ASaveOutrunByAWeekChangeStaysInItsWeek)
     EXPECT_NE(f.message(), "Saved!");
     f.click("weekPrevious");
     ASSERT_TRUE(waitUntil([&] { return f.loaded() && f.get<QLineEdit>("weeklyThemeField")->text() == "Farm"; }));
+}
+
+// A week's save runs while another week's is still unanswered; when the
+// first answers, the week it saved is shown again with new typing, which
+// stays.
+TEST(WeeklyContentScreen, ASavesAnswerLeavesLaterTypingAndOtherWeeksAlone)
+{
+    AppTestScope::Options options;
+    auto holding = std::make_shared<HoldingTransport>([](const platform::backend::HttpRequest &request) {
+        return RewritingTransport::isTable(request, "POST", QStringLiteral("weekly_content"));
+    });
+    options.transport = holding;
+    PlannerFixture f({}, std::move(options));
+    const QDate monday = f.screen()->weekStart();
+    f.type("weeklyThemeField", "Farm");
+    f.saveWeek();
+    ASSERT_TRUE(waitUntil([&] { return holding->holding(); }));
+
+    f.click("weekNext");
+    ASSERT_TRUE(waitUntil([&] { return f.loaded(); }));
+    EXPECT_FALSE(f.get<WeeklyContentEditor>("weeklyContentEditor")->isSaving()) << "the other week's save";
+    f.type("weeklyThemeField", "Space");
+    f.saveWeek();
+    EXPECT_TRUE(waitUntil([&] { return f.row(monday.addDays(7)).value("theme") == "Space"; }));
+
+    f.click("weekPrevious");
+    ASSERT_TRUE(waitUntil([&] { return f.loaded() && f.get<QLineEdit>("weeklyThemeField")->text() == "Farm"; }));
+    f.type("weeklyThemeField", "Farm and pond");
+    holding->release();
+    ASSERT_TRUE(waitUntil([&] { return !f.get<WeeklyContentEditor>("weeklyContentEditor")->isSaving(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(f.get<QLineEdit>("weeklyThemeField")->text(), "Farm and pond");
+    f.saveWeek();
+    EXPECT_TRUE(waitUntil([&] { return f.row(monday).value("theme") == "Farm and pond"; }));
 }
 
 TEST(WeeklyContentScreen, ChipListsAddOnceAndKeepBlankText)

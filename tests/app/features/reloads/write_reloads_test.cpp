@@ -18,6 +18,7 @@
 #include "app/features/classes/class_tile.h"
 #include "app/features/classes/manage_classes_screen.h"
 #include "app/features/daily_log/daily_log_providers.h"
+#include "app/features/dashboard/dashboard_providers.h"
 #include "app/features/dashboard/stat_card.h"
 #include "app/features/incidents/incident_submission.h"
 #include "app/features/photos/photo_gallery_screen.h"
@@ -441,6 +442,8 @@ std::vector<ReloadCase> reloadCases()
                             R"({"settings":{"modules":{"messages":true}}})", {{"Content-Type", "application/json"}});
              f.scope.container().invalidate(schoolModulesProvider);
              f.open("/home", "dashboardScreen");
+             // Read after the message, whatever read the figure before.
+             f.scope.container().invalidate(dashboardUnreadProvider);
              ASSERT_TRUE(settles([&] {
                  return f.find<StatCard>("dashboardStatSlot1") && f.get<StatCard>("dashboardStatSlot1")->value() == "1";
              }));

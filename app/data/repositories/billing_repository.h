@@ -19,6 +19,7 @@
 #include "app/data/models/parent_record.h"
 #include "app/data/models/payment.h"
 #include "app/data/models/sibling_discount_rule.h"
+#include "app/data/repositories/device_ids.h"
 #include "platform/backend/backend_client.h"
 
 #include <QCoroTask>
@@ -51,6 +52,9 @@ public:
     // Notes none clears them.
     QCoro::Task<Family> updateFamily(QString displayName, QString familyId, std::optional<QString> notes);
     QCoro::Task<void> assignChildToFamily(QString childId, QString familyId);
+    // A new family with the child in it. Pressed again after either step
+    // failed, the family stored by the first press is the one linked.
+    QCoro::Task<Family> createFamilyWithChild(QString childId, QString displayName, QString schoolId);
     // Active children, youngest first, with allergies, conditions and class name.
     QCoro::Task<QList<Child>> getChildrenForFamily(QString familyId);
     // Primary contacts first.
@@ -147,6 +151,8 @@ private:
 
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
+    // Ids of the creates not yet confirmed stored.
+    DeviceIds ids_;
 };
 
 } // namespace zumbel

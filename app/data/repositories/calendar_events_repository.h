@@ -7,6 +7,7 @@
 #include "app/data/models/calendar_event.h"
 #include "app/data/models/child_birthday.h"
 #include "app/data/models/staff_birthday.h"
+#include "app/data/repositories/device_ids.h"
 #include "platform/backend/backend_client.h"
 
 #include <QCoroTask>
@@ -39,6 +40,8 @@ public:
 private:
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
+    // Ids of the creates not yet confirmed stored.
+    DeviceIds ids_;
 };
 
 } // namespace zumbel

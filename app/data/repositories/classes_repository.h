@@ -5,6 +5,7 @@
 
 #include "app/core/sync/entity_cache_service.h"
 #include "app/data/models/school_class.h"
+#include "app/data/repositories/device_ids.h"
 #include "platform/backend/backend_client.h"
 
 #include <QCoroTask>
@@ -34,13 +35,22 @@ public:
     // Offline the cached copy; with none, the backend's failure.
     QCoro::Task<SchoolClass> getClass(QString classId);
 
+    // Sent again with the same fields before classComplete, it answers the
+    // class stored by an earlier send instead of making another.
     QCoro::Task<SchoolClass> createClass(NewClass schoolClass);
+    // The class and whatever its form saves with it are stored: the same
+    // fields make a new class next time.
+    void classComplete(const QString &classId);
     // changes: column name to new value, sent as given.
     QCoro::Task<SchoolClass> updateClass(QString classId, QJsonObject changes);
 
 private:
+    static QJsonObject rowOf(const NewClass &schoolClass);
+
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
+    // Ids of the creates not yet confirmed stored.
+    DeviceIds ids_;
 };
 
 } // namespace zumbel

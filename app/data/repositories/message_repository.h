@@ -7,6 +7,7 @@
 #include "app/core/sync/entity_cache_service.h"
 #include "app/data/models/message.h"
 #include "app/data/models/message_thread.h"
+#include "app/data/repositories/device_ids.h"
 #include "platform/backend/backend_client.h"
 
 #include <QCoroTask>
@@ -53,6 +54,8 @@ private:
 
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
+    // Ids of the creates not yet confirmed stored.
+    DeviceIds ids_;
 };
 
 } // namespace zumbel

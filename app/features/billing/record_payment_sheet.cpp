@@ -7,6 +7,7 @@
 #include "app/features/billing/invoice_labels.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
+#include "platform/backend/transient.h"
 #include "platform/core/uuid.h"
 #include "platform/ui/busy_button.h"
 #include "platform/ui/confirm_dialog.h"
@@ -231,7 +232,12 @@ QCoro::Task<void> RecordPaymentSheet::submit()
                                                    trimmedOrNone(reference_), amount, line_.finalAmount(), paymentId_);
         co_await std::move(recording);
     } catch (...) {
-        action.forWidget([failure = std::current_exception()](RecordPaymentSheet &sheet) {
+        const std::exception_ptr failure = std::current_exception();
+        // The payment may be stored with its answer lost: the line and its
+        // payments are read again, shown or not.
+        if (afterSave && platform::backend::isTransient(failure))
+            action.forData(afterSave);
+        action.forWidget([failure](RecordPaymentSheet &sheet) {
             showErrorBar(&sheet, *sheet.container_->read(appLocalizationsProvider), failure);
         });
         co_return;

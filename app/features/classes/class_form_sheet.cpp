@@ -10,6 +10,7 @@
 #include "app/features/shell/write_reloads.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
+#include "platform/backend/transient.h"
 #include "platform/core/errors.h"
 #include "platform/ui/busy_button.h"
 #include "platform/ui/flow_layout.h"
@@ -322,15 +323,19 @@ QCoro::Task<void> ClassFormSheet::save()
     const QString colour = colour_;
     const platform::ui::DataCallback afterSave = afterSave_;
     std::optional<QString> classId = class_ ? std::optional(class_->id()) : createdId_;
+    const ClassesRepository::NewClass newClass{schoolId, name, colour, ageGroup, capacity};
+    const bool isNew = !class_;
     auto repository = container_->read(classesRepositoryProvider);
     // The client outlives every container that names it.
     auto *client = container_->read(backendClientProvider);
     std::exception_ptr failure;
+    bool classStored = false;
     try {
         if (!classId) {
-            auto creating = repository->createClass({schoolId, name, colour, ageGroup, capacity});
+            auto creating = repository->createClass(newClass);
             const SchoolClass created = co_await std::move(creating);
             classId = created.id();
+            classStored = true;
             // A retry after a failed log settings write updates this class instead of making another.
             action.forWidget([&classId](ClassFormSheet &sheet) { sheet.createdId_ = classId; });
         } else {
@@ -360,12 +365,18 @@ QCoro::Task<void> ClassFormSheet::save()
             auto saving = saveClassLogConfig(*client, ClassLogConfig(fields));
             co_await std::move(saving);
         }
+        if (isNew)
+            repository->classComplete(*classId);
         action.forData(reloadsAfter(DataWrite::classSaved));
         action.forData(afterSave);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
+        // A class stored before the sections failed, or a request whose answer
+        // was lost, shows in the list even when the sheet is dismissed now.
+        if (classStored || platform::backend::isTransient(failure))
+            action.forData(reloadsAfter(DataWrite::classSaved));
         action.forWidget([&](ClassFormSheet &sheet) { showErrorBar(&sheet, *texts, failure); });
         co_return;
     }

@@ -6,7 +6,9 @@
 #include "app/features/messages/message_child_picker_sheet.h"
 #include "app/features/messages/message_providers.h"
 #include "app/features/messages/message_styles.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_resolution.h"
+#include "platform/backend/transient.h"
 #include "platform/core/errors.h"
 #include "platform/ui/auto_grow_text_edit.h"
 #include "platform/ui/busy_button.h"
@@ -250,6 +252,9 @@ QCoro::Task<void> NewThreadSheet::send()
             router->push(QStringLiteral("/messages/thread/") + thread.id(), QVariant(extra));
         });
     } catch (...) {
+        // The thread may be stored with its answer lost: the list reads it.
+        if (platform::backend::isTransient(std::current_exception()))
+            action.forData(reloadsAfter(DataWrite::messageSent));
         action.forWidget([&texts, failure = std::current_exception()](NewThreadSheet &sheet) {
             if (auto *host = platform::ui::WindowHost::of(&sheet))
                 host->showMessage(

@@ -11,6 +11,7 @@
 #include "app/features/messages/thread_input_bar.h"
 #include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_resolution.h"
+#include "platform/backend/transient.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
 #include "platform/ui/async_view.h"
@@ -316,7 +317,8 @@ QCoro::Task<void> ThreadScreen::send()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure)
+    // Failed with no answer, the message may be stored: the lists read it.
+    if (!failure || platform::backend::isTransient(failure))
         action.forData(reloadsAfter(DataWrite::messageSent));
     action.forWidget([&](ThreadScreen &screen) {
         if (!failure)

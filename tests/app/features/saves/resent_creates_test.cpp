@@ -136,6 +136,8 @@ struct CreateCase {
     // Unreachable, the write is queued and the form closes as saved: there
     // is nothing to press again, and a form opened anew is a new record.
     bool queuedWhenUnreachable = false;
+    // The lists read again after the failure, the form dismissed or not.
+    bool reloadsAfterFailure = false;
 };
 
 int count(const QString &pathAndQuery)
@@ -260,11 +262,17 @@ CreateCase linkCase(const char *name, const QByteArray &method, const QString &t
             }};
 }
 
+CreateCase reloading(CreateCase c)
+{
+    c.reloadsAfterFailure = true;
+    return c;
+}
+
 std::vector<CreateCase> createCases()
 {
     return {
         threadCase("thread, the thread's answer lost", "message_threads"),
-        threadCase("thread, the first message's answer lost", "messages"),
+        reloading(threadCase("thread, the first message's answer lost", "messages")),
         {"message", "admin",
          [](ResentFixture &f) {
              f.row = serviceInsert("message_threads", {{"school_id", f.school.schoolId}, {"subject", "Lunch"}})
@@ -285,8 +293,8 @@ std::vector<CreateCase> createCases()
              return f.listed(threadMessagesProvider(f.row),
                              [](const Message &m) { return m.body() == "See you at noon"; });
          }},
-        classCase("class, its answer lost", "classes"),
-        classCase("class, its sections' answer lost", "class_daily_log_config"),
+        reloading(classCase("class, its answer lost", "classes")),
+        reloading(classCase("class, its sections' answer lost", "class_daily_log_config")),
         {"child", "admin", [](ResentFixture &f) { f.keepLoaded(schoolChildrenProvider(f.school.schoolId)); },
          [](ResentFixture &f) {
              if (f.top())
@@ -386,27 +394,28 @@ std::vector<CreateCase> createCases()
          "feeSubmit", "POST", "fee_templates", escape,
          [](ResentFixture &f) { return count("fee_templates?school_id=eq." + f.school.schoolId); },
          [](ResentFixture &f) { return static_cast<int>(f.window.findChildren<FeeTemplateTile *>().size()); }},
-        {"payment", "admin",
-         [](ResentFixture &f) {
-             f.row = f.invoiceLine(f.child(f.FamilyFixture::family("Smith Household"), "Ava"), 300);
-         },
-         [](ResentFixture &f) {
-             if (f.router->location() != "/billing/invoices/" + f.row)
-                 f.openInvoice(f.row);
-             ASSERT_TRUE(waitUntil([&] { return f.find("invoicePayments") != nullptr; }));
-             ASSERT_TRUE(f.settled());
-             // Paid in full already, the line offers no payment.
-             if (!waitUntil([&] { return f.button("invoiceRecordPayment") != nullptr; }, std::chrono::seconds(1)))
-                 return;
-             f.click("invoiceRecordPayment");
-             ASSERT_TRUE(f.waitForModal("paymentSubmit"));
-         },
-         "paymentSubmit", "POST", "payments", escape,
-         [](ResentFixture &f) { return count("payments?fee_assignment_id=eq." + f.row); },
-         [](ResentFixture &f) {
-             auto *history = f.find("invoicePayments");
-             return history ? static_cast<int>(history->findChildren<PaymentTile *>().size()) : -1;
-         }},
+        reloading(CreateCase{"payment", "admin",
+                             [](ResentFixture &f) {
+                                 f.row = f.invoiceLine(f.child(f.FamilyFixture::family("Smith Household"), "Ava"), 300);
+                             },
+                             [](ResentFixture &f) {
+                                 if (f.router->location() != "/billing/invoices/" + f.row)
+                                     f.openInvoice(f.row);
+                                 ASSERT_TRUE(waitUntil([&] { return f.find("invoicePayments") != nullptr; }));
+                                 ASSERT_TRUE(f.settled());
+                                 // Paid in full already, the line offers no payment.
+                                 if (!waitUntil([&] { return f.button("invoiceRecordPayment") != nullptr; },
+                                                std::chrono::seconds(1)))
+                                     return;
+                                 f.click("invoiceRecordPayment");
+                                 ASSERT_TRUE(f.waitForModal("paymentSubmit"));
+                             },
+                             "paymentSubmit", "POST", "payments", escape,
+                             [](ResentFixture &f) { return count("payments?fee_assignment_id=eq." + f.row); },
+                             [](ResentFixture &f) {
+                                 auto *history = f.find("invoicePayments");
+                                 return history ? static_cast<int>(history->findChildren<PaymentTile *>().size()) : -1;
+                             }}),
     };
 }
 
@@ -513,6 +522,22 @@ TEST(ResentCreates, DismissedOpenedAnewAndPressedAfterTheAnswerWasLostOneRecord)
         createOnce(c, true);
         if (testing::Test::HasFatalFailure())
             return;
+    }
+}
+
+TEST(ResentCreates, DismissedAfterTheAnswerWasLostTheListsShowTheRecord)
+{
+    for (const CreateCase &c : createCases()) {
+        if (!c.reloadsAfterFailure)
+            continue;
+        SCOPED_TRACE(c.name);
+        ResentFixture f(QString::fromLatin1(c.role));
+        openLosingTheAnswer(f, c);
+        if (testing::Test::HasFatalFailure())
+            return;
+        c.leave(f);
+        EXPECT_TRUE(waitUntil([&] { return c.shown(f) == 1; })) << "the list shows it " << c.shown(f) << " times";
+        EXPECT_TRUE(f.settled());
     }
 }
 

@@ -57,9 +57,10 @@ QCoro::Task<Announcement> AnnouncementsRepository::createAnnouncement(QString sc
                     {QStringLiteral("sent_at"), platform::core::formatInstant(QDateTime::currentDateTime())}};
     if (photoIds && !photoIds->isEmpty())
         row.insert(QStringLiteral("photo_keys"), QJsonArray::fromStringList(*photoIds));
-    auto insert = client_->from(kAnnouncements).insert(row).select().single().execute();
-    const QJsonValue stored = co_await std::move(insert);
-    co_return Announcement::fromMap(stored.toObject());
+    // The time it was sent changes from one press to the next; the record does not.
+    auto insert = ids_.createRow(*client_, kAnnouncements, row, QStringLiteral("*"), {QStringLiteral("sent_at")});
+    const QJsonObject stored = co_await std::move(insert);
+    co_return Announcement::fromMap(stored);
 }
 
 QCoro::Task<void> AnnouncementsRepository::deleteAnnouncement(QString announcementId)

@@ -5,6 +5,7 @@
 #include "app/core/sync/entity_cache_service.h"
 #include "app/data/models/announcement.h"
 #include "app/data/repositories/data_write.h"
+#include "app/data/repositories/device_ids.h"
 #include "platform/backend/backend_client.h"
 
 #include <QCoroTask>
@@ -33,6 +34,8 @@ private:
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
     DataWrites writes_;
+    // Ids of the creates not yet confirmed stored.
+    DeviceIds ids_;
 };
 
 } // namespace zumbel

@@ -299,9 +299,28 @@ QCoro::Task<Family> BillingRepository::createFamily(QString displayName, QString
     const QJsonObject row{{QStringLiteral("school_id"), schoolId},
                           {QStringLiteral("display_name"), displayName},
                           {QStringLiteral("notes"), textOrNull(notes)}};
-    auto insert = fetchOne(client_->from(kFamilies).insert(row).select().single());
+    auto insert = ids_.createRow(*client_, kFamilies, row);
     const QJsonObject stored = co_await std::move(insert);
     co_return Family::fromMap(stored);
+}
+
+QCoro::Task<Family> BillingRepository::createFamilyWithChild(QString childId, QString displayName, QString schoolId)
+{
+    const auto reported = writes_.reporting(DataWrite::familyCreated);
+    // The child belongs to what tells this new family from another of the same name.
+    const QJsonObject row{{QStringLiteral("school_id"), schoolId},
+                          {QStringLiteral("display_name"), displayName},
+                          {QStringLiteral("notes"), QJsonValue::Null}};
+    QJsonObject key = row;
+    key.insert(QStringLiteral("for_child"), childId);
+    QJsonObject content = row;
+    content.insert(QStringLiteral("id"), ids_.idFor(kFamilies, key));
+    auto insert = insertOwnRow(*client_, kFamilies, content);
+    const Family family = Family::fromMap(co_await std::move(insert));
+    auto linking = assignChildToFamily(childId, family.id());
+    co_await std::move(linking);
+    ids_.stored(kFamilies, key);
+    co_return family;
 }
 
 QCoro::Task<Family> BillingRepository::updateFamily(QString displayName, QString familyId, std::optional<QString> notes)
@@ -362,7 +381,7 @@ QCoro::Task<ParentRecord> BillingRepository::createParentRecord(QString schoolId
                           {QStringLiteral("is_primary_contact"), true},
                           {QStringLiteral("is_billing_contact"), true},
                           {QStringLiteral("is_emergency_contact"), isEmergencyContact}};
-    auto insert = fetchOne(client_->from(kParents).insert(row).select().single());
+    auto insert = ids_.createRow(*client_, kParents, row);
     const QJsonObject stored = co_await std::move(insert);
     co_return ParentRecord::fromMap(stored);
 }
@@ -399,8 +418,7 @@ QCoro::Task<FeeTemplate> BillingRepository::createFeeTemplate(QString schoolId, 
                           {QStringLiteral("category"), wireString(category)},
                           {QStringLiteral("apply_sibling_discount"), applySiblingDiscount},
                           {QStringLiteral("is_active"), true}};
-    auto insert = fetchOne(
-        client_->from(QStringLiteral("fee_templates")).insert(row).select(QStringLiteral("*, classes(name)")).single());
+    auto insert = ids_.createRow(*client_, QStringLiteral("fee_templates"), row, QStringLiteral("*, classes(name)"));
     const QJsonObject stored = co_await std::move(insert);
     co_return FeeTemplate::fromMap(stored);
 }

@@ -20,6 +20,7 @@
 #include "app/data/models/payment.h"
 #include "app/data/models/sibling_discount_rule.h"
 #include "app/data/repositories/data_write.h"
+#include "app/data/repositories/device_ids.h"
 #include "platform/backend/backend_client.h"
 
 #include <QCoroTask>
@@ -62,6 +63,9 @@ public:
     QCoro::Task<void> updateParentRecord(QString parentId, QJsonObject changes);
     // The parent record goes, with its links to the family's children.
     QCoro::Task<void> deleteParentRecord(QString parentId);
+    // A new family with the child in it. Pressed again after either step
+    // failed, the family stored by the first press is the one linked.
+    QCoro::Task<Family> createFamilyWithChild(QString childId, QString displayName, QString schoolId);
     // Active children, youngest first, with allergies, conditions and class name.
     QCoro::Task<QList<Child>> getChildrenForFamily(QString familyId);
     // Primary contacts first.
@@ -159,6 +163,8 @@ private:
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
     DataWrites writes_;
+    // Ids of the creates not yet confirmed stored.
+    DeviceIds ids_;
 };
 
 } // namespace zumbel

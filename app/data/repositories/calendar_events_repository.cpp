@@ -164,9 +164,9 @@ QCoro::Task<QList<StaffBirthday>> CalendarEventsRepository::fetchStaffBirthdays(
 QCoro::Task<CalendarEvent> CalendarEventsRepository::createEvent(CalendarEvent event)
 {
     const auto reported = writes_.reporting(DataWrite::eventSaved);
-    auto insert = client_->from(kTable).insert(event.toInsertMap()).select().single().execute();
-    const QJsonValue row = co_await std::move(insert);
-    co_return CalendarEvent::fromMap(row.toObject());
+    auto insert = ids_.createRow(*client_, kTable, event.toInsertMap());
+    const QJsonObject row = co_await std::move(insert);
+    co_return CalendarEvent::fromMap(row);
 }
 
 QCoro::Task<CalendarEvent> CalendarEventsRepository::updateEvent(CalendarEvent event)

@@ -74,9 +74,9 @@ QCoro::Task<Child> ChildrenRepository::createChild(NewChild child)
         {QStringLiteral("medical_notes"), textOrNull(child.medicalNotes)},
         {QStringLiteral("dietary_notes"), textOrNull(child.dietaryNotes)},
     };
-    auto insert = client_->from(kTable).insert(row).select(kDetailColumns).single().execute();
-    const QJsonValue created = co_await std::move(insert);
-    co_return Child::fromMap(created.toObject());
+    auto insert = ids_.createRow(*client_, kTable, row, kDetailColumns);
+    const QJsonObject created = co_await std::move(insert);
+    co_return Child::fromMap(created);
 }
 
 QCoro::Task<Child> ChildrenRepository::updateChild(QString childId, QJsonObject changes)

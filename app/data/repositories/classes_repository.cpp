@@ -42,10 +42,9 @@ QCoro::Task<SchoolClass> ClassesRepository::getClass(QString classId)
     co_return schoolClass;
 }
 
-QCoro::Task<SchoolClass> ClassesRepository::createClass(NewClass schoolClass)
+QJsonObject ClassesRepository::rowOf(const NewClass &schoolClass)
 {
-    const auto reported = writes_.reporting(DataWrite::classSaved);
-    const QJsonObject row{
+    return QJsonObject{
         {QStringLiteral("school_id"), schoolClass.schoolId},
         {QStringLiteral("name"), schoolClass.name},
         {QStringLiteral("color"), schoolClass.color},
@@ -54,9 +53,19 @@ QCoro::Task<SchoolClass> ClassesRepository::createClass(NewClass schoolClass)
          schoolClass.capacity ? QJsonValue(*schoolClass.capacity) : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("is_active"), true},
     };
-    auto insert = client_->from(kTable).insert(row).select(kColumns).single().execute();
-    const QJsonValue created = co_await std::move(insert);
-    co_return SchoolClass::fromMap(created.toObject());
+}
+
+QCoro::Task<SchoolClass> ClassesRepository::createClass(NewClass schoolClass)
+{
+    const auto reported = writes_.reporting(DataWrite::classSaved);
+    auto insert = ids_.createRow(*client_, kTable, rowOf(schoolClass), kColumns, {}, true);
+    const QJsonObject created = co_await std::move(insert);
+    co_return SchoolClass::fromMap(created);
+}
+
+void ClassesRepository::classComplete(const QString &classId)
+{
+    ids_.storedUnder(classId);
 }
 
 QCoro::Task<SchoolClass> ClassesRepository::updateClass(QString classId, QJsonObject changes)

@@ -7,6 +7,7 @@
 #include "app/data/models/class_log_config.h"
 #include "app/data/models/school_class.h"
 #include "app/data/repositories/data_write.h"
+#include "app/data/repositories/device_ids.h"
 #include "platform/backend/backend_client.h"
 
 #include <QCoroTask>
@@ -37,7 +38,12 @@ public:
     // Offline the cached copy; with none, the backend's failure.
     QCoro::Task<SchoolClass> getClass(QString classId);
 
+    // Sent again with the same fields before classComplete, it answers the
+    // class stored by an earlier send instead of making another.
     QCoro::Task<SchoolClass> createClass(NewClass schoolClass);
+    // The class and whatever its form saves with it are stored: the same
+    // fields make a new class next time.
+    void classComplete(const QString &classId);
     // changes: column name to new value, sent as given.
     QCoro::Task<SchoolClass> updateClass(QString classId, QJsonObject changes);
     // Only the row's flag: the children keep the class id they have.
@@ -46,9 +52,13 @@ public:
     QCoro::Task<void> saveLogConfig(ClassLogConfig config);
 
 private:
+    static QJsonObject rowOf(const NewClass &schoolClass);
+
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
     DataWrites writes_;
+    // Ids of the creates not yet confirmed stored.
+    DeviceIds ids_;
 };
 
 } // namespace zumbel

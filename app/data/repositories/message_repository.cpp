@@ -6,6 +6,7 @@
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
+#include "platform/core/uuid.h"
 
 #include <QJsonArray>
 #include <algorithm>
@@ -288,13 +289,16 @@ QCoro::Task<Message> MessageRepository::sendMessage(QString body, QString sender
     const QJsonObject row{{QStringLiteral("thread_id"), threadId},
                           {QStringLiteral("sender_id"), senderId},
                           {QStringLiteral("body"), body}};
-    auto insert = client_->from(kMessages).insert(row).select(kMessageColumns).single().execute();
-    const QJsonValue stored = co_await std::move(insert);
+    auto insert = ids_.createRow(*client_, kMessages, row, kMessageColumns);
+    const QJsonObject stored = co_await std::move(insert);
     auto namesRead = resolveNames(QSet<QString>{senderId});
     const QHash<QString, QString> names = co_await std::move(namesRead);
-    co_return Message::fromRow(stored.toObject(), names);
+    co_return Message::fromRow(stored, names);
 }
 
+// Pressed again after a step failed, each step goes under the ids of the
+// first press: the thread, its participants and its first message are made
+// once, and a thread left without its message or guardians is completed.
 QCoro::Task<MessageThread> MessageRepository::createThread(QString body, std::optional<QString> childId,
                                                            QString schoolId, QString senderId, QString subject)
 {
@@ -302,39 +306,51 @@ QCoro::Task<MessageThread> MessageRepository::createThread(QString body, std::op
     const QJsonObject threadRow{{QStringLiteral("school_id"), schoolId},
                                 {QStringLiteral("subject"), subject},
                                 {QStringLiteral("child_id"), record_reading::textOrNull(childId)}};
-    auto insert = client_->from(kThreads).insert(threadRow).select().single().execute();
-    const QJsonValue stored = co_await std::move(insert);
-    const QString threadId = JsonReader(stored.toObject(), kThreads).string(QStringLiteral("id"));
+    // The first message belongs to what tells one new thread from another.
+    QJsonObject threadKey = threadRow;
+    threadKey.insert(QStringLiteral("body"), body);
+    const QString threadId = ids_.idFor(kThreads, threadKey);
+    QJsonObject newThread = threadRow;
+    newThread.insert(QStringLiteral("id"), threadId);
+    auto insert = insertOwnRow(*client_, kThreads, newThread, QStringLiteral("id"));
+    co_await std::move(insert);
 
-    const QString participants = QStringLiteral("message_thread_participants");
-    const QJsonObject self{{QStringLiteral("thread_id"), threadId}, {QStringLiteral("user_id"), senderId}};
-    auto selfInsert = client_->from(participants).insert(self).execute();
-    co_await std::move(selfInsert);
-
+    QStringList members{senderId};
     if (childId) {
         auto linksRead = fetchRows(client_->from(QStringLiteral("child_guardian_links"))
                                        .select(QStringLiteral("user_id"))
                                        .eq(QStringLiteral("child_id"), *childId));
         const QJsonArray links = co_await std::move(linksRead);
-        QStringList guardians;
         for (const QString &userId :
              textColumn(links, QStringLiteral("user_id"), QStringLiteral("child_guardian_links")))
-            if (userId != senderId && !guardians.contains(userId))
-                guardians.append(userId);
-        if (!guardians.isEmpty()) {
-            QJsonArray rows;
-            for (const QString &userId : guardians)
-                rows.append(QJsonObject{{QStringLiteral("thread_id"), threadId}, {QStringLiteral("user_id"), userId}});
-            auto guardiansInsert = client_->from(participants).insert(rows).execute();
-            co_await std::move(guardiansInsert);
-        }
+            if (!members.contains(userId))
+                members.append(userId);
+    }
+    // The sender first, on its own: the guardians' rows are allowed once the
+    // sender takes part.
+    const QString participants = QStringLiteral("message_thread_participants");
+    const QString participantKey = QStringLiteral("message_thread_participants_thread_id_user_id_key");
+    const auto participantRow = [&threadId](const QString &userId) {
+        return QJsonObject{{QStringLiteral("id"), platform::core::newUuidV4()},
+                           {QStringLiteral("thread_id"), threadId},
+                           {QStringLiteral("user_id"), userId}};
+    };
+    auto selfInsert = insertOwnRows(*client_, participants, QJsonArray{participantRow(senderId)}, participantKey);
+    co_await std::move(selfInsert);
+    if (members.size() > 1) {
+        QJsonArray rows;
+        for (qsizetype i = 1; i < members.size(); ++i)
+            rows.append(participantRow(members[i]));
+        auto guardiansInsert = insertOwnRows(*client_, participants, rows, participantKey);
+        co_await std::move(guardiansInsert);
     }
 
     const QJsonObject first{{QStringLiteral("thread_id"), threadId},
                             {QStringLiteral("sender_id"), senderId},
                             {QStringLiteral("body"), body}};
-    auto messageInsert = client_->from(kMessages).insert(first).execute();
+    auto messageInsert = ids_.createRow(*client_, kMessages, first, QStringLiteral("id"));
     co_await std::move(messageInsert);
+    ids_.stored(kThreads, threadKey);
 
     std::optional<QString> childName;
     if (childId) {

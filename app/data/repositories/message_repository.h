@@ -8,6 +8,7 @@
 #include "app/data/models/message.h"
 #include "app/data/models/message_thread.h"
 #include "app/data/repositories/data_write.h"
+#include "app/data/repositories/device_ids.h"
 #include "platform/backend/backend_client.h"
 
 #include <QCoroTask>
@@ -56,6 +57,8 @@ private:
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
     DataWrites writes_;
+    // Ids of the creates not yet confirmed stored.
+    DeviceIds ids_;
 };
 
 } // namespace zumbel

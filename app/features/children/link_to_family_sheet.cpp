@@ -213,17 +213,12 @@ QCoro::Task<void> LinkToFamilySheet::createAndLink()
         co_return;
     }
     const QString childId = childId_;
-    std::optional<Family> family = created_ && created_->displayName() == name ? created_ : std::nullopt;
     std::exception_ptr failure;
     try {
-        auto repository = container_->read(billingRepositoryProvider);
-        if (!family) {
-            auto creating = repository->createFamily(name, *schoolId);
-            family = co_await std::move(creating);
-            action.forWidget([&family](LinkToFamilySheet &sheet) { sheet.created_ = family; });
-        }
-        auto linking = repository->assignChildToFamily(childId, family->id());
-        co_await std::move(linking);
+        // Pressed again, or in the sheet opened anew, after a step failed: the
+        // family the first press stored is the one linked.
+        auto creating = container_->read(billingRepositoryProvider)->createFamilyWithChild(childId, name, *schoolId);
+        co_await std::move(creating);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -52,9 +52,6 @@ private:
     std::optional<QString> selectedFamily_;
     bool newFamilyMode_ = false;
     bool saving_ = false;
-    // A family this sheet created whose link failed: pressing again with the
-    // same name links to it instead of creating another.
-    std::optional<Family> created_;
     QLabel *title_;
     QLabel *line_;
     QWidget *existing_;

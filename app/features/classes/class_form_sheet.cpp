@@ -303,11 +303,13 @@ QCoro::Task<void> ClassFormSheet::save()
     const QString colour = colour_;
     const platform::ui::DataCallback afterSave = afterSave_;
     std::optional<QString> classId = class_ ? std::optional(class_->id()) : createdId_;
+    const ClassesRepository::NewClass newClass{schoolId, name, colour, ageGroup, capacity};
+    const bool isNew = !class_;
     auto repository = container_->read(classesRepositoryProvider);
     std::exception_ptr failure;
     try {
         if (!classId) {
-            auto creating = repository->createClass({schoolId, name, colour, ageGroup, capacity});
+            auto creating = repository->createClass(newClass);
             const SchoolClass created = co_await std::move(creating);
             classId = created.id();
             // A retry after a failed log settings write updates this class instead of making another.
@@ -339,6 +341,8 @@ QCoro::Task<void> ClassFormSheet::save()
             auto saving = repository->saveLogConfig(ClassLogConfig(fields));
             co_await std::move(saving);
         }
+        if (isNew)
+            repository->classComplete(*classId);
         action.forData(afterSave);
     } catch (...) {
         failure = std::current_exception();

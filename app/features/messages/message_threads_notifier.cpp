@@ -36,8 +36,11 @@ void MessageThreadsNotifier::addThread(MessageThread thread)
     const AsyncValue<QList<MessageThread>> current = state();
     if (current.form() != AsyncValue<QList<MessageThread>>::Form::Data)
         return;
-    QList<MessageThread> threads{std::move(thread)};
-    threads.append(current.value());
+    QList<MessageThread> threads{thread};
+    // Already read in: a list reloaded after a send whose answer was lost.
+    for (const MessageThread &listed : current.value())
+        if (listed.id() != thread.id())
+            threads.append(listed);
     setState(AsyncValue<QList<MessageThread>>::data(std::move(threads)));
 }
 

@@ -22,6 +22,8 @@ QCoro::Task<HttpResponse> RewritingTransport::send(HttpRequest request)
         response = co_await std::move(sent);
     } catch (...) {
         --inFlight_;
+        if (failed)
+            failed(request);
         throw;
     }
     --inFlight_;

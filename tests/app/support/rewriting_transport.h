@@ -22,6 +22,8 @@ public:
 
     Answer answer;
     Rewrite rewrite;
+    // Told of a request that was sent on and got no answer.
+    std::function<void(const platform::backend::HttpRequest &)> failed;
 
     QCoro::Task<platform::backend::HttpResponse> send(platform::backend::HttpRequest request) override;
     // Requests sent on whose answer has not come back yet.

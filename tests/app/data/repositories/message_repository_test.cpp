@@ -2,7 +2,10 @@
 #include "app/core/db/database_providers.h"
 #include "app/features/messages/message_providers.h"
 #include "platform/core/date_time.h"
+#include "platform/core/errors.h"
+#include "tests/app/support/rewriting_transport.h"
 #include "tests/app/support/staff_school.h"
+#include "tests/reliability/fault_proxy.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
@@ -172,6 +175,59 @@ TEST(MessageRepository, CreateThreadAddsTheSenderAndTheChildsOtherGuardians)
         const QList<Message> messages = runTask(m.repo->fetchMessages(thread.id()));
         ASSERT_EQ(messages.size(), 1);
         EXPECT_EQ(messages[0].body(), "Hello");
+    }
+}
+
+// Each of the four writes of a new thread reaches the backend and its answer
+// is lost; the same thread created again completes that one thread.
+TEST(MessageRepository, CreateThreadSentAgainAfterAnyStepsAnswerWasLostCompletesOneThread)
+{
+    MessagingSchool m;
+    const TestUser second = signUpUser(QStringLiteral("parent2"));
+    for (const QString &user : {m.parent.id, second.id})
+        serviceInsert(QStringLiteral("child_guardian_links"), {{"child_id", m.ben}, {"user_id", user}});
+    QStringList everyone{m.school.staff.id, m.parent.id, second.id};
+    everyone.sort();
+
+    reliability::FaultProxy proxy(quint16(QUrl(backend().apiUrl).port()));
+    proxy.setKiller([&proxy] { proxy.setDown(true); });
+    auto transport = std::make_shared<RewritingTransport>();
+    AppTestScope::Options options;
+    options.url = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(proxy.port()));
+    options.transport = transport;
+    AppTestScope scope(options);
+    signIn(scope, m.school.staff);
+    const auto repo = scope.container().read(messageRepositoryProvider);
+
+    // The write whose answer is lost: the nth of the thread, the sender, the guardians, the message.
+    for (int lost = 1; lost <= 4; ++lost) {
+        SCOPED_TRACE(lost);
+        const QString subject = QStringLiteral("Step %1").arg(lost);
+        int writes = 0;
+        transport->answer =
+            [&](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+            if (request.method != "GET" && request.url.path().contains(QStringLiteral("/rest/v1/")) && ++writes == lost)
+                proxy.arm(reliability::FaultProxy::OneShot::KillAfterApply);
+            return std::nullopt;
+        };
+        EXPECT_THROW(
+            runTask(repo->createThread(QStringLiteral("Hello"), m.ben, m.school.schoolId, m.school.staff.id, subject)),
+            platform::core::ZumbelError);
+        proxy.setDown(false);
+        transport->answer = nullptr;
+        const MessageThread thread = runTask(
+            repo->createThread(QStringLiteral("Hello"), m.ben, m.school.schoolId, m.school.staff.id, subject));
+        const QJsonArray threads = serviceSelect(QStringLiteral("message_threads?subject=eq.") +
+                                                 QString(subject).replace(u' ', QStringLiteral("%20")));
+        ASSERT_EQ(threads.size(), 1);
+        EXPECT_EQ(threads.at(0)[QStringLiteral("id")].toString(), thread.id());
+        QStringList participants;
+        for (const QJsonValue &row :
+             serviceSelect(QStringLiteral("message_thread_participants?thread_id=eq.") + thread.id()))
+            participants << row[QStringLiteral("user_id")].toString();
+        participants.sort();
+        EXPECT_EQ(participants, everyone);
+        EXPECT_EQ(serviceSelect(QStringLiteral("messages?thread_id=eq.") + thread.id()).size(), 1);
     }
 }
 

@@ -24,9 +24,10 @@ struct RewritingTransportSlot {
 struct SchoolScreenFixture : RewritingTransportSlot, AppScreenFixture {
     StaffSchool school;
 
+    // url: where the application's requests go (the shared stand-in when empty).
     explicit SchoolScreenFixture(const QString &role = QStringLiteral("admin"), bool classBound = false,
-                                 std::vector<platform::state::Override> overrides = {})
-        : AppScreenFixture(options(transport, std::move(overrides))), school(freshStaffSchool(role, classBound))
+                                 std::vector<platform::state::Override> overrides = {}, const QUrl &url = {})
+        : AppScreenFixture(options(transport, std::move(overrides), url)), school(freshStaffSchool(role, classBound))
     {
         runTask(authNotifierProvider.notifier(scope.container())
                     ->signInWithEmail(school.staff.email, school.staff.password));
@@ -34,9 +35,10 @@ struct SchoolScreenFixture : RewritingTransportSlot, AppScreenFixture {
     }
 
     static AppTestScope::Options options(std::shared_ptr<RewritingTransport> transport,
-                                         std::vector<platform::state::Override> overrides)
+                                         std::vector<platform::state::Override> overrides, const QUrl &url = {})
     {
         AppTestScope::Options options;
+        options.url = url;
         options.overrides = std::move(overrides);
         options.transport = std::move(transport);
         return options;

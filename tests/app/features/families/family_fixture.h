@@ -2,6 +2,7 @@
 // its parents, children and invoice lines straight into the stand-in.
 #pragma once
 
+#include "app/data/models/fee_assignment_with_details.h"
 #include "tests/app/features/children/school_screen_fixture.h"
 
 namespace zumbel::test {
@@ -66,6 +67,33 @@ struct FamilyFixture : SchoolScreenFixture {
                                     {"status", status}});
         }
         serviceInsertMany("fee_assignments", rows);
+    }
+    // A pending line of amount for the child, under a fee of its own due today.
+    QString invoiceLine(const QString &childId, double amount) const
+    {
+        const QString feeId = serviceInsert("fees",
+                                            {{"school_id", school.schoolId},
+                                             {"name", "Tuition"},
+                                             {"due_date", QDate::currentDate().toString(Qt::ISODate)}})
+                                  .value("id")
+                                  .toString();
+        return serviceInsert("fee_assignments",
+                             {{"fee_id", feeId},
+                              {"child_id", childId},
+                              {"base_amount", amount},
+                              {"final_amount", amount},
+                              {"status", "pending"}})
+            .value("id")
+            .toString();
+    }
+    // Opens the line's invoice page as the invoice list does, handing it the line.
+    void openInvoice(const QString &lineId) const
+    {
+        const QJsonArray rows = serviceSelect(
+            "fee_assignments?id=eq." + lineId +
+            "&select=*,children(first_name,last_name,family_id,families(display_name),classes(name)),"
+            "fees(name,due_date,billing_period_start,billing_period_end)");
+        router->push("/billing/invoices/" + lineId, FeeAssignmentWithDetails::fromMap(rows.at(0).toObject()));
     }
     static QJsonObject childRow(const QString &id) { return row("children", id); }
     static int count(const QString &pathAndQuery) { return static_cast<int>(serviceSelect(pathAndQuery).size()); }

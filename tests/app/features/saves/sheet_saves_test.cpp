@@ -105,28 +105,10 @@ std::vector<SaveCase> saveCases()
         {"payment", "admin",
          [](SavesFixture &f) {
              f.family = f.FamilyFixture::family("Smith Household");
-             const QString child = f.child(f.family, "Ava");
-             const QString fee = serviceInsert("fees",
-                                               {{"school_id", f.school.schoolId},
-                                                {"name", "Tuition"},
-                                                {"due_date", QDate::currentDate().toString(Qt::ISODate)}})
-                                     .value("id")
-                                     .toString();
-             f.line = serviceInsert("fee_assignments",
-                                    {{"fee_id", fee},
-                                     {"child_id", child},
-                                     {"base_amount", 300},
-                                     {"final_amount", 300},
-                                     {"status", "pending"}})
-                          .value("id")
-                          .toString();
-             const QJsonArray rows = serviceSelect(
-                 "fee_assignments?id=eq." + f.line +
-                 "&select=*,children(first_name,last_name,family_id,families(display_name),classes(name)),"
-                 "fees(name,due_date,billing_period_start,billing_period_end)");
+             f.line = f.invoiceLine(f.child(f.family, "Ava"), 300);
              f.shownElsewhere.push_back(
                  f.scope.container().listen(feeAssignmentsProvider(std::nullopt), [](auto *, const auto &) {}));
-             f.router->push("/billing/invoices/" + f.line, FeeAssignmentWithDetails::fromMap(rows.at(0).toObject()));
+             f.openInvoice(f.line);
              ASSERT_TRUE(waitUntil([&] { return f.visible("invoiceNoPayments"); }));
              f.click("invoiceRecordPayment");
              ASSERT_TRUE(f.waitForModal("paymentSubmit"));

@@ -1,0 +1,549 @@
+// Every create the screens offer, against the stand-in behind a proxy that
+// loses the answer to one write after the backend stored it: pressed again,
+// or dismissed, opened anew and pressed, exactly one record is stored and the
+// lists that show it show it once.
+#include "app/features/admin/admin_providers.h"
+#include "app/features/admin/invite_codes_screen.h"
+#include "app/features/admin/parent_code_section.h"
+#include "app/features/announcements/announcement_providers.h"
+#include "app/features/billing/billing_providers.h"
+#include "app/features/billing/fee_template_tile.h"
+#include "app/features/billing/invoice_detail_parts.h"
+#include "app/features/calendar/calendar_day_tiles.h"
+#include "app/features/calendar/calendar_screen.h"
+#include "app/features/children/add_child_screen.h"
+#include "app/features/children/children_providers.h"
+#include "app/features/children/link_to_family_sheet.h"
+#include "app/features/classes/classes_providers.h"
+#include "app/features/families/families_providers.h"
+#include "app/features/incidents/incident_providers.h"
+#include "app/features/messages/message_providers.h"
+#include "tests/app/features/families/family_fixture.h"
+#include "tests/reliability/fault_proxy.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace zumbel;
+using namespace zumbel::test;
+using reliability::FaultProxy;
+
+namespace {
+
+// Made before the application, whose requests all go through it.
+struct ProxySlot {
+    FaultProxy proxy{quint16(QUrl(backend().apiUrl).port())};
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(proxy.port())); }
+};
+
+struct ResentFixture : ProxySlot, FamilyFixture {
+    explicit ResentFixture(const QString &role) : FamilyFixture(role, false, {}, url()) { }
+
+    // The next write of method on table reaches the backend and its answer is
+    // lost. The connection stays down until that request has failed, so the
+    // network layer's own second send fails too and the screen sees the
+    // failure.
+    void loseNextAnswer(const QByteArray &method, const QString &table)
+    {
+        cut = false;
+        proxy.setKiller([this] {
+            proxy.setDown(true);
+            cut = true;
+        });
+        transport->failed = [this, method, table](const platform::backend::HttpRequest &request) {
+            if (cut && RewritingTransport::isTable(request, method, table))
+                proxy.setDown(false);
+        };
+        transport->answer = [this, method, table, armed = false](const platform::backend::HttpRequest &request) mutable
+            -> std::optional<platform::backend::HttpResponse> {
+            if (!armed && RewritingTransport::isTable(request, method, table)) {
+                armed = true;
+                proxy.arm(FaultProxy::OneShot::KillAfterApply);
+            }
+            return std::nullopt;
+        };
+    }
+    bool settled()
+    {
+        return waitUntil([&] { return transport->inFlight() == 0; });
+    }
+    // The form's button, in the sheet on top or on the page; none once the form is gone.
+    QWidget *button(const QString &name) const
+    {
+        if (QWidget *inSheet = inModal(name))
+            return inSheet;
+        QWidget *onPage = find(name);
+        return onPage && onPage->isVisibleTo(&window) ? onPage : nullptr;
+    }
+    void typeInto(const QString &name, const QString &text)
+    {
+        QWidget *widget = inModal(name) ? inModal(name) : find(name);
+        ASSERT_NE(widget, nullptr) << name.toStdString();
+        widget->setFocus();
+        if (auto *line = qobject_cast<QLineEdit *>(widget)) {
+            line->clear();
+            QTest::keyClicks(line, text);
+        } else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) {
+            plain->clear();
+            QTest::keyClicks(plain, text);
+        }
+    }
+    int shownWithPrefix(const QString &prefix) const
+    {
+        int count = 0;
+        for (QWidget *widget : window.findChildren<QWidget *>(QRegularExpression(u'^' + prefix)))
+            count += widget->isVisibleTo(&window) ? 1 : 0;
+        return count;
+    }
+    template<typename P, typename Match>
+    int listed(const P &provider, Match match)
+    {
+        const auto value = scope.container().read(provider);
+        if (!value.hasValue() || value.isLoading())
+            return -1;
+        return static_cast<int>(std::count_if(value.value().cbegin(), value.value().cend(), match));
+    }
+    void keepLoaded(const auto &provider)
+    {
+        shownElsewhere.push_back(scope.container().listen(provider, [](auto *, const auto &) {}));
+    }
+
+    bool cut = false;
+    QString row; // the row the form works on, made in setUp
+    std::vector<platform::state::ProviderSubscription> shownElsewhere;
+};
+
+// One create: the rows it needs, how to reach its form filled in, its button,
+// the write whose answer is lost, how to leave the form, how many records are
+// stored and how many times the lists show it.
+struct CreateCase {
+    const char *name;
+    const char *role;
+    std::function<void(ResentFixture &)> setUp;
+    std::function<void(ResentFixture &)> open;
+    QString button;
+    QByteArray method;
+    QString table;
+    std::function<void(ResentFixture &)> leave;
+    std::function<int(ResentFixture &)> stored;
+    std::function<int(ResentFixture &)> shown;
+    // Unreachable, the write is queued and the form closes as saved: there
+    // is nothing to press again, and a form opened anew is a new record.
+    bool queuedWhenUnreachable = false;
+    // The lists read again after the failure, the form dismissed or not.
+    bool reloadsAfterFailure = false;
+};
+
+int count(const QString &pathAndQuery)
+{
+    return static_cast<int>(serviceSelect(pathAndQuery).size());
+}
+
+QString encoded(QString text)
+{
+    return text.replace(u' ', QStringLiteral("%20"));
+}
+
+void escape(ResentFixture &f)
+{
+    ASSERT_NE(f.top(), nullptr);
+    QTest::keyClick(f.top(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+}
+
+void back(ResentFixture &f)
+{
+    f.router->pop();
+}
+
+void openSheet(ResentFixture &f, const QString &location, const QString &screen, const QString &add,
+               const QString &field)
+{
+    if (f.router->location() != location)
+        f.open(location, screen);
+    ASSERT_TRUE(waitUntil([&] { return f.button(add) != nullptr; })) << add.toStdString();
+    f.click(add);
+    ASSERT_TRUE(f.waitForModal(field));
+}
+
+// A new thread without a child: the thread, the sender taking part and the
+// first message. The list shows it once when it holds them once.
+CreateCase threadCase(const char *name, const QString &table)
+{
+    return {name,
+            "admin",
+            [](ResentFixture &f) { f.keepLoaded(messageThreadsProvider); },
+            [](ResentFixture &f) {
+                openSheet(f, "/messages", "messagesScreen", "newMessageButton", "newThreadSubject");
+                f.typeInto("newThreadSubject", "Outing");
+                f.typeInto("newThreadMessage", "Bring hats");
+            },
+            "newThreadSend",
+            "POST",
+            table,
+            escape,
+            [](ResentFixture &f) {
+                return count("message_threads?school_id=eq." + f.school.schoolId + "&subject=eq.Outing");
+            },
+            [](ResentFixture &f) {
+                for (const QJsonValue &thread :
+                     serviceSelect("message_threads?school_id=eq." + f.school.schoolId + "&subject=eq.Outing")) {
+                    const QString id = thread["id"].toString();
+                    if (count("messages?thread_id=eq." + id) != 1 ||
+                        count("message_thread_participants?thread_id=eq." + id) != 1)
+                        return -1;
+                }
+                return f.listed(messageThreadsProvider, [](const MessageThread &t) { return t.subject() == "Outing"; });
+            }};
+}
+
+CreateCase classCase(const char *name, const QString &table)
+{
+    return {name,
+            "admin",
+            [](ResentFixture &) {},
+            [](ResentFixture &f) {
+                openSheet(f, "/admin/classes", "manageClassesScreen", "manageClassesAdd", "classFormName");
+                f.typeInto("classFormName", "Owls");
+            },
+            "classFormSave",
+            "POST",
+            table,
+            escape,
+            [](ResentFixture &f) { return count("classes?school_id=eq." + f.school.schoolId + "&name=eq.Owls"); },
+            [](ResentFixture &f) {
+                const QJsonArray rows = serviceSelect("classes?school_id=eq." + f.school.schoolId + "&name=eq.Owls");
+                int tiles = 0;
+                for (const QJsonValue &row : rows)
+                    tiles += f.shownWithPrefix("classTile_" + row["id"].toString() + '$');
+                return tiles;
+            }};
+}
+
+// "Create & link" in the sheet that links a child to a family.
+CreateCase linkCase(const char *name, const QByteArray &method, const QString &table)
+{
+    return {name, "admin",
+            [](ResentFixture &f) {
+                f.row = f.child(std::nullopt, "Noah");
+                f.keepLoaded(families::familiesProvider);
+            },
+            [](ResentFixture &f) {
+                auto opening = [](ResentFixture *self) -> QCoro::Task<void> {
+                    auto sheet = LinkToFamilySheet::open(&self->scope.container(), self->app->host(), self->row,
+                                                         "Noah Test");
+                    co_await std::move(sheet);
+                };
+                opening(&f);
+                ASSERT_TRUE(f.waitForModal("linkToFamilySheet"));
+                f.clickInModal("linkFamilyToNew");
+                f.inModal<QLineEdit>("linkFamilyName")->setText("Dube Family");
+            },
+            "linkFamilyCreate", method, table,
+            [](ResentFixture &f) {
+                f.clickInModal("linkFamilySkip");
+                ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+            },
+            [](ResentFixture &f) { return count("families?school_id=eq." + f.school.schoolId); },
+            // Listed once, with the child in it.
+            [](ResentFixture &f) {
+                const QJsonArray families = serviceSelect("families?school_id=eq." + f.school.schoolId);
+                const QString linked = FamilyFixture::childRow(f.row).value("family_id").toString();
+                if (families.size() != 1 || families.at(0)["id"].toString() != linked)
+                    return -1;
+                return f.listed(families::familiesProvider,
+                                [](const Family &family) { return family.displayName() == "Dube Family"; });
+            }};
+}
+
+CreateCase reloading(CreateCase c)
+{
+    c.reloadsAfterFailure = true;
+    return c;
+}
+
+std::vector<CreateCase> createCases()
+{
+    return {
+        threadCase("thread, the thread's answer lost", "message_threads"),
+        reloading(threadCase("thread, the first message's answer lost", "messages")),
+        {"message", "admin",
+         [](ResentFixture &f) {
+             f.row = serviceInsert("message_threads", {{"school_id", f.school.schoolId}, {"subject", "Lunch"}})
+                         .value("id")
+                         .toString();
+             serviceInsert("message_thread_participants", {{"thread_id", f.row}, {"user_id", f.school.staff.id}});
+         },
+         [](ResentFixture &f) {
+             f.router->push("/messages/thread/" + f.row);
+             ASSERT_TRUE(waitUntil([&] { return f.button("threadComposer") != nullptr; }));
+             f.typeInto("threadComposer", "See you at noon");
+         },
+         "threadSend", "POST", "messages", back,
+         [](ResentFixture &f) {
+             return count("messages?thread_id=eq." + f.row + "&body=eq." + encoded("See you at noon"));
+         },
+         [](ResentFixture &f) {
+             return f.listed(threadMessagesProvider(f.row),
+                             [](const Message &m) { return m.body() == "See you at noon"; });
+         }},
+        reloading(classCase("class, its answer lost", "classes")),
+        reloading(classCase("class, its sections' answer lost", "class_daily_log_config")),
+        {"child", "admin", [](ResentFixture &f) { f.keepLoaded(schoolChildrenProvider(f.school.schoolId)); },
+         [](ResentFixture &f) {
+             if (f.top())
+                 escape(f);
+             f.router->go("/home");
+             f.router->push("/add-child?classId=" + f.school.classId);
+             AddChildScreen *screen = nullptr;
+             ASSERT_TRUE(
+                 waitUntil([&] { return (screen = f.find<AddChildScreen>("addChildScreen")) && screen->isVisible(); }));
+             f.typeInto("addChildFirstName", "Zinzi");
+             f.typeInto("addChildLastName", "Mokoena");
+             SchoolScreenFixture::choose(f.get<QComboBox>("addChildGender"), "Female");
+             screen->pickDob();
+             f.pickDate(QDate::currentDate().addYears(-3));
+             ASSERT_TRUE(waitUntil([&] { return screen->dateOfBirth().has_value(); }));
+         },
+         "addChildSubmit", "POST", "children", back,
+         [](ResentFixture &f) { return count("children?school_id=eq." + f.school.schoolId + "&first_name=eq.Zinzi"); },
+         [](ResentFixture &f) {
+             return f.listed(schoolChildrenProvider(f.school.schoolId),
+                             [](const Child &c) { return c.firstName() == "Zinzi"; });
+         }},
+        {"family", "admin", [](ResentFixture &f) { f.keepLoaded(families::familiesProvider); },
+         [](ResentFixture &f) {
+             openSheet(f, "/families", "familiesScreen", "familiesAdd", "createFamilySurname");
+             f.typeInto("createFamilySurname", "Nkosi");
+         },
+         "createFamilySubmit", "POST", "families", escape,
+         [](ResentFixture &f) { return count("families?school_id=eq." + f.school.schoolId); },
+         [](ResentFixture &f) {
+             return f.listed(families::familiesProvider,
+                             [](const Family &family) { return family.displayName() == "Nkosi Family"; });
+         }},
+        linkCase("family for a child, the family's answer lost", "POST", "families"),
+        linkCase("family for a child, the link's answer lost", "PATCH", "children"),
+        {"parent", "admin", [](ResentFixture &f) { f.row = f.family("Botha"); },
+         [](ResentFixture &f) {
+             openSheet(f, "/families/" + f.row, "familyDetailScreen", "familyAddParent", "parentFirstName");
+             f.typeInto("parentFirstName", "Anna");
+             f.typeInto("parentLastName", "Botha");
+         },
+         "parentSubmit", "POST", "parent_records", escape,
+         [](ResentFixture &f) { return count("parent_records?family_id=eq." + f.row); },
+         [](ResentFixture &f) { return f.shownWithPrefix("familyParent_"); }},
+        {"event", "admin", [](ResentFixture &) {},
+         [](ResentFixture &f) {
+             if (f.router->location() != "/calendar")
+                 f.open("/calendar", "calendarScreen");
+             ASSERT_TRUE(
+                 waitUntil([&] { return f.get<CalendarScreen>("calendarScreen")->selectedClassId().has_value(); }));
+             f.click("calendarAddEvent");
+             ASSERT_TRUE(f.waitForModal("eventTitleField"));
+             f.typeInto("eventTitleField", "Sports day");
+         },
+         "eventSaveButton", "POST", "calendar_events", escape,
+         [](ResentFixture &f) { return count("calendar_events?school_id=eq." + f.school.schoolId); },
+         [](ResentFixture &f) { return static_cast<int>(f.window.findChildren<EventTile *>().size()); }},
+        {"incident", "teacher",
+         [](ResentFixture &f) {
+             f.row = f.child(std::nullopt, "Leo");
+             f.keepLoaded(childIncidentsListProvider(f.row));
+         },
+         [](ResentFixture &f) {
+             f.router->push("/incident/new?childId=" + f.row);
+             ASSERT_TRUE(waitUntil([&] { return f.button("incidentDescription") != nullptr; }));
+             f.typeInto("incidentDescription", "Fell in the sandpit");
+             f.typeInto("incidentActionTaken", "Cleaned the graze");
+         },
+         "submitReportButton", "POST", "incidents", back,
+         [](ResentFixture &f) { return count("incidents?child_id=eq." + f.row); },
+         [](ResentFixture &f) {
+             return f.listed(childIncidentsListProvider(f.row), [](const auto &) { return true; });
+         },
+         true},
+        {"announcement", "admin", [](ResentFixture &) {},
+         [](ResentFixture &f) {
+             if (f.router->location() != "/announcements")
+                 f.open("/announcements", "announcementsScreen");
+             ASSERT_TRUE(waitUntil([&] { return f.button("newAnnouncementButton") != nullptr; }));
+             f.click("newAnnouncementButton");
+             ASSERT_TRUE(waitUntil([&] { return f.button("announcementTitleField") != nullptr; }));
+             f.typeInto("announcementTitleField", "Picnic");
+             f.typeInto("announcementMessageField", "Friday at ten");
+         },
+         "sendAnnouncementButton", "POST", "announcements", back,
+         [](ResentFixture &f) { return count("announcements?school_id=eq." + f.school.schoolId); },
+         [](ResentFixture &f) {
+             return f.listed(announcementsNotifierProvider,
+                             [](const Announcement &a) { return a.title() == "Picnic"; });
+         }},
+        {"fee template", "super_admin", [](ResentFixture &) {},
+         [](ResentFixture &f) {
+             openSheet(f, "/billing/templates", "feeTemplatesScreen", "feeTemplatesAdd", "feeName");
+             f.typeInto("feeName", "Tuition");
+             f.typeInto("feeAmount", "1500");
+         },
+         "feeSubmit", "POST", "fee_templates", escape,
+         [](ResentFixture &f) { return count("fee_templates?school_id=eq." + f.school.schoolId); },
+         [](ResentFixture &f) { return static_cast<int>(f.window.findChildren<FeeTemplateTile *>().size()); }},
+        reloading(CreateCase{"payment", "admin",
+                             [](ResentFixture &f) {
+                                 f.row = f.invoiceLine(f.child(f.FamilyFixture::family("Smith Household"), "Ava"), 300);
+                             },
+                             [](ResentFixture &f) {
+                                 if (f.router->location() != "/billing/invoices/" + f.row)
+                                     f.openInvoice(f.row);
+                                 ASSERT_TRUE(waitUntil([&] { return f.find("invoicePayments") != nullptr; }));
+                                 ASSERT_TRUE(f.settled());
+                                 // Paid in full already, the line offers no payment.
+                                 if (!waitUntil([&] { return f.button("invoiceRecordPayment") != nullptr; },
+                                                std::chrono::seconds(1)))
+                                     return;
+                                 f.click("invoiceRecordPayment");
+                                 ASSERT_TRUE(f.waitForModal("paymentSubmit"));
+                             },
+                             "paymentSubmit", "POST", "payments", escape,
+                             [](ResentFixture &f) { return count("payments?fee_assignment_id=eq." + f.row); },
+                             [](ResentFixture &f) {
+                                 auto *history = f.find("invoicePayments");
+                                 return history ? static_cast<int>(history->findChildren<PaymentTile *>().size()) : -1;
+                             }}),
+    };
+}
+
+// Opens the form filled in, presses its button, loses the answer to the write
+// the case names, and waits until the screen has heard of the failure. The
+// record is stored.
+void openLosingTheAnswer(ResentFixture &f, const CreateCase &c)
+{
+    c.setUp(f);
+    c.open(f);
+    if (testing::Test::HasFatalFailure())
+        return;
+    f.loseNextAnswer(c.method, c.table);
+    QWidget *pressed = f.button(c.button);
+    ASSERT_NE(pressed, nullptr) << c.button.toStdString();
+    QTest::mouseClick(pressed, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return f.cut; })) << "the write was cut";
+    ASSERT_TRUE(f.settled());
+    if (c.queuedWhenUnreachable)
+        ASSERT_TRUE(waitUntil([&] { return f.button(c.button) == nullptr; })) << "closed as saved";
+    EXPECT_EQ(c.stored(f), 1) << "stored although the answer was lost";
+}
+
+// reopened: the form was opened anew, and a line paid in full offers none.
+void pressAgain(ResentFixture &f, const CreateCase &c, bool reopened)
+{
+    QWidget *again = f.button(c.button);
+    if (!reopened && !c.queuedWhenUnreachable)
+        ASSERT_NE(again, nullptr) << "the form stays open after the failure";
+    if (again)
+        QTest::mouseClick(again, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return c.shown(f) == 1; })) << "the list shows it " << c.shown(f) << " times";
+    EXPECT_TRUE(f.settled());
+    EXPECT_EQ(c.stored(f), 1);
+}
+
+// A parent code for a child: the backend makes the code, the screen stores it
+// with a row of its own. Pressed again, the row whose answer was lost stays
+// and a second code is made: left out of the table until that write goes
+// under an id made on this device.
+CreateCase parentCodeCase()
+{
+    return {"parent code",
+            "admin",
+            [](ResentFixture &f) {
+                f.row = f.child(std::nullopt, "Mia");
+                f.keepLoaded(inviteCodesProvider(f.school.schoolId));
+            },
+            [](ResentFixture &f) {
+                if (f.router->location() != "/admin/invite-codes")
+                    f.router->push("/admin/invite-codes");
+                InviteCodesScreen *screen = nullptr;
+                ASSERT_TRUE(waitUntil([&] {
+                    screen = f.find<InviteCodesScreen>("inviteCodesScreen");
+                    return screen && screen->section() && screen->section()->isVisible() &&
+                        f.scope.container().read(schoolChildrenProvider(f.school.schoolId)).hasValue();
+                }));
+                screen->section()->choose(f.row);
+            },
+            "parentCodeGenerate",
+            "POST",
+            "child_invite_codes",
+            back,
+            [](ResentFixture &f) { return count("child_invite_codes?child_id=eq." + f.row); },
+            [](ResentFixture &f) {
+                return f.listed(inviteCodesProvider(f.school.schoolId),
+                                [&f](const QJsonObject &code) { return code.value("child_id").toString() == f.row; });
+            }};
+}
+
+// The answer lost, then pressed again in the form still open, or (reopen)
+// the form dismissed, opened anew and pressed: one record, listed once.
+void createOnce(const CreateCase &c, bool reopen)
+{
+    ResentFixture f(QString::fromLatin1(c.role));
+    openLosingTheAnswer(f, c);
+    if (testing::Test::HasFatalFailure())
+        return;
+    if (reopen) {
+        if (c.queuedWhenUnreachable)
+            return;
+        c.leave(f);
+        c.open(f);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+    pressAgain(f, c, reopen);
+}
+
+TEST(ResentCreates, PressedAgainAfterTheAnswerWasLostOneRecord)
+{
+    for (const CreateCase &c : createCases()) {
+        SCOPED_TRACE(c.name);
+        createOnce(c, false);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+TEST(ResentCreates, DismissedOpenedAnewAndPressedAfterTheAnswerWasLostOneRecord)
+{
+    for (const CreateCase &c : createCases()) {
+        SCOPED_TRACE(c.name);
+        createOnce(c, true);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+TEST(ResentCreates, DismissedAfterTheAnswerWasLostTheListsShowTheRecord)
+{
+    for (const CreateCase &c : createCases()) {
+        if (!c.reloadsAfterFailure)
+            continue;
+        SCOPED_TRACE(c.name);
+        ResentFixture f(QString::fromLatin1(c.role));
+        openLosingTheAnswer(f, c);
+        if (testing::Test::HasFatalFailure())
+            return;
+        c.leave(f);
+        EXPECT_TRUE(waitUntil([&] { return c.shown(f) == 1; })) << "the list shows it " << c.shown(f) << " times";
+        EXPECT_TRUE(f.settled());
+    }
+}
+
+TEST(ResentCreates, DISABLED_AParentCodeWhoseAnswerWasLostIsStoredOnce)
+{
+    createOnce(parentCodeCase(), false);
+}
+
+} // namespace

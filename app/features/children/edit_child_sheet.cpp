@@ -10,6 +10,7 @@
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/date_time.h"
 #include "platform/core/errors.h"
+#include "platform/ui/busy_button.h"
 #include "platform/ui/date_picker.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"

@@ -220,7 +220,7 @@ TEST(StaffAccess, SheetChangesOnlyRoleAndClass)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.label);
-        StaffEditSheet sheet(c, k.row, [](platform::state::ProviderContainer &) {});
+        StaffEditSheet sheet(c, k.row);
         if (k.chooseRole)
             sheet.chooseRole(*k.chooseRole);
         EXPECT_EQ(sheet.changes(), k.sent);
@@ -317,23 +317,25 @@ TEST(StaffAccess, RoleChangesTheSchoolsRulesRefuseAreNotSaved)
     };
 
     // A headmaster is not offered the administrator role ...
-    StaffEditSheet teacherSheet(c, roleRow(teacher.id), [](platform::state::ProviderContainer &) {});
+    StaffEditSheet teacherSheet(c, roleRow(teacher.id));
     EXPECT_FALSE(chips(teacherSheet)->chip(QStringLiteral("admin"))->isVisibleTo(&teacherSheet));
     EXPECT_TRUE(chips(teacherSheet)->isEnabled());
     // ... cannot change their own role ...
-    StaffEditSheet ownSheet(c, roleRow(school.staff.id), [](platform::state::ProviderContainer &) {});
+    StaffEditSheet ownSheet(c, roleRow(school.staff.id));
     EXPECT_FALSE(chips(ownSheet)->isEnabled());
     EXPECT_EQ(ownSheet.findChild<QLabel *>(QStringLiteral("staffEditOwnRole"))->text(),
               "You cannot change your own role.");
     // ... and a change to the administrator's row, which the backend leaves
     // untouched without an error, is not taken for saved.
-    bool saved = false;
-    StaffEditSheet adminSheet(c, roleRow(admin.id), [&saved](platform::state::ProviderContainer &) { saved = true; });
+    StaffEditSheet adminSheet(c, roleRow(admin.id));
     adminSheet.chooseRole(QStringLiteral("teacher"));
     runTask(adminSheet.save());
-    EXPECT_FALSE(saved);
     runTask(adminSheet.toggleAccess());
-    EXPECT_FALSE(saved);
+    // The sheet's writes are refused, not taken for saved.
+    const auto staff = c.read(staffRepositoryProvider);
+    const QString adminRow = roleRow(admin.id).value("id").toString();
+    EXPECT_ANY_THROW(runTask(staff->updateRole(adminRow, QStringLiteral("teacher"), std::nullopt)));
+    EXPECT_ANY_THROW(runTask(staff->setRoleActive(adminRow, false)));
     const QJsonObject kept = roleRow(admin.id);
     EXPECT_EQ(kept.value("role").toString(), "admin");
     EXPECT_TRUE(kept.value("is_active").toBool());

@@ -434,8 +434,9 @@ void openLosingTheAnswer(ResentFixture &f, const CreateCase &c)
     QTest::mouseClick(pressed, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return f.cut; })) << "the write was cut";
     ASSERT_TRUE(f.settled());
-    if (c.queuedWhenUnreachable)
+    if (c.queuedWhenUnreachable) {
         ASSERT_TRUE(waitUntil([&] { return f.button(c.button) == nullptr; })) << "closed as saved";
+    }
     EXPECT_EQ(c.stored(f), 1) << "stored although the answer was lost";
 }
 
@@ -443,8 +444,9 @@ void openLosingTheAnswer(ResentFixture &f, const CreateCase &c)
 void pressAgain(ResentFixture &f, const CreateCase &c, bool reopened)
 {
     QWidget *again = f.button(c.button);
-    if (!reopened && !c.queuedWhenUnreachable)
+    if (!reopened && !c.queuedWhenUnreachable) {
         ASSERT_NE(again, nullptr) << "the form stays open after the failure";
+    }
     if (again)
         QTest::mouseClick(again, Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return c.shown(f) == 1; })) << "the list shows it " << c.shown(f) << " times";
@@ -452,10 +454,8 @@ void pressAgain(ResentFixture &f, const CreateCase &c, bool reopened)
     EXPECT_EQ(c.stored(f), 1);
 }
 
-// A parent code for a child: the backend makes the code, the screen stores it
-// with a row of its own. Pressed again, the row whose answer was lost stays
-// and a second code is made: left out of the table until that write goes
-// under an id made on this device.
+// A parent code for a child: the backend makes the code, the repository stores
+// it with a row of its own under an id made on this device.
 CreateCase parentCodeCase()
 {
     return {"parent code",
@@ -541,7 +541,7 @@ TEST(ResentCreates, DismissedAfterTheAnswerWasLostTheListsShowTheRecord)
     }
 }
 
-TEST(ResentCreates, DISABLED_AParentCodeWhoseAnswerWasLostIsStoredOnce)
+TEST(ResentCreates, AParentCodeWhoseAnswerWasLostIsStoredOnce)
 {
     createOnce(parentCodeCase(), false);
 }

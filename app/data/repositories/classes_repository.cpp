@@ -87,7 +87,9 @@ QCoro::Task<void> ClassesRepository::deactivateClass(QString classId)
 
 QCoro::Task<void> ClassesRepository::saveLogConfig(ClassLogConfig config)
 {
-    const auto reported = writes_.reporting(DataWrite::classLogConfigSaved);
+    // The last write of the class's form: the lists read again after it, so a
+    // read cut short between the form's writes does not leave them behind.
+    const auto reported = writes_.reporting(DataWrite::classSaved);
     auto upsert = client_->from(QStringLiteral("class_daily_log_config"))
                       .upsert(config.toMap(), QStringLiteral("class_id"))
                       .execute();

@@ -22,7 +22,6 @@ enum class DataWrite {
     parentSaved,
     classSaved,
     classDeleted,
-    classLogConfigSaved,
     dailyLogSaved,
     supplyRequestSent,
     supplyRequestFulfilled,

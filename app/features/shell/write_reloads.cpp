@@ -134,8 +134,6 @@ Row rowFor(DataWrite write)
         return {one(schoolClassesProvider), every(classDetailProvider), every(classLogConfigProvider)};
     case DataWrite::classDeleted:
         return {one(schoolClassesProvider), every(classDetailProvider), one(dashboardChildrenCountProvider)};
-    case DataWrite::classLogConfigSaved:
-        return {every(classLogConfigProvider)};
     case DataWrite::dailyLogSaved:
         return {every(classLogsProvider), every(monthLogsProvider), one(dashboardAttendanceProvider)};
     // The sheet keeps the child's open requests itself; nothing else lists them.

@@ -8,6 +8,7 @@
 #include "app/features/calendar/calendar_screen.h"
 #include "app/features/families/families_providers.h"
 #include "app/features/incidents/incident_providers.h"
+#include "platform/ui/busy_button.h"
 #include "platform/ui/chip_button.h"
 #include "platform/ui/choice_chips.h"
 #include "tests/app/features/families/family_fixture.h"
@@ -286,6 +287,14 @@ QWidget *button(SavesFixture &f, const QString &name)
     return inSheet ? inSheet : f.get(name);
 }
 
+// The press started the save: its request is out, or the button shows it
+// running (a report is kept on this device before it is sent).
+bool underWay(SavesFixture &f, QWidget *pressed)
+{
+    const auto *busy = qobject_cast<const platform::ui::BusyButton *>(pressed);
+    return f.transport->inFlight() > 0 || (busy && busy->isBusy());
+}
+
 TEST(SheetSaves, DismissedWhileSavingTheRecordIsStoredAndTheListsReload)
 {
     for (const SaveCase &c : saveCases()) {
@@ -294,8 +303,9 @@ TEST(SheetSaves, DismissedWhileSavingTheRecordIsStoredAndTheListsReload)
         c.open(f);
         if (testing::Test::HasFatalFailure())
             return;
-        QTest::mouseClick(button(f, c.button), Qt::LeftButton);
-        ASSERT_GT(f.transport->inFlight(), 0) << "the save is under way";
+        QWidget *pressed = button(f, c.button);
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        ASSERT_TRUE(underWay(f, pressed)) << "the save is under way";
         c.leave(f);
         EXPECT_TRUE(waitUntil([&] { return c.stored(f) == 1; }));
         EXPECT_TRUE(waitUntil([&] { return c.shown(f); })) << "the list shows the record";
@@ -315,7 +325,7 @@ TEST(SheetSaves, PressedTwiceQuicklyOneRecord)
             return;
         QPointer<QWidget> pressed = button(f, c.button);
         QTest::mouseClick(pressed, Qt::LeftButton);
-        ASSERT_GT(f.transport->inFlight(), 0) << "the save is under way";
+        ASSERT_TRUE(underWay(f, pressed)) << "the save is under way";
         ASSERT_TRUE(pressed);
         QTest::mouseClick(pressed, Qt::LeftButton);
         EXPECT_TRUE(waitUntil([&] { return c.shown(f); })) << "the list shows the record";

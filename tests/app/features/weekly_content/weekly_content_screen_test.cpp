@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
-#include <array>
 #include <gtest/gtest.h>
 
 using namespace zumbel;
@@ -190,15 +189,19 @@ TEST(WeeklyContentScreen, ASaveOutrunByAWeekChangeStaysInItsWeek)
             f.scope.container().invalidate(currentUserProvider);
         }
         f.saveWeek();
-        if (c.whileAwaitingUser) {
-            ASSERT_TRUE(waitUntil([&] { return gated->holding("user"); }));
-        }
+        ASSERT_TRUE(waitUntil([&] { return gated->holding(c.whileAwaitingUser ? "user" : "save"); }));
         f.click("weekNext");
         if (c.whileAwaitingUser)
             gated->release("user");
         ASSERT_TRUE(waitUntil([&] { return gated->holding("save") && gated->holding("next"); }));
-        for (const char *gate : c.saveAnswersFirst ? std::array{"save", "next"} : std::array{"next", "save"})
-            gated->release(gate);
+        if (c.saveAnswersFirst) {
+            gated->release("save");
+            gated->release("next");
+        } else {
+            gated->release("next");
+            ASSERT_TRUE(waitUntil([&] { return f.loaded(); }));
+            gated->release("save");
+        }
         ASSERT_TRUE(waitUntil([&] { return f.loaded(); }));
         EXPECT_EQ(f.shown("weekLabel"), WeeklyContentScreen::weekLabel(next));
         EXPECT_EQ(f.get<QLineEdit>("weeklyThemeField")->text(), "Sea");

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zumbel {
 
@@ -85,7 +86,10 @@ WeeklyContentEditor::WeeklyContentEditor(platform::state::ProviderContainer &con
     column->addWidget(saveButton_);
     column->addStretch();
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
-    const auto changed = [this] { ++changes_; };
+    const auto changed = [this] {
+        if (!filling_)
+            ++edits_;
+    };
     connect(childCard_, &ChildOfTheWeekCard::childChanged, this, changed);
     connect(theme_, &QLineEdit::textChanged, this, changed);
     connect(themeDescription_, &QPlainTextEdit::textChanged, this, changed);
@@ -130,6 +134,8 @@ void WeeklyContentEditor::load(const QDate &weekStart, const std::optional<Weekl
 {
     weekStart_ = weekStart;
     plan_ = plan;
+    filling_ = true;
+    const auto filled = qScopeGuard([this] { filling_ = false; });
     theme_->setText(plan ? plan->theme().value_or(QString()) : QString());
     themeDescription_->setPlainText(plan ? plan->themeDescription().value_or(QString()) : QString());
     notes_->setPlainText(plan ? plan->notes().value_or(QString()) : QString());
@@ -141,7 +147,7 @@ void WeeklyContentEditor::load(const QDate &weekStart, const std::optional<Weekl
         editor->clearField();
     childOfTheWeekId_ = plan ? plan->childOfTheWeekId() : std::nullopt;
     childCard_->setSelectedId(childOfTheWeekId_);
-    ++changes_;
+    editsAtLoad_ = edits_;
     showSaving();
 }
 
@@ -190,10 +196,11 @@ QCoro::Task<void> WeeklyContentEditor::save()
     const auto texts = AppLocalizations::of(this);
     const std::optional<WeeklyContent> loaded = plan_;
     const QString classId = classId_;
-    // What the editor holds now: a week change while waiting clears it.
+    // What the editor holds now, bound to its week: a week change while
+    // waiting clears the fields, not this save.
     WeeklyContent::Fields fields = draft();
-    const quint64 pressedAt = changes_;
-    // The editor of the week saved, still showing it; none once another week is shown.
+    const quint64 editsAtPress = edits_;
+    // The editor of the week saved, while it shows it; none while another week is shown.
     const auto sameWeek = [&action, week]() -> WeeklyContentEditor * {
         auto *editor = action.widget();
         return editor && editor->weekStart_ == week ? editor : nullptr;
@@ -213,9 +220,10 @@ QCoro::Task<void> WeeklyContentEditor::save()
         auto saving = notifier->save(WeeklyContent(fields));
         const WeeklyContent stored = co_await std::move(saving);
         if (auto *editor = sameWeek()) {
-            // Changed since (typed, or the week shown again): the fields stay
-            // as they are now, only the stored row is taken.
-            if (editor->changes_ == pressedAt)
+            // Shown again since, the week shows what was saved rather than a
+            // read that may be older; typed since, the typing stays and only
+            // the stored row is taken.
+            if (editor->edits_ == std::max(editsAtPress, editor->editsAtLoad_))
                 editor->load(week, stored);
             else
                 editor->plan_ = stored;

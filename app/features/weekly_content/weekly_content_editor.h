@@ -53,9 +53,12 @@ private:
     QDate weekStart_;
     std::optional<WeeklyContent> plan_;
     QSet<QDate> savingWeeks_;
-    // Counts every change of the fields, typed or loaded: a save's answer
-    // refills them only while nothing changed since it was pressed.
-    quint64 changes_ = 0;
+    // Counts the user's changes of the fields, and where the count stood when
+    // load() last filled them: a save's answer refills the fields only while
+    // nothing was typed since its press or since they were last filled.
+    quint64 edits_ = 0;
+    quint64 editsAtLoad_ = 0;
+    bool filling_ = false;
 
     ChildOfTheWeekCard *childCard_;
     std::optional<QString> childOfTheWeekId_;

@@ -7,22 +7,33 @@ namespace zumbel {
 
 using namespace platform::state;
 
-QCoro::Task<std::optional<WeeklyContent>> WeeklyContentNotifier::build()
+QCoro::Task<WeekPlan> WeeklyContentNotifier::build()
 {
+    if (!week_.isValid())
+        week_ = WeeklyContentRepository::weekStart(QDate::currentDate());
+    const QDate week = week_;
     auto repository = ref().read(weeklyContentRepositoryProvider);
-    auto read = repository->getWeeklyContent(classId_, QDate::currentDate());
-    std::optional<WeeklyContent> week = co_await std::move(read);
-    co_return week;
+    auto read = repository->getWeeklyContent(classId_, week);
+    std::optional<WeeklyContent> plan = co_await std::move(read);
+    co_return WeekPlan{week, std::move(plan)};
 }
 
 QCoro::Task<void> WeeklyContentNotifier::loadWeek(QString classId, QDate date)
 {
     auto self = shared_from_this(); // outlives a planner closed meanwhile
     const quint64 load = ++loads_;
-    setState(AsyncValue<std::optional<WeeklyContent>>::loading());
+    const QDate week = WeeklyContentRepository::weekStart(date);
+    week_ = week;
+    setState(AsyncValue<WeekPlan>::loading());
     auto repository = ref().read(weeklyContentRepositoryProvider);
-    auto outcome = guard([repository, classId, date] { return repository->getWeeklyContent(classId, date); });
-    AsyncValue<std::optional<WeeklyContent>> next = co_await std::move(outcome);
+    AsyncValue<WeekPlan> next;
+    try {
+        auto read = repository->getWeeklyContent(classId, date);
+        std::optional<WeeklyContent> plan = co_await std::move(read);
+        next = AsyncValue<WeekPlan>::data(WeekPlan{week, std::move(plan)});
+    } catch (...) {
+        next = AsyncValue<WeekPlan>::error(std::current_exception());
+    }
     if (mounted() && load == loads_)
         setState(std::move(next));
 }
@@ -30,13 +41,16 @@ QCoro::Task<void> WeeklyContentNotifier::loadWeek(QString classId, QDate date)
 QCoro::Task<WeeklyContent> WeeklyContentNotifier::save(WeeklyContent content)
 {
     auto self = shared_from_this();
-    const quint64 loadsBefore = loads_;
+    const QDate week = content.weekStart();
     auto repository = ref().read(weeklyContentRepositoryProvider);
     auto write = repository->saveWeeklyContent(std::move(content));
     WeeklyContent stored = co_await std::move(write);
-    // A week asked for since would show this week's plan under its label.
-    if (mounted() && loads_ == loadsBefore)
-        setState(AsyncValue<std::optional<WeeklyContent>>::data(stored));
+    // Another week asked for since keeps its own plan; this week's read
+    // still running may have been made before the write.
+    if (mounted() && week == week_) {
+        ++loads_;
+        setState(AsyncValue<WeekPlan>::data(WeekPlan{week, stored}));
+    }
     co_return stored;
 }
 

@@ -1,5 +1,5 @@
 // A class's weekly plan: the repository, and per class a notifier holding
-// the plan of the week the planner shows (none when the week has no row).
+// the plan of the week the planner shows, with that week.
 #pragma once
 
 #include "app/data/models/weekly_content.h"
@@ -15,23 +15,35 @@ namespace zumbel {
 
 extern const platform::state::Provider<std::shared_ptr<WeeklyContentRepository>> weeklyContentRepositoryProvider;
 
-class WeeklyContentNotifier : public platform::state::AsyncNotifier<std::optional<WeeklyContent>>,
+// One week's stored plan (none when the week has no row), with the week it
+// belongs to, so it is never shown under another week.
+struct WeekPlan {
+    QDate weekStart;
+    std::optional<WeeklyContent> plan;
+};
+
+class WeeklyContentNotifier : public platform::state::AsyncNotifier<WeekPlan>,
                               public std::enable_shared_from_this<WeeklyContentNotifier> {
 public:
     explicit WeeklyContentNotifier(QString classId) : classId_(std::move(classId)) { }
 
-    // The current week.
-    QCoro::Task<std::optional<WeeklyContent>> build() override;
+    // The week last asked for (at first the current week).
+    QCoro::Task<WeekPlan> build() override;
     // Loading, then the week holding date. When weeks are changed quickly,
     // only the last load asked for sets the state.
     QCoro::Task<void> loadWeek(QString classId, QDate date);
-    // Stores the plan and shows the stored row, unless another week was asked
-    // for meanwhile. A failure reaches the caller and keeps the state.
+    // Stores the plan of its week. Its answer touches only that week: it is
+    // the state when that week is the one asked for last, and a read of it
+    // still running, which may be older, is dropped. A failure reaches the
+    // caller and keeps the state.
     QCoro::Task<WeeklyContent> save(WeeklyContent content);
+    // The week last asked for.
+    QDate week() const { return week_; }
 
 private:
     QString classId_;
-    quint64 loads_ = 0; // loadWeek calls so far
+    QDate week_; // the week last asked for
+    quint64 loads_ = 0; // loadWeek calls and saves that replaced a read
 };
 
 // Keyed by class id; discarded when nothing watches it.

@@ -98,6 +98,10 @@ WeeklyContentScreen::WeeklyContentScreen(ProviderContainer &container, QString c
     connect(back_, &QToolButton::clicked, this, [this] { container_->read(routerProvider)->pop(); });
     connect(previous_, &QToolButton::clicked, this, [this] { changeWeek(-1); });
     connect(next_, &QToolButton::clicked, this, [this] { changeWeek(1); });
+    // The class's plan may still be held, on another week, for a planner just closed.
+    auto notifier = weeklyContentNotifierProvider(classId_).notifier(container);
+    if (notifier->week() != weekStart())
+        notifier->loadWeek(classId_, selected_);
     render();
 }
 
@@ -118,9 +122,9 @@ void WeeklyContentScreen::changeWeek(int step)
     awaitingPlan_ = true;
     // The old week's typing goes, and a save of it still running stays out.
     editor_->load(weekStart(), std::nullopt);
-    render();
     auto notifier = weeklyContentNotifierProvider(classId_).notifier(*container_);
     notifier->loadWeek(classId_, selected_);
+    render();
 }
 
 void WeeklyContentScreen::render()
@@ -135,22 +139,28 @@ void WeeklyContentScreen::render()
     week_->setStyleSheet(
         QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(colors.textPrimary.name()));
 
-    const AsyncValue<std::optional<WeeklyContent>> state = watcher_->watch(weeklyContentNotifierProvider(classId_));
+    const AsyncValue<WeekPlan> state = watcher_->watch(weeklyContentNotifierProvider(classId_));
     switch (state.form()) {
-    case AsyncValue<std::optional<WeeklyContent>>::Form::Loading:
+    case AsyncValue<WeekPlan>::Form::Loading:
         awaitingPlan_ = true;
         view_->showLoading();
         return;
-    case AsyncValue<std::optional<WeeklyContent>>::Form::Error:
+    case AsyncValue<WeekPlan>::Form::Error:
         view_->showError(
             texts->format(QStringLiteral("calendarError"), {{"error", platform::core::errorText(state.error())}}));
         return;
-    case AsyncValue<std::optional<WeeklyContent>>::Form::Data:
+    case AsyncValue<WeekPlan>::Form::Data:
         break;
+    }
+    // Another week's plan is never this week's: wait for this week's own.
+    if (state.value().weekStart != weekStart()) {
+        awaitingPlan_ = true;
+        view_->showLoading();
+        return;
     }
     if (awaitingPlan_) {
         awaitingPlan_ = false;
-        editor_->load(weekStart(), *state.valueOrNull());
+        editor_->load(weekStart(), state.value().plan);
     }
     view_->showData();
 }

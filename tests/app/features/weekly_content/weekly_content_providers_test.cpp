@@ -1,6 +1,7 @@
 // The weekly plan notifier against the stand-in: the current week, other
 // weeks by any of their days, saves, and overlapping loads and saves.
 #include "app/features/weekly_content/weekly_content_providers.h"
+#include "tests/app/features/weekly_content/gated_transport.h"
 #include "tests/app/support/staff_school.h"
 #include "tests/support/run_task.h"
 
@@ -12,7 +13,7 @@ using namespace zumbel::test;
 
 namespace {
 
-using WeekState = platform::state::AsyncValue<std::optional<WeeklyContent>>;
+using WeekState = platform::state::AsyncValue<WeekPlan>;
 
 QString addWeek(const StaffSchool &school, const QString &monday, const QString &theme)
 {
@@ -28,9 +29,9 @@ QString addWeek(const StaffSchool &school, const QString &monday, const QString 
 
 std::optional<QString> themeOf(const WeekState &state)
 {
-    if (state.form() != WeekState::Form::Data || !state.value())
+    if (state.form() != WeekState::Form::Data || !state.value().plan)
         return std::nullopt;
-    return state.value()->theme();
+    return state.value().plan->theme();
 }
 
 struct PlannerScope {
@@ -39,7 +40,12 @@ struct PlannerScope {
     platform::state::ProviderSubscription watching;
     std::shared_ptr<WeeklyContentNotifier> notifier;
 
-    PlannerScope()
+    explicit PlannerScope(std::shared_ptr<platform::backend::HttpTransport> transport = {})
+        : scope([&] {
+              AppTestScope::Options options;
+              options.transport = std::move(transport);
+              return options;
+          }())
     {
         signIn(scope, school.staff);
         const auto &provider = weeklyContentNotifierProvider(school.classId);
@@ -77,14 +83,17 @@ TEST(WeeklyContentNotifier, LoadsTheCurrentWeekAndAnyWeekByOneOfItsDays)
     ASSERT_TRUE(p.settled());
     runTask(p.notifier->loadWeek(p.school.classId, today));
     EXPECT_EQ(themeOf(p.state()), "Now");
+    EXPECT_EQ(p.state().value().weekStart, WeeklyContentRepository::weekStart(today));
 
     for (const QDate &day : {QDate(2025, 3, 12), QDate(2025, 3, 10), QDate(2025, 3, 16)}) {
         runTask(p.notifier->loadWeek(p.school.classId, day));
         EXPECT_EQ(themeOf(p.state()), "Sea") << day.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(p.state().value().weekStart, QDate(2025, 3, 10));
     }
     runTask(p.notifier->loadWeek(p.school.classId, QDate(2025, 3, 17)));
     EXPECT_EQ(p.state().form(), WeekState::Form::Data);
-    EXPECT_FALSE(p.state().value().has_value()) << "a week without a row is empty, not a failure";
+    EXPECT_FALSE(p.state().value().plan.has_value()) << "a week without a row is empty, not a failure";
+    EXPECT_EQ(p.state().value().weekStart, QDate(2025, 3, 17));
 }
 
 TEST(WeeklyContentNotifier, SaveShowsTheStoredRowAndAFailureKeepsTheState)
@@ -95,7 +104,7 @@ TEST(WeeklyContentNotifier, SaveShowsTheStoredRowAndAFailureKeepsTheState)
     const WeeklyContent stored = runTask(p.notifier->save(plan(p.school, QDate(2025, 3, 10), "Space")));
     EXPECT_FALSE(stored.id().isEmpty());
     ASSERT_EQ(themeOf(p.state()), "Space");
-    EXPECT_EQ(p.state().value()->id(), stored.id());
+    EXPECT_EQ(p.state().value().plan->id(), stored.id());
 
     // No such school: the backend refuses the row.
     WeeklyContent::Fields broken;
@@ -135,4 +144,41 @@ TEST(WeeklyContentNotifier, OnlyTheLastWeekAskedForIsShown)
                   .value("theme")
                   .toString(),
               "Saved");
+}
+
+// A save of a week shown again before it answers, the week read again before
+// the save was stored: whichever answers first, the state ends with what was
+// saved, never with the older read.
+TEST(WeeklyContentNotifier, ASavesAnswerOutlastsAnOlderReadOfItsWeek)
+{
+    const QDate monday(2025, 3, 10);
+    for (const bool readAnswersFirst : {true, false}) {
+        SCOPED_TRACE(readAnswersFirst ? "the read answers first" : "the save answers first");
+        auto gated = std::make_shared<GatedTransport>();
+        PlannerScope p(gated);
+        addWeek(p.school, "2025-03-10", "Sea");
+        ASSERT_TRUE(p.settled());
+        runTask(p.notifier->loadWeek(p.school.classId, monday));
+        gated->hold("save", GatedTransport::Stage::BeforeSending, GatedTransport::saveOfWeek());
+        gated->hold("read", GatedTransport::Stage::AfterAnswer, GatedTransport::readOfWeek(monday));
+        auto saving = p.notifier->save(plan(p.school, monday, "Farm"));
+        ASSERT_TRUE(waitUntil([&] { return gated->holding("save"); }));
+        runTask(p.notifier->loadWeek(p.school.classId, monday.addDays(7)));
+        auto reading = p.notifier->loadWeek(p.school.classId, monday.addDays(2));
+        ASSERT_TRUE(waitUntil([&] { return gated->holding("read"); }));
+        if (readAnswersFirst) {
+            gated->release("read");
+            runTask(std::move(reading));
+            EXPECT_EQ(themeOf(p.state()), "Sea");
+            gated->release("save");
+            runTask(std::move(saving));
+        } else {
+            gated->release("save");
+            runTask(std::move(saving));
+            gated->release("read");
+            runTask(std::move(reading));
+        }
+        EXPECT_EQ(themeOf(p.state()), "Farm");
+        EXPECT_EQ(p.state().value().weekStart, monday);
+    }
 }

@@ -1,5 +1,5 @@
 // The weekly planner against the stand-in: the week shown, what "Save Week"
-// stores, its own refusal, a save outrun by a week change, the chip lists and
+// stores, its own refusal, a save outrun by week changes, the chip lists and
 // the child of the week.
 #include "app/data/repositories/weekly_content_repository.h"
 #include "app/features/weekly_content/child_of_the_week_card.h"
@@ -8,6 +8,7 @@
 #include "app/features/weekly_content/weekly_content_editor.h"
 #include "app/features/weekly_content/weekly_content_screen.h"
 #include "tests/app/features/calendar/calendar_fixture.h"
+#include "tests/app/features/weekly_content/gated_transport.h"
 #include "tests/app/support/holding_transport.h"
 #include "tests/app/support/rewriting_transport.h"
 
@@ -41,6 +42,16 @@ struct PlannerFixture : SignedInFixture {
     }
     void saveWeek() { click("weeklySaveButton"); }
 };
+
+void storePlan(const StaffSchool &school, const QDate &monday, const QString &theme)
+{
+    serviceInsert(QStringLiteral("weekly_content"),
+                  {{"class_id", school.classId},
+                   {"school_id", school.schoolId},
+                   {"week_start", monday.toString(Qt::ISODate)},
+                   {"theme", theme},
+                   {"created_by", school.staff.id}});
+}
 
 QString addNamedChild(const StaffSchool &school, const QString &first, const QString &last)
 {
@@ -144,20 +155,113 @@ TEST(WeeklyContentScreen, WithoutPlanOrRoleTheSaveIsRefused)
     EXPECT_EQ(f.message(), "Error: Exception: Cannot save: no school context for current user");
 }
 
+// A save pressed in one week and a change to the next week before it is
+// answered, in every order of the answers: the next week shows its own plan,
+// and saving it keeps that plan; the saved week keeps what was saved.
 TEST(WeeklyContentScreen, ASaveOutrunByAWeekChangeStaysInItsWeek)
 {
-    PlannerFixture f;
-    const QDate monday = f.screen()->weekStart();
-    f.type("weeklyThemeField", "Farm");
-    f.saveWeek();
-    f.click("weekNext");
-    ASSERT_TRUE(waitUntil([&] { return !f.row(monday).isEmpty() && f.loaded(); }));
-    QTest::qWait(200);
-    EXPECT_EQ(f.shown("weekLabel"), WeeklyContentScreen::weekLabel(monday.addDays(7)));
-    EXPECT_TRUE(f.get<QLineEdit>("weeklyThemeField")->text().isEmpty());
-    EXPECT_NE(f.message(), "Saved!");
-    f.click("weekPrevious");
-    ASSERT_TRUE(waitUntil([&] { return f.loaded() && f.get<QLineEdit>("weeklyThemeField")->text() == "Farm"; }));
+    struct Case {
+        const char *name;
+        bool whileAwaitingUser; // the week changes before the save is sent
+        bool saveAnswersFirst;
+    };
+    const Case cases[] = {
+        {"changed after the save was sent, its answer first", false, true},
+        {"changed after the save was sent, the next week's read first", false, false},
+        {"changed while the save awaits the user, its answer first", true, true},
+        {"changed while the save awaits the user, the next week's read first", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto gated = std::make_shared<GatedTransport>();
+        AppTestScope::Options options;
+        options.transport = gated;
+        const QDate monday = WeeklyContentRepository::weekStart(QDate::currentDate());
+        const QDate next = monday.addDays(7);
+        PlannerFixture f([&](const StaffSchool &school) { storePlan(school, next, "Sea"); }, std::move(options));
+        ASSERT_EQ(f.screen()->weekStart(), monday);
+        f.type("weeklyThemeField", "Farm");
+        gated->hold("save", GatedTransport::Stage::AfterAnswer, GatedTransport::saveOfWeek());
+        gated->hold("next", GatedTransport::Stage::AfterAnswer, GatedTransport::readOfWeek(next));
+        if (c.whileAwaitingUser) {
+            // The user is read anew, as after the session changed.
+            gated->hold("user", GatedTransport::Stage::AfterAnswer, GatedTransport::readOfProfile());
+            f.scope.container().invalidate(currentUserProvider);
+        }
+        f.saveWeek();
+        ASSERT_TRUE(waitUntil([&] { return gated->holding(c.whileAwaitingUser ? "user" : "save"); }));
+        f.click("weekNext");
+        if (c.whileAwaitingUser)
+            gated->release("user");
+        ASSERT_TRUE(waitUntil([&] { return gated->holding("save") && gated->holding("next"); }));
+        if (c.saveAnswersFirst) {
+            gated->release("save");
+            gated->release("next");
+        } else {
+            gated->release("next");
+            ASSERT_TRUE(waitUntil([&] { return f.loaded(); }));
+            gated->release("save");
+        }
+        ASSERT_TRUE(waitUntil([&] { return f.loaded(); }));
+        EXPECT_EQ(f.shown("weekLabel"), WeeklyContentScreen::weekLabel(next));
+        EXPECT_EQ(f.get<QLineEdit>("weeklyThemeField")->text(), "Sea");
+        EXPECT_NE(f.message(), "Saved!");
+        EXPECT_EQ(f.row(monday).value("theme").toString(), "Farm");
+
+        f.saveWeek();
+        ASSERT_TRUE(f.waitForMessage("Saved!"));
+        EXPECT_EQ(f.row(next).value("theme").toString(), "Sea");
+        EXPECT_EQ(f.row(monday).value("theme").toString(), "Farm");
+        f.click("weekPrevious");
+        EXPECT_TRUE(waitUntil([&] { return f.loaded() && f.get<QLineEdit>("weeklyThemeField")->text() == "Farm"; }));
+    }
+}
+
+// A save pressed in one week, the next week shown and then the saved week
+// again before the save is answered, its read made before the save was
+// stored: once the save answers, the week shows what was saved, whichever of
+// the two answers first, and saving again keeps it.
+TEST(WeeklyContentScreen, AWeekShownAgainDuringItsSaveShowsWhatWasSaved)
+{
+    for (const bool readAnswersFirst : {true, false}) {
+        SCOPED_TRACE(readAnswersFirst ? "the older read answers first" : "the save answers first");
+        auto gated = std::make_shared<GatedTransport>();
+        AppTestScope::Options options;
+        options.transport = gated;
+        const QDate monday = WeeklyContentRepository::weekStart(QDate::currentDate());
+        PlannerFixture f([&](const StaffSchool &school) { storePlan(school, monday, "Sea"); }, std::move(options));
+        auto *editor = f.get<WeeklyContentEditor>("weeklyContentEditor");
+        ASSERT_EQ(f.get<QLineEdit>("weeklyThemeField")->text(), "Sea");
+        f.type("weeklyThemeField", "Farm");
+        gated->hold("save", GatedTransport::Stage::BeforeSending, GatedTransport::saveOfWeek());
+        gated->hold("back", GatedTransport::Stage::AfterAnswer, GatedTransport::readOfWeek(monday));
+        f.saveWeek();
+        ASSERT_TRUE(waitUntil([&] { return gated->holding("save"); }));
+        f.click("weekNext");
+        ASSERT_TRUE(waitUntil([&] { return f.loaded(); }));
+        f.click("weekPrevious");
+        ASSERT_TRUE(waitUntil([&] { return gated->holding("back"); }));
+
+        if (readAnswersFirst) {
+            gated->release("back");
+            ASSERT_TRUE(waitUntil([&] { return f.loaded(); }));
+            EXPECT_EQ(f.get<QLineEdit>("weeklyThemeField")->text(), "Sea") << "read before the save was stored";
+            EXPECT_TRUE(editor->isSaving());
+            gated->release("save");
+            ASSERT_TRUE(waitUntil([&] { return !editor->isSaving(); }));
+        } else {
+            gated->release("save");
+            ASSERT_TRUE(waitUntil([&] { return !editor->isSaving(); }));
+            gated->release("back");
+        }
+        EXPECT_TRUE(waitUntil([&] { return f.loaded() && f.get<QLineEdit>("weeklyThemeField")->text() == "Farm"; }));
+        EXPECT_EQ(f.shown("weekLabel"), WeeklyContentScreen::weekLabel(monday));
+
+        f.saveWeek();
+        ASSERT_TRUE(waitUntil([&] { return !editor->isSaving(); }));
+        EXPECT_EQ(f.row(monday).value("theme").toString(), "Farm");
+        EXPECT_EQ(f.get<QLineEdit>("weeklyThemeField")->text(), "Farm");
+    }
 }
 
 // A week's save runs while another week's is still unanswered; when the

@@ -624,6 +624,52 @@ TEST(RealtimeAddressLimit, JoinsWithOrWithoutAnAccountCountAgainstTheSocketAndTh
         20s));
 }
 
+TEST(ConnectionBound, OneAddressHoldsAtMostItsConnectionsWebsocketsIncluded)
+{
+    constexpr int bound = 3;
+    const OwnBackend own(QStringLiteral("zumbel-connection-bound"),
+                         {QStringLiteral("--connections-per-address"), QString::number(bound)});
+    const BackendInfo &b = own.info;
+    const QUrl url(b.apiUrl);
+    // A new connection with one request on it: the status line of its answer.
+    const auto connectAndAsk = [&](QTcpSocket &socket) {
+        socket.connectToHost(url.host(), quint16(url.port()));
+        socket.waitForConnected(5000);
+        socket.write("GET /rest/v1/zt_authors?limit=0 HTTP/1.1\r\nHost: localhost\r\napikey: " +
+                     b.publishableKey.toUtf8() + "\r\n\r\n");
+        QByteArray answer;
+        while (!answer.contains("\r\n") && socket.waitForReadyRead(10000))
+            answer += socket.readAll();
+        return answer.left(answer.indexOf("\r\n"));
+    };
+
+    RawSocket websocket(b);
+    ASSERT_TRUE(websocket.connected());
+    // Served until the bound is reached (the start-up's own requests may still
+    // hold a place for a moment), then refused at once.
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    QByteArray refusal;
+    while (held.size() <= size_t(bound)) {
+        held.push_back(std::make_unique<QTcpSocket>());
+        const QByteArray status = connectAndAsk(*held.back());
+        if (status != "HTTP/1.1 200 OK") {
+            refusal = status;
+            break;
+        }
+    }
+    EXPECT_EQ(refusal, "HTTP/1.1 429 Too Many Requests");
+    EXPECT_LE(held.size() - 1, size_t(bound - 1)); // the websocket holds one place
+    EXPECT_TRUE(held.back()->state() == QAbstractSocket::UnconnectedState || held.back()->waitForDisconnected(10000));
+    EXPECT_TRUE(websocket.connected());
+
+    // A closed connection gives its place back.
+    websocket.socket().close();
+    EXPECT_TRUE(waitUntil([&] {
+        QTcpSocket probe;
+        return connectAndAsk(probe) == "HTTP/1.1 200 OK";
+    }));
+}
+
 TEST(RealtimeTimeout, SilentSocketsAreClosedWhileHeartbeatingOnesStay)
 {
     const OwnBackend own(QStringLiteral("zumbel-rt-timeout"),

@@ -1,6 +1,7 @@
 // Realtime delivery against the stand-in: the time from a posted message to
 // its push on one subscriber's socket, with 0, 1,000 and 3,000 other sockets
-// that joined with the public key only, and with 200 sockets of one account.
+// that joined with the public key only, and with 200 sockets of one account:
+// all with one token, and each with a session (and token) of its own.
 // Each figure after the first is also given as a ratio to the first.
 //
 // The other sockets are served by a thread of their own here, so that what is
@@ -184,14 +185,30 @@ bool enoughDescriptors()
     return limit.rlim_cur >= rlim_t(kMostSockets + 256);
 }
 
-// count sockets joined as token (empty: the public key only), opened in batches.
-bool openCrowd(std::vector<std::unique_ptr<Client>> &crowd, int count, const QString &token, const QString &label)
+// Tokens of count sessions of user, each signed in on its own.
+QStringList sessionTokens(const TestUser &user, int count)
+{
+    static QHash<QString, QStringList> made;
+    QStringList &tokens = made[user.id];
+    while (tokens.size() < count) {
+        const HttpReply r = request("POST", QStringLiteral("/auth/v1/token?grant_type=password"),
+                                    compactJson({{"email", user.email}, {"password", user.password}}));
+        if (r.status != 200)
+            return {};
+        tokens << r.json().toObject().value(QStringLiteral("access_token")).toString();
+    }
+    return tokens.mid(0, count);
+}
+
+// count sockets joined with tokens in turn (none: the public key only), opened in batches.
+bool openCrowd(std::vector<std::unique_ptr<Client>> &crowd, int count, const QStringList &tokens, const QString &label)
 {
     for (int done = 0; done < count; done += kOpenAtOnce) {
         const size_t first = crowd.size();
         for (int i = done; i < std::min(count, done + kOpenAtOnce); ++i) {
             crowd.push_back(std::make_unique<Client>());
-            crowd.back()->open(QStringLiteral("%1-%2").arg(label).arg(i), token);
+            crowd.back()->open(QStringLiteral("%1-%2").arg(label).arg(i),
+                               tokens.isEmpty() ? QString() : tokens.at(i % tokens.size()));
         }
         const auto allReplied = [&] {
             for (size_t i = first; i < crowd.size(); ++i) {
@@ -265,11 +282,11 @@ public:
         thread_.quit();
         thread_.wait();
     }
-    bool open(int count, const QString &token, const QString &label)
+    bool open(int count, const QStringList &tokens, const QString &label)
     {
         bool ok = false;
         QMetaObject::invokeMethod(
-            &home_, [&] { ok = openCrowd(clients_, count, token, label); }, Qt::BlockingQueuedConnection);
+            &home_, [&] { ok = openCrowd(clients_, count, tokens, label); }, Qt::BlockingQueuedConnection);
         return ok;
     }
     size_t size() const { return clients_.size(); }
@@ -296,9 +313,15 @@ void BM_RealtimeDelivery(benchmark::State &state)
     }
     const int anonymous = int(state.range(0));
     const int ofOneAccount = int(state.range(1));
+    const int sessions = int(state.range(2));
+    const QStringList tokens = sessions <= 1 ? QStringList{s.parent.accessToken} : sessionTokens(s.parent, sessions);
+    if (tokens.size() != std::max(sessions, 1)) {
+        state.SkipWithError("the account's sessions could not be signed in");
+        return;
+    }
     auto crowd = std::make_unique<Crowd>();
     if (!crowd->open(anonymous, {}, QStringLiteral("anon")) ||
-        !crowd->open(ofOneAccount, s.parent.accessToken, QStringLiteral("parent"))) {
+        !crowd->open(ofOneAccount, tokens, QStringLiteral("parent"))) {
         state.SkipWithError("the other sockets did not all join");
         return;
     }
@@ -334,13 +357,15 @@ void BM_RealtimeDelivery(benchmark::State &state)
 
 } // namespace
 
-// {anonymous sockets, sockets of one account}; the first is the baseline.
+// {anonymous sockets, sockets of one account, that account's sessions (tokens)};
+// the first is the baseline.
 BENCHMARK(BM_RealtimeDelivery)
-    ->ArgNames({"anonymous", "one_account"})
-    ->Args({0, 0})
-    ->Args({1000, 0})
-    ->Args({3000, 0})
-    ->Args({0, 200})
+    ->ArgNames({"anonymous", "one_account", "sessions"})
+    ->Args({0, 0, 0})
+    ->Args({1000, 0, 0})
+    ->Args({3000, 0, 0})
+    ->Args({0, 200, 1})
+    ->Args({0, 200, 200})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);

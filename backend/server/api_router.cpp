@@ -17,7 +17,9 @@ HttpResponse ApiRouter::handle(const HttpRequest &request, WorkerContext &worker
     const qsizetype limit = maxBodyBytes(path);
     if (request.body.size() > limit)
         return ApiError::payloadTooLarge(limit).response();
-    if (request.header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+    if (request.asksWebSocketUpgrade()) {
+        if (request.method != "GET")
+            return HttpResponse::json(400, QByteArray(R"({"message":"a websocket upgrade is a GET request"})"));
         // Without a key the websocket layer would drop the request unanswered.
         if (request.header("sec-websocket-key").trimmed().isEmpty())
             return HttpResponse::json(400, QByteArray(R"({"message":"Sec-WebSocket-Key is missing"})"));

@@ -138,7 +138,7 @@ void BackendApp::start()
     http_ = std::make_unique<HttpServer>(
         [router](const HttpRequest &r, WorkerContext &w) { return router->handle(r, w); },
         [hub](std::unique_ptr<QWebSocket> socket, WorkerContext &w) { hub->accept(std::move(socket), w); }, connectAs,
-        workers);
+        workers, options_.connectionsPerAddress);
     const quint16 port = http_->start(options_.port);
     if (port == 0)
         throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options_.port) + ": " +

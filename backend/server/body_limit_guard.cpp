@@ -2,6 +2,7 @@
 
 #include "backend/server/api_error.h"
 #include "backend/server/body_budget.h"
+#include "backend/server/connection_tally.h"
 #include "backend/server/http_types.h"
 
 #include <QElapsedTimer>
@@ -41,13 +42,18 @@ qint64 processClock()
 
 } // namespace
 
-BodyLimitGuard::BodyLimitGuard(QTcpSocket *socket, BodyBudget &budget, SteadyClock clock)
+BodyLimitGuard::BodyLimitGuard(QTcpSocket *socket, BodyBudget &budget, SteadyClock clock, ConnectionTally *connections)
     : QObject(socket), socket_(socket), budget_(budget), clock_(clock ? std::move(clock) : SteadyClock(processClock)),
       address_(socket->peerAddress().toString()), timer_(new QTimer(this))
 {
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &BodyLimitGuard::checkDeadline);
     connect(socket_, &QTcpSocket::readyRead, this, &BodyLimitGuard::onReadyRead);
+    if (connections && !connections->take(address_)) {
+        refuseConnection();
+        return;
+    }
+    connections_ = connections;
     setDeadline(clock_() + kHeadTimeoutMs);
 }
 
@@ -55,6 +61,27 @@ BodyLimitGuard::~BodyLimitGuard()
 {
     if (reserved_ + returning_ > 0)
         budget_.give(address_, reserved_ + returning_);
+    if (connections_)
+        connections_->give(address_);
+}
+
+BodyLimitGuard *BodyLimitGuard::of(QTcpSocket *socket)
+{
+    for (QObject *child : socket->children()) {
+        if (auto *guard = dynamic_cast<BodyLimitGuard *>(child))
+            return guard;
+    }
+    return nullptr;
+}
+
+void BodyLimitGuard::upgraded()
+{
+    if (state_ == State::Refused)
+        return;
+    state_ = State::Passive;
+    idle_ = false;
+    line_.clear();
+    setDeadline(-1);
 }
 
 void BodyLimitGuard::setDeadline(qint64 at)
@@ -62,7 +89,7 @@ void BodyLimitGuard::setDeadline(qint64 at)
     deadline_ = at;
     if (at < 0)
         timer_->stop();
-    else if (!timer_->isActive())
+    else
         timer_->start(int(std::clamp<qint64>(at - clock_(), 0, INT_MAX)));
 }
 
@@ -79,7 +106,12 @@ void BodyLimitGuard::checkDeadline()
     state_ = State::Refused;
     if (reserved_ > 0)
         budget_.give(address_, std::exchange(reserved_, 0));
-    socket_->abort();
+    if (!std::exchange(idle_, false))
+        return socket_->abort();
+    // Idle: the last answer may still be on its way out.
+    socket_->disconnectFromHost();
+    if (socket_->state() != QAbstractSocket::UnconnectedState)
+        QTimer::singleShot(kDrainMs, socket_, [socket = socket_] { socket->abort(); });
 }
 
 bool BodyLimitGuard::reserve(qint64 bytes)
@@ -92,7 +124,9 @@ bool BodyLimitGuard::reserve(qint64 bytes)
 
 void BodyLimitGuard::finishBody()
 {
-    setDeadline(-1);
+    // Until the next head begins the connection is idle.
+    idle_ = true;
+    setDeadline(clock_() + kIdleTimeoutMs);
     const qint64 bytes = std::exchange(reserved_, 0);
     if (bytes == 0)
         return;
@@ -131,7 +165,7 @@ void BodyLimitGuard::scan(const QByteArray &bytes)
     while (pos < bytes.size() && state_ != State::Passive && state_ != State::Refused) {
         switch (state_) {
         case State::Head:
-            if (line_.isEmpty() && deadline_ < 0)
+            if (line_.isEmpty() && std::exchange(idle_, false))
                 setDeadline(clock_() + kHeadTimeoutMs); // the next request begins
             if (takeLine(bytes, pos))
                 startRequest();
@@ -231,11 +265,8 @@ void BodyLimitGuard::startRequest()
     const qsizetype query = target.indexOf('?');
     limit_ = maxBodyBytes(QString::fromLatin1(query < 0 ? target : target.left(query)));
     bodyBytes_ = 0;
-    if (headerValue(lines, "upgrade").toLower() == "websocket") {
-        state_ = State::Passive; // the socket becomes a websocket
-        setDeadline(-1);
-        return;
-    }
+    // An upgrade request too: until the HTTP layer has upgraded the socket
+    // (upgraded()), its body and what follows are requests like any other.
     const qint64 now = clock_();
     bodyEnd_ = now + kBodyTimeoutMs;
     if (headerValue(lines, "transfer-encoding").toLower().contains("chunked")) {
@@ -299,6 +330,23 @@ void BodyLimitGuard::refuse(int status, qsizetype limit)
     socket_->readAll();
     socket_->flush();
     QTimer::singleShot(kDrainMs, socket_, [socket = socket_] { socket->abort(); });
+}
+
+void BodyLimitGuard::refuseConnection()
+{
+    state_ = State::Refused;
+    // Once the event loop is back: whoever takes the socket is attached by then.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QByteArray body = R"({"message":"too many connections from this address"})";
+            socket_->write("HTTP/1.1 429 Too Many Requests\r\nContent-Type: application/json\r\nContent-Length: " +
+                           QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            socket_->disconnectFromHost();
+            if (socket_->state() != QAbstractSocket::UnconnectedState)
+                QTimer::singleShot(kDrainMs, socket_, [socket = socket_] { socket->abort(); });
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace zumbel::backend

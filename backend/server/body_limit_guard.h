@@ -8,7 +8,12 @@
 // It also closes a connection whose request does not come in: the head must
 // be complete within kHeadTimeoutMs of the connection or of its first byte,
 // and a body must not stall for kBodyStallMs nor take longer than kBodyTimeoutMs.
-// A connection idle between requests, or a websocket, is left alone.
+// A connection idle between requests is closed after kIdleTimeoutMs. Whatever
+// headers a request carries, it is guarded; only a connection the HTTP layer
+// really upgraded to a websocket (upgraded()) is left to the realtime service.
+//
+// With a ConnectionTally, a connection past its address's bound is answered
+// 429 and closed at once.
 #pragma once
 
 #include <QByteArray>
@@ -22,10 +27,12 @@ class QTimer;
 namespace zumbel::backend {
 
 class BodyBudget;
+class ConnectionTally;
 
 inline constexpr qint64 kHeadTimeoutMs = 30 * 1000;
 inline constexpr qint64 kBodyStallMs = 30 * 1000;
 inline constexpr qint64 kBodyTimeoutMs = 10 * 60 * 1000;
+inline constexpr qint64 kIdleTimeoutMs = 60 * 1000;
 
 // Milliseconds on a clock that never goes back.
 using SteadyClock = std::function<qint64()>;
@@ -34,9 +41,16 @@ class BodyLimitGuard : public QObject {
 public:
     // Watches socket, whose readyRead must not yet be connected to anything
     // else: the guard has to see each byte before the parser takes it.
-    // clock: empty for the process's own.
-    explicit BodyLimitGuard(QTcpSocket *socket, BodyBudget &budget, SteadyClock clock = {});
+    // clock: empty for the process's own. connections: the places of the
+    // socket's address, kept until the guard (a child of socket) is gone.
+    explicit BodyLimitGuard(QTcpSocket *socket, BodyBudget &budget, SteadyClock clock = {},
+                            ConnectionTally *connections = nullptr);
     ~BodyLimitGuard() override;
+
+    // The guard of socket; null when it has none.
+    static BodyLimitGuard *of(QTcpSocket *socket);
+    // The socket is a websocket now: what follows are its frames, not requests.
+    void upgraded();
 
     // Closes the connection when its request is overdue; a timer calls it.
     void checkDeadline();
@@ -52,6 +66,7 @@ private:
     void finishBody();
     void setDeadline(qint64 at);
     void refuse(int status, qsizetype limit);
+    void refuseConnection();
 
     QTcpSocket *socket_;
     BodyBudget &budget_;
@@ -67,6 +82,8 @@ private:
     qint64 returning_ = 0; // of the budget, given back once the parser is done with it
     qint64 deadline_ = -1; // on clock_; -1: none
     qint64 bodyEnd_ = 0; // the latest a body being read may end
+    bool idle_ = false; // between requests; deadline_ is the idle limit
+    ConnectionTally *connections_ = nullptr; // holding a place there
 };
 
 } // namespace zumbel::backend

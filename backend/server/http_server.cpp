@@ -2,6 +2,7 @@
 
 #include "backend/server/body_budget.h"
 #include "backend/server/body_limit_guard.h"
+#include "backend/server/connection_tally.h"
 #include "backend/server/pg_connection.h"
 #include "backend/server/traffic_recorder.h"
 
@@ -67,7 +68,7 @@ void filterInboxWarning(QtMsgType type, const QMessageLogContext &context, const
 // A non-listening server that takes sockets accepted elsewhere.
 class SocketInbox : public QTcpServer {
 public:
-    using QTcpServer::QTcpServer;
+    explicit SocketInbox(std::shared_ptr<ConnectionTally> connections) : connections_(std::move(connections)) { }
     void adopt(qintptr handle) { incomingConnection(handle); }
 
 protected:
@@ -79,17 +80,31 @@ protected:
             return;
         }
         // Before the HTTP parser connects: the guard sees each byte first.
-        new BodyLimitGuard(socket, BodyBudget::shared());
+        new BodyLimitGuard(socket, BodyBudget::shared(), {}, connections_.get());
         addPendingConnection(socket);
     }
+
+private:
+    std::shared_ptr<ConnectionTally> connections_;
 };
+
+// Whether the client asked to close the connection after this request.
+bool closeAfter(const HttpRequest &request)
+{
+    for (const QByteArray &token : request.header("connection").split(',')) {
+        if (token.trimmed().compare("close", Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
 class HttpWorker : public QAbstractHttpServer {
 public:
-    HttpWorker(RequestHandler handler, WebSocketHandler sockets, std::function<std::unique_ptr<PgConnection>()> connect)
-        : handler_(std::move(handler)), sockets_(std::move(sockets)), inbox_(new SocketInbox)
+    HttpWorker(RequestHandler handler, WebSocketHandler sockets, std::function<std::unique_ptr<PgConnection>()> connect,
+               std::shared_ptr<ConnectionTally> connections)
+        : handler_(std::move(handler)), sockets_(std::move(sockets)), inbox_(new SocketInbox(std::move(connections)))
     {
         context_.connect = std::move(connect);
         context_.home = this;
@@ -114,7 +129,7 @@ protected:
         for (const auto &[name, value] : request.headers())
             req.headers.insert(name.toLower(), value);
         req.body = request.body();
-        const bool upgrade = req.header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
+        const bool upgrade = req.asksWebSocketUpgrade();
 
         HttpResponse response;
         try {
@@ -128,14 +143,24 @@ protected:
                                                       {QStringLiteral("hint"), QJsonValue()}});
         }
         recordHttp(req, url.query(QUrl::FullyEncoded).toUtf8(), response);
-        if (upgrade && response.status == 101)
-            return true; // the websocket server takes the socket over
+        if (upgrade && response.status == 101) {
+            // The websocket server takes the socket over; from here on its
+            // bytes are frames, which the realtime service watches.
+            if (BodyLimitGuard *guard = BodyLimitGuard::of(socket))
+                guard->upgraded();
+            return true;
+        }
+        const bool close = closeAfter(req);
         auto responder = makeResponder(request, socket);
         responder.writeStatusLine(QHttpServerResponder::StatusCode(response.status));
         for (const auto &[name, value] : response.headers)
             responder.writeHeader(name, value);
         responder.writeHeader("Content-Length", QByteArray::number(response.body.size()));
+        if (close)
+            responder.writeHeader("Connection", "close");
         responder.writeBody(response.body);
+        if (close)
+            socket->disconnectFromHost(); // once the answer is out
         // A refused upgrade must not be handed over; the refusal is already written.
         refusedUpgrade_ = upgrade;
         return !upgrade;
@@ -157,8 +182,9 @@ private:
 };
 
 HttpServer::HttpServer(RequestHandler handler, WebSocketHandler sockets,
-                       std::function<std::unique_ptr<PgConnection>()> connect, int workers, QObject *parent)
-    : QTcpServer(parent)
+                       std::function<std::unique_ptr<PgConnection>()> connect, int workers, int connectionsPerAddress,
+                       QObject *parent)
+    : QTcpServer(parent), connections_(std::make_shared<ConnectionTally>(connectionsPerAddress))
 {
     // The worker servers take sockets from us and never listen themselves.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.httpserver.warning=false"));
@@ -172,7 +198,8 @@ HttpServer::HttpServer(RequestHandler handler, WebSocketHandler sockets,
         anchor.moveToThread(thread);
         HttpWorker *worker = nullptr;
         QMetaObject::invokeMethod(
-            &anchor, [&] { worker = new HttpWorker(handler, sockets, connect); }, Qt::BlockingQueuedConnection);
+            &anchor, [&] { worker = new HttpWorker(handler, sockets, connect, connections_); },
+            Qt::BlockingQueuedConnection);
         threads_.push_back(thread);
         workers_.push_back(worker);
     }

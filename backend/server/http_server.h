@@ -32,13 +32,15 @@ using RequestHandler = std::function<HttpResponse(const HttpRequest &, WorkerCon
 // Takes an accepted websocket on the worker's thread.
 using WebSocketHandler = std::function<void(std::unique_ptr<QWebSocket>, WorkerContext &)>;
 
+class ConnectionTally;
 class HttpWorker;
 
 class HttpServer : public QTcpServer {
     Q_OBJECT
 public:
+    // connectionsPerAddress: the connections one client address may hold at once.
     HttpServer(RequestHandler handler, WebSocketHandler sockets, std::function<std::unique_ptr<PgConnection>()> connect,
-               int workers, QObject *parent = nullptr);
+               int workers, int connectionsPerAddress, QObject *parent = nullptr);
     ~HttpServer() override;
 
     // Listens on 127.0.0.1:port (0 picks a free port); returns the port or 0.
@@ -52,6 +54,7 @@ private:
     std::vector<QThread *> threads_;
     std::vector<HttpWorker *> workers_;
     size_t next_ = 0;
+    std::shared_ptr<ConnectionTally> connections_;
 };
 
 } // namespace zumbel::backend

@@ -5,6 +5,12 @@
 
 namespace zumbel::backend {
 
+bool HttpRequest::asksWebSocketUpgrade() const
+{
+    return header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0 &&
+        header("connection").toLower().contains("upgrade");
+}
+
 bool HttpRequest::hasQuery(const QString &key) const
 {
     for (const auto &[k, v] : query) {

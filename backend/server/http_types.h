@@ -29,6 +29,9 @@ struct HttpRequest {
     QByteArray body;
 
     QByteArray header(const QByteArray &lowerName) const { return headers.value(lowerName); }
+    // Upgrade: websocket with Connection: upgrade, as the HTTP layer reads an
+    // upgrade (it hands such a socket on when the answer is 101).
+    bool asksWebSocketUpgrade() const;
     bool hasQuery(const QString &key) const;
     QString queryValue(const QString &key) const;
 

@@ -277,7 +277,15 @@ void RealtimeConnection::updateToken(const PhoenixMessage &m)
     try {
         if (!token.isString())
             throw ApiError::unauthorized(QStringLiteral("access_token must be a text"));
-        channels_[m.topic].caller = callerForToken(token.toString().toUtf8(), hub_.context());
+        const Caller caller = callerForToken(token.toString().toUtf8(), hub_.context());
+        Channel &channel = channels_[m.topic];
+        // A token of another account moves the channel to that account's allowance.
+        if (const QString refusal = hub_.moveChannel(channel.countedUser, caller.userId()); !refusal.isEmpty()) {
+            closeChannel(m.topic, refusal);
+            return;
+        }
+        channel.countedUser = caller.userId();
+        channel.caller = caller;
         publishInterests();
     } catch (const ApiError &e) {
         closeChannel(m.topic, QStringLiteral("invalid access token: %1").arg(QString::fromUtf8(e.what())));

@@ -8,9 +8,11 @@
 
 #include <QMetaObject>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
+#include <exception>
 #include <libpq-fe.h>
 
 namespace zumbel::backend {
@@ -47,9 +49,53 @@ RealtimeHub::RealtimeHub(ServerContext &context, std::function<std::unique_ptr<P
     QObject::connect(retryTimer_, &QTimer::timeout, this, &RealtimeHub::listen);
 }
 
-RealtimeHub::~RealtimeHub() = default;
+RealtimeHub::~RealtimeHub()
+{
+    if (!thread_)
+        return;
+    // Its notifier, timers and connection end on its own thread; then it comes
+    // back here to be destroyed.
+    QThread *here = QThread::currentThread();
+    QMetaObject::invokeMethod(
+        this,
+        [this, here] {
+            delete notifier_;
+            notifier_ = nullptr;
+            pruneTimer_->stop();
+            retryTimer_->stop();
+            conn_.reset();
+            moveToThread(here);
+        },
+        Qt::BlockingQueuedConnection);
+    thread_->quit();
+    thread_->wait();
+    delete thread_;
+}
 
 void RealtimeHub::start()
+{
+    if (!thread_) {
+        thread_ = new QThread;
+        thread_->setObjectName(QStringLiteral("realtime-hub"));
+        moveToThread(thread_);
+        thread_->start();
+    }
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        this,
+        [this, &failure] {
+            try {
+                connectListener();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void RealtimeHub::connectListener()
 {
     conn_ = connect_();
     conn_->exec("set role realtime_reader");
@@ -67,7 +113,7 @@ void RealtimeHub::listen()
     delete notifier_;
     notifier_ = nullptr;
     try {
-        start();
+        connectListener();
         qInfo("realtime listener connected again");
     } catch (const std::exception &) {
         conn_.reset();
@@ -205,6 +251,23 @@ void RealtimeHub::releaseChannel(const QString &userId, const QString &address)
     }
 }
 
+QString RealtimeHub::moveChannel(const QString &fromUserId, const QString &toUserId)
+{
+    QMutexLocker lock(&mutex_);
+    if (fromUserId == toUserId)
+        return {};
+    if (!toUserId.isEmpty() && userChannels_.value(toUserId) >= kMaxChannelsPerUser)
+        return QStringLiteral("too many channels for this user (at most %1)").arg(kMaxChannelsPerUser);
+    if (!fromUserId.isEmpty()) {
+        const auto it = userChannels_.find(fromUserId);
+        if (it != userChannels_.end() && --*it <= 0)
+            userChannels_.erase(it);
+    }
+    if (!toUserId.isEmpty())
+        ++userChannels_[toUserId];
+    return {};
+}
+
 void RealtimeHub::drain()
 {
     if (!PQconsumeInput(conn_->raw())) {
@@ -258,12 +321,15 @@ void RealtimeHub::dispatch(qint64 changeId)
         return;
     const RealtimeTable &table = *found;
 
-    // Who listens to this change, grouped by caller.
+    // Who listens to this change, grouped by account and role: the sessions
+    // of one account read the same rows, so one of them is asked for all.
     struct Readers {
         Caller caller;
         QSet<RealtimeConnection *> connections;
     };
     QHash<QByteArray, Readers> readers;
+    // An expired token's channel is closed by its connection.
+    QSet<RealtimeConnection *> recipients;
     {
         QMutexLocker lock(&mutex_);
         for (const QString &key : {change->table, QString()}) {
@@ -272,9 +338,12 @@ void RealtimeHub::dispatch(qint64 changeId)
                     if ((!i.table.isEmpty() && i.table != change->table) ||
                         (i.event != QLatin1String("*") && i.event != change->operation))
                         continue;
-                    // A role that reads none of the table's rows is no reader
-                    // (unless its token expired, which the connection reports).
-                    if (!mayReadAny(i.caller, table) && !tokenExpired(i.caller))
+                    if (tokenExpired(i.caller)) {
+                        recipients.insert(c);
+                        continue;
+                    }
+                    // A role that reads none of the table's rows is no reader.
+                    if (!mayReadAny(i.caller, table))
                         continue;
                     auto r = readers.find(i.callerKey);
                     if (r == readers.end())
@@ -285,13 +354,7 @@ void RealtimeHub::dispatch(qint64 changeId)
         }
     }
     auto visibilities = std::make_shared<RealtimeVisibilities>();
-    QSet<RealtimeConnection *> recipients;
     for (auto it = readers.cbegin(); it != readers.cend(); ++it) {
-        // An expired token's channel is closed by its connection.
-        if (tokenExpired(it->caller)) {
-            recipients.unite(it->connections);
-            continue;
-        }
         const RealtimeVisibility v = checkVisibility(*conn_, it->caller, table, *change);
         visibilities->insert(it.key(), v);
         if (v.readable)

@@ -1,11 +1,12 @@
 // The realtime service at /realtime/v1/websocket: accepts the websockets,
 // listens for captured row changes (NOTIFY zumbel_realtime with a change id),
-// reads each change once, decides once per distinct caller whether the row is
-// readable, and hands it only to the connections with a channel on the table
-// whose caller reads it; each connection then matches its filters.
+// reads each change once, decides once per account and role whether the row
+// is readable, and hands it only to the connections with a channel on the
+// table whose caller reads it; each connection then matches its filters.
 //
-// The hub lives on the main thread; each connection lives on the worker
-// thread that accepted its socket and uses that worker's database connection.
+// The hub runs on a thread of its own, so that its queries never hold up the
+// thread that accepts connections; each connection lives on the worker thread
+// that accepted its socket and uses that worker's database connection.
 #pragma once
 
 #include "backend/server/http_types.h"
@@ -21,6 +22,7 @@
 #include <memory>
 
 class QSocketNotifier;
+class QThread;
 class QTimer;
 class QWebSocket;
 
@@ -56,7 +58,8 @@ public:
                 QObject *parent = nullptr);
     ~RealtimeHub() override;
 
-    // Loads the table rules and starts listening; throws when the database refuses.
+    // Moves the hub to its own thread, loads the table rules and starts
+    // listening there; throws when the database refuses.
     void start();
     void reloadTables(PgConnection &conn);
     std::shared_ptr<const RealtimeTables> tables() const;
@@ -82,8 +85,13 @@ public:
     // Takes a place for a channel; the refusal, or empty when taken.
     QString reserveChannel(const QString &userId, const QString &address);
     void releaseChannel(const QString &userId, const QString &address);
+    // A channel's token changed from one account to another (either empty
+    // for none): the refusal when the new one holds its limit already, else
+    // empty and the channel counts for the new one.
+    QString moveChannel(const QString &fromUserId, const QString &toUserId);
 
 private:
+    void connectListener();
     void listen();
     void drain();
     void dispatch(qint64 changeId);
@@ -92,6 +100,7 @@ private:
 
     ServerContext &context_;
     std::function<std::unique_ptr<PgConnection>()> connect_;
+    QThread *thread_ = nullptr;
     std::unique_ptr<PgConnection> conn_;
     QSocketNotifier *notifier_ = nullptr;
     QTimer *pruneTimer_ = nullptr;

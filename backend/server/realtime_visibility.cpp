@@ -16,7 +16,7 @@ constexpr Oid kJsonbOid = 3802;
 
 QByteArray realtimeCallerKey(const Caller &caller)
 {
-    return caller.role.toUtf8() + '\0' + caller.claimsJson;
+    return caller.role.toUtf8() + '\0' + caller.claims.value(QStringLiteral("sub")).toString().toUtf8();
 }
 
 bool mayReadAny(const Caller &caller, const RealtimeTable &table)

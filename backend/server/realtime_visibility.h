@@ -1,6 +1,6 @@
 // Whether a caller reads a changed row, decided in the database as that
-// caller: one query per caller and change, however many channels, filters
-// and sockets share the caller.
+// caller: one query per account and role and change, however many channels,
+// filters, sockets and sessions share them.
 #pragma once
 
 #include "backend/server/realtime_tables.h"
@@ -21,7 +21,8 @@ struct RealtimeVisibility {
 // What the callers of one change read, by realtimeCallerKey().
 using RealtimeVisibilities = QHash<QByteArray, RealtimeVisibility>;
 
-// Callers with the same role and claims read the same rows.
+// Callers with the same role and account read the same rows: the read rules
+// go by the role and auth.uid(), never by a session's other claims.
 QByteArray realtimeCallerKey(const Caller &caller);
 // False when the role has no read rule for the table: it reads none of its
 // rows, which is known without asking.

@@ -22,7 +22,8 @@ QString serverUsage()
     return QStringLiteral("usage: zumbel_backend --data-dir DIR [--port N] [--database-url URL] [--seed-demo]\n"
                           "                      [--publishable-key KEY] [--time-zone ZONE] [--jwt-expiry SECONDS]\n"
                           "                      [--realtime-timeout SECONDS] [--signed-url-expiry SECONDS]\n"
-                          "                      [--workers N] [--sql-dir DIR] [--seed-dir DIR]\n"
+                          "                      [--workers N] [--connections-per-address N]\n"
+                          "                      [--sql-dir DIR] [--seed-dir DIR]\n"
                           "       zumbel_backend --help\n"
                           "\n"
                           "Without --database-url the server runs its own PostgreSQL cluster inside DIR.\n"
@@ -96,6 +97,9 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
         } else if (arg == QLatin1String("--workers")) {
             if (!number(1, 64, &options.workers))
                 return fail(QStringLiteral("--workers needs a number from 1 to 64"));
+        } else if (arg == QLatin1String("--connections-per-address")) {
+            if (!number(1, 1000000, &options.connectionsPerAddress))
+                return fail(QStringLiteral("--connections-per-address needs a number from 1 to 1000000"));
         } else if (arg == QLatin1String("--sql-dir")) {
             if (!value(&options.sqlDir))
                 return fail(QStringLiteral("--sql-dir needs a directory"));

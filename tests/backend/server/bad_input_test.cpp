@@ -211,6 +211,39 @@ TEST_F(RestBadInput, OversizedBodiesAreRefusedBeforeTheyAreRead)
     EXPECT_EQ(serviceRequest("GET", "/rest/v1/zt_counters?limit=0").status, 200);
 }
 
+TEST_F(RestBadInput, ConnectionCloseEndsTheConnectionAfterItsAnswer)
+{
+    const QByteArray head = "GET /rest/v1/zt_counters?limit=0 HTTP/1.1\r\nHost: localhost\r\napikey: " +
+        backend().publishableKey.toUtf8() + "\r\nAuthorization: Bearer " + backend().serviceRoleKey.toUtf8() + "\r\n";
+    struct Case {
+        const char *label;
+        QByteArray connection;
+        bool closes;
+    };
+    const QList<Case> cases{
+        {"close", "Connection: close\r\n", true},
+        {"close among other tokens, in capitals", "Connection: Keep-Alive, CLOSE\r\n", true},
+        {"keep-alive", "Connection: keep-alive\r\n", false},
+        {"no Connection header", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        RawHttp http;
+        http.socket.write(head + c.connection + "\r\n");
+        const QByteArray answer = http.answer();
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.left(200).constData();
+        if (c.closes) {
+            EXPECT_TRUE(answer.contains("\r\nConnection: close\r\n")) << answer.left(400).constData();
+            EXPECT_TRUE(http.socket.state() == QAbstractSocket::UnconnectedState ||
+                        http.socket.waitForDisconnected(10000));
+        } else {
+            // Still open: the next request on it is answered.
+            http.socket.write(head + "\r\n");
+            EXPECT_TRUE(http.answer().contains("HTTP/1.1 200"));
+        }
+    }
+}
+
 TEST_F(RestBadInput, UnsupportedMethodsAndProfiles)
 {
     EXPECT_EQ(serviceRequest("PUT", "/rest/v1/zt_counters", "{}").status, 405);

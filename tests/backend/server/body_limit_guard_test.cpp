@@ -1,9 +1,12 @@
 // The guard in front of the HTTP parser, on loopback sockets of this process:
 // the budget of bodies held at once over connections and client addresses,
-// and the closing of connections whose request does not come in, on a clock
-// the test moves.
+// the closing of connections whose request does not come in or that sit idle,
+// on a clock the test moves, whatever headers the requests carry, and the
+// bound on the connections one address holds.
 #include "backend/server/body_budget.h"
 #include "backend/server/body_limit_guard.h"
+#include "backend/server/connection_tally.h"
+#include "backend/server/http_types.h"
 #include "tests/support/run_task.h"
 
 #include <QTcpServer>
@@ -21,14 +24,14 @@ namespace {
 class Guarded {
 public:
     Guarded(QTcpServer &server, BodyBudget &budget, const SteadyClock &clock,
-            const QHostAddress &from = QHostAddress::LocalHost)
+            const QHostAddress &from = QHostAddress::LocalHost, ConnectionTally *connections = nullptr)
     {
         QObject::connect(&client, &QTcpSocket::readyRead, &client, [this] { answer += client.readAll(); });
         client.bind(from);
         client.connectToHost(server.serverAddress(), server.serverPort());
         waitUntil([&] { return server.hasPendingConnections(); });
         serverSide.reset(server.nextPendingConnection());
-        guard = new BodyLimitGuard(serverSide.get(), budget, clock);
+        guard = new BodyLimitGuard(serverSide.get(), budget, clock, connections);
         QObject::connect(serverSide.get(), &QTcpSocket::readyRead, serverSide.get(),
                          [this] { taken += serverSide->readAll().size(); });
     }
@@ -42,6 +45,13 @@ public:
             waitUntil([&] { return taken >= before + bytes.size(); });
     }
     bool closed() const { return serverSide->state() == QAbstractSocket::UnconnectedState; }
+    // Moves the clock to at and lets the guard look: true when it closed the connection.
+    bool closedAt(qint64 &now, qint64 at)
+    {
+        now = at;
+        guard->checkDeadline();
+        return closed();
+    }
     // The status line of the answer, once it is in.
     QByteArray status()
     {
@@ -162,7 +172,7 @@ TEST_F(BodyGuard, ConnectionsWhoseRequestDoesNotComeInAreClosed)
     }
 }
 
-TEST_F(BodyGuard, SlowBodiesHaveAnEndAndIdleConnectionsStay)
+TEST_F(BodyGuard, SlowBodiesHaveAnEnd)
 {
     BodyBudget budget(1 << 20, 1 << 20);
     // A body that keeps coming, a byte at a time, until its overall limit.
@@ -178,27 +188,148 @@ TEST_F(BodyGuard, SlowBodiesHaveAnEndAndIdleConnectionsStay)
     now = kBodyTimeoutMs;
     trickle.guard->checkDeadline();
     EXPECT_TRUE(trickle.closed());
+}
 
-    // Between requests nothing is due; the next head has its own limit.
-    now = 0;
-    Guarded idle(server, budget, clock);
-    idle.send("GET /rest/v1/zt_notes HTTP/1.1\r\nHost: localhost\r\n\r\n");
-    now = 10 * 3600 * 1000;
-    idle.guard->checkDeadline();
-    EXPECT_FALSE(idle.closed());
-    idle.send("GET /rest/v1/zt_notes HTTP/1.1\r\n");
-    now += kHeadTimeoutMs;
-    idle.guard->checkDeadline();
-    EXPECT_TRUE(idle.closed());
+TEST_F(BodyGuard, IdleConnectionsAreClosedAfterAWhile)
+{
+    BodyBudget budget(1 << 20, 1 << 20);
+    const QByteArray get = "GET /rest/v1/zt_notes HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    const QByteArray post = "POST /rest/v1/zt_notes HTTP/1.1\r\nHost: localhost\r\n";
+    struct Case {
+        const char *label;
+        QByteArray sent;
+        qint64 closesAfter; // from the last byte sent
+    };
+    const QList<Case> cases{
+        {"after a request without a body", get, kIdleTimeoutMs},
+        {"after a body", post + "Content-Length: 3\r\n\r\nabc", kIdleTimeoutMs},
+        {"after a chunked body", post + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", kIdleTimeoutMs},
+        {"after several requests", get + get + get, kIdleTimeoutMs},
+        // Once the next head begins, it has its own limit.
+        {"with the next head begun", get + "GET /rest/v1/zt_notes HTTP/1.1\r\n", kHeadTimeoutMs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        now = 1000;
+        Guarded conn(server, budget, clock);
+        now = 5000;
+        conn.send(c.sent);
+        EXPECT_FALSE(conn.closedAt(now, 5000 + c.closesAfter - 1));
+        EXPECT_TRUE(conn.closedAt(now, 5000 + c.closesAfter));
+        EXPECT_TRUE(waitUntil([&] { return conn.client.state() == QAbstractSocket::UnconnectedState; }));
+    }
 
-    // A websocket is the realtime service's to close.
+    // Each request starts the wait again.
     now = 0;
-    Guarded socket(server, budget, clock);
-    socket.send("GET /realtime/v1/websocket HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\n"
-                "Connection: Upgrade\r\n\r\n");
-    now = 10 * 3600 * 1000;
-    socket.guard->checkDeadline();
-    EXPECT_FALSE(socket.closed());
+    Guarded busy(server, budget, clock);
+    for (int i = 0; i < 5; ++i) {
+        now += kIdleTimeoutMs - 1;
+        busy.send(get);
+        busy.guard->checkDeadline();
+        ASSERT_FALSE(busy.closed()) << i;
+    }
+    EXPECT_TRUE(busy.closedAt(now, now + kIdleTimeoutMs));
+}
+
+// Upgrade: websocket on any request: guarded as any other until the HTTP layer
+// really upgrades the socket.
+TEST_F(BodyGuard, UpgradeHeadersAreGuardedUntilTheSocketIsUpgraded)
+{
+    BodyBudget budget(1 << 20, 1 << 20);
+    const QByteArray upgrade =
+        "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+        "Sec-WebSocket-Version: 13\r\n";
+    const QByteArray realtime = "GET /realtime/v1/websocket?vsn=1.0.0 HTTP/1.1\r\nHost: localhost\r\n" + upgrade +
+        "\r\n";
+    const QByteArray photos = "POST /functions/v1/photos HTTP/1.1\r\nHost: localhost\r\n" + upgrade;
+    enum class Expect { TooLarge, ClosedAtStall, ClosedWhenIdle, Open };
+    struct Case {
+        const char *label;
+        QByteArray sent;
+        bool upgraded; // the HTTP layer took the socket over as a websocket
+        Expect expect;
+    };
+    const QList<Case> cases{
+        {"a large Content-Length", photos + "Content-Length: 209715200\r\n\r\n", false, Expect::TooLarge},
+        {"a chunked body past the limit",
+         photos + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(kMaxFunctionBodyBytes + 1, 16) + "\r\n",
+         false, Expect::TooLarge},
+        {"a dribbling body", photos + "Content-Length: 10\r\n\r\nabc", false, Expect::ClosedAtStall},
+        {"an upgrade the HTTP layer refused", realtime, false, Expect::ClosedWhenIdle},
+        {"a large body after an upgrade that did not happen",
+         realtime + "POST /functions/v1/photos HTTP/1.1\r\nHost: localhost\r\nContent-Length: 209715200\r\n\r\n", false,
+         Expect::TooLarge},
+        {"a real upgrade", realtime, true, Expect::Open},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        now = 0;
+        Guarded conn(server, budget, clock);
+        conn.send(c.sent, c.expect != Expect::TooLarge);
+        if (c.upgraded) {
+            ASSERT_EQ(BodyLimitGuard::of(conn.serverSide.get()), conn.guard);
+            conn.guard->upgraded();
+        }
+        switch (c.expect) {
+        case Expect::TooLarge:
+            EXPECT_EQ(conn.status(), "HTTP/1.1 413 Payload Too Large");
+            // Refused on its head: not even the head reached the parser.
+            EXPECT_LE(conn.taken, c.sent.indexOf("POST /functions/v1/photos"));
+            break;
+        case Expect::ClosedAtStall:
+            EXPECT_FALSE(conn.closedAt(now, kBodyStallMs - 1));
+            EXPECT_TRUE(conn.closedAt(now, kBodyStallMs));
+            break;
+        case Expect::ClosedWhenIdle:
+            EXPECT_FALSE(conn.closedAt(now, kIdleTimeoutMs - 1));
+            EXPECT_TRUE(conn.closedAt(now, kIdleTimeoutMs));
+            break;
+        case Expect::Open: {
+            // Its frames are the realtime service's, as is when it closes.
+            const QByteArray frames = "POST / HTTP/1.1\r\nContent-Length: 209715200\r\n\r\n";
+            conn.send(frames);
+            EXPECT_FALSE(conn.closedAt(now, 10 * 3600 * 1000));
+            EXPECT_TRUE(conn.answer.isEmpty()) << conn.answer.constData();
+            EXPECT_EQ(conn.taken, c.sent.size() + frames.size());
+            break;
+        }
+        }
+        EXPECT_EQ(budget.held(), 0);
+    }
+}
+
+TEST_F(BodyGuard, ConnectionsPastTheAddressBoundAreRefusedAtOnce)
+{
+    BodyBudget budget(1 << 20, 1 << 20);
+    ConnectionTally connections(2);
+    const QHostAddress other(QStringLiteral("127.0.0.2"));
+    const QByteArray get = "GET /rest/v1/zt_notes HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    auto first = std::make_unique<Guarded>(server, budget, clock, QHostAddress::LocalHost, &connections);
+    Guarded second(server, budget, clock, QHostAddress::LocalHost, &connections);
+    EXPECT_EQ(connections.held(QStringLiteral("127.0.0.1")), 2);
+
+    // Answered and closed before it sends anything; its bytes never reach the parser.
+    Guarded third(server, budget, clock, QHostAddress::LocalHost, &connections);
+    EXPECT_EQ(third.status(), "HTTP/1.1 429 Too Many Requests");
+    EXPECT_TRUE(third.answer.contains("Connection: close"));
+    EXPECT_TRUE(waitUntil([&] { return third.client.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(third.taken, 0);
+    EXPECT_EQ(connections.held(QStringLiteral("127.0.0.1")), 2);
+
+    // Those within the bound are served, another address has its own.
+    first->send(get);
+    second.send(get);
+    Guarded elsewhere(server, budget, clock, other, &connections);
+    elsewhere.send(get);
+    EXPECT_TRUE(elsewhere.answer.isEmpty());
+
+    // A closed connection gives its place back.
+    first.reset();
+    EXPECT_EQ(connections.held(QStringLiteral("127.0.0.1")), 1);
+    Guarded again(server, budget, clock, QHostAddress::LocalHost, &connections);
+    again.send(get);
+    EXPECT_TRUE(again.answer.isEmpty());
+    EXPECT_EQ(connections.held(QStringLiteral("127.0.0.1")), 2);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTcpSocket>
 #include <QUrl>
 #include <QUuid>
@@ -239,11 +240,25 @@ TEST_F(RealtimeSocket, ObjectFramesCarryRepliesChangesAndLeave)
     EXPECT_EQ(s.changesOn(threadTopic).size(), 1);
 }
 
-TEST_F(RealtimeSocket, OneChangeIsCheckedOncePerCallerHoweverManySockets)
+// A new session of user, with a token of its own.
+QString signIn(const TestUser &user)
+{
+    const HttpReply r = request("POST", "/auth/v1/token?grant_type=password",
+                                compact({{"email", user.email}, {"password", user.password}}));
+    EXPECT_EQ(r.status, 200) << r.body.constData();
+    return r.json()["access_token"].toString();
+}
+
+TEST_F(RealtimeSocket, OneChangeIsCheckedOncePerAccountHoweverManySocketsAndSessions)
 {
     // Each check of a zt_watched row as a caller is one notification with its run.
     constexpr int anonymous = 30;
     constexpr int ofOneAccount = 20;
+    constexpr int sessions = 5; // of that account, each with its own token
+    QStringList tokens;
+    for (int i = 0; i < sessions; ++i)
+        tokens << signIn(staff);
+    ASSERT_EQ(QSet<QString>(tokens.begin(), tokens.end()).size(), sessions);
     const QString run = uniqueName("watch");
     Listener checks("zt_watched");
     std::vector<std::unique_ptr<RawSocket>> sockets;
@@ -259,7 +274,7 @@ TEST_F(RealtimeSocket, OneChangeIsCheckedOncePerCallerHoweverManySockets)
     for (int i = 0; i < anonymous; ++i)
         open({}); // the public key only
     for (int i = 0; i < ofOneAccount; ++i)
-        open(staff.accessToken);
+        open(tokens.at(i % sessions));
     open(outsider.accessToken);
     for (const auto &s : sockets)
         ASSERT_EQ(get(s->await("realtime:watch", "phx_reply", "1"), "payload.status").toString(), "ok");
@@ -268,7 +283,7 @@ TEST_F(RealtimeSocket, OneChangeIsCheckedOncePerCallerHoweverManySockets)
     ASSERT_EQ(serviceRequest("POST", "/rest/v1/zt_watched", compact({{"run", run}, {"body", run}})).status, 201);
     for (const auto &s : sockets)
         ASSERT_FALSE(s->awaitChange("realtime:watch", run).isEmpty());
-    // The anonymous caller, the account with 20 sockets and the other account.
+    // The anonymous caller, the account with 20 sockets over 5 sessions and the other account.
     EXPECT_EQ(checks.untilNow().count(run.toUtf8()), 3);
 }
 
@@ -469,6 +484,70 @@ TEST_F(RealtimeSocket, ChannelsAreLimitedPerSocketAndPerUser)
     });
 }
 
+TEST_F(RealtimeSocket, ChannelsMovedToAnAccountByATokenCountAgainstItsLimit)
+{
+    using zumbel::backend::kMaxChannelsPerSocket;
+    using zumbel::backend::kMaxChannelsPerUser;
+    // More channels than the account may hold, joined with the public key only.
+    constexpr int socketCount = kMaxChannelsPerUser / kMaxChannelsPerSocket + 1;
+    const QJsonObject binding{
+        {"event", "*"}, {"schema", "public"}, {"table", "messages"}, {"filter", "thread_id=eq." + otherThread}};
+    std::vector<std::unique_ptr<RawSocket>> sockets;
+    for (int n = 0; n < socketCount; ++n) {
+        sockets.push_back(std::make_unique<RawSocket>(backend()));
+        for (int i = 0; i < kMaxChannelsPerSocket; ++i) {
+            const QString ref = QString::number(i);
+            sockets.back()->send("realtime:c" + ref, "phx_join",
+                                 {{"config", QJsonObject{{"postgres_changes", QJsonArray{binding}}}}}, ref, ref);
+        }
+        const QString last = QString::number(kMaxChannelsPerSocket - 1);
+        ASSERT_EQ(get(sockets.back()->await("realtime:c" + last, "phx_reply", last), "payload.status").toString(),
+                  "ok");
+    }
+
+    // Each channel then takes the staff member's token.
+    for (const auto &s : sockets) {
+        for (int i = 0; i < kMaxChannelsPerSocket; ++i) {
+            const QString ref = QString::number(i);
+            s->send("realtime:c" + ref, "access_token", {{"access_token", staff.accessToken}}, "t" + ref, ref);
+        }
+        // Frames are handled in order: once the heartbeat is answered the tokens are in.
+        s->send("phoenix", "heartbeat", {}, "hb");
+    }
+    int closed = 0;
+    for (const auto &s : sockets) {
+        ASSERT_FALSE(s->await("phoenix", "phx_reply", "hb").isEmpty());
+        for (const QJsonObject &f : std::as_const(s->frames)) {
+            if (f["event"].toString() == "system" && get(f, "payload.status").toString() == "error") {
+                EXPECT_TRUE(get(f, "payload.message").toString().contains("too many channels"))
+                    << compact(f).constData();
+                ++closed;
+            }
+        }
+    }
+    // Those past the account's limit are closed; the account is full.
+    EXPECT_EQ(closed, socketCount * kMaxChannelsPerSocket - kMaxChannelsPerUser);
+    RawSocket extra(backend());
+    const QJsonObject refused = extra.join("realtime:extra", "x", staff.accessToken);
+    EXPECT_EQ(get(refused, "payload.status").toString(), "error");
+    EXPECT_TRUE(get(refused, "payload.response.reason").toString().contains("too many channels"));
+
+    // Leaving a moved channel gives its place back to the account.
+    QString moved;
+    for (int i = 0; i < kMaxChannelsPerSocket && moved.isEmpty(); ++i) {
+        const QString topic = "realtime:c" + QString::number(i);
+        bool gone = false;
+        for (const QJsonObject &f : std::as_const(sockets.front()->frames))
+            gone |= f["topic"].toString() == topic && f["event"].toString() == "phx_close";
+        if (!gone)
+            moved = topic;
+    }
+    ASSERT_FALSE(moved.isEmpty());
+    sockets.front()->send(moved, "phx_leave", {}, "leave", moved.mid(10));
+    sockets.front()->await(moved, "phx_reply", "leave");
+    EXPECT_EQ(get(extra.join("realtime:extra", "y", staff.accessToken), "payload.status").toString(), "ok");
+}
+
 TEST_F(RealtimeSocket, UpgradeWithoutKeyIsAnswered400)
 {
     const QUrl url(backend().apiUrl);
@@ -543,6 +622,52 @@ TEST(RealtimeAddressLimit, JoinsWithOrWithoutAnAccountCountAgainstTheSocketAndTh
             return get(joinAnonymously(last, prefix, 1), "payload.status").toString() == "ok";
         },
         20s));
+}
+
+TEST(ConnectionBound, OneAddressHoldsAtMostItsConnectionsWebsocketsIncluded)
+{
+    constexpr int bound = 3;
+    const OwnBackend own(QStringLiteral("zumbel-connection-bound"),
+                         {QStringLiteral("--connections-per-address"), QString::number(bound)});
+    const BackendInfo &b = own.info;
+    const QUrl url(b.apiUrl);
+    // A new connection with one request on it: the status line of its answer.
+    const auto connectAndAsk = [&](QTcpSocket &socket) {
+        socket.connectToHost(url.host(), quint16(url.port()));
+        socket.waitForConnected(5000);
+        socket.write("GET /rest/v1/zt_authors?limit=0 HTTP/1.1\r\nHost: localhost\r\napikey: " +
+                     b.publishableKey.toUtf8() + "\r\n\r\n");
+        QByteArray answer;
+        while (!answer.contains("\r\n") && socket.waitForReadyRead(10000))
+            answer += socket.readAll();
+        return answer.left(answer.indexOf("\r\n"));
+    };
+
+    RawSocket websocket(b);
+    ASSERT_TRUE(websocket.connected());
+    // Served until the bound is reached (the start-up's own requests may still
+    // hold a place for a moment), then refused at once.
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    QByteArray refusal;
+    while (held.size() <= size_t(bound)) {
+        held.push_back(std::make_unique<QTcpSocket>());
+        const QByteArray status = connectAndAsk(*held.back());
+        if (status != "HTTP/1.1 200 OK") {
+            refusal = status;
+            break;
+        }
+    }
+    EXPECT_EQ(refusal, "HTTP/1.1 429 Too Many Requests");
+    EXPECT_LE(held.size() - 1, size_t(bound - 1)); // the websocket holds one place
+    EXPECT_TRUE(held.back()->state() == QAbstractSocket::UnconnectedState || held.back()->waitForDisconnected(10000));
+    EXPECT_TRUE(websocket.connected());
+
+    // A closed connection gives its place back.
+    websocket.socket().close();
+    EXPECT_TRUE(waitUntil([&] {
+        QTcpSocket probe;
+        return connectAndAsk(probe) == "HTTP/1.1 200 OK";
+    }));
 }
 
 TEST(RealtimeTimeout, SilentSocketsAreClosedWhileHeartbeatingOnesStay)

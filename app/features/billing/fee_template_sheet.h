@@ -23,6 +23,7 @@ namespace zumbel {
 class LabeledField;
 
 namespace platform::ui {
+class FieldPrefix;
 class SwitchRow;
 class WindowHost;
 } // namespace platform::ui
@@ -63,7 +64,7 @@ private:
     QLabel *title_;
     QLineEdit *name_;
     LabeledField *nameField_;
-    QLabel *amountPrefix_;
+    platform::ui::FieldPrefix *amountPrefix_;
     QLineEdit *amount_;
     LabeledField *amountField_;
     LabeledField *classField_;

@@ -73,8 +73,13 @@ void ActionTile::paintEvent(QPaintEvent *)
     const QRectF titleBox(14, subtitleBox.top() - 20, textWidth, 20);
     p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(titleFont).elidedText(title_, Qt::ElideRight, textWidth));
+    // A longer subtitle (as some in Afrikaans) takes a smaller size before it is cut.
     QFont subtitleFont = font();
-    subtitleFont.setPixelSize(12);
+    for (int pixels = 12; pixels >= 10; --pixels) {
+        subtitleFont.setPixelSize(pixels);
+        if (QFontMetricsF(subtitleFont).horizontalAdvance(subtitle_) <= textWidth)
+            break;
+    }
     p.setFont(subtitleFont);
     p.setPen(colors.textSecondary);
     p.drawText(subtitleBox, Qt::AlignLeft | Qt::AlignVCenter,

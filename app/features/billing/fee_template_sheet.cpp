@@ -170,6 +170,7 @@ FeeTemplateSheet::FeeTemplateSheet(ProviderContainer &container, std::optional<F
     column->addWidget(classError_);
     classes_ = new QComboBox(form);
     classes_->setObjectName(QStringLiteral("feeClass"));
+    classes_->setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; width: 28px; }"));
     classField_ = new LabeledField(QStringLiteral("feeClassField"), classes_, form);
     column->addWidget(classField_);
     connect(classes_, &QComboBox::activated, this, [this](int) {

@@ -19,6 +19,7 @@
 #include "platform/ui/window_host.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -131,6 +132,36 @@ private:
     QString second_;
 };
 
+// The drop-down's arrow, drawn over the end of the box in the theme's colour.
+class DropArrow : public platform::ui::TextLabel {
+public:
+    explicit DropArrow(QComboBox *box) : platform::ui::TextLabel(box), box_(box)
+    {
+        setObjectName(QStringLiteral("feeClassArrow"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        box->installEventFilter(this);
+    }
+    void setColor(const QColor &color)
+    {
+        setPixmap(platform::ui::KitIcons::pixmap(QStringLiteral("expand_more"), kSize, color, devicePixelRatioF()));
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == box_ && event->type() == QEvent::Resize)
+            place();
+        return platform::ui::TextLabel::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr int kSize = 22;
+    void place() { setGeometry(box_->width() - kSize - 12, (box_->height() - kSize) / 2, kSize, kSize); }
+
+    QComboBox *box_;
+};
+
 } // namespace
 
 FeeTemplateSheet::FeeTemplateSheet(ProviderContainer &container, std::optional<FeeTemplate> feeTemplate,
@@ -170,7 +201,8 @@ FeeTemplateSheet::FeeTemplateSheet(ProviderContainer &container, std::optional<F
     column->addWidget(classError_);
     classes_ = new QComboBox(form);
     classes_->setObjectName(QStringLiteral("feeClass"));
-    classes_->setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; width: 28px; }"));
+    classes_->setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; width: 40px; }"));
+    classArrow_ = new DropArrow(classes_);
     classField_ = new LabeledField(QStringLiteral("feeClassField"), classes_, form);
     column->addWidget(classField_);
     connect(classes_, &QComboBox::activated, this, [this](int) {
@@ -259,6 +291,7 @@ void FeeTemplateSheet::render()
     // The class choice follows the school's classes.
     const auto classes = watcher_->watch(schoolClassesProvider);
     classField_->setLabel(t("feeClassOptional"));
+    static_cast<DropArrow *>(classArrow_)->setColor(colors.textSecondary);
     classLoading_->setVisible(classes.isLoading() && !classes.hasValue());
     classError_->setVisible(classes.hasError() && !classes.hasValue());
     if (classes.hasError() && !classes.hasValue())

@@ -71,6 +71,7 @@ private:
     QProgressBar *classLoading_;
     QLabel *classError_;
     QComboBox *classes_;
+    QLabel *classArrow_;
     QLabel *categoryLabel_;
     QList<QPushButton *> categories_;
     QList<QPushButton *> types_;

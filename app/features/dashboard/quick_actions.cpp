@@ -69,9 +69,9 @@ void ActionTile::paintEvent(QPaintEvent *)
     p.setFont(titleFont);
     p.setPen(colors.textPrimary);
     // Title and subtitle sit at the bottom, under the icon even in the flattest
-    // tile. A subtitle too long for one line (as some in Afrikaans) takes two
-    // lines of a smaller size where the tile has room under its icon, else it
-    // is cut.
+    // tile. A subtitle too long for one line (as some in Afrikaans) takes a
+    // smaller size, then two lines where the tile has room under its icon,
+    // and only then is cut.
     QFont subtitleFont = font();
     subtitleFont.setPixelSize(12);
     bool twoLines = false;
@@ -79,7 +79,8 @@ void ActionTile::paintEvent(QPaintEvent *)
         subtitleFont.setPixelSize(11);
         const QFontMetricsF small(subtitleFont);
         const QRectF wrapped = small.boundingRect(QRectF(0, 0, textWidth, 1000), Qt::TextWordWrap, subtitle_);
-        twoLines = wrapped.height() <= 2 * small.height() + 0.5 && height() - 8 - 2 * small.height() - 20 >= 44;
+        twoLines = small.horizontalAdvance(subtitle_) > textWidth && wrapped.height() <= 2 * small.height() + 0.5 &&
+            height() - 8 - 2 * small.height() - 20 >= 44;
     }
     const QFontMetricsF subtitleMetrics(subtitleFont);
     const double subtitleHeight = twoLines ? 2 * subtitleMetrics.height() : 18;

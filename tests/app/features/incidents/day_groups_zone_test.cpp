@@ -88,8 +88,10 @@ TEST(DayGroups, IncidentsAndPhotosFallOnTheLocalDay)
             EXPECT_TRUE(groups.older.isEmpty());
         } else {
             EXPECT_TRUE(groups.today.isEmpty());
-            ASSERT_EQ(groups.older.size(), 1);
-            EXPECT_EQ(groups.older[0].first.toStdString(), day.toStdString());
+            EXPECT_EQ(groups.older.size(), 1);
+            if (!groups.older.isEmpty()) {
+                EXPECT_EQ(groups.older[0].first.toStdString(), day.toStdString());
+            }
         }
 
         const QList<PhotoDay> days = groupPhotosByDay({QJsonObject{{"id", "p1"}, {"taken_at", stored}}});

@@ -1,5 +1,6 @@
 #include "shared/zumbel_style_sheet.h"
 
+#include "platform/ui/tool_tips.h"
 #include "shared/zumbel_fonts.h"
 #include "shared/zumbel_theme.h"
 
@@ -229,6 +230,7 @@ void ZumbelStyleSheet::apply(QWidget *window, const ZumbelThemeData &theme)
     window->setPalette(palette(theme));
     window->setFont(ZumbelFonts::font(14, 500));
     window->setStyleSheet(build(theme));
+    platform::ui::drawToolTipsInWindowStyle(window);
 }
 
 } // namespace zumbel

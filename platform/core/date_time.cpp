@@ -76,6 +76,14 @@ QDateTime parseInstant(const QString &text)
     return t.isValid() ? t.toLocalTime() : t;
 }
 
+QDate localDayOf(const QString &instant)
+{
+    const QDateTime t = parseInstantAsWritten(instant);
+    if (!t.isValid())
+        return {};
+    return t.timeSpec() == Qt::LocalTime ? t.date() : t.toLocalTime().date();
+}
+
 QString withLocalOffset(const QString &text)
 {
     const QDateTime t = parseInstantAsWritten(text);

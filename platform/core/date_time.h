@@ -24,6 +24,9 @@ QString formatUtcInstant(const QDateTime &instant);
 // optional "Z" / "+hh" / "+hh:mm" / "+hhmm"; converted to local time. Text
 // without an offset is local time already. Invalid QDateTime on bad text.
 QDateTime parseInstant(const QString &text);
+// The day on this device's calendar on which the instant falls (parseInstant);
+// invalid QDate on bad text.
+QDate localDayOf(const QString &instant);
 // The same, but kept in the zone the text names (local when it names none).
 QDateTime parseInstantAsWritten(const QString &text);
 

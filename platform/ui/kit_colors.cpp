@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace zumbel::platform::ui {
 
@@ -40,6 +42,60 @@ QColor withOpacity(QColor color, double opacity)
 {
     color.setAlphaF(float(color.alphaF() * opacity));
     return color;
+}
+
+namespace {
+
+double luminance(const QColor &color)
+{
+    const auto channel = [](float value) {
+        return value <= 0.04045f ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    const QColor c = color.toRgb();
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+QColor mix(const QColor &a, const QColor &b, double t)
+{
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
+
+const QColor kNearBlack(0x1A, 0x1A, 0x1A);
+
+} // namespace
+
+QColor over(const QColor &color, const QColor &background)
+{
+    const QColor base = background.toRgb();
+    return mix(base, color.toRgb(), color.alphaF());
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor textOn(const QColor &background)
+{
+    const QColor white(Qt::white);
+    const QColor dark = contrastRatio(kNearBlack, background) >= 4.5 ? kNearBlack : QColor(Qt::black);
+    return contrastRatio(white, background) >= contrastRatio(dark, background) ? white : dark;
+}
+
+QColor inkOn(const QColor &color, const QColor &background, double minimum)
+{
+    const QColor opaque = over(color, background);
+    const QColor towards = luminance(background) > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
+    for (int step = 0; step <= 20; ++step) {
+        const QColor ink = mix(opaque, towards, step / 20.0);
+        if (contrastRatio(ink, background) >= minimum)
+            return ink;
+    }
+    return towards;
 }
 
 } // namespace zumbel::platform::ui

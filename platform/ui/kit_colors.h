@@ -53,6 +53,18 @@ struct KitColors {
 // A colour at the given opacity (0..1).
 QColor withOpacity(QColor color, double opacity);
 
+// color drawn over background (its alpha as opacity), as one opaque colour.
+QColor over(const QColor &color, const QColor &background);
+// The contrast of two opaque colours by their relative luminance, 1 to 21;
+// body text wants 4.5 at least.
+double contrastRatio(const QColor &a, const QColor &b);
+// White or a near-black, whichever reads better on background: one of the two
+// always reaches 4.5:1.
+QColor textOn(const QColor &background);
+// color, darkened on a light background or lightened on a dark one until it
+// reads on background at minimum contrast (white or black at worst).
+QColor inkOn(const QColor &color, const QColor &background, double minimum = 4.5);
+
 } // namespace zumbel::platform::ui
 
 Q_DECLARE_METATYPE(zumbel::platform::ui::KitColors)

@@ -22,9 +22,8 @@ void paintPill(QPainter &p, const QRect &rect, const QFont &font, const QString 
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect), rect.height() / 2.0, rect.height() / 2.0);
-    p.fillPath(path, solid ? color : withOpacity(color, dark ? 0.22 : 0.15));
-    // On the tint the colour itself is the text; a little darker in light mode for contrast.
-    const QColor text = solid ? solidText : dark ? color.lighter(115) : color.darker(135);
+    p.fillPath(path, solid ? color : StatusPill::tintOf(color, dark));
+    const QColor text = solid ? solidText : StatusPill::textOf(color, dark);
     int x = kPadH;
     if (!iconName.isEmpty()) {
         KitIcons::paint(p, QRectF(rect.x() + x, rect.y() + (rect.height() - kIcon) / 2.0, kIcon, kIcon), iconName, text,
@@ -65,6 +64,17 @@ void StatusPill::setIconName(const QString &name)
     iconName_ = name;
     updateGeometry();
     update();
+}
+
+QColor StatusPill::tintOf(const QColor &color, bool dark)
+{
+    return withOpacity(color, dark ? 0.22 : 0.15);
+}
+
+QColor StatusPill::textOf(const QColor &color, bool dark)
+{
+    // On the tint the colour itself is the text; a little darker in light mode for contrast.
+    return dark ? color.lighter(115) : color.darker(135);
 }
 
 QFont StatusPill::pillFont(QFont font)

@@ -22,6 +22,9 @@ public:
     // For a widget that draws a pill among other things of its own: the same
     // size and look as a pill widget with this font, text and icon.
     static QFont pillFont(QFont font);
+    // The fill and the text of a pill of color that is not solid.
+    static QColor tintOf(const QColor &color, bool dark);
+    static QColor textOf(const QColor &color, bool dark);
     static QSize sizeFor(const QFont &font, const QString &text, bool withIcon);
     static void paint(QPainter &painter, const QRect &rect, const QFont &font, const QString &text,
                       const QString &iconName, const QColor &color, bool dark);

@@ -39,6 +39,23 @@ cases=(
   'fail|app/features/a/a.cpp|label->setToolTip(tr("By %1").arg(name));\nint x = 0;'
   'fail|app/features/a/a.cpp|label->setToolTip(texts.text(key));\nint x = 0;'
   'fail|platform/ui/p.cpp|label->setToolTip(plainToolTip(a) + b);\nint x = 0;'
+  # A single text in a variable may be stored; only the localizations count as ours.
+  'fail|app/features/a/a.cpp|label->setToolTip(subtitleText_);\nint x = 0;'
+  'fail|app/features/a/a.cpp|label->setToolTip(text);\nint x = 0;'
+  # Tooltips shown by hand: the text is the second argument.
+  'pass|app/features/a/a.cpp|QToolTip::showText(help->globalPos(), texts.remove(), this, rect);\nint x = 0;'
+  'pass|app/features/a/a.cpp|QToolTip::showText(at(a, b), plainToolTip(reason), this);\nQToolTip::showText(p, QString());'
+  'pass|app/features/a/a.cpp|platform::ui::showPlainToolTip(help->globalPos(), subtitleText_, this, r);\nint x = 0;'
+  'fail|app/features/a/a.cpp|QToolTip::showText(help->globalPos(), subtitleText_, this, subtitle);\nint x = 0;'
+  'fail|shared/b.cpp|QToolTip::showText(\n    pos, reason, this);'
+  'fail|platform/ui/p.cpp|QWhatsThis::showText(pos, tr("By %1").arg(name));\nint x = 0;'
+  # "What's This?" help guesses the format as a tooltip does.
+  'pass|app/features/a/a.cpp|button->setWhatsThis(t("saveHelp"));\nrow->setWhatsThis(ui::plainToolTip(note));'
+  'fail|app/features/a/a.cpp|row->setWhatsThis(child.notes());\nint x = 0;'
+  # A status bar draws its tip as written: fixed texts only, never escaped markup.
+  'pass|app/features/a/a.cpp|action->setStatusTip(tr("Saves the log"));\nint x = 0;'
+  'fail|app/features/a/a.cpp|action->setStatusTip(child.fullName());\nint x = 0;'
+  'fail|app/features/a/a.cpp|action->setStatusTip(plainToolTip(child.fullName()));\nint x = 0;'
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r expected file snippet <<<"$case"

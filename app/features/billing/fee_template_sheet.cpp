@@ -10,6 +10,8 @@
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/busy_button.h"
 #include "platform/ui/confirm_dialog.h"
+#include "platform/ui/field_prefix.h"
+#include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/switch_row.h"
@@ -17,13 +19,17 @@
 #include "platform/ui/window_host.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zumbel {
 
@@ -37,15 +43,124 @@ const QColor kRed(0xE7, 0x9A, 0x9A);
 const QList<FeeCategory> kCategories = {FeeCategory::tuition, FeeCategory::extra, FeeCategory::onceOff};
 const QList<FeeType> kTypes = {FeeType::recurring, FeeType::onceOff};
 
-QPushButton *optionBox(const QString &name, QWidget *parent)
-{
-    auto *box = new QPushButton(parent);
-    box->setObjectName(name);
-    box->setCheckable(true);
-    box->setMinimumHeight(64);
-    box->setCursor(Qt::PointingHandCursor);
-    return box;
-}
+// A choice of the form: an icon over its label and a smaller second line;
+// the chosen one is tinted green with a green border.
+class OptionBox : public QPushButton {
+public:
+    OptionBox(const QString &name, QString iconName, QWidget *parent)
+        : QPushButton(parent), iconName_(std::move(iconName))
+    {
+        setObjectName(name);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    void setLines(const QString &label, const QString &second)
+    {
+        label_ = label;
+        second_ = second;
+        setAccessibleName(label + u' ' + second);
+        updateGeometry();
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        const int width = std::max({QFontMetrics(labelFont()).horizontalAdvance(label_),
+                                    QFontMetrics(secondFont()).horizontalAdvance(second_), kIcon}) +
+            2 * kPadding;
+        return {width,
+                kPadding * 2 + kIcon + 6 + QFontMetrics(labelFont()).height() + QFontMetrics(secondFont()).height()};
+    }
+    QSize minimumSizeHint() const override { return {kIcon + 2 * kPadding, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const auto colors = themeColors(this);
+        const bool chosen = isChecked();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double border = chosen ? 2 : 1;
+        const QRectF frame = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+        QPainterPath path;
+        path.addRoundedRect(frame, 12, 12);
+        p.fillPath(path,
+                   chosen ? platform::ui::over(platform::ui::withOpacity(kGreen, 0.2), colors.inputFill)
+                          : colors.inputFill);
+        p.setPen(QPen(chosen ? kGreen : colors.border, border));
+        p.drawPath(path);
+        const QColor ink = chosen ? platform::ui::inkOn(kGreen, colors.inputFill) : colors.textSecondary;
+        int y = kPadding;
+        platform::ui::KitIcons::paint(p, QRectF((width() - kIcon) / 2.0, y, kIcon, kIcon), iconName_, ink);
+        y += kIcon + 4;
+        const QRect inner(kPadding / 2, y, width() - kPadding, height() - y);
+        p.setFont(labelFont());
+        p.setPen(chosen ? ink : colors.textPrimary);
+        const int labelHeight = QFontMetrics(labelFont()).height();
+        p.drawText(QRect(inner.left(), y, inner.width(), labelHeight), Qt::AlignHCenter | Qt::AlignTop,
+                   QFontMetrics(labelFont()).elidedText(label_, Qt::ElideRight, inner.width()));
+        y += labelHeight + 2;
+        p.setFont(secondFont());
+        p.setPen(colors.textSecondary);
+        p.drawText(QRect(inner.left(), y, inner.width(), QFontMetrics(secondFont()).height()),
+                   Qt::AlignHCenter | Qt::AlignTop,
+                   QFontMetrics(secondFont()).elidedText(second_, Qt::ElideRight, inner.width()));
+    }
+
+private:
+    static constexpr int kIcon = 22;
+    static constexpr int kPadding = 10;
+    QFont labelFont() const
+    {
+        QFont f = font();
+        f.setPixelSize(13);
+        f.setWeight(QFont::Bold);
+        return f;
+    }
+    QFont secondFont() const
+    {
+        QFont f = font();
+        f.setPixelSize(11);
+        f.setWeight(QFont::Medium);
+        return f;
+    }
+
+    QString iconName_;
+    QString label_;
+    QString second_;
+};
+
+// The drop-down's arrow, drawn over the end of the box in the theme's colour.
+class DropArrow : public platform::ui::TextLabel {
+public:
+    explicit DropArrow(QComboBox *box) : platform::ui::TextLabel(box), box_(box)
+    {
+        setObjectName(QStringLiteral("feeClassArrow"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        box->installEventFilter(this);
+    }
+    void setColor(const QColor &color)
+    {
+        setPixmap(platform::ui::KitIcons::pixmap(QStringLiteral("expand_more"), kSize, color, devicePixelRatioF()));
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == box_ && event->type() == QEvent::Resize)
+            place();
+        return platform::ui::TextLabel::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr int kSize = 22;
+    void place() { setGeometry(box_->width() - kSize - 12, (box_->height() - kSize) / 2, kSize, kSize); }
+
+    QComboBox *box_;
+};
 
 } // namespace
 
@@ -68,16 +183,11 @@ FeeTemplateSheet::FeeTemplateSheet(ProviderContainer &container, std::optional<F
     nameField_ = new LabeledField(QStringLiteral("feeNameField"), name_, form);
     column->addWidget(nameField_);
 
-    auto *amountRow = new QWidget(form);
-    auto *amountLine = new QHBoxLayout(amountRow);
-    amountLine->setContentsMargins(0, 0, 0, 0);
-    amountPrefix_ = new platform::ui::TextLabel(amountRow);
-    amount_ = new QLineEdit(amountRow);
+    amount_ = new QLineEdit(form);
     amount_->setObjectName(QStringLiteral("feeAmount"));
     amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    amountLine->addWidget(amountPrefix_);
-    amountLine->addWidget(amount_, 1);
-    amountField_ = new LabeledField(QStringLiteral("feeAmountField"), amountRow, form);
+    amountPrefix_ = new platform::ui::FieldPrefix(amount_);
+    amountField_ = new LabeledField(QStringLiteral("feeAmountField"), amount_, form);
     column->addWidget(amountField_);
 
     classLoading_ = new QProgressBar(form);
@@ -91,6 +201,8 @@ FeeTemplateSheet::FeeTemplateSheet(ProviderContainer &container, std::optional<F
     column->addWidget(classError_);
     classes_ = new QComboBox(form);
     classes_->setObjectName(QStringLiteral("feeClass"));
+    classes_->setStyleSheet(QStringLiteral("QComboBox::drop-down { border: none; width: 40px; }"));
+    classArrow_ = new DropArrow(classes_);
     classField_ = new LabeledField(QStringLiteral("feeClassField"), classes_, form);
     column->addWidget(classField_);
     connect(classes_, &QComboBox::activated, this, [this](int) {
@@ -101,8 +213,11 @@ FeeTemplateSheet::FeeTemplateSheet(ProviderContainer &container, std::optional<F
     categoryLabel_ = new platform::ui::TextLabel(form);
     column->addWidget(categoryLabel_);
     auto *categoryRow = new QHBoxLayout;
+    const QStringList categoryIcons{QStringLiteral("school"), QStringLiteral("add_circle_outline"),
+                                    QStringLiteral("looks_one")};
     for (FeeCategory category : kCategories) {
-        auto *box = optionBox(QStringLiteral("feeCategory_") + wireString(category), form);
+        auto *box = new OptionBox(QStringLiteral("feeCategory_") + wireString(category),
+                                  categoryIcons[int(categories_.size())], form);
         connect(box, &QPushButton::clicked, this, [this, category] {
             category_ = category;
             render();
@@ -112,8 +227,9 @@ FeeTemplateSheet::FeeTemplateSheet(ProviderContainer &container, std::optional<F
     }
     column->addLayout(categoryRow);
     auto *typeRow = new QHBoxLayout;
+    const QStringList typeIcons{QStringLiteral("repeat"), QStringLiteral("receipt")};
     for (FeeType type : kTypes) {
-        auto *box = optionBox(QStringLiteral("feeType_") + wireString(type), form);
+        auto *box = new OptionBox(QStringLiteral("feeType_") + wireString(type), typeIcons[int(types_.size())], form);
         connect(box, &QPushButton::clicked, this, [this, type] {
             type_ = type;
             render();
@@ -170,11 +286,12 @@ void FeeTemplateSheet::render()
     nameField_->setLabel(t("feeName"));
     name_->setPlaceholderText(t("feeNameHint"));
     amountField_->setLabel(t("feeAmount"));
-    amountPrefix_->setText(t("feeAmountPrefix"));
+    amountPrefix_->setPrefix(t("feeAmountPrefix"));
 
     // The class choice follows the school's classes.
     const auto classes = watcher_->watch(schoolClassesProvider);
     classField_->setLabel(t("feeClassOptional"));
+    static_cast<DropArrow *>(classArrow_)->setColor(colors.textSecondary);
     classLoading_->setVisible(classes.isLoading() && !classes.hasValue());
     classError_->setVisible(classes.hasError() && !classes.hasValue());
     if (classes.hasError() && !classes.hasValue())
@@ -199,26 +316,18 @@ void FeeTemplateSheet::render()
     restyle(categoryLabel_,
             QStringLiteral("color: %1; font-size: 12px; font-weight: 700; letter-spacing: 1px;")
                 .arg(colors.textSecondary.name()));
-    const QStringList categoryTexts = {t("feeCategoryTuition") + "\n" + t("feeMonthly"),
-                                       t("feeCategoryExtra") + "\n" + t("feeAddOn"),
-                                       t("feeCategoryOnceOff") + "\n" + t("feeOneTimeCategory")};
-    const QStringList typeTexts = {t("feeRecurring") + "\n" + t("feeMonthly"),
-                                   t("feeOnceOffType") + "\n" + t("feeOneTimeType")};
-    const QString boxStyle = QStringLiteral(
-                                 "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; "
-                                 "padding: 8px; font-weight: 600; } QPushButton:checked { border: 2px solid %4; "
-                                 "background: %5; }")
-                                 .arg(colors.inputFill.name(), colors.textPrimary.name(), colors.border.name(),
-                                      kGreen.name(), platform::ui::withOpacity(kGreen, 0.2).name(QColor::HexArgb));
+    const QList<std::pair<QString, QString>> categoryTexts = {{t("feeCategoryTuition"), t("feeMonthly")},
+                                                              {t("feeCategoryExtra"), t("feeAddOn")},
+                                                              {t("feeCategoryOnceOff"), t("feeOneTimeCategory")}};
+    const QList<std::pair<QString, QString>> typeTexts = {{t("feeRecurring"), t("feeMonthly")},
+                                                          {t("feeOnceOffType"), t("feeOneTimeType")}};
     for (int i = 0; i < categories_.size(); ++i) {
-        categories_[i]->setText(categoryTexts[i]);
+        static_cast<OptionBox *>(categories_[i])->setLines(categoryTexts[i].first, categoryTexts[i].second);
         categories_[i]->setChecked(kCategories[i] == category_);
-        restyle(categories_[i], boxStyle);
     }
     for (int i = 0; i < types_.size(); ++i) {
-        types_[i]->setText(typeTexts[i]);
+        static_cast<OptionBox *>(types_[i])->setLines(typeTexts[i].first, typeTexts[i].second);
         types_[i]->setChecked(kTypes[i] == type_);
-        restyle(types_[i], boxStyle);
     }
     sibling_->setTitle(t("feeApplySibling"));
     sibling_->setSubtitle(t("feeApplySiblingNote"));

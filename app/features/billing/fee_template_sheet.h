@@ -23,6 +23,7 @@ namespace zumbel {
 class LabeledField;
 
 namespace platform::ui {
+class FieldPrefix;
 class SwitchRow;
 class WindowHost;
 } // namespace platform::ui
@@ -63,13 +64,14 @@ private:
     QLabel *title_;
     QLineEdit *name_;
     LabeledField *nameField_;
-    QLabel *amountPrefix_;
+    platform::ui::FieldPrefix *amountPrefix_;
     QLineEdit *amount_;
     LabeledField *amountField_;
     LabeledField *classField_;
     QProgressBar *classLoading_;
     QLabel *classError_;
     QComboBox *classes_;
+    QLabel *classArrow_;
     QLabel *categoryLabel_;
     QList<QPushButton *> categories_;
     QList<QPushButton *> types_;

@@ -9,6 +9,7 @@
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/uuid.h"
 #include "platform/ui/confirm_dialog.h"
+#include "platform/ui/field_prefix.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/text_label.h"
@@ -60,17 +61,12 @@ RecordPaymentSheet::RecordPaymentSheet(ProviderContainer &container, FeeAssignme
     total_->setObjectName(QStringLiteral("paymentSheetTotal"));
     column->addWidget(total_);
 
-    auto *amountRow = new QWidget(form);
-    auto *amountLine = new QHBoxLayout(amountRow);
-    amountLine->setContentsMargins(0, 0, 0, 0);
-    amountPrefix_ = new platform::ui::TextLabel(amountRow);
-    amount_ = new QLineEdit(amountRow);
+    amount_ = new QLineEdit(form);
     amount_->setObjectName(QStringLiteral("paymentAmount"));
     amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     amount_->setText(QString::number(double(std::max(remainingCents_, 0LL)) / 100.0, 'f', 2));
-    amountLine->addWidget(amountPrefix_);
-    amountLine->addWidget(amount_, 1);
-    amountField_ = new LabeledField(QStringLiteral("paymentAmountField"), amountRow, form);
+    amountPrefix_ = new platform::ui::FieldPrefix(amount_);
+    amountField_ = new LabeledField(QStringLiteral("paymentAmountField"), amount_, form);
     column->addWidget(amountField_);
 
     auto *methodRow = new QHBoxLayout;
@@ -157,7 +153,7 @@ void RecordPaymentSheet::render()
                                   {{QStringLiteral("amount"), formatRand(line_.finalAmount())}}));
     restyle(total_, QStringLiteral("color: %1; font-size: 15px; font-weight: 700;").arg(kInvoiceGreen.name()));
     amountField_->setLabel(t("invoiceAmountReceived"));
-    amountPrefix_->setText(t("invoiceAmountPrefix"));
+    amountPrefix_->setPrefix(t("invoiceAmountPrefix"));
     referenceField_->setLabel(t("invoiceReferenceOptional"));
     reference_->setPlaceholderText(t("invoiceReferenceHint"));
     notesField_->setLabel(t("invoiceNotesOptional"));

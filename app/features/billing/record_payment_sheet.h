@@ -25,6 +25,7 @@ namespace zumbel {
 class LabeledField;
 
 namespace platform::ui {
+class FieldPrefix;
 class WindowHost;
 } // namespace platform::ui
 
@@ -64,7 +65,7 @@ private:
     QLabel *title_;
     QLabel *subtitle_;
     QLabel *total_;
-    QLabel *amountPrefix_;
+    platform::ui::FieldPrefix *amountPrefix_;
     QLineEdit *amount_;
     LabeledField *amountField_;
     QList<QPushButton *> methods_;

@@ -92,6 +92,24 @@ QColor ClassCard::cardColor(const std::optional<QString> &color, int position)
     return classColor(color, palette[((position % 4) + 4) % 4]);
 }
 
+ClassCard::InkColors ClassCard::inkColors(const QColor &classColor, const QColor &card, bool dark)
+{
+    using platform::ui::contrastRatio;
+    using platform::ui::inkOn;
+    using platform::ui::over;
+    using platform::ui::StatusPill;
+    InkColors c;
+    c.initialFill = over(withOpacity(classColor, 0.18), card);
+    c.initialText = inkOn(classColor.alpha() == 0 ? card : classColor.darker(130), c.initialFill);
+    const QColor start = classColor.alpha() == 0 ? card : classColor;
+    for (double minimum = 1; minimum < 21; minimum += 0.25) {
+        c.pill = inkOn(start, card, minimum);
+        if (contrastRatio(StatusPill::textOf(c.pill, dark), over(StatusPill::tintOf(c.pill, dark), card)) >= 4.5)
+            break;
+    }
+    return c;
+}
+
 void ClassCard::setClass(const SchoolClass &schoolClass, int position, const AppLocalizations &texts)
 {
     color_ = cardColor(schoolClass.color(), position);
@@ -124,17 +142,17 @@ void ClassCard::changeEvent(QEvent *event)
 void ClassCard::restyle()
 {
     const auto colors = themeColors(this);
-    const QColor text = color_.alpha() == 0 ? colors.textPrimary : color_;
+    const InkColors ink = inkColors(color_, colors.surface, platform::ui::KitColors::of(this).dark);
     zumbel::restyle(this,
                     QStringLiteral("zumbel--ClassCard { background: %1; border: 1px solid %2; border-radius: 18px; }")
                         .arg(colors.surface.name(), colors.border.name()));
     zumbel::restyle(initial_,
                     QStringLiteral("background: %1; color: %2; border-radius: 14px; font-size: 22px; "
                                    "font-weight: 800;")
-                        .arg(withOpacity(color_, 0.18).name(QColor::HexArgb), text.darker(130).name()));
+                        .arg(ink.initialFill.name(), ink.initialText.name()));
     zumbel::restyle(dot_, QStringLiteral("background: %1; border-radius: 5px;").arg(color_.name(QColor::HexArgb)));
-    ageGroup_->setColor(color_);
-    children_->setColor(color_);
+    ageGroup_->setColor(ink.pill);
+    children_->setColor(ink.pill);
     chevron_->setPixmap(KitIcons::pixmap(QStringLiteral("chevron_right"), 22, colors.textHint, devicePixelRatioF()));
     logToday_->setIcon(KitIcons::icon(QStringLiteral("edit_note"), 18, QColor(0x6B, 0x9E, 0x6A)));
     weeklyPlan_->setIcon(KitIcons::icon(QStringLiteral("event_note"), 18, QColor(0x5F, 0x8F, 0xC8)));

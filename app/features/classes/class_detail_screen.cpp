@@ -162,6 +162,30 @@ QColor ClassDetailScreen::headerColor(const std::optional<SchoolClass> &schoolCl
     return schoolClass ? classColor(schoolClass->color(), fallback) : fallback;
 }
 
+ClassDetailScreen::HeaderColors ClassDetailScreen::headerColors(const QColor &classColor, const QColor &page, bool dark)
+{
+    using platform::ui::inkOn;
+    using platform::ui::over;
+    using platform::ui::StatusPill;
+    HeaderColors c;
+    c.hero = over(withOpacity(classColor, 0.22), page);
+    c.initialFill = over(classColor, c.hero);
+    c.initialText = platform::ui::textOn(c.initialFill);
+    c.planFill = over(withOpacity(classColor, 0.18), c.hero);
+    // The class colour, darker on the light theme and lighter on the dark one,
+    // as far as its text on the header and in the pills needs.
+    const QColor start = classColor.alpha() == 0 ? page : dark ? classColor.lighter(135) : classColor.darker(140);
+    for (double minimum = 4.5; minimum < 21; minimum += 0.25) {
+        c.ink = inkOn(start, c.planFill, minimum);
+        const QColor pill = over(StatusPill::tintOf(c.ink, dark), c.hero);
+        if (platform::ui::contrastRatio(StatusPill::textOf(c.ink, dark), pill) >= 4.5)
+            break;
+    }
+    c.logTodayFill = c.ink;
+    c.logTodayText = platform::ui::textOn(c.logTodayFill);
+    return c;
+}
+
 void ClassDetailScreen::push(const QString &location)
 {
     container_->read(routerProvider)->push(location);
@@ -183,20 +207,19 @@ void ClassDetailScreen::render()
         : std::nullopt;
     const auto colors = themeColors(this);
     const QColor color = headerColor(schoolClass);
-    // Text in the class colour: darker on the light theme, lighter on the dark one.
-    const bool dark = platform::ui::KitColors::of(this).dark;
-    const QColor ink = color.alpha() == 0 ? colors.textPrimary : dark ? color.lighter(135) : color.darker(140);
+    const HeaderColors paint = headerColors(color, colors.background, platform::ui::KitColors::of(this).dark);
+    const QColor ink = paint.ink;
     zumbel::restyle(hero_,
                     QStringLiteral("#classHeroHeader { background: %1; border-bottom-left-radius: 28px; "
                                    "border-bottom-right-radius: 28px; }")
-                        .arg(withOpacity(color, 0.22).name(QColor::HexArgb)));
+                        .arg(paint.hero.name()));
     back_->setIcon(KitIcons::icon(QStringLiteral("arrow_back"), 24, colors.textPrimary));
     const QString name = schoolClass ? schoolClass->name() : QString();
     initial_->setText(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper());
     zumbel::restyle(initial_,
-                    QStringLiteral("background: %1; color: white; border-radius: 18px; font-size: 28px; "
+                    QStringLiteral("background: %1; color: %2; border-radius: 18px; font-size: 28px; "
                                    "font-weight: 800;")
-                        .arg(color.name(QColor::HexArgb)));
+                        .arg(paint.initialFill.name(), paint.initialText.name()));
     name_->setText(schoolClass ? name : texts->text(QStringLiteral("loading")));
     ageGroup_->setVisible(schoolClass && schoolClass->ageGroup());
     ageGroup_->setText(schoolClass ? schoolClass->ageGroup().value_or(QString()) : QString());
@@ -210,17 +233,17 @@ void ClassDetailScreen::render()
     capacityPill_->setText(texts->format(QStringLiteral("nCapacity"),
                                          {{QStringLiteral("capacity"), QString::number(capacity.value_or(0))}}));
     logToday_->setText(texts->text(QStringLiteral("logToday")));
-    logToday_->setIcon(KitIcons::icon(QStringLiteral("edit_note"), 20, Qt::white));
+    logToday_->setIcon(KitIcons::icon(QStringLiteral("edit_note"), 20, paint.logTodayText));
     zumbel::restyle(logToday_,
-                    QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                    QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
                                    "border-radius: 14px; font-weight: 700; }")
-                        .arg(ink.name()));
+                        .arg(paint.logTodayFill.name(), paint.logTodayText.name()));
     weeklyPlan_->setText(texts->text(QStringLiteral("weeklyPlan")));
     weeklyPlan_->setIcon(KitIcons::icon(QStringLiteral("event_note"), 20, ink));
     zumbel::restyle(weeklyPlan_,
                     QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
                                    "border-radius: 14px; font-weight: 700; }")
-                        .arg(withOpacity(color, 0.18).name(QColor::HexArgb), ink.name()));
+                        .arg(paint.planFill.name(), ink.name()));
 
     childrenTitle_->setText(texts->text(QStringLiteral("childrenTitle")));
     childrenBadge_->setVisible(!children.isEmpty());

@@ -8,6 +8,7 @@
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/repeated_text.h"
 #include "platform/ui/status_pill.h"
+#include "platform/ui/tool_tips.h"
 #include "shared/zumbel_avatar.h"
 
 #include <QEvent>
@@ -399,7 +400,7 @@ bool DailyLogChildTile::event(QEvent *event)
         auto *help = static_cast<QHelpEvent *>(event);
         const QRect subtitle = parts().subtitle;
         if (subtitle.contains(help->pos()))
-            QToolTip::showText(help->globalPos(), subtitleText_, this, subtitle);
+            platform::ui::showPlainToolTip(help->globalPos(), subtitleText_, this, subtitle);
         else
             QToolTip::hideText();
         return true;

@@ -46,6 +46,8 @@ public:
     QFont nameFont() const;
     // Where the status dot shows.
     QRect statusDotRect() const;
+    // Where the subtitle shows; its tooltip shows it whole.
+    QRect subtitleRect() const { return parts().subtitle; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -2,7 +2,6 @@
 
 #include "app/features/daily_log/daily_log_palette.h"
 #include "app/l10n/app_localizations.h"
-#include "platform/ui/choice_chips.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
@@ -315,26 +314,31 @@ MilkSessionRow::MilkSessionRow(MilkSession record, QWidget *parent)
     addArrow();
     addToFirstLine(amount_, 1);
 
-    source_ = new platform::ui::ChoiceChips(platform::ui::ChoiceChips::ReTap::Keeps,
-                                            platform::ui::ChipGroup::Arrangement::Wrap, this);
-    source_->setObjectName(QStringLiteral("milkSource"));
-    source_->setShowCheckmark(false);
-    source_->setSelectedColors(
-        platform::ui::withOpacity(daily_log_palette::green(), 0.25),
-        daily_log_palette::labelOnTint(daily_log_palette::green(), ZumbelAdaptiveColors::of(this).background));
-    QList<platform::ui::ChipOption> options;
-    for (MilkSource s : {MilkSource::breast, MilkSource::formula, MilkSource::unspecified})
-        options << platform::ui::ChipOption(wireString(s), milkSourceLabel(this, s));
-    source_->setOptions(options);
-    addLine(source_);
+    auto *sources = new QWidget(this);
+    sources->setObjectName(QStringLiteral("milkSource"));
+    auto *sourceLine = new QHBoxLayout(sources);
+    sourceLine->setContentsMargins(0, 0, 0, 0);
+    sourceLine->setSpacing(8);
+    for (MilkSource s : {MilkSource::breast, MilkSource::formula, MilkSource::unspecified}) {
+        auto *choice = new QPushButton(milkSourceLabel(this, s), sources);
+        choice->setObjectName(QStringLiteral("milkSource_") + wireString(s));
+        choice->setCheckable(true);
+        choice->setCursor(Qt::PointingHandCursor);
+        choice->setMinimumHeight(36);
+        choice->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        sourceLine->addWidget(choice, 1);
+        // A tap on the chosen one reports the same source again.
+        connect(choice, &QPushButton::clicked, this, [this, s] {
+            record_.source = s;
+            refresh();
+            emit changed(record_);
+        });
+        sources_ << choice;
+    }
+    addLine(sources);
 
     connect(amount_, &QLineEdit::textEdited, this, [this](const QString &t) {
         record_.amountMl = parseAmountMl(t);
-        emit changed(record_);
-    });
-    connect(source_, &platform::ui::ChipGroup::selectionChanged, this, [this] {
-        record_.source = milkSourceFromString(source_->selected());
-        refresh();
         emit changed(record_);
     });
     connect(time_, &TimeChip::tapped, this, [this] {
@@ -356,7 +360,20 @@ void MilkSessionRow::notesEdited(const QString &t)
 void MilkSessionRow::refresh()
 {
     time_->setValue(formatTimeOfDay(record_.time));
-    source_->setSelected(wireString(record_.source));
+    const ZumbelAdaptiveColors colors = ZumbelAdaptiveColors::of(this);
+    const QColor green = daily_log_palette::green();
+    const QString style =
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; "
+                       "padding: 6px 8px; font-size: 13px; font-weight: 500; }"
+                       "QPushButton:checked { background: %4; color: %5; border: 2px solid %6; font-weight: 700; }")
+            .arg(colors.surface.name(), colors.textSecondary.name(), colors.border.name(),
+                 platform::ui::over(platform::ui::withOpacity(green, 0.15), colors.surface).name(),
+                 daily_log_palette::labelOnTint(green, colors.background).name(), green.name());
+    for (QPushButton *choice : std::as_const(sources_)) {
+        choice->setChecked(choice->objectName() == QStringLiteral("milkSource_") + wireString(record_.source));
+        if (choice->styleSheet() != style)
+            choice->setStyleSheet(style);
+    }
 }
 
 } // namespace zumbel

@@ -12,13 +12,10 @@
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 
 namespace zumbel {
-
-namespace platform::ui {
-class ChoiceChips;
-}
 
 // A caption over a bold value, on the surface colour; a click taps it.
 class TimeChip : public QFrame {
@@ -125,7 +122,8 @@ private:
     MilkSession record_;
     TimeChip *time_;
     QLineEdit *amount_;
-    platform::ui::ChoiceChips *source_;
+    // Breast, formula and unspecified, side by side in equal parts.
+    QList<QPushButton *> sources_;
 };
 
 // The labels of nappy types and milk sources in the widget's language.

@@ -68,17 +68,33 @@ void ActionTile::paintEvent(QPaintEvent *)
     titleFont.setBold(true);
     p.setFont(titleFont);
     p.setPen(colors.textPrimary);
-    // Title and subtitle sit at the bottom, under the icon even in the flattest tile.
-    const QRectF subtitleBox(14, height() - 28.0, textWidth, 18);
+    // Title and subtitle sit at the bottom, under the icon even in the flattest
+    // tile. A subtitle too long for one line (as some in Afrikaans) takes a
+    // smaller size, then two lines where the tile has room under its icon,
+    // and only then is cut.
+    QFont subtitleFont = font();
+    subtitleFont.setPixelSize(12);
+    bool twoLines = false;
+    if (QFontMetricsF(subtitleFont).horizontalAdvance(subtitle_) > textWidth) {
+        subtitleFont.setPixelSize(11);
+        const QFontMetricsF small(subtitleFont);
+        const QRectF wrapped = small.boundingRect(QRectF(0, 0, textWidth, 1000), Qt::TextWordWrap, subtitle_);
+        twoLines = small.horizontalAdvance(subtitle_) > textWidth && wrapped.height() <= 2 * small.height() + 0.5 &&
+            height() - 8 - 2 * small.height() - 20 >= 44;
+    }
+    const QFontMetricsF subtitleMetrics(subtitleFont);
+    const double subtitleHeight = twoLines ? 2 * subtitleMetrics.height() : 18;
+    const QRectF subtitleBox(14, height() - (twoLines ? 8.0 : 10.0) - subtitleHeight, textWidth, subtitleHeight);
     const QRectF titleBox(14, subtitleBox.top() - 20, textWidth, 20);
     p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(titleFont).elidedText(title_, Qt::ElideRight, textWidth));
-    QFont subtitleFont = font();
-    subtitleFont.setPixelSize(12);
     p.setFont(subtitleFont);
     p.setPen(colors.textSecondary);
-    p.drawText(subtitleBox, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(subtitleFont).elidedText(subtitle_, Qt::ElideRight, textWidth));
+    if (twoLines)
+        p.drawText(subtitleBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, subtitle_);
+    else
+        p.drawText(subtitleBox, Qt::AlignLeft | Qt::AlignVCenter,
+                   subtitleMetrics.elidedText(subtitle_, Qt::ElideRight, textWidth));
 }
 
 QuickActions::QuickActions(platform::state::ProviderContainer &container, bool adminLike, const AppLocalizations &texts,

@@ -41,8 +41,9 @@ FamilySheet::FamilySheet(ProviderContainer &container, std::optional<Family> fam
     setObjectName(creating ? QStringLiteral("createFamilySheet") : QStringLiteral("editFamilySheet"));
     QVBoxLayout *column = scaffold_.column();
     title_ = scaffold_.title();
+    // One header for both: the title centred, as over the new family's line.
+    column->setAlignment(title_, Qt::AlignHCenter);
     if (creating) {
-        column->setAlignment(title_, Qt::AlignHCenter);
         line_ = new platform::ui::TextLabel(this);
         line_->setWordWrap(true);
         line_->setAlignment(Qt::AlignCenter);

@@ -37,7 +37,10 @@ IncidentDayGroups groupIncidentsByDay(const QList<QJsonObject> &rows, const QDat
         const QJsonValue occurred = row.value(QStringLiteral("occurred_at"));
         if (occurred.isUndefined() || occurred.isNull())
             continue;
-        const QString key = occurred.toString().left(10);
+        // The day on this device's calendar: a late-evening report west of
+        // UTC is written with tomorrow's UTC date.
+        const QDate day = platform::core::localDayOf(occurred.toString());
+        const QString key = day.isValid() ? platform::core::formatDate(day) : occurred.toString().left(10);
         if (key == todayKey)
             groups.today << row;
         else

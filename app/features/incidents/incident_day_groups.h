@@ -1,5 +1,5 @@
 // How the school's incident list narrows and groups its rows: by severity and
-// child name, then by the day written in "occurred_at" (today first, older
+// child name, then by the local day of "occurred_at" (today first, older
 // days newest first).
 #pragma once
 
@@ -16,8 +16,8 @@ class AppLocalizations;
 
 struct IncidentDayGroups {
     QList<QJsonObject> today;
-    // Day key ("yyyy-MM-dd" as written, or whatever the first ten characters
-    // are) and its rows in list order; newest day first.
+    // Day key ("yyyy-MM-dd" of the local day, or the first ten characters of
+    // a time that does not read) and its rows in list order; newest day first.
     QList<std::pair<QString, QList<QJsonObject>>> older;
     // Kept rows that are not today's, rows without "occurred_at" included.
     int olderCount = 0;
@@ -28,8 +28,8 @@ struct IncidentDayGroups {
 QList<QJsonObject> filterIncidents(const QList<QJsonObject> &rows, const std::optional<QString> &severity,
                                    const QString &query);
 
-// Rows without "occurred_at" join no group. The key is not converted to
-// local time: the day as the backend wrote it.
+// Rows without "occurred_at" join no group; the others join the local day of
+// their instant.
 IncidentDayGroups groupIncidentsByDay(const QList<QJsonObject> &rows, const QDate &today);
 
 // "Yesterday" for the calendar day before today; else the key read as a date

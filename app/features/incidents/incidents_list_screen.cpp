@@ -224,11 +224,13 @@ void IncidentsListScreen::addHeader(const QString &text)
 void IncidentsListScreen::buildList(const AppLocalizations &texts, const QList<QJsonObject> &rows)
 {
     const QDate today = QDate::currentDate();
-    // Rebuilt only when what it shows changes, so a repeated render keeps the scroll position.
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+    // Rebuilt only when what it shows changes, so a repeated render keeps the
+    // scroll position; the days follow the device's zone.
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
                             .arg(query_, severity_.value_or(QString()), showOlder_ ? "1" : "0",
                                  today.toString(Qt::ISODate), texts.localeName(),
-                                 KitColors::of(this).dark ? "dark" : "light");
+                                 KitColors::of(this).dark ? "dark" : "light")
+                            .arg(QDateTime::currentDateTime().offsetFromUtc());
     if (key == shownKey_ && rows == shownRows_)
         return;
     shownKey_ = key;

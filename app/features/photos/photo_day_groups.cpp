@@ -1,6 +1,7 @@
 #include "app/features/photos/photo_day_groups.h"
 
 #include "app/l10n/app_localizations.h"
+#include "platform/core/date_time.h"
 
 #include <QLocale>
 
@@ -15,7 +16,8 @@ QList<PhotoDay> groupPhotosByDay(const QList<QJsonObject> &rows)
         const QJsonValue taken = row.value(QStringLiteral("taken_at"));
         if (!taken.isString())
             continue;
-        const QString key = taken.toString().left(10);
+        const QDate local = platform::core::localDayOf(taken.toString());
+        const QString key = local.isValid() ? platform::core::formatDate(local) : taken.toString().left(10);
         auto day = std::find_if(days.begin(), days.end(), [&](const PhotoDay &d) { return d.first == key; });
         if (day == days.end())
             days.append({key, {row}});

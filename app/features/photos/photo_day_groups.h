@@ -1,4 +1,4 @@
-// The gallery's days: photo rows grouped by the date written in "taken_at",
+// The gallery's days: photo rows grouped by the local day of "taken_at",
 // newest day first, and the header of each day.
 #pragma once
 
@@ -15,8 +15,9 @@ class AppLocalizations;
 
 using PhotoDay = std::pair<QString, QList<QJsonObject>>;
 
-// By the first ten characters of "taken_at", as written (no time zone
-// conversion); rows without it are left out; rows keep their order in a day.
+// By the local day of "taken_at" as "yyyy-MM-dd" (the first ten characters
+// of a text that is no instant); rows without it are left out; rows keep
+// their order in a day.
 QList<PhotoDay> groupPhotosByDay(const QList<QJsonObject> &rows);
 
 // "TODAY", "YESTERDAY" (the calendar day before today) or the date as

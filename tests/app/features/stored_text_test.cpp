@@ -8,16 +8,23 @@
 #include "app/data/models/message_thread.h"
 #include "app/features/admin/audit_tile.h"
 #include "app/features/calendar/calendar_day_tiles.h"
+#include "app/features/daily_log/daily_log_child_tile.h"
 #include "app/features/dashboard/recent_announcements.h"
 #include "app/features/incidents/incident_detail_sheet.h"
 #include "app/features/messages/message_bubble.h"
 #include "app/features/messages/thread_tile.h"
 #include "app/features/weekly_content/chip_list_editor.h"
 #include "app/l10n/app_localizations.h"
+#include "platform/ui/kit_colors.h"
+#include "shared/zumbel_style_sheet.h"
+#include "shared/zumbel_theme.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QJsonObject>
 #include <QLabel>
 #include <QTextDocument>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -37,15 +44,24 @@ QString shownText(const QLabel *label)
     return document.toPlainText();
 }
 
-// What a tooltip draws: Qt's tooltip is a label that guesses the format.
-QString shownToolTip(const QWidget *widget)
+// The tooltip Qt shows after the pointer rests on widget at point: its own
+// label, which guesses the format of what it is given.
+QLabel *restPointer(QWidget *widget, const QPoint &point)
 {
-    const QString tip = widget->toolTip();
-    if (!Qt::mightBeRichText(tip))
-        return tip;
-    QTextDocument document;
-    document.setHtml(tip);
-    return document.toPlainText();
+    QHelpEvent rest(QEvent::ToolTip, point, widget->mapToGlobal(point));
+    QApplication::sendEvent(widget, &rest);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->inherits("QTipLabel") && top->isVisible())
+            return qobject_cast<QLabel *>(top);
+    return nullptr;
+}
+
+// A window in the theme, as the application's.
+void styleWindow(QWidget &window, bool dark = false)
+{
+    AppLocalizations::install(&window, lookupAppLocalizations(QStringLiteral("en")));
+    ZumbelStyleSheet::apply(&window, dark ? ZumbelTheme::dark() : ZumbelTheme::light());
+    window.resize(480, 320);
 }
 
 struct Hostile {
@@ -122,9 +138,32 @@ struct ToolTipKind {
     const char *name;
     // Builds the widget showing text in window; returns the widget whose tooltip shows it whole.
     std::function<QWidget *(QWidget &window, const QString &text)> show;
+    // Where on it the pointer rests (its middle when none).
+    std::function<QPoint(QWidget *widget)> at = {};
 };
 
 const QList<ToolTipKind> kToolTipKinds{
+    {"daily log absence reason",
+     [](QWidget &window, const QString &text) -> QWidget * {
+         Child::Fields c;
+         c.id = QStringLiteral("c1");
+         c.schoolId = QStringLiteral("s1");
+         c.firstName = QStringLiteral("Lerato");
+         c.lastName = QStringLiteral("Mokoena");
+         c.dateOfBirth = QDate(2024, 1, 15);
+         DailyLog::Fields l;
+         l.id = QStringLiteral("l1");
+         l.childId = c.id;
+         l.schoolId = c.schoolId;
+         l.logDate = QDate::currentDate();
+         l.isPresent = false;
+         l.absenceReason = text;
+         auto *tile = new DailyLogChildTile(&window);
+         tile->setGeometry(0, 0, 360, tile->sizeHint().height());
+         tile->setChild(Child(c), DailyLog(l));
+         return tile;
+     },
+     [](QWidget *widget) { return static_cast<DailyLogChildTile *>(widget)->subtitleRect().center(); }},
     {"thread tile last message",
      [](QWidget &window, const QString &text) -> QWidget * {
          Message::Fields m;
@@ -190,10 +229,48 @@ TEST(StoredText, TooltipsShowStoredTextAsWritten)
         for (const Hostile &hostile : texts) {
             SCOPED_TRACE(std::string(kind.name) + ", " + hostile.name);
             QWidget window;
-            AppLocalizations::install(&window, lookupAppLocalizations(QStringLiteral("en")));
-            const QWidget *widget = kind.show(window, hostile.text);
+            styleWindow(window);
+            QWidget *widget = kind.show(window, hostile.text);
             ASSERT_NE(widget, nullptr);
-            EXPECT_EQ(shownToolTip(widget).toStdString(), hostile.text.toStdString());
+            const QLabel *tip = restPointer(widget, kind.at ? kind.at(widget) : widget->rect().center());
+            ASSERT_NE(tip, nullptr);
+            EXPECT_EQ(shownText(tip).toStdString(), hostile.text.toStdString());
+        }
+    }
+}
+
+// A tooltip takes the theme's tooltip look, not the style of the label it
+// explains: the thread tile's grey last line, the Home notice's bold title.
+TEST(StoredText, TooltipsAreDrawnInTheThemesTooltipStyle)
+{
+    for (const bool dark : {false, true}) {
+        const ZumbelThemeData theme = dark ? ZumbelTheme::dark() : ZumbelTheme::light();
+        for (const ToolTipKind &kind : kToolTipKinds) {
+            SCOPED_TRACE(std::string(kind.name) + (dark ? ", dark" : ", light"));
+            QWidget window;
+            styleWindow(window, dark);
+            QWidget *widget = kind.show(window, QStringLiteral("Collected early by her gran"));
+            QLabel *tip = restPointer(widget, kind.at ? kind.at(widget) : widget->rect().center());
+            ASSERT_NE(tip, nullptr);
+            EXPECT_LT(tip->font().weight(), QFont::DemiBold);
+            const QImage drawn = tip->grab().toImage();
+            const QColor fill = drawn.pixelColor(drawn.width() / 2, 2);
+            EXPECT_EQ(fill.name().toStdString(), theme.adaptive.textPrimary.name().toStdString());
+            // The text: the pixel furthest from the fill.
+            QColor ink = fill;
+            int furthest = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor c = drawn.pixelColor(x, y);
+                    const int d = std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) +
+                        std::abs(c.blue() - fill.blue());
+                    if (d > furthest) {
+                        furthest = d;
+                        ink = c;
+                    }
+                }
+            EXPECT_GE(platform::ui::contrastRatio(ink, fill), 4.5) << ink.name().toStdString();
+            EXPECT_EQ(ink.name().toStdString(), theme.scaffoldBackground.name().toStdString());
         }
     }
 }

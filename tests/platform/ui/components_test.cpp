@@ -7,6 +7,7 @@
 #include "platform/ui/choice_chips.h"
 #include "platform/ui/counter_tile.h"
 #include "platform/ui/elided_text_label.h"
+#include "platform/ui/field_prefix.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/month_calendar.h"
 #include "platform/ui/multi_select_chips.h"
@@ -21,6 +22,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -478,4 +480,26 @@ TEST(ElidedTextLabel, CutsToItsWidthOnOneLineAndKeepsTheWholeTextInItsTooltip)
 
     following->setFullText(QString());
     EXPECT_TRUE(following->toolTip().isEmpty());
+}
+
+TEST(FieldPrefix, SitsInsideTheFieldBeforeWhatIsTyped)
+{
+    QWidget window;
+    window.setStyleSheet(QStringLiteral("QLineEdit { padding: 10px 14px; border-radius: 12px; }"));
+    auto *field = new QLineEdit(&window);
+    field->setGeometry(10, 10, 300, 44);
+    auto *prefix = new FieldPrefix(field);
+    prefix->setPrefix(QStringLiteral("R "));
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(field->rect().contains(prefix->geometry())) << "inside the field's frame";
+    EXPECT_GE(field->textMargins().left(), prefix->width()) << "typed text starts after it";
+    EXPECT_GT(prefix->width(), 0);
+    // A click on it goes to the field.
+    QTest::mouseClick(field, Qt::LeftButton, {}, prefix->geometry().center());
+    EXPECT_TRUE(field->hasFocus());
+    // A new prefix moves the text along.
+    const int before = field->textMargins().left();
+    prefix->setPrefix(QStringLiteral("ZAR "));
+    EXPECT_GT(field->textMargins().left(), before);
 }

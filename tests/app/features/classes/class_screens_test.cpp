@@ -9,9 +9,11 @@
 #include "app/features/classes/class_tile.h"
 #include "app/features/classes/manage_classes_screen.h"
 #include "app/l10n/app_localizations_en.h"
+#include "platform/ui/kit_colors.h"
 #include "platform/ui/status_pill.h"
 #include "platform/ui/switch_row.h"
 #include "shared/zumbel_empty_state.h"
+#include "shared/zumbel_theme.h"
 #include "tests/app/features/children/school_screen_fixture.h"
 
 #include <QLineEdit>
@@ -90,6 +92,43 @@ TEST(ClassListScreen, ClassColourOfEveryScreen)
         }
     }
     EXPECT_EQ(ClassDetailScreen::headerColor(std::nullopt).rgba(), 0xFF9DC49C);
+}
+
+// Every text the class header and the class card draw on the class colour
+// reads at 4.5:1, for the colours the class form offers, the demo's and the
+// defaults, in both themes.
+TEST(ClassDetailScreen, TextOnTheClassColourReadsInBothThemes)
+{
+    using platform::ui::contrastRatio;
+    using platform::ui::over;
+    using platform::ui::StatusPill;
+    const QStringList colours{"#FF6B6B", "#FF9F43", "#FECA57", "#48DBFB", "#54A0FF",  "#5F27CD", "#1DD1A1",
+                              "#F368E0", "#C8D6E5", "#576574", "#E57373", "#FFD54F",  "#9DC49C", "#A5D4DC",
+                              "#E8B89A", "#B8E0C8", "#000000", "#FFFFFF", "#00FFFFFF"};
+    for (const bool dark : {false, true}) {
+        const ZumbelThemeData theme = dark ? ZumbelTheme::dark() : ZumbelTheme::light();
+        for (const QString &text : colours) {
+            SCOPED_TRACE((dark ? "dark " : "light ") + text.toStdString());
+            const QColor colour = classColor(text, QColor(0x9D, 0xC4, 0x9C));
+            const auto c = ClassDetailScreen::headerColors(colour, theme.adaptive.background, dark);
+            EXPECT_GE(contrastRatio(c.initialText, c.initialFill), 4.5) << "the initial";
+            EXPECT_GE(contrastRatio(c.logTodayText, c.logTodayFill), 4.5) << "\"Log Today\"";
+            EXPECT_GE(contrastRatio(c.ink, c.planFill), 4.5) << "\"Weekly Plan\"";
+            const QColor pill = over(StatusPill::tintOf(c.ink, dark), c.hero);
+            EXPECT_GE(contrastRatio(StatusPill::textOf(c.ink, dark), pill), 4.5) << "the pills";
+            // The class list's card.
+            const QColor card = theme.adaptive.surface;
+            const auto k = ClassCard::inkColors(colour, card, dark);
+            EXPECT_GE(contrastRatio(k.initialText, k.initialFill), 4.5) << "the card's initial";
+            EXPECT_GE(contrastRatio(StatusPill::textOf(k.pill, dark), over(StatusPill::tintOf(k.pill, dark), card)),
+                      4.5)
+                << "the card's pills";
+        }
+    }
+    // The demo's Ladybirds on the dark theme: once white on pale pink.
+    const auto ladybirds = ClassDetailScreen::headerColors(QColor(0xE5, 0x73, 0x73),
+                                                           ZumbelTheme::dark().adaptive.background, true);
+    EXPECT_NE(ladybirds.logTodayText, QColor(Qt::white));
 }
 
 TEST(ClassListScreen, WhatEachRoleSees)

@@ -216,7 +216,7 @@ TEST(ChildLogEditor, MoodAndMealChoicesAreEqualBoxes)
     EXPECT_EQ(e.editor->values().lunch, MealStatus::ateSome);
 }
 
-TEST(ChildLogEditor, BottleAmountsAreReadAsWholeNumbersTheBackendTakes)
+TEST(ChildLogEditor, BottleAmountsAreReadAsWholeNumbersTheBackendTakesAndItsSourceIsALineOfThreeChoices)
 {
     const QString classId = QStringLiteral("class");
     AppTestScope::Options options;
@@ -246,6 +246,25 @@ TEST(ChildLogEditor, BottleAmountsAreReadAsWholeNumbersTheBackendTakes)
         EXPECT_EQ(e.editor->values().milks[0].amountMl, expected) << '"' << typed << '"';
     }
     EXPECT_EQ(e.editor->values().milks[0].source, MilkSource::unspecified);
+
+    // The source: a line of three equal choices; a tap on the chosen one keeps it.
+    QCoreApplication::processEvents();
+    QList<QPushButton *> choices;
+    for (const char *key : {"breast", "formula", "unspecified"})
+        choices << e.get<QPushButton>(QStringLiteral("milkSource_") + QLatin1String(key));
+    for (QPushButton *choice : choices) {
+        EXPECT_EQ(choice->y(), choices[0]->y()) << choice->objectName().toStdString();
+        EXPECT_NEAR(choice->width(), choices[0]->width(), 1) << choice->objectName().toStdString();
+    }
+    EXPECT_GT(choices[0]->width() * 3, e.get<QLineEdit>("amount")->width()) << "not chips of their own size";
+    EXPECT_TRUE(choices[2]->isChecked());
+    for (const auto &[tapped, expected] :
+         {std::pair{0, MilkSource::breast}, std::pair{0, MilkSource::breast}, std::pair{1, MilkSource::formula}}) {
+        QTest::mouseClick(choices[tapped], Qt::LeftButton);
+        EXPECT_EQ(e.editor->values().milks[0].source, expected);
+        EXPECT_TRUE(choices[tapped]->isChecked());
+    }
+    EXPECT_FALSE(choices[0]->isChecked());
 }
 
 TEST(ChildLogEditor, RemovingABottleLeavesTheOtherRowsOnTheirOwnRecordsAndCountersHaveNoTop)

@@ -129,7 +129,7 @@ TEST(IncidentLists, ReadWithReporterNamesAndAnswerFromTheirCopyOffline)
     EXPECT_EQ(cachedSchool[0]["reporter_name"].toString(), "Unknown") << "names are kept in the copy";
 }
 
-TEST(IncidentLists, FilterAndGroupByTheWrittenDay)
+TEST(IncidentLists, FilterAndGroupByTheLocalDay)
 {
     const auto texts = lookupAppLocalizations(QStringLiteral("en"));
     // The day after the spring change: 24 hours before 00:30 is two calendar days back.
@@ -144,15 +144,15 @@ TEST(IncidentLists, FilterAndGroupByTheWrittenDay)
         parse(R"({"id":"e","severity":"serious","occurred_at":"garbage-text"})"),
     };
     const IncidentDayGroups groups = groupIncidentsByDay(rows, today);
-    EXPECT_EQ(ids(groups.today), QStringList{"a"});
-    EXPECT_EQ(groups.olderCount, 4) << "a row without a time counts, yet shows nowhere";
+    // "b" is written on the 29th in UTC and happened at 00:30 here on the 30th.
+    EXPECT_EQ(incident_row::occurredAt(rows[1]).toString("yyyy-MM-dd HH:mm"), "2026-03-30 00:30");
+    EXPECT_EQ(ids(groups.today), (QStringList{"a", "b"}));
+    EXPECT_EQ(groups.olderCount, 3) << "a row without a time counts, yet shows nowhere";
     QStringList keys;
     for (const auto &[key, dayRows] : groups.older)
         keys << key + ":" + ids(dayRows).join(',');
-    EXPECT_EQ(keys, (QStringList{"garbage-te:e", "2026-03-29:b", "2026-03-28:d"}));
+    EXPECT_EQ(keys, (QStringList{"garbage-te:e", "2026-03-28:d"}));
 
-    // "b" happened at 00:30 local on the 30th, but is grouped by its written day.
-    EXPECT_EQ(incident_row::occurredAt(rows[1]).toString("yyyy-MM-dd HH:mm"), "2026-03-30 00:30");
     EXPECT_EQ(olderDayHeader(*texts, "2026-03-29", today), "Yesterday");
     EXPECT_EQ(olderDayHeader(*texts, "2026-03-28", today), "Saturday, 28 March");
     EXPECT_EQ(olderDayHeader(*texts, "garbage-te", today), "garbage-te");

@@ -35,7 +35,7 @@ QStringList idsOf(const QList<QJsonObject> &rows)
     return ids;
 }
 
-TEST(PhotoDayGroups, DaysAsWrittenNewestFirstInTheOrderReceived)
+TEST(PhotoDayGroups, LocalDaysNewestFirstInTheOrderReceived)
 {
     const QList<QJsonObject> rows{row("a", "2026-03-01T23:30:00+00:00"),
                                   row("b", "2026-03-03T08:00:00+00:00"),
@@ -47,8 +47,11 @@ TEST(PhotoDayGroups, DaysAsWrittenNewestFirstInTheOrderReceived)
     ASSERT_EQ(days.size(), 3);
     EXPECT_EQ(days[0].first, "2026-03-03");
     EXPECT_EQ(idsOf(days[0].second), (QStringList{"b", "f"}));
-    EXPECT_EQ(days[1].first, "2026-03-02") << "the date written, not the local one";
-    EXPECT_EQ(idsOf(days[2].second), (QStringList{"a", "d"}));
+    // "a" is 00:30 on the 2nd here (UTC+1), "e" 18:00.
+    EXPECT_EQ(days[1].first, "2026-03-02") << "the local day, not the one written";
+    EXPECT_EQ(idsOf(days[1].second), (QStringList{"a", "e"}));
+    EXPECT_EQ(days[2].first, "2026-03-01");
+    EXPECT_EQ(idsOf(days[2].second), QStringList{"d"});
 }
 
 TEST(PhotoDayGroups, HeadersTodayYesterdayAndDatesInEnglish)

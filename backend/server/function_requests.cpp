@@ -54,7 +54,10 @@ QByteArray decodeFile(const QJsonObject &body)
 
 HttpResponse FunctionError::response() const
 {
-    return HttpResponse::json(status, QJsonObject{{QStringLiteral("error"), message}});
+    QJsonObject body{{QStringLiteral("error"), message}};
+    if (!code.isEmpty())
+        body.insert(QStringLiteral("code"), code);
+    return HttpResponse::json(status, body);
 }
 
 QJsonObject functionBody(const HttpRequest &request)

@@ -18,16 +18,18 @@ namespace zumbel::backend {
 // A photo caption is a line or two under the picture; longer text is refused.
 inline constexpr qsizetype kMaxCaptionChars = 2000;
 
-// A refused function call: status and the text of {"error": ...}.
+// A refused function call: status and the text of {"error": ...}, with
+// {"code": ...} when the app tells this refusal from others.
 class FunctionError : public std::runtime_error {
 public:
-    FunctionError(int httpStatus, const QString &text)
-        : std::runtime_error(text.toStdString()), status(httpStatus), message(text)
+    FunctionError(int httpStatus, const QString &text, const QString &errorCode = {})
+        : std::runtime_error(text.toStdString()), status(httpStatus), message(text), code(errorCode)
     {
     }
     HttpResponse response() const;
     int status;
     QString message;
+    QString code;
 };
 
 // The request body as a JSON object; throws FunctionError 400.

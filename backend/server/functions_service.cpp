@@ -10,6 +10,9 @@ namespace zumbel::backend {
 
 namespace {
 
+// The roles' guard refuses with this message (backend/sql).
+constexpr char kLastAdministrator[] = "The last administrator of a school cannot be removed";
+
 const char *roleLabel(const QString &role)
 {
     if (role == QLatin1String("admin"))
@@ -66,13 +69,17 @@ HttpResponse FunctionsService::deleteAccount(const HttpRequest &request, WorkerC
     try {
         inTransaction(conn, [&] {
             // Profile, roles, sessions and guardian links go with the account
-            // (foreign keys); records it authored keep their author ids.
+            // (foreign keys); records it authored keep their author ids. The
+            // roles' delete guard refuses the school's last administrator,
+            // and then nothing of the account goes.
             conn.exec("select set_config('request.jwt.claims', $1, true), set_config('role', 'auth_admin', true)",
                       {PgParam::text(caller.claimsJson)});
             if (conn.exec("delete from auth.users where id = $1", {PgParam::text(caller.userId())}).affected() != 1)
                 throw FunctionError(404, QStringLiteral("Account not found"));
         });
     } catch (const PgError &e) {
+        if (e.sqlState() == QLatin1String("42501") && e.message() == QLatin1String(kLastAdministrator))
+            throw FunctionError(409, e.message(), QStringLiteral("last_administrator"));
         qWarning("delete-account: database error %s: %s", qPrintable(e.sqlState()), qPrintable(e.message()));
         throw FunctionError(500, QStringLiteral("Database error"));
     }

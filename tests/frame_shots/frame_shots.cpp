@@ -5,6 +5,7 @@
 #include "app/app_router.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
+#include "app/features/admin/admin_providers.h"
 #include "app/features/announcements/announcement_providers.h"
 #include "app/features/announcements/announcements_screen.h"
 #include "app/features/announcements/create_announcement_screen.h"
@@ -65,6 +66,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTransform>
+#include <algorithm>
 #include <cstdio>
 
 using namespace zumbel;
@@ -685,6 +687,42 @@ static QList<Shot> invoiceRunShots()
              if (auto *scroll = screen->findChild<QScrollArea *>())
                  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
          }},
+        // A second Ladybirds tuition meets children billed already, and the
+        // Sunflowers' own tuition left unticked leaves them out of the
+        // all-classes one: the result says both. Adds the two templates to the
+        // demo school once, so it comes after the other generation shots.
+        {"generate_invoices_tuition", super, superPassword, "/home",
+         [openGenerate](ProviderContainer &container, ZumbelStaffApp *app) {
+             static int run = 0;
+             const QString school = QStringLiteral("d1000000-0000-4000-8000-000000000001");
+             auto repository = container.read(billingRepositoryProvider);
+             const QList<FeeTemplate> stored = await(repository->getFeeTemplates(school));
+             const auto add = [&](const QString &name, std::optional<QString> classId, double amount) {
+                 if (std::none_of(stored.begin(), stored.end(), [&](const FeeTemplate &t) { return t.name() == name; }))
+                     await(repository->createFeeTemplate(school, classId, name, amount, FeeType::recurring,
+                                                         FeeCategory::tuition, true));
+             };
+             add(QStringLiteral("Tuition (all classes)"), std::nullopt, 4000);
+             add(QStringLiteral("Ladybirds tuition (new rate)"), kFirstClass, 4400);
+             auto *screen = openGenerate(container, app);
+             if (!screen)
+                 return;
+             screen->setBillingPeriod(QDate::currentDate().addMonths(12 + run++));
+             settle(300);
+             if (auto *sunflowers = app->findChild<QAbstractButton *>(
+                     QStringLiteral("generateTemplate_e3000000-0000-4000-8000-000000000002")))
+                 sunflowers->click();
+             if (auto *button = app->findChild<QPushButton *>(QStringLiteral("generateButton")))
+                 button->click();
+             settle(500);
+             if (auto *accept = app->findChild<QPushButton *>(QStringLiteral("confirmAccept")))
+                 accept->click();
+             for (int i = 0; i < 100 && !screen->resultCount(); ++i)
+                 settle(100);
+             settle(200);
+             if (auto *scroll = screen->findChild<QScrollArea *>())
+                 scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+         }},
         {"overdue_list", super, superPassword, "/home",
          [](ProviderContainer &container, ZumbelStaffApp *) {
              container.read(routerProvider)->push("/billing/overdue");
@@ -837,6 +875,28 @@ int main(int argc, char **argv)
              ChangePasswordSheet::open(&container, app->host());
              settle(300);
              click(app, "updatePasswordButton");
+         }},
+        // The demo administrator is set inactive for the moment, so the owner
+        // is the school's last administrator: deleting the account is refused
+        // (and nothing goes), then the administrator is active again.
+        {"profile_delete_refused", "superadmin@demo.zumbel.local", "Demo-SuperAdmin-1", "/home",
+         [click](ProviderContainer &container, ZumbelStaffApp *app) {
+             const QString admin = QStringLiteral("d9000000-0000-4000-8000-000000000002");
+             auto staff = container.read(staffRepositoryProvider);
+             const auto setActive = [&](bool active) {
+                 await([&]() -> QCoro::Task<bool> {
+                     co_await staff->setRoleActive(admin, active);
+                     co_return true;
+                 }());
+             };
+             setActive(false);
+             container.read(routerProvider)->go("/profile");
+             settle(900);
+             click(app, "deleteAccountButton");
+             settle(500);
+             click(app, "confirmAccept");
+             settle(1500);
+             setActive(true);
          }},
         {"log_editor_amber", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
          [](ProviderContainer &container, ZumbelStaffApp *app) {

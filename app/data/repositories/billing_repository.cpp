@@ -563,12 +563,13 @@ QCoro::Task<QStringList> BillingRepository::getFeeIdsForSchool(QString schoolId)
     co_return ids;
 }
 
-QCoro::Task<int> BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString schoolId,
-                                                     QList<FeeTemplate> templates)
+QCoro::Task<BillingRepository::GenerationResult>
+BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString schoolId, QList<FeeTemplate> templates)
 {
     const auto reported = writes_.reporting(DataWrite::invoicesGenerated);
     auto childrenRead = fetchRows(client_->from(kChildren)
-                                      .select(QStringLiteral("id, class_id, family_id, date_of_birth"))
+                                      .select(QStringLiteral("id, class_id, family_id, date_of_birth, first_name, "
+                                                             "last_name"))
                                       .eq(QStringLiteral("school_id"), schoolId)
                                       .eq(QStringLiteral("is_active"), true));
     const QJsonArray childRows = co_await std::move(childrenRead);
@@ -583,7 +584,17 @@ QCoro::Task<int> BillingRepository::generateInvoices(QDate billingMonth, QDate d
     const QDate periodStart(billingMonth.year(), billingMonth.month(), 1);
     const QDate periodEnd = periodStart.addMonths(1).addDays(-1);
     const QString label = periodLabel(billingMonth);
-    int count = 0;
+    const bool billsTuition = std::any_of(templates.cbegin(), templates.cend(),
+                                          [](const FeeTemplate &t) { return t.category() == FeeCategory::tuition; });
+    // A child has one tuition line a month: whoever has one (another
+    // template's, an earlier run's) is not billed a second.
+    QSet<QString> tuitionBilled;
+    if (billsTuition) {
+        auto billedRead = childrenWithTuition(schoolId, periodStart);
+        tuitionBilled = co_await std::move(billedRead);
+    }
+    GenerationResult result;
+    QSet<QString> skipped;
     for (const FeeTemplate &feeTemplate : templates) {
         auto existing = fetchRows(client_->from(kFees)
                                       .select(QStringLiteral("id"))
@@ -620,13 +631,91 @@ QCoro::Task<int> BillingRepository::generateInvoices(QDate billingMonth, QDate d
             ownFee = true;
         }
 
-        const QJsonArray lines = templateLines(feeTemplate, feeId, children, rules, ownTuition);
+        QJsonArray lines = templateLines(feeTemplate, feeId, children, rules, ownTuition);
+        if (feeTemplate.category() == FeeCategory::tuition) {
+            QJsonArray kept;
+            for (const QJsonValue &line : std::as_const(lines)) {
+                const QString childId = line.toObject().value(QStringLiteral("child_id")).toString();
+                if (tuitionBilled.contains(childId))
+                    skipped.insert(childId);
+                else
+                    kept.append(line);
+            }
+            lines = kept;
+        }
         if (lines.isEmpty())
             continue;
         auto linesInsert = insertLines(feeId, lines, ownFee);
-        count += co_await std::move(linesInsert);
+        result.created += co_await std::move(linesInsert);
+        if (feeTemplate.category() == FeeCategory::tuition)
+            for (const QJsonValue &line : std::as_const(lines))
+                tuitionBilled.insert(line.toObject().value(QStringLiteral("child_id")).toString());
     }
-    co_return count;
+    result.alreadyBilledTuition = int(skipped.size());
+
+    // Left out of the all-classes tuition for their class's own, which was
+    // not chosen: named, not billed from a template the run was not given.
+    QSet<QString> chosenOwn;
+    bool allClassesTuition = false;
+    for (const FeeTemplate &feeTemplate : std::as_const(templates)) {
+        allClassesTuition = allClassesTuition || feeTemplate.isAllClassesTuition();
+        if (feeTemplate.category() == FeeCategory::tuition && feeTemplate.classId())
+            chosenOwn.insert(*feeTemplate.classId());
+    }
+    if (allClassesTuition)
+        for (const QJsonValue &row : childRows) {
+            const JsonReader reader(row.toObject(), kChildren);
+            const std::optional<QString> classId = reader.optString(QStringLiteral("class_id"));
+            if (!classId || !ownTuition.contains(*classId) || chosenOwn.contains(*classId) ||
+                tuitionBilled.contains(reader.string(QStringLiteral("id"))))
+                continue;
+            result.withoutTuition.append(QStringList{reader.optString(QStringLiteral("first_name")).value_or(QString()),
+                                                     reader.optString(QStringLiteral("last_name")).value_or(QString())}
+                                             .join(u' ')
+                                             .trimmed());
+        }
+    result.withoutTuition.sort(Qt::CaseInsensitive);
+    co_return result;
+}
+
+QCoro::Task<QSet<QString>> BillingRepository::childrenWithTuition(QString schoolId, QDate periodStart)
+{
+    QSet<QString> children;
+    auto feesRead = fetchRows(client_->from(kFees)
+                                  .select(QStringLiteral("id, template_id"))
+                                  .eq(QStringLiteral("school_id"), schoolId)
+                                  .eq(QStringLiteral("billing_period_start"), formatDate(periodStart)));
+    const QJsonArray fees = co_await std::move(feesRead);
+    if (fees.isEmpty())
+        co_return children;
+    // Every tuition template, the inactive ones too: their lines still bill the month.
+    auto templatesRead = fetchRows(client_->from(QStringLiteral("fee_templates"))
+                                       .select(QStringLiteral("id, category"))
+                                       .eq(QStringLiteral("school_id"), schoolId));
+    const QJsonArray templateRows = co_await std::move(templatesRead);
+    QSet<QString> tuitionTemplates;
+    for (const QJsonValue &row : templateRows) {
+        const JsonReader reader(row.toObject(), QStringLiteral("fee_templates"));
+        if (feeCategoryFromString(reader.optString(QStringLiteral("category"))) == FeeCategory::tuition)
+            tuitionTemplates.insert(reader.string(QStringLiteral("id")));
+    }
+    QStringList tuitionFees;
+    for (const QJsonValue &row : fees) {
+        const JsonReader reader(row.toObject(), kFees);
+        if (const auto templateId = reader.optString(QStringLiteral("template_id"));
+            templateId && tuitionTemplates.contains(*templateId))
+            tuitionFees.append(reader.string(QStringLiteral("id")));
+    }
+    if (tuitionFees.isEmpty())
+        co_return children;
+    auto linesRead = fetchRows(client_->from(kAssignments)
+                                   .select(QStringLiteral("child_id"))
+                                   .in(QStringLiteral("fee_id"), tuitionFees)
+                                   .neq(QStringLiteral("status"), wireString(FeeAssignmentStatus::cancelled)));
+    const QJsonArray lines = co_await std::move(linesRead);
+    for (const QJsonValue &row : lines)
+        children.insert(JsonReader(row.toObject(), kAssignments).string(QStringLiteral("child_id")));
+    co_return children;
 }
 
 QCoro::Task<QSet<QString>> BillingRepository::classesWithOwnTuition(QString schoolId, QList<FeeTemplate> templates)

@@ -103,13 +103,25 @@ public:
     QCoro::Task<void> upsertSiblingDiscountRules(QList<RankDiscount> rules, QString schoolId);
 
     // ---- Invoices and payments --------------------------------------------
+    // What a run of invoice generation did for the month.
+    struct GenerationResult {
+        int created = 0; // invoice lines created
+        // Children a tuition template did not bill: they already had a
+        // tuition line for the month (from another template or run).
+        int alreadyBilledTuition = 0;
+        // Names of the children left without tuition for the month: an
+        // all-classes tuition template was billed, which leaves them out, and
+        // their class's own tuition template was not chosen.
+        QStringList withoutTuition;
+    };
     // Bills every listed template once for the month of billingMonth; a
     // template whose fee for that month has lines is skipped, one whose fee
     // has none is billed under that fee. An all-classes tuition template
     // leaves out the children of classes with an active tuition template of
-    // their own. Answers the number of invoice lines created.
-    QCoro::Task<int> generateInvoices(QDate billingMonth, QDate dueDate, QString schoolId,
-                                      QList<FeeTemplate> templates);
+    // their own, and a child has at most one tuition line for a month,
+    // whichever template and whichever run billed it.
+    QCoro::Task<GenerationResult> generateInvoices(QDate billingMonth, QDate dueDate, QString schoolId,
+                                                   QList<FeeTemplate> templates);
     // Newest first, at most 500; status none gives every status. A status
     // lists the lines that show it: overdue ones (by the one rule) under
     // overdue, and only there unless part-paid, which partial lists too.
@@ -156,6 +168,8 @@ private:
     // The classes with an active tuition template of their own; read only
     // when an all-classes tuition template is to be billed.
     QCoro::Task<QSet<QString>> classesWithOwnTuition(QString schoolId, QList<FeeTemplate> templates);
+    // The children with a tuition line for the month that is not cancelled.
+    QCoro::Task<QSet<QString>> childrenWithTuition(QString schoolId, QDate periodStart);
     // Stores the month's fee row; false when another run billed the month.
     QCoro::Task<bool> insertFee(QJsonObject fee);
     std::optional<QString> signedInUserId() const;

@@ -24,6 +24,21 @@ QString codeFrom(const QJsonValue &answer, const QString &function)
 
 } // namespace
 
+bool isLastAdministratorRefusal(std::exception_ptr failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const platform::core::BackendError &e) {
+        // The account function names it by code; the role rows' own refusal
+        // comes by its message.
+        return e.code() == QLatin1String("last_administrator") ||
+            e.message() == QLatin1String("The last administrator of a school cannot be removed");
+    } catch (...) {
+    }
+    return false;
+}
+
 StaffRepository::StaffRepository(platform::backend::BackendClient &client, DataWrites writes)
     : client_(&client), writes_(std::move(writes))
 {

@@ -10,9 +10,15 @@
 #include <QCoroTask>
 #include <QJsonValue>
 #include <QString>
+#include <exception>
 #include <optional>
 
 namespace zumbel {
+
+// Whether the backend refused a change (a deactivation, a demotion, an
+// account deletion) because the school would be left without an active
+// administrator.
+bool isLastAdministratorRefusal(std::exception_ptr failure);
 
 class StaffRepository {
 public:

@@ -13,6 +13,7 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/modal_entry.h"
 #include "platform/ui/text_label.h"
+#include "platform/ui/window_host.h"
 #include "shared/zumbel_avatar.h"
 
 #include <QLabel>
@@ -27,6 +28,17 @@ using platform::state::ProviderContainer;
 namespace {
 const QColor kWarning(0xE7, 0x9A, 0x9A);
 const QColor kAccent(0x9D, 0xC4, 0x9C);
+
+// The school's last administrator is refused in the user's language.
+void showRefusal(const QWidget *sheet, const AppLocalizations &texts, std::exception_ptr failure)
+{
+    if (!isLastAdministratorRefusal(failure)) {
+        showErrorBar(sheet, texts, std::move(failure));
+        return;
+    }
+    if (auto *host = platform::ui::WindowHost::of(sheet))
+        host->showMessage(platform::ui::MessageBarRequest(texts.text(QStringLiteral("staffLastAdministrator"))));
+}
 } // namespace
 
 StaffEditSheet::StaffEditSheet(ProviderContainer &container, QJsonObject row, QWidget *parent)
@@ -124,7 +136,7 @@ QCoro::Task<void> StaffEditSheet::save()
         co_await std::move(updating);
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](StaffEditSheet &sheet) {
-            showErrorBar(&sheet, *texts, failure);
+            showRefusal(&sheet, *texts, failure);
         });
         co_return;
     }
@@ -143,7 +155,7 @@ QCoro::Task<void> StaffEditSheet::toggleAccess()
         // A refusal (the last administrator, a row out of reach) must not
         // look like nothing happened: the sheet stays open and says so.
         action.forWidget([failure = std::current_exception()](StaffEditSheet &sheet) {
-            showErrorBar(&sheet, *sheet.container_->read(appLocalizationsProvider), failure);
+            showRefusal(&sheet, *sheet.container_->read(appLocalizationsProvider), failure);
         });
         co_return;
     }

@@ -201,10 +201,10 @@ QCoro::Task<void> GenerateInvoicesScreen::generate()
     const QDate period = live->period_;
     std::shared_ptr<BillingRepository> repository = action.container()->read(billingRepositoryProvider);
     std::exception_ptr failure;
-    int count = 0;
+    BillingRepository::GenerationResult result;
     try {
         auto generating = repository->generateInvoices(period, live->dueDate_, *schoolId, chosen);
-        count = co_await std::move(generating);
+        result = co_await std::move(generating);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -212,7 +212,7 @@ QCoro::Task<void> GenerateInvoicesScreen::generate()
         if (failure)
             showErrorBar(&screen, *texts, failure);
         else if (screen.period_ == period) // a month picked meanwhile shows no result of another
-            screen.result_ = count;
+            screen.result_ = result;
     });
 }
 
@@ -266,8 +266,17 @@ void GenerateInvoicesScreen::render()
     preview_->setText(selected_.isEmpty() ? t("genInvSelectOne")
                                           : texts->plural(QStringLiteral("genInvPreview"), selected_.size())
                                                 .replace(QStringLiteral("{month}"), month));
-    if (result_)
-        resultBanner_->setText(texts->plural(QStringLiteral("genInvDone"), *result_));
+    if (result_) {
+        QStringList said{texts->plural(QStringLiteral("genInvDone"), result_->created)};
+        if (result_->alreadyBilledTuition > 0)
+            said << texts->plural(QStringLiteral("genInvSkippedTuition"), result_->alreadyBilledTuition)
+                        .replace(QStringLiteral("{month}"), month);
+        if (!result_->withoutTuition.isEmpty())
+            said << texts->format(QStringLiteral("genInvWithoutTuition"),
+                                  {{QStringLiteral("month"), month},
+                                   {QStringLiteral("names"), result_->withoutTuition.join(QStringLiteral(", "))}});
+        resultBanner_->setText(said.join(u'\n'));
+    }
     preview_->restyleBanner();
     resultBanner_->restyleBanner();
 

@@ -1,10 +1,12 @@
 // Monthly invoice generation ("/billing/generate"): pick the month, tick the
 // fee templates, confirm; the repository bills every active child once per
-// template and month, and the screen shows how many lines it created.
+// template and month, and the screen shows how many lines it created, the
+// children it skipped and those it left without tuition.
 #pragma once
 
 #include "app/core/widgets/rendered_widget.h"
 #include "app/data/models/fee_template.h"
+#include "app/data/repositories/billing_repository.h"
 #include "platform/state/state.h"
 #include "platform/ui/widget_action.h"
 
@@ -39,7 +41,7 @@ public:
     // As of the last build: the settings' due day in the period's month.
     QDate dueDate() const { return dueDate_; }
     const QSet<QString> &selectedTemplateIds() const { return selected_; }
-    std::optional<int> resultCount() const { return result_; }
+    std::optional<int> resultCount() const { return result_ ? std::optional(result_->created) : std::nullopt; }
     bool isGenerating() const { return generating_.isBusy(); }
 
     // The month of date becomes the period; the last result goes with the old month.
@@ -75,7 +77,7 @@ private:
     QDate dueDate_;
     QSet<QString> selected_;
     platform::ui::ActionFlag generating_{[this](bool) { render(); }};
-    std::optional<int> result_;
+    std::optional<BillingRepository::GenerationResult> result_;
     // The loaded list as of the last build, in the provider's order.
     QList<FeeTemplate> templates_;
 };

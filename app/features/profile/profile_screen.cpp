@@ -2,6 +2,7 @@
 
 #include "app/core/desktop/desktop_bootstrap.h"
 #include "app/core/router/router_providers.h"
+#include "app/data/repositories/staff_repository.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/calendar/calendar_providers.h"
 #include "app/features/profile/change_password_sheet.h"
@@ -477,8 +478,11 @@ QCoro::Task<void> ProfileScreen::deleteAccount()
     }
     if (failure)
         action.forWidget([&](ProfileScreen &screen) {
-            screen.showMessage(texts->text(QStringLiteral("failedToDeleteAccount")) +
-                               platform::core::errorText(failure));
+            // The school's last administrator: why, and what to do first.
+            screen.showMessage(isLastAdministratorRefusal(failure)
+                                   ? texts->text(QStringLiteral("deleteAccountLastAdministrator"))
+                                   : texts->text(QStringLiteral("failedToDeleteAccount")) +
+                                       platform::core::errorText(failure));
         });
 }
 

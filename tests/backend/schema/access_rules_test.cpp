@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -519,6 +520,176 @@ TEST_F(AccessRules, TwoAdministratorsRemovingEachOtherLeaveOne)
                   .text(),
               "1");
 }
+
+constexpr const char *kLastAdministrator = "The last administrator of a school cannot be removed";
+
+// Taking an administrator's role row away, one change at a time: "the
+// administrators" are the active admin and super_admin rows (sa1, adm1; ex1
+// is an inactive admin). An account is deleted as the server deletes it.
+TEST_F(AccessRules, AnAdministratorGoesOnlyWhileAnotherStays)
+{
+    struct Case {
+        const char *label;
+        const char *setup; // statements as the test's own user, in the same transaction
+        const char *role; // empty: the test's own user (below row security)
+        const char *account;
+        const char *sql;
+        bool refused;
+    };
+    const char *ownerInactive = "update public.user_roles set is_active = false where id = '{r_sa1}'";
+    const std::vector<Case> cases{
+        {"an admin deletes their account while the owner stays", "", "auth_admin", "adm1",
+         "delete from auth.users where id = '{adm1}'", false},
+        {"the last active admin deletes their account; the inactive one does not count", ownerInactive, "auth_admin",
+         "adm1", "delete from auth.users where id = '{adm1}'", true},
+        {"the owner is an administrator too", "update public.user_roles set is_active = false where id = '{r_adm1}'",
+         "auth_admin", "sa1", "delete from auth.users where id = '{sa1}'", true},
+        {"an inactive admin's account goes", ownerInactive, "auth_admin", "ex1",
+         "delete from auth.users where id = '{ex1}'", false},
+        {"a headmaster's account goes", ownerInactive, "auth_admin", "head1",
+         "delete from auth.users where id = '{head1}'", false},
+        {"the last admin's role row deleted directly", ownerInactive, "", "adm1",
+         "delete from public.user_roles where id = '{r_adm1}'", true},
+        {"the last admin's profile deleted", ownerInactive, "", "adm1",
+         "delete from public.user_profiles where id = '{adm1}'", true},
+        {"the last admin deactivates their own row", ownerInactive, "authenticated", "adm1",
+         "update public.user_roles set is_active = false where id = '{r_adm1}'", true},
+        {"a school deleted takes its administrators",
+         "delete from public.payments; delete from public.fee_assignments; delete from public.fees; "
+         "update public.user_roles set is_active = false where id = '{r_sa1}'",
+         "", "adm1", "delete from public.schools where id = '{S1}'", false},
+        {"the service role is not held", ownerInactive, "", "", "delete from public.user_roles where id = '{r_adm1}'",
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        execOk("begin");
+        std::stringstream setup(c.setup);
+        for (std::string statement; std::getline(setup, statement, ';');)
+            if (statement.find_first_not_of(' ') != std::string::npos)
+                execOk(statement);
+        if (*c.role)
+            execOk(std::string("set local role ") + c.role);
+        if (*c.account)
+            execOk("select set_config('request.jwt.claims', $1, true)", {AccessFixture::claims(c.account)});
+        const PgResult result = exec(c.sql);
+        if (c.refused) {
+            EXPECT_EQ(result.sqlState, "42501") << result.message;
+            EXPECT_NE(result.message.find(kLastAdministrator), std::string::npos) << result.message;
+        } else {
+            EXPECT_TRUE(result.ok) << result.sqlState << " " << result.message;
+            EXPECT_EQ(result.affected, 1);
+        }
+        execOk("rollback");
+    }
+}
+
+// Two administrators, each taking a way that removes an administrator, in
+// transactions of their own: adm1 goes first, head1 (made an administrator)
+// second, and whatever the pair the school keeps exactly one.
+enum class Way { Deactivate, Demote, DeleteAccount };
+
+struct WayPair {
+    Way first;
+    Way second;
+};
+
+std::string wayName(Way way);
+
+void PrintTo(const WayPair &pair, std::ostream *out)
+{
+    *out << wayName(pair.first) << " then " << wayName(pair.second);
+}
+
+std::string wayName(Way way)
+{
+    switch (way) {
+    case Way::Deactivate:
+        return "Deactivate";
+    case Way::Demote:
+        return "Demote";
+    case Way::DeleteAccount:
+        return "DeleteAccount";
+    }
+    return {};
+}
+
+class AdministratorsRacing : public FixtureTest, public ::testing::WithParamInterface<WayPair> {
+protected:
+    // `who` takes `way` against `other` (an account is only ever one's own).
+    static void begin(PgSession &session, Way way, const std::string &who)
+    {
+        session.beginAs(way == Way::DeleteAccount ? "auth_admin" : "authenticated", AccessFixture::claims(who));
+    }
+    static std::string statement(Way way, const std::string &who, const std::string &other)
+    {
+        switch (way) {
+        case Way::Deactivate:
+            return AccessFixture::expand("update public.user_roles set is_active = false where id = '{r_" + other +
+                                         "}'");
+        case Way::Demote:
+            return AccessFixture::expand("update public.user_roles set role = 'teacher' where id = '{r_" + other +
+                                         "}'");
+        case Way::DeleteAccount:
+            return AccessFixture::expand("delete from auth.users where id = '{" + who + "}'");
+        }
+        return {};
+    }
+};
+
+TEST_P(AdministratorsRacing, TheSchoolKeepsExactlyOne)
+{
+    const WayPair ways = GetParam();
+    execOk("update public.user_roles set role = 'admin' where id = '{r_head1}'");
+    execOk("update public.user_roles set is_active = false where id = '{r_sa1}'");
+    PgSession first = m_session->another();
+    PgSession second = m_session->another();
+    begin(first, ways.first, "adm1");
+    begin(second, ways.second, "head1");
+
+    const PgResult one = first.exec(statement(ways.first, "adm1", "head1"));
+    ASSERT_TRUE(one.ok) << one.message;
+    EXPECT_EQ(one.affected, 1);
+    second.send(statement(ways.second, "head1", "adm1"));
+    // The second has run, or waits for a lock: either way it started before
+    // the first commits.
+    const auto waiting = [&] {
+        return m_session
+                   ->execOk("select count(*) from pg_stat_activity where pid = " + std::to_string(second.backendPid()) +
+                            " and wait_event_type = 'Lock'")
+                   .text() == "1";
+    };
+    for (int i = 0; i < 2000 && !second.finished() && !waiting(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(second.finished() || waiting());
+    first.execOk("commit");
+    const PgResult two = second.receive();
+    second.exec(two.ok ? "commit" : "rollback");
+    if (!two.ok) {
+        EXPECT_NE(two.message.find(kLastAdministrator), std::string::npos) << two.message;
+    }
+
+    EXPECT_EQ(execOk("select count(*) from public.user_roles where school_id = '{S1}' and is_active "
+                     "and role in ('admin', 'super_admin')")
+                  .text(),
+              "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPairOfWays, AdministratorsRacing,
+                         ::testing::ValuesIn(std::vector<WayPair>{
+                             {Way::Deactivate, Way::Deactivate},
+                             {Way::Deactivate, Way::Demote},
+                             {Way::Deactivate, Way::DeleteAccount},
+                             {Way::Demote, Way::Deactivate},
+                             {Way::Demote, Way::Demote},
+                             {Way::Demote, Way::DeleteAccount},
+                             {Way::DeleteAccount, Way::Deactivate},
+                             {Way::DeleteAccount, Way::Demote},
+                             {Way::DeleteAccount, Way::DeleteAccount},
+                         }),
+                         [](const ::testing::TestParamInfo<WayPair> &pair) {
+                             return wayName(pair.param.first) + "Then" + wayName(pair.param.second);
+                         });
 
 TEST_F(AccessRules, RemoteProceduresAreClosedToAnonymousCallers)
 {

@@ -105,7 +105,7 @@ PgResult PgSession::execOk(const std::string &sql, const std::vector<Param> &par
 
 void PgSession::beginAs(const std::string &role, const std::string &claimsJson)
 {
-    if (role != "anon" && role != "authenticated" && role != "service_role")
+    if (role != "anon" && role != "authenticated" && role != "service_role" && role != "auth_admin")
         throw std::invalid_argument("not a request role: " + role);
     execOk("begin");
     execOk("set local role " + role);

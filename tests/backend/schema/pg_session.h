@@ -38,8 +38,9 @@ public:
     // The same, adding a test failure (with the statement) when it fails.
     PgResult execOk(const std::string &sql, const std::vector<Param> &params = {});
 
-    // Opens a transaction as `role` ("anon", "authenticated", "service_role")
-    // with the given request claims; rollback() ends it.
+    // Opens a transaction as `role` ("anon", "authenticated", "service_role",
+    // or "auth_admin" as the server deletes an account) with the given
+    // request claims; rollback() ends it.
     void beginAs(const std::string &role, const std::string &claimsJson);
     void rollback();
     // One statement as a request: beginAs, the statement, rollback.

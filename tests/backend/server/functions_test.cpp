@@ -348,6 +348,30 @@ TEST_F(EdgeFunctions, DeleteAccountRemovesAccountProfileAndRolesButKeepsAuthored
     EXPECT_TRUE(rows("user_profiles?select=id&id=eq." + admin.id).size() == 1);
 }
 
+// The roles go with the account through the foreign keys; the school's only
+// administrator is refused by name, and nothing of the account goes.
+TEST_F(EdgeFunctions, DeleteAccountOfTheLastAdministratorIsRefusedAndKeepsEverything)
+{
+    const HttpReply refused = requestAs(admin.accessToken, "POST", "/functions/v1/delete-account");
+    EXPECT_EQ(refused.status, 409) << refused.body.constData();
+    EXPECT_EQ(refused.json().toObject().value("code").toString(), "last_administrator");
+    EXPECT_EQ(refused.json().toObject().value("error").toString(),
+              "The last administrator of a school cannot be removed");
+    EXPECT_EQ(rows("user_profiles?select=id&id=eq." + admin.id).size(), 1);
+    EXPECT_EQ(rows("user_roles?select=id&is_active=eq.true&role=eq.admin&user_id=eq." + admin.id).size(), 1);
+    EXPECT_EQ(request("POST", "/auth/v1/token?grant_type=password",
+                      compact({{"email", admin.email}, {"password", admin.password}}))
+                  .status,
+              200);
+
+    // Another administrator named, the account goes.
+    const TestUser second = signUpUser("admin2");
+    grantRole(second, school, "admin");
+    const HttpReply deleted = requestAs(admin.accessToken, "POST", "/functions/v1/delete-account");
+    EXPECT_EQ(deleted.status, 200) << deleted.body.constData();
+    EXPECT_TRUE(rows("user_roles?select=id&user_id=eq." + admin.id).isEmpty());
+}
+
 TEST_F(EdgeFunctions, StaffInviteIsWrittenToTheOutboxAndLoggedWithoutTheCode)
 {
     const HttpReply generated = requestAs(admin.accessToken, "POST", "/rest/v1/rpc/generate_staff_invite_code",

@@ -228,7 +228,8 @@ TEST(BillingGeneration, SiblingPositionsDiscountsAndClassTemplates)
             b.addTemplate(t);
 
         const int count = runTask(b.repo->generateInvoices(QDate(2026, 3, 15), QDate(2026, 3, 7), b.school.schoolId,
-                                                           b.templateList(s.templates)));
+                                                           b.templateList(s.templates)))
+                              .created;
         EXPECT_EQ(count, int(s.lines.size()));
         const QMap<QString, QJsonObject> written = b.lines();
         EXPECT_EQ(written.size(), qsizetype(s.lines.size())) << QStringList(written.keys()).join(u' ').toStdString();
@@ -253,8 +254,9 @@ TEST(BillingGeneration, FeeRowsCarryTheMonthAndTheRerunSkipsBilledTemplates)
     const FeeTemplate tuition = b.addTemplate({"Tuition", 1500, "", false});
     const FeeTemplate empty = b.addTemplate({"Toddler extras", 100, "Z", false});
 
-    const int first = runTask(
-        b.repo->generateInvoices(QDate(2024, 2, 15), QDate(2024, 2, 7), b.school.schoolId, {tuition, empty}));
+    const int first = runTask(b.repo->generateInvoices(QDate(2024, 2, 15), QDate(2024, 2, 7), b.school.schoolId,
+                                                       {tuition, empty}))
+                          .created;
     EXPECT_EQ(first, 1);
     QJsonArray fees = b.fees();
     ASSERT_EQ(fees.size(), 2) << "a class without active children still gets its fee row";
@@ -268,14 +270,17 @@ TEST(BillingGeneration, FeeRowsCarryTheMonthAndTheRerunSkipsBilledTemplates)
 
     // A child added in between is not billed by the second run for that month.
     b.add({{"late", "", "X", "2021-01-01"}});
-    const int second = runTask(
-        b.repo->generateInvoices(QDate(2024, 2, 1), QDate(2024, 2, 7), b.school.schoolId, {tuition, empty}));
+    const int second = runTask(b.repo->generateInvoices(QDate(2024, 2, 1), QDate(2024, 2, 7), b.school.schoolId,
+                                                        {tuition, empty}))
+                           .created;
     EXPECT_EQ(second, 0);
     EXPECT_EQ(b.fees().size(), 2);
     EXPECT_EQ(b.lines().size(), 1);
 
     // The next month is billed afresh.
-    EXPECT_EQ(runTask(b.repo->generateInvoices(QDate(2024, 3, 1), QDate(2024, 3, 7), b.school.schoolId, {tuition})), 2);
+    EXPECT_EQ(
+        runTask(b.repo->generateInvoices(QDate(2024, 3, 1), QDate(2024, 3, 7), b.school.schoolId, {tuition})).created,
+        2);
 }
 
 TEST(BillingGeneration, RunFailingAtATemplatesLinesRemovesItsFeeRow)
@@ -283,12 +288,13 @@ TEST(BillingGeneration, RunFailingAtATemplatesLinesRemovesItsFeeRow)
     BillingSchool b;
     b.add({{"c1", "F", "X", "2020-01-01"}, {"c2", "F", "X", "2021-01-01"}});
     const FeeTemplate first = b.addTemplate({"Tuition", 1000, "", false});
-    const FeeTemplate second = b.addTemplate({"Meals", 200, "", false});
+    const FeeTemplate second = b.addTemplate({"Meals", 200, "", false, FeeCategory::extra});
     // The stored template is fine; the copy handed to the run bills a
     // negative amount, which the backend refuses.
     FeeTemplate::Fields broken;
     broken.id = second.id();
     broken.name = second.name();
+    broken.category = second.category();
     broken.baseAmount = -1;
     const FeeTemplate refused(broken);
 
@@ -298,8 +304,9 @@ TEST(BillingGeneration, RunFailingAtATemplatesLinesRemovesItsFeeRow)
     EXPECT_EQ(b.fees().size(), 1) << "the first template's fee and lines stay, the failed one's fee row goes";
     EXPECT_EQ(b.lines().size(), 2);
 
-    const int rerun = runTask(
-        b.repo->generateInvoices(QDate(2026, 4, 1), QDate(2026, 4, 7), b.school.schoolId, {first, second}));
+    const int rerun = runTask(b.repo->generateInvoices(QDate(2026, 4, 1), QDate(2026, 4, 7), b.school.schoolId,
+                                                       {first, second}))
+                          .created;
     EXPECT_EQ(rerun, 2) << "the failed template is billed in full by the next run";
     EXPECT_EQ(b.lines().size(), 4);
 }
@@ -318,7 +325,9 @@ TEST(BillingGeneration, AFeeLeftWithoutLinesByAFailedUndoIsBilledByTheNextRun)
     ASSERT_EQ(b.fees().size(), 1);
     EXPECT_TRUE(b.lines().empty());
 
-    EXPECT_EQ(runTask(b.repo->generateInvoices(QDate(2026, 6, 1), QDate(2026, 6, 7), b.school.schoolId, {tuition})), 2);
+    EXPECT_EQ(
+        runTask(b.repo->generateInvoices(QDate(2026, 6, 1), QDate(2026, 6, 7), b.school.schoolId, {tuition})).created,
+        2);
     EXPECT_EQ(b.fees().size(), 1) << "billed under the fee left behind";
     EXPECT_EQ(QStringList(b.lines().keys()), (QStringList{"Tuition/c1", "Tuition/c2"}));
 }
@@ -339,10 +348,95 @@ TEST(BillingGeneration, AFailedReadOfTheRulesStopsTheRunBeforeAnyWrite)
     EXPECT_TRUE(b.fees().empty());
     EXPECT_TRUE(b.lines().empty());
 
-    EXPECT_EQ(runTask(b.repo->generateInvoices(QDate(2026, 4, 1), QDate(2026, 4, 7), b.school.schoolId, {tuition})), 2);
+    EXPECT_EQ(
+        runTask(b.repo->generateInvoices(QDate(2026, 4, 1), QDate(2026, 4, 7), b.school.schoolId, {tuition})).created,
+        2);
     QList<double> amounts;
     for (const QJsonObject &line : b.lines())
         amounts << line.value("discount_pct").toDouble();
     std::sort(amounts.begin(), amounts.end());
     EXPECT_EQ(amounts, (QList<double>{0, 50})) << "the second sibling's discount is billed";
+}
+
+// A child has one tuition line a month, whichever template and whichever run
+// bills it; a run names the children its all-classes tuition left out when
+// their class's own template was not chosen.
+TEST(BillingGeneration, OneTuitionAChildAMonthAcrossTemplatesAndRuns)
+{
+    struct Run {
+        std::vector<TemplateSpec> added; // made before this run
+        const char *cancelled; // child whose lines are cancelled before this run, or ""
+        std::vector<const char *> billed;
+        int created;
+        int skipped;
+        std::vector<const char *> without;
+    };
+    struct Case {
+        const char *what;
+        std::vector<ChildSpec> children;
+        std::vector<Run> runs;
+        std::vector<const char *> lines; // "template/child" at the end
+    };
+    const TemplateSpec all{"Tuition", 1000, "", false};
+    const TemplateSpec toddlers{"Toddler tuition", 800, "Y", false};
+    const std::vector<ChildSpec> xyy{
+        {"x1", "", "X", "2020-01-01"}, {"y1", "", "Y", "2022-01-01"}, {"y2", "", "Y", "2022-06-01"}};
+    const Case cases[] = {
+        {"all classes billed, then the class's own template added and billed: no second tuition",
+         xyy,
+         {{{all}, "", {"Tuition"}, 3, 0, {}}, {{toddlers}, "", {"Toddler tuition"}, 0, 2, {}}},
+         {"Tuition/x1", "Tuition/y1", "Tuition/y2"}},
+        {"the class's own template not chosen: its children are named, not billed",
+         xyy,
+         {{{all, toddlers}, "", {"Tuition"}, 1, 0, {"y1 Test", "y2 Test"}}},
+         {"Tuition/x1"}},
+        {"both chosen: nobody is left out",
+         xyy,
+         {{{all, toddlers}, "", {"Tuition", "Toddler tuition"}, 3, 0, {}}},
+         {"Tuition/x1", "Toddler tuition/y1", "Toddler tuition/y2"}},
+        {"children billed by an earlier run are not named when their class's own template is added",
+         xyy,
+         {{{all}, "", {"Tuition"}, 3, 0, {}}, {{toddlers}, "", {"Tuition"}, 0, 0, {}}},
+         {"Tuition/x1", "Tuition/y1", "Tuition/y2"}},
+        {"two all-classes tuition templates in one run: the second skips",
+         {{"x1", "", "X", "2020-01-01"}},
+         {{{all, {"Second tuition", 900, "", false}}, "", {"Tuition", "Second tuition"}, 1, 1, {}}},
+         {"Tuition/x1"}},
+        {"a cancelled tuition line does not count",
+         {{"y1", "", "Y", "2022-01-01"}},
+         {{{all}, "", {"Tuition"}, 1, 0, {}}, {{toddlers}, "y1", {"Toddler tuition"}, 1, 0, {}}},
+         {"Tuition/y1", "Toddler tuition/y1"}},
+        {"an extra fee is billed beside the tuition",
+         {{"x1", "", "X", "2020-01-01"}},
+         {{{all}, "", {"Tuition"}, 1, 0, {}},
+          {{{"Outing", 300, "", false, FeeCategory::extra}}, "", {"Outing"}, 1, 0, {}}},
+         {"Outing/x1", "Tuition/x1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BillingSchool b;
+        b.add(c.children);
+        int round = 0;
+        for (const Run &run : c.runs) {
+            SCOPED_TRACE(++round);
+            for (const TemplateSpec &t : run.added)
+                b.addTemplate(t);
+            if (*run.cancelled)
+                for (const auto &[key, line] : b.lines().asKeyValueRange())
+                    if (key.endsWith(u'/' + QString::fromUtf8(run.cancelled)))
+                        serviceRequest("PATCH", "/rest/v1/fee_assignments?id=eq." + line.value("id").toString(),
+                                       R"({"status":"cancelled"})", {{"Content-Type", "application/json"}});
+            QList<FeeTemplate> billed;
+            for (const char *label : run.billed)
+                billed.append(b.templates.at(QString::fromUtf8(label)));
+            const BillingRepository::GenerationResult result = runTask(
+                b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, billed));
+            EXPECT_EQ(result.created, run.created);
+            EXPECT_EQ(result.alreadyBilledTuition, run.skipped);
+            EXPECT_EQ(result.withoutTuition, QStringList(run.without.begin(), run.without.end()));
+        }
+        QStringList expected(c.lines.begin(), c.lines.end());
+        expected.sort();
+        EXPECT_EQ(QStringList(b.lines().keys()), expected);
+    }
 }

@@ -213,9 +213,9 @@ TEST(BillingMoneyRules, TwoGenerationsOfOneMonthAtOnceBillItOnce)
         bool done = false;
     };
     Run a, b;
-    auto start = [](QCoro::Task<int> task, Run &run) -> QCoro::Task<void> {
+    auto start = [](QCoro::Task<BillingRepository::GenerationResult> task, Run &run) -> QCoro::Task<void> {
         try {
-            run.count = co_await std::move(task);
+            run.count = (co_await std::move(task)).created;
         } catch (...) {
             run.error = std::current_exception();
         }
@@ -293,11 +293,11 @@ TEST(BillingMoneyRules, AFeeWhoseAnswerIsLostIsBilledByTheNextRun)
     EXPECT_TRUE(lines().isEmpty());
 
     // Generate again: every child once, under the fee already stored, and counted.
-    EXPECT_EQ(runTask(generate()), 3);
+    EXPECT_EQ(runTask(generate()).created, 3);
     std::sort(children.begin(), children.end());
     EXPECT_EQ(lines(), children);
     EXPECT_EQ(serviceSelect(QStringLiteral("fees?select=id&school_id=eq.") + sid).size(), 1);
-    EXPECT_EQ(runTask(generate()), 0) << "a billed month is billed once";
+    EXPECT_EQ(runTask(generate()).created, 0) << "a billed month is billed once";
     EXPECT_EQ(lines(), children);
 }
 

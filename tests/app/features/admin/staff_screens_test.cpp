@@ -340,3 +340,28 @@ TEST(StaffAccess, RoleChangesTheSchoolsRulesRefuseAreNotSaved)
     EXPECT_EQ(kept.value("role").toString(), "admin");
     EXPECT_TRUE(kept.value("is_active").toBool());
 }
+
+// The school's only administrator removing their own access is refused in
+// the user's language; the sheet stays open and the row stays active.
+TEST(StaffAccess, TheLastAdministratorIsRefusedByName)
+{
+    const StaffSchool school = freshStaffSchool(QStringLiteral("admin"));
+    const QString ownRow =
+        serviceSelect(QStringLiteral("user_roles?school_id=eq.%1&user_id=eq.%2").arg(school.schoolId, school.staff.id))
+            .first()["id"]
+            .toString();
+    AdminFixture f;
+    f.signInAs(school.staff);
+    f.router->push(QStringLiteral("/admin/staff"));
+    ASSERT_TRUE(waitUntil([&] { return f.find<QTabBar>(QStringLiteral("staffTabs")) != nullptr; }));
+    f.get<QTabBar>(QStringLiteral("staffTabs"))->setCurrentIndex(1);
+    const QString tile = QStringLiteral("staffTile_") + ownRow;
+    ASSERT_TRUE(waitUntil([&] { return f.find<StaffTile>(tile) != nullptr; }));
+    QTest::mouseClick(f.get<StaffTile>(tile), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return f.inModal(QStringLiteral("staffEditAccess")) != nullptr; }));
+    QTest::mouseClick(f.inModal<QPushButton>(QStringLiteral("staffEditAccess")), Qt::LeftButton);
+
+    EXPECT_TRUE(f.waitForMessage("A school keeps at least one administrator: name another administrator first."));
+    EXPECT_NE(f.inModal(QStringLiteral("staffEditAccess")), nullptr);
+    EXPECT_TRUE(serviceSelect(QStringLiteral("user_roles?id=eq.") + ownRow).first()["is_active"].toBool());
+}

@@ -412,3 +412,37 @@ TEST(GenerateInvoices, FailureShowsTheErrorAndKeepsTheLastCount)
     EXPECT_EQ(run.banner("generateResult"), "Done! 1 invoice generated successfully.");
     EXPECT_EQ(run.lines().size(), 1);
 }
+
+// The result says which children a tuition template did not bill and why:
+// a second all-classes tuition meets children billed already, and a class
+// whose own tuition is left unticked leaves its children out.
+TEST(GenerateInvoices, TheResultNamesChildrenSkippedAndLeftWithoutTuition)
+{
+    GenerateRun run;
+    const QString schoolId = run.school.schoolId;
+    const QString toddlers = createClass(schoolId);
+    addChild(schoolId, run.school.classId, std::nullopt, "Mia", "2021-02-02");
+    addChild(schoolId, toddlers, std::nullopt, "Ben", "2023-02-02");
+    addTemplate(schoolId, "Tuition", 1500, "tuition");
+    addTemplate(schoolId, "Second tuition", 1000, "tuition");
+    const QString own = serviceInsert("fee_templates",
+                                      {{"school_id", schoolId},
+                                       {"class_id", toddlers},
+                                       {"name", "Toddler tuition"},
+                                       {"base_amount", 900},
+                                       {"category", "tuition"}})
+                            .value("id")
+                            .toString();
+    run.open();
+    run.tick(own);
+    ASSERT_FALSE(run.selected().contains(own));
+    run.generate();
+
+    ASSERT_EQ(run.screen()->resultCount(), std::optional<int>(1));
+    const QString month = monthText(QDate::currentDate());
+    EXPECT_EQ(run.banner("generateResult"),
+              "Done! 1 invoice generated successfully.\n1 child skipped: already billed tuition for " + month +
+                  ".\nNot billed tuition for " + month +
+                  ", because their class's own tuition template was not chosen: Ben Test.");
+    EXPECT_EQ(run.lines().size(), 1);
+}

@@ -37,17 +37,19 @@ void patchProfile(const QString &userId, const QJsonObject &changes)
                    {{"Content-Type", "application/json"}});
 }
 
-// A teacher of a named school, signed in through the notifier, on the profile page.
+// A teacher (or another role) of a named school, signed in through the
+// notifier, on the profile page.
 struct ProfileFixture : AppScreenFixture {
     TestUser user;
     QString schoolName = uniqueName(QStringLiteral("Sunflowers"));
     QString schoolId;
 
-    explicit ProfileFixture(const QString &fullName = QStringLiteral("Anna van Wyk"))
+    explicit ProfileFixture(const QString &fullName = QStringLiteral("Anna van Wyk"),
+                            const QString &role = QStringLiteral("teacher"))
     {
         user = signUpUser(QStringLiteral("profile"));
         schoolId = createSchool(schoolName);
-        grantRole(user, schoolId, QStringLiteral("teacher"));
+        grantRole(user, schoolId, role);
         patchProfile(user.id, {{"full_name", fullName}});
         runTask(authNotifierProvider.notifier(scope.container())->signInWithEmail(user.email, user.password));
         waitFor("/home");
@@ -372,4 +374,19 @@ TEST(ProfileScreen, RefusedDeletionKeepsTheUserSignedIn)
     EXPECT_EQ(f.router->location(), "/profile");
     EXPECT_TRUE(f.scope.client().auth().session().has_value());
     EXPECT_TRUE(heldUser(f.state()).has_value());
+}
+
+TEST(ProfileScreen, TheLastAdministratorIsToldWhyTheAccountStays)
+{
+    ProfileFixture f(QStringLiteral("Anna van Wyk"), QStringLiteral("admin"));
+    f.click("deleteAccountButton");
+    f.clickInModal("confirmAccept");
+    EXPECT_TRUE(f.waitForMessage("Your account was not deleted: you are your school's last administrator. Name another "
+                                 "administrator in Staff Management first, then delete your account."));
+    EXPECT_EQ(f.router->location(), "/profile");
+    EXPECT_TRUE(f.scope.client().auth().session().has_value());
+    EXPECT_TRUE(heldUser(f.state()).has_value());
+    const HttpReply roles = serviceRequest(
+        "GET", "/rest/v1/user_roles?select=id&role=eq.admin&is_active=eq.true&user_id=eq." + f.user.id);
+    EXPECT_EQ(roles.json().toArray().size(), 1);
 }

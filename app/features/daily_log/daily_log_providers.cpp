@@ -2,6 +2,7 @@
 
 #include "app/core/backend/backend_providers.h"
 #include "app/core/db/database_providers.h"
+#include "app/core/sync/offline_watch.h"
 #include "app/core/sync/sync_worker.h"
 #include "platform/core/uuid.h"
 
@@ -29,7 +30,7 @@ const Provider<std::shared_ptr<DailyLogRepository>> dailyLogRepositoryProvider([
     return std::make_shared<DailyLogRepository>(
         *ref.watch(backendClientProvider), ref.watch(appDatabaseProvider), ref.watch(outboxServiceProvider),
         &platform::core::newUuidV4, [container] { return drainThroughWorker(container); },
-        ref.read(dataWritesProvider));
+        ref.read(dataWritesProvider), ref.watch(offlineWatchProvider));
 });
 
 const Provider<std::shared_ptr<SupplyRequestsRepository>> supplyRequestsRepositoryProvider([](Ref ref) {

@@ -4,8 +4,8 @@
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
 
-#include <QCoroSignal>
 #include <optional>
+#include <utility>
 
 namespace zumbel {
 
@@ -59,9 +59,16 @@ void OfflineWatch::take(const ConnectionTypes &types)
     offline_ = !isOnline(types);
     if (offline_ && !was) {
         platform::core::debugLog(QStringLiteral("[Connectivity] offline — writes queue and lists read their copy"));
-        emit wentOffline();
-        emit changed();
+        wake(sends_);
     }
+}
+
+void OfflineWatch::wake(std::vector<std::coroutine_handle<>> &waiting)
+{
+    // Each may wait again, or end and take the watch with it.
+    const std::vector<std::coroutine_handle<>> woken = std::exchange(waiting, {});
+    for (const std::coroutine_handle<> &caller : woken)
+        caller.resume();
 }
 
 std::exception_ptr OfflineWatch::offlineFailure()
@@ -78,7 +85,7 @@ QCoro::Task<QJsonValue> OfflineWatch::send(std::function<QCoro::Task<QJsonValue>
     race->write = use == Use::write;
     run(QPointer<OfflineWatch>(this), race, start());
     while (!race->done && !offline_)
-        co_await qCoro(this, &OfflineWatch::changed);
+        co_await Park{&sends_};
     if (!race->done) {
         // It may still reach the backend: its queued copy waits for its end.
         race->givenUp = true;
@@ -103,18 +110,18 @@ QCoro::Task<void> OfflineWatch::run(QPointer<OfflineWatch> watch, std::shared_pt
     if (!watch)
         co_return;
     if (race->givenUp && race->write && --watch->unsettled_ == 0)
-        emit watch->writesSettled();
-    emit watch->changed();
+        wake(watch->settling_);
+    else if (!race->givenUp)
+        wake(watch->sends_);
 }
 
 QCoro::Task<void> OfflineWatch::settled()
 {
     while (unsettled_ > 0)
-        co_await qCoro(this, &OfflineWatch::writesSettled);
+        co_await Park{&settling_};
 }
 
-QCoro::Task<QJsonValue> sendThrough(OfflineWatch *watch, platform::backend::QueryBuilder query,
-                                    OfflineWatch::Use use)
+QCoro::Task<QJsonValue> sendThrough(OfflineWatch *watch, platform::backend::QueryBuilder query, OfflineWatch::Use use)
 {
     if (!watch) {
         auto request = query.execute();

@@ -15,8 +15,10 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
+#include <coroutine>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace zumbel {
 
@@ -46,14 +48,18 @@ public:
     // The failure send() answers offline.
     static std::exception_ptr offlineFailure();
 
-signals:
-    void wentOffline();
-    void writesSettled();
-    // What a send() waits for: offline reported, or one of the requests ended.
-    void changed();
-
 private:
     struct Race;
+    // Suspends the caller in waiting until wake() resumes it. Resumed by
+    // hand, not by a queued signal: a signal sent twice before its first
+    // delivery would resume a coroutine that has since gone on.
+    struct Park {
+        std::vector<std::coroutine_handle<>> *waiting;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> caller) { waiting->push_back(caller); }
+        void await_resume() const noexcept { }
+    };
+    static void wake(std::vector<std::coroutine_handle<>> &waiting);
     static QCoro::Task<void> run(QPointer<OfflineWatch> watch, std::shared_ptr<Race> race,
                                  QCoro::Task<QJsonValue> request);
     void take(const platform::desktop::ConnectionTypes &types);
@@ -61,11 +67,14 @@ private:
     bool offline_ = false;
     bool reported_ = false;
     int unsettled_ = 0;
+    // The send() calls waiting for their answer or for offline, and the
+    // settled() calls.
+    std::vector<std::coroutine_handle<>> sends_;
+    std::vector<std::coroutine_handle<>> settling_;
 };
 
 // query's answer, through watch when there is one.
-QCoro::Task<QJsonValue> sendThrough(OfflineWatch *watch, platform::backend::QueryBuilder query,
-                                    OfflineWatch::Use use);
+QCoro::Task<QJsonValue> sendThrough(OfflineWatch *watch, platform::backend::QueryBuilder query, OfflineWatch::Use use);
 
 // The scope's one watch, on connectivitySourceProvider.
 extern const platform::state::Provider<std::shared_ptr<OfflineWatch>> offlineWatchProvider;

@@ -282,9 +282,9 @@ DailyLogRepository::sendOrQueue(QString rowId, QJsonObject map, QString offlineL
         bool stored = false;
         std::optional<DailyLog> saved;
         try {
-            auto upsert = sendThrough(offline_.get(),
-                                      client_->from(kDailyLogs).upsert(map, kOnChildAndDate).select(logColumns()).single(),
-                                      OfflineWatch::Use::write);
+            auto upsert = sendThrough(
+                offline_.get(), client_->from(kDailyLogs).upsert(map, kOnChildAndDate).select(logColumns()).single(),
+                OfflineWatch::Use::write);
             auto answer = answerOf(std::move(upsert), stored);
             auto looking = store_.queuedEntryOperations();
             const QJsonValue row = co_await std::move(answer);

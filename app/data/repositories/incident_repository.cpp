@@ -95,7 +95,8 @@ QCoro::Task<Incident> IncidentsRepository::createIncident(QString childId, QStri
     std::exception_ptr failure;
     bool stored = false;
     try {
-        auto insert = sendThrough(cache_->offlineWatch(), client_->from(kIncidents).insert(row).select(kSelect).single(),
+        auto insert = sendThrough(cache_->offlineWatch(),
+                                  client_->from(kIncidents).insert(row).select(kSelect).single(),
                                   OfflineWatch::Use::write);
         const QJsonValue answer = co_await std::move(insert);
         stored = true;

@@ -29,8 +29,8 @@ const Provider<std::shared_ptr<DailyLogRepository>> dailyLogRepositoryProvider([
     QPointer<ProviderContainer> container(&ref.container());
     return std::make_shared<DailyLogRepository>(
         *ref.watch(backendClientProvider), ref.watch(appDatabaseProvider), ref.watch(outboxServiceProvider),
-        &platform::core::newUuidV4, [container] { return drainThroughWorker(container); },
-        ref.read(dataWritesProvider), ref.watch(offlineWatchProvider));
+        &platform::core::newUuidV4, [container] { return drainThroughWorker(container); }, ref.read(dataWritesProvider),
+        ref.watch(offlineWatchProvider));
 });
 
 const Provider<std::shared_ptr<SupplyRequestsRepository>> supplyRequestsRepositoryProvider([](Ref ref) {

@@ -18,9 +18,11 @@
 #include "tests/app/support/app_screen_fixture.h"
 #include "tests/app/support/staff_school.h"
 
-#include <QCoroSignal>
 #include <QJsonArray>
+#include <coroutine>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 using namespace zumbel;
 using namespace zumbel::test;
@@ -45,11 +47,7 @@ public:
             throw platform::core::BackendError(0, QStringLiteral("network"), QStringLiteral("Connection refused"));
         if (holds_ && holds_(request)) {
             ++held_;
-            ++waiting_;
-            const int round = round_;
-            while (round_ == round)
-                co_await qCoro(&gate_, &QObject::objectNameChanged);
-            --waiting_;
+            co_await Park{&waiting_};
             if (failing_)
                 throw platform::core::BackendError(0, QStringLiteral("network"), QStringLiteral("Connection refused"));
         }
@@ -63,26 +61,31 @@ public:
     void refuse(Match refuses) { refuses_ = std::move(refuses); }
     // Requests held so far, and those still waiting.
     int held() const { return held_; }
-    int waiting() const { return waiting_; }
+    int waiting() const { return int(waiting_.size()); }
     // The waiting requests go on to the backend, or fail as unreachable.
     void release() { open(false); }
     void fail() { open(true); }
 
 private:
+    // Resumed by hand, each exactly once.
+    struct Park {
+        std::vector<std::coroutine_handle<>> *waiting;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> caller) { waiting->push_back(caller); }
+        void await_resume() const noexcept { }
+    };
     void open(bool failing)
     {
         failing_ = failing;
-        ++round_;
-        gate_.setObjectName(QString::number(round_));
+        for (const std::coroutine_handle<> &caller : std::exchange(waiting_, {}))
+            caller.resume();
     }
 
     platform::backend::NetworkTransport network_;
     Match holds_;
     Match refuses_;
-    QObject gate_;
+    std::vector<std::coroutine_handle<>> waiting_;
     int held_ = 0;
-    int waiting_ = 0;
-    int round_ = 0;
     bool failing_ = false;
 };
 
@@ -134,13 +137,14 @@ struct Queued {
 
 QList<Queued> queued(AppTestScope &scope)
 {
-    auto rows = runTask(scope.container().read(appDatabaseProvider)->database().run([](platform::sqlite::Connection &c) {
-        QList<Queued> out;
-        for (const auto &row : c.select(pendingOperationsDef()))
-            out << Queued{PendingOperation::fromRow(row).entity, PendingOperation::fromRow(row).operation,
-                          PendingOperation::fromRow(row).rowId};
-        return out;
-    }));
+    auto rows = runTask(
+        scope.container().read(appDatabaseProvider)->database().run([](platform::sqlite::Connection &c) {
+            QList<Queued> out;
+            for (const auto &row : c.select(pendingOperationsDef()))
+                out << Queued{PendingOperation::fromRow(row).entity, PendingOperation::fromRow(row).operation,
+                              PendingOperation::fromRow(row).rowId};
+            return out;
+        }));
     return rows;
 }
 
@@ -268,16 +272,16 @@ TEST(OfflineSaves, KnownOfflineWritesQueueAtOnceAndListsReadTheirCopy)
               (QStringList{"daily_log/upsert", "sleep_entry/insert", "incident/insert", "incident_child/insert"}));
 
     auto &c = day.container();
-    EXPECT_TRUE(endsWithoutRequest(*day.gate, c.read(dailyLogRepositoryProvider)
-                                                  ->getLogsForClass(day.school.classId, QDate::currentDate())))
+    EXPECT_TRUE(endsWithoutRequest(
+        *day.gate, c.read(dailyLogRepositoryProvider)->getLogsForClass(day.school.classId, QDate::currentDate())))
         << "the class's logs";
     c.invalidateFamily(adminIncidentsListProvider);
     EXPECT_TRUE(endsWithoutRequest(*day.gate, c.future(adminIncidentsListProvider(day.school.schoolId))))
         << "the school's incidents";
     c.invalidateFamily(childDetailProvider);
     EXPECT_TRUE(endsWithoutRequest(*day.gate, c.future(childDetailProvider(day.mia)))) << "a child read before";
-    const auto logs = runTask(c.read(dailyLogRepositoryProvider)->getLogsForClass(day.school.classId,
-                                                                                 QDate::currentDate()));
+    const auto logs = runTask(
+        c.read(dailyLogRepositoryProvider)->getLogsForClass(day.school.classId, QDate::currentDate()));
     ASSERT_EQ(logs.size(), 1);
     EXPECT_EQ(logs[0].teacherNote().value_or(QString()), "Slept well");
     EXPECT_EQ(logs[0].sleepEntries().size(), 1);

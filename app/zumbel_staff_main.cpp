@@ -61,6 +61,7 @@ QCoro::Task<StartedApp> zumbelStaffMain(QMainWindow *window, QStringList argumen
     overrides.push_back(zumbelConfigProvider.overrideWithValue(config));
     overrides.push_back(appRouterOverride());
     overrides.push_back(writeReloadsOverride());
+    overrides.push_back(drainedWritesOverride());
     if (platformServices.connectivity)
         overrides.push_back(connectivitySourceProvider.overrideWithValue(platformServices.connectivity()));
     started.container = std::make_unique<platform::state::ProviderContainer>(std::move(overrides));

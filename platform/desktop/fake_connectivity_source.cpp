@@ -10,7 +10,9 @@ FakeConnectivitySource::FakeConnectivitySource(ConnectionTypes initial, QObject 
 QCoro::Task<ConnectionTypes> FakeConnectivitySource::checkConnectivity()
 {
     ++checks_;
-    co_return current_;
+    // A copy: QCoro's co_return of a member moves it out.
+    ConnectionTypes types = current_;
+    co_return types;
 }
 
 void FakeConnectivitySource::setTypes(const ConnectionTypes &types)

@@ -25,6 +25,7 @@
 #include "app/features/daily_log/daily_log_screen.h"
 #include "app/features/daily_log/medical_alert_banner.h"
 #include "app/features/daily_log/supply_request_button.h"
+#include "app/features/incidents/incident_submission.h"
 #include "app/features/messages/message_providers.h"
 #include "app/features/photos/bounding_box_editor.h"
 #include "app/features/photos/face_box_canvas.h"
@@ -419,6 +420,33 @@ QList<Shot> photoShots()
     };
 }
 
+// The connection as the platform reports it, through the shot's fake source.
+void setConnected(platform::state::ProviderContainer &container, bool online)
+{
+    auto source = std::dynamic_pointer_cast<platform::desktop::FakeConnectivitySource>(
+        container.read(connectivitySourceProvider));
+    if (source)
+        source->setTypes({online ? platform::desktop::ConnectionType::Wifi : platform::desktop::ConnectionType::None});
+}
+
+// The connection gone (the banner shows), a report about the first visible
+// child through "Submit Report": it waits in the outbox.
+void reportOffline(platform::state::ProviderContainer &container)
+{
+    const QList<Child> all = await(container.future(visibleChildrenProvider));
+    if (all.isEmpty())
+        return;
+    await(container.future(childDetailProvider(all.at(0).id())));
+    setConnected(container, false);
+    IncidentSubmission report;
+    report.childId = all.at(0).id();
+    report.severity = QStringLiteral("moderate");
+    report.occurredAt = QDateTime::currentDateTime();
+    report.description = QStringLiteral("Tripped over a toy in the reading corner");
+    report.actionTaken = QStringLiteral("Cold compress");
+    await(submitIncident(QPointer<platform::state::ProviderContainer>(&container), report));
+}
+
 // The incident screens of the demo school, as its administrator sees them.
 QList<Shot> incidentShots()
 {
@@ -475,6 +503,19 @@ QList<Shot> incidentShots()
          [](ProviderContainer &container, ZumbelStaffApp *) {
              container.read(routerProvider)
                  ->push("/child/d4000000-0000-4000-8000-000000000007/incidents", QStringLiteral("Oliver Smith"));
+         }},
+        {"incidents_offline", email, password, "/home",
+         [openList](ProviderContainer &container, ZumbelStaffApp *app) {
+             reportOffline(container);
+             openList(container, app);
+         }},
+        // The same list once the connection is back and the drain has sent the report.
+        {"incidents_offline_back", email, password, "/home",
+         [openList](ProviderContainer &container, ZumbelStaffApp *app) {
+             reportOffline(container);
+             setConnected(container, true);
+             settle(1500);
+             openList(container, app);
          }},
     };
 }

@@ -1,5 +1,7 @@
 #include "app/core/db/database_providers.h"
 
+#include "app/core/sync/offline_watch.h"
+
 namespace zumbel {
 
 using namespace platform::state;
@@ -19,7 +21,7 @@ const Provider<std::shared_ptr<AppDatabase>> appDatabaseProvider([](Ref ref) {
 const Provider<std::shared_ptr<EntityCacheService>> entityCacheServiceProvider([](Ref ref) {
     auto database = ref.watch(appDatabaseProvider);
     // The service holds a plain reference; the deleter keeps the database alive.
-    return std::shared_ptr<EntityCacheService>(new EntityCacheService(*database),
+    return std::shared_ptr<EntityCacheService>(new EntityCacheService(*database, ref.watch(offlineWatchProvider)),
                                                [database](EntityCacheService *s) { delete s; });
 });
 

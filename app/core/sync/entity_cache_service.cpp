@@ -1,6 +1,7 @@
 #include "app/core/sync/entity_cache_service.h"
 
 #include "app/core/db/app_database.h"
+#include "app/core/sync/offline_watch.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
@@ -56,7 +57,10 @@ struct ListResult {
 
 } // namespace
 
-EntityCacheService::EntityCacheService(AppDatabase &database) : db_(&database) { }
+EntityCacheService::EntityCacheService(AppDatabase &database, std::shared_ptr<OfflineWatch> offline)
+    : db_(&database), offline_(std::move(offline))
+{
+}
 
 QCoro::Task<std::optional<QJsonObject>> EntityCacheService::get(QString entityType, QString rowId)
 {

@@ -9,15 +9,22 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace zumbel {
 
 class AppDatabase;
+class OfflineWatch;
 
 class EntityCacheService {
 public:
-    explicit EntityCacheService(AppDatabase &database);
+    // offline, when given, tells the reads through the copies when to answer
+    // from them at once.
+    explicit EntityCacheService(AppDatabase &database, std::shared_ptr<OfflineWatch> offline = {});
+
+    // Null without one.
+    OfflineWatch *offlineWatch() const { return offline_.get(); }
 
     // Nothing when there is no entry or its payload is not a JSON object.
     QCoro::Task<std::optional<QJsonObject>> get(QString entityType, QString rowId);
@@ -47,6 +54,7 @@ public:
 
 private:
     AppDatabase *db_;
+    std::shared_ptr<OfflineWatch> offline_;
 };
 
 } // namespace zumbel

@@ -6,6 +6,7 @@
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
 #include "app/core/sync/duplicate_id.h"
+#include "app/core/sync/offline_watch.h"
 #include "app/core/sync/outbox_payload.h"
 #include "app/core/sync/outbox_service.h"
 #include "platform/backend/backend_client.h"
@@ -267,11 +268,27 @@ QCoro::Task<void> SyncWorker::drain()
         debugLog(QStringLiteral("[Sync] drain crashed: unknown error\n"));
     }
     running_ = false;
+    reportSent();
+}
+
+void SyncWorker::reportSent()
+{
+    if (sentEntities_.isEmpty())
+        return;
+    QStringList entities(sentEntities_.begin(), sentEntities_.end());
+    entities.sort();
+    sentEntities_.clear();
+    if (sent_)
+        sent_(entities);
 }
 
 QCoro::Task<void> SyncWorker::drainLoop()
 {
     while (true) {
+        if (offlineWatch_) {
+            auto settling = offlineWatch_->settled();
+            co_await std::move(settling);
+        }
         auto nextTask = outbox_->nextPending();
         const std::optional<PendingOperation> next = co_await std::move(nextTask);
         if (!next)
@@ -286,6 +303,7 @@ QCoro::Task<void> SyncWorker::drainLoop()
             }
             auto done = outbox_->markSuccess(next->id);
             co_await std::move(done);
+            sentEntities_.insert(next->entity);
             break;
         }
         case Outcome::Declined:
@@ -413,9 +431,15 @@ const platform::state::Provider<std::shared_ptr<SyncWorker>> syncWorkerProvider(
     auto worker = std::make_shared<SyncWorker>(ref.watch(appDatabaseProvider), ref.watch(outboxServiceProvider),
                                                *ref.watch(backendClientProvider),
                                                ref.watch(connectivitySourceProvider));
+    worker->reportSentTo(ref.read(drainSentProvider));
+    worker->waitForGivenUp(ref.watch(offlineWatchProvider));
     worker->start();
     ref.onDispose([worker] { worker->stop(); });
     return worker;
+});
+
+const platform::state::Provider<SyncWorker::Sent> drainSentProvider([](platform::state::Ref) {
+    return SyncWorker::Sent();
 });
 
 } // namespace zumbel

@@ -11,13 +11,17 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace zumbel {
 
 class AppDatabase;
+class OfflineWatch;
 class OutboxService;
 
 namespace platform::backend {
@@ -48,6 +52,14 @@ public:
 
     bool running() const { return running_; }
 
+    // Told, when a drain ends, the entities of the operations it sent (each
+    // once), so that what shows them reads again.
+    using Sent = std::function<void(const QStringList &entities)>;
+    void reportSentTo(Sent sent) { sent_ = std::move(sent); }
+    // A write that the watch gave up on may still land: no operation goes out
+    // before it has ended.
+    void waitForGivenUp(std::shared_ptr<OfflineWatch> watch) { offlineWatch_ = std::move(watch); }
+
 private:
     enum class Outcome { Sent, Declined, Refused, Transient };
     struct Dispatch {
@@ -64,6 +76,7 @@ private:
     QCoro::Task<Dispatch> dispatch(PendingOperation op);
     QCoro::Task<Dispatch> send(PendingOperation op, QJsonObject payload);
     QCoro::Task<void> rekeyDailyLog(QString localId, QString backendId);
+    void reportSent();
 
     std::shared_ptr<AppDatabase> database_;
     std::shared_ptr<OutboxService> outbox_;
@@ -75,7 +88,14 @@ private:
     // Own the signal connections: deleting one drops its connection.
     std::unique_ptr<QObject> connectivitySubscription_;
     std::unique_ptr<QObject> authSubscription_;
+    Sent sent_;
+    QSet<QString> sentEntities_;
+    std::shared_ptr<OfflineWatch> offlineWatch_;
 };
+
+// Whom the worker of syncWorkerProvider tells what its drains sent; nobody
+// unless the scope overrides it.
+extern const platform::state::Provider<SyncWorker::Sent> drainSentProvider;
 
 // The one worker of the run, started when first read and stopped with the scope.
 extern const platform::state::Provider<std::shared_ptr<SyncWorker>> syncWorkerProvider;

@@ -1,9 +1,11 @@
 // Reads that keep a local copy: what the backend answers is written to the
 // entity cache; when the backend call (or reading its answer) fails for any
 // reason, the same scope or id is answered from the cache after one log line.
+// While the program knows itself offline the call fails at once.
 #pragma once
 
 #include "app/core/sync/entity_cache_service.h"
+#include "app/core/sync/offline_watch.h"
 #include "app/data/repositories/query_rows.h"
 #include "platform/backend/query_builder.h"
 #include "platform/core/debug_log.h"
@@ -26,8 +28,8 @@ QCoro::Task<QList<T>> listThrough(std::shared_ptr<EntityCacheService> cache, pla
 {
     std::exception_ptr failure;
     try {
-        auto read = fetchRows(std::move(query));
-        const QJsonArray rows = co_await std::move(read);
+        auto read = sendThrough(cache->offlineWatch(), std::move(query), OfflineWatch::Use::read);
+        const QJsonArray rows = rowsOf(co_await std::move(read));
         auto put = cache->putMany(type, rows, &EntityCacheService::idField, scope);
         co_await std::move(put);
         QList<T> items;
@@ -57,7 +59,7 @@ QCoro::Task<T> oneThrough(std::shared_ptr<EntityCacheService> cache, platform::b
 {
     std::exception_ptr failure;
     try {
-        auto read = query.single().execute();
+        auto read = sendThrough(cache->offlineWatch(), std::move(query.single()), OfflineWatch::Use::read);
         const QJsonValue answer = co_await std::move(read);
         const QJsonObject row = answer.toObject();
         auto put = cache->put(type, id, row);

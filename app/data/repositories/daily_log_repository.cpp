@@ -200,10 +200,10 @@ EntryNames entryNames(int kind)
 
 DailyLogRepository::DailyLogRepository(platform::backend::BackendClient &client, std::shared_ptr<AppDatabase> database,
                                        std::shared_ptr<OutboxService> outbox, UuidGenerator uuid, DrainOutbox drain,
-                                       DataWrites writes)
+                                       DataWrites writes, std::shared_ptr<OfflineWatch> offline)
     : client_(&client), outbox_(std::move(outbox)), store_(std::move(database)),
       uuid_(uuid ? std::move(uuid) : UuidGenerator(&platform::core::newUuidV4)), drain_(std::move(drain)),
-      writes_(std::move(writes))
+      writes_(std::move(writes)), offline_(std::move(offline))
 {
 }
 
@@ -212,7 +212,8 @@ QCoro::Task<bool> DailyLogRepository::queuedWritesAhead()
     auto check = outbox_->hasPending(logEntities());
     if (!co_await std::move(check))
         co_return false;
-    if (!drain_)
+    // Offline the drain would only wait for the network to fail it.
+    if (!drain_ || (offline_ && offline_->offline()))
         co_return true;
     auto drain = drain_();
     co_await std::move(drain);
@@ -234,11 +235,12 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId
     const QString day = DailyLogLocalStore::dateStr(date);
     std::exception_ptr failure;
     try {
-        auto query = client_->from(kDailyLogs)
-                         .select(logColumns())
-                         .eq(QStringLiteral("class_id"), classId)
-                         .eq(QStringLiteral("log_date"), day)
-                         .execute();
+        auto query = sendThrough(offline_.get(),
+                                 client_->from(kDailyLogs)
+                                     .select(logColumns())
+                                     .eq(QStringLiteral("class_id"), classId)
+                                     .eq(QStringLiteral("log_date"), day),
+                                 OfflineWatch::Use::read);
         // Looked at as the request goes: an entry write the drain sends after
         // the backend answered still counts as waiting.
         auto looking = store_.queuedEntryOperations();
@@ -280,8 +282,9 @@ DailyLogRepository::sendOrQueue(QString rowId, QJsonObject map, QString offlineL
         bool stored = false;
         std::optional<DailyLog> saved;
         try {
-            auto upsert =
-                client_->from(kDailyLogs).upsert(map, kOnChildAndDate).select(logColumns()).single().execute();
+            auto upsert = sendThrough(
+                offline_.get(), client_->from(kDailyLogs).upsert(map, kOnChildAndDate).select(logColumns()).single(),
+                OfflineWatch::Use::write);
             auto answer = answerOf(std::move(upsert), stored);
             auto looking = store_.queuedEntryOperations();
             const QJsonValue row = co_await std::move(answer);
@@ -705,7 +708,8 @@ QCoro::Task<std::optional<QJsonObject>> DailyLogRepository::insertEntryOrQueue(E
     if (!behind) {
         bool stored = false;
         try {
-            auto insert = client_->from(names.table).insert(map).select().single().execute();
+            auto insert = sendThrough(offline_.get(), client_->from(names.table).insert(map).select().single(),
+                                      OfflineWatch::Use::write);
             auto answer = answerOf(std::move(insert), stored);
             const QJsonValue row = co_await std::move(answer);
             co_return std::optional<QJsonObject>(row.toObject());
@@ -842,7 +846,8 @@ QCoro::Task<void> DailyLogRepository::deleteEntry(EntryKind kind, QString id)
     std::exception_ptr failure;
     if (!behind) {
         try {
-            auto remove = client_->from(names.table).remove().eq(QStringLiteral("id"), id).execute();
+            auto remove = sendThrough(offline_.get(), client_->from(names.table).remove().eq(QStringLiteral("id"), id),
+                                      OfflineWatch::Use::write);
             co_await std::move(remove);
             co_return;
         } catch (...) {

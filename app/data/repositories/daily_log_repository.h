@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/core/db/app_database.h"
+#include "app/core/sync/offline_watch.h"
 #include "app/core/sync/outbox_service.h"
 #include "app/data/models/daily_log.h"
 #include "app/data/repositories/daily_log_local_store.h"
@@ -33,10 +34,11 @@ public:
     using DrainOutbox = std::function<QCoro::Task<void>()>;
 
     // uuid empty: version 4 UUIDs. drain empty: writes behind queued ones
-    // wait for the worker's next drain.
+    // wait for the worker's next drain. While offline says the program is
+    // offline, writes queue and reads answer from the local tables at once.
     DailyLogRepository(platform::backend::BackendClient &client, std::shared_ptr<AppDatabase> database,
                        std::shared_ptr<OutboxService> outbox, UuidGenerator uuid = {}, DrainOutbox drain = {},
-                       DataWrites writes = {});
+                       DataWrites writes = {}, std::shared_ptr<OfflineWatch> offline = {});
 
     // The class's logs of the date with their entries; answered from the
     // local tables when the backend read fails for any reason.
@@ -149,6 +151,7 @@ private:
     UuidGenerator uuid_;
     DrainOutbox drain_;
     DataWrites writes_;
+    std::shared_ptr<OfflineWatch> offline_;
 };
 
 } // namespace zumbel

@@ -6,8 +6,10 @@
 
 #include "platform/state/state.h"
 
+#include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zumbel {
 
@@ -88,5 +90,12 @@ private:
 
 // The scope's one sink; the application overrides it with its reloads.
 extern const platform::state::Provider<DataWrites> dataWritesProvider;
+
+// The kind of write an outbox operation of the entity makes ("daily_log",
+// "incident", ...); none for an entity no repository queues.
+std::optional<DataWrite> queuedWriteKind(const QString &entity);
+// The sync worker's drains report what they sent to dataWritesProvider, as
+// the repository's own write would have: the application's scope holds it.
+platform::state::Override drainedWritesOverride();
 
 } // namespace zumbel

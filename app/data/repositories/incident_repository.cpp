@@ -31,6 +31,15 @@ QString schoolScope(const QString &id)
     return QStringLiteral("school:") + id;
 }
 
+// The row as the local lists keep it: shown's fields where the row has none.
+QJsonObject withShown(QJsonObject row, const QJsonObject &shown)
+{
+    for (auto it = shown.begin(); it != shown.end(); ++it)
+        if (!row.contains(it.key()))
+            row.insert(it.key(), it.value());
+    return row;
+}
+
 } // namespace
 
 IncidentsRepository::IncidentsRepository(BackendClient &client, std::shared_ptr<AppDatabase> database,
@@ -60,7 +69,7 @@ QCoro::Task<Incident> IncidentsRepository::createIncident(QString childId, QStri
                                                           QDateTime occurredAt, QString description,
                                                           std::optional<QString> bodyLocation, QString actionTaken,
                                                           bool firstAidGiven, std::optional<QString> witnessedBy,
-                                                          QString reportedBy)
+                                                          QString reportedBy, QJsonObject shown)
 {
     const auto reported = writes_.reporting(DataWrite::incidentReported);
     const QString id = newId_();
@@ -80,16 +89,18 @@ QCoro::Task<Incident> IncidentsRepository::createIncident(QString childId, QStri
     };
     auto local = cacheIncident(row);
     co_await std::move(local);
-    auto buckets = putInBuckets(schoolId, childId, id, row);
+    auto buckets = putInBuckets(schoolId, childId, id, withShown(row, shown));
     co_await std::move(buckets);
 
     std::exception_ptr failure;
     bool stored = false;
     try {
-        auto insert = client_->from(kIncidents).insert(row).select(kSelect).single().execute();
+        auto insert = sendThrough(cache_->offlineWatch(),
+                                  client_->from(kIncidents).insert(row).select(kSelect).single(),
+                                  OfflineWatch::Use::write);
         const QJsonValue answer = co_await std::move(insert);
         stored = true;
-        auto refresh = putInBuckets(schoolId, childId, id, answer.toObject());
+        auto refresh = putInBuckets(schoolId, childId, id, withShown(answer.toObject(), shown));
         co_await std::move(refresh);
         co_return Incident::fromMap(answer.toObject());
     } catch (...) {
@@ -155,13 +166,15 @@ QCoro::Task<void> IncidentsRepository::addInvolvedChildren(QString incidentId, Q
                                                            std::shared_ptr<QHash<QString, QString>> rowIds)
 {
     const auto reported = writes_.reporting(DataWrite::incidentReported);
-    auto sending = sendInvolvedChildren(*client_, *outbox_, incidentId, involved, newId_, rowIds);
+    auto sending = sendInvolvedChildren(*client_, *outbox_, incidentId, involved, newId_, rowIds,
+                                        cache_->offlineWatch());
     co_await std::move(sending);
 }
 
 QCoro::Task<void> sendInvolvedChildren(platform::backend::BackendClient &client, OutboxService &outbox,
                                        QString incidentId, QList<InvolvedChild> involved,
-                                       std::function<QString()> newId, std::shared_ptr<QHash<QString, QString>> rowIds)
+                                       std::function<QString()> newId, std::shared_ptr<QHash<QString, QString>> rowIds,
+                                       OfflineWatch *offline)
 {
     if (!newId)
         newId = &platform::core::newUuidV4;
@@ -187,7 +200,8 @@ QCoro::Task<void> sendInvolvedChildren(platform::backend::BackendClient &client,
         co_return;
     std::exception_ptr failure;
     try {
-        auto insert = client.from(QStringLiteral("incident_children")).insert(rows).execute();
+        auto insert = sendThrough(offline, client.from(QStringLiteral("incident_children")).insert(rows),
+                                  OfflineWatch::Use::write);
         co_await std::move(insert);
         co_return;
     } catch (...) {

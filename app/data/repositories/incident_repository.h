@@ -8,6 +8,7 @@
 
 #include "app/core/db/app_database.h"
 #include "app/core/sync/entity_cache_service.h"
+#include "app/core/sync/offline_watch.h"
 #include "app/core/sync/outbox_service.h"
 #include "app/data/models/incident.h"
 #include "app/data/repositories/data_write.h"
@@ -40,10 +41,13 @@ public:
     // Latest occurrence first, at most 50.
     QCoro::Task<QList<Incident>> getIncidents(QString schoolId);
     // Answers the stored incident, or only its id when the report was queued.
+    // shown holds what only the local lists show until the backend's copy
+    // names them ("children", "reporter_name"); it is never sent.
     QCoro::Task<Incident> createIncident(QString childId, QString schoolId, std::optional<QString> classId,
                                          QString severity, QDateTime occurredAt, QString description,
                                          std::optional<QString> bodyLocation, QString actionTaken, bool firstAidGiven,
-                                         std::optional<QString> witnessedBy, QString reportedBy);
+                                         std::optional<QString> witnessedBy, QString reportedBy,
+                                         QJsonObject shown = {});
 
     // The incident_children rows of the other children involved, sent or
     // queued as sendInvolvedChildren says, ids made by newId.
@@ -72,10 +76,12 @@ private:
 // later: their insert failed for a transient reason, or the incident still
 // waits in the outbox and they must follow it; other refusals are thrown. A
 // row already queued is left to the queue; a row already stored counts as sent.
+// While offline says the program is offline they queue without a request.
 QCoro::Task<void> sendInvolvedChildren(platform::backend::BackendClient &client, OutboxService &outbox,
                                        QString incidentId, QList<InvolvedChild> involved,
                                        std::function<QString()> newId = {},
-                                       std::shared_ptr<QHash<QString, QString>> rowIds = {});
+                                       std::shared_ptr<QHash<QString, QString>> rowIds = {},
+                                       OfflineWatch *offline = nullptr);
 
 // The row of one involved child; an empty message (after trimming) is null.
 QJsonObject involvedChildRow(const QString &rowId, const QString &incidentId, const InvolvedChild &child);

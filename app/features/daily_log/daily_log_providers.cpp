@@ -2,6 +2,7 @@
 
 #include "app/core/backend/backend_providers.h"
 #include "app/core/db/database_providers.h"
+#include "app/core/sync/offline_watch.h"
 #include "app/core/sync/sync_worker.h"
 #include "platform/core/uuid.h"
 
@@ -28,8 +29,8 @@ const Provider<std::shared_ptr<DailyLogRepository>> dailyLogRepositoryProvider([
     QPointer<ProviderContainer> container(&ref.container());
     return std::make_shared<DailyLogRepository>(
         *ref.watch(backendClientProvider), ref.watch(appDatabaseProvider), ref.watch(outboxServiceProvider),
-        &platform::core::newUuidV4, [container] { return drainThroughWorker(container); },
-        ref.read(dataWritesProvider));
+        &platform::core::newUuidV4, [container] { return drainThroughWorker(container); }, ref.read(dataWritesProvider),
+        ref.watch(offlineWatchProvider));
 });
 
 const Provider<std::shared_ptr<SupplyRequestsRepository>> supplyRequestsRepositoryProvider([](Ref ref) {

@@ -1,6 +1,7 @@
 #include "app/features/incidents/incident_providers.h"
 
 #include "app/core/db/database_providers.h"
+#include "app/core/sync/offline_watch.h"
 #include "app/data/repositories/query_rows.h"
 #include "app/features/auth/auth_providers.h"
 #include "platform/core/debug_log.h"
@@ -29,7 +30,7 @@ const QString kChildColumns = QStringLiteral(
     "witnessed_by, reported_by");
 
 // The full names of the reporters of rows; "Unknown" for a profile without one.
-QCoro::Task<QHash<QString, QString>> reporterNames(BackendClient *client, QJsonArray rows)
+QCoro::Task<QHash<QString, QString>> reporterNames(BackendClient *client, OfflineWatch *offline, QJsonArray rows)
 {
     QStringList ids;
     for (const QJsonValue &row : rows) {
@@ -40,10 +41,12 @@ QCoro::Task<QHash<QString, QString>> reporterNames(BackendClient *client, QJsonA
     QHash<QString, QString> names;
     if (ids.isEmpty())
         co_return names;
-    auto read = fetchRows(client->from(QStringLiteral("user_profiles"))
-                              .select(QStringLiteral("id, full_name"))
-                              .in(QStringLiteral("id"), ids));
-    const QJsonArray profiles = co_await std::move(read);
+    auto read = sendThrough(offline,
+                            client->from(QStringLiteral("user_profiles"))
+                                .select(QStringLiteral("id, full_name"))
+                                .in(QStringLiteral("id"), ids),
+                            OfflineWatch::Use::read);
+    const QJsonArray profiles = rowsOf(co_await std::move(read));
     for (const QJsonValue &value : profiles) {
         const QJsonObject profile = value.toObject();
         const QJsonValue name = profile.value(QStringLiteral("full_name"));
@@ -92,9 +95,9 @@ QCoro::Task<QList<QJsonObject>> readThroughBucket(std::shared_ptr<EntityCacheSer
         // then in the backend's answer or among these, never in neither.
         auto waiting = queuedReports(cache, outbox, bucket);
         const QList<QJsonObject> queuedBefore = co_await std::move(waiting);
-        auto read = fetchRows(std::move(query));
-        const QJsonArray rows = co_await std::move(read);
-        auto naming = reporterNames(client, rows);
+        auto read = sendThrough(cache->offlineWatch(), std::move(query), OfflineWatch::Use::read);
+        const QJsonArray rows = rowsOf(co_await std::move(read));
+        auto naming = reporterNames(client, cache->offlineWatch(), rows);
         const QHash<QString, QString> names = co_await std::move(naming);
         QList<QJsonObject> named;
         QSet<QString> returned;

@@ -66,6 +66,7 @@ AppTestScope::AppTestScope(Options options) : options_(std::move(options))
     overrides.push_back(backendClientProvider.overrideWithValue(client_.get()));
     overrides.push_back(appRouterOverride());
     overrides.push_back(writeReloadsOverride());
+    overrides.push_back(drainedWritesOverride());
     overrides.insert(overrides.end(), options_.overrides.begin(), options_.overrides.end());
     container_ = std::make_unique<platform::state::ProviderContainer>(std::move(overrides));
 }

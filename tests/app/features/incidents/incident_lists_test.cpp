@@ -124,8 +124,9 @@ TEST(IncidentLists, ReadWithReporterNamesAndAnswerFromTheirCopyOffline)
     EXPECT_EQ(log.linesStartingWith("[Incidents] list offline → cache: ").size(), 1);
     EXPECT_EQ(log.linesStartingWith("[ChildIncidents] offline → cache: ").size(), 1);
     const auto texts = lookupAppLocalizations(QStringLiteral("en"));
+    // The signed-in reporter is known here; a child this device never read is not.
     EXPECT_EQ(incident_row::childName(*texts, cachedSchool[1]), "Unknown child");
-    EXPECT_EQ(incident_row::reporter(*texts, cachedSchool[1]), "Unknown");
+    EXPECT_EQ(incident_row::reporter(*texts, cachedSchool[1]), "Juf Sarah");
     EXPECT_EQ(cachedSchool[0]["reporter_name"].toString(), "Unknown") << "names are kept in the copy";
 }
 

@@ -113,15 +113,22 @@ public:
 
     void setValue(V next, bool settled = true)
     {
+        // A listener may drop the container's hold on this element (the
+        // provider disposed, the container gone): this map must outlive the walk.
+        const auto keep = shared_from_this();
         std::optional<V> previous = std::move(value_);
         value_ = std::move(next);
         error_ = nullptr;
         // Copy: a listener may remove itself or others.
         const auto listeners = listeners_;
-        for (const auto &[id, listener] : listeners)
+        for (const auto &[id, listener] : listeners) {
+            if (isDisposed())
+                return;
             if (listeners_.count(id))
                 listener(previous ? &*previous : nullptr, *value_);
-        valueChanged(settled);
+        }
+        if (!isDisposed())
+            valueChanged(settled);
     }
     void setError(std::exception_ptr error)
     {

@@ -96,7 +96,8 @@ void ElementBase::valueChanged(bool settled)
 
 void ElementBase::dropListenerSideEffects()
 {
-    if (!hasSubscribers())
+    // A disposed element may outlive its container (a subscription let go late).
+    if (!disposed_ && !hasSubscribers())
         container_.scheduleDisposeCheck(*this);
 }
 

@@ -193,22 +193,23 @@ public:
     bool isOpen() const { return target() != nullptr; }
     void add(T value) const
     {
-        if (auto *element = target())
+        if (auto element = target())
             element->settle(AsyncValue<T>::data(std::move(value)));
     }
     void addError(std::exception_ptr error) const
     {
-        if (auto *element = target())
+        if (auto element = target())
             element->settle(AsyncValue<T>::error(std::move(error)));
     }
 
 private:
-    AsyncElement<T> *target() const
+    // Held while it settles: its listeners may dispose the provider.
+    std::shared_ptr<AsyncElement<T>> target() const
     {
         auto element = element_.lock();
         if (!element || element->isDisposed() || element->generation() != generation_)
             return nullptr;
-        return static_cast<AsyncElement<T> *>(element.get());
+        return std::static_pointer_cast<AsyncElement<T>>(element);
     }
     std::weak_ptr<ElementBase> element_;
     quint64 generation_;

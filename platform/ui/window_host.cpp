@@ -15,6 +15,57 @@ QList<QPointer<WindowHost>> &allHosts()
     static QList<QPointer<WindowHost>> hosts;
     return hosts;
 }
+
+// While a host re-texts its widgets it tells each of them itself, through a
+// guarded pointer. Qt would also pass the change on from every widget to its
+// children, over a plain copy of the child list: a child whose handling
+// deletes a later sibling would leave that copy pointing at freed memory. So
+// that passing-on is held back for the widgets of the hosts in the walk.
+class LanguageWalk final : public QObject {
+public:
+    static LanguageWalk &instance()
+    {
+        static LanguageWalk walk;
+        return walk;
+    }
+
+    void begin(WindowHost *host)
+    {
+        if (hosts_.isEmpty())
+            QCoreApplication::instance()->installEventFilter(this);
+        hosts_.append(host);
+    }
+    void end(WindowHost *host)
+    {
+        hosts_.removeOne(host);
+        hosts_.removeAll(nullptr);
+        if (hosts_.isEmpty())
+            QCoreApplication::instance()->removeEventFilter(this);
+    }
+    void send(QWidget *widget)
+    {
+        QObject *outer = std::exchange(receiver_, widget);
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(widget, &change);
+        receiver_ = outer;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::LanguageChange || watched == receiver_ || !watched->isWidgetType())
+            return false;
+        const auto *widget = static_cast<const QWidget *>(watched);
+        for (const auto &host : std::as_const(hosts_))
+            if (host && host->isAncestorOf(widget))
+                return true;
+        return false;
+    }
+
+private:
+    QList<QPointer<WindowHost>> hosts_;
+    QObject *receiver_ = nullptr;
+};
 } // namespace
 
 WindowHost::WindowHost(QWidget *parent) : QWidget(parent)
@@ -114,12 +165,20 @@ void WindowHost::setTexts(const KitTexts &texts)
         return;
     texts_ = texts;
     emit textsChanged();
-    // Widgets that label themselves from the texts re-label on LanguageChange.
-    const auto widgets = findChildren<QWidget *>();
-    for (QWidget *w : widgets) {
-        QEvent change(QEvent::LanguageChange);
-        QCoreApplication::sendEvent(w, &change);
-    }
+    // Widgets that label themselves from the texts re-label on LanguageChange,
+    // each once. A widget's handling may delete others (a screen rebuilding its
+    // rows): those left behind in the list are skipped, and widgets made
+    // meanwhile were made with the new texts.
+    QList<QPointer<QWidget>> widgets;
+    for (QWidget *w : findChildren<QWidget *>())
+        widgets.append(w);
+    auto &walk = LanguageWalk::instance();
+    const QPointer<WindowHost> self(this);
+    walk.begin(this);
+    for (const auto &w : std::as_const(widgets))
+        if (w && self)
+            walk.send(w);
+    walk.end(self);
 }
 
 void WindowHost::resizeEvent(QResizeEvent *event)

@@ -549,4 +549,82 @@ TEST_F(ProviderContainerTest, PendingChangeIsDroppedWhenTheContainerGoesFirst)
     EXPECT_EQ(view->renders, 1);
 }
 
+// ---- Listeners that change the listening while they are told ---------------
+
+StreamSink<int> *toldSink = nullptr;
+const StreamProvider<int> toldProvider([](Ref ref, StreamSink<int> sink) {
+    auto kept = std::make_shared<StreamSink<int>>(std::move(sink));
+    toldSink = kept.get();
+    ref.onDispose([kept] {
+        if (toldSink == kept.get())
+            toldSink = nullptr;
+    });
+});
+
+void tell(int value)
+{
+    if (toldSink)
+        toldSink->add(value);
+}
+
+TEST_F(ProviderContainerTest, ListenersMayEndListeningOrTheContainerWhileTheyAreTold)
+{
+    struct Listening {
+        std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>();
+        ProviderSubscription subscriptions[3];
+        QStringList told;
+    };
+    struct Case {
+        const char *what;
+        int acting; // the listener that acts, the first time it is told
+        std::function<void(Listening &)> act;
+        QStringList firstValue;
+        QStringList secondValue;
+    };
+    const Case cases[] = {
+        {"one ends itself", 0, [](Listening &l) { l.subscriptions[0].reset(); }, {"0", "1", "2"}, {"1", "2"}},
+        {"one ends a later one", 0, [](Listening &l) { l.subscriptions[2].reset(); }, {"0", "1"}, {"0", "1"}},
+        {"one ends an earlier one", 1, [](Listening &l) { l.subscriptions[0].reset(); }, {"0", "1", "2"}, {"1", "2"}},
+        {"one ends all",
+         1,
+         [](Listening &l) {
+             for (auto &s : l.subscriptions)
+                 s.reset();
+         },
+         {"0", "1"},
+         {}},
+        // The container goes while its provider tells its listeners; a later
+        // listener's subscription ends after the container is gone.
+        {"one ends the container, then another listener",
+         0,
+         [](Listening &l) {
+             l.container.reset();
+             l.subscriptions[2].reset();
+         },
+         {"0"},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Listening l;
+        bool acted = false;
+        for (int i = 0; i < 3; ++i)
+            l.subscriptions[i] = l.container->listen(toldProvider, [&l, &c, &acted, i](const auto *, const auto &) {
+                l.told << QString::number(i);
+                if (i == c.acting && !std::exchange(acted, true))
+                    c.act(l);
+            });
+        tell(1);
+        EXPECT_EQ(l.told, c.firstValue);
+        l.told.clear();
+        tell(2);
+        EXPECT_EQ(l.told, c.secondValue);
+        if (l.container) {
+            EXPECT_EQ(l.container->read(toldProvider).value(), 2);
+        }
+        l.container.reset();
+        EXPECT_EQ(toldSink, nullptr);
+    }
+}
+
 } // namespace

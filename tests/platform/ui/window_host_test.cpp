@@ -440,4 +440,91 @@ TEST_F(WindowHostTest, ClosingTheWindowResolvesWhatIsStillOpen)
     EXPECT_EQ(*pending->outcome, std::nullopt);
 }
 
+// Counts the language changes it hears; onChange runs on each.
+class LanguageProbe : public QWidget {
+public:
+    using QWidget::QWidget;
+    int heard = 0;
+    std::function<void()> onChange;
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() != QEvent::LanguageChange)
+            return;
+        ++heard;
+        if (onChange)
+            std::exchange(onChange, nullptr)();
+    }
+};
+
+TEST_F(WindowHostTest, ALanguageChangeThatDeletesWidgetsReachesEachRemainingWidgetOnce)
+{
+    // The content holds a (with rows a1 and a2) and b (with row b1).
+    struct Tree {
+        LanguageProbe *content, *a, *a1, *a2, *b, *b1;
+    };
+    struct Case {
+        const char *what;
+        std::function<void(WindowHost *, Tree &)> arrange;
+    };
+    const Case cases[] = {
+        {"a child deletes a later sibling", [](WindowHost *, Tree &t) { t.a->onChange = [t] { delete t.b; }; }},
+        {"a row deletes the row after it", [](WindowHost *, Tree &t) { t.a1->onChange = [t] { delete t.a2; }; }},
+        {"a child deletes an earlier sibling", [](WindowHost *, Tree &t) { t.b->onChange = [t] { delete t.a; }; }},
+        {"a child rebuilds its rows",
+         [](WindowHost *, Tree &t) {
+             t.a->onChange = [t] {
+                 delete t.a1;
+                 delete t.a2;
+                 new LanguageProbe(t.a);
+             };
+         }},
+        {"the content deletes everything in it",
+         [](WindowHost *, Tree &t) {
+             t.content->onChange = [t] {
+                 delete t.a;
+                 delete t.b;
+             };
+         }},
+        {"a listener of the texts deletes a widget",
+         [](WindowHost *texted, Tree &t) {
+             QObject::connect(texted, &WindowHost::textsChanged, t.b, [t] { delete t.a2; });
+         }},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Tree t{};
+        t.content = new LanguageProbe;
+        t.a = new LanguageProbe(t.content);
+        t.a1 = new LanguageProbe(t.a);
+        t.a2 = new LanguageProbe(t.a);
+        t.b = new LanguageProbe(t.content);
+        t.b1 = new LanguageProbe(t.b);
+        const QList<QPointer<LanguageProbe>> probes{t.content, t.a, t.a1, t.a2, t.b, t.b1};
+        const QStringList names{"content", "a", "a1", "a2", "b", "b1"};
+        for (qsizetype i = 0; i < probes.size(); ++i)
+            probes[i]->setObjectName(names[i]);
+        host->setContent(t.content);
+        // The previous round's content goes now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        c.arrange(host.get(), t);
+
+        KitTexts texts;
+        texts.ok = QStringLiteral("OK %1").arg(++round);
+        host->setTexts(texts);
+        int remaining = 0;
+        for (const auto &probe : probes) {
+            if (!probe)
+                continue;
+            ++remaining;
+            EXPECT_EQ(probe->heard, 1) << probe->objectName().toStdString();
+        }
+        EXPECT_LT(remaining, probes.size());
+        EXPECT_EQ(host->texts(), texts);
+    }
+}
+
 } // namespace

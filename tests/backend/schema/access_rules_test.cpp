@@ -691,6 +691,47 @@ INSTANTIATE_TEST_SUITE_P(EveryPairOfWays, AdministratorsRacing,
                              return wayName(pair.param.first) + "Then" + wayName(pair.param.second);
                          });
 
+// adm1 and adm2 administer both schools (sa1 too), their role rows found in
+// opposite orders. With S1's lock held elsewhere both deletions queue; once it
+// is free, neither may be aborted for holding the other's next school.
+TEST_F(AccessRules, TwoAdministratorsOfTwoSchoolsDeleteTheirAccountsAtOnce)
+{
+    execOk("insert into public.user_roles (user_id, school_id, role) values "
+           "('{adm1}', '{S2}', 'admin'), ('{adm2}', '{S1}', 'admin'), ('{sa1}', '{S2}', 'super_admin')");
+    PgSession holder = m_session->another();
+    PgSession first = m_session->another();
+    PgSession second = m_session->another();
+    holder.execOk("begin");
+    holder.execOk(
+        AccessFixture::expand("select pg_advisory_xact_lock(hashtextextended('school administrators ' || '{S1}', 0))"));
+    const auto waitForLock = [&](PgSession &session) {
+        const auto waiting = [&] {
+            return m_session
+                       ->execOk("select count(*) from pg_stat_activity where pid = " +
+                                std::to_string(session.backendPid()) + " and wait_event_type = 'Lock'")
+                       .text() == "1";
+        };
+        for (int i = 0; i < 2000 && !session.finished() && !waiting(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(waiting());
+    };
+    first.beginAs("auth_admin", AccessFixture::claims("adm1"));
+    second.beginAs("auth_admin", AccessFixture::claims("adm2"));
+    first.send(AccessFixture::expand("delete from auth.users where id = '{adm1}'"));
+    waitForLock(first);
+    second.send(AccessFixture::expand("delete from auth.users where id = '{adm2}'"));
+    waitForLock(second);
+    holder.execOk("commit");
+
+    const PgResult one = first.receive();
+    first.exec(one.ok ? "commit" : "rollback");
+    const PgResult two = second.receive();
+    second.exec(two.ok ? "commit" : "rollback");
+    EXPECT_TRUE(one.ok) << one.sqlState << " " << one.message;
+    EXPECT_TRUE(two.ok) << two.sqlState << " " << two.message;
+    EXPECT_EQ(execOk("select count(*) from auth.users where id in ('{adm1}', '{adm2}')").text(), "0");
+}
+
 // December's fees of S1: the all-classes tuition (FT1), Class A's own
 // tuition, an extra, and Class A's tuition for January. k1a has the
 // all-classes tuition for December; k1b had it, cancelled.

@@ -558,6 +558,14 @@ TEST_F(AccessRules, AnAdministratorGoesOnlyWhileAnotherStays)
          "delete from public.payments; delete from public.fee_assignments; delete from public.fees; "
          "update public.user_roles set is_active = false where id = '{r_sa1}'",
          "", "adm1", "delete from public.schools where id = '{S1}'", false},
+        {"an administrator of two schools, each keeping another",
+         "insert into public.user_roles (user_id, school_id, "
+         "role) values ('{adm1}', '{S2}', 'admin')",
+         "auth_admin", "adm1", "delete from auth.users where id = '{adm1}'", false},
+        {"an administrator of two schools, the last one of the second",
+         "insert into public.user_roles (user_id, school_id, role) values ('{adm1}', '{S2}', 'admin'); "
+         "update public.user_roles set is_active = false where id = '{r_adm2}'",
+         "auth_admin", "adm1", "delete from auth.users where id = '{adm1}'", true},
         {"the service role is not held", ownerInactive, "", "", "delete from public.user_roles where id = '{r_adm1}'",
          false},
     };

@@ -558,6 +558,14 @@ TEST_F(AccessRules, AnAdministratorGoesOnlyWhileAnotherStays)
          "delete from public.payments; delete from public.fee_assignments; delete from public.fees; "
          "update public.user_roles set is_active = false where id = '{r_sa1}'",
          "", "adm1", "delete from public.schools where id = '{S1}'", false},
+        {"an administrator of two schools, each keeping another",
+         "insert into public.user_roles (user_id, school_id, "
+         "role) values ('{adm1}', '{S2}', 'admin')",
+         "auth_admin", "adm1", "delete from auth.users where id = '{adm1}'", false},
+        {"an administrator of two schools, the last one of the second",
+         "insert into public.user_roles (user_id, school_id, role) values ('{adm1}', '{S2}', 'admin'); "
+         "update public.user_roles set is_active = false where id = '{r_adm2}'",
+         "auth_admin", "adm1", "delete from auth.users where id = '{adm1}'", true},
         {"the service role is not held", ownerInactive, "", "", "delete from public.user_roles where id = '{r_adm1}'",
          false},
     };
@@ -690,6 +698,162 @@ INSTANTIATE_TEST_SUITE_P(EveryPairOfWays, AdministratorsRacing,
                          [](const ::testing::TestParamInfo<WayPair> &pair) {
                              return wayName(pair.param.first) + "Then" + wayName(pair.param.second);
                          });
+
+// adm1 and adm2 administer both schools (sa1 too), their role rows found in
+// opposite orders. With S1's lock held elsewhere both deletions queue; once it
+// is free, neither may be aborted for holding the other's next school.
+TEST_F(AccessRules, TwoAdministratorsOfTwoSchoolsDeleteTheirAccountsAtOnce)
+{
+    execOk("insert into public.user_roles (user_id, school_id, role) values "
+           "('{adm1}', '{S2}', 'admin'), ('{adm2}', '{S1}', 'admin'), ('{sa1}', '{S2}', 'super_admin')");
+    PgSession holder = m_session->another();
+    PgSession first = m_session->another();
+    PgSession second = m_session->another();
+    holder.execOk("begin");
+    holder.execOk(
+        AccessFixture::expand("select pg_advisory_xact_lock(hashtextextended('school administrators ' || '{S1}', 0))"));
+    const auto waitForLock = [&](PgSession &session) {
+        const auto waiting = [&] {
+            return m_session
+                       ->execOk("select count(*) from pg_stat_activity where pid = " +
+                                std::to_string(session.backendPid()) + " and wait_event_type = 'Lock'")
+                       .text() == "1";
+        };
+        for (int i = 0; i < 2000 && !session.finished() && !waiting(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(waiting());
+    };
+    first.beginAs("auth_admin", AccessFixture::claims("adm1"));
+    second.beginAs("auth_admin", AccessFixture::claims("adm2"));
+    first.send(AccessFixture::expand("delete from auth.users where id = '{adm1}'"));
+    waitForLock(first);
+    second.send(AccessFixture::expand("delete from auth.users where id = '{adm2}'"));
+    waitForLock(second);
+    holder.execOk("commit");
+
+    const PgResult one = first.receive();
+    first.exec(one.ok ? "commit" : "rollback");
+    const PgResult two = second.receive();
+    second.exec(two.ok ? "commit" : "rollback");
+    EXPECT_TRUE(one.ok) << one.sqlState << " " << one.message;
+    EXPECT_TRUE(two.ok) << two.sqlState << " " << two.message;
+    EXPECT_EQ(execOk("select count(*) from auth.users where id in ('{adm1}', '{adm2}')").text(), "0");
+}
+
+// December's fees of S1: the all-classes tuition (FT1), Class A's own
+// tuition, an extra, and Class A's tuition for January. k1a has the
+// all-classes tuition for December; k1b had it, cancelled.
+class OneTuitionAMonth : public FixtureTest {
+protected:
+    static constexpr const char *kClassTuition = "00000000-0000-4000-9000-000000000001";
+    static constexpr const char *kExtra = "00000000-0000-4000-9000-000000000002";
+    static constexpr const char *kAllDecember = "00000000-0000-4000-9000-000000000011";
+    static constexpr const char *kClassDecember = "00000000-0000-4000-9000-000000000012";
+    static constexpr const char *kExtraDecember = "00000000-0000-4000-9000-000000000013";
+    static constexpr const char *kClassJanuary = "00000000-0000-4000-9000-000000000014";
+
+    void SetUp() override
+    {
+        FixtureTest::SetUp();
+        execOk(std::string("insert into public.fee_templates (id, school_id, class_id, name, base_amount, category) "
+                           "values ('") +
+               kClassTuition + "', '{S1}', '{C1a}', 'Class A tuition', 900, 'tuition'), ('" + kExtra +
+               "', '{S1}', null, 'Outing', 50, 'extra')");
+        execOk(std::string("insert into public.fees (id, school_id, template_id, name, due_date, "
+                           "billing_period_start, billing_period_end) values ") +
+               "('" + kAllDecember + "', '{S1}', '{FT1}', 'Tuition', '2026-12-07', '2026-12-01', '2026-12-31'), " +
+               "('" + kClassDecember + "', '{S1}', '" + kClassTuition +
+               "', 'Class A tuition', '2026-12-07', '2026-12-01', '2026-12-31'), " + "('" + kExtraDecember +
+               "', '{S1}', '" + kExtra + "', 'Outing', '2026-12-07', '2026-12-01', '2026-12-31'), " + "('" +
+               kClassJanuary + "', '{S1}', '" + kClassTuition +
+               "', 'Class A tuition', '2027-01-07', '2027-01-01', '2027-01-31')");
+    }
+    static std::string line(const char *fee, const char *child)
+    {
+        return AccessFixture::expand(
+            std::string("insert into public.fee_assignments (fee_id, child_id, base_amount, final_amount) values ('") +
+            fee + "', '{" + child + "}', 100, 100)");
+    }
+    int tuitionLines(const char *child)
+    {
+        return std::stoi(execOk(std::string("select count(*) from public.fee_assignments a join public.fees f on "
+                                            "f.id = a.fee_id where a.child_id = '{") +
+                                child + "}' and f.template_id in ('{FT1}', '" + kClassTuition +
+                                "') and f.billing_period_start = '2026-12-01' and a.status <> 'cancelled'")
+                             .text());
+    }
+};
+
+TEST_F(OneTuitionAMonth, ASecondTuitionForTheMonthIsRefused)
+{
+    execOk(std::string("insert into public.fee_assignments (fee_id, child_id, base_amount, final_amount, status) "
+                       "values ('") +
+           kAllDecember + "', '{k1a}', 1000, 1000, 'pending'), ('" + kAllDecember +
+           "', '{k1b}', 1000, 1000, 'cancelled')");
+    struct Case {
+        const char *label;
+        const char *role;
+        const char *fee;
+        const char *child;
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {"another tuition template, the same month", "authenticated", kClassDecember, "k1a", true},
+        {"an extra for the month", "authenticated", kExtraDecember, "k1a", false},
+        {"tuition for the next month", "authenticated", kClassJanuary, "k1a", false},
+        {"the month's tuition was cancelled", "authenticated", kClassDecember, "k1b", false},
+        {"the service role is not held", "service_role", kClassDecember, "k1a", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const PgResult result = m_session->asRequest(
+            c.role,
+            std::string(c.role) == "service_role" ? R"({"role":"service_role"})" : AccessFixture::claims("adm1"),
+            line(c.fee, c.child));
+        if (c.refused) {
+            EXPECT_EQ(result.sqlState, "23505") << result.message;
+            EXPECT_NE(result.message.find("A child is billed one tuition a month"), std::string::npos)
+                << result.message;
+        } else {
+            EXPECT_TRUE(result.ok) << result.sqlState << " " << result.message;
+            EXPECT_EQ(result.affected, 1);
+        }
+    }
+    // A line resent under its own fee meets the (fee, child) key, which the
+    // app tells from other refusals.
+    const PgResult again = m_session->asRequest("authenticated", AccessFixture::claims("adm1"),
+                                                line(kAllDecember, "k1a"));
+    EXPECT_EQ(again.sqlState, "23505");
+    EXPECT_NE(again.message.find("\"fee_assignments_fee_id_child_id_key\""), std::string::npos) << again.message;
+}
+
+// Two administrators generating December at the same moment with different
+// tuition templates: the second waits for the first and its line is refused.
+TEST_F(OneTuitionAMonth, TwoRunsAtOnceBillOneTuition)
+{
+    PgSession first = m_session->another();
+    PgSession second = m_session->another();
+    first.beginAs("authenticated", AccessFixture::claims("adm1"));
+    second.beginAs("authenticated", AccessFixture::claims("sa1"));
+    const PgResult one = first.exec(line(kAllDecember, "k1a"));
+    ASSERT_TRUE(one.ok) << one.message;
+    second.send(line(kClassDecember, "k1a"));
+    const auto waiting = [&] {
+        return m_session
+                   ->execOk("select count(*) from pg_stat_activity where pid = " + std::to_string(second.backendPid()) +
+                            " and wait_event_type = 'Lock'")
+                   .text() == "1";
+    };
+    for (int i = 0; i < 2000 && !second.finished() && !waiting(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(second.finished() || waiting());
+    first.execOk("commit");
+    const PgResult two = second.receive();
+    second.exec(two.ok ? "commit" : "rollback");
+
+    EXPECT_EQ(two.sqlState, "23505") << two.message;
+    EXPECT_EQ(tuitionLines("k1a"), 1);
+}
 
 TEST_F(AccessRules, RemoteProceduresAreClosedToAnonymousCallers)
 {

@@ -351,8 +351,9 @@ TEST_F(SyncWorkerTest, APressOverASetAsideOrSentRowStoresWhatWasPressed)
         runTask(sendInvolvedChildren(scope->client(), *outboxOf(*scope), incident,
                                      {{world.childId, QStringLiteral("Pressed")}}, {}, rowIds));
         const QJsonArray rows = backendRows("incident_children", involved);
-        ASSERT_EQ(rows.size(), 1);
-        EXPECT_EQ(rows[0]["parent_message"].toString(), "Pressed");
+        EXPECT_EQ(rows.size(), 1);
+        for (const QJsonValue &row : rows)
+            EXPECT_EQ(row["parent_message"].toString(), "Pressed");
         for (const PendingOperation &left : queueOf(*scope))
             EXPECT_TRUE(left.deadLettered) << "nothing else waits";
         runTask(outboxOf(*scope)->markSuccess(op));

@@ -11,9 +11,15 @@ bool isTransientStatus(int status)
 
 bool isTransient(const std::exception &error)
 {
-    if (auto *backend = dynamic_cast<const core::BackendError *>(&error))
-        return isTransientStatus(backend->status());
-    return false;
+    auto *backend = dynamic_cast<const core::BackendError *>(&error);
+    if (!backend)
+        return false;
+    if (isTransientStatus(backend->status()))
+        return true;
+    // Only the backend's own error body names a code: an answer without one
+    // comes from something in between (a captive portal, a proxy, a gateway
+    // under maintenance) and says nothing about the write.
+    return backend->code().isEmpty();
 }
 
 bool isTransient(std::exception_ptr error)

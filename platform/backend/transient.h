@@ -7,7 +7,9 @@
 namespace zumbel::platform::backend {
 
 // True for a BackendError with no HTTP answer (status 0: refused, unreachable,
-// timed out) or status 401, 408, 429 or 5xx. Every other failure is final.
+// timed out), with status 401, 408, 429 or 5xx, or with any other status but
+// without the backend's own error body (no code: a portal, proxy or gateway
+// answered). Every other failure is final.
 bool isTransient(const std::exception &error);
 bool isTransient(std::exception_ptr error);
 bool isTransientStatus(int status);

@@ -312,6 +312,28 @@ private:
         // A stopped backend serves no device.
         if (backendDown_)
             return line;
+        if (kind == QLatin1String("other-arrival")) {
+            // The reception desk marks the child arrived, making the day when
+            // there is none, while the writer's marks of the day may still
+            // wait in its queue: they leave the arrival as it is, so the
+            // order of the script still gives what the backend holds.
+            const QString child = children.value(a.value("child").toInt());
+            const std::optional<QJsonObject> asked = writer.call({{"arrival-free", child}}, std::chrono::seconds(30));
+            if (!asked || !asked->value("arrival-free").toBool())
+                return line;
+            QJsonObject body = otherLogColumns(a);
+            body.insert("child_id", child);
+            body.insert("school_id", school.schoolId);
+            body.insert("class_id", school.classId);
+            body.insert("log_date", "2026-03-02");
+            const test::HttpReply reply = test::serviceRequest(
+                "POST", QStringLiteral("/rest/v1/daily_logs?on_conflict=child_id,log_date"),
+                QJsonDocument(body).toJson(QJsonDocument::Compact),
+                {{"Content-Type", "application/json"}, {"Prefer", "resolution=merge-duplicates"}});
+            line.insert("result", "done");
+            line.insert("stored", reply.status >= 200 && reply.status < 300);
+            return line;
+        }
         const std::optional<QJsonObject> asked = writer.call({{"pending", rowId}}, std::chrono::seconds(30));
         if (!asked || asked->value("pending").toBool())
             return line;

@@ -28,14 +28,14 @@ QJsonValue mealWire(const QJsonValue &value)
 
 // What one action writes on the child's daily log. A mark of presence (a
 // present, or an edit from an editor opened with no log) sends its arrival
-// only to a day without one while it goes out at once; from the queue it
-// goes as one write with the arrival. "arrived" stands for an arrival time
-// being stored.
+// only to a day without one, whether it goes out at once or from the queue;
+// from the queue the mood it carries goes with the arrival. What another
+// device stored stays. "arrived" stands for an arrival time being stored.
 struct LogWrite {
     QJsonObject columns;
     bool presence = false;
     QJsonObject onlineArrival = {}; // when the day has no arrival yet
-    QJsonObject queuedArrival = {}; // always, laid under columns
+    QJsonObject queuedArrival = {}; // the same; columns keep none of its keys
 };
 
 // None for actions that do not write the log.
@@ -47,16 +47,15 @@ std::optional<LogWrite> logWrite(const QJsonObject &a)
         QJsonObject online = arrived;
         if (a.value("arrival_mood").isDouble())
             online.insert("arrival_mood", moodWire(a.value("arrival_mood")));
-        return LogWrite{{{"is_present", true}},
-                        true,
-                        online,
-                        {{"arrived", true}, {"arrival_mood", moodWire(a.value("arrival_mood"))}}};
+        return LogWrite{{{"is_present", true}}, true, online, online};
     }
     if (kind == QLatin1String("edit")) {
         QJsonObject columns = a.value("fields").toObject();
         columns.insert("is_present", true);
-        const QJsonValue mood = columns.contains("arrival_mood") ? columns.value("arrival_mood") : QJsonValue();
-        return LogWrite{columns, true, arrived, {{"arrived", true}, {"arrival_mood", mood}}};
+        QJsonObject queued = arrived;
+        if (columns.contains("arrival_mood"))
+            queued.insert("arrival_mood", columns.value("arrival_mood"));
+        return LogWrite{columns, true, arrived, queued};
     }
     if (kind == QLatin1String("absent"))
         return LogWrite{{{"is_present", false}}};
@@ -110,10 +109,15 @@ void apply(QJsonObject &state, const LogWrite &w, Landing landing)
             lay(w.onlineArrival);
         lay(w.columns);
         return;
-    case Landing::Queued:
-        lay(w.queuedArrival);
-        lay(w.columns);
+    case Landing::Queued: {
+        if (!state.value("arrived").toBool())
+            lay(w.queuedArrival);
+        QJsonObject rest = w.columns;
+        for (auto it = w.queuedArrival.begin(); it != w.queuedArrival.end(); ++it)
+            rest.remove(it.key());
+        lay(rest);
         return;
+    }
     }
 }
 

@@ -119,12 +119,28 @@ QList<Step> makeScript(quint64 seed)
     // dice of their own, between the other steps: the rest of the script is
     // what it was before they were added.
     Dice elsewhere(seed ^ 0x9e3779b97f4a7c15ULL);
+    // The reception desk's arrivals right after a mark or a first save of the
+    // same child, which may still wait in the queue: dice of their own too.
+    Dice reception(seed ^ 0x2545f4914f6cdd1dULL);
+    const auto arrivalAfter = [&](const QJsonObject &action) {
+        const QString kind = action.value("do").toString();
+        if ((kind != QLatin1String("present") && kind != QLatin1String("edit")) || !reception.chance(35))
+            return;
+        Step s;
+        s.index = int(steps.size());
+        s.action = {{"do", "other-arrival"},
+                    {"child", action.value("child")},
+                    {"arrival_mood", kMoods[reception.below(4)]},
+                    {"minute", s.index}};
+        steps.append(s);
+    };
     for (int a = 0; a < actions; ++a) {
         if (elsewhere.chance(18)) {
             Step s;
             s.index = int(steps.size());
             s.action = sharedDayStep(elsewhere, s.index);
             steps.append(s);
+            arrivalAfter(s.action);
         }
         if (underWay) {
             if (dice.chance(40)) {
@@ -215,6 +231,7 @@ QList<Step> makeScript(quint64 seed)
                         {"description", QStringLiteral("incident at step %1").arg(s.index)}};
         }
         steps.append(s);
+        arrivalAfter(s.action);
     }
     if (underWay)
         fault(ending);
@@ -226,7 +243,7 @@ QJsonObject otherLogColumns(const QJsonObject &action)
     const QString kind = action.value("do").toString();
     if (kind == QLatin1String("other-absence"))
         return {{"absence_reason", action.value("reason")}};
-    if (kind == QLatin1String("other-present"))
+    if (kind == QLatin1String("other-present") || kind == QLatin1String("other-arrival"))
         return {
             {"is_present", true},
             {"arrival_time",

@@ -38,7 +38,9 @@ struct Step {
     // list reads them); and, done by another device straight on the backend:
     // other-delete (an entry), other-absence (a reason on the child's log),
     // other-nap (a nap's note), other-present (an arrival on the child's
-    // log), other-fields (fields of the child's log). "child" and "others"
+    // log), other-arrival (the same, making the day when there is none,
+    // while this device's marks of it may wait in its queue), other-fields
+    // (fields of the child's log). "child" and "others"
     // are indices into the day's children, "of" the step that added an entry.
     QJsonObject action;
 };
@@ -52,7 +54,7 @@ QString describe(const Step &step);
 QString stepId(const QString &schoolId, int step, int n);
 
 // The columns another device's step writes on the child's log (other-absence,
-// other-present, other-fields); none for other steps.
+// other-present, other-arrival, other-fields); none for other steps.
 QJsonObject otherLogColumns(const QJsonObject &action);
 
 // Severity that the backend's check refuses: a write refusable on purpose.

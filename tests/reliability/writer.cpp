@@ -166,6 +166,32 @@ public:
         co_return count > 0;
     }
 
+    // Whether every daily-log write queued for the child's day leaves an
+    // arrival another device stores now as it is, whenever it drains: it
+    // marks presence or its arrival goes only to a day without one, and it
+    // carries no mood of its own otherwise.
+    QCoro::Task<bool> arrivalFree(QString childId)
+    {
+        auto look = database_->database().run([childId](platform::sqlite::Connection &c) {
+            for (const auto &row : c.select(pendingOperationsDef(),
+                                            platform::sqlite::Query(platform::sqlite::Filter::eq(
+                                                QStringLiteral("entity"), QStringLiteral("daily_log"))))) {
+                const PendingOperation op = PendingOperation::fromRow(row);
+                const QJsonObject payload =
+                    QJsonDocument::fromJson(op.payloadJson.value_or(QString()).toUtf8()).object();
+                if (payload.value("child_id").toString() != childId)
+                    continue;
+                if (payload.value("is_present") == QJsonValue(false))
+                    return false;
+                if (!payload.contains("arrival_time") && payload.contains("arrival_mood"))
+                    return false;
+            }
+            return true;
+        });
+        const bool free = co_await std::move(look);
+        co_return free;
+    }
+
     void setOnline(bool online)
     {
         connectivity_->setTypes(online ? platform::desktop::ConnectionTypes{ConnectionType::Wifi}
@@ -440,6 +466,10 @@ private:
         } else if (c.contains("clock-back")) {
             writer_.setClockBack(c.value("clock-back").toInteger());
             say({{"ok", true}});
+        } else if (c.contains("arrival-free")) {
+            auto looking = writer_.arrivalFree(c.value("arrival-free").toString());
+            const bool free = co_await std::move(looking);
+            say({{"arrival-free", free}});
         } else if (c.contains("pending")) {
             auto looking = writer_.pending(c.value("pending").toString());
             const bool pending = co_await std::move(looking);

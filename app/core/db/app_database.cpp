@@ -5,6 +5,7 @@
 #include "platform/sqlite/temp_directory.h"
 
 #include <QDir>
+#include <optional>
 
 namespace zumbel {
 
@@ -70,12 +71,27 @@ int AppDatabase::carryOverOutbox(Connection &fresh, Connection &damaged)
         }
         if (rows.empty())
             break;
+        std::optional<PendingOperation> op;
+        qint64 id = after;
         try {
-            readable.push_back(PendingOperation::fromRow(rows.front()));
-            after = readable.back().id;
+            op = PendingOperation::fromRow(rows.front());
+            id = op->id;
         } catch (const std::exception &) {
-            after = rows.front().integer(u"id"); // a row that cannot be read is passed over
+            try {
+                id = rows.front().integer(u"id"); // a row that cannot be read is passed over
+            } catch (const std::exception &) {
+            }
         }
+        // A damaged index can answer a row at or before the last one (or one
+        // without an id): stepped past as damage, so the scan always ends.
+        if (id <= after) {
+            ++after;
+            ++skips;
+            continue;
+        }
+        if (op)
+            readable.push_back(std::move(*op));
+        after = id;
         skips = 0;
     }
     fresh.transaction([&] {

@@ -36,6 +36,37 @@ QCoro::Task<void> OutboxService::markSuccess(qint64 id)
     co_await task;
 }
 
+QCoro::Task<bool> OutboxService::markSent(qint64 id, std::optional<QString> payloadJson, QString thenOperation)
+{
+    const Filter row = Filter::eq(QStringLiteral("id"), id);
+    const Filter sent = payloadJson ? Filter::eq(QStringLiteral("payload_json"), *payloadJson)
+                                    : Filter::isNull(QStringLiteral("payload_json"));
+    auto task = db_->database().run([row, sent, thenOperation](Connection &c) {
+        return c.transaction([&] {
+            if (c.remove(pendingOperationsDef(), row && sent) > 0)
+                return true;
+            if (!thenOperation.isEmpty()) {
+                InsertRecord values;
+                values.set(QStringLiteral("operation"), thenOperation);
+                c.update(pendingOperationsDef(), values, row);
+            }
+            return false;
+        });
+    });
+    const bool removed = co_await std::move(task);
+    if (!removed)
+        debugLog(QStringLiteral("[Outbox] op %1 changed while sent; it goes again").arg(id));
+    co_return removed;
+}
+
+QCoro::Task<void> OutboxService::sendAgainAs(qint64 id, QString operation)
+{
+    PendingOperationsCompanion values;
+    values.operation = std::move(operation);
+    auto task = db_->pendingOperations().update(std::move(values), Filter::eq(QStringLiteral("id"), id));
+    co_await std::move(task);
+}
+
 QCoro::Task<void> OutboxService::markFailed(qint64 id, QString error, int attemptCount)
 {
     const int attempts = attemptCount + 1;

@@ -39,6 +39,13 @@ public:
                                          std::optional<QJsonObject> payload = std::nullopt) const;
     // Deletes the operation.
     QCoro::Task<void> markSuccess(qint64 id);
+    // Deletes the operation sent with payloadJson, unless its payload was
+    // replaced while it was sent: it then stays, to be sent again with what it
+    // holds now, as thenOperation when one is given (an insert that went
+    // through goes again as an update). Answers whether it was deleted.
+    QCoro::Task<bool> markSent(qint64 id, std::optional<QString> payloadJson, QString thenOperation = {});
+    // Keeps the operation to be sent again as operation.
+    QCoro::Task<void> sendAgainAs(qint64 id, QString operation);
     // Records one failed attempt. attemptCount is the count the caller read
     // with the operation; the row is not read again.
     QCoro::Task<void> markFailed(qint64 id, QString error, int attemptCount);

@@ -82,6 +82,20 @@ const QStringList &entryEntities()
     return entities;
 }
 
+// The arrival a daily-log upsert carries: its time, with the mood when one
+// was chosen (a null mood is the previous version's way of choosing none).
+QJsonObject arrivalOf(const QJsonObject &payload)
+{
+    const QJsonValue time = payload.value(QStringLiteral("arrival_time"));
+    if (!time.isString())
+        return {};
+    QJsonObject arrival{{QStringLiteral("arrival_time"), time}};
+    const QJsonValue mood = payload.value(QStringLiteral("arrival_mood"));
+    if (mood.isString())
+        arrival.insert(QStringLiteral("arrival_mood"), mood);
+    return arrival;
+}
+
 QString typeName(const std::type_info &type)
 {
 #if defined(__GNUG__)
@@ -301,7 +315,21 @@ QCoro::Task<void> SyncWorker::drainLoop()
                 auto rekey = rekeyDailyLog(next->rowId, *result.backendLogId);
                 co_await std::move(rekey);
             }
-            auto done = outbox_->markSuccess(next->id);
+            // A payload replaced during the send goes again; an insert that
+            // went through, as an update of the row it stored. So does an
+            // involved child's row stored before (an answer lost): its message
+            // may have been corrected since.
+            const Kind *kind = kindOf(next->entity);
+            const bool updatable = next->operation == QLatin1String("insert") && kind &&
+                kind->operations.contains(QStringLiteral("update"));
+            const bool corrected = updatable && result.storedBefore && next->entity == QLatin1String("incident_child");
+            if (corrected) {
+                auto again = outbox_->sendAgainAs(next->id, QStringLiteral("update"));
+                co_await std::move(again);
+                break;
+            }
+            auto done = outbox_->markSent(next->id, next->payloadJson,
+                                          updatable ? QStringLiteral("update") : QString());
             co_await std::move(done);
             sentEntities_.insert(next->entity);
             break;
@@ -382,6 +410,14 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::send(PendingOperation op, QJsonObj
 
     const bool isUpsert = op.operation == QLatin1String("upsert");
     const bool isInsert = op.operation == QLatin1String("insert");
+    // A queued mark's arrival goes only onto a day that has none, so that an
+    // arrival another device stored stays; the rest of the day goes first,
+    // making the day when there is none.
+    const QJsonObject arrival = isUpsert ? arrivalOf(payload) : QJsonObject();
+    if (!arrival.isEmpty()) {
+        payload.remove(QStringLiteral("arrival_time"));
+        payload.remove(QStringLiteral("arrival_mood"));
+    }
     auto query = client_->from(kind->table);
     if (isUpsert) {
         // The stored row's id comes back: it may differ from this device's id.
@@ -399,14 +435,25 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::send(PendingOperation op, QJsonObj
     try {
         auto request = query.execute();
         answer = co_await std::move(request);
+        if (!arrival.isEmpty()) {
+            auto arrive = client_->from(kind->table)
+                              .update(arrival)
+                              .eq(QStringLiteral("child_id"), payload.value(QStringLiteral("child_id")))
+                              .eq(QStringLiteral("log_date"), payload.value(QStringLiteral("log_date")))
+                              .is(QStringLiteral("arrival_time"), QJsonValue(QJsonValue::Null))
+                              .execute();
+            co_await std::move(arrive);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && !(isInsert && isDuplicateId(failure, kind->table))) {
+    const bool storedBefore = failure && isInsert && isDuplicateId(failure, kind->table);
+    if (failure && !storedBefore) {
         result.outcome = platform::backend::isTransient(failure) ? Outcome::Transient : Outcome::Refused;
         result.error = errorText(failure);
         co_return result;
     }
+    result.storedBefore = storedBefore;
 
     debugLog(QStringLiteral("[Sync] %1 %2 ok (opId=%3)").arg(kind->label, op.operation).arg(op.id));
     if (isUpsert) {

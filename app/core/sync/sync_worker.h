@@ -67,6 +67,8 @@ private:
         QString error;
         // Set when a daily-log upsert was stored under another id than the operation's.
         std::optional<QString> backendLogId;
+        // Set when an insert found its row stored already.
+        bool storedBefore = false;
     };
 
     void onConnectivity(const platform::desktop::ConnectionTypes &types);

@@ -59,19 +59,23 @@ const QString kStoredNotRead = QStringLiteral("[DailyLog] stored, but its answer
 // Said instead of the backend's error when a write queues behind earlier ones.
 const QString kQueuedAhead = QStringLiteral("earlier writes of the daily log are still queued");
 
-// The day marked present, arriving now.
+// The day marked present, arriving now, with the mood only when one was
+// chosen. Queued, the sync worker lays the arrival only over a day that has
+// none.
 QJsonObject presenceMap(const QString &childId, const QString &classId, const QDate &date,
                         const std::optional<ArrivalMood> &mood, const QString &schoolId)
 {
-    return QJsonObject{
+    QJsonObject map{
         {QStringLiteral("child_id"), childId},
         {QStringLiteral("school_id"), schoolId},
         {QStringLiteral("class_id"), classId},
         {QStringLiteral("log_date"), DailyLogLocalStore::dateStr(date)},
         {QStringLiteral("is_present"), true},
         {QStringLiteral("arrival_time"), platform::core::formatInstant(QDateTime::currentDateTime())},
-        {QStringLiteral("arrival_mood"), mood ? QJsonValue(wireString(*mood)) : QJsonValue(QJsonValue::Null)},
     };
+    if (mood)
+        map.insert(QStringLiteral("arrival_mood"), wireString(*mood));
+    return map;
 }
 
 const QStringList &identityKeys()
@@ -364,10 +368,14 @@ QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString c
     auto find = store_.findIdByChildDate(childId, DailyLogLocalStore::dateStr(date));
     const std::optional<QString> found = co_await std::move(find);
     const QString rowId = found ? *found : uuid_();
-    auto write = store_.upsertRow(rowId, map);
+    // A day kept here with an arrival keeps it, as the backend's does.
+    auto look = store_.row(rowId);
+    const std::optional<DailyLogsCacheData> local = co_await std::move(look);
+    auto write = store_.upsertRow(rowId, local && local->arrivalTime ? presenceOnly(map) : map);
     co_await std::move(write);
     // The presence goes first and alone: a day another device marked present
-    // keeps the arrival it stored. Queued, the whole mark waits as one write.
+    // keeps the arrival it stored. Queued, the whole mark waits as one write,
+    // whose arrival the sync worker lays only over a day without one.
     bool deferred = false;
     QString reason;
     auto mark = sendOrQueue(rowId, presenceOnly(map), offlineLine, &deferred, &reason);

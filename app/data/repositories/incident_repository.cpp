@@ -187,12 +187,9 @@ QCoro::Task<void> sendInvolvedChildren(platform::backend::BackendClient &client,
         const QString rowId = rowIds->value(child.childId);
         const QJsonObject row = involvedChildRow(rowId, incidentId, child);
         // Queued by an earlier press: the drain sends it, with the message as
-        // it reads now.
+        // it reads now. One set aside for good goes again with this press.
         auto carrying = outbox.replacePayload(QStringLiteral("incident_child"), rowId, row);
         if (co_await std::move(carrying) > 0)
-            continue;
-        auto queued = outbox.hasOperationFor(QStringLiteral("incident_child"), rowId);
-        if (co_await std::move(queued))
             continue;
         rows.append(row);
     }
@@ -207,10 +204,19 @@ QCoro::Task<void> sendInvolvedChildren(platform::backend::BackendClient &client,
     } catch (...) {
         failure = std::current_exception();
     }
-    // The rows' ids are made here: one of them stored means the whole
-    // insert went through before.
-    if (isDuplicateId(failure, QStringLiteral("incident_children")))
-        co_return;
+    // The rows' ids are made here: a row under one of them was stored before
+    // (by an earlier press or the drain), maybe with an older message. The
+    // rows go again, each over its stored row or as a new one.
+    if (isDuplicateId(failure, QStringLiteral("incident_children"))) {
+        failure = {};
+        try {
+            auto upsert = client.from(QStringLiteral("incident_children")).upsert(rows, QStringLiteral("id")).execute();
+            co_await std::move(upsert);
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
     bool queueable = platform::backend::isTransient(failure);
     if (!queueable) {
         // Refused because this incident is not on the backend yet: they go after it.

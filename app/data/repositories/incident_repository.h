@@ -75,7 +75,8 @@ private:
 // added to rowIds). The rows are queued only when they may still go through
 // later: their insert failed for a transient reason, or the incident still
 // waits in the outbox and they must follow it; other refusals are thrown. A
-// row already queued is left to the queue; a row already stored counts as sent.
+// row still queued takes the row as it is now and is left to the queue; a row
+// set aside goes again; rows stored before take the message pressed now.
 // While offline says the program is offline they queue without a request.
 QCoro::Task<void> sendInvolvedChildren(platform::backend::BackendClient &client, OutboxService &outbox,
                                        QString incidentId, QList<InvolvedChild> involved,

@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 namespace zumbel {
@@ -18,6 +19,10 @@ public:
 
     // changes: column name to new value, sent as given; fails when no row changed.
     QCoro::Task<void> updateSchool(QString schoolId, QJsonObject changes);
+    // Writes one key of the settings, leaving the others as stored (another
+    // administrator may have changed them); answers the stored settings and
+    // fails when no row changed.
+    QCoro::Task<QJsonObject> updateSetting(QString schoolId, QString key, QJsonValue value);
 
 private:
     platform::backend::BackendClient *client_;

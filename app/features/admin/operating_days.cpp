@@ -67,11 +67,12 @@ QCoro::Task<void> OperatingDaysWriter::toggle(int day)
             QSet<int> days = storedOperatingDays(school.value(QStringLiteral("settings")));
             if (!days.remove(next))
                 days.insert(next);
-            const QJsonObject settings = settingsWithDays(school.value(QStringLiteral("settings")), days);
+            const QJsonObject wanted = settingsWithDays(school.value(QStringLiteral("settings")), days);
+            // Only this key: another administrator's changes to the others stay.
+            const QString key = QStringLiteral("operating_days");
             auto updating = writer.container_->read(schoolRepositoryProvider)
-                                ->updateSchool(school.value(QStringLiteral("id")).toString(),
-                                               QJsonObject{{QStringLiteral("settings"), settings}});
-            co_await std::move(updating);
+                                ->updateSetting(school.value(QStringLiteral("id")).toString(), key, wanted.value(key));
+            const QJsonObject settings = co_await std::move(updating);
             action.forWidget([&settings](OperatingDaysWriter &still) {
                 still.school_.insert(QStringLiteral("settings"), settings);
             });

@@ -4,6 +4,7 @@
 #include "app/core/sync/offline_watch.h"
 #include "app/data/repositories/query_rows.h"
 #include "app/features/auth/auth_providers.h"
+#include "platform/core/date_time.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
 #include "platform/core/uuid.h"
@@ -12,6 +13,7 @@
 #include <QJsonArray>
 #include <QSet>
 #include <algorithm>
+#include <limits>
 
 namespace zumbel {
 
@@ -56,9 +58,15 @@ QCoro::Task<QHash<QString, QString>> reporterNames(BackendClient *client, Offlin
     co_return names;
 }
 
+// By the instant, not its text: a report queued here carries its local
+// offset, the backend answers in UTC. A time that cannot be read goes last.
 bool occurredLater(const QJsonObject &a, const QJsonObject &b)
 {
-    return a.value(QStringLiteral("occurred_at")).toString() > b.value(QStringLiteral("occurred_at")).toString();
+    const auto instant = [](const QJsonObject &row) {
+        const QDateTime at = platform::core::parseInstant(row.value(QStringLiteral("occurred_at")).toString());
+        return at.isValid() ? at.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    };
+    return instant(a) > instant(b);
 }
 
 // The bucket's reports that still wait in the outbox: made on this device

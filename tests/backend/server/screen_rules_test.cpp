@@ -260,8 +260,8 @@ TEST(ScreenRules, OnlyTheApplicationsProceduresAreCallable)
     QStringList callable;
     for (const QStringList &row : rows)
         callable << row.first();
-    const QStringList endpoints{"delete_parent_and_unlink", "generate_invite_code", "generate_staff_invite_code",
-                                "redeem_staff_invite_code", "regenerate_family_code"};
+    const QStringList endpoints{"delete_parent_and_unlink", "generate_invite_code",   "generate_staff_invite_code",
+                                "redeem_staff_invite_code", "regenerate_family_code", "set_school_setting"};
     EXPECT_EQ(callable, endpoints);
 }
 

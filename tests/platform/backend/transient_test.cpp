@@ -14,7 +14,10 @@ TEST(Transient, ClassifiesFailures)
         std::exception_ptr error;
         bool transient;
     };
-    auto backend = [](int status) { return std::make_exception_ptr(core::BackendError(status, {}, "x")); };
+    // The backend's own answers name a code; an answer without one came from
+    // something in between.
+    auto backend = [](int status) { return std::make_exception_ptr(core::BackendError(status, "PGRST000", "x")); };
+    auto between = [](int status) { return std::make_exception_ptr(core::BackendError(status, {}, "<html>")); };
     const std::vector<Case> cases = {
         {"no answer / timeout", backend(0), true},
         {"expired token", backend(401), true},
@@ -29,6 +32,12 @@ TEST(Transient, ClassifiesFailures)
         {"single-row failure", backend(406), false},
         {"conflict", backend(409), false},
         {"unprocessable", backend(422), false},
+        {"a portal's redirect", between(302), true},
+        {"a proxy's refusal", between(403), true},
+        {"no route at the gateway", between(404), true},
+        {"a proxy asking for credentials", between(407), true},
+        {"an unknown answer without code", between(418), true},
+        {"no answer, without code", between(0), true},
         {"decode failure", std::make_exception_ptr(core::DecodeError("f", "bad")), false},
         {"own failure", std::make_exception_ptr(core::ZumbelError("Auth session missing!")), false},
         {"credential store", std::make_exception_ptr(backend::SecretStoreUnavailable("none")), false},

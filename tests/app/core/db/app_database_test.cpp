@@ -522,6 +522,54 @@ TEST_F(LocalDatabase, TheReadableOutboxOfADamagedFileIsCarriedOver)
     }
 }
 
+// A damaged outbox page whose row ids are out of order: the seek past the
+// last row read answers a row at or before it. The carrying over steps past
+// it and ends with the rows it could read.
+TEST_F(LocalDatabase, TheOutboxCarriedOverFromADamagedFileEndsWhateverItAnswers)
+{
+    const QString damagedPath = dir.filePath(QStringLiteral("damaged.db"));
+    qint64 rootPage = 0;
+    qint64 pageSize = 0;
+    {
+        RawDb raw(damagedPath);
+        raw.exec(createStatement(table(QStringLiteral("pending_operations")),
+                                 table(QStringLiteral("pending_operations")).columns));
+        for (const char *row : {"log-1", "nap-2", "log-3"})
+            raw.exec(QStringLiteral("INSERT INTO pending_operations (created_at, entity, operation, row_id) "
+                                    "VALUES (1700000000, 'daily_log', 'upsert', '%1')")
+                         .arg(QLatin1String(row)));
+        rootPage = raw.one("SELECT rootpage FROM sqlite_master WHERE name = 'pending_operations'").toLongLong();
+        pageSize = raw.one("PRAGMA page_size").toLongLong();
+    }
+    {
+        // The third cell of the outbox's one leaf page takes the second's id.
+        QFile f(damagedPath);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 page = (rootPage - 1) * pageSize;
+        f.seek(page);
+        const QByteArray bytes = f.read(pageSize);
+        ASSERT_EQ(quint8(bytes[0]), 0x0d) << "a table leaf";
+        ASSERT_EQ((quint8(bytes[3]) << 8) | quint8(bytes[4]), 3);
+        const int third = (quint8(bytes[8 + 4]) << 8) | quint8(bytes[8 + 5]);
+        int at = third;
+        while (quint8(bytes[at]) & 0x80) // the payload's length
+            ++at;
+        ++at;
+        ASSERT_EQ(quint8(bytes[at]), 3) << "the third row's id, one byte";
+        f.seek(page + at);
+        f.write(QByteArray(1, '\x02'));
+    }
+    auto damaged = platform::sqlite::Connection::open(damagedPath);
+    auto fresh = platform::sqlite::Connection::open(dir.filePath(QStringLiteral("fresh.db")));
+    fresh->execute(pendingOperationsDef().createStatement());
+
+    EXPECT_EQ(AppDatabase::carryOverOutbox(*fresh, *damaged), 2);
+    QStringList rows;
+    for (const platform::sqlite::Row &row : fresh->select(pendingOperationsDef()))
+        rows << PendingOperation::fromRow(row).rowId;
+    EXPECT_EQ(rows, (QStringList{"log-1", "nap-2"}));
+}
+
 TEST_F(LocalDatabase, NoDocumentsDirectoryFailsEveryStatement)
 {
     AppDatabase db(QString{});

@@ -1,9 +1,11 @@
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
 #include "app/core/sync/sync_worker.h"
+#include "app/data/repositories/incident_repository.h"
 #include "platform/core/json_reader.h"
 #include "platform/core/uuid.h"
 #include "tests/app/core/sync/sync_test_support.h"
+#include "tests/app/support/rewriting_transport.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
@@ -223,6 +225,141 @@ TEST_F(SyncWorkerTest, FifthRefusalSetsTheOperationAsideAndUnblocksTheQueue)
     EXPECT_EQ(backendRows("incidents", behind).size(), 1);
 }
 
+// Answers that are not the backend's own (a captive portal, a proxy, a
+// gateway while the backend is maintained) are no refusal, however often the
+// drain meets them; the backend's own refusal counts.
+TEST_F(SyncWorkerTest, OnlyTheBackendsOwnAnswerCountsAsARefusal)
+{
+    struct Case {
+        const char *what;
+        int status;
+        QByteArray body;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a captive portal's redirect", 302, "<html><a href=\"http://portal/\">Sign in</a></html>", false},
+        {"a proxy that denies", 403, "<html>Access denied by policy</html>", false},
+        {"a proxy asking for credentials", 407, "", false},
+        {"a gateway without the route", 404, R"({"message":"no Route matched with those values"})", false},
+        {"the backend's row rules", 403, R"({"code":"42501","message":"new row violates row-level security policy"})",
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto transport = std::make_shared<RewritingTransport>();
+        transport->answer =
+            [&c](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+            if (!RewritingTransport::isTable(request, "POST", QStringLiteral("incidents")))
+                return std::nullopt;
+            platform::backend::HttpResponse response = RewritingTransport::jsonResponse(c.status, c.body);
+            if (c.status == 302)
+                response.headers.append(qMakePair(QByteArray("Location"), QByteArray("http://portal/")));
+            return response;
+        };
+        AppTestScope::Options options = scope->restartOptions();
+        options.transport = transport;
+        AppTestScope answered(options);
+        const QString incident = newUuidV4();
+        enqueue(answered, "incident", "insert", incident, incidentPayload(world, incident));
+        auto worker = makeWorker(answered);
+        for (int drain = 1; drain <= 6; ++drain)
+            drainOnce(*worker);
+        const auto queue = queueOf(answered);
+        ASSERT_EQ(queue.size(), 1u);
+        EXPECT_EQ(queue[0].attemptCount, c.refused ? 5 : 0);
+        EXPECT_EQ(queue[0].deadLettered, c.refused);
+        runTask(outboxOf(answered)->markSuccess(queue[0].id));
+    }
+}
+
+// An involved child's message corrected while its row is on its way, or
+// after a send whose answer was lost: the drain sends the row again, and the
+// backend keeps the corrected message.
+TEST_F(SyncWorkerTest, AMessageCorrectedWhileItsRowIsSentIsStored)
+{
+    struct Case {
+        const char *what;
+        bool storedBefore;
+    };
+    for (const Case &c :
+         {Case{"replaced while the insert is answered", false}, Case{"replaced after a lost answer", true}}) {
+        SCOPED_TRACE(c.what);
+        const QString incident = newUuidV4(), involved = newUuidV4();
+        insertBackendRow("incidents", incidentPayload(world, incident));
+        const auto rowWith = [&](const char *message) {
+            return QJsonObject{{"id", involved},
+                               {"incident_id", incident},
+                               {"child_id", world.childId},
+                               {"role", "involved"},
+                               {"parent_message", message}};
+        };
+        if (c.storedBefore)
+            insertBackendRow("incident_children", rowWith("Old message"));
+        auto transport = std::make_shared<RewritingTransport>();
+        AppTestScope::Options options = scope->restartOptions();
+        options.transport = transport;
+        AppTestScope sending(options);
+        enqueue(sending, "incident_child", "insert", involved, rowWith("Old message"));
+        const auto correct = [&] {
+            return runTask(outboxOf(sending)->replacePayload("incident_child", involved, rowWith("New message")));
+        };
+        if (c.storedBefore) {
+            EXPECT_EQ(correct(), 1);
+        } else {
+            // The backend has stored the row; its answer is on the way back.
+            transport->rewrite = [&](const platform::backend::HttpRequest &request, platform::backend::HttpResponse &) {
+                if (RewritingTransport::isTable(request, "POST", QStringLiteral("incident_children"))) {
+                    EXPECT_EQ(correct(), 1);
+                }
+            };
+        }
+        drainOnce(*makeWorker(sending));
+        EXPECT_TRUE(queueOf(sending).empty());
+        const QJsonArray rows = backendRows("incident_children", involved);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0]["parent_message"].toString(), "New message");
+    }
+}
+
+// A press of the report form whose involved row was set aside for good, or
+// was stored by the drain with an older message, stores what was pressed.
+TEST_F(SyncWorkerTest, APressOverASetAsideOrSentRowStoresWhatWasPressed)
+{
+    struct Case {
+        const char *what;
+        bool setAside; // else sent by the drain
+    };
+    for (const Case &c : {Case{"set aside", true}, Case{"sent by the drain", false}}) {
+        SCOPED_TRACE(c.what);
+        const QString incident = newUuidV4(), involved = newUuidV4();
+        insertBackendRow("incidents", incidentPayload(world, incident));
+        enqueue(*scope, "incident_child", "insert", involved,
+                QJsonObject{{"id", involved},
+                            {"incident_id", incident},
+                            {"child_id", world.childId},
+                            {"role", "involved"},
+                            {"parent_message", "Old message"}});
+        const qint64 op = queueOf(*scope).back().id;
+        if (c.setAside) {
+            runTask(outboxOf(*scope)->markFailed(op, QStringLiteral("refused"), OutboxService::kMaxAttempts - 1));
+        } else {
+            drainOnce(*makeWorker(*scope));
+        }
+
+        auto rowIds = std::make_shared<QHash<QString, QString>>();
+        rowIds->insert(world.childId, involved);
+        runTask(sendInvolvedChildren(scope->client(), *outboxOf(*scope), incident,
+                                     {{world.childId, QStringLiteral("Pressed")}}, {}, rowIds));
+        const QJsonArray rows = backendRows("incident_children", involved);
+        EXPECT_EQ(rows.size(), 1);
+        for (const QJsonValue &row : rows)
+            EXPECT_EQ(row["parent_message"].toString(), "Pressed");
+        for (const PendingOperation &left : queueOf(*scope))
+            EXPECT_TRUE(left.deadLettered) << "nothing else waits";
+        runTask(outboxOf(*scope)->markSuccess(op));
+    }
+}
+
 // With no answer from the backend the operations keep their attempts, however
 // often the drain runs, and go out once the backend answers again.
 TEST_F(SyncWorkerTest, UnreachableBackendCountsNothing)
@@ -288,6 +425,9 @@ TEST_F(SyncWorkerTest, InsertOfAnAlreadyStoredRowCountsAsSent)
     QStringList expected;
     for (size_t i = 0; i < std::size(cases); ++i)
         expected << opLine(cases[i].label, "insert", queued[i].id);
+    // An involved child's row goes again as an update: its message may have
+    // been corrected since the send whose answer was lost.
+    expected << opLine("incident_children", "update", queued.back().id);
     EXPECT_EQ(syncLines(log), expected);
     for (const Case &c : cases)
         EXPECT_EQ(backendRows(c.table, c.payload.value("id").toString()).size(), 1) << c.table.toStdString();

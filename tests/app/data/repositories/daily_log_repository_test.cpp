@@ -12,6 +12,7 @@
 
 #include <QJsonDocument>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace zumbel;
@@ -472,11 +473,13 @@ TEST(DailyLogRepository, OfflineWritesAreQueuedAndReachTheBackendAfterReconnecti
         ASSERT_NE(logOf(logs, day.second), nullptr);
         EXPECT_FALSE(logOf(logs, day.second)->isPresent());
 
-        // Marking the same child again offline writes the same local row.
+        // Marking the same child again offline writes the same local row,
+        // which keeps the arrival it has.
         const DailyLog again = runTask(
             repo.markPresent(day.first, day.school.classId, day.date, ArrivalMood::tired, day.school.id));
         EXPECT_EQ(again.id(), first);
-        EXPECT_EQ(again.arrivalMood(), ArrivalMood::tired);
+        EXPECT_EQ(again.arrivalMood(), ArrivalMood::happy);
+        EXPECT_EQ(again.arrivalTime(), present.arrivalTime());
         EXPECT_EQ(again.lunchStatus(), MealStatus::ateSome) << "the answer is the whole day kept locally";
         EXPECT_EQ(idsOf(again.milkEntries()), QStringList{milk});
         EXPECT_EQ(localLogs(scope).size(), 2u);
@@ -494,7 +497,7 @@ TEST(DailyLogRepository, OfflineWritesAreQueuedAndReachTheBackendAfterReconnecti
     const QString backendId = rows.at(0)["id"].toString();
     EXPECT_NE(backendId, first) << "the backend keeps its own id";
     EXPECT_EQ(rows.at(0)["lunch_status"].toString(), "ate_some");
-    EXPECT_EQ(rows.at(0)["arrival_mood"].toString(), "tired");
+    EXPECT_EQ(rows.at(0)["arrival_mood"].toString(), "happy") << "the first arrival stays";
     EXPECT_EQ(serviceRows("milk_entries", "daily_log_id=eq." + backendId).size(), 1);
     EXPECT_EQ(serviceRows("sleep_entries", "daily_log_id=eq." + backendId).size(), 2);
     EXPECT_TRUE(serviceRows("nappy_entries", "child_id=eq." + day.first).isEmpty());
@@ -880,4 +883,134 @@ TEST(DailyLogRepository, EntryWritesSentWhileTheReadIsAnsweredCountAsWaiting)
     EXPECT_TRUE(log->sleepEntries().isEmpty()) << "its deletion waited when the backend was asked";
     EXPECT_EQ(idsOf(log->nappyEntries()), QStringList{added}) << "its insert waited when the backend was asked";
     EXPECT_EQ(runTask(database(scope).nappyEntriesCache().select()).size(), 1u) << "the sent entry keeps its local row";
+}
+
+// A mark or first save that waits in the queue while another device stores
+// the child's arrival: the drain lays none of this device's arrival, and no
+// empty mood, over it.
+TEST(DailyLogRepository, QueuedArrivalsLeaveWhatAnotherDeviceStored)
+{
+    struct Case {
+        const char *what;
+        // Queues this device's write; the scope is offline when offline is set.
+        std::function<void(AppTestScope &, const Day &)> queue;
+        bool offline;
+        // What else the write stored besides the presence.
+        QJsonObject also;
+    };
+    const Case cases[] = {
+        {"a mark without a mood, queued offline",
+         [](AppTestScope &scope, const Day &day) {
+             runTask(
+                 repository(scope).markPresent(day.first, day.school.classId, day.date, std::nullopt, day.school.id));
+         },
+         true,
+         {}},
+        {"a mark with a mood, queued offline",
+         [](AppTestScope &scope, const Day &day) {
+             runTask(repository(scope).markPresent(day.first, day.school.classId, day.date, ArrivalMood::tired,
+                                                   day.school.id));
+         },
+         true,
+         {}},
+        {"the editor's first save, queued offline",
+         [](AppTestScope &scope, const Day &day) {
+             DailyLogRepository::DaySave save;
+             save.childId = day.first;
+             save.classId = day.school.classId;
+             save.schoolId = day.school.id;
+             save.date = day.date;
+             save.changes = [](const DailyLog &) { return QJsonObject{{"teacher_note", "Queued note"}}; };
+             runTask(repository(scope).saveDay(std::move(save)));
+         },
+         true,
+         {{"teacher_note", "Queued note"}}},
+        {"the arrival after an online presence, queued",
+         [](AppTestScope &scope, const Day &day) {
+             runTask(
+                 repository(scope).markPresent(day.first, day.school.classId, day.date, std::nullopt, day.school.id));
+             ASSERT_EQ(serviceRows("daily_logs", "child_id=eq." + day.first).size(), 1) << "the presence went";
+         },
+         false,
+         {}},
+        {"a whole mark queued by the previous version",
+         [](AppTestScope &scope, const Day &day) {
+             const QJsonObject whole{
+                 {"child_id", day.first},
+                 {"school_id", day.school.id},
+                 {"class_id", day.school.classId},
+                 {"log_date", formatDate(day.date)},
+                 {"is_present", true},
+                 {"arrival_time", platform::core::formatInstant(QDateTime::currentDateTime())},
+                 {"arrival_mood", QJsonValue(QJsonValue::Null)},
+             };
+             runTask(scope.container()
+                         .read(outboxServiceProvider)
+                         ->enqueue(QStringLiteral("daily_log"), QStringLiteral("upsert"), platform::core::newUuidV4(),
+                                   whole));
+         },
+         false,
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Day day = freshDay();
+        AppTestScope::Options offline = offlineOptions(*signedInScope(day));
+        AppTestScope::Options online = offline;
+        online.url = QUrl();
+        auto transport = std::make_shared<RewritingTransport>();
+        online.transport = transport;
+        if (c.offline) {
+            AppTestScope scope(offline);
+            c.queue(scope, day);
+        } else {
+            // The presence goes through; the arrival behind it finds no answer.
+            AppTestScope scope(online);
+            int upserts = 0;
+            transport->answer =
+                [&upserts](
+                    const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+                if (RewritingTransport::isTable(request, "POST", QStringLiteral("daily_logs")) && ++upserts == 2)
+                    return RewritingTransport::jsonResponse(503, "");
+                return std::nullopt;
+            };
+            c.queue(scope, day);
+            transport->answer = {};
+        }
+        // The reception desk stores the child's arrival meanwhile.
+        const QDateTime quarterTo8(day.date, QTime(7, 45));
+        const QJsonObject arrival{{"is_present", true},
+                                  {"arrival_time", platform::core::formatInstant(quarterTo8)},
+                                  {"arrival_mood", "happy"}};
+        const QJsonArray before = serviceRows("daily_logs", "child_id=eq." + day.first);
+        if (before.isEmpty()) {
+            QJsonObject row = arrival;
+            row.insert("child_id", day.first);
+            row.insert("school_id", day.school.id);
+            row.insert("class_id", day.school.classId);
+            row.insert("log_date", formatDate(day.date));
+            serviceInsert(QStringLiteral("daily_logs"), row);
+        } else {
+            serviceRequest("PATCH", "/rest/v1/daily_logs?id=eq." + before.at(0)["id"].toString(),
+                           QJsonDocument(arrival).toJson(QJsonDocument::Compact),
+                           {{"Content-Type", "application/json"}});
+        }
+
+        AppTestScope scope(online);
+        ASSERT_FALSE(pendingOperations(scope).empty());
+        auto worker = std::make_shared<SyncWorker>(scope.container().read(appDatabaseProvider),
+                                                   scope.container().read(outboxServiceProvider), scope.client(),
+                                                   std::make_shared<platform::desktop::FakeConnectivitySource>());
+        runTask(worker->drain());
+        EXPECT_TRUE(pendingOperations(scope).empty());
+
+        const QJsonArray rows = serviceRows("daily_logs", "child_id=eq." + day.first);
+        ASSERT_EQ(rows.size(), 1);
+        const QJsonObject row = rows.at(0).toObject();
+        EXPECT_TRUE(row["is_present"].toBool());
+        EXPECT_EQ(platform::core::parseInstant(row["arrival_time"].toString()), quarterTo8);
+        EXPECT_EQ(row["arrival_mood"].toString(), "happy");
+        for (auto it = c.also.constBegin(); it != c.also.constEnd(); ++it)
+            EXPECT_EQ(row[it.key()], it.value()) << it.key().toStdString();
+    }
 }

@@ -89,6 +89,22 @@ TEST(OperatingDays, WriterStartsFromTheStoredDaysAndKeepsEveryTap)
     EXPECT_TRUE(runTask(c.future(schoolModulesProvider)).operatingDays().isEmpty());
 }
 
+// Another administrator switches a module off after the screen read the
+// school: a tap writes the days alone, and the module stays off.
+TEST(OperatingDays, ATapKeepsAKeyAnotherAdministratorChanged)
+{
+    const StaffSchool school = freshStaffSchool(QStringLiteral("admin"));
+    setSettings(school.schoolId, R"({"modules":{"billing":true},"operating_days":[1,2,3,4,5]})");
+    AdminFixture f;
+    f.signInAs(school.staff);
+    OperatingDaysWriter writer(f.scope.container());
+    writer.setSchool(schoolRow(school.schoolId));
+    setSettings(school.schoolId, R"({"modules":{"billing":false},"operating_days":[1,2,3,4,5],"theme":"sea"})");
+    runTask(writer.toggle(6));
+    EXPECT_EQ(storedSettings(school.schoolId),
+              json(R"({"modules":{"billing":false},"operating_days":[1,2,3,4,5,6],"theme":"sea"})"));
+}
+
 TEST(OperatingDays, NullSettingsOfflineAndANonObjectDocument)
 {
     const StaffSchool school = freshStaffSchool(QStringLiteral("admin"));

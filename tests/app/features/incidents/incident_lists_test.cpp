@@ -317,6 +317,33 @@ TEST(IncidentLists, AReportStillQueuedStaysListedWhenTheListsReloadOnline)
     EXPECT_EQ(ids(runTask(back.container().future(adminIncidentsListProvider(school.schoolId)))), QStringList{stored});
 }
 
+// A report still queued carries its local offset (+01:00 here), the
+// backend answers in UTC: both lists, online and from their copy offline,
+// put them in the order of their instants.
+TEST(IncidentLists, QueuedAndStoredReportsListByTheirInstants)
+{
+    const StaffSchool school = freshStaffSchool(QStringLiteral("teacher"));
+    const QString mia = addChild(school.schoolId, school.classId, std::nullopt, QStringLiteral("Mia"), "2021-02-02");
+    // 09:30 UTC: after the queued report's 10:00 local (09:00 UTC), though
+    // its text sorts before it.
+    const QString stored = insertIncident(incidentRow(school, mia, "2026-01-20T09:30:00Z", "minor", school.staff.id));
+    AppTestScope online;
+    signIn(online, school.staff);
+    runTask(online.container().future(adminIncidentsListProvider(school.schoolId)));
+    runTask(online.container().future(childIncidentsListProvider(mia)));
+    runTask(online.container().future(currentUserProvider));
+    const QString queuedId = reportOffline(online, mia);
+    ASSERT_FALSE(queuedId.isEmpty());
+    AppTestScope back(online.restartOptions());
+    EXPECT_EQ(ids(runTask(back.container().future(adminIncidentsListProvider(school.schoolId)))),
+              (QStringList{stored, queuedId}));
+    EXPECT_EQ(ids(runTask(back.container().future(childIncidentsListProvider(mia)))), (QStringList{stored, queuedId}));
+    auto away = offlineScope(back);
+    EXPECT_EQ(ids(runTask(away->container().future(adminIncidentsListProvider(school.schoolId)))),
+              (QStringList{stored, queuedId}));
+    EXPECT_EQ(ids(runTask(away->container().future(childIncidentsListProvider(mia)))), (QStringList{stored, queuedId}));
+}
+
 // The drain sends a report made offline while the reload's read is on its
 // way: the backend's answer does not have it yet and the outbox no longer
 // does. The list and its copy keep it all the same.

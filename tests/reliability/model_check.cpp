@@ -414,6 +414,8 @@ void checkReads(const RunRecord &run, QStringList &faults)
 
 } // namespace
 
+namespace {
+
 // Messages counted by intent: each message begun is one message at most,
 // under its own id, with its text; pressed again, it is the same message. A
 // message begun anew with the same text while an earlier one's outcome is not
@@ -434,7 +436,7 @@ void checkMessages(const RunRecord &run, const BackendState &backend, QStringLis
         const QString id = line.value("id").toString();
         const auto found = std::find_if(backend.messages.cbegin(), backend.messages.cend(),
                                         [&id](const QJsonValue &row) { return row["id"].toString() == id; });
-        if (found == backend.messages.cend() || (*found)["body"].toString() != text)
+        if (found == backend.messages.cend() || (*found).toObject().value("body").toString() != text)
             faults << QStringLiteral("step %1: message told sent is not stored with its text").arg(step.index);
         const auto earlier = sentBy.constFind(id);
         if (earlier != sentBy.cend() && *earlier != intent)
@@ -452,6 +454,8 @@ void checkMessages(const RunRecord &run, const BackendState &backend, QStringLis
             faults << QStringLiteral("message stored with another's text: %1").arg(compact(row.toObject()));
     }
 }
+
+} // namespace
 
 BackendState readBackend(const QString &schoolId, const QStringList &children, const QString &threadId)
 {

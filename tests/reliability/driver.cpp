@@ -160,6 +160,11 @@ private:
         for (int i = 0; i < kChildren; ++i)
             children << test::addChild(school.schoolId, school.classId, std::nullopt, QStringLiteral("Kid%1").arg(i),
                                        QStringLiteral("2022-0%1-15").arg(i + 1));
+        // The day's thread, in which the writer's messages go.
+        const QString thread = test::addThread(school.schoolId, std::nullopt, QStringLiteral("Notes"),
+                                               QStringLiteral("2026-03-02T07:00:00Z"));
+        test::serviceInsert(QStringLiteral("message_thread_participants"),
+                            {{"thread_id", thread}, {"user_id", school.staff.id}});
         QTemporaryDir folder(dir_ + QStringLiteral("-seed-XXXXXX"));
         // Kept when the seed fails, for its writer's log and local database.
         folder.setAutoRemove(false);
@@ -176,6 +181,7 @@ private:
                                "--school",   school.schoolId,
                                "--class",    school.classId,
                                "--children", children.join(','),
+                               "--thread",   thread,
                                "--date",     QStringLiteral("2026-03-02")};
         WriterProcess writer(args, folder.filePath(QStringLiteral("writer.log")));
         proxy_->setKiller([&writer] { writer.killNow(); });
@@ -186,6 +192,7 @@ private:
         RunRecord record;
         record.schoolId = school.schoolId;
         record.children = children;
+        record.threadId = thread;
         record.script = script;
         std::optional<FaultProxy::OneShot> arm;
         auto count = [&](Fault f) { ++result.faults[faultName(f)]; };
@@ -293,7 +300,7 @@ private:
         }
         for (auto it = others.constBegin(); it != others.constEnd(); ++it)
             record.journal.insert(it.key(), it.value());
-        result.problems = checkRun(record, readBackend(school.schoolId, children));
+        result.problems = checkRun(record, readBackend(school.schoolId, children, thread));
     }
 
     // Another device's write, straight on the backend (not through the

@@ -4,6 +4,7 @@
 #include "tests/app/support/staff_school.h"
 
 #include <QJsonDocument>
+#include <algorithm>
 
 namespace zumbel::reliability {
 
@@ -417,7 +418,50 @@ void checkReads(const RunRecord &run, QStringList &faults)
 
 } // namespace
 
-BackendState readBackend(const QString &schoolId, const QStringList &children)
+namespace {
+
+// Messages counted by intent: each message begun is one message at most,
+// under its own id, with its text; pressed again, it is the same message. A
+// message begun anew with the same text while an earlier one's outcome is not
+// known may continue that one, but never one already told sent.
+void checkMessages(const RunRecord &run, const BackendState &backend, QStringList &faults)
+{
+    QHash<QString, QString> textOf; // by the intent's id
+    QHash<QString, int> sentBy; // the intent first told sent under an id
+    for (const Step &step : run.script) {
+        if (step.isFault || step.action.value("do") != QLatin1String("message"))
+            continue;
+        const int intent = step.action.value("intent").toInt();
+        const QString text = step.action.value("text").toString();
+        textOf.insert(messageId(run.schoolId, intent), text);
+        const QJsonObject line = run.journal.value(step.index);
+        if (line.value("result") != QLatin1String("done"))
+            continue;
+        const QString id = line.value("id").toString();
+        const auto found = std::find_if(backend.messages.cbegin(), backend.messages.cend(),
+                                        [&id](const QJsonValue &row) { return row["id"].toString() == id; });
+        if (found == backend.messages.cend() || (*found).toObject().value("body").toString() != text)
+            faults << QStringLiteral("step %1: message told sent is not stored with its text").arg(step.index);
+        const auto earlier = sentBy.constFind(id);
+        if (earlier != sentBy.cend() && *earlier != intent)
+            faults << QStringLiteral("step %1: message merged into the one begun at step %2")
+                          .arg(step.index)
+                          .arg(*earlier);
+        if (earlier == sentBy.cend())
+            sentBy.insert(id, intent);
+    }
+    for (const QJsonValue &row : backend.messages) {
+        const auto text = textOf.constFind(row["id"].toString());
+        if (text == textOf.cend())
+            faults << QStringLiteral("message of no intent: %1").arg(compact(row.toObject()));
+        else if (*text != row["body"].toString())
+            faults << QStringLiteral("message stored with another's text: %1").arg(compact(row.toObject()));
+    }
+}
+
+} // namespace
+
+BackendState readBackend(const QString &schoolId, const QStringList &children, const QString &threadId)
 {
     BackendState state;
     const QString inChildren = QStringLiteral("in.(") + children.join(',') + u')';
@@ -426,6 +470,7 @@ BackendState readBackend(const QString &schoolId, const QStringList &children)
         state.entries.insert(kind, test::serviceSelect(tableOf(kind) + QStringLiteral("?child_id=") + inChildren));
     state.incidents = test::serviceSelect(QStringLiteral("incidents?school_id=eq.") + schoolId);
     state.incidentChildren = test::serviceSelect(QStringLiteral("incident_children?child_id=") + inChildren);
+    state.messages = test::serviceSelect(QStringLiteral("messages?thread_id=eq.") + threadId);
     return state;
 }
 
@@ -441,6 +486,7 @@ QStringList checkRun(const RunRecord &run, const BackendState &backend)
     checkReads(run, faults);
     QSet<QString> refusable;
     checkIncidents(run, backend, faults, refusable);
+    checkMessages(run, backend, faults);
     for (const QJsonValue &value : run.outbox) {
         const QJsonObject op = value.toObject();
         const bool deliberate = op.value("set_aside").toBool() && op.value("entity") == QLatin1String("incident") &&

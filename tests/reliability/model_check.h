@@ -16,6 +16,7 @@ namespace zumbel::reliability {
 struct RunRecord {
     QString schoolId;
     QStringList children;
+    QString threadId; // the day's thread, in which the messages go
     QList<Step> script;
     // The journal's line of each step that has one.
     QHash<int, QJsonObject> journal;
@@ -33,10 +34,11 @@ struct BackendState {
     QHash<QString, QJsonArray> entries; // by kind ("milk", "nappy", "sleep")
     QJsonArray incidents;
     QJsonArray incidentChildren;
+    QJsonArray messages; // of the day's thread
 };
 
 // Reads what the checks need, as the service role.
-BackendState readBackend(const QString &schoolId, const QStringList &children);
+BackendState readBackend(const QString &schoolId, const QStringList &children, const QString &threadId);
 
 // The faults found; empty when the run kept every promise.
 QStringList checkRun(const RunRecord &run, const BackendState &backend);

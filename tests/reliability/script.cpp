@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
+#include <optional>
 #include <random>
 
 namespace zumbel::reliability {
@@ -97,6 +98,11 @@ QString stepId(const QString &schoolId, int step, int n)
         .toString(QUuid::WithoutBraces);
 }
 
+QString messageId(const QString &schoolId, int intent)
+{
+    return stepId(schoolId, intent, 90);
+}
+
 QList<Step> makeScript(quint64 seed)
 {
     Dice dice(seed);
@@ -134,6 +140,16 @@ QList<Step> makeScript(quint64 seed)
                     {"minute", s.index}};
         steps.append(s);
     };
+    // So do the messages: one begun, its answer often lost, then pressed
+    // again or begun anew with the same text.
+    Dice notes(seed ^ 0x6a09e667f3bcc908ULL);
+    const auto message = [&steps](const QString &text, std::optional<int> intent) {
+        Step s;
+        s.index = int(steps.size());
+        s.action = {{"do", "message"}, {"text", text}, {"intent", intent.value_or(s.index)}};
+        steps.append(s);
+        return s.index;
+    };
     for (int a = 0; a < actions; ++a) {
         if (elsewhere.chance(18)) {
             Step s;
@@ -141,6 +157,18 @@ QList<Step> makeScript(quint64 seed)
             s.action = sharedDayStep(elsewhere, s.index);
             steps.append(s);
             arrivalAfter(s.action);
+        }
+        if (notes.chance(15)) {
+            if (!underWay && notes.chance(60))
+                fault(notes.chance(50) ? Fault::Cut : Fault::KillAfterApply);
+            // Few texts: the same content comes back in other messages too.
+            const QString text = QStringLiteral("note %1").arg(notes.below(3));
+            const int intent = message(text, std::nullopt);
+            const int next = notes.below(3);
+            if (next == 0)
+                message(text, intent);
+            else if (next == 1)
+                message(text, std::nullopt);
         }
         if (underWay) {
             if (dice.chance(40)) {

@@ -42,6 +42,10 @@ struct Step {
     // while this device's marks of it may wait in its queue), other-fields
     // (fields of the child's log). "child" and "others"
     // are indices into the day's children, "of" the step that added an entry.
+    // "message": a message with "text" sent in the day's thread, for the
+    // message begun at step "intent" (its own step, or an earlier one when
+    // it is pressed again); a message begun anew with the text of the last
+    // one is another message, created again with the same content.
     QJsonObject action;
 };
 
@@ -52,6 +56,8 @@ QString describe(const Step &step);
 
 // The ids the writer makes in step `step`: the n-th id asked for in it.
 QString stepId(const QString &schoolId, int step, int n);
+// The id the message begun at step intent is created under.
+QString messageId(const QString &schoolId, int intent);
 
 // The columns another device's step writes on the child's log (other-absence,
 // other-present, other-arrival, other-fields); none for other steps.

@@ -6,6 +6,7 @@
 #include "app/core/sync/sync_worker.h"
 #include "app/data/repositories/daily_log_repository.h"
 #include "app/data/repositories/incident_repository.h"
+#include "app/data/repositories/message_repository.h"
 #include "app/features/incidents/incident_submission.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/memory_preferences_store.h"
@@ -43,6 +44,7 @@ struct Settings {
     QString schoolId;
     QString classId;
     QStringList children;
+    QString threadId;
     QDate date;
 };
 
@@ -85,6 +87,7 @@ public:
         logs_ = std::make_unique<DailyLogRepository>(*client_, database_, outbox_, ids,
                                                      [weak] { return drainBefore(weak); });
         incidents_ = std::make_unique<IncidentsRepository>(*client_, database_, outbox_, cache_, ids);
+        messages_ = std::make_unique<MessageRepository>(*client_, cache_);
     }
 
     void start()
@@ -136,6 +139,13 @@ public:
             } else if (kind == QLatin1String("incident")) {
                 auto reporting = report(action, result);
                 co_await std::move(reporting);
+            } else if (kind == QLatin1String("message")) {
+                const auto user = client_->auth().user();
+                auto sending = messages_->sendMessage(action.value("text").toString(), user ? user->id : QString(),
+                                                      s_.threadId,
+                                                      messageId(s_.schoolId, action.value("intent").toInt()));
+                const Message sent = co_await std::move(sending);
+                result.insert("id", sent.id());
             } else if (kind == QLatin1String("read")) {
                 auto reading = read();
                 const QJsonArray entries = co_await std::move(reading);
@@ -400,6 +410,7 @@ private:
     std::shared_ptr<SyncWorker> worker_;
     std::unique_ptr<DailyLogRepository> logs_;
     std::unique_ptr<IncidentsRepository> incidents_;
+    std::unique_ptr<MessageRepository> messages_;
     QHash<QString, QString> logIds_;
     int step_ = 0;
     int counter_ = 0;
@@ -502,7 +513,8 @@ int runWriter(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    const QStringList names{"api", "key", "dir", "journal", "email", "password", "school", "class", "children", "date"};
+    const QStringList names{"api",    "key",   "dir",      "journal", "email", "password",
+                            "school", "class", "children", "date",    "thread"};
     for (const QString &name : names)
         parser.addOption(QCommandLineOption(name, name, name));
     parser.addOption(QCommandLineOption("writer"));
@@ -516,6 +528,7 @@ int runWriter(int argc, char **argv)
                parser.value("school"),
                parser.value("class"),
                parser.value("children").split(','),
+               parser.value("thread"),
                QDate::fromString(parser.value("date"), Qt::ISODate)};
     Journal journal(s.journal);
     Writer writer(s);

@@ -38,13 +38,16 @@ QCoro::Task<QList<Announcement>> AnnouncementsRepository::getAnnouncements(QStri
     auto read = cached::listThrough<Announcement>(cache_, std::move(query), kAnnouncements, schoolScope(schoolId),
                                                   QStringLiteral("[Announcements] offline → cache: "), 50);
     QList<Announcement> announcements = co_await std::move(read);
+    for (const Announcement &announcement : std::as_const(announcements))
+        ids_.seen(announcement.id());
     co_return announcements;
 }
 
 QCoro::Task<Announcement> AnnouncementsRepository::createAnnouncement(QString schoolId, std::optional<QString> classId,
                                                                       QString title, QString body, bool isUrgent,
                                                                       QString createdBy,
-                                                                      std::optional<QStringList> photoIds)
+                                                                      std::optional<QStringList> photoIds,
+                                                                      QString createId)
 {
     const auto reported = writes_.reporting(DataWrite::announcementCreated);
     QJsonObject row{{QStringLiteral("school_id"), schoolId},
@@ -58,7 +61,8 @@ QCoro::Task<Announcement> AnnouncementsRepository::createAnnouncement(QString sc
     if (photoIds && !photoIds->isEmpty())
         row.insert(QStringLiteral("photo_keys"), QJsonArray::fromStringList(*photoIds));
     // The time it was sent changes from one press to the next; the record does not.
-    auto insert = ids_.createRow(*client_, kAnnouncements, row, QStringLiteral("*"), {QStringLiteral("sent_at")});
+    auto insert = ids_.createRow(*client_, kAnnouncements, createId, row, QStringLiteral("*"),
+                                 {QStringLiteral("sent_at")});
     const QJsonObject stored = co_await std::move(insert);
     co_return Announcement::fromMap(stored);
 }

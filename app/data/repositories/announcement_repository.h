@@ -24,17 +24,19 @@ public:
 
     // Newest first, at most 50.
     QCoro::Task<QList<Announcement>> getAnnouncements(QString schoolId);
-    // classId none: the whole school. Sent now; photo ids only when there are any.
+    // classId none: the whole school. Sent now; photo ids only when there are
+    // any. createId: made when its form opened (see DeviceIds).
     QCoro::Task<Announcement> createAnnouncement(QString schoolId, std::optional<QString> classId, QString title,
                                                  QString body, bool isUrgent, QString createdBy,
-                                                 std::optional<QStringList> photoIds = std::nullopt);
+                                                 std::optional<QStringList> photoIds = std::nullopt,
+                                                 QString createId = {});
     QCoro::Task<void> deleteAnnouncement(QString announcementId);
 
 private:
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
     DataWrites writes_;
-    // Ids of the creates not yet confirmed stored.
+    // Creates sent from here whose outcome is not known (see DeviceIds).
     DeviceIds ids_;
 };
 

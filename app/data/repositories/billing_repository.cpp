@@ -265,6 +265,7 @@ QCoro::Task<QList<Family>> BillingRepository::getFamiliesOnline(QString schoolId
                                       .eq(QStringLiteral("school_id"), schoolId)
                                       .order(QStringLiteral("display_name")));
     const QJsonArray rows = co_await std::move(familiesRead);
+    ids_.seen(rows);
     auto childrenRead = fetchRows(client_->from(kChildren)
                                       .select(QStringLiteral("family_id"))
                                       .eq(QStringLiteral("school_id"), schoolId)
@@ -293,34 +294,51 @@ QCoro::Task<QList<Family>> BillingRepository::getFamiliesOnline(QString schoolId
     co_return families;
 }
 
-QCoro::Task<Family> BillingRepository::createFamily(QString displayName, QString schoolId, std::optional<QString> notes)
+QCoro::Task<Family> BillingRepository::createFamily(QString displayName, QString schoolId, std::optional<QString> notes,
+                                                    QString createId)
 {
     const auto reported = writes_.reporting(DataWrite::familyCreated);
     const QJsonObject row{{QStringLiteral("school_id"), schoolId},
                           {QStringLiteral("display_name"), displayName},
                           {QStringLiteral("notes"), textOrNull(notes)}};
-    auto insert = ids_.createRow(*client_, kFamilies, row);
+    auto insert = ids_.createRow(*client_, kFamilies, createId, row);
     const QJsonObject stored = co_await std::move(insert);
     co_return Family::fromMap(stored);
 }
 
-QCoro::Task<Family> BillingRepository::createFamilyWithChild(QString childId, QString displayName, QString schoolId)
+QCoro::Task<Family> BillingRepository::createFamilyWithChild(QString childId, QString displayName, QString schoolId,
+                                                             QString createId)
 {
     const auto reported = writes_.reporting(DataWrite::familyCreated);
-    // The child belongs to what tells this new family from another of the same name.
     const QJsonObject row{{QStringLiteral("school_id"), schoolId},
                           {QStringLiteral("display_name"), displayName},
                           {QStringLiteral("notes"), QJsonValue::Null}};
+    // A form opened anew for another child is another family.
+    const QString kind = QStringLiteral("family for child");
     QJsonObject key = row;
     key.insert(QStringLiteral("for_child"), childId);
+    const QString id = ids_.idFor(createId, kind, key);
     QJsonObject content = row;
-    content.insert(QStringLiteral("id"), ids_.idFor(kFamilies, key));
-    auto insert = insertOwnRow(*client_, kFamilies, content);
-    const Family family = Family::fromMap(co_await std::move(insert));
-    auto linking = assignChildToFamily(childId, family.id());
-    co_await std::move(linking);
-    ids_.stored(kFamilies, key);
-    co_return family;
+    content.insert(QStringLiteral("id"), id);
+    bool familyStored = false;
+    std::exception_ptr failure;
+    try {
+        auto insert = insertOwnRow(*client_, kFamilies, content);
+        const Family family = Family::fromMap(co_await std::move(insert));
+        familyStored = true;
+        auto linking = assignChildToFamily(childId, family.id());
+        co_await std::move(linking);
+        ids_.finished(id, kind, key, nullptr);
+        co_return family;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A family stored without its child is linked by a press of a form opened anew.
+    if (familyStored)
+        ids_.keepUnsettled(id, kind, key);
+    else
+        ids_.finished(id, kind, key, failure);
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<Family> BillingRepository::updateFamily(QString displayName, QString familyId, std::optional<QString> notes)
@@ -363,13 +381,15 @@ QCoro::Task<QList<ParentRecord>> BillingRepository::getParentRecords(QString fam
     auto task = cached::listThrough<ParentRecord>(cache_, query, kParents, familyScope(familyId),
                                                   QStringLiteral("[Billing] getParentRecords offline → cache: "));
     QList<ParentRecord> parents = co_await std::move(task);
+    for (const ParentRecord &parent : std::as_const(parents))
+        ids_.seen(parent.id());
     co_return parents;
 }
 
 QCoro::Task<ParentRecord> BillingRepository::createParentRecord(QString schoolId, QString familyId, QString fullName,
                                                                 std::optional<QString> email,
                                                                 std::optional<QString> phone, QString relationship,
-                                                                bool isEmergencyContact)
+                                                                bool isEmergencyContact, QString createId)
 {
     const auto reported = writes_.reporting(DataWrite::parentSaved);
     const QJsonObject row{{QStringLiteral("school_id"), schoolId},
@@ -381,7 +401,7 @@ QCoro::Task<ParentRecord> BillingRepository::createParentRecord(QString schoolId
                           {QStringLiteral("is_primary_contact"), true},
                           {QStringLiteral("is_billing_contact"), true},
                           {QStringLiteral("is_emergency_contact"), isEmergencyContact}};
-    auto insert = ids_.createRow(*client_, kParents, row);
+    auto insert = ids_.createRow(*client_, kParents, createId, row);
     const QJsonObject stored = co_await std::move(insert);
     co_return ParentRecord::fromMap(stored);
 }
@@ -397,6 +417,7 @@ QCoro::Task<QList<FeeTemplate>> BillingRepository::getFeeTemplates(QString schoo
                                   .order(QStringLiteral("is_active"))
                                   .order(QStringLiteral("name")));
         const QJsonArray rows = co_await std::move(read);
+        ids_.seen(rows);
         QList<FeeTemplate> templates = readAll(rows, &FeeTemplate::fromMap);
         co_return templates;
     } catch (const std::exception &error) {
@@ -407,7 +428,8 @@ QCoro::Task<QList<FeeTemplate>> BillingRepository::getFeeTemplates(QString schoo
 
 QCoro::Task<FeeTemplate> BillingRepository::createFeeTemplate(QString schoolId, std::optional<QString> classId,
                                                               QString name, double baseAmount, FeeType type,
-                                                              FeeCategory category, bool applySiblingDiscount)
+                                                              FeeCategory category, bool applySiblingDiscount,
+                                                              QString createId)
 {
     const auto reported = writes_.reporting(DataWrite::feeTemplateSaved);
     const QJsonObject row{{QStringLiteral("school_id"), schoolId},
@@ -418,7 +440,8 @@ QCoro::Task<FeeTemplate> BillingRepository::createFeeTemplate(QString schoolId, 
                           {QStringLiteral("category"), wireString(category)},
                           {QStringLiteral("apply_sibling_discount"), applySiblingDiscount},
                           {QStringLiteral("is_active"), true}};
-    auto insert = ids_.createRow(*client_, QStringLiteral("fee_templates"), row, QStringLiteral("*, classes(name)"));
+    auto insert = ids_.createRow(*client_, QStringLiteral("fee_templates"), createId, row,
+                                 QStringLiteral("*, classes(name)"));
     const QJsonObject stored = co_await std::move(insert);
     co_return FeeTemplate::fromMap(stored);
 }

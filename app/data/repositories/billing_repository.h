@@ -49,8 +49,10 @@ public:
     // ---- Families and parents ----------------------------------------------
     // With the numbers of active children and parent records of each family.
     QCoro::Task<QList<Family>> getFamilies(QString schoolId);
-    QCoro::Task<Family> createFamily(QString displayName, QString schoolId,
-                                     std::optional<QString> notes = std::nullopt);
+    // createId: made when the user started this create (see DeviceIds), the
+    // same on every press; none makes a create nobody presses again.
+    QCoro::Task<Family> createFamily(QString displayName, QString schoolId, std::optional<QString> notes = std::nullopt,
+                                     QString createId = {});
     // Notes none clears them.
     QCoro::Task<Family> updateFamily(QString displayName, QString familyId, std::optional<QString> notes);
     QCoro::Task<void> assignChildToFamily(QString childId, QString familyId);
@@ -65,7 +67,8 @@ public:
     QCoro::Task<void> deleteParentRecord(QString parentId);
     // A new family with the child in it. Pressed again after either step
     // failed, the family stored by the first press is the one linked.
-    QCoro::Task<Family> createFamilyWithChild(QString childId, QString displayName, QString schoolId);
+    QCoro::Task<Family> createFamilyWithChild(QString childId, QString displayName, QString schoolId,
+                                              QString createId = {});
     // Active children, youngest first, with allergies, conditions and class name.
     QCoro::Task<QList<Child>> getChildrenForFamily(QString familyId);
     // Primary contacts first.
@@ -73,7 +76,7 @@ public:
     // Always a primary and billing contact.
     QCoro::Task<ParentRecord> createParentRecord(QString schoolId, QString familyId, QString fullName,
                                                  std::optional<QString> email, std::optional<QString> phone,
-                                                 QString relationship, bool isEmergencyContact);
+                                                 QString relationship, bool isEmergencyContact, QString createId = {});
 
     // ---- Fee templates -----------------------------------------------------
     // Active first, then by name Z to A; empty when the backend fails.
@@ -81,7 +84,7 @@ public:
     // classId none: every class. The new template is active.
     QCoro::Task<FeeTemplate> createFeeTemplate(QString schoolId, std::optional<QString> classId, QString name,
                                                double baseAmount, FeeType type, FeeCategory category,
-                                               bool applySiblingDiscount);
+                                               bool applySiblingDiscount, QString createId = {});
     QCoro::Task<FeeTemplate> updateFeeTemplate(QString templateId, std::optional<QString> classId, QString name,
                                                double baseAmount, FeeType type, FeeCategory category,
                                                bool applySiblingDiscount, bool isActive);
@@ -177,7 +180,7 @@ private:
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
     DataWrites writes_;
-    // Ids of the creates not yet confirmed stored.
+    // Families, parents and fee templates created here whose outcome is not known.
     DeviceIds ids_;
 };
 

@@ -53,6 +53,8 @@ QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::fetchEventsForSchool
     auto read = cached::listThrough<CalendarEvent>(cache_, std::move(query), kCacheType, schoolScope(schoolId),
                                                    QStringLiteral("[Calendar] fetchEventsForSchool offline → cache: "));
     QList<CalendarEvent> events = co_await std::move(read);
+    for (const CalendarEvent &event : std::as_const(events))
+        ids_.seen(event.id());
     co_return events;
 }
 
@@ -67,6 +69,7 @@ QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::fetchYearlyEvents(QS
                         .order(kStartDate)
                         .execute();
         const QJsonArray rows = rowsOf(co_await std::move(read));
+        ids_.seen(rows);
         co_return eventsOf(rows);
     } catch (...) {
         failure = std::current_exception();
@@ -161,10 +164,10 @@ QCoro::Task<QList<StaffBirthday>> CalendarEventsRepository::fetchStaffBirthdays(
     co_return QList<StaffBirthday>();
 }
 
-QCoro::Task<CalendarEvent> CalendarEventsRepository::createEvent(CalendarEvent event)
+QCoro::Task<CalendarEvent> CalendarEventsRepository::createEvent(CalendarEvent event, QString createId)
 {
     const auto reported = writes_.reporting(DataWrite::eventSaved);
-    auto insert = ids_.createRow(*client_, kTable, event.toInsertMap());
+    auto insert = ids_.createRow(*client_, kTable, createId, event.toInsertMap());
     const QJsonObject row = co_await std::move(insert);
     co_return CalendarEvent::fromMap(row);
 }

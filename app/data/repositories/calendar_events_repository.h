@@ -35,7 +35,8 @@ public:
     QCoro::Task<QList<StaffBirthday>> fetchStaffBirthdays(QString schoolId);
 
     // Failures reach the caller.
-    QCoro::Task<CalendarEvent> createEvent(CalendarEvent event);
+    // createId: made when its form opened (see DeviceIds).
+    QCoro::Task<CalendarEvent> createEvent(CalendarEvent event, QString createId = {});
     QCoro::Task<CalendarEvent> updateEvent(CalendarEvent event);
     QCoro::Task<void> deleteEvent(QString eventId);
 
@@ -43,7 +44,7 @@ private:
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
     DataWrites writes_;
-    // Ids of the creates not yet confirmed stored.
+    // Creates sent from here whose outcome is not known (see DeviceIds).
     DeviceIds ids_;
 };
 

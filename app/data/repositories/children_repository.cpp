@@ -33,6 +33,8 @@ QCoro::Task<QList<Child>> ChildrenRepository::getChildrenForSchool(QString schoo
     auto read = cached::listThrough<Child>(cache_, std::move(query), kCacheType, QStringLiteral("school:") + schoolId,
                                            QStringLiteral("[Children] getChildrenForSchool offline → cache: "));
     QList<Child> children = co_await std::move(read);
+    for (const Child &child : std::as_const(children))
+        ids_.seen(child.id());
     co_return children;
 }
 
@@ -46,6 +48,8 @@ QCoro::Task<QList<Child>> ChildrenRepository::getChildrenForClass(QString classI
     auto read = cached::listThrough<Child>(cache_, std::move(query), kCacheType, QStringLiteral("class:") + classId,
                                            QStringLiteral("[Children] getChildrenForClass offline → cache: "));
     QList<Child> children = co_await std::move(read);
+    for (const Child &child : std::as_const(children))
+        ids_.seen(child.id());
     co_return children;
 }
 
@@ -58,7 +62,7 @@ QCoro::Task<Child> ChildrenRepository::getChild(QString childId)
     co_return child;
 }
 
-QCoro::Task<Child> ChildrenRepository::createChild(NewChild child)
+QCoro::Task<Child> ChildrenRepository::createChild(NewChild child, QString createId)
 {
     const auto reported = writes_.reporting(DataWrite::childAdded);
     const QJsonObject row{
@@ -74,7 +78,7 @@ QCoro::Task<Child> ChildrenRepository::createChild(NewChild child)
         {QStringLiteral("medical_notes"), textOrNull(child.medicalNotes)},
         {QStringLiteral("dietary_notes"), textOrNull(child.dietaryNotes)},
     };
-    auto insert = ids_.createRow(*client_, kTable, row, kDetailColumns);
+    auto insert = ids_.createRow(*client_, kTable, createId, row, kDetailColumns);
     const QJsonObject created = co_await std::move(insert);
     co_return Child::fromMap(created);
 }

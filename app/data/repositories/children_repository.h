@@ -44,7 +44,8 @@ public:
     QCoro::Task<Child> getChild(QString childId);
 
     // Enrolled today, active.
-    QCoro::Task<Child> createChild(NewChild child);
+    // createId: made when its form opened (see DeviceIds).
+    QCoro::Task<Child> createChild(NewChild child, QString createId = {});
     // changes: column name to new value, sent as given.
     QCoro::Task<Child> updateChild(QString childId, QJsonObject changes);
 
@@ -52,7 +53,7 @@ private:
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
     DataWrites writes_;
-    // Ids of the creates not yet confirmed stored.
+    // Creates sent from here whose outcome is not known (see DeviceIds).
     DeviceIds ids_;
 };
 

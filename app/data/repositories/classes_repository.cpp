@@ -30,6 +30,8 @@ QCoro::Task<QList<SchoolClass>> ClassesRepository::getClassesForSchool(QString s
                                                  QStringLiteral("school:") + schoolId,
                                                  QStringLiteral("[Classes] getClassesForSchool offline → cache: "));
     QList<SchoolClass> classes = co_await std::move(read);
+    for (const SchoolClass &schoolClass : std::as_const(classes))
+        ids_.seen(schoolClass.id());
     co_return classes;
 }
 
@@ -55,17 +57,30 @@ QJsonObject ClassesRepository::rowOf(const NewClass &schoolClass)
     };
 }
 
-QCoro::Task<SchoolClass> ClassesRepository::createClass(NewClass schoolClass)
+QCoro::Task<SchoolClass> ClassesRepository::createClass(NewClass schoolClass, QString createId)
 {
     const auto reported = writes_.reporting(DataWrite::classSaved);
-    auto insert = ids_.createRow(*client_, kTable, rowOf(schoolClass), kColumns, {}, true);
-    const QJsonObject created = co_await std::move(insert);
-    co_return SchoolClass::fromMap(created);
+    const QJsonObject key = rowOf(schoolClass);
+    const QString id = ids_.idFor(createId, kTable, key);
+    QJsonObject row = key;
+    row.insert(QStringLiteral("id"), id);
+    std::exception_ptr failure;
+    try {
+        auto insert = insertOwnRow(*client_, kTable, row, kColumns);
+        const QJsonObject created = co_await std::move(insert);
+        // Its form saves more with it: continued until classComplete.
+        ids_.keepUnsettled(id, kTable, key);
+        co_return SchoolClass::fromMap(created);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ids_.finished(id, kTable, key, failure);
+    std::rethrow_exception(failure);
 }
 
 void ClassesRepository::classComplete(const QString &classId)
 {
-    ids_.storedUnder(classId);
+    ids_.settled(classId);
 }
 
 QCoro::Task<SchoolClass> ClassesRepository::updateClass(QString classId, QJsonObject changes)

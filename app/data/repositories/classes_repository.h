@@ -38,11 +38,11 @@ public:
     // Offline the cached copy; with none, the backend's failure.
     QCoro::Task<SchoolClass> getClass(QString classId);
 
-    // Sent again with the same fields before classComplete, it answers the
-    // class stored by an earlier send instead of making another.
-    QCoro::Task<SchoolClass> createClass(NewClass schoolClass);
-    // The class and whatever its form saves with it are stored: the same
-    // fields make a new class next time.
+    // createId: made when its form opened (see DeviceIds). Pressed again, it
+    // answers the class an earlier press stored instead of making another.
+    QCoro::Task<SchoolClass> createClass(NewClass schoolClass, QString createId = {});
+    // The class and whatever its form saves with it are stored: a form opened
+    // anew with the same fields makes a new class.
     void classComplete(const QString &classId);
     // changes: column name to new value, sent as given.
     QCoro::Task<SchoolClass> updateClass(QString classId, QJsonObject changes);
@@ -57,7 +57,7 @@ private:
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
     DataWrites writes_;
-    // Ids of the creates not yet confirmed stored.
+    // Classes created here whose outcome is not known.
     DeviceIds ids_;
 };
 

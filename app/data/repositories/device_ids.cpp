@@ -2,53 +2,149 @@
 
 #include "app/core/sync/duplicate_id.h"
 #include "app/data/repositories/query_rows.h"
+#include "platform/core/errors.h"
 #include "platform/core/uuid.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUuid>
 
 namespace zumbel {
 
-QString DeviceIds::keyOf(const QString &table, const QJsonObject &content)
+namespace {
+
+// The write was read back and is not there: it surely did not reach the backend.
+class NotStored : public platform::core::BackendError {
+public:
+    using BackendError::BackendError;
+};
+
+[[noreturn]] void throwNotStored(std::exception_ptr failure)
 {
-    // An object's keys come out sorted: equal contents give equal keys.
-    return table + QLatin1Char(':') + QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact));
+    try {
+        std::rethrow_exception(failure);
+    } catch (const platform::core::BackendError &e) {
+        throw NotStored(e.status(), e.code(), e.message(), e.details(), e.hint());
+    }
+    std::rethrow_exception(failure);
 }
 
-QString DeviceIds::idFor(const QString &table, const QJsonObject &content)
+// The row under id, none when the backend has none; throws when it cannot be read.
+QCoro::Task<std::optional<QJsonObject>> readOwnRow(platform::backend::BackendClient &client, QString table, QString id,
+                                                   QString columns)
 {
-    const QString key = keyOf(table, content);
-    auto found = pending_.constFind(key);
-    if (found != pending_.cend())
-        return *found;
-    const QString id = platform::core::newUuidV4();
-    pending_.insert(key, id);
+    auto read = fetchRows(client.from(table).select(columns).eq(QStringLiteral("id"), id).limit(1));
+    const QJsonArray rows = co_await std::move(read);
+    co_return rows.isEmpty() ? std::nullopt : std::optional(rows.first().toObject());
+}
+
+} // namespace
+
+QString newCreateId()
+{
+    return platform::core::newUuidV4();
+}
+
+QString partId(const QString &createId, const QString &part)
+{
+    return QUuid::createUuidV5(QUuid::fromString(createId), part).toString(QUuid::WithoutBraces);
+}
+
+bool mayHaveReached(std::exception_ptr failure)
+{
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const NotStored &) {
+        return false;
+    } catch (const platform::core::BackendError &e) {
+        return e.status() == 0 || e.status() == 408 || (e.status() >= 500 && e.status() <= 599);
+    } catch (...) {
+        return false;
+    }
+}
+
+QString DeviceIds::keyOf(const QJsonObject &content)
+{
+    // An object's keys come out sorted: equal contents give equal keys.
+    return QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact));
+}
+
+QString DeviceIds::idFor(const QString &createId, const QString &kind, const QJsonObject &content)
+{
+    if (createId.isEmpty())
+        return newCreateId();
+    const auto pressed = pressed_.constFind(createId);
+    if (pressed != pressed_.cend())
+        return *pressed;
+    // Never sent: a form opened anew after its earlier one was dismissed
+    // continues that form's unsettled create of the same content.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString key = keyOf(content);
+    QString id = createId;
+    for (auto it = unsettled_.begin(); it != unsettled_.end();) {
+        if (it->until < now) {
+            it = unsettled_.erase(it);
+            continue;
+        }
+        if (id == createId && it->kind == kind && it->content == key) {
+            id = it.key();
+            // Continued by this form now: kept again if this press fails the same way.
+            it = unsettled_.erase(it);
+            continue;
+        }
+        ++it;
+    }
+    pressed_.insert(createId, id);
     return id;
 }
 
-void DeviceIds::stored(const QString &table, const QJsonObject &content)
+void DeviceIds::finished(const QString &id, const QString &kind, const QJsonObject &content, std::exception_ptr failure)
 {
-    pending_.remove(keyOf(table, content));
+    if (mayHaveReached(failure))
+        keepUnsettled(id, kind, content);
+    else
+        unsettled_.remove(id);
 }
 
-void DeviceIds::storedUnder(const QString &id)
+void DeviceIds::keepUnsettled(const QString &id, const QString &kind, const QJsonObject &content)
 {
-    for (auto it = pending_.begin(); it != pending_.end();)
-        it = it.value() == id ? pending_.erase(it) : std::next(it);
+    unsettled_.insert(id, {kind, keyOf(content), QDateTime::currentDateTimeUtc().addSecs(kUnsettledSeconds)});
 }
 
-QCoro::Task<QJsonObject> DeviceIds::createRow(platform::backend::BackendClient &client, QString table,
-                                              QJsonObject content, QString columns, QStringList unkeyed, bool moreSteps)
+void DeviceIds::seen(const QJsonArray &rows)
+{
+    if (unsettled_.isEmpty())
+        return;
+    for (const QJsonValue &row : rows)
+        unsettled_.remove(row.toObject().value(QStringLiteral("id")).toString());
+}
+
+void DeviceIds::seen(const QString &id)
+{
+    unsettled_.remove(id);
+}
+
+QCoro::Task<QJsonObject> DeviceIds::createRow(platform::backend::BackendClient &client, QString table, QString createId,
+                                              QJsonObject content, QString columns, QStringList unkeyed)
 {
     QJsonObject key = content;
     for (const QString &column : std::as_const(unkeyed))
         key.remove(column);
-    content.insert(QStringLiteral("id"), idFor(table, key));
-    auto insert = insertOwnRow(client, table, content, columns);
-    const QJsonObject row = co_await std::move(insert);
-    if (!moreSteps)
-        stored(table, key);
-    co_return row;
+    const QString id = idFor(createId, table, key);
+    content.insert(QStringLiteral("id"), id);
+    std::exception_ptr failure;
+    try {
+        auto insert = insertOwnRow(client, table, content, columns);
+        QJsonObject row = co_await std::move(insert);
+        finished(id, table, key, nullptr);
+        co_return row;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    finished(id, table, key, failure);
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<QJsonObject> insertOwnRow(platform::backend::BackendClient &client, QString table, QJsonObject row,
@@ -62,17 +158,24 @@ QCoro::Task<QJsonObject> insertOwnRow(platform::backend::BackendClient &client, 
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!isDuplicateId(failure, table))
+    const bool duplicate = isDuplicateId(failure, table);
+    if (!duplicate && !mayHaveReached(failure))
         std::rethrow_exception(failure);
-    auto read = fetchRows(client.from(table)
-                              .select(columns)
-                              .eq(QStringLiteral("id"), row.value(QStringLiteral("id")).toString())
-                              .limit(1));
-    const QJsonArray rows = co_await std::move(read);
+    const QString id = row.value(QStringLiteral("id")).toString();
+    std::optional<QJsonObject> stored;
+    try {
+        auto read = readOwnRow(client, table, id, columns);
+        stored = co_await std::move(read);
+    } catch (...) {
+        // Unreadable too: the outcome stays unknown.
+        std::rethrow_exception(failure);
+    }
+    if (stored)
+        co_return *stored;
     // Under an id made here yet out of reach: not a row this device can call its own.
-    if (rows.isEmpty())
+    if (duplicate)
         std::rethrow_exception(failure);
-    co_return rows.first().toObject();
+    throwNotStored(failure);
 }
 
 QCoro::Task<void> insertOwnRows(platform::backend::BackendClient &client, QString table, QJsonArray rows,

@@ -5,45 +5,79 @@
 #include "platform/backend/backend_client.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <optional>
 
 namespace zumbel {
 
-// A create that has not been confirmed keeps its id: the same record created
-// again (pressed again after a failure, or its form opened anew) goes under
-// the id the backend may already have stored it under, instead of making a
-// second one. Records are told apart by what they hold; a different record
-// gets a new id.
+// A new create's id: made when the user starts one create (a form opened, a
+// message begun, the press that creates) and kept by it across its presses.
+QString newCreateId();
+
+// The id of one row of a create made of several, the same on every press.
+QString partId(const QString &createId, const QString &part);
+
+// True for a failure after which the write may have reached the backend:
+// no answer, a timeout, a server error.
+bool mayHaveReached(std::exception_ptr failure);
+
+// The creates of one repository whose outcome is not known yet. A create goes
+// under the id its form made; only a form that has never sent, opened anew
+// with the same kind and content while such a create is unsettled, continues
+// it under its id (its earlier form was dismissed after the failure). The
+// first read that shows a row under the id settles it, and so does a create
+// that ends stored or surely not stored.
 class DeviceIds {
 public:
-    // The id for content (the row without its id, and without what changes
-    // from one send to the next, such as the time it was sent).
-    QString idFor(const QString &table, const QJsonObject &content);
-    // The record is stored: the next one with the same content is another.
-    void stored(const QString &table, const QJsonObject &content);
-    // The same, for the record made under id.
-    void storedUnder(const QString &id);
+    // How long an unsettled create may be continued by a form opened anew.
+    static constexpr qint64 kUnsettledSeconds = 5 * 60;
 
-    // Inserts content under its id (see insertOwnRow) and answers the stored
-    // row; once stored, the id is let go unless the record needs more steps
-    // (then stored() lets it go). unkeyed: columns left out of the content
-    // that tells records apart.
-    QCoro::Task<QJsonObject> createRow(platform::backend::BackendClient &client, QString table, QJsonObject content,
-                                       QString columns = QStringLiteral("*"), QStringList unkeyed = {},
-                                       bool moreSteps = false);
+    // The id a press of createId sends under (a new one when createId is
+    // empty: a create nobody will press again).
+    QString idFor(const QString &createId, const QString &kind, const QJsonObject &content);
+    // The create sent under id ended with failure (none: stored). Kept to be
+    // continued while the failure may have reached the backend.
+    void finished(const QString &id, const QString &kind, const QJsonObject &content, std::exception_ptr failure);
+    // The create's first row is stored, its other steps not yet: a form
+    // opened anew continues it until they are done (settled()).
+    void keepUnsettled(const QString &id, const QString &kind, const QJsonObject &content);
+    void settled(const QString &id) { unsettled_.remove(id); }
+    // Rows a read showed; each one's "id" settles its create.
+    void seen(const QJsonArray &rows);
+    void seen(const QString &id);
+    bool isUnsettled(const QString &id) const { return unsettled_.contains(id); }
+
+    // Inserts content under the id of createId's press and answers the stored
+    // row (see insertOwnRow). unkeyed: columns left out of the content by
+    // which a form opened anew finds an unsettled create.
+    QCoro::Task<QJsonObject> createRow(platform::backend::BackendClient &client, QString table, QString createId,
+                                       QJsonObject content, QString columns = QStringLiteral("*"),
+                                       QStringList unkeyed = {});
 
 private:
-    static QString keyOf(const QString &table, const QJsonObject &content);
-    QHash<QString, QString> pending_;
+    struct Unsettled {
+        QString kind;
+        QString content;
+        QDateTime until;
+    };
+    static QString keyOf(const QJsonObject &content);
+
+    // Unsettled creates by id.
+    QHash<QString, Unsettled> unsettled_;
+    // The id each create's presses go under, once it has been pressed.
+    QHash<QString, QString> pressed_;
 };
 
 // Inserts row, whose "id" was made on this device, and answers the stored
 // row with columns. A row already under that id is this insert sent before,
-// its answer lost: that row is read back instead.
+// its answer lost: that row is read back instead. After a failure that may
+// have reached the backend the id is read back at once: a row is the insert
+// stored; none, or none readable, throws the failure.
 QCoro::Task<QJsonObject> insertOwnRow(platform::backend::BackendClient &client, QString table, QJsonObject row,
                                       QString columns = QStringLiteral("*"));
 

@@ -159,6 +159,9 @@ QCoro::Task<QList<MessageThread>> MessageRepository::fetchThreadsNetwork(QString
     query.order(QStringLiteral("created_at")).limit(100);
     auto read = fetchRows(query);
     const QJsonArray rows = co_await std::move(read);
+    ids_.seen(rows);
+    for (const QJsonValue &row : rows)
+        ids_.seen(row.toObject().value(kMessages).toArray());
 
     QSet<QString> senderIds;
     QSet<QString> childIds;
@@ -258,6 +261,7 @@ QCoro::Task<QList<Message>> MessageRepository::fetchMessagesNetwork(QString thre
                               .order(QStringLiteral("created_at"))
                               .limit(500));
     const QJsonArray rows = co_await std::move(read);
+    ids_.seen(rows);
     QSet<QString> senderIds;
     for (const QJsonValue &row : rows) {
         const QJsonValue sender = row.toObject().value(QStringLiteral("sender_id"));
@@ -283,13 +287,13 @@ QCoro::Task<QList<Message>> MessageRepository::fetchMessagesNetwork(QString thre
     co_return messages;
 }
 
-QCoro::Task<Message> MessageRepository::sendMessage(QString body, QString senderId, QString threadId)
+QCoro::Task<Message> MessageRepository::sendMessage(QString body, QString senderId, QString threadId, QString createId)
 {
     const auto reported = writes_.reporting(DataWrite::messageSent);
     const QJsonObject row{{QStringLiteral("thread_id"), threadId},
                           {QStringLiteral("sender_id"), senderId},
                           {QStringLiteral("body"), body}};
-    auto insert = ids_.createRow(*client_, kMessages, row, kMessageColumns);
+    auto insert = ids_.createRow(*client_, kMessages, createId, row, kMessageColumns);
     const QJsonObject stored = co_await std::move(insert);
     auto namesRead = resolveNames(QSet<QString>{senderId});
     const QHash<QString, QString> names = co_await std::move(namesRead);
@@ -300,20 +304,55 @@ QCoro::Task<Message> MessageRepository::sendMessage(QString body, QString sender
 // first press: the thread, its participants and its first message are made
 // once, and a thread left without its message or guardians is completed.
 QCoro::Task<MessageThread> MessageRepository::createThread(QString body, std::optional<QString> childId,
-                                                           QString schoolId, QString senderId, QString subject)
+                                                           QString schoolId, QString senderId, QString subject,
+                                                           QString createId)
 {
     const auto reported = writes_.reporting(DataWrite::messageSent);
     const QJsonObject threadRow{{QStringLiteral("school_id"), schoolId},
                                 {QStringLiteral("subject"), subject},
                                 {QStringLiteral("child_id"), record_reading::textOrNull(childId)}};
-    // The first message belongs to what tells one new thread from another.
+    // A form opened anew continues an unsettled thread only with the same first message too.
     QJsonObject threadKey = threadRow;
     threadKey.insert(QStringLiteral("body"), body);
-    const QString threadId = ids_.idFor(kThreads, threadKey);
+    const QString threadId = ids_.idFor(createId, kThreads, threadKey);
+    bool threadStored = false;
+    std::exception_ptr failure;
+    try {
+        auto steps = createThreadSteps(threadId, threadRow, body, childId, senderId, threadStored);
+        co_await std::move(steps);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A thread stored without its other rows is completed by a press of a form opened anew.
+    if (failure && threadStored)
+        ids_.keepUnsettled(threadId, kThreads, threadKey);
+    else
+        ids_.finished(threadId, kThreads, threadKey, failure);
+    if (failure)
+        std::rethrow_exception(failure);
+
+    std::optional<QString> childName;
+    if (childId) {
+        auto namesRead = resolveChildNames(QSet<QString>{*childId});
+        const QHash<QString, QString> names = co_await std::move(namesRead);
+        childName = nameOf(names, childId);
+    }
+    MessageThread::Fields fields;
+    fields.id = threadId;
+    fields.childName = childName;
+    fields.subject = subject;
+    co_return MessageThread(std::move(fields));
+}
+
+QCoro::Task<void> MessageRepository::createThreadSteps(QString threadId, QJsonObject threadRow, QString body,
+                                                       std::optional<QString> childId, QString senderId,
+                                                       bool &threadStored)
+{
     QJsonObject newThread = threadRow;
     newThread.insert(QStringLiteral("id"), threadId);
     auto insert = insertOwnRow(*client_, kThreads, newThread, QStringLiteral("id"));
     co_await std::move(insert);
+    threadStored = true;
 
     QStringList members{senderId};
     if (childId) {
@@ -345,24 +384,12 @@ QCoro::Task<MessageThread> MessageRepository::createThread(QString body, std::op
         co_await std::move(guardiansInsert);
     }
 
-    const QJsonObject first{{QStringLiteral("thread_id"), threadId},
+    const QJsonObject first{{QStringLiteral("id"), partId(threadId, kMessages)},
+                            {QStringLiteral("thread_id"), threadId},
                             {QStringLiteral("sender_id"), senderId},
                             {QStringLiteral("body"), body}};
-    auto messageInsert = ids_.createRow(*client_, kMessages, first, QStringLiteral("id"));
+    auto messageInsert = insertOwnRow(*client_, kMessages, first, QStringLiteral("id"));
     co_await std::move(messageInsert);
-    ids_.stored(kThreads, threadKey);
-
-    std::optional<QString> childName;
-    if (childId) {
-        auto namesRead = resolveChildNames(QSet<QString>{*childId});
-        const QHash<QString, QString> names = co_await std::move(namesRead);
-        childName = nameOf(names, childId);
-    }
-    MessageThread::Fields fields;
-    fields.id = threadId;
-    fields.childName = childName;
-    fields.subject = subject;
-    co_return MessageThread(std::move(fields));
 }
 
 QCoro::Task<void> MessageRepository::markThreadRead(QString threadId, QString userId)

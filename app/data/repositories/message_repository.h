@@ -32,11 +32,12 @@ public:
                                                    std::optional<QString> classId = std::nullopt);
     // The newest 500 messages, oldest first.
     QCoro::Task<QList<Message>> fetchMessages(QString threadId);
-    QCoro::Task<Message> sendMessage(QString body, QString senderId, QString threadId);
+    // createId: made when the message was begun (see DeviceIds).
+    QCoro::Task<Message> sendMessage(QString body, QString senderId, QString threadId, QString createId = {});
     // The sender and, for a child, its guardians become participants; body is
-    // the first message.
+    // the first message. createId: made when its form opened.
     QCoro::Task<MessageThread> createThread(QString body, std::optional<QString> childId, QString schoolId,
-                                            QString senderId, QString subject);
+                                            QString senderId, QString subject, QString createId = {});
     // Sets the read time (sent in UTC) of the others' unread messages.
     QCoro::Task<void> markThreadRead(QString threadId, QString userId);
     QCoro::Task<void> closeThread(QString threadId);
@@ -49,6 +50,9 @@ private:
                                                             std::optional<QString> classId);
     QCoro::Task<QList<Message>> fetchMessagesNetwork(QString threadId);
     QCoro::Task<void> setClosed(QString threadId, bool closed);
+    // The thread's rows under threadId; threadStored is set once its own row is.
+    QCoro::Task<void> createThreadSteps(QString threadId, QJsonObject threadRow, QString body,
+                                        std::optional<QString> childId, QString senderId, bool &threadStored);
     // Full names by user id ("User" for a profile without one); empty on any failure.
     QCoro::Task<QHash<QString, QString>> resolveNames(QSet<QString> userIds);
     // "First Last" by child id; empty on any failure.
@@ -57,7 +61,7 @@ private:
     platform::backend::BackendClient *client_;
     std::shared_ptr<EntityCacheService> cache_;
     DataWrites writes_;
-    // Ids of the creates not yet confirmed stored.
+    // Creates sent from here whose outcome is not known (see DeviceIds).
     DeviceIds ids_;
 };
 

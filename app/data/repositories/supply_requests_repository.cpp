@@ -36,7 +36,8 @@ QCoro::Task<QList<SupplyRequest>> SupplyRequestsRepository::getOpenRequests(QStr
     co_return requests;
 }
 
-QCoro::Task<void> SupplyRequestsRepository::sendRequests(QString schoolId, QString childId, QList<NewRequest> requests)
+QCoro::Task<void> SupplyRequestsRepository::sendRequests(QString schoolId, QString childId, QList<NewRequest> requests,
+                                                         QStringList replaced)
 {
     const auto reported = writes_.reporting(DataWrite::supplyRequestSent);
     const auto user = client_->auth().user();
@@ -54,9 +55,13 @@ QCoro::Task<void> SupplyRequestsRepository::sendRequests(QString schoolId, QStri
     try {
         auto insert = client_->from(kRequests).insert(rows).execute();
         co_await std::move(insert);
-        co_return;
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!failure) {
+        auto closing = closeReplaced(replaced);
+        co_await std::move(closing);
+        co_return;
     }
     if (!isDuplicateId(failure, kRequests))
         std::rethrow_exception(failure);
@@ -73,6 +78,18 @@ QCoro::Task<void> SupplyRequestsRepository::sendRequests(QString schoolId, QStri
         if (rowFailure && !isDuplicateId(rowFailure, kRequests))
             std::rethrow_exception(rowFailure);
     }
+    auto closing = closeReplaced(replaced);
+    co_await std::move(closing);
+}
+
+QCoro::Task<void> SupplyRequestsRepository::closeReplaced(QStringList ids)
+{
+    if (ids.isEmpty())
+        co_return;
+    // Those never stored change nothing.
+    const QJsonObject changes{{QStringLiteral("is_fulfilled"), true}};
+    auto update = client_->from(kRequests).update(changes).in(QStringLiteral("id"), ids).execute();
+    co_await std::move(update);
 }
 
 QCoro::Task<void> SupplyRequestsRepository::markFulfilled(QString requestId)

@@ -29,12 +29,18 @@ public:
     QCoro::Task<QList<SupplyRequest>> getOpenRequests(QString childId);
     // Sent together, requested by the signed-in user. A request already
     // stored under its id (an earlier press whose answer was lost) counts
-    // as sent.
-    QCoro::Task<void> sendRequests(QString schoolId, QString childId, QList<NewRequest> requests);
+    // as sent. replaced: ids an earlier press of the same form sent with
+    // what the user has changed or left out since; those stored are closed
+    // (only the fulfilled mark may change on a stored request), so that what
+    // was pressed last is what stays open.
+    QCoro::Task<void> sendRequests(QString schoolId, QString childId, QList<NewRequest> requests,
+                                   QStringList replaced = {});
     // Fails when no row changed.
     QCoro::Task<void> markFulfilled(QString requestId);
 
 private:
+    QCoro::Task<void> closeReplaced(QStringList ids);
+
     platform::backend::BackendClient *client_;
     DataWrites writes_;
 };

@@ -75,7 +75,7 @@ QCoro::Task<void> AnnouncementsNotifier::create(NewAnnouncement announcement)
         co_return;
     Announcement created = co_await repository->createAnnouncement(
         *user->schoolId(), announcement.classId, announcement.title, announcement.body, announcement.urgent, user->id(),
-        announcement.photoIds);
+        announcement.photoIds, announcement.createId);
     if (auto list = heldList()) {
         list->prepend(created);
         replaceHeldList(std::move(*list));

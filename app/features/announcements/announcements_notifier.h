@@ -20,6 +20,7 @@ struct NewAnnouncement {
     std::optional<QString> classId; // none: the whole school
     bool urgent = false;
     std::optional<QStringList> photoIds; // none, or at least one id
+    QString createId; // made when its form opened
 };
 
 class AnnouncementsNotifier : public platform::state::AsyncNotifier<QList<Announcement>>,

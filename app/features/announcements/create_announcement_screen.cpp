@@ -440,8 +440,12 @@ QCoro::Task<void> CreateAnnouncementScreen::submit()
         co_return;
     // Frozen here: changes to the strip during the send do not reach it.
     const QStringList files = photos_;
-    NewAnnouncement announcement{titleField_->text().trimmed(), messageField_->toPlainText().trimmed(),
-                                 schoolWide_ ? std::nullopt : selectedClassId_, urgent_, std::nullopt};
+    NewAnnouncement announcement{titleField_->text().trimmed(),
+                                 messageField_->toPlainText().trimmed(),
+                                 schoolWide_ ? std::nullopt : selectedClassId_,
+                                 urgent_,
+                                 std::nullopt,
+                                 createId_};
     auto photos = container_->read(photoRepositoryProvider);
     const auto texts = container_->read(appLocalizationsProvider);
     try {

@@ -3,6 +3,7 @@
 // one after another, creates the announcement and closes the form.
 #pragma once
 
+#include "app/data/repositories/device_ids.h"
 #include "platform/state/state.h"
 #include "platform/ui/widget_action.h"
 
@@ -69,6 +70,8 @@ private:
     std::optional<QString> classId_;
     std::shared_ptr<platform::ui::ImagePicker> picker_;
     bool urgent_ = false;
+    // The one announcement this screen sends, on every press.
+    const QString createId_ = newCreateId();
     bool schoolWide_;
     std::optional<QString> selectedClassId_;
     platform::ui::ActionFlag submitting_{[this](bool busy) { showSubmitting(busy); }};

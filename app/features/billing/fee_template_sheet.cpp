@@ -405,7 +405,7 @@ QCoro::Task<void> FeeTemplateSheet::submit()
             co_await std::move(writing);
         } else {
             auto writing = repository->createFeeTemplate(*schoolId, classId_, name, amount, type_, category_,
-                                                         sibling_->isChecked());
+                                                         sibling_->isChecked(), createId_);
             co_await std::move(writing);
         }
     } catch (...) {

@@ -5,6 +5,7 @@
 #include "app/core/widgets/rendered_widget.h"
 #include "app/core/widgets/sheet_scaffold.h"
 #include "app/data/models/fee_template.h"
+#include "app/data/repositories/device_ids.h"
 #include "platform/state/state.h"
 #include "platform/ui/widget_action.h"
 
@@ -54,6 +55,8 @@ private:
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
     std::optional<FeeTemplate> template_;
+    // The one template this sheet creates, on every press.
+    const QString createId_ = newCreateId();
     SheetScaffold scaffold_;
 
     FeeType type_;

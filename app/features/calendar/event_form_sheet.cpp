@@ -311,7 +311,7 @@ QCoro::Task<void> EventFormSheet::save()
             auto updating = repository->updateEvent(event);
             co_await std::move(updating);
         } else {
-            auto creating = repository->createEvent(event);
+            auto creating = repository->createEvent(event, createId_);
             co_await std::move(creating);
         }
     } catch (...) {

@@ -6,6 +6,7 @@
 #include "app/core/widgets/sheet_scaffold.h"
 #include "app/data/models/calendar_event.h"
 #include "app/data/models/school_class.h"
+#include "app/data/repositories/device_ids.h"
 #include "platform/state/state.h"
 #include "platform/ui/widget_action.h"
 
@@ -68,6 +69,8 @@ private:
 
     platform::state::ProviderContainer *container_;
     Options options_;
+    // The one event this sheet creates, on every press.
+    const QString createId_ = newCreateId();
     QList<SchoolClass> classes_;
     QDate start_;
     QDate end_;

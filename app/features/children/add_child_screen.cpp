@@ -276,6 +276,7 @@ QCoro::Task<void> AddChildScreen::submit()
     fields.medicalNotes = child_form::trimmedOrNone(medical_->toPlainText());
     fields.photoConsent = consent_->isChecked();
     std::shared_ptr<ChildrenRepository> repository = container_->read(childrenRepositoryProvider);
+    const QString createId = createId_;
     std::optional<Child> child;
     try {
         auto reading = container_->future(currentUserProvider);
@@ -283,7 +284,7 @@ QCoro::Task<void> AddChildScreen::submit()
         if (!user || !user->hasRole())
             co_return;
         fields.schoolId = user->schoolId().value_or(QString());
-        auto creating = repository->createChild(fields);
+        auto creating = repository->createChild(fields, createId);
         child = co_await std::move(creating);
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](AddChildScreen &screen) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/core/widgets/rendered_widget.h"
+#include "app/data/repositories/device_ids.h"
 #include "platform/state/state.h"
 #include "platform/ui/widget_action.h"
 
@@ -53,6 +54,8 @@ private:
     platform::state::ProviderWatcher *watcher_;
     std::optional<QString> classId_;
     std::optional<QDate> dob_;
+    // The one child this screen adds, on every press.
+    const QString createId_ = newCreateId();
     platform::ui::ActionFlag saving_{[this](bool) { render(); }};
     PageTitleBar *bar_;
     platform::ui::BusyButton *save_;

@@ -215,9 +215,9 @@ QCoro::Task<void> LinkToFamilySheet::createAndLink()
     const QString childId = childId_;
     std::exception_ptr failure;
     try {
-        // Pressed again, or in the sheet opened anew, after a step failed: the
-        // family the first press stored is the one linked.
-        auto creating = container_->read(billingRepositoryProvider)->createFamilyWithChild(childId, name, *schoolId);
+        // Pressed again after a step failed: the family the first press stored is the one linked.
+        auto creating =
+            container_->read(billingRepositoryProvider)->createFamilyWithChild(childId, name, *schoolId, createId_);
         co_await std::move(creating);
     } catch (...) {
         failure = std::current_exception();

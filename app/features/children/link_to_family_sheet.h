@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/data/models/family.h"
+#include "app/data/repositories/device_ids.h"
 #include "platform/state/state.h"
 
 #include <QCoroTask>
@@ -51,6 +52,8 @@ private:
     QString childName_;
     std::optional<QString> selectedFamily_;
     bool newFamilyMode_ = false;
+    // The one family this sheet creates, on every press.
+    const QString createId_ = newCreateId();
     bool saving_ = false;
     QLabel *title_;
     QLabel *line_;

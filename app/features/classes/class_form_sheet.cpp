@@ -309,7 +309,7 @@ QCoro::Task<void> ClassFormSheet::save()
     std::exception_ptr failure;
     try {
         if (!classId) {
-            auto creating = repository->createClass(newClass);
+            auto creating = repository->createClass(newClass, createId_);
             const SchoolClass created = co_await std::move(creating);
             classId = created.id();
             // A retry after a failed log settings write updates this class instead of making another.

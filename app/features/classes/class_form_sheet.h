@@ -6,6 +6,7 @@
 #include "app/core/widgets/sheet_scaffold.h"
 #include "app/data/models/class_log_config.h"
 #include "app/data/models/school_class.h"
+#include "app/data/repositories/device_ids.h"
 #include "platform/state/state.h"
 #include "platform/ui/widget_action.h"
 
@@ -71,6 +72,8 @@ private:
     // A class this sheet created whose sections failed to save: pressing
     // again updates it instead of creating another.
     std::optional<QString> createdId_;
+    // The one class this sheet creates, on every press.
+    const QString createId_ = newCreateId();
     QLabel *title_;
     QLineEdit *name_;
     QLineEdit *ageGroup_;

@@ -300,22 +300,47 @@ QCoro::Task<void> SupplyRequestSheet::submit()
     QPointer<SupplyRequestSheet> self(this);
     const std::optional<QString> custom = trimmedOrNone(customItem_->text());
     const std::optional<QString> notes = trimmedOrNone(notes_->text());
+    // An item no longer chosen: what an earlier press sent for it is withdrawn.
+    for (auto it = requestIds_.begin(); it != requestIds_.end();) {
+        if (chosen.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        if (sent_.remove(*it))
+            replaced_.append(*it);
+        it = requestIds_.erase(it);
+    }
     QList<SupplyRequestsRepository::NewRequest> requests;
     for (const QString &wire : chosen) {
-        // Each item keeps its id until sent: a press after a lost answer stores no second request.
+        const SupplyItem item = supplyItemFromString(wire);
+        const std::optional<QString> itemCustom = item == SupplyItem::other ? custom : std::nullopt;
+        // Each item keeps its id until sent: a press after a lost answer stores
+        // no second request. Sent with other words, it is another request.
+        const auto earlier = sent_.constFind(requestIds_.value(wire));
+        if (earlier != sent_.cend() && (earlier->customItem != itemCustom || earlier->notes != notes)) {
+            const QString old = earlier->id;
+            replaced_.append(old);
+            sent_.remove(old);
+            requestIds_.remove(wire);
+        }
         if (!requestIds_.contains(wire))
             requestIds_.insert(wire, platform::core::newUuidV4());
-        requests.append({requestIds_.value(wire), supplyItemFromString(wire), custom, notes});
+        requests.append({requestIds_.value(wire), item, itemCustom, notes});
+        sent_.insert(requests.last().id, requests.last());
     }
+    const QStringList replaced = replaced_;
     std::exception_ptr failure;
     try {
-        auto sending = container_->read(supplyRequestsRepositoryProvider)->sendRequests(schoolId_, childId_, requests);
+        auto sending =
+            container_->read(supplyRequestsRepositoryProvider)->sendRequests(schoolId_, childId_, requests, replaced);
         co_await std::move(sending);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
+    if (!failure)
+        replaced_.clear();
     const auto texts = AppLocalizations::of(this);
     if (failure) {
         showMessage(this, nullptr,

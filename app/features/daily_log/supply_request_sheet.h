@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/data/models/supply_request.h"
+#include "app/data/repositories/supply_requests_repository.h"
 #include "platform/state/state.h"
 
 #include <QCoroTask>
@@ -59,8 +60,12 @@ private:
     bool loading_ = true;
     QList<SupplyRequest> pending_;
     QSet<QString> marking_;
-    // Row ids of the requests being sent, by item, until they are stored.
+    // Row ids of the requests being sent, by item, until they are stored,
+    // and what each press sent under them.
     QHash<QString, QString> requestIds_;
+    QHash<QString, SupplyRequestsRepository::NewRequest> sent_;
+    // Ids sent with what has changed since: closed by the next press that stores.
+    QStringList replaced_;
 
     platform::ui::Spinner *loadingSpinner_;
     QWidget *pendingBox_;

@@ -121,7 +121,7 @@ QCoro::Task<void> FamilySheet::create()
     try {
         auto creating = container_->read(billingRepositoryProvider)
                             ->createFamily(surname + QStringLiteral(" Family"), *schoolId,
-                                           notes.isEmpty() ? std::nullopt : std::optional(notes));
+                                           notes.isEmpty() ? std::nullopt : std::optional(notes), createId_);
         family = co_await std::move(creating);
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](FamilySheet &sheet) {

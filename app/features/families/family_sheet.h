@@ -5,6 +5,7 @@
 #include "app/core/widgets/rendered_widget.h"
 #include "app/core/widgets/sheet_scaffold.h"
 #include "app/data/models/family.h"
+#include "app/data/repositories/device_ids.h"
 #include "platform/state/state.h"
 #include "platform/ui/widget_action.h"
 
@@ -58,6 +59,8 @@ private:
     // None while creating.
     std::optional<Family> family_;
     Created created_;
+    // The one family this sheet creates, on every press.
+    const QString createId_ = newCreateId();
     platform::ui::ActionFlag saving_{[this](bool) { render(); }};
     SheetScaffold scaffold_;
     QLabel *title_;

@@ -387,22 +387,17 @@ QCoro::Task<void> FamilyTab::createNewFamily()
     if (!action.started())
         co_return;
     const Child child = child_;
-    std::optional<Family> family = created_;
-    if (!family) {
-        try {
-            auto creating = container_->read(billingRepositoryProvider)
-                                ->createFamily(child.lastName() + QStringLiteral(" Family"), *schoolId, std::nullopt);
-            family = co_await std::move(creating);
-        } catch (...) {
-            co_return;
-        }
-        action.forWidget([&family](FamilyTab &tab) { tab.created_ = family; });
-    }
-    auto linking = linkTo(action.container(), child.id(), family->id());
-    if (!co_await std::move(linking))
+    std::optional<Family> family;
+    try {
+        auto creating = container_->read(billingRepositoryProvider)
+                            ->createFamilyWithChild(child.id(), child.lastName() + QStringLiteral(" Family"), *schoolId,
+                                                    createId_);
+        family = co_await std::move(creating);
+    } catch (...) {
         co_return;
+    }
     action.forWidget([&](FamilyTab &tab) {
-        tab.created_.reset();
+        tab.createId_ = newCreateId();
         if (auto *host = platform::ui::WindowHost::of(&tab)) {
             const auto texts = tab.container_->read(appLocalizationsProvider);
             host->showMessage(platform::ui::MessageBarRequest(

@@ -7,6 +7,7 @@
 #include "app/core/widgets/rendered_widget.h"
 #include "app/data/models/child.h"
 #include "app/data/models/family.h"
+#include "app/data/repositories/device_ids.h"
 #include "platform/state/state.h"
 #include "platform/ui/widget_action.h"
 
@@ -28,8 +29,8 @@ class FamilyTab : public RenderedWidget {
 public:
     FamilyTab(platform::state::ProviderContainer &container, Child child, bool canEdit, QWidget *parent = nullptr);
 
-    // Failures end quietly. A family made by an earlier press whose link
-    // failed is linked again rather than made twice.
+    // Made and linked in one call. Failures end quietly; the next press
+    // continues the same create until one succeeds.
     QCoro::Task<void> createNewFamily();
     void showLinkSheet();
     // The link sheet's tap: quiet on failure, the sheet stays.
@@ -46,7 +47,8 @@ private:
     platform::state::ProviderWatcher *watcher_;
     Child child_;
     bool canEdit_;
-    std::optional<Family> created_;
+    // The family the next press creates and links.
+    QString createId_ = newCreateId();
     // One family at a time: a second press while one is made does nothing. Not a
     // re-render: that would delete the button whose click started the work.
     platform::ui::ActionFlag creating_{[this](bool busy) { showCreating(busy); }};

@@ -202,7 +202,7 @@ QCoro::Task<void> ParentSheet::save()
                                                        last_->text().trimmed(),
                                                    email.isNull() ? std::nullopt : std::optional(email.toString()),
                                                    phone.isNull() ? std::nullopt : std::optional(phone.toString()),
-                                                   relationship_, emergency_->isChecked());
+                                                   relationship_, emergency_->isChecked(), createId_);
             co_await std::move(adding);
         }
     } catch (...) {

@@ -5,6 +5,7 @@
 #include "app/core/widgets/rendered_widget.h"
 #include "app/core/widgets/sheet_scaffold.h"
 #include "app/data/models/parent_record.h"
+#include "app/data/repositories/device_ids.h"
 #include "platform/state/state.h"
 #include "platform/ui/widget_action.h"
 
@@ -54,6 +55,8 @@ private:
     QString familyId_;
     std::optional<ParentRecord> record_;
     QString relationship_;
+    // The one parent this sheet adds, on every press.
+    const QString createId_ = newCreateId();
     platform::ui::ActionFlag saving_{[this](bool) { render(); }};
     SheetScaffold scaffold_;
     QLabel *title_;

@@ -203,12 +203,13 @@ QCoro::Task<void> NewThreadSheet::send()
         co_return;
     const std::optional<QString> childId = child_ ? std::optional(child_->id()) : std::nullopt;
     auto repository = container_->read(messageRepositoryProvider);
+    const QString createId = createId_;
     try {
         auto reading = container_->future(currentUserProvider);
         const std::optional<AppUser> user = co_await std::move(reading);
         if (!user || !user->hasRole())
             co_return;
-        auto creating = repository->createThread(body, childId, *user->schoolId(), user->id(), subject);
+        auto creating = repository->createThread(body, childId, *user->schoolId(), user->id(), subject, createId);
         const MessageThread thread = co_await std::move(creating);
         action.forData(
             [&thread](ProviderContainer &container) { messageThreadsProvider.notifier(container)->addThread(thread); });

@@ -4,6 +4,7 @@
 
 #include "app/core/widgets/sheet_scaffold.h"
 #include "app/data/models/child.h"
+#include "app/data/repositories/device_ids.h"
 #include "platform/state/state.h"
 #include "platform/ui/widget_action.h"
 
@@ -40,6 +41,8 @@ private:
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
+    // The one thread this sheet starts, on every press.
+    const QString createId_ = newCreateId();
     QLabel *title_;
     QLabel *childLabel_;
     QWidget *childBox_;

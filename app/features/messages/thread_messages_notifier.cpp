@@ -71,7 +71,7 @@ QCoro::Task<void> ThreadMessagesNotifier::markRead()
     setState(AsyncValue<Messages>::data(std::move(updated)));
 }
 
-QCoro::Task<void> ThreadMessagesNotifier::sendMessage(QString body)
+QCoro::Task<void> ThreadMessagesNotifier::sendMessage(QString body, QString createId)
 {
     auto self = shared_from_this(); // kept through the awaits
     // Checked after the wait: the container may be gone by then.
@@ -80,7 +80,7 @@ QCoro::Task<void> ThreadMessagesNotifier::sendMessage(QString body)
     if (!user)
         co_return;
     auto repo = platform::state::alive(container).read(messageRepositoryProvider);
-    Message sent = co_await repo->sendMessage(std::move(body), user->id(), threadId_);
+    Message sent = co_await repo->sendMessage(std::move(body), user->id(), threadId_, std::move(createId));
     sent_.append(sent);
     const AsyncValue<Messages> current = state();
     if (current.form() != AsyncValue<Messages>::Form::Data)

@@ -24,7 +24,8 @@ public:
     // Stores body (already trimmed) and appends the stored message to the
     // loaded list; every later load shows it too, until one reads it from the
     // backend. Failures reach the caller and change nothing.
-    QCoro::Task<void> sendMessage(QString body);
+    // createId: made when the message was begun (see DeviceIds).
+    QCoro::Task<void> sendMessage(QString body, QString createId = {});
 
 private:
     // messages with the ones sent here that they lack, in time order.

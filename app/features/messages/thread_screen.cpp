@@ -308,16 +308,25 @@ QCoro::Task<void> ThreadScreen::send()
     if (!action.started())
         co_return;
     input_->field()->clear();
+    if (text != failedText_)
+        messageId_ = newCreateId();
+    const QString messageId = messageId_;
     auto notifier = threadMessagesProvider(threadId_).notifier(*container_);
     std::exception_ptr failure;
     try {
-        co_await notifier->sendMessage(text);
+        co_await notifier->sendMessage(text, messageId);
     } catch (...) {
         failure = std::current_exception();
     }
     action.forWidget([&](ThreadScreen &screen) {
-        if (!failure)
+        if (!failure) {
+            // The next message is another, whatever it says.
+            if (screen.messageId_ == messageId)
+                screen.messageId_ = newCreateId();
+            screen.failedText_.clear();
             return screen.scrollToBottom();
+        }
+        screen.failedText_ = text;
         // Not lost: the text goes back unless something new was typed meanwhile.
         if (screen.input_->field()->toPlainText().isEmpty())
             screen.input_->field()->setPlainText(text);

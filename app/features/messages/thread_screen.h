@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/data/models/message.h"
+#include "app/data/repositories/device_ids.h"
 #include "platform/state/state.h"
 #include "platform/ui/widget_action.h"
 
@@ -79,6 +80,10 @@ private:
     QString shownUser_;
     QString shownLocale_;
     platform::ui::ActionFlag sending_{[this](bool busy) { showSending(busy); }};
+    // The message being written: sent again under its id while its text is
+    // the one that failed; a new id once it is sent or its text changes.
+    QString messageId_ = newCreateId();
+    QString failedText_;
     bool jumped_ = false;
 };
 

@@ -210,13 +210,15 @@ TEST(MessageRepository, CreateThreadSentAgainAfterAnyStepsAnswerWasLostCompletes
                 proxy.arm(reliability::FaultProxy::OneShot::KillAfterApply);
             return std::nullopt;
         };
-        EXPECT_THROW(
-            runTask(repo->createThread(QStringLiteral("Hello"), m.ben, m.school.schoolId, m.school.staff.id, subject)),
-            platform::core::ZumbelError);
+        // The form's one create, pressed twice.
+        const QString createId = newCreateId();
+        EXPECT_THROW(runTask(repo->createThread(QStringLiteral("Hello"), m.ben, m.school.schoolId, m.school.staff.id,
+                                                subject, createId)),
+                     platform::core::ZumbelError);
         proxy.setDown(false);
         transport->answer = nullptr;
-        const MessageThread thread = runTask(
-            repo->createThread(QStringLiteral("Hello"), m.ben, m.school.schoolId, m.school.staff.id, subject));
+        const MessageThread thread = runTask(repo->createThread(QStringLiteral("Hello"), m.ben, m.school.schoolId,
+                                                                m.school.staff.id, subject, createId));
         const QJsonArray threads = serviceSelect(QStringLiteral("message_threads?subject=eq.") +
                                                  QString(subject).replace(u' ', QStringLiteral("%20")));
         ASSERT_EQ(threads.size(), 1);

@@ -55,7 +55,7 @@ std::shared_ptr<StaffClearedNotifier> clearedNotifier(AppTestScope &scope)
 
 NewAnnouncement notice(const QString &title)
 {
-    return NewAnnouncement{title, QStringLiteral("Body"), std::nullopt, false, std::nullopt};
+    return NewAnnouncement{title, QStringLiteral("Body"), std::nullopt, false, std::nullopt, {}};
 }
 
 int rowsTitled(const StaffSchool &school, const QString &title)

@@ -9,6 +9,7 @@
 
 #include <QJsonDocument>
 #include <QPushButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace zumbel;
@@ -147,6 +148,47 @@ TEST(SupplyRequestSheet, PressedAgainAfterALostAnswerStoresEachRequestOnce)
         items << row.toObject().value("item").toString();
     items.sort();
     EXPECT_EQ(items, QStringList({"nappies", "sunscreen"}));
+}
+
+// Pressed again after a lost answer with what it asks changed: what was
+// pressed last is what stays open, once.
+TEST(SupplyRequestSheet, PressedAgainAfterALostAnswerWithItsNotesOrItemChangedKeepsWhatWasPressedLast)
+{
+    const struct {
+        const char *name;
+        std::function<void(SheetFixture &)> change;
+        QStringList open; // "item: notes"
+        int stored;
+    } cases[] = {
+        {"unchanged", [](SheetFixture &) {}, {"nappies: Size 4"}, 1},
+        {"notes changed", [](SheetFixture &s) { s.type("supplyNotes", " please"); }, {"nappies: Size 4 please"}, 2},
+        {"item changed",
+         [](SheetFixture &s) {
+             s.choose(SupplyItem::nappies);
+             s.choose(SupplyItem::sunscreen);
+         },
+         {"sunscreen: Size 4"},
+         2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LogDay day = freshLogDay();
+        SheetFixture s(day);
+        s.choose(SupplyItem::nappies);
+        s.type("supplyNotes", "Size 4");
+        s.answersToLose = 1;
+        QTest::mouseClick(s.send(), Qt::LeftButton);
+        ASSERT_TRUE(s.f->waitForMessage("Error: "));
+        c.change(s);
+        QTest::mouseClick(s.send(), Qt::LeftButton);
+        ASSERT_TRUE(s.f->waitForMessage("1 supply request sent"));
+        QStringList open;
+        for (const QJsonValue &row :
+             serviceRows("supply_requests", "child_id=eq." + day.child.id() + "&is_fulfilled=eq.false"))
+            open << row["item"].toString() + ": " + row["notes"].toString();
+        EXPECT_EQ(open, c.open);
+        EXPECT_EQ(serviceRows("supply_requests", "child_id=eq." + day.child.id()).size(), c.stored);
+    }
 }
 
 TEST(SupplyRequestSheet, ListsOutstandingRequestsAndMarksThemFulfilled)

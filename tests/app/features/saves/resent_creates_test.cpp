@@ -1,7 +1,9 @@
 // Every create the screens offer, against the stand-in behind a proxy that
-// loses the answer to one write after the backend stored it: pressed again,
-// or dismissed, opened anew and pressed, exactly one record is stored and the
-// lists that show it show it once.
+// loses the answer to one write after the backend stored it. Read back at
+// once, the create is a success. Unreadable too: pressed again, or dismissed,
+// opened anew and pressed before anything read the record, exactly one record
+// is stored and the lists show it once. A second create with the same content
+// after the first was settled is a second record.
 #include "app/features/admin/admin_providers.h"
 #include "app/features/admin/invite_codes_screen.h"
 #include "app/features/admin/parent_code_section.h"
@@ -12,6 +14,7 @@
 #include "app/features/calendar/calendar_day_tiles.h"
 #include "app/features/calendar/calendar_screen.h"
 #include "app/features/children/add_child_screen.h"
+#include "app/features/children/child_profile_screen.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/children/link_to_family_sheet.h"
 #include "app/features/classes/classes_providers.h"
@@ -27,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -48,27 +52,45 @@ struct ResentFixture : ProxySlot, FamilyFixture {
     // The next write of method on table reaches the backend and its answer is
     // lost. The connection stays down until that request has failed, so the
     // network layer's own second send fails too and the screen sees the
-    // failure.
-    void loseNextAnswer(const QByteArray &method, const QString &table)
+    // failure. Reads of the held tables answer a server error from then
+    // until the next write to one of them (the form pressed again): the
+    // record can be neither read back nor shown meanwhile.
+    void loseNextAnswer(const QByteArray &method, const QString &table, const QStringList &held = {})
     {
         cut = false;
+        lost = false;
+        holding = held;
         proxy.setKiller([this] {
             proxy.setDown(true);
             cut = true;
         });
         transport->failed = [this, method, table](const platform::backend::HttpRequest &request) {
-            if (cut && RewritingTransport::isTable(request, method, table))
+            if (cut && RewritingTransport::isTable(request, method, table)) {
                 proxy.setDown(false);
+                lost = true;
+            }
         };
         transport->answer = [this, method, table, armed = false](const platform::backend::HttpRequest &request) mutable
             -> std::optional<platform::backend::HttpResponse> {
             if (!armed && RewritingTransport::isTable(request, method, table)) {
                 armed = true;
                 proxy.arm(FaultProxy::OneShot::KillAfterApply);
+                return std::nullopt;
+            }
+            for (const QString &heldTable : std::as_const(holding)) {
+                if (!cut || !request.url.path().endsWith("/rest/v1/" + heldTable))
+                    continue;
+                if (request.method == "GET")
+                    return RewritingTransport::jsonResponse(503, R"({"message":"held"})");
+                if (lost) {
+                    holding.clear();
+                    break;
+                }
             }
             return std::nullopt;
         };
     }
+    void releaseReads() { holding.clear(); }
     bool settled()
     {
         return waitUntil([&] { return transport->inFlight() == 0; });
@@ -115,6 +137,8 @@ struct ResentFixture : ProxySlot, FamilyFixture {
     }
 
     bool cut = false;
+    bool lost = false;
+    QStringList holding;
     QString row; // the row the form works on, made in setUp
     std::vector<platform::state::ProviderSubscription> shownElsewhere;
 };
@@ -138,6 +162,12 @@ struct CreateCase {
     bool queuedWhenUnreachable = false;
     // The lists read again after the failure, the form dismissed or not.
     bool reloadsAfterFailure = false;
+    // The tables whose reads would show the record (none: the create keeps an
+    // id of its own outside the repositories' unsettled creates).
+    QStringList held = {table};
+    // The lost write is an insert read back at once when the backend can be
+    // reached: the form closes as a success.
+    bool readBack = true;
 };
 
 int count(const QString &pathAndQuery)
@@ -176,90 +206,109 @@ void openSheet(ResentFixture &f, const QString &location, const QString &screen,
 // first message. The list shows it once when it holds them once.
 CreateCase threadCase(const char *name, const QString &table)
 {
-    return {name,
-            "admin",
-            [](ResentFixture &f) { f.keepLoaded(messageThreadsProvider); },
-            [](ResentFixture &f) {
-                openSheet(f, "/messages", "messagesScreen", "newMessageButton", "newThreadSubject");
-                f.typeInto("newThreadSubject", "Outing");
-                f.typeInto("newThreadMessage", "Bring hats");
-            },
-            "newThreadSend",
-            "POST",
-            table,
-            escape,
-            [](ResentFixture &f) {
-                return count("message_threads?school_id=eq." + f.school.schoolId + "&subject=eq.Outing");
-            },
-            [](ResentFixture &f) {
-                for (const QJsonValue &thread :
-                     serviceSelect("message_threads?school_id=eq." + f.school.schoolId + "&subject=eq.Outing")) {
-                    const QString id = thread["id"].toString();
-                    if (count("messages?thread_id=eq." + id) != 1 ||
-                        count("message_thread_participants?thread_id=eq." + id) != 1)
-                        return -1;
-                }
-                return f.listed(messageThreadsProvider, [](const MessageThread &t) { return t.subject() == "Outing"; });
-            }};
+    CreateCase c{name,
+                 "admin",
+                 [](ResentFixture &f) { f.keepLoaded(messageThreadsProvider); },
+                 [](ResentFixture &f) {
+                     openSheet(f, "/messages", "messagesScreen", "newMessageButton", "newThreadSubject");
+                     f.typeInto("newThreadSubject", "Outing");
+                     f.typeInto("newThreadMessage", "Bring hats");
+                 },
+                 "newThreadSend",
+                 "POST",
+                 table,
+                 escape,
+                 [](ResentFixture &f) {
+                     return count("message_threads?school_id=eq." + f.school.schoolId + "&subject=eq.Outing");
+                 },
+                 [](ResentFixture &f) {
+                     for (const QJsonValue &thread :
+                          serviceSelect("message_threads?school_id=eq." + f.school.schoolId + "&subject=eq.Outing")) {
+                         const QString id = thread["id"].toString();
+                         if (count("messages?thread_id=eq." + id) != 1 ||
+                             count("message_thread_participants?thread_id=eq." + id) != 1)
+                             return -1;
+                     }
+                     return f.listed(messageThreadsProvider,
+                                     [](const MessageThread &t) { return t.subject() == "Outing"; });
+                 }};
+    c.held = {"message_threads", "messages", "message_thread_participants"};
+    return c;
 }
 
 CreateCase classCase(const char *name, const QString &table)
 {
-    return {name,
-            "admin",
-            [](ResentFixture &) {},
-            [](ResentFixture &f) {
-                openSheet(f, "/admin/classes", "manageClassesScreen", "manageClassesAdd", "classFormName");
-                f.typeInto("classFormName", "Owls");
-            },
-            "classFormSave",
-            "POST",
-            table,
-            escape,
-            [](ResentFixture &f) { return count("classes?school_id=eq." + f.school.schoolId + "&name=eq.Owls"); },
-            [](ResentFixture &f) {
-                const QJsonArray rows = serviceSelect("classes?school_id=eq." + f.school.schoolId + "&name=eq.Owls");
-                int tiles = 0;
-                for (const QJsonValue &row : rows)
-                    tiles += f.shownWithPrefix("classTile_" + row["id"].toString() + '$');
-                return tiles;
-            }};
+    CreateCase c{name,
+                 "admin",
+                 [](ResentFixture &) {},
+                 [](ResentFixture &f) {
+                     openSheet(f, "/admin/classes", "manageClassesScreen", "manageClassesAdd", "classFormName");
+                     f.typeInto("classFormName", "Owls");
+                 },
+                 "classFormSave",
+                 "POST",
+                 table,
+                 escape,
+                 [](ResentFixture &f) { return count("classes?school_id=eq." + f.school.schoolId + "&name=eq.Owls"); },
+                 [](ResentFixture &f) {
+                     const QJsonArray rows = serviceSelect("classes?school_id=eq." + f.school.schoolId +
+                                                           "&name=eq.Owls");
+                     int tiles = 0;
+                     for (const QJsonValue &row : rows)
+                         tiles += f.shownWithPrefix("classTile_" + row["id"].toString() + '$');
+                     return tiles;
+                 }};
+    c.held = {"classes", "class_daily_log_config"};
+    c.readBack = table == "classes";
+    return c;
 }
 
 // "Create & link" in the sheet that links a child to a family.
 CreateCase linkCase(const char *name, const QByteArray &method, const QString &table)
 {
-    return {name, "admin",
-            [](ResentFixture &f) {
-                f.row = f.child(std::nullopt, "Noah");
-                f.keepLoaded(families::familiesProvider);
-            },
-            [](ResentFixture &f) {
-                auto opening = [](ResentFixture *self) -> QCoro::Task<void> {
-                    auto sheet = LinkToFamilySheet::open(&self->scope.container(), self->app->host(), self->row,
-                                                         "Noah Test");
-                    co_await std::move(sheet);
-                };
-                opening(&f);
-                ASSERT_TRUE(f.waitForModal("linkToFamilySheet"));
-                f.clickInModal("linkFamilyToNew");
-                f.inModal<QLineEdit>("linkFamilyName")->setText("Dube Family");
-            },
-            "linkFamilyCreate", method, table,
-            [](ResentFixture &f) {
-                f.clickInModal("linkFamilySkip");
-                ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
-            },
-            [](ResentFixture &f) { return count("families?school_id=eq." + f.school.schoolId); },
-            // Listed once, with the child in it.
-            [](ResentFixture &f) {
-                const QJsonArray families = serviceSelect("families?school_id=eq." + f.school.schoolId);
-                const QString linked = FamilyFixture::childRow(f.row).value("family_id").toString();
-                if (families.size() != 1 || families.at(0)["id"].toString() != linked)
-                    return -1;
-                return f.listed(families::familiesProvider,
-                                [](const Family &family) { return family.displayName() == "Dube Family"; });
-            }};
+    CreateCase c{name, "admin",
+                 [](ResentFixture &f) {
+                     f.row = f.child(std::nullopt, "Noah");
+                     f.keepLoaded(families::familiesProvider);
+                 },
+                 [](ResentFixture &f) {
+                     auto opening = [](ResentFixture *self) -> QCoro::Task<void> {
+                         auto sheet = LinkToFamilySheet::open(&self->scope.container(), self->app->host(), self->row,
+                                                              "Noah Test");
+                         co_await std::move(sheet);
+                     };
+                     opening(&f);
+                     ASSERT_TRUE(f.waitForModal("linkToFamilySheet"));
+                     f.clickInModal("linkFamilyToNew");
+                     f.inModal<QLineEdit>("linkFamilyName")->setText("Dube Family");
+                 },
+                 "linkFamilyCreate", method, table,
+                 [](ResentFixture &f) {
+                     f.clickInModal("linkFamilySkip");
+                     ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+                 },
+                 [](ResentFixture &f) { return count("families?school_id=eq." + f.school.schoolId); },
+                 // Listed once, with the child in it.
+                 [](ResentFixture &f) {
+                     const QJsonArray families = serviceSelect("families?school_id=eq." + f.school.schoolId);
+                     const QString linked = FamilyFixture::childRow(f.row).value("family_id").toString();
+                     if (families.size() != 1 || families.at(0)["id"].toString() != linked)
+                         return -1;
+                     return f.listed(families::familiesProvider,
+                                     [](const Family &family) { return family.displayName() == "Dube Family"; });
+                 }};
+    c.held = {"families"};
+    c.readBack = method == "POST";
+    return c;
+}
+
+// Kept out of the repositories' unsettled creates: queued when unreachable,
+// or under an id its form keeps.
+CreateCase ownId(CreateCase c)
+{
+    c.held = {};
+    c.readBack = false;
+    return c;
 }
 
 CreateCase reloading(CreateCase c)
@@ -352,23 +401,23 @@ std::vector<CreateCase> createCases()
          "eventSaveButton", "POST", "calendar_events", escape,
          [](ResentFixture &f) { return count("calendar_events?school_id=eq." + f.school.schoolId); },
          [](ResentFixture &f) { return static_cast<int>(f.window.findChildren<EventTile *>().size()); }},
-        {"incident", "teacher",
-         [](ResentFixture &f) {
-             f.row = f.child(std::nullopt, "Leo");
-             f.keepLoaded(childIncidentsListProvider(f.row));
-         },
-         [](ResentFixture &f) {
-             f.router->push("/incident/new?childId=" + f.row);
-             ASSERT_TRUE(waitUntil([&] { return f.button("incidentDescription") != nullptr; }));
-             f.typeInto("incidentDescription", "Fell in the sandpit");
-             f.typeInto("incidentActionTaken", "Cleaned the graze");
-         },
-         "submitReportButton", "POST", "incidents", back,
-         [](ResentFixture &f) { return count("incidents?child_id=eq." + f.row); },
-         [](ResentFixture &f) {
-             return f.listed(childIncidentsListProvider(f.row), [](const auto &) { return true; });
-         },
-         true},
+        ownId({"incident", "teacher",
+               [](ResentFixture &f) {
+                   f.row = f.child(std::nullopt, "Leo");
+                   f.keepLoaded(childIncidentsListProvider(f.row));
+               },
+               [](ResentFixture &f) {
+                   f.router->push("/incident/new?childId=" + f.row);
+                   ASSERT_TRUE(waitUntil([&] { return f.button("incidentDescription") != nullptr; }));
+                   f.typeInto("incidentDescription", "Fell in the sandpit");
+                   f.typeInto("incidentActionTaken", "Cleaned the graze");
+               },
+               "submitReportButton", "POST", "incidents", back,
+               [](ResentFixture &f) { return count("incidents?child_id=eq." + f.row); },
+               [](ResentFixture &f) {
+                   return f.listed(childIncidentsListProvider(f.row), [](const auto &) { return true; });
+               },
+               true}),
         {"announcement", "admin", [](ResentFixture &) {},
          [](ResentFixture &f) {
              if (f.router->location() != "/announcements")
@@ -390,45 +439,47 @@ std::vector<CreateCase> createCases()
              openSheet(f, "/billing/templates", "feeTemplatesScreen", "feeTemplatesAdd", "feeName");
              f.typeInto("feeName", "Tuition");
              f.typeInto("feeAmount", "1500");
+             // An extra: a school has one tuition template a scope.
+             f.clickInModal("feeCategory_extra");
          },
          "feeSubmit", "POST", "fee_templates", escape,
          [](ResentFixture &f) { return count("fee_templates?school_id=eq." + f.school.schoolId); },
          [](ResentFixture &f) { return static_cast<int>(f.window.findChildren<FeeTemplateTile *>().size()); }},
-        reloading(CreateCase{"payment", "admin",
-                             [](ResentFixture &f) {
-                                 f.row = f.invoiceLine(f.child(f.FamilyFixture::family("Smith Household"), "Ava"), 300);
-                             },
-                             [](ResentFixture &f) {
-                                 if (f.router->location() != "/billing/invoices/" + f.row)
-                                     f.openInvoice(f.row);
-                                 ASSERT_TRUE(waitUntil([&] { return f.find("invoicePayments") != nullptr; }));
-                                 ASSERT_TRUE(f.settled());
-                                 // Paid in full already, the line offers no payment.
-                                 if (!waitUntil([&] { return f.button("invoiceRecordPayment") != nullptr; },
-                                                std::chrono::seconds(1)))
-                                     return;
-                                 f.click("invoiceRecordPayment");
-                                 ASSERT_TRUE(f.waitForModal("paymentSubmit"));
-                             },
-                             "paymentSubmit", "POST", "payments", escape,
-                             [](ResentFixture &f) { return count("payments?fee_assignment_id=eq." + f.row); },
-                             [](ResentFixture &f) {
-                                 auto *history = f.find("invoicePayments");
-                                 return history ? static_cast<int>(history->findChildren<PaymentTile *>().size()) : -1;
-                             }}),
+        ownId(reloading(CreateCase{
+            "payment", "admin",
+            [](ResentFixture &f) {
+                f.row = f.invoiceLine(f.child(f.FamilyFixture::family("Smith Household"), "Ava"), 300);
+            },
+            [](ResentFixture &f) {
+                if (f.router->location() != "/billing/invoices/" + f.row)
+                    f.openInvoice(f.row);
+                ASSERT_TRUE(waitUntil([&] { return f.find("invoicePayments") != nullptr; }));
+                ASSERT_TRUE(f.settled());
+                // Paid in full already, the line offers no payment.
+                if (!waitUntil([&] { return f.button("invoiceRecordPayment") != nullptr; }, std::chrono::seconds(1)))
+                    return;
+                f.click("invoiceRecordPayment");
+                ASSERT_TRUE(f.waitForModal("paymentSubmit"));
+            },
+            "paymentSubmit", "POST", "payments", escape,
+            [](ResentFixture &f) { return count("payments?fee_assignment_id=eq." + f.row); },
+            [](ResentFixture &f) {
+                auto *history = f.find("invoicePayments");
+                return history ? static_cast<int>(history->findChildren<PaymentTile *>().size()) : -1;
+            }})),
     };
 }
 
 // Opens the form filled in, presses its button, loses the answer to the write
-// the case names, and waits until the screen has heard of the failure. The
-// record is stored.
-void openLosingTheAnswer(ResentFixture &f, const CreateCase &c)
+// the case names, and waits until the screen has heard of the outcome. The
+// record is stored. hold: nothing can read it back until the next press.
+void openLosingTheAnswer(ResentFixture &f, const CreateCase &c, bool hold = true)
 {
     c.setUp(f);
     c.open(f);
     if (testing::Test::HasFatalFailure())
         return;
-    f.loseNextAnswer(c.method, c.table);
+    f.loseNextAnswer(c.method, c.table, hold ? c.held : QStringList());
     QWidget *pressed = f.button(c.button);
     ASSERT_NE(pressed, nullptr) << c.button.toStdString();
     QTest::mouseClick(pressed, Qt::LeftButton);
@@ -486,6 +537,29 @@ CreateCase parentCodeCase()
             }};
 }
 
+const CreateCase &caseNamed(const std::vector<CreateCase> &cases, const char *name)
+{
+    const auto found = std::find_if(cases.cbegin(), cases.cend(),
+                                    [name](const CreateCase &c) { return QLatin1String(c.name) == name; });
+    if (found == cases.cend())
+        throw std::logic_error(name);
+    return *found;
+}
+
+// The form the case's button belongs to is closed, or the composer emptied:
+// a success, nothing shown as failed.
+bool closedAsASuccess(ResentFixture &f, const CreateCase &c)
+{
+    // A child added offers its family next.
+    if (c.button == "addChildSubmit")
+        return f.inModal("linkToFamilySheet") != nullptr;
+    if (c.button == "threadSend") {
+        auto *composer = f.get<QPlainTextEdit>("threadComposer");
+        return !f.transport->inFlight() && composer->toPlainText().isEmpty() && f.message().isEmpty();
+    }
+    return f.button(c.button) == nullptr;
+}
+
 // The answer lost, then pressed again in the form still open, or (reopen)
 // the form dismissed, opened anew and pressed: one record, listed once.
 void createOnce(const CreateCase &c, bool reopen)
@@ -532,10 +606,11 @@ TEST(ResentCreates, DismissedAfterTheAnswerWasLostTheListsShowTheRecord)
             continue;
         SCOPED_TRACE(c.name);
         ResentFixture f(QString::fromLatin1(c.role));
-        openLosingTheAnswer(f, c);
+        openLosingTheAnswer(f, c, false);
         if (testing::Test::HasFatalFailure())
             return;
-        c.leave(f);
+        if (f.button(c.button))
+            c.leave(f);
         EXPECT_TRUE(waitUntil([&] { return c.shown(f) == 1; })) << "the list shows it " << c.shown(f) << " times";
         EXPECT_TRUE(f.settled());
     }
@@ -543,7 +618,145 @@ TEST(ResentCreates, DismissedAfterTheAnswerWasLostTheListsShowTheRecord)
 
 TEST(ResentCreates, AParentCodeWhoseAnswerWasLostIsStoredOnce)
 {
-    createOnce(parentCodeCase(), false);
+    createOnce(ownId(parentCodeCase()), false);
+}
+
+// The backend can be reached again when the answer is lost: the id is read
+// back at once and the create ends as a success.
+TEST(ResentCreates, AnswerLostWithTheBackendReachableTheFormClosesAsASuccess)
+{
+    for (const CreateCase &c : createCases()) {
+        if (!c.readBack)
+            continue;
+        SCOPED_TRACE(c.name);
+        ResentFixture f(QString::fromLatin1(c.role));
+        openLosingTheAnswer(f, c, false);
+        if (testing::Test::HasFatalFailure())
+            return;
+        EXPECT_TRUE(waitUntil([&] { return closedAsASuccess(f, c); })) << "message: " << f.message().toStdString();
+        if (f.inModal("linkToFamilySheet")) {
+            f.clickInModal("linkFamilySkip");
+            ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+        }
+        EXPECT_TRUE(waitUntil([&] { return c.shown(f) == 1; })) << "the list shows it " << c.shown(f) << " times";
+        EXPECT_TRUE(f.settled());
+        EXPECT_EQ(c.stored(f), 1);
+    }
+}
+
+// A create whose answer was lost, then a second create with the same
+// content: by the first case's form opened anew, unless `second` opens
+// another form (and presses it).
+struct SecondCase {
+    const char *name;
+    const char *first;
+    std::function<void(ResentFixture &)> second = {};
+    // The first stays unsettled when it fails until reload makes a list read
+    // it; none: the backend can be reached and it is read back at once.
+    std::function<void(ResentFixture &)> reload = {};
+};
+
+// A child of the school named "<first> Nkosi", with no family.
+QString nkosiChild(ResentFixture &f, const QString &first)
+{
+    return serviceInsert("children",
+                         {{"school_id", f.school.schoolId},
+                          {"class_id", f.school.classId},
+                          {"first_name", first},
+                          {"last_name", "Nkosi"},
+                          {"date_of_birth", "2022-03-01"}})
+        .value("id")
+        .toString();
+}
+
+void createFromTheFamilyTab(ResentFixture &f)
+{
+    const QString childId = nkosiChild(f, "Sipho");
+    auto *profile = f.open<ChildProfileScreen>("/child/" + childId, "childProfileScreen");
+    ASSERT_NE(profile, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return profile->tabBar()->count() == 2 && f.find("familyTab"); }));
+    profile->tabBar()->setCurrentIndex(1);
+    ASSERT_TRUE(waitUntil([&] { return f.button("familyTabCreate") != nullptr; }));
+    const QString first = serviceSelect("families?school_id=eq." + f.school.schoolId).at(0)["id"].toString();
+    f.click("familyTabCreate");
+    ASSERT_TRUE(waitUntil([&] { return !FamilyFixture::childRow(childId).value("family_id").isNull(); }));
+    EXPECT_NE(FamilyFixture::childRow(childId).value("family_id").toString(), first) << "linked to the first family";
+}
+
+std::vector<SecondCase> secondCases()
+{
+    const auto sameText = [](ResentFixture &f) {
+        f.typeInto("threadComposer", "See you at noon");
+        f.click("threadSend");
+    };
+    const auto reloadFamilies = [](ResentFixture &f) { f.scope.container().invalidate(families::familiesProvider); };
+    return {
+        {"family from the Families sheet, then from another child's Family tab", "family", createFromTheFamilyTab},
+        {"family, then another family", "family"},
+        {"family read by the list, then another family", "family", {}, reloadFamilies},
+        {"family from the Families sheet, read by the list, then from another child's Family tab", "family",
+         createFromTheFamilyTab, reloadFamilies},
+        {"message, then the same text later in the thread", "message", sameText},
+        {"message read by the thread, then the same text in it opened anew",
+         "message",
+         {},
+         [](ResentFixture &f) { f.scope.container().invalidate(threadMessagesProvider(f.row)); }},
+        {"parent", "parent"},
+        {"fee template", "fee template"},
+        {"event", "event"},
+        {"class", "class, its answer lost"},
+        {"announcement", "announcement"},
+        {"thread with the same subject", "thread, the thread's answer lost"},
+        {"thread read by the list, then the same subject",
+         "thread, the first message's answer lost",
+         {},
+         [](ResentFixture &f) { f.scope.container().invalidate(messageThreadsProvider); }},
+    };
+}
+
+// First create's answer lost, the list shows it, a second, different create
+// with the same content: two records, each shown once.
+TEST(ResentCreates, ASecondCreateWithTheSameContentIsASecondRecord)
+{
+    const std::vector<CreateCase> cases = createCases();
+    for (const SecondCase &row : secondCases()) {
+        SCOPED_TRACE(row.name);
+        const CreateCase &c = caseNamed(cases, row.first);
+        ResentFixture f(QString::fromLatin1(c.role));
+        openLosingTheAnswer(f, c, bool(row.reload));
+        if (testing::Test::HasFatalFailure())
+            return;
+        if (row.reload) {
+            ASSERT_NE(f.button(c.button), nullptr) << "the create failed";
+            c.leave(f);
+            f.releaseReads();
+            row.reload(f);
+        }
+        // A message's thread is read when opened anew.
+        if (!row.reload || c.button != "threadSend") {
+            EXPECT_TRUE(waitUntil([&] { return c.shown(f) == 1; })) << "the list shows it " << c.shown(f) << " times";
+        }
+        // Another form: the first one, if still open, is left.
+        const bool composer = c.button == "threadSend";
+        if (!composer && f.button(c.button))
+            c.leave(f);
+        if (row.second) {
+            row.second(f);
+        } else {
+            c.open(f);
+            if (composer) {
+                EXPECT_TRUE(waitUntil([&] { return c.shown(f) == 1; }));
+            }
+            ASSERT_NE(f.button(c.button), nullptr);
+            QTest::mouseClick(f.button(c.button), Qt::LeftButton);
+        }
+        if (testing::Test::HasFatalFailure())
+            return;
+        EXPECT_TRUE(waitUntil([&] { return c.stored(f) == 2; })) << "stored " << c.stored(f) << " times";
+        EXPECT_TRUE(waitUntil([&] { return c.shown(f) == 2; })) << "the list shows " << c.shown(f);
+        EXPECT_TRUE(f.settled());
+        EXPECT_EQ(c.stored(f), 2);
+    }
 }
 
 } // namespace

@@ -34,6 +34,13 @@ public:
     using ZumbelError::ZumbelError;
 };
 
+bool sameRow(const std::optional<WeeklyContent> &a, const std::optional<WeeklyContent> &b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return a->id() == b->id() && a->toUpsertMap() == b->toUpsertMap();
+}
+
 } // namespace
 
 WeeklyContentEditor::WeeklyContentEditor(platform::state::ProviderContainer &container, QString classId,
@@ -151,6 +158,16 @@ void WeeklyContentEditor::load(const QDate &weekStart, const std::optional<Weekl
     showSaving();
 }
 
+void WeeklyContentEditor::follow(const QDate &weekStart, const std::optional<WeeklyContent> &plan)
+{
+    if (weekStart != weekStart_ || sameRow(plan, plan_))
+        return;
+    if (edits_ == editsAtLoad_)
+        load(weekStart, plan);
+    else
+        plan_ = plan;
+}
+
 WeeklyContent::Fields WeeklyContentEditor::draft() const
 {
     WeeklyContent::Fields f;
@@ -217,16 +234,33 @@ QCoro::Task<void> WeeklyContentEditor::save()
         fields.schoolId = schoolId;
         fields.createdBy = author;
         auto notifier = weeklyContentNotifierProvider(classId).notifier(platform::state::alive(action.container()));
-        auto saving = notifier->save(WeeklyContent(fields));
+        const quint64 order = WeeklyContentNotifier::nextSave();
+        auto saving = notifier->save(WeeklyContent(fields), order);
         const WeeklyContent stored = co_await std::move(saving);
+        // A planner opened again since this one closed may hold the class's
+        // plan in a notifier of its own; a save of the week sent later and
+        // answered first is newer than this one.
+        bool newest = true;
+        action.forData([&](platform::state::ProviderContainer &container) {
+            const auto &provider = weeklyContentNotifierProvider(classId);
+            if (!container.exists(provider))
+                return;
+            auto current = provider.notifier(container);
+            if (current != notifier)
+                current->saved(week, stored, order);
+            newest = current->newest(week, order);
+        });
         if (auto *editor = sameWeek()) {
             // Shown again since, the week shows what was saved rather than a
             // read that may be older; typed since, the typing stays and only
             // the stored row is taken.
-            if (editor->edits_ == std::max(editsAtPress, editor->editsAtLoad_))
+            if (!newest) {
+                // The newer save's row is already the week's.
+            } else if (editor->edits_ == std::max(editsAtPress, editor->editsAtLoad_)) {
                 editor->load(week, stored);
-            else
+            } else {
                 editor->plan_ = stored;
+            }
             if (auto *host = platform::ui::WindowHost::of(editor))
                 host->showMessage(platform::ui::MessageBarRequest(texts->text(QStringLiteral("weeklySaved"))));
         }

@@ -33,6 +33,10 @@ public:
     // Refills every field from the plan (none: an empty week), dropping what
     // was typed and not saved.
     void load(const QDate &weekStart, const std::optional<WeeklyContent> &plan);
+    // A newer stored plan of the week shown (a save from a planner closed
+    // since): it fills the fields unless they were typed in since they were
+    // filled, which stays.
+    void follow(const QDate &weekStart, const std::optional<WeeklyContent> &plan);
     // Whether a save of the week shown runs; another week's save does not
     // hold this one back.
     bool isSaving() const { return savingWeeks_.contains(weekStart_); }

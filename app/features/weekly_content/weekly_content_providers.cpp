@@ -38,20 +38,32 @@ QCoro::Task<void> WeeklyContentNotifier::loadWeek(QString classId, QDate date)
         setState(std::move(next));
 }
 
-QCoro::Task<WeeklyContent> WeeklyContentNotifier::save(WeeklyContent content)
+quint64 WeeklyContentNotifier::nextSave()
+{
+    static quint64 sent = 0;
+    return ++sent;
+}
+
+QCoro::Task<WeeklyContent> WeeklyContentNotifier::save(WeeklyContent content, quint64 order)
 {
     auto self = shared_from_this();
     const QDate week = content.weekStart();
     auto repository = ref().read(weeklyContentRepositoryProvider);
     auto write = repository->saveWeeklyContent(std::move(content));
     WeeklyContent stored = co_await std::move(write);
+    saved(week, stored, order);
+    co_return stored;
+}
+
+void WeeklyContentNotifier::saved(const QDate &week, const WeeklyContent &stored, quint64 order)
+{
     // Another week asked for since keeps its own plan; this week's read
     // still running may have been made before the write.
-    if (mounted() && week == week_) {
+    if (mounted() && week == week_ && newest(week, order)) {
+        taken_[week] = order;
         ++loads_;
         setState(AsyncValue<WeekPlan>::data(WeekPlan{week, stored}));
     }
-    co_return stored;
 }
 
 const Provider<std::shared_ptr<WeeklyContentRepository>> weeklyContentRepositoryProvider([](Ref ref) {

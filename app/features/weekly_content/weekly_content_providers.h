@@ -7,6 +7,7 @@
 #include "platform/state/state.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -36,7 +37,17 @@ public:
     // the state when that week is the one asked for last, and a read of it
     // still running, which may be older, is dropped. A failure reaches the
     // caller and keeps the state.
-    QCoro::Task<WeeklyContent> save(WeeklyContent content);
+    // order: when the save is sent, from nextSave(). An answer of a save
+    // sent before one already taken is older than that one, and is not taken.
+    QCoro::Task<WeeklyContent> save(WeeklyContent content, quint64 order = nextSave());
+    // The answer of a save of week made through another notifier of the
+    // class (of a planner closed since), taken as save() takes its own.
+    void saved(const QDate &week, const WeeklyContent &stored, quint64 order);
+    // Whether no save of week sent after order has been taken.
+    bool newest(const QDate &week, quint64 order) const { return order >= taken_.value(week); }
+    // Numbers the saves of every class's plan in the order they are sent,
+    // across notifiers: a planner opened again has one of its own.
+    static quint64 nextSave();
     // The week last asked for.
     QDate week() const { return week_; }
 
@@ -44,6 +55,7 @@ private:
     QString classId_;
     QDate week_; // the week last asked for
     quint64 loads_ = 0; // loadWeek calls and saves that replaced a read
+    QHash<QDate, quint64> taken_; // per week, the last save taken
 };
 
 // Keyed by class id; discarded when nothing watches it.

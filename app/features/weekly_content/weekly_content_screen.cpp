@@ -161,6 +161,8 @@ void WeeklyContentScreen::render()
     if (awaitingPlan_) {
         awaitingPlan_ = false;
         editor_->load(weekStart(), state.value().plan);
+    } else {
+        editor_->follow(weekStart(), state.value().plan);
     }
     view_->showData();
 }

@@ -6,6 +6,7 @@
 #include "app/features/weekly_content/child_of_the_week_picker.h"
 #include "app/features/weekly_content/chip_list_editor.h"
 #include "app/features/weekly_content/weekly_content_editor.h"
+#include "app/features/weekly_content/weekly_content_providers.h"
 #include "app/features/weekly_content/weekly_content_screen.h"
 #include "tests/app/features/calendar/calendar_fixture.h"
 #include "tests/app/features/weekly_content/gated_transport.h"
@@ -264,6 +265,126 @@ TEST(WeeklyContentScreen, AWeekShownAgainDuringItsSaveShowsWhatWasSaved)
     }
 }
 
+// The planner closed while its save runs and opened again on the same week,
+// the class's plan kept meanwhile or read anew before the save was stored:
+// once the save answers, the planner shows what was saved (or what was typed
+// in it since), and saving again keeps that.
+TEST(WeeklyContentScreen, APlannerOpenedAgainDuringItsSaveShowsWhatWasSaved)
+{
+    struct Case {
+        const char *name;
+        bool kept; // something else still watches the class's plan
+        bool readAnswersLast; // the reopened planner's read answers after the save
+        const char *typed; // typed in the reopened planner before the save answers
+    };
+    const Case cases[] = {
+        {"kept", true, false, nullptr},
+        {"kept, typed in meanwhile", true, false, "Pond"},
+        {"read anew, the read answers first", false, false, nullptr},
+        {"read anew, the save answers first", false, true, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto gated = std::make_shared<GatedTransport>();
+        AppTestScope::Options options;
+        options.transport = gated;
+        const QDate monday = WeeklyContentRepository::weekStart(QDate::currentDate());
+        PlannerFixture f([&](const StaffSchool &school) { storePlan(school, monday, "Sea"); }, std::move(options));
+        platform::state::ProviderContainer &container = f.scope.container();
+        const auto &provider = weeklyContentNotifierProvider(f.school.classId);
+        platform::state::ProviderSubscription keeping;
+        if (c.kept)
+            keeping = container.listen(provider, [](const auto *, const auto &) {});
+        const auto theme = [&] { return f.get<QLineEdit>("weeklyThemeField")->text(); };
+        ASSERT_EQ(theme(), "Sea");
+        f.type("weeklyThemeField", "Farm");
+        gated->hold("save", GatedTransport::Stage::BeforeSending, GatedTransport::saveOfWeek());
+        f.saveWeek();
+        ASSERT_TRUE(waitUntil([&] { return gated->holding("save"); }));
+
+        const QPointer<WeeklyContentScreen> closed = f.screen();
+        f.click("weeklyBack");
+        ASSERT_TRUE(f.waitFor("/home"));
+        ASSERT_TRUE(waitUntil([&] { return closed.isNull(); }));
+        ASSERT_TRUE(waitUntil([&] { return container.exists(provider) == c.kept; }));
+        if (c.readAnswersLast)
+            gated->hold("read", GatedTransport::Stage::AfterAnswer, GatedTransport::readOfWeek(monday));
+        f.router->push("/weekly-content/" + f.school.classId);
+        ASSERT_TRUE(f.waitFor("/weekly-content/" + f.school.classId));
+        if (c.readAnswersLast) {
+            ASSERT_TRUE(waitUntil([&] { return gated->holding("read"); }));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return f.loaded(); }));
+            EXPECT_EQ(theme(), "Sea") << "read before the save was stored";
+            if (c.typed)
+                f.type("weeklyThemeField", c.typed);
+        }
+        gated->release("save");
+        // Its answer reaches the class's plan the reopened planner shows, which
+        // draws it once the events posted meanwhile are handled.
+        const auto held = [&] {
+            const auto state = container.read(provider);
+            return state.form() == platform::state::AsyncValue<WeekPlan>::Form::Data && state.value().plan
+                ? state.value().plan->theme().value_or(QString())
+                : QString();
+        };
+        EXPECT_TRUE(waitUntil([&] { return held() == "Farm"; }));
+        QCoreApplication::processEvents();
+        const QString expected = c.typed ? QString::fromUtf8(c.typed) : QStringLiteral("Farm");
+        EXPECT_TRUE(f.loaded());
+        EXPECT_EQ(theme(), expected);
+        EXPECT_EQ(f.row(monday).value("theme").toString(), "Farm");
+        gated->release("read");
+
+        f.saveWeek();
+        EXPECT_TRUE(f.waitForMessage("Saved!"));
+        EXPECT_EQ(f.row(monday).value("theme").toString(), expected);
+        EXPECT_EQ(theme(), expected);
+    }
+}
+
+// Two saves of one week in flight, one from a planner closed since and one
+// from the planner opened again, the closed one's sent first and answered
+// last: its older answer changes neither the planner nor the class's plan.
+TEST(WeeklyContentScreen, AnOlderSavesAnswerAfterANewerOneIsNotShown)
+{
+    auto gated = std::make_shared<GatedTransport>();
+    AppTestScope::Options options;
+    options.transport = gated;
+    const QDate monday = WeeklyContentRepository::weekStart(QDate::currentDate());
+    PlannerFixture f([&](const StaffSchool &school) { storePlan(school, monday, "Sea"); }, std::move(options));
+    platform::state::ProviderContainer &container = f.scope.container();
+    const auto &provider = weeklyContentNotifierProvider(f.school.classId);
+    const platform::state::ProviderSubscription keeping = container.listen(provider, [](const auto *, const auto &) {});
+    const auto theme = [&] { return f.get<QLineEdit>("weeklyThemeField")->text(); };
+    f.type("weeklyThemeField", "Farm");
+    gated->hold("first", GatedTransport::Stage::AfterAnswer, GatedTransport::saveOfWeek());
+    f.saveWeek();
+    ASSERT_TRUE(waitUntil([&] { return gated->holding("first"); }));
+    ASSERT_EQ(f.row(monday).value("theme").toString(), "Farm");
+    const QPointer<WeeklyContentScreen> closed = f.screen();
+    f.click("weeklyBack");
+    ASSERT_TRUE(f.waitFor("/home"));
+    ASSERT_TRUE(waitUntil([&] { return closed.isNull(); }));
+
+    f.router->push("/weekly-content/" + f.school.classId);
+    ASSERT_TRUE(f.waitFor("/weekly-content/" + f.school.classId));
+    ASSERT_TRUE(waitUntil([&] { return f.loaded(); }));
+    f.type("weeklyThemeField", "Pond");
+    f.saveWeek();
+    ASSERT_TRUE(f.waitForMessage("Saved!"));
+    ASSERT_EQ(f.row(monday).value("theme").toString(), "Pond");
+    ASSERT_EQ(theme(), "Pond");
+
+    gated->release("first");
+    ASSERT_TRUE(waitUntil([&] { return !gated->holding("first"); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(theme(), "Pond");
+    const auto state = container.read(provider);
+    ASSERT_TRUE(state.hasValue() && state.value().plan);
+    EXPECT_EQ(state.value().plan->theme(), "Pond");
+}
+
 // A week's save runs while another week's is still unanswered; when the
 // first answers, the week it saved is shown again with new typing, which
 // stays.
@@ -291,8 +412,10 @@ TEST(WeeklyContentScreen, ASavesAnswerLeavesLaterTypingAndOtherWeeksAlone)
     ASSERT_TRUE(waitUntil([&] { return f.loaded() && f.get<QLineEdit>("weeklyThemeField")->text() == "Farm"; }));
     f.type("weeklyThemeField", "Farm and pond");
     holding->release();
+    // The answer is taken once the week's save has ended; what it sets on
+    // screen is drawn when the events already posted are handled.
     ASSERT_TRUE(waitUntil([&] { return !f.get<WeeklyContentEditor>("weeklyContentEditor")->isSaving(); }));
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
     EXPECT_EQ(f.get<QLineEdit>("weeklyThemeField")->text(), "Farm and pond");
     f.saveWeek();
     EXPECT_TRUE(waitUntil([&] { return f.row(monday).value("theme") == "Farm and pond"; }));

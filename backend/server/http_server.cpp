@@ -159,8 +159,12 @@ protected:
         if (close)
             responder.writeHeader("Connection", "close");
         responder.writeBody(response.body);
-        if (close)
+        if (close) {
+            // Nothing the client sent after this request is served.
+            if (BodyLimitGuard *guard = BodyLimitGuard::of(socket))
+                guard->endAfterAnswer();
             socket->disconnectFromHost(); // once the answer is out
+        }
         // A refused upgrade must not be handed over; the refusal is already written.
         refusedUpgrade_ = upgrade;
         return !upgrade;

@@ -128,6 +128,12 @@ protected:
         req.query = HttpRequest::parseQuery(url.query(QUrl::FullyEncoded).toUtf8());
         for (const auto &[name, value] : request.headers())
             req.headers.insert(name.toLower(), value);
+        // Whether the socket is handed over as a websocket is decided on these
+        // as the HTTP layer reads them, repeated ones joined.
+        for (const QByteArray &name : {QByteArrayLiteral("upgrade"), QByteArrayLiteral("connection")}) {
+            if (req.headers.contains(name))
+                req.headers.insert(name, request.value(name));
+        }
         req.body = request.body();
         const bool upgrade = req.asksWebSocketUpgrade();
 

@@ -49,6 +49,11 @@ BodyLimitGuard::BodyLimitGuard(QTcpSocket *socket, BodyBudget &budget, SteadyClo
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &BodyLimitGuard::checkDeadline);
     connect(socket_, &QTcpSocket::readyRead, this, &BodyLimitGuard::onReadyRead);
+    // An answer still going out is no idleness: the wait runs from its last bytes.
+    connect(socket_, &QTcpSocket::bytesWritten, this, [this] {
+        if (idle_)
+            setDeadline(clock_() + kIdleTimeoutMs);
+    });
     if (connections && !connections->take(address_)) {
         refuseConnection();
         return;
@@ -84,6 +89,19 @@ void BodyLimitGuard::upgraded()
     setDeadline(-1);
 }
 
+void BodyLimitGuard::endAfterAnswer()
+{
+    if (state_ == State::Passive)
+        return;
+    state_ = State::Refused;
+    socket_->readAll();
+    if (reserved_ > 0)
+        budget_.give(address_, std::exchange(reserved_, 0));
+    // Left to wait for: its answer going out.
+    idle_ = true;
+    setDeadline(clock_() + kIdleTimeoutMs);
+}
+
 void BodyLimitGuard::setDeadline(qint64 at)
 {
     deadline_ = at;
@@ -108,7 +126,9 @@ void BodyLimitGuard::checkDeadline()
         budget_.give(address_, std::exchange(reserved_, 0));
     if (!std::exchange(idle_, false))
         return socket_->abort();
-    // Idle: the last answer may still be on its way out.
+    // Idle: an answer whose reader took none of it for so long is dropped.
+    if (socket_->bytesToWrite() > 0)
+        return socket_->abort();
     socket_->disconnectFromHost();
     if (socket_->state() != QAbstractSocket::UnconnectedState)
         QTimer::singleShot(kDrainMs, socket_, [socket = socket_] { socket->abort(); });

@@ -8,7 +8,8 @@
 // It also closes a connection whose request does not come in: the head must
 // be complete within kHeadTimeoutMs of the connection or of its first byte,
 // and a body must not stall for kBodyStallMs nor take longer than kBodyTimeoutMs.
-// A connection idle between requests is closed after kIdleTimeoutMs. Whatever
+// A connection idle between requests (its answer out, or its reader taking
+// none of it) is closed after kIdleTimeoutMs. Whatever
 // headers a request carries, it is guarded; only a connection the HTTP layer
 // really upgraded to a websocket (upgraded()) is left to the realtime service.
 //
@@ -51,6 +52,9 @@ public:
     static BodyLimitGuard *of(QTcpSocket *socket);
     // The socket is a websocket now: what follows are its frames, not requests.
     void upgraded();
+    // The request being answered is the connection's last: what the client
+    // sent after it, or sends from now on, is dropped unread.
+    void endAfterAnswer();
 
     // Closes the connection when its request is overdue; a timer calls it.
     void checkDeadline();

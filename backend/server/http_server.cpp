@@ -128,6 +128,12 @@ protected:
         req.query = HttpRequest::parseQuery(url.query(QUrl::FullyEncoded).toUtf8());
         for (const auto &[name, value] : request.headers())
             req.headers.insert(name.toLower(), value);
+        // Whether the socket is handed over as a websocket is decided on these
+        // as the HTTP layer reads them, repeated ones joined.
+        for (const QByteArray &name : {QByteArrayLiteral("upgrade"), QByteArrayLiteral("connection")}) {
+            if (req.headers.contains(name))
+                req.headers.insert(name, request.value(name));
+        }
         req.body = request.body();
         const bool upgrade = req.asksWebSocketUpgrade();
 
@@ -159,8 +165,12 @@ protected:
         if (close)
             responder.writeHeader("Connection", "close");
         responder.writeBody(response.body);
-        if (close)
+        if (close) {
+            // Nothing the client sent after this request is served.
+            if (BodyLimitGuard *guard = BodyLimitGuard::of(socket))
+                guard->endAfterAnswer();
             socket->disconnectFromHost(); // once the answer is out
+        }
         // A refused upgrade must not be handed over; the refusal is already written.
         refusedUpgrade_ = upgrade;
         return !upgrade;

@@ -244,6 +244,26 @@ TEST_F(RestBadInput, ConnectionCloseEndsTheConnectionAfterItsAnswer)
     }
 }
 
+TEST_F(RestBadInput, NothingSentAfterConnectionCloseIsServed)
+{
+    const QByteArray auth = "Host: localhost\r\napikey: " + backend().publishableKey.toUtf8() +
+        "\r\nAuthorization: Bearer " + backend().serviceRoleKey.toUtf8() + "\r\n";
+    const QByteArray row = compact(QJsonObject{{"run", run}, {"slot", "after close"}});
+    const QByteArray insert = "POST /rest/v1/zt_counters HTTP/1.1\r\n" + auth +
+        "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(row.size()) + "\r\n\r\n" + row;
+    // Pipelined behind the request that closes, in the same write.
+    RawHttp http;
+    http.socket.write("GET /rest/v1/zt_counters?limit=0 HTTP/1.1\r\n" + auth + "Connection: close\r\n\r\n" + insert);
+    QByteArray answers;
+    while (http.socket.state() == QAbstractSocket::ConnectedState && http.socket.waitForReadyRead(10000))
+        answers += http.socket.readAll();
+    answers += http.socket.readAll();
+    EXPECT_EQ(answers.count("HTTP/1.1 "), 1) << answers.constData();
+    EXPECT_TRUE(answers.startsWith("HTTP/1.1 200")) << answers.left(200).constData();
+    EXPECT_EQ(http.socket.state(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(countRows(), 0);
+}
+
 TEST_F(RestBadInput, UnsupportedMethodsAndProfiles)
 {
     EXPECT_EQ(serviceRequest("PUT", "/rest/v1/zt_counters", "{}").status, 405);

@@ -231,6 +231,44 @@ TEST_F(BodyGuard, IdleConnectionsAreClosedAfterAWhile)
     EXPECT_TRUE(busy.closedAt(now, now + kIdleTimeoutMs));
 }
 
+// A long answer to a slow reader: the connection is not idle while the answer
+// still goes out, only once its reader stops taking it.
+TEST_F(BodyGuard, AnAnswerStillGoingOutIsNotIdle)
+{
+    BodyBudget budget(1 << 20, 1 << 20);
+    now = 0;
+    Guarded conn(server, budget, clock);
+    conn.send("GET /storage/v1/object/photos/a.jpg HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    // The client takes the answer only when told to, a little at a time.
+    QObject::disconnect(&conn.client, &QTcpSocket::readyRead, nullptr, nullptr);
+    conn.client.setReadBufferSize(64 * 1024);
+    qint64 written = 0;
+    QObject::connect(conn.serverSide.get(), &QTcpSocket::bytesWritten, conn.serverSide.get(),
+                     [&](qint64 bytes) { written += bytes; });
+    const qint64 size = 64 * 1024 * 1024; // more than the kernel buffers between the two
+    conn.serverSide->write(QByteArray(size, 'x'));
+    ASSERT_TRUE(waitUntil([&] { return written > 0; }));
+
+    // Just before the limit the reader takes some more.
+    now = kIdleTimeoutMs - 1;
+    const qint64 before = written;
+    ASSERT_TRUE(waitUntil([&] {
+        conn.client.readAll();
+        return written > before;
+    }));
+    ASSERT_GT(conn.serverSide->bytesToWrite(), 0);
+    conn.guard->checkDeadline();
+    now = kIdleTimeoutMs;
+    conn.guard->checkDeadline();
+    EXPECT_EQ(conn.serverSide->state(), QAbstractSocket::ConnectedState);
+
+    // Then it stops: the limit runs from the last bytes that went out.
+    now = kIdleTimeoutMs - 1 + kIdleTimeoutMs - 1;
+    conn.guard->checkDeadline();
+    EXPECT_EQ(conn.serverSide->state(), QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(conn.closedAt(now, kIdleTimeoutMs - 1 + kIdleTimeoutMs));
+}
+
 // Upgrade: websocket on any request: guarded as any other until the HTTP layer
 // really upgrades the socket.
 TEST_F(BodyGuard, UpgradeHeadersAreGuardedUntilTheSocketIsUpgraded)

@@ -563,6 +563,61 @@ TEST_F(RealtimeSocket, UpgradeWithoutKeyIsAnswered400)
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 400")) << answer.constData();
 }
 
+// Repeated Upgrade or Connection headers count as the HTTP layer joins them:
+// a request it will not hand over is answered and stays guarded, one it hands
+// over is upgraded (or, when the websocket layer will not have it, closed).
+TEST_F(RealtimeSocket, RepeatedUpgradeHeadersAreReadAsTheHttpLayerReadsThem)
+{
+    const QByteArray target = "GET /realtime/v1/websocket?apikey=" + backend().publishableKey.toUtf8() +
+        "&vsn=1.0.0 HTTP/1.1\r\nHost: localhost\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+        "Sec-WebSocket-Version: 13\r\n";
+    enum class Expect { Guarded, Upgraded, Closed };
+    struct Case {
+        const char *label;
+        QByteArray headers;
+        Expect expect;
+    };
+    const QList<Case> cases{
+        {"Upgrade twice", "Upgrade: websocket\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n", Expect::Guarded},
+        {"Upgrade in the earlier Connection header",
+         "Upgrade: websocket\r\nConnection: Upgrade\r\nConnection: keep-alive\r\n", Expect::Upgraded},
+        // The websocket layer reads the first Connection header only.
+        {"Upgrade in the later Connection header",
+         "Upgrade: websocket\r\nConnection: keep-alive\r\nConnection: Upgrade\r\n", Expect::Closed},
+    };
+    const QUrl url(backend().apiUrl);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QTcpSocket socket;
+        socket.connectToHost(url.host(), quint16(url.port()));
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        socket.write(target + c.headers + "\r\n");
+        QByteArray answer;
+        while (!answer.contains("\r\n\r\n") && socket.waitForReadyRead(5000))
+            answer += socket.readAll();
+        switch (c.expect) {
+        case Expect::Upgraded:
+            EXPECT_TRUE(answer.startsWith("HTTP/1.1 101")) << answer.constData();
+            break;
+        case Expect::Closed:
+            EXPECT_FALSE(answer.startsWith("HTTP/1.1 101")) << answer.constData();
+            EXPECT_TRUE(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(5000));
+            break;
+        case Expect::Guarded:
+            EXPECT_FALSE(answer.isEmpty()) << "no answer";
+            EXPECT_FALSE(answer.startsWith("HTTP/1.1 101")) << answer.constData();
+            // Still a guarded HTTP connection: a body over the limit is refused on its head.
+            answer.clear();
+            socket.readAll();
+            socket.write("POST /functions/v1/photos HTTP/1.1\r\nHost: localhost\r\nContent-Length: 209715200\r\n\r\n");
+            while (!answer.contains("\r\n\r\n") && socket.waitForReadyRead(5000))
+                answer += socket.readAll();
+            EXPECT_TRUE(answer.contains("HTTP/1.1 413")) << answer.constData();
+            break;
+        }
+    }
+}
+
 // A stand-in of the test's own (a folder under the temporary one named
 // after name and this process), stopped and removed at the end of the scope.
 struct OwnBackend {

@@ -455,3 +455,77 @@ TEST(OfflineSaves, AReportMadeOfflineIsListedWithItsNames)
     EXPECT_EQ(names(runTask(c.future(adminIncidentsListProvider(day.school.schoolId)))),
               QStringList{"Mia Test / Juf Sarah"});
 }
+
+// The platform reports offline and online again in one turn while Save &
+// Close waits, and the day is saved again before the first request ends: the
+// second save goes out after the first's queued copy, so the backend keeps
+// the later note, in one log.
+TEST(OfflineSaves, AFlickerWhileSavingKeepsTheLaterSaveOfTheDay)
+{
+    OfflineDay day;
+    day.gate->hold(&restWrite);
+    auto first = std::make_shared<bool>(false);
+    finish(day.saveDay(), first);
+    ASSERT_TRUE(waitUntil([&] { return day.gate->waiting() == 1; }));
+    day.setOnline(false);
+    day.setOnline(true);
+    ASSERT_TRUE(waitUntil([&] { return *first; })) << "still waiting for the answer";
+
+    DailyLogRepository::DaySave again;
+    again.childId = day.mia;
+    again.classId = day.school.classId;
+    again.schoolId = day.school.schoolId;
+    again.date = QDate::currentDate();
+    again.changes = [](const DailyLog &) { return QJsonObject{{"teacher_note", "Woke at two"}}; };
+    auto second = std::make_shared<bool>(false);
+    finish(day.container().read(dailyLogRepositoryProvider)->saveDay(again), second);
+    EXPECT_TRUE(waitUntil([&] { return *second || day.gate->waiting() > 1; }));
+    EXPECT_TRUE(*second) << "the second save waited for the network behind the first";
+
+    day.gate->hold({});
+    day.gate->release();
+    drainAll(*day.scope);
+    const QJsonArray logs = serviceSelect("daily_logs?child_id=eq." + day.mia);
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_EQ(logs.at(0)["teacher_note"].toString(), "Woke at two");
+    EXPECT_EQ(day.backendNaps(), 1);
+    if (!*second) {
+        day.gate->fail();
+        waitUntil([&] { return *second; }, std::chrono::seconds(60));
+    }
+}
+
+// Signed out while the reconnection drain waits for a given-up write: what
+// the drain then tries with the publishable key alone burns no attempt, and
+// the next sign-in sends the day once.
+TEST(OfflineSaves, ADrainWaitingForAGivenUpWriteSendsNothingAfterSignOut)
+{
+    OfflineDay day;
+    day.gate->hold(&restWrite);
+    auto saved = std::make_shared<bool>(false);
+    finish(day.saveDay(), saved);
+    ASSERT_TRUE(waitUntil([&] { return day.gate->waiting() == 1; }));
+    day.setOnline(false);
+    day.setOnline(true);
+    ASSERT_TRUE(waitUntil([&] { return *saved; }));
+    auto worker = day.container().read(syncWorkerProvider);
+    ASSERT_TRUE(worker->running()) << "the reconnection drain waits for the first request";
+
+    day.scope->client().auth().signOutLocally();
+    day.gate->hold({});
+    day.gate->release();
+    ASSERT_TRUE(waitUntil([&] { return !worker->running(); }));
+    const auto attempts = runTask(
+        day.container().read(appDatabaseProvider)->database().run([](platform::sqlite::Connection &c) {
+            QList<int> out;
+            for (const auto &row : c.select(pendingOperationsDef()))
+                out << PendingOperation::fromRow(row).attemptCount;
+            return out;
+        }));
+    EXPECT_EQ(attempts, (QList<int>{0, 0})) << "a refusal counted while signed out";
+
+    signIn(*day.scope, day.school.staff);
+    drainAll(*day.scope);
+    EXPECT_EQ(day.backendLogs(), 1);
+    EXPECT_EQ(day.backendNaps(), 1);
+}

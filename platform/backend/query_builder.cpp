@@ -39,7 +39,20 @@ QJsonValue restBody(const HttpResponse &response)
 {
     if (response.body.trimmed().isEmpty())
         return QJsonValue::Null;
-    return core::parseJsonText(response.body, QStringLiteral("backend answer"));
+    try {
+        return core::parseJsonText(response.body, QStringLiteral("backend answer"));
+    } catch (const core::DecodeError &) {
+        const QByteArray type = response.header("Content-Type").value_or(QByteArray());
+        if (type.contains("json"))
+            throw;
+        // Not written by the backend (a captive portal's page, its redirect
+        // followed): no word on the request, as any answer without the
+        // backend's error body.
+        throw core::BackendError(response.status, {},
+                                 QStringLiteral("HTTP %1 answer that is not the backend's (%2)")
+                                     .arg(response.status)
+                                     .arg(QString::fromLatin1(type)));
+    }
 }
 
 QueryBuilder::QueryBuilder(BackendClient *client, QString table) : client_(client), table_(std::move(table)) { }

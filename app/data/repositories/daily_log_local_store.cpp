@@ -509,8 +509,12 @@ QCoro::Task<QString> DailyLogLocalStore::writeQueuedDay(QueuedDay day, MakeOpera
             if (day.logChanged || existing.empty()) {
                 for (auto it = day.log.constBegin(); it != day.log.constEnd(); ++it)
                     merged.insert(it.key(), it.value());
+                for (auto it = day.logAfter.constBegin(); it != day.logAfter.constEnd(); ++it)
+                    merged.insert(it.key(), it.value());
                 c.insertOnConflictUpdate(logs, mergedRow(logId, merged).toRecord());
                 c.insert(queue, operation(dailyLog, QStringLiteral("upsert"), logId, day.log).toRecord());
+                if (!day.logAfter.isEmpty())
+                    c.insert(queue, operation(dailyLog, QStringLiteral("upsert"), logId, day.logAfter).toRecord());
             } else if (!merged.isEmpty() && !merged.contains(kId) &&
                        c.count(queue,
                                Filter::eq(QStringLiteral("entity"), dailyLog) &&

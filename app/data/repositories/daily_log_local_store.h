@@ -112,6 +112,9 @@ public:
         QString newId;
         // The log's fields to write (identity included).
         QJsonObject log;
+        // Fields queued after log as a write of their own (identity included;
+        // empty: none).
+        QJsonObject logAfter;
         // False when log changes nothing but was sent with the identity alone.
         bool logChanged = true;
         std::vector<QueuedEntry> entries; // in the order they are queued

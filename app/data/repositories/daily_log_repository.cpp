@@ -88,6 +88,16 @@ const QStringList &identityKeys()
 const QString kArrivalTime = QStringLiteral("arrival_time");
 const QString kArrivalMood = QStringLiteral("arrival_mood");
 
+// The arrival a mark carries: its time, with the mood when one was chosen.
+QJsonObject arrivalOf(const QJsonObject &mark)
+{
+    QJsonObject arrival;
+    for (const QString &key : {kArrivalTime, kArrivalMood})
+        if (mark.value(key).isString())
+            arrival.insert(key, mark.value(key));
+    return arrival;
+}
+
 // The presence alone, without the arrival: sent over a day another device
 // may have marked present, it keeps the arrival stored there.
 QJsonObject presenceOnly(QJsonObject presence)
@@ -276,8 +286,9 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId
 
 // ---- Writing the day's log ------------------------------------------------------------
 
-QCoro::Task<std::optional<DailyLog>>
-DailyLogRepository::sendOrQueue(QString rowId, QJsonObject map, QString offlineLine, bool *deferred, QString *reason)
+QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendOrQueue(QString rowId, QJsonObject map,
+                                                                     QString offlineLine, bool *deferred,
+                                                                     QString *reason, bool arrivalOverNone)
 {
     auto ahead = queuedWritesAhead();
     const bool behind = co_await std::move(ahead);
@@ -286,12 +297,37 @@ DailyLogRepository::sendOrQueue(QString rowId, QJsonObject map, QString offlineL
         bool stored = false;
         std::optional<DailyLog> saved;
         try {
-            auto upsert = sendThrough(
-                offline_.get(), client_->from(kDailyLogs).upsert(map, kOnChildAndDate).select(logColumns()).single(),
-                OfflineWatch::Use::write);
+            // An arrival goes only onto a day still without one: another
+            // device may have stored its own since this one was read.
+            auto write = client_->from(kDailyLogs);
+            if (arrivalOverNone)
+                write.update(arrivalOf(map))
+                    .eq(QStringLiteral("child_id"), map.value(QStringLiteral("child_id")))
+                    .eq(QStringLiteral("log_date"), map.value(QStringLiteral("log_date")))
+                    .is(kArrivalTime, QJsonValue(QJsonValue::Null))
+                    .select(logColumns());
+            else
+                write.upsert(map, kOnChildAndDate).select(logColumns()).single();
+            auto upsert = sendThrough(offline_.get(), std::move(write), OfflineWatch::Use::write);
             auto answer = answerOf(std::move(upsert), stored);
             auto looking = store_.queuedEntryOperations();
-            const QJsonValue row = co_await std::move(answer);
+            QJsonValue row = co_await std::move(answer);
+            if (arrivalOverNone) {
+                const QJsonArray rows = rowsOf(row);
+                if (rows.isEmpty()) {
+                    // Another device's arrival stayed: the day as stored now.
+                    auto read = sendThrough(offline_.get(),
+                                            client_->from(kDailyLogs)
+                                                .select(logColumns())
+                                                .eq(QStringLiteral("child_id"), map.value(QStringLiteral("child_id")))
+                                                .eq(QStringLiteral("log_date"), map.value(QStringLiteral("log_date")))
+                                                .single(),
+                                            OfflineWatch::Use::read);
+                    row = co_await std::move(read);
+                } else {
+                    row = rows.first();
+                }
+            }
             const QueuedEntryOperations queuedBefore = co_await std::move(looking);
             saved = DailyLog::fromMap(row.toObject());
             auto cache = store_.cacheBackendLog(*saved);
@@ -389,7 +425,7 @@ QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString c
         arrival.remove(QStringLiteral("is_present"));
         if (!mood)
             arrival.remove(kArrivalMood);
-        auto arrive = sendOrQueue(rowId, arrival, offlineLine);
+        auto arrive = sendOrQueue(rowId, arrival, offlineLine, nullptr, nullptr, true);
         marked = co_await std::move(arrive);
     }
     if (marked)
@@ -510,24 +546,53 @@ QCoro::Task<DailyLog> DailyLogRepository::saveDay(DaySave save)
     // What the editor changed from what it opened with; the stored row may
     // hold what another device wrote since, which no change lays over.
     QJsonObject changes = save.changes(save.opened ? *save.opened : emptyDayOf(*base));
-    if (arrives)
-        changes.insert(kArrivalTime, platform::core::formatInstant(QDateTime::currentDateTime()));
     const QJsonObject whole = base->toUpsertMap();
     for (const QString &key : identityKeys())
         changes.insert(key, whole.value(key));
+    // The arrival goes after the changes and only onto a day still without
+    // one: another device may store its own after the presence was answered.
+    QJsonObject arrival;
+    if (arrives) {
+        for (const QString &key : identityKeys())
+            arrival.insert(key, whole.value(key));
+        arrival.insert(kArrivalTime, platform::core::formatInstant(QDateTime::currentDateTime()));
+    }
     std::optional<DailyLog> stored;
     if (!deferred) {
         auto write = sendOrDefer(save.childId, save.date, changes, base->id(), whole, &deferred);
         stored = co_await std::move(write);
     }
+    if (!deferred && stored && arrives) {
+        try {
+            auto arrive = sendOrQueue(stored->id(), arrival, QStringLiteral("[DailyLog] upsertLog offline → outbox: "),
+                                      nullptr, nullptr, true);
+            if (std::optional<DailyLog> arrived = co_await std::move(arrive))
+                stored = std::move(arrived);
+        } catch (...) {
+            // The changes are stored; an arrival refused is left out.
+            debugLog(QStringLiteral("[DailyLog] arrival refused: ") + errorText(std::current_exception()));
+        }
+    }
     if (deferred) {
+        if (arrives)
+            changes.insert(kArrivalTime, arrival.value(kArrivalTime));
         bool changed = present.has_value();
         for (auto it = changes.constBegin(); it != changes.constEnd() && !changed; ++it)
             changed = !identityKeys().contains(it.key());
         QJsonObject log = present.value_or(QJsonObject());
         for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
             log.insert(it.key(), it.value());
-        auto queue = queueDay(std::move(save), std::move(log), changed, base->id().isEmpty() ? uuid_() : base->id());
+        // The drain lays a queued arrival, mood with it, only over a day
+        // without one; the mood chosen in the editor goes over whatever is
+        // stored, as it does online, so it is queued as a write of its own.
+        QJsonObject mood;
+        if (log.value(kArrivalTime).isString() && log.value(kArrivalMood).isString()) {
+            for (const QString &key : identityKeys())
+                mood.insert(key, log.value(key));
+            mood.insert(kArrivalMood, log.take(kArrivalMood));
+        }
+        auto queue = queueDay(std::move(save), std::move(log), changed, base->id().isEmpty() ? uuid_() : base->id(),
+                              std::move(mood));
         co_return co_await std::move(queue);
     }
 
@@ -596,7 +661,8 @@ QCoro::Task<DailyLog> DailyLogRepository::saveDay(DaySave save)
     co_return DailyLog(std::move(f));
 }
 
-QCoro::Task<DailyLog> DailyLogRepository::queueDay(DaySave save, QJsonObject log, bool logChanged, QString logId)
+QCoro::Task<DailyLog> DailyLogRepository::queueDay(DaySave save, QJsonObject log, bool logChanged, QString logId,
+                                                   QJsonObject logAfter)
 {
     using Entry = DailyLogLocalStore::QueuedEntry;
     using Step = Entry::Step;
@@ -605,6 +671,7 @@ QCoro::Task<DailyLog> DailyLogRepository::queueDay(DaySave save, QJsonObject log
     day.date = DailyLogLocalStore::dateStr(save.date);
     day.newId = logId;
     day.log = log;
+    day.logAfter = logAfter;
     day.logChanged = logChanged;
     const QDateTime now = QDateTime::currentDateTime();
     const auto add = [&](Step step, EntryKind kind, const QString &id, platform::sqlite::InsertRecord row = {},

@@ -115,8 +115,11 @@ private:
     // With deferred given, a write that would queue is neither queued nor
     // logged: *deferred is set instead.
     // reason, when given, takes the cause of a deferral.
+    // With arrivalOverNone, map is a mark's arrival, laid only over a day
+    // that has none (queued, the sync worker sends it the same way).
     QCoro::Task<std::optional<DailyLog>> sendOrQueue(QString rowId, QJsonObject map, QString offlineLine,
-                                                     bool *deferred = nullptr, QString *reason = nullptr);
+                                                     bool *deferred = nullptr, QString *reason = nullptr,
+                                                     bool arrivalOverNone = false);
     // As upsertWithFallback for a save, but a write that would queue only
     // sets *deferred; the local tables are left as they were, but for a day
     // only this device wrote, which takes the values before the send.
@@ -125,7 +128,9 @@ private:
     // The save written locally and queued in one transaction: log (the
     // fields still to send; logChanged false when they are the identity
     // alone) and every entry.
-    QCoro::Task<DailyLog> queueDay(DaySave save, QJsonObject log, bool logChanged, QString logId);
+    // logAfter, when not empty, is queued after log as a write of its own.
+    QCoro::Task<DailyLog> queueDay(DaySave save, QJsonObject log, bool logChanged, QString logId,
+                                   QJsonObject logAfter = {});
     // The child's day as kept locally, else base with map over it.
     QCoro::Task<DailyLog> keptDay(QString rowId, QJsonObject map, QJsonObject base);
     // Writes the local row, then sends or queues; a refusal reaches the

@@ -238,6 +238,7 @@ TEST_F(SyncWorkerTest, OnlyTheBackendsOwnAnswerCountsAsARefusal)
     };
     const Case cases[] = {
         {"a captive portal's redirect", 302, "<html><a href=\"http://portal/\">Sign in</a></html>", false},
+        {"a captive portal's page, its redirect followed", 200, "<html><form>Sign in</form></html>", false},
         {"a proxy that denies", 403, "<html>Access denied by policy</html>", false},
         {"a proxy asking for credentials", 407, "", false},
         {"a gateway without the route", 404, R"({"message":"no Route matched with those values"})", false},
@@ -254,6 +255,8 @@ TEST_F(SyncWorkerTest, OnlyTheBackendsOwnAnswerCountsAsARefusal)
             platform::backend::HttpResponse response = RewritingTransport::jsonResponse(c.status, c.body);
             if (c.status == 302)
                 response.headers.append(qMakePair(QByteArray("Location"), QByteArray("http://portal/")));
+            if (c.status == 200)
+                response.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("text/html; charset=utf-8"))};
             return response;
         };
         AppTestScope::Options options = scope->restartOptions();

@@ -897,6 +897,24 @@ TEST(DailyLogRepository, QueuedArrivalsLeaveWhatAnotherDeviceStored)
         bool offline;
         // What else the write stored besides the presence.
         QJsonObject also;
+        // The mood stored at the end: another device's, unless the user chose
+        // one in the editor.
+        QString mood = QStringLiteral("happy");
+    };
+    const auto firstSave = [](AppTestScope &scope, const Day &day, std::optional<ArrivalMood> mood) {
+        DailyLogRepository::DaySave save;
+        save.childId = day.first;
+        save.classId = day.school.classId;
+        save.schoolId = day.school.id;
+        save.date = day.date;
+        save.mood = mood;
+        save.changes = [mood](const DailyLog &) {
+            QJsonObject changes{{"teacher_note", "Queued note"}};
+            if (mood)
+                changes.insert("arrival_mood", wireString(*mood));
+            return changes;
+        };
+        runTask(repository(scope).saveDay(std::move(save)));
     };
     const Case cases[] = {
         {"a mark without a mood, queued offline",
@@ -925,6 +943,16 @@ TEST(DailyLogRepository, QueuedArrivalsLeaveWhatAnotherDeviceStored)
          },
          true,
          {{"teacher_note", "Queued note"}}},
+        {"the editor's first save with a chosen mood, queued offline",
+         [&firstSave](AppTestScope &scope, const Day &day) { firstSave(scope, day, ArrivalMood::upset); },
+         true,
+         {{"teacher_note", "Queued note"}},
+         QStringLiteral("upset")},
+        {"the editor's first save with a chosen mood, queued after an online presence",
+         [&firstSave](AppTestScope &scope, const Day &day) { firstSave(scope, day, ArrivalMood::upset); },
+         false,
+         {{"teacher_note", "Queued note"}},
+         QStringLiteral("upset")},
         {"the arrival after an online presence, queued",
          [](AppTestScope &scope, const Day &day) {
              runTask(
@@ -964,13 +992,15 @@ TEST(DailyLogRepository, QueuedArrivalsLeaveWhatAnotherDeviceStored)
             AppTestScope scope(offline);
             c.queue(scope, day);
         } else {
-            // The presence goes through; the arrival behind it finds no answer.
+            // The presence goes through; the write behind it finds no answer.
             AppTestScope scope(online);
-            int upserts = 0;
+            int writes = 0;
             transport->answer =
-                [&upserts](
+                [&writes](
                     const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
-                if (RewritingTransport::isTable(request, "POST", QStringLiteral("daily_logs")) && ++upserts == 2)
+                const bool write = RewritingTransport::isTable(request, "POST", QStringLiteral("daily_logs")) ||
+                    RewritingTransport::isTable(request, "PATCH", QStringLiteral("daily_logs"));
+                if (write && ++writes == 2)
                     return RewritingTransport::jsonResponse(503, "");
                 return std::nullopt;
             };
@@ -1009,8 +1039,80 @@ TEST(DailyLogRepository, QueuedArrivalsLeaveWhatAnotherDeviceStored)
         const QJsonObject row = rows.at(0).toObject();
         EXPECT_TRUE(row["is_present"].toBool());
         EXPECT_EQ(platform::core::parseInstant(row["arrival_time"].toString()), quarterTo8);
-        EXPECT_EQ(row["arrival_mood"].toString(), "happy");
+        EXPECT_EQ(row["arrival_mood"].toString(), c.mood);
         for (auto it = c.also.constBegin(); it != c.also.constEnd(); ++it)
             EXPECT_EQ(row[it.key()], it.value()) << it.key().toStdString();
+    }
+}
+
+// Online, the arrival goes in a request of its own after the presence; an
+// arrival another device stores between the two stays, and a mood chosen in
+// the editor goes over its mood.
+TEST(DailyLogRepository, AnArrivalStoredBetweenThePresenceAndTheArrivalStays)
+{
+    struct Case {
+        const char *what;
+        std::function<DailyLog(DailyLogRepository &, const Day &)> write;
+        QString mood; // stored at the end
+    };
+    const Case cases[] = {
+        {"a mark with a mood",
+         [](DailyLogRepository &repo, const Day &day) {
+             return runTask(
+                 repo.markPresent(day.first, day.school.classId, day.date, ArrivalMood::tired, day.school.id));
+         },
+         QStringLiteral("happy")},
+        {"the editor's first save with a chosen mood",
+         [](DailyLogRepository &repo, const Day &day) {
+             DailyLogRepository::DaySave save;
+             save.childId = day.first;
+             save.classId = day.school.classId;
+             save.schoolId = day.school.id;
+             save.date = day.date;
+             save.mood = ArrivalMood::upset;
+             save.changes = [](const DailyLog &) {
+                 return QJsonObject{{"teacher_note", "Saved note"}, {"arrival_mood", "upset"}};
+             };
+             return runTask(repo.saveDay(std::move(save)));
+         },
+         QStringLiteral("upset")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Day day = freshDay();
+        AppTestScope::Options options = offlineOptions(*signedInScope(day));
+        options.url = QUrl();
+        auto transport = std::make_shared<RewritingTransport>();
+        options.transport = transport;
+        AppTestScope scope(options);
+
+        const QDateTime quarterTo8(day.date, QTime(7, 45));
+        const QJsonObject arrival{{"arrival_time", platform::core::formatInstant(quarterTo8)},
+                                  {"arrival_mood", "happy"}};
+        int upserts = 0;
+        transport->rewrite = [&](const platform::backend::HttpRequest &request, platform::backend::HttpResponse &) {
+            if (!RewritingTransport::isTable(request, "POST", QStringLiteral("daily_logs")) || ++upserts != 1)
+                return;
+            // The presence is stored, and answered without an arrival; the
+            // reception desk stores the child's arrival before the next request.
+            const QJsonArray rows = serviceRows("daily_logs", "child_id=eq." + day.first);
+            ASSERT_EQ(rows.size(), 1);
+            ASSERT_TRUE(rows.at(0)["arrival_time"].isNull());
+            serviceRequest("PATCH", "/rest/v1/daily_logs?id=eq." + rows.at(0)["id"].toString(),
+                           QJsonDocument(arrival).toJson(QJsonDocument::Compact),
+                           {{"Content-Type", "application/json"}});
+        };
+        DailyLogRepository repo = repository(scope);
+        const DailyLog written = c.write(repo, day);
+        transport->rewrite = {};
+
+        const QJsonArray rows = serviceRows("daily_logs", "child_id=eq." + day.first);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(platform::core::parseInstant(rows.at(0)["arrival_time"].toString()), quarterTo8);
+        EXPECT_EQ(rows.at(0)["arrival_mood"].toString(), c.mood);
+        EXPECT_TRUE(rows.at(0)["is_present"].toBool());
+        EXPECT_EQ(written.arrivalTime(), quarterTo8) << "the answer is the day as stored";
+        EXPECT_EQ(written.arrivalMood() ? wireString(*written.arrivalMood()) : QString(), c.mood);
+        EXPECT_TRUE(pendingOperations(scope).empty());
     }
 }

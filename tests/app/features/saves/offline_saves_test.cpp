@@ -201,7 +201,8 @@ struct OfflineDay {
         scope->connectivity().setTypes({online ? ConnectionType::Wifi : ConnectionType::None});
     }
 
-    // "Save & Close" of Mia's day, not marked before, with a nap.
+    // "Save & Close" of Mia's day, not marked before, with a nap. Queued, the
+    // mood chosen in the editor goes as a write of its own after the day's.
     QCoro::Task<DailyLog> saveDay()
     {
         DailyLogRepository::DaySave save;
@@ -263,13 +264,15 @@ TEST(OfflineSaves, KnownOfflineWritesQueueAtOnceAndListsReadTheirCopy)
     day.gate->hold(&restRequest);
 
     EXPECT_TRUE(endsWithoutRequest(*day.gate, day.saveDay())) << "Save & Close waited for the network";
-    EXPECT_EQ(entities(queued(*day.scope)), (QStringList{"daily_log/upsert", "sleep_entry/insert"}));
+    EXPECT_EQ(entities(queued(*day.scope)),
+              (QStringList{"daily_log/upsert", "daily_log/upsert", "sleep_entry/insert"}));
 
     EXPECT_TRUE(endsWithoutRequest(*day.gate, day.report())) << "Submit Report waited for the network";
     const QString incident = day.queuedIncidentId();
     ASSERT_FALSE(incident.isEmpty());
     EXPECT_EQ(entities(queued(*day.scope)),
-              (QStringList{"daily_log/upsert", "sleep_entry/insert", "incident/insert", "incident_child/insert"}));
+              (QStringList{"daily_log/upsert", "daily_log/upsert", "sleep_entry/insert", "incident/insert",
+                           "incident_child/insert"}));
 
     auto &c = day.container();
     EXPECT_TRUE(endsWithoutRequest(
@@ -314,7 +317,7 @@ TEST(OfflineSaves, AWriteWaitingWhenTheConnectionGoesIsQueuedThenAndSentOnce)
     const Case cases[] = {
         {"Save & Close",
          [](OfflineDay &d) -> QCoro::Task<void> { co_await d.saveDay(); },
-         {"daily_log/upsert", "sleep_entry/insert"},
+         {"daily_log/upsert", "daily_log/upsert", "sleep_entry/insert"},
          [](OfflineDay &d) {
              EXPECT_EQ(d.backendLogs(), 1);
              EXPECT_EQ(d.backendNaps(), 1);
@@ -522,7 +525,7 @@ TEST(OfflineSaves, ADrainWaitingForAGivenUpWriteSendsNothingAfterSignOut)
                 out << PendingOperation::fromRow(row).attemptCount;
             return out;
         }));
-    EXPECT_EQ(attempts, (QList<int>{0, 0})) << "a refusal counted while signed out";
+    EXPECT_EQ(attempts, (QList<int>{0, 0, 0})) << "a refusal counted while signed out";
 
     signIn(*day.scope, day.school.staff);
     drainAll(*day.scope);

@@ -103,14 +103,16 @@ QString DeviceIds::idFor(const QString &createId, const QString &kind, const QJs
 void DeviceIds::finished(const QString &id, const QString &kind, const QJsonObject &content, std::exception_ptr failure)
 {
     if (mayHaveReached(failure))
-        keepUnsettled(id, kind, content);
+        unsettled_.insert(
+            id, {kind, keyOf(content), QDateTime::currentDateTimeUtc().addSecs(kUnsettledSeconds), false, {}});
     else
         unsettled_.remove(id);
 }
 
-void DeviceIds::keepUnsettled(const QString &id, const QString &kind, const QJsonObject &content)
+void DeviceIds::keepUnsettled(const QString &id, const QString &kind, const QJsonObject &content, const QString &doneBy)
 {
-    unsettled_.insert(id, {kind, keyOf(content), QDateTime::currentDateTimeUtc().addSecs(kUnsettledSeconds)});
+    unsettled_.insert(id,
+                      {kind, keyOf(content), QDateTime::currentDateTimeUtc().addSecs(kUnsettledSeconds), true, doneBy});
 }
 
 void DeviceIds::seen(const QJsonArray &rows)
@@ -118,12 +120,23 @@ void DeviceIds::seen(const QJsonArray &rows)
     if (unsettled_.isEmpty())
         return;
     for (const QJsonValue &row : rows)
-        unsettled_.remove(row.toObject().value(QStringLiteral("id")).toString());
+        seen(row.toObject().value(QStringLiteral("id")).toString());
 }
 
 void DeviceIds::seen(const QString &id)
 {
-    unsettled_.remove(id);
+    if (id.isEmpty() || unsettled_.isEmpty())
+        return;
+    // Its first row shown, a create stored in part still lacks its other steps.
+    const auto found = unsettled_.constFind(id);
+    if (found != unsettled_.cend() && !found->partial)
+        unsettled_.erase(found);
+    for (auto it = unsettled_.begin(); it != unsettled_.end();) {
+        if (it->doneBy == id)
+            it = unsettled_.erase(it);
+        else
+            ++it;
+    }
 }
 
 QCoro::Task<QJsonObject> DeviceIds::createRow(platform::backend::BackendClient &client, QString table, QString createId,

@@ -44,8 +44,10 @@ public:
     // continued while the failure may have reached the backend.
     void finished(const QString &id, const QString &kind, const QJsonObject &content, std::exception_ptr failure);
     // The create's first row is stored, its other steps not yet: a form
-    // opened anew continues it until they are done (settled()).
-    void keepUnsettled(const QString &id, const QString &kind, const QJsonObject &content);
+    // opened anew continues it until they are done (settled(), or a read
+    // showing doneBy, the row its last step stores). A read showing the first
+    // row does not settle it.
+    void keepUnsettled(const QString &id, const QString &kind, const QJsonObject &content, const QString &doneBy = {});
     void settled(const QString &id) { unsettled_.remove(id); }
     // Rows a read showed; each one's "id" settles its create.
     void seen(const QJsonArray &rows);
@@ -64,6 +66,9 @@ private:
         QString kind;
         QString content;
         QDateTime until;
+        // Stored in part: settled only by doneBy, when it has one.
+        bool partial = false;
+        QString doneBy;
     };
     static QString keyOf(const QJsonObject &content);
 

@@ -325,7 +325,7 @@ QCoro::Task<MessageThread> MessageRepository::createThread(QString body, std::op
     }
     // A thread stored without its other rows is completed by a press of a form opened anew.
     if (failure && threadStored)
-        ids_.keepUnsettled(threadId, kThreads, threadKey);
+        ids_.keepUnsettled(threadId, kThreads, threadKey, partId(threadId, kMessages));
     else
         ids_.finished(threadId, kThreads, threadKey, failure);
     if (failure)

@@ -158,6 +158,36 @@ TEST(FamilyTab, CreatingAFamilyWhoseLinkFailedDoesNotCreateASecond)
     EXPECT_TRUE(waitUntil([&] { return f.visible("familyTabChild_" + childId); }));
 }
 
+// The family stored, its link failed, the Families list read it: the child's
+// tab opened anew links that family instead of leaving it empty beside a second.
+TEST(FamilyTab, AFamilyWhoseLinkFailedIsLinkedByTheTabOpenedAnewAfterTheListReadIt)
+{
+    TabFixture f;
+    const QString childId = f.child(std::nullopt, "Mia");
+    f.openTab(childId);
+    ASSERT_TRUE(waitUntil([&] { return f.visible("familyTabCreate"); }));
+    f.failNext("PATCH", "children");
+    f.click("familyTabCreate");
+    ASSERT_TRUE(waitUntil([&] { return f.failuresLeft() == 0 && f.families() == 1; }));
+    ASSERT_TRUE(f.childRow(childId).value("family_id").isNull());
+
+    auto *list = f.open("/families", "familiesScreen");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto state = f.scope.container().read(families::familiesProvider);
+        return state.hasValue() && !state.isLoading() && state.value().size() == 1;
+    }));
+
+    f.openTab(childId);
+    ASSERT_TRUE(waitUntil([&] { return f.visible("familyTabCreate"); }));
+    f.click("familyTabCreate");
+    EXPECT_TRUE(f.waitForMessage("Created \"Test Family\" and linked Mia"));
+    EXPECT_EQ(f.families(), 1);
+    const QJsonArray stored = serviceSelect("families?select=id&school_id=eq." + f.school.schoolId);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(f.childRow(childId).value("family_id").toString(), stored.at(0)["id"].toString());
+}
+
 TEST(FamilyTab, TheLinkSheetOffersTheLoadedFamilies)
 {
     TabFixture f;

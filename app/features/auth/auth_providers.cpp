@@ -67,6 +67,7 @@ QCoro::Task<std::optional<AppUser>> AuthNotifier::build()
 
 QCoro::Task<void> AuthNotifier::reload()
 {
+    auto self = shared_from_this(); // kept through the await
     auto repository = repo();
     setState(AsyncValue<std::optional<AppUser>>::loading());
     auto load = guard([repository] { return repository->getCurrentUser(); });
@@ -75,6 +76,7 @@ QCoro::Task<void> AuthNotifier::reload()
 
 QCoro::Task<void> AuthNotifier::signInWithEmail(QString email, QString password)
 {
+    auto self = shared_from_this(); // kept through the await
     auto repository = repo();
     setState(AsyncValue<std::optional<AppUser>>::loading());
     auto signIn = guard([repository, email, password] { return repository->signInWithEmail(email, password); });
@@ -89,6 +91,7 @@ QCoro::Task<void> AuthNotifier::sendPasswordReset(QString email)
 
 QCoro::Task<void> AuthNotifier::signUpWithInvite(SignUp details)
 {
+    auto self = shared_from_this(); // kept through the await
     auto repository = repo();
     setState(AsyncValue<std::optional<AppUser>>::loading());
     auto signUp = guard([repository, details] { return signUpSequence(repository, details); });
@@ -104,6 +107,7 @@ QCoro::Task<std::optional<AppUser>> AuthNotifier::signUpSequence(std::shared_ptr
 
 QCoro::Task<void> AuthNotifier::signOut()
 {
+    auto self = shared_from_this(); // kept through the await
     auto repository = repo();
     co_await repository->signOut();
     setState(AsyncValue<std::optional<AppUser>>::data(std::nullopt));

@@ -16,7 +16,8 @@ extern const platform::state::StreamProvider<platform::backend::AuthState> authS
 // Read anew on every authentication event.
 extern const platform::state::FutureProvider<std::optional<AppUser>> currentUserProvider;
 
-class AuthNotifier : public platform::state::AsyncNotifier<std::optional<AppUser>> {
+class AuthNotifier : public std::enable_shared_from_this<AuthNotifier>,
+                     public platform::state::AsyncNotifier<std::optional<AppUser>> {
 public:
     QCoro::Task<std::optional<AppUser>> build() override;
 

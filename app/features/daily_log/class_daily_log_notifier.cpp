@@ -15,6 +15,7 @@ QCoro::Task<QList<DailyLog>> ClassDailyLogNotifier::build()
 
 QCoro::Task<void> ClassDailyLogNotifier::load(QString classId, QDateTime date)
 {
+    auto self = shared_from_this(); // kept through the await
     // Stored before any wait: a mark present at any later moment uses them.
     classId_ = classId;
     date_ = date;
@@ -42,6 +43,7 @@ QCoro::Task<void> ClassDailyLogNotifier::load(QString classId, QDateTime date)
 
 QCoro::Task<void> ClassDailyLogNotifier::markPresent(QString childId, QString schoolId)
 {
+    auto self = shared_from_this(); // kept through the await
     auto repository = ref().container().read(dailyLogRepositoryProvider);
     auto marking = repository->markPresent(childId, classId_.value_or(QString()), date_.value_or(QDateTime()).date(),
                                            std::nullopt, schoolId);
@@ -51,6 +53,7 @@ QCoro::Task<void> ClassDailyLogNotifier::markPresent(QString childId, QString sc
 
 QCoro::Task<void> ClassDailyLogNotifier::upsertLog(DailyLog log)
 {
+    auto self = shared_from_this(); // kept through the await
     // Offline the repository answers the given log; shown at once, the list
     // never holds entries the save has already replaced.
     updateInList(log);

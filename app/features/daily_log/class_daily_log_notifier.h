@@ -8,11 +8,13 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace zumbel {
 
-class ClassDailyLogNotifier : public platform::state::AsyncNotifier<QList<DailyLog>> {
+class ClassDailyLogNotifier : public std::enable_shared_from_this<ClassDailyLogNotifier>,
+                              public platform::state::AsyncNotifier<QList<DailyLog>> {
 public:
     QCoro::Task<QList<DailyLog>> build() override;
 

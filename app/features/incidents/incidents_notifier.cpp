@@ -57,6 +57,7 @@ QCoro::Task<QList<Incident>> IncidentsNotifier::build()
 
 QCoro::Task<std::optional<Incident>> IncidentsNotifier::create(Report report)
 {
+    auto self = shared_from_this(); // kept through the awaits
     // Checked after each wait: the container may be gone by then.
     const QPointer<ProviderContainer> container(&ref().container());
     auto waitForUser = container->future(currentUserProvider);

@@ -9,11 +9,13 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace zumbel {
 
-class IncidentsNotifier : public platform::state::AsyncNotifier<QList<Incident>> {
+class IncidentsNotifier : public std::enable_shared_from_this<IncidentsNotifier>,
+                          public platform::state::AsyncNotifier<QList<Incident>> {
 public:
     struct Report {
         QString childId;

@@ -6,6 +6,7 @@
 #include "tests/support/run_task.h"
 
 #include <QCoroSignal>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 using namespace zumbel;
@@ -52,7 +53,8 @@ public:
     explicit HoldingTransport(std::shared_ptr<HttpTransport> real) : real_(std::move(real)) { }
     QCoro::Task<platform::backend::HttpResponse> send(platform::backend::HttpRequest request) override
     {
-        const bool hold = !held_ && request.method == "GET" && request.url.path().endsWith("/daily_logs");
+        const bool hold = !held_ && (anyMethod_ || request.method == "GET") &&
+            request.url.path().endsWith("/daily_logs");
         held_ = held_ || hold;
         auto sending = real_->send(std::move(request));
         platform::backend::HttpResponse response = co_await std::move(sending);
@@ -61,11 +63,20 @@ public:
         co_return response;
     }
     void release() { gate_.setObjectName(QStringLiteral("released")); }
+    // Lets every request through until holdNext.
+    void passAll() { held_ = true; }
+    // Holds the answer of the next daily-log request, whatever its method.
+    void holdNext()
+    {
+        held_ = false;
+        anyMethod_ = true;
+    }
 
 private:
     std::shared_ptr<HttpTransport> real_;
     QObject gate_;
     bool held_ = false;
+    bool anyMethod_ = false;
 };
 
 } // namespace
@@ -155,4 +166,55 @@ TEST(ClassDailyLogNotifier, OnlyTheLatestOfOverlappingLoadsSetsTheList)
     EXPECT_EQ(state.value()[0].childId(), late);
     EXPECT_EQ(notifier->date(), QDateTime(tuesday, QTime(8, 0)));
     EXPECT_EQ(notifier->classId(), school.classId);
+}
+
+// A screen or test that ends while an operation waits for its answer takes the
+// container, and with it the notifier, along; the answer still resumes the
+// operation.
+TEST(ClassDailyLogNotifier, AnOperationWhoseContainerEndsMeanwhileEndsQuietly)
+{
+    const TestSchool school = freshSchool();
+    const QString childId = addChild(school.id, school.classId, QStringLiteral("Held"));
+    const QDateTime day(QDate(2025, 3, 4), QTime(8, 0));
+    DailyLog::Fields fields;
+    fields.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    fields.childId = childId;
+    fields.schoolId = school.id;
+    fields.classId = school.classId;
+    fields.logDate = day.date();
+    fields.teacherNote = QStringLiteral("noted");
+    const DailyLog log(fields);
+
+    enum class Operation { Load, MarkPresent, UpsertLog };
+    const std::pair<const char *, Operation> cases[] = {
+        {"load", Operation::Load},
+        {"mark present", Operation::MarkPresent},
+        {"upsert a log", Operation::UpsertLog},
+    };
+    for (const auto &[what, operation] : cases) {
+        auto holding = std::make_shared<HoldingTransport>(
+            std::make_shared<platform::backend::NetworkTransport>(std::chrono::seconds(5)));
+        holding->passAll();
+        AppTestScope::Options options;
+        options.transport = holding;
+        auto scope = std::make_unique<AppTestScope>(options);
+        signIn(*scope, school.admin);
+        runTask(classDailyLogNotifierProvider.notifier(scope->container())->load(school.classId, day));
+
+        holding->holdNext();
+        auto notifier = classDailyLogNotifierProvider.notifier(scope->container());
+        QCoro::Task<void> running = operation == Operation::Load ? notifier->load(school.classId, day)
+            : operation == Operation::MarkPresent                ? notifier->markPresent(childId, school.id)
+                                                                 : notifier->upsertLog(log);
+        notifier.reset();
+        scope.reset();
+        holding->release();
+        try {
+            runTask(std::move(running));
+        } catch (const TaskTimeout &) {
+            ADD_FAILURE() << what << ": never ended";
+        } catch (...) {
+            // Whatever the answer meant, nothing is left to show it.
+        }
+    }
 }

@@ -116,8 +116,9 @@ TEST(CalendarScreen, MarkersDayListDeletionAndTheDailyLog)
     ASSERT_TRUE(waitUntil([&] { return tiles(f).size() == 2 && f.find("calendarPresentChip"); }));
     EXPECT_EQ(f.get<StatChip>("calendarPresentChip")->text(), QStringLiteral("3 present"));
     EXPECT_EQ(f.get<StatChip>("calendarAbsentChip")->text(), "1 absent");
+    // The birthdays are read apart from the events and the day's figures.
+    ASSERT_TRUE(waitUntil([&] { return f.window.findChildren<BirthdayTile *>().size() == 1; }));
     const QList<BirthdayTile *> birthdays = f.window.findChildren<BirthdayTile *>();
-    ASSERT_EQ(birthdays.size(), 1);
     EXPECT_EQ(birthdays.first()->text(), QStringLiteral("Ava’s Birthday – turns 4"));
     const QList<QColor> markers = screen(f)->monthView()->markers(today);
     ASSERT_EQ(markers.size(), 4);

@@ -28,6 +28,22 @@ struct AccessCase {
 constexpr Expect Allow = Expect::Allow;
 constexpr Expect Deny = Expect::Deny;
 
+// Whether session's statement waits for a lock, as observer sees it.
+bool waitsForALock(PgSession &observer, PgSession &session)
+{
+    return observer
+               .execOk("select count(*) from pg_stat_activity where pid = " + std::to_string(session.backendPid()) +
+                       " and wait_event_type = 'Lock'")
+               .text() == "1";
+}
+
+// Waits, ten seconds at most, until session's statement has ended or waits for a lock.
+void letItRunOrBlock(PgSession &observer, PgSession &session)
+{
+    for (int i = 0; i < 2000 && !session.finished() && !waitsForALock(observer, session); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 class AccessRules : public FixtureTest {
 protected:
     void check(const std::vector<AccessCase> &cases)
@@ -500,15 +516,8 @@ TEST_F(AccessRules, TwoAdministratorsRemovingEachOtherLeaveOne)
     second.send(AccessFixture::expand("update public.user_roles set is_active = false where id = '{r_adm1}'"));
     // The second update has run, or waits for a lock: either way it started
     // before the first commits.
-    const auto waiting = [&] {
-        return m_session
-                   ->execOk("select count(*) from pg_stat_activity where pid = " + std::to_string(second.backendPid()) +
-                            " and wait_event_type = 'Lock'")
-                   .text() == "1";
-    };
-    for (int i = 0; i < 2000 && !second.finished() && !waiting(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(second.finished() || waiting());
+    letItRunOrBlock(*m_session, second);
+    ASSERT_TRUE(second.finished() || waitsForALock(*m_session, second));
     first.execOk("commit");
     const PgResult two = second.receive();
     second.exec("commit");
@@ -661,15 +670,8 @@ TEST_P(AdministratorsRacing, TheSchoolKeepsExactlyOne)
     second.send(statement(ways.second, "head1", "adm1"));
     // The second has run, or waits for a lock: either way it started before
     // the first commits.
-    const auto waiting = [&] {
-        return m_session
-                   ->execOk("select count(*) from pg_stat_activity where pid = " + std::to_string(second.backendPid()) +
-                            " and wait_event_type = 'Lock'")
-                   .text() == "1";
-    };
-    for (int i = 0; i < 2000 && !second.finished() && !waiting(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(second.finished() || waiting());
+    letItRunOrBlock(*m_session, second);
+    ASSERT_TRUE(second.finished() || waitsForALock(*m_session, second));
     first.execOk("commit");
     const PgResult two = second.receive();
     second.exec(two.ok ? "commit" : "rollback");
@@ -713,15 +715,8 @@ TEST_F(AccessRules, TwoAdministratorsOfTwoSchoolsDeleteTheirAccountsAtOnce)
     holder.execOk(
         AccessFixture::expand("select pg_advisory_xact_lock(hashtextextended('school administrators ' || '{S1}', 0))"));
     const auto waitForLock = [&](PgSession &session) {
-        const auto waiting = [&] {
-            return m_session
-                       ->execOk("select count(*) from pg_stat_activity where pid = " +
-                                std::to_string(session.backendPid()) + " and wait_event_type = 'Lock'")
-                       .text() == "1";
-        };
-        for (int i = 0; i < 2000 && !session.finished() && !waiting(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(waiting());
+        letItRunOrBlock(*m_session, session);
+        ASSERT_TRUE(waitsForALock(*m_session, session));
     };
     first.beginAs("auth_admin", AccessFixture::claims("adm1"));
     second.beginAs("auth_admin", AccessFixture::claims("adm2"));
@@ -838,15 +833,8 @@ TEST_F(OneTuitionAMonth, TwoRunsAtOnceBillOneTuition)
     const PgResult one = first.exec(line(kAllDecember, "k1a"));
     ASSERT_TRUE(one.ok) << one.message;
     second.send(line(kClassDecember, "k1a"));
-    const auto waiting = [&] {
-        return m_session
-                   ->execOk("select count(*) from pg_stat_activity where pid = " + std::to_string(second.backendPid()) +
-                            " and wait_event_type = 'Lock'")
-                   .text() == "1";
-    };
-    for (int i = 0; i < 2000 && !second.finished() && !waiting(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(second.finished() || waiting());
+    letItRunOrBlock(*m_session, second);
+    ASSERT_TRUE(second.finished() || waitsForALock(*m_session, second));
     first.execOk("commit");
     const PgResult two = second.receive();
     second.exec(two.ok ? "commit" : "rollback");

@@ -2,8 +2,11 @@
 
 #include "app/core/sync/duplicate_id.h"
 #include "app/data/repositories/query_rows.h"
+#include "platform/backend/transient.h"
 #include "platform/core/errors.h"
+#include "platform/core/stored_with_earlier_values.h"
 #include "platform/core/uuid.h"
+#include "platform/core/write_refused.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,22 +16,6 @@ namespace zumbel {
 
 namespace {
 
-// The write was read back and is not there: it surely did not reach the backend.
-class NotStored : public platform::core::BackendError {
-public:
-    using BackendError::BackendError;
-};
-
-[[noreturn]] void throwNotStored(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const platform::core::BackendError &e) {
-        throw NotStored(e.status(), e.code(), e.message(), e.details(), e.hint());
-    }
-    std::rethrow_exception(failure);
-}
-
 // The row under id, none when the backend has none; throws when it cannot be read.
 QCoro::Task<std::optional<QJsonObject>> readOwnRow(platform::backend::BackendClient &client, QString table, QString id,
                                                    QString columns)
@@ -36,6 +23,74 @@ QCoro::Task<std::optional<QJsonObject>> readOwnRow(platform::backend::BackendCli
     auto read = fetchRows(client.from(table).select(columns).eq(QStringLiteral("id"), id).limit(1));
     const QJsonArray rows = co_await std::move(read);
     co_return rows.isEmpty() ? std::nullopt : std::optional(rows.first().toObject());
+}
+
+// An instant as the backend writes it back may carry another offset than the
+// one sent: compared as the moment it names.
+std::optional<QDateTime> instantOf(const QString &text)
+{
+    if (!text.contains(u'T'))
+        return std::nullopt;
+    const QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return moment.isValid() ? std::optional(moment.toUTC()) : std::nullopt;
+}
+
+// Whether the stored value is the value sent, as the backend writes it back.
+bool sameValue(const QJsonValue &sent, const QJsonValue &stored)
+{
+    if (sent == stored)
+        return true;
+    if (sent.isDouble() && stored.isDouble())
+        return sent.toDouble() == stored.toDouble();
+    if (sent.isDouble() && stored.isString()) {
+        bool number = false;
+        const double value = stored.toString().toDouble(&number);
+        return number && value == sent.toDouble();
+    }
+    if (sent.isString() && stored.isString()) {
+        const auto a = instantOf(sent.toString());
+        const auto b = instantOf(stored.toString());
+        return a && b && *a == *b;
+    }
+    if (sent.isArray() && stored.isArray()) {
+        const QJsonArray a = sent.toArray(), b = stored.toArray();
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (!sameValue(a.at(i), b.at(i)))
+                return false;
+        return true;
+    }
+    return false;
+}
+
+// The columns of row, but for "id" and perPress, whose stored value differs.
+QJsonObject changesOver(const QJsonObject &row, const QJsonObject &stored, const QStringList &perPress)
+{
+    QJsonObject changes;
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        if (it.key() == QLatin1String("id") || perPress.contains(it.key()))
+            continue;
+        const auto found = stored.constFind(it.key());
+        if (found == stored.constEnd() || !sameValue(it.value(), *found))
+            changes.insert(it.key(), it.value());
+    }
+    return changes;
+}
+
+// The backend answered the update and would not make it: a row rule, a
+// trigger, a check. Anything else leaves its outcome unknown.
+bool surelyRefused(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const platform::core::WriteRefused &) {
+        return true;
+    } catch (const platform::core::BackendError &e) {
+        return !e.code().isEmpty() && !platform::backend::isTransient(e);
+    } catch (...) {
+    }
+    return false;
 }
 
 } // namespace
@@ -56,8 +111,6 @@ bool mayHaveReached(std::exception_ptr failure)
         return false;
     try {
         std::rethrow_exception(failure);
-    } catch (const NotStored &) {
-        return false;
     } catch (const platform::core::BackendError &e) {
         return e.status() == 0 || e.status() == 408 || (e.status() >= 500 && e.status() <= 599);
     } catch (...) {
@@ -109,6 +162,15 @@ void DeviceIds::finished(const QString &id, const QString &kind, const QJsonObje
         unsettled_.remove(id);
 }
 
+void DeviceIds::finishedSteps(const QString &id, const QString &kind, const QJsonObject &content,
+                              std::exception_ptr failure, bool firstStored, const QString &doneBy)
+{
+    if (failure && (firstStored || mayHaveReached(failure)))
+        keepUnsettled(id, kind, content, doneBy);
+    else
+        unsettled_.remove(id);
+}
+
 void DeviceIds::keepUnsettled(const QString &id, const QString &kind, const QJsonObject &content, const QString &doneBy)
 {
     unsettled_.insert(id,
@@ -140,16 +202,16 @@ void DeviceIds::seen(const QString &id)
 }
 
 QCoro::Task<QJsonObject> DeviceIds::createRow(platform::backend::BackendClient &client, QString table, QString createId,
-                                              QJsonObject content, QString columns, QStringList unkeyed)
+                                              QJsonObject content, QString columns, QStringList perPress)
 {
     QJsonObject key = content;
-    for (const QString &column : std::as_const(unkeyed))
+    for (const QString &column : std::as_const(perPress))
         key.remove(column);
     const QString id = idFor(createId, table, key);
     content.insert(QStringLiteral("id"), id);
     std::exception_ptr failure;
     try {
-        auto insert = insertOwnRow(client, table, content, columns);
+        auto insert = insertOwnRow(client, table, content, columns, perPress);
         QJsonObject row = co_await std::move(insert);
         finished(id, table, key, nullptr);
         co_return row;
@@ -160,14 +222,14 @@ QCoro::Task<QJsonObject> DeviceIds::createRow(platform::backend::BackendClient &
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<QJsonObject> insertOwnRow(platform::backend::BackendClient &client, QString table, QJsonObject row,
-                                      QString columns)
+QCoro::Task<OwnRow> storeOwnRow(platform::backend::BackendClient &client, QString table, QJsonObject row,
+                                QString columns, QStringList perPress)
 {
     std::exception_ptr failure;
     try {
         auto insert = client.from(table).insert(row).select(columns).single().execute();
         const QJsonValue stored = co_await std::move(insert);
-        co_return stored.toObject();
+        co_return OwnRow{stored.toObject(), nullptr};
     } catch (...) {
         failure = std::current_exception();
     }
@@ -177,18 +239,42 @@ QCoro::Task<QJsonObject> insertOwnRow(platform::backend::BackendClient &client, 
     const QString id = row.value(QStringLiteral("id")).toString();
     std::optional<QJsonObject> stored;
     try {
-        auto read = readOwnRow(client, table, id, columns);
+        // Every column, to compare with what this press sent.
+        auto read = readOwnRow(client, table, id, columns.trimmed().startsWith(u'*') ? columns : QStringLiteral("*"));
         stored = co_await std::move(read);
     } catch (...) {
         // Unreadable too: the outcome stays unknown.
         std::rethrow_exception(failure);
     }
-    if (stored)
-        co_return *stored;
-    // Under an id made here yet out of reach: not a row this device can call its own.
-    if (duplicate)
+    // None: under an id made here yet out of reach, or not landed yet (a
+    // write that timed out may still be running).
+    if (!stored)
         std::rethrow_exception(failure);
-    throwNotStored(failure);
+    // Stored by an earlier press: what the user changed since goes too.
+    const QJsonObject changes = changesOver(row, *stored, perPress);
+    if (changes.isEmpty())
+        co_return OwnRow{*stored, nullptr};
+    std::exception_ptr refusal;
+    try {
+        auto update = changedRow(client.from(table).update(changes).eq(QStringLiteral("id"), id), columns);
+        const QJsonObject updated = co_await std::move(update);
+        co_return OwnRow{updated, nullptr};
+    } catch (...) {
+        refusal = std::current_exception();
+    }
+    if (!surelyRefused(refusal))
+        std::rethrow_exception(refusal);
+    co_return OwnRow{*stored, std::make_exception_ptr(platform::core::StoredWithEarlierValues(table, *stored))};
+}
+
+QCoro::Task<QJsonObject> insertOwnRow(platform::backend::BackendClient &client, QString table, QJsonObject row,
+                                      QString columns, QStringList perPress)
+{
+    auto store = storeOwnRow(client, std::move(table), std::move(row), std::move(columns), std::move(perPress));
+    const OwnRow stored = co_await std::move(store);
+    if (stored.keptEarlier)
+        std::rethrow_exception(stored.keptEarlier);
+    co_return stored.row;
 }
 
 QCoro::Task<void> insertOwnRows(platform::backend::BackendClient &client, QString table, QJsonArray rows,

@@ -23,15 +23,17 @@ QString newCreateId();
 QString partId(const QString &createId, const QString &part);
 
 // True for a failure after which the write may have reached the backend:
-// no answer, a timeout, a server error.
+// no answer, a timeout, a server error. Such a write may still land after a
+// read found nothing under its id.
 bool mayHaveReached(std::exception_ptr failure);
 
 // The creates of one repository whose outcome is not known yet. A create goes
 // under the id its form made; only a form that has never sent, opened anew
 // with the same kind and content while such a create is unsettled, continues
 // it under its id (its earlier form was dismissed after the failure). The
-// first read that shows a row under the id settles it, and so does a create
-// that ends stored or surely not stored.
+// first read that shows a row under the id settles a create of one row; one
+// of several steps is settled only by its last. A create that ends stored, or
+// surely not stored, is settled too.
 class DeviceIds {
 public:
     // How long an unsettled create may be continued by a form opened anew.
@@ -43,6 +45,11 @@ public:
     // The create sent under id ended with failure (none: stored). Kept to be
     // continued while the failure may have reached the backend.
     void finished(const QString &id, const QString &kind, const QJsonObject &content, std::exception_ptr failure);
+    // The same for a create of several steps under id. Failed after its first
+    // row was stored (firstStored), or perhaps stored (its answer lost), it
+    // stays open until its last step is done, as keepUnsettled.
+    void finishedSteps(const QString &id, const QString &kind, const QJsonObject &content, std::exception_ptr failure,
+                       bool firstStored, const QString &doneBy = {});
     // The create's first row is stored, its other steps not yet: a form
     // opened anew continues it until they are done (settled(), or a read
     // showing doneBy, the row its last step stores). A read showing the first
@@ -55,11 +62,12 @@ public:
     bool isUnsettled(const QString &id) const { return unsettled_.contains(id); }
 
     // Inserts content under the id of createId's press and answers the stored
-    // row (see insertOwnRow). unkeyed: columns left out of the content by
-    // which a form opened anew finds an unsettled create.
+    // row (see insertOwnRow). perPress: columns that change from one press
+    // to the next without the user changing anything (the time it was sent):
+    // they neither find an unsettled create nor count as an edit.
     QCoro::Task<QJsonObject> createRow(platform::backend::BackendClient &client, QString table, QString createId,
                                        QJsonObject content, QString columns = QStringLiteral("*"),
-                                       QStringList unkeyed = {});
+                                       QStringList perPress = {});
 
 private:
     struct Unsettled {
@@ -78,13 +86,28 @@ private:
     QHash<QString, QString> pressed_;
 };
 
+// What a press of a create stored under its id.
+struct OwnRow {
+    QJsonObject row;
+    // Set when the row was stored by an earlier press and the backend
+    // refused this press's changes to it (StoredWithEarlierValues).
+    std::exception_ptr keptEarlier;
+};
+
 // Inserts row, whose "id" was made on this device, and answers the stored
 // row with columns. A row already under that id is this insert sent before,
 // its answer lost: that row is read back instead. After a failure that may
 // have reached the backend the id is read back at once: a row is the insert
-// stored; none, or none readable, throws the failure.
+// stored; none, or none readable, throws the failure (the insert may still
+// land). A row found is brought to what this press sent: the columns that
+// differ, but for perPress, are updated by id, under the rights of an edit
+// of the record; where the backend refuses that, the row comes back as
+// stored with keptEarlier set.
+QCoro::Task<OwnRow> storeOwnRow(platform::backend::BackendClient &client, QString table, QJsonObject row,
+                                QString columns = QStringLiteral("*"), QStringList perPress = {});
+// storeOwnRow, throwing StoredWithEarlierValues when the changes were refused.
 QCoro::Task<QJsonObject> insertOwnRow(platform::backend::BackendClient &client, QString table, QJsonObject row,
-                                      QString columns = QStringLiteral("*"));
+                                      QString columns = QStringLiteral("*"), QStringList perPress = {});
 
 // Inserts rows in one request; a row already stored under its id, or under
 // alsoKey (a unique key, as the backend names it), counts as stored, and

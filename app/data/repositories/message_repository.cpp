@@ -316,20 +316,19 @@ QCoro::Task<MessageThread> MessageRepository::createThread(QString body, std::op
     threadKey.insert(QStringLiteral("body"), body);
     const QString threadId = ids_.idFor(createId, kThreads, threadKey);
     bool threadStored = false;
-    std::exception_ptr failure;
+    std::exception_ptr failure, keptEarlier;
     try {
-        auto steps = createThreadSteps(threadId, threadRow, body, childId, senderId, threadStored);
+        auto steps = createThreadSteps(threadId, threadRow, body, childId, senderId, threadStored, keptEarlier);
         co_await std::move(steps);
     } catch (...) {
         failure = std::current_exception();
     }
-    // A thread stored without its other rows is completed by a press of a form opened anew.
-    if (failure && threadStored)
-        ids_.keepUnsettled(threadId, kThreads, threadKey, partId(threadId, kMessages));
-    else
-        ids_.finished(threadId, kThreads, threadKey, failure);
+    // A thread perhaps stored without its other rows is completed by a press of a form opened anew.
+    ids_.finishedSteps(threadId, kThreads, threadKey, failure, threadStored, partId(threadId, kMessages));
     if (failure)
         std::rethrow_exception(failure);
+    if (keptEarlier)
+        std::rethrow_exception(keptEarlier);
 
     std::optional<QString> childName;
     if (childId) {
@@ -346,13 +345,15 @@ QCoro::Task<MessageThread> MessageRepository::createThread(QString body, std::op
 
 QCoro::Task<void> MessageRepository::createThreadSteps(QString threadId, QJsonObject threadRow, QString body,
                                                        std::optional<QString> childId, QString senderId,
-                                                       bool &threadStored)
+                                                       bool &threadStored, std::exception_ptr &keptEarlier)
 {
     QJsonObject newThread = threadRow;
     newThread.insert(QStringLiteral("id"), threadId);
-    auto insert = insertOwnRow(*client_, kThreads, newThread, QStringLiteral("id"));
-    co_await std::move(insert);
+    auto insert = storeOwnRow(*client_, kThreads, newThread, QStringLiteral("id"));
+    const OwnRow thread = co_await std::move(insert);
     threadStored = true;
+    // Kept with its earlier subject, the thread is still completed.
+    keptEarlier = thread.keptEarlier;
 
     QStringList members{senderId};
     if (childId) {
@@ -388,8 +389,10 @@ QCoro::Task<void> MessageRepository::createThreadSteps(QString threadId, QJsonOb
                             {QStringLiteral("thread_id"), threadId},
                             {QStringLiteral("sender_id"), senderId},
                             {QStringLiteral("body"), body}};
-    auto messageInsert = insertOwnRow(*client_, kMessages, first, QStringLiteral("id"));
-    co_await std::move(messageInsert);
+    auto messageInsert = storeOwnRow(*client_, kMessages, first, QStringLiteral("id"));
+    const OwnRow message = co_await std::move(messageInsert);
+    if (!keptEarlier)
+        keptEarlier = message.keptEarlier;
 }
 
 QCoro::Task<void> MessageRepository::markThreadRead(QString threadId, QString userId)

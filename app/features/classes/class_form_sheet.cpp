@@ -10,6 +10,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
+#include "platform/core/stored_with_earlier_values.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
@@ -306,12 +307,18 @@ QCoro::Task<void> ClassFormSheet::save()
     const ClassesRepository::NewClass newClass{schoolId, name, colour, ageGroup, capacity};
     const bool isNew = !class_;
     auto repository = container_->read(classesRepositoryProvider);
-    std::exception_ptr failure;
+    std::exception_ptr failure, keptEarlier;
     try {
         if (!classId) {
-            auto creating = repository->createClass(newClass, createId_);
-            const SchoolClass created = co_await std::move(creating);
-            classId = created.id();
+            try {
+                auto creating = repository->createClass(newClass, createId_);
+                const SchoolClass created = co_await std::move(creating);
+                classId = created.id();
+            } catch (const platform::core::StoredWithEarlierValues &stored) {
+                // Stored by an earlier press: it still gets its sections, and the form says so.
+                classId = SchoolClass::fromMap(stored.row()).id();
+                keptEarlier = std::current_exception();
+            }
             // A retry after a failed log settings write updates this class instead of making another.
             action.forWidget([&classId](ClassFormSheet &sheet) { sheet.createdId_ = classId; });
         } else {
@@ -347,6 +354,8 @@ QCoro::Task<void> ClassFormSheet::save()
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!failure)
+        failure = keptEarlier;
     if (failure) {
         action.forWidget([&](ClassFormSheet &sheet) { showErrorBar(&sheet, *texts, failure); });
         co_return;

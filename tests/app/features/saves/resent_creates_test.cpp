@@ -3,7 +3,8 @@
 // once, the create is a success. Unreadable too: pressed again, or dismissed,
 // opened anew and pressed before anything read the record, exactly one record
 // is stored and the lists show it once. A second create with the same content
-// after the first was settled is a second record.
+// after the first was settled is a second record. An edit made between the
+// presses is stored, or the form says it was not.
 #include "app/features/admin/admin_providers.h"
 #include "app/features/admin/invite_codes_screen.h"
 #include "app/features/admin/parent_code_section.h"
@@ -26,6 +27,7 @@
 
 #include <QComboBox>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -91,6 +93,20 @@ struct ResentFixture : ProxySlot, FamilyFixture {
         };
     }
     void releaseReads() { holding.clear(); }
+    // The next write of method on table meets a gateway that answers 504 at
+    // once; the write reaches the backend only at proxy.releaseLate().
+    void answerNextLate(const QByteArray &method, const QString &table)
+    {
+        transport->failed = {};
+        transport->answer = [this, method, table, armed = false](const platform::backend::HttpRequest &request) mutable
+            -> std::optional<platform::backend::HttpResponse> {
+            if (!armed && RewritingTransport::isTable(request, method, table)) {
+                armed = true;
+                proxy.arm(FaultProxy::OneShot::Late);
+            }
+            return std::nullopt;
+        };
+    }
     bool settled()
     {
         return waitUntil([&] { return transport->inFlight() == 0; });
@@ -178,6 +194,11 @@ int count(const QString &pathAndQuery)
 QString encoded(QString text)
 {
     return text.replace(u' ', QStringLiteral("%20"));
+}
+
+std::string compactJson(const QJsonObject &row)
+{
+    return QJsonDocument(row).toJson(QJsonDocument::Compact).toStdString();
 }
 
 void escape(ResentFixture &f)
@@ -756,6 +777,235 @@ TEST(ResentCreates, ASecondCreateWithTheSameContentIsASecondRecord)
         EXPECT_TRUE(waitUntil([&] { return c.shown(f) == 2; })) << "the list shows " << c.shown(f);
         EXPECT_TRUE(f.settled());
         EXPECT_EQ(c.stored(f), 2);
+    }
+}
+
+// An edit made in the form between a press whose answer was lost (and could
+// not be read back) and the next press: stored on the record, or, where the
+// user may not change it, the form stays open and says so. Either way one
+// record, with all its parts.
+struct EditCase {
+    const char *name;
+    const char *create; // the CreateCase
+    std::function<void(ResentFixture &)> edit;
+    // The records of the create's kind for the form's school or family.
+    std::function<QJsonArray(ResentFixture &)> records;
+    // Whether the record holds the edit, with all its parts.
+    std::function<bool(ResentFixture &, const QJsonObject &)> edited;
+    // Whether the record is whole (its other steps done), edit or not; none: one step.
+    std::function<bool(ResentFixture &, const QJsonObject &)> whole = {};
+    bool refused = false;
+    const char *role = nullptr; // none: the create's
+};
+
+QJsonArray ofSchool(ResentFixture &f, const QString &table)
+{
+    return serviceSelect(table + "?school_id=eq." + f.school.schoolId);
+}
+
+// The school's classes the class form made (the school has one of its own).
+QJsonArray owlClasses(ResentFixture &f)
+{
+    return serviceSelect("classes?school_id=eq." + f.school.schoolId + "&name=in.(Owls,Owlets)");
+}
+
+bool threadWhole(ResentFixture &, const QJsonObject &thread)
+{
+    const QString id = thread["id"].toString();
+    return count("messages?thread_id=eq." + id) == 1 && count("message_thread_participants?thread_id=eq." + id) == 1;
+}
+
+std::vector<EditCase> editCases()
+{
+    const auto threads = [](ResentFixture &f) { return ofSchool(f, "message_threads"); };
+    const auto linkedFamily = [](ResentFixture &f, const QJsonObject &family) {
+        return FamilyFixture::childRow(f.row).value("family_id").toString() == family["id"].toString();
+    };
+    return {
+        {"thread: its subject, which nobody may change", "thread, the thread's answer lost",
+         [](ResentFixture &f) { f.typeInto("newThreadSubject", "Outing today"); }, threads,
+         [](ResentFixture &, const QJsonObject &t) { return t["subject"] == "Outing today"; }, threadWhole, true},
+        {"thread: its first message, stored already, which nobody may change",
+         "thread, the first message's answer lost",
+         [](ResentFixture &f) { f.typeInto("newThreadMessage", "Bring hats and water"); }, threads,
+         [](ResentFixture &, const QJsonObject &t) {
+             return count("messages?thread_id=eq." + t["id"].toString() + "&body=eq." +
+                          encoded("Bring hats and water")) == 1;
+         },
+         threadWhole, true},
+        {"class: its name", "class, its answer lost", [](ResentFixture &f) { f.typeInto("classFormName", "Owlets"); },
+         owlClasses, [](ResentFixture &, const QJsonObject &c) { return c["name"] == "Owlets"; },
+         [](ResentFixture &, const QJsonObject &c) {
+             return count("class_daily_log_config?class_id=eq." + c["id"].toString()) == 1;
+         }},
+        {"child: its first name", "child", [](ResentFixture &f) { f.typeInto("addChildFirstName", "Zanele"); },
+         [](ResentFixture &f) {
+             return serviceSelect("children?school_id=eq." + f.school.schoolId + "&last_name=eq.Mokoena");
+         },
+         [](ResentFixture &, const QJsonObject &c) { return c["first_name"] == "Zanele"; }},
+        {"family: its name and notes", "family",
+         [](ResentFixture &f) {
+             f.typeInto("createFamilySurname", "Smyth");
+             f.typeInto("createFamilyNotes", "twins");
+         },
+         [](ResentFixture &f) { return ofSchool(f, "families"); },
+         [](ResentFixture &, const QJsonObject &family) {
+             return family["display_name"] == "Smyth Family" && family["notes"] == "twins";
+         }},
+        {"family for a child: its name", "family for a child, the family's answer lost",
+         [](ResentFixture &f) { f.inModal<QLineEdit>("linkFamilyName")->setText("Dube-Jones Family"); },
+         [](ResentFixture &f) { return ofSchool(f, "families"); },
+         [](ResentFixture &, const QJsonObject &family) { return family["display_name"] == "Dube-Jones Family"; },
+         linkedFamily},
+        {"family for a child, by a headmaster, who may not rename it", "family for a child, the family's answer lost",
+         [](ResentFixture &f) { f.inModal<QLineEdit>("linkFamilyName")->setText("Dube-Jones Family"); },
+         [](ResentFixture &f) { return ofSchool(f, "families"); },
+         [](ResentFixture &, const QJsonObject &family) { return family["display_name"] == "Dube-Jones Family"; },
+         linkedFamily, true, "headmaster"},
+        {"parent: the phone", "parent", [](ResentFixture &f) { f.typeInto("parentPhone", "0821234567"); },
+         [](ResentFixture &f) { return serviceSelect("parent_records?family_id=eq." + f.row); },
+         [](ResentFixture &, const QJsonObject &p) { return p["phone"] == "0821234567"; }},
+        {"event: its title", "event", [](ResentFixture &f) { f.typeInto("eventTitleField", "Sports morning"); },
+         [](ResentFixture &f) { return ofSchool(f, "calendar_events"); },
+         [](ResentFixture &, const QJsonObject &e) { return e["title"] == "Sports morning"; }},
+        {"announcement, which nobody may change",
+         "announcement",
+         [](ResentFixture &f) { f.typeInto("announcementTitleField", "Picnic moved"); },
+         [](ResentFixture &f) { return ofSchool(f, "announcements"); },
+         [](ResentFixture &, const QJsonObject &a) { return a["title"] == "Picnic moved"; },
+         {},
+         true},
+        {"fee template: its amount", "fee template", [](ResentFixture &f) { f.typeInto("feeAmount", "1750"); },
+         [](ResentFixture &f) { return ofSchool(f, "fee_templates"); },
+         [](ResentFixture &, const QJsonObject &t) { return t["base_amount"].toDouble() == 1750; }},
+    };
+}
+
+TEST(ResentCreates, AnEditBetweenPressesIsStoredOrTheFormSaysItWasNot)
+{
+    const std::vector<CreateCase> cases = createCases();
+    for (const EditCase &e : editCases()) {
+        SCOPED_TRACE(e.name);
+        const CreateCase &c = caseNamed(cases, e.create);
+        ResentFixture f(QString::fromLatin1(e.role ? e.role : c.role));
+        openLosingTheAnswer(f, c);
+        if (testing::Test::HasFatalFailure())
+            return;
+        ASSERT_NE(f.button(c.button), nullptr) << "the form stays open after the failure";
+        e.edit(f);
+        QTest::mouseClick(f.button(c.button), Qt::LeftButton);
+        if (e.refused) {
+            EXPECT_TRUE(
+                f.waitForMessage("Already saved with the values entered first: your changes since were not stored."));
+            EXPECT_NE(f.button(c.button), nullptr) << "the form stays open";
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return closedAsASuccess(f, c); })) << "message: " << f.message().toStdString();
+        }
+        ASSERT_TRUE(f.settled());
+        const QJsonArray records = e.records(f);
+        ASSERT_EQ(records.size(), 1);
+        const QJsonObject record = records.at(0).toObject();
+        EXPECT_EQ(e.edited(f, record), !e.refused) << compactJson(record);
+        if (e.whole) {
+            EXPECT_TRUE(e.whole(f, record)) << compactJson(record);
+        }
+    }
+}
+
+// A create of several steps whose first insert's answer was lost and could
+// not be read back, then a list read that shows its first row, then a form
+// opened anew with the same content: the record is completed, not made twice.
+TEST(ResentCreates, AFirstStepReadByAListIsCompletedByAFormOpenedAnew)
+{
+    struct Row {
+        const char *create;
+        // Reads the list again and waits until it shows the first row.
+        std::function<bool(ResentFixture &)> listShows;
+        std::function<bool(ResentFixture &)> whole;
+    };
+    const auto listed = [](ResentFixture &f, const auto &provider, auto match) {
+        f.scope.container().invalidate(provider);
+        return waitUntil([&] { return f.listed(provider, match) == 1; });
+    };
+    const Row rows[] = {
+        {"thread, the thread's answer lost",
+         [&listed](ResentFixture &f) {
+             return listed(f, messageThreadsProvider, [](const MessageThread &t) { return t.subject() == "Outing"; });
+         },
+         [](ResentFixture &f) {
+             const QJsonArray threads = ofSchool(f, "message_threads");
+             return threads.size() == 1 && threadWhole(f, threads.at(0).toObject());
+         }},
+        {"family for a child, the family's answer lost",
+         [&listed](ResentFixture &f) {
+             return listed(f, families::familiesProvider,
+                           [](const Family &family) { return family.displayName() == "Dube Family"; });
+         },
+         [](ResentFixture &f) {
+             const QJsonArray families = ofSchool(f, "families");
+             return families.size() == 1 && FamilyFixture::childRow(f.row).value("family_id") == families.at(0)["id"];
+         }},
+        {"class, its answer lost",
+         [&listed](ResentFixture &f) {
+             return listed(f, schoolClassesProvider, [](const SchoolClass &c) { return c.name() == "Owls"; });
+         },
+         [](ResentFixture &f) {
+             const QJsonArray classes = owlClasses(f);
+             return classes.size() == 1 &&
+                 count("class_daily_log_config?class_id=eq." + classes.at(0)["id"].toString()) == 1;
+         }},
+    };
+    const std::vector<CreateCase> cases = createCases();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.create);
+        const CreateCase &c = caseNamed(cases, row.create);
+        ResentFixture f(QString::fromLatin1(c.role));
+        f.keepLoaded(schoolClassesProvider);
+        openLosingTheAnswer(f, c);
+        if (testing::Test::HasFatalFailure())
+            return;
+        c.leave(f);
+        f.releaseReads();
+        ASSERT_TRUE(row.listShows(f)) << "the list shows the first row";
+        c.open(f);
+        if (testing::Test::HasFatalFailure())
+            return;
+        QTest::mouseClick(f.button(c.button), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return row.whole(f); })) << "one record, completed";
+        EXPECT_TRUE(f.settled());
+        EXPECT_TRUE(row.whole(f));
+    }
+}
+
+// A gateway answers before the insert reaches the backend: the read-back
+// finds nothing, and the insert lands after it. A form opened anew and
+// pressed makes no second record.
+TEST(ResentCreates, AReadBackThatMissesALateInsertLeavesTheCreateOpen)
+{
+    for (const CreateCase &c : createCases()) {
+        if (!c.readBack)
+            continue;
+        SCOPED_TRACE(c.name);
+        ResentFixture f(QString::fromLatin1(c.role));
+        c.setUp(f);
+        c.open(f);
+        if (testing::Test::HasFatalFailure())
+            return;
+        f.answerNextLate(c.method, c.table);
+        QTest::mouseClick(f.button(c.button), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return f.proxy.takeTriggered() == FaultProxy::OneShot::Late; }));
+        ASSERT_TRUE(f.settled());
+        ASSERT_NE(f.button(c.button), nullptr) << "the create failed";
+        c.leave(f);
+        c.open(f);
+        if (testing::Test::HasFatalFailure())
+            return;
+        f.proxy.releaseLate();
+        ASSERT_TRUE(waitUntil([&] { return f.proxy.lateLanded(); }));
+        QTest::mouseClick(f.button(c.button), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return c.shown(f) == 1; })) << "the list shows it " << c.shown(f) << " times";
+        EXPECT_TRUE(f.settled());
+        EXPECT_EQ(c.stored(f), 1);
     }
 }
 

@@ -40,6 +40,7 @@
 #include "app/zumbel_staff_app.h"
 #include "platform/backend/memory_preferences_store.h"
 #include "platform/backend/memory_secret_store.h"
+#include "platform/core/uuid.h"
 #include "platform/desktop/fake_connectivity_source.h"
 #include "platform/image/image_codec.h"
 #include "platform/ui/image_picker.h"
@@ -516,6 +517,17 @@ QList<Shot> incidentShots()
              setConnected(container, true);
              settle(1500);
              openList(container, app);
+         }},
+        // A queued write refused for the fifth time, set aside: the banner says so.
+        {"sync_set_aside", email, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             auto outbox = container.read(outboxServiceProvider);
+             QCoro::waitFor(outbox->enqueue(QStringLiteral("incident"), QStringLiteral("insert"),
+                                            platform::core::newUuidV4(),
+                                            QJsonObject{{QStringLiteral("description"), QStringLiteral("Refused")}}));
+             if (const auto op = await(outbox->nextPending()))
+                 QCoro::waitFor(outbox->markFailed(op->id, QStringLiteral("refused"), OutboxService::kMaxAttempts - 1));
+             settle(400);
          }},
     };
 }

@@ -451,6 +451,14 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::send(PendingOperation op, QJsonObj
     if (failure && !storedBefore) {
         result.outcome = platform::backend::isTransient(failure) ? Outcome::Transient : Outcome::Refused;
         result.error = errorText(failure);
+        // Something on the way refused it. A portal or a proxy that refuses
+        // everything refuses the read too, and costs the write nothing; a
+        // filter that refuses this write alone would hold the queue forever.
+        if (platform::backend::isRefusalWithoutCode(failure)) {
+            auto probing = backendAnswers(kind->table);
+            if (co_await std::move(probing))
+                result.outcome = Outcome::Refused;
+        }
         co_return result;
     }
     result.storedBefore = storedBefore;
@@ -465,6 +473,17 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::send(PendingOperation op, QJsonObj
     }
     result.outcome = Outcome::Sent;
     co_return result;
+}
+
+QCoro::Task<bool> SyncWorker::backendAnswers(QString table)
+{
+    try {
+        auto read = client_->from(table).select(QStringLiteral("id")).limit(1).execute();
+        const QJsonValue rows = co_await std::move(read);
+        co_return rows.isArray();
+    } catch (...) {
+    }
+    co_return false;
 }
 
 QCoro::Task<void> SyncWorker::rekeyDailyLog(QString localId, QString backendId)

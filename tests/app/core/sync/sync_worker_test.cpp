@@ -226,31 +226,44 @@ TEST_F(SyncWorkerTest, FifthRefusalSetsTheOperationAsideAndUnblocksTheQueue)
 }
 
 // Answers that are not the backend's own (a captive portal, a proxy, a
-// gateway while the backend is maintained) are no refusal, however often the
-// drain meets them; the backend's own refusal counts.
-TEST_F(SyncWorkerTest, OnlyTheBackendsOwnAnswerCountsAsARefusal)
+// gateway while the backend is maintained) refuse every request alike: no
+// refusal, however often the drain meets them. The backend's own refusal
+// counts, and so does an answer without its code that refuses one write while
+// the backend answers reads (a filter on the way): after the fifth the write
+// is set aside and the writes behind it go.
+TEST_F(SyncWorkerTest, OnlyTheBackendsOwnAnswerOrOneWriteRefusedAloneCountsAsARefusal)
 {
     struct Case {
         const char *what;
         int status;
         QByteArray body;
+        bool everything; // every request to the backend, or the first incident's insert alone
         bool refused;
     };
     const Case cases[] = {
-        {"a captive portal's redirect", 302, "<html><a href=\"http://portal/\">Sign in</a></html>", false},
-        {"a captive portal's page, its redirect followed", 200, "<html><form>Sign in</form></html>", false},
-        {"a proxy that denies", 403, "<html>Access denied by policy</html>", false},
-        {"a proxy asking for credentials", 407, "", false},
-        {"a gateway without the route", 404, R"({"message":"no Route matched with those values"})", false},
-        {"the backend's row rules", 403, R"({"code":"42501","message":"new row violates row-level security policy"})",
+        {"a captive portal's redirect", 302, "<html><a href=\"http://portal/\">Sign in</a></html>", true, false},
+        {"a captive portal's page, its redirect followed", 200, "<html><form>Sign in</form></html>", true, false},
+        {"a proxy that denies", 403, "<html>Access denied by policy</html>", true, false},
+        {"a proxy asking for credentials", 407, "", true, false},
+        {"a gateway without the route", 404, R"({"message":"no Route matched with those values"})", true, false},
+        {"a filter that refuses this write alone", 403, "<html>Request blocked</html>", false, true},
+        {"a filter's page for this write alone, its redirect followed", 200, "<html>Request blocked</html>", false,
          true},
+        {"the backend's row rules", 403, R"({"code":"42501","message":"new row violates row-level security policy"})",
+         false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        const QString incident = newUuidV4(), behind = newUuidV4();
         auto transport = std::make_shared<RewritingTransport>();
         transport->answer =
-            [&c](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
-            if (!RewritingTransport::isTable(request, "POST", QStringLiteral("incidents")))
+            [&c, &incident](
+                const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+            const bool meant = c.everything
+                ? request.url.path().startsWith(QStringLiteral("/rest/v1/"))
+                : RewritingTransport::isTable(request, "POST", QStringLiteral("incidents")) &&
+                    request.body.contains(incident.toUtf8());
+            if (!meant)
                 return std::nullopt;
             platform::backend::HttpResponse response = RewritingTransport::jsonResponse(c.status, c.body);
             if (c.status == 302)
@@ -262,16 +275,22 @@ TEST_F(SyncWorkerTest, OnlyTheBackendsOwnAnswerCountsAsARefusal)
         AppTestScope::Options options = scope->restartOptions();
         options.transport = transport;
         AppTestScope answered(options);
-        const QString incident = newUuidV4();
         enqueue(answered, "incident", "insert", incident, incidentPayload(world, incident));
+        enqueue(answered, "incident", "insert", behind, incidentPayload(world, behind));
         auto worker = makeWorker(answered);
-        for (int drain = 1; drain <= 6; ++drain)
+        for (int drain = 1; drain <= 5; ++drain) {
             drainOnce(*worker);
+            EXPECT_EQ(queueOf(answered).front().attemptCount, c.refused ? drain : 0) << drain;
+        }
+        EXPECT_EQ(queueOf(answered).front().deadLettered, c.refused);
+        drainOnce(*worker);
         const auto queue = queueOf(answered);
-        ASSERT_EQ(queue.size(), 1u);
-        EXPECT_EQ(queue[0].attemptCount, c.refused ? 5 : 0);
-        EXPECT_EQ(queue[0].deadLettered, c.refused);
-        runTask(outboxOf(answered)->markSuccess(queue[0].id));
+        ASSERT_FALSE(queue.empty());
+        EXPECT_EQ(queue.size(), c.refused ? 1u : 2u) << "the write behind it was sent once it was set aside";
+        EXPECT_EQ(backendRows("incidents", behind).size(), c.refused ? 1 : 0);
+        EXPECT_TRUE(backendRows("incidents", incident).isEmpty()) << "never counted as stored";
+        for (const PendingOperation &op : queue)
+            runTask(outboxOf(answered)->markSuccess(op.id));
     }
 }
 

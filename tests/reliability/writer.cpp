@@ -146,6 +146,13 @@ public:
                                                       messageId(s_.schoolId, action.value("intent").toInt()));
                 const Message sent = co_await std::move(sending);
                 result.insert("id", sent.id());
+            } else if (kind == QLatin1String("thread")) {
+                const auto user = client_->auth().user();
+                auto creating = messages_->createThread(action.value("body").toString(), std::nullopt, s_.schoolId,
+                                                        user ? user->id : QString(), action.value("subject").toString(),
+                                                        threadId(s_.schoolId, action.value("intent").toInt()));
+                const MessageThread thread = co_await std::move(creating);
+                result.insert("id", thread.id());
             } else if (kind == QLatin1String("read")) {
                 auto reading = read();
                 const QJsonArray entries = co_await std::move(reading);

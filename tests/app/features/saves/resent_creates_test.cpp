@@ -49,25 +49,28 @@ struct ProxySlot {
 };
 
 struct ResentFixture : ProxySlot, FamilyFixture {
-    explicit ResentFixture(const QString &role) : FamilyFixture(role, false, {}, url()) { }
+    explicit ResentFixture(const QString &role) : FamilyFixture(PatientRequests{}, role, false, {}, url()) { }
 
     // The next write of method on table reaches the backend and its answer is
     // lost. The connection stays down until that request has failed, so the
     // network layer's own second send fails too and the screen sees the
     // failure. Reads of the held tables answer a server error from then
     // until the next write to one of them (the form pressed again): the
-    // record can be neither read back nor shown meanwhile.
+    // record can be neither read back nor shown meanwhile. The application
+    // waits as long as the backend takes (PatientRequests), so the write
+    // fails only once its answer was cut.
     void loseNextAnswer(const QByteArray &method, const QString &table, const QStringList &held = {})
     {
         cut = false;
         lost = false;
         holding = held;
         proxy.setKiller([this] {
-            proxy.setDown(true);
+            // Failed already: no second send is coming.
+            proxy.setDown(!lost);
             cut = true;
         });
         transport->failed = [this, method, table](const platform::backend::HttpRequest &request) {
-            if (cut && RewritingTransport::isTable(request, method, table)) {
+            if (RewritingTransport::isTable(request, method, table)) {
                 proxy.setDown(false);
                 lost = true;
             }

@@ -221,7 +221,11 @@ public:
     {
         setOnline(false);
         setOnline(true);
-        for (int round = 0; round < 12; ++round) {
+        // A write refused at every drain holds the queue until its fifth
+        // refusal, and several may stand in a row: a drain that counts one
+        // is progress. Twelve drains in a row without any end the wait.
+        std::optional<std::pair<qint64, int>> head;
+        for (int idle = 0; idle < 12;) {
             while (worker_->running()) {
                 auto pause = QCoro::sleepFor(std::chrono::milliseconds(20));
                 co_await std::move(pause);
@@ -232,6 +236,9 @@ public:
             const std::optional<PendingOperation> left = co_await std::move(next);
             if (!left)
                 break;
+            const std::pair<qint64, int> now{left->id, left->attemptCount};
+            idle = head == now ? idle + 1 : 0;
+            head = now;
         }
         auto rows = database_->database().run([](platform::sqlite::Connection &c) {
             QJsonArray list;

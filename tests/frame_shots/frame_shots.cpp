@@ -5,6 +5,7 @@
 #include "app/app_router.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
+#include "app/core/widgets/error_bar.h"
 #include "app/features/admin/admin_providers.h"
 #include "app/features/announcements/announcement_providers.h"
 #include "app/features/announcements/announcements_screen.h"
@@ -40,6 +41,7 @@
 #include "app/zumbel_staff_app.h"
 #include "platform/backend/memory_preferences_store.h"
 #include "platform/backend/memory_secret_store.h"
+#include "platform/core/stored_with_earlier_values.h"
 #include "platform/core/uuid.h"
 #include "platform/desktop/fake_connectivity_source.h"
 #include "platform/image/image_codec.h"
@@ -60,6 +62,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -848,6 +851,22 @@ static QList<Shot> familyShots()
     return {
         {"families_list", email, password, "/home", go("/families")},
         {"families_create", email, password, "/home", go("/families", "familiesAdd")},
+        // Pressed again after its answer was lost, renamed in between; the
+        // backend kept the name sent first.
+        {"families_create_stored_earlier", email, password, "/home",
+         [go](ProviderContainer &container, ZumbelStaffApp *app) {
+             go("/families", "familiesAdd")(container, app);
+             auto *sheet = app->host()->findChild<QWidget *>(QStringLiteral("createFamilySheet"));
+             if (!sheet)
+                 return;
+             if (auto *surname = sheet->findChild<QLineEdit *>(QStringLiteral("createFamilySurname")))
+                 surname->setText(QStringLiteral("Smyth"));
+             if (auto *notes = sheet->findChild<QPlainTextEdit *>(QStringLiteral("createFamilyNotes")))
+                 notes->setPlainText(QStringLiteral("Twins"));
+             showErrorBar(sheet, *container.read(appLocalizationsProvider),
+                          std::make_exception_ptr(platform::core::StoredWithEarlierValues(
+                              QStringLiteral("families"), QJsonObject{{"display_name", "Smith Family"}})));
+         }},
         {"family_page", email, password, "/home", go(naidoo)},
         {"family_page_alert", email, password, "/home", go("/families/d3000000-0000-4000-8000-000000000002", {}, 260)},
         {"family_add_parent", email, password, "/home", go(naidoo, "familyAddParent")},

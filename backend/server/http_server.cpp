@@ -11,6 +11,7 @@
 #include <QHttpServerResponder>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
@@ -110,8 +111,14 @@ public:
         context_.home = this;
         bind(inbox_);
         QObject::connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
-            while (hasPendingWebSocketConnections())
-                sockets_(nextPendingWebSocketConnection(), context_);
+            while (hasPendingWebSocketConnections()) {
+                std::unique_ptr<QWebSocket> socket = nextPendingWebSocketConnection();
+                if (const QPointer<BodyLimitGuard> guard = handshakes_.take(
+                        peerOf(socket->peerAddress(), socket->peerPort()));
+                    guard)
+                    guard->handshakeDone();
+                sockets_(std::move(socket), context_);
+            }
         });
     }
 
@@ -150,10 +157,17 @@ protected:
         }
         recordHttp(req, url.query(QUrl::FullyEncoded).toUtf8(), response);
         if (upgrade && response.status == 101) {
-            // The websocket server takes the socket over; from here on its
-            // bytes are frames, which the realtime service watches.
-            if (BodyLimitGuard *guard = BodyLimitGuard::of(socket))
+            // The websocket server takes the socket over; once its handshake
+            // is complete the bytes are frames, which the realtime service watches.
+            if (BodyLimitGuard *guard = BodyLimitGuard::of(socket)) {
                 guard->upgraded();
+                const QString peer = peerOf(socket->peerAddress(), socket->peerPort());
+                handshakes_.insert(peer, guard);
+                QObject::connect(guard, &QObject::destroyed, this, [this, peer] {
+                    if (const auto it = handshakes_.constFind(peer); it != handshakes_.cend() && it->isNull())
+                        handshakes_.erase(it);
+                });
+            }
             return true;
         }
         const bool close = closeAfter(req);
@@ -184,11 +198,19 @@ protected:
     }
 
 private:
+    // The websocket server hands over a QWebSocket, not the socket it took:
+    // the two are matched by the client's address and port.
+    static QString peerOf(const QHostAddress &address, quint16 port)
+    {
+        return address.toString() + QLatin1Char(' ') + QString::number(port);
+    }
+
     RequestHandler handler_;
     WebSocketHandler sockets_;
     SocketInbox *inbox_;
     bool refusedUpgrade_ = false;
     WorkerContext context_;
+    QHash<QString, QPointer<BodyLimitGuard>> handshakes_; // upgraded, handshake not yet complete
 };
 
 HttpServer::HttpServer(RequestHandler handler, WebSocketHandler sockets,

@@ -140,6 +140,69 @@ TEST_F(BodyGuard, ChunksPastTheBudgetAreRefused)
     EXPECT_EQ(budget.held(), 900);
 }
 
+// Heads the HTTP parser could read otherwise than the guard: the parser joins
+// repeated fields, folds continuation lines, finds "chunked" anywhere in
+// Transfer-Encoding, ends lines and heads at bare LFs and drops every field of
+// a head it cannot parse. Each is refused on its head, before the parser sees
+// any of it; those both read alike are served.
+TEST_F(BodyGuard, HeadsTheParserCouldReadOtherwiseAreRefused)
+{
+    BodyBudget budget(1 << 20, 1 << 20);
+    const QByteArray post = "POST /rest/v1/zt_notes HTTP/1.1\r\nHost: localhost\r\n";
+    const QByteArray chunks = "3\r\nabc\r\n0\r\n\r\n";
+    QByteArray manyFields;
+    for (int i = 0; i < 100; ++i)
+        manyFields += "X-Field-" + QByteArray::number(i) + ": a\r\n";
+    struct Case {
+        const char *label;
+        QByteArray sent;
+        int status; // 0: served
+    };
+    const QList<Case> cases{
+        {"Transfer-Encoding twice", post + "Transfer-Encoding: identity\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks,
+         400},
+        {"Transfer-Encoding chunked twice",
+         post + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks, 400},
+        {"Content-Length twice", post + "Content-Length: 3\r\nContent-Length: 5\r\n\r\nabcde", 400},
+        {"Content-Length twice, the same", post + "Content-Length: 3\r\nContent-Length: 3\r\n\r\nabc", 400},
+        {"Content-Length and Transfer-Encoding",
+         post + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks, 400},
+        {"Transfer-Encoding identity", post + "Transfer-Encoding: identity\r\n\r\n" + chunks, 400},
+        {"Transfer-Encoding listing chunked last", post + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunks, 400},
+        {"Transfer-Encoding folded", post + "Transfer-Encoding: identity\r\n chunked\r\n\r\n" + chunks, 400},
+        {"a folded line elsewhere", post + "X-Note: a\r\n\tb\r\nContent-Length: 3\r\n\r\nabc", 400},
+        {"bare LF line ends", "POST /rest/v1/zt_notes HTTP/1.1\nHost: localhost\nContent-Length: 3\n\nabc", 400},
+        {"a head ended by a bare LF", post + "Content-Length: 3\r\n\nabc", 400},
+        {"a bare CR", post + "X-Note: a\rContent-Length: 3\r\n\r\nabc", 400},
+        {"a space before the colon", post + "Content-Length : 3\r\n\r\nabc", 400},
+        {"a line without a colon", post + "garbage\r\nContent-Length: 3\r\n\r\nabc", 400},
+        {"a name the parser does not take", post + "X(Note): a\r\nContent-Length: 3\r\n\r\nabc", 400},
+        {"Content-Length with a sign", post + "Content-Length: +3\r\n\r\nabc", 400},
+        {"Content-Length empty", post + "Content-Length:\r\n\r\nabc", 400},
+        {"more fields than the parser keeps", post + manyFields + "Content-Length: 3\r\n\r\nabc", 431},
+        {"one Transfer-Encoding chunked", post + "Transfer-Encoding: chunked\r\n\r\n" + chunks, 0},
+        {"one Content-Length", post + "Content-Length: 3\r\n\r\nabc", 0},
+        {"blank lines before the request", "\r\n\r\n" + post + "Content-Length: 3\r\n\r\nabc", 0},
+        {"an empty field and spaces around values", post + "X-Empty:\r\nContent-Length:  3 \r\n\r\nabc", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        Guarded conn(server, budget, clock);
+        conn.send(c.sent, c.status == 0);
+        if (c.status == 0) {
+            EXPECT_TRUE(conn.answer.isEmpty()) << conn.answer.constData();
+            EXPECT_FALSE(conn.closed());
+            continue;
+        }
+        EXPECT_EQ(conn.status(),
+                  c.status == 400 ? "HTTP/1.1 400 Bad Request" : "HTTP/1.1 431 Request Header Fields Too Large");
+        EXPECT_TRUE(conn.answer.contains("\r\nConnection: close\r\n")) << conn.answer.constData();
+        // Not even the head reached the parser, and nothing of it is held.
+        EXPECT_EQ(conn.taken, 0);
+        EXPECT_EQ(budget.held(), 0);
+    }
+}
+
 TEST_F(BodyGuard, ConnectionsWhoseRequestDoesNotComeInAreClosed)
 {
     BodyBudget budget(1 << 20, 1 << 20);
@@ -270,7 +333,7 @@ TEST_F(BodyGuard, AnAnswerStillGoingOutIsNotIdle)
 }
 
 // Upgrade: websocket on any request: guarded as any other until the HTTP layer
-// really upgrades the socket.
+// really upgrades the socket and the websocket handshake completes.
 TEST_F(BodyGuard, UpgradeHeadersAreGuardedUntilTheSocketIsUpgraded)
 {
     BodyBudget budget(1 << 20, 1 << 20);
@@ -280,39 +343,51 @@ TEST_F(BodyGuard, UpgradeHeadersAreGuardedUntilTheSocketIsUpgraded)
     const QByteArray realtime = "GET /realtime/v1/websocket?vsn=1.0.0 HTTP/1.1\r\nHost: localhost\r\n" + upgrade +
         "\r\n";
     const QByteArray photos = "POST /functions/v1/photos HTTP/1.1\r\nHost: localhost\r\n" + upgrade;
-    enum class Expect { TooLarge, ClosedAtStall, ClosedWhenIdle, Open };
+    enum class Expect { TooLarge, Malformed, ClosedAtStall, ClosedWhenIdle, ClosedAtHeadLimit, Open };
+    enum class Upgrade { No, Stalled, Completed }; // what the HTTP layer did with the socket
     struct Case {
         const char *label;
         QByteArray sent;
-        bool upgraded; // the HTTP layer took the socket over as a websocket
+        Upgrade upgraded;
         Expect expect;
     };
     const QList<Case> cases{
-        {"a large Content-Length", photos + "Content-Length: 209715200\r\n\r\n", false, Expect::TooLarge},
+        {"a large Content-Length", photos + "Content-Length: 209715200\r\n\r\n", Upgrade::No, Expect::TooLarge},
         {"a chunked body past the limit",
          photos + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(kMaxFunctionBodyBytes + 1, 16) + "\r\n",
-         false, Expect::TooLarge},
-        {"a dribbling body", photos + "Content-Length: 10\r\n\r\nabc", false, Expect::ClosedAtStall},
-        {"an upgrade the HTTP layer refused", realtime, false, Expect::ClosedWhenIdle},
+         Upgrade::No, Expect::TooLarge},
+        {"a dribbling body", photos + "Content-Length: 10\r\n\r\nabc", Upgrade::No, Expect::ClosedAtStall},
+        {"an upgrade the HTTP layer refused", realtime, Upgrade::No, Expect::ClosedWhenIdle},
         {"a large body after an upgrade that did not happen",
-         realtime + "POST /functions/v1/photos HTTP/1.1\r\nHost: localhost\r\nContent-Length: 209715200\r\n\r\n", false,
-         Expect::TooLarge},
-        {"a real upgrade", realtime, true, Expect::Open},
+         realtime + "POST /functions/v1/photos HTTP/1.1\r\nHost: localhost\r\nContent-Length: 209715200\r\n\r\n",
+         Upgrade::No, Expect::TooLarge},
+        // The websocket server looks for CRLFCRLF alone: it would wait for ever.
+        {"an upgrade ending in bare LFs", QByteArray(realtime).replace("\r\n", "\n"), Upgrade::No, Expect::Malformed},
+        {"an upgrade whose handshake does not complete", realtime, Upgrade::Stalled, Expect::ClosedAtHeadLimit},
+        {"a real upgrade", realtime, Upgrade::Completed, Expect::Open},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         now = 0;
         Guarded conn(server, budget, clock);
-        conn.send(c.sent, c.expect != Expect::TooLarge);
-        if (c.upgraded) {
+        conn.send(c.sent, c.expect != Expect::TooLarge && c.expect != Expect::Malformed);
+        if (c.upgraded != Upgrade::No) {
             ASSERT_EQ(BodyLimitGuard::of(conn.serverSide.get()), conn.guard);
             conn.guard->upgraded();
+            now = 1000;
         }
+        if (c.upgraded == Upgrade::Completed)
+            conn.guard->handshakeDone();
         switch (c.expect) {
         case Expect::TooLarge:
             EXPECT_EQ(conn.status(), "HTTP/1.1 413 Payload Too Large");
             // Refused on its head: not even the head reached the parser.
             EXPECT_LE(conn.taken, c.sent.indexOf("POST /functions/v1/photos"));
+            break;
+        case Expect::Malformed:
+            EXPECT_EQ(conn.status(), "HTTP/1.1 400 Bad Request");
+            EXPECT_TRUE(conn.answer.contains("\r\nConnection: close\r\n")) << conn.answer.constData();
+            EXPECT_EQ(conn.taken, 0);
             break;
         case Expect::ClosedAtStall:
             EXPECT_FALSE(conn.closedAt(now, kBodyStallMs - 1));
@@ -322,6 +397,18 @@ TEST_F(BodyGuard, UpgradeHeadersAreGuardedUntilTheSocketIsUpgraded)
             EXPECT_FALSE(conn.closedAt(now, kIdleTimeoutMs - 1));
             EXPECT_TRUE(conn.closedAt(now, kIdleTimeoutMs));
             break;
+        case Expect::ClosedAtHeadLimit: {
+            // As the HTTP layer hands the socket over, every connection to it
+            // goes; the websocket server then leaves what comes unread until
+            // it finds the head's end. That counts against the budget, and the
+            // handshake has the head's time, from its first byte.
+            QObject::disconnect(conn.serverSide.get(), nullptr, nullptr, nullptr);
+            conn.send(QByteArray(500, 'x'), false);
+            EXPECT_TRUE(waitUntil([&] { return budget.held() == 500; })) << budget.held();
+            EXPECT_FALSE(conn.closedAt(now, kHeadTimeoutMs - 1));
+            EXPECT_TRUE(conn.closedAt(now, kHeadTimeoutMs));
+            break;
+        }
         case Expect::Open: {
             // Its frames are the realtime service's, as is when it closes.
             const QByteArray frames = "POST / HTTP/1.1\r\nContent-Length: 209715200\r\n\r\n";

@@ -106,7 +106,7 @@ qint64 processClock()
 
 BodyLimitGuard::BodyLimitGuard(QTcpSocket *socket, BodyBudget &budget, SteadyClock clock, ConnectionTally *connections)
     : QObject(socket), socket_(socket), budget_(budget), clock_(clock ? std::move(clock) : SteadyClock(processClock)),
-      address_(socket->peerAddress().toString()), timer_(new QTimer(this))
+      address_(clientKey(socket->peerAddress())), timer_(new QTimer(this))
 {
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &BodyLimitGuard::checkDeadline);

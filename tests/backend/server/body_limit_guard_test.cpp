@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 using namespace zumbel::backend;
 using namespace zumbel::test;
@@ -85,7 +86,6 @@ TEST_F(BodyGuard, BodiesPastTheBudgetAreRefusedAtOnceAndNotHeld)
 {
     // 1,000 bytes at once, 600 of them from one address.
     BodyBudget budget(1000, 600);
-    const QHostAddress other(QStringLiteral("127.0.0.2"));
 
     Guarded first(server, budget, clock);
     first.send(upload(400) + "0123456789");
@@ -100,14 +100,19 @@ TEST_F(BodyGuard, BodiesPastTheBudgetAreRefusedAtOnceAndNotHeld)
     sameAddress.send(QByteArray(400, 'x'), false);
     EXPECT_EQ(budget.held(), 400);
     EXPECT_EQ(sameAddress.taken, 0);
+    // Another loopback address is the same client.
+    Guarded alias(server, budget, clock, QHostAddress(QStringLiteral("127.0.0.2")));
+    alias.send(upload(400), false);
+    EXPECT_EQ(alias.status(), "HTTP/1.1 503 Service Unavailable");
+    EXPECT_EQ(budget.held(), 400);
 
-    // Another address has its own share, up to the whole budget.
-    Guarded elsewhere(server, budget, clock, other);
-    elsewhere.send(upload(500) + "x");
-    Guarded elsewhereSmall(server, budget, clock, other);
-    elsewhereSmall.send(upload(50) + "x");
+    // A client elsewhere has its own share, up to the whole budget.
+    const QString elsewhere = clientKey(QHostAddress(QStringLiteral("192.0.2.7")));
+    ASSERT_TRUE(budget.take(elsewhere, 500));
+    ASSERT_TRUE(budget.take(elsewhere, 50));
     EXPECT_EQ(budget.held(), 950);
-    Guarded overTotal(server, budget, clock, other);
+    // Within loopback's share, past the whole budget.
+    Guarded overTotal(server, budget, clock);
     overTotal.send(upload(100), false);
     EXPECT_EQ(overTotal.status(), "HTTP/1.1 503 Service Unavailable");
     EXPECT_EQ(budget.held(), 950);
@@ -117,12 +122,14 @@ TEST_F(BodyGuard, BodiesPastTheBudgetAreRefusedAtOnceAndNotHeld)
     first.send(QByteArray(390, 'x'));
     waitUntil([&] { return budget.held() == 550; });
     EXPECT_EQ(budget.held(), 550);
-    elsewhere.serverSide.reset();
+    budget.give(elsewhere, 500);
     EXPECT_EQ(budget.held(), 50);
     Guarded again(server, budget, clock);
     again.send(upload(400) + "x");
     EXPECT_TRUE(again.answer.isEmpty());
     EXPECT_EQ(budget.held(), 450);
+    again.serverSide.reset();
+    EXPECT_EQ(budget.held(), 50);
 }
 
 TEST_F(BodyGuard, ChunksPastTheBudgetAreRefused)
@@ -426,35 +433,59 @@ TEST_F(BodyGuard, UpgradeHeadersAreGuardedUntilTheSocketIsUpgraded)
 TEST_F(BodyGuard, ConnectionsPastTheAddressBoundAreRefusedAtOnce)
 {
     BodyBudget budget(1 << 20, 1 << 20);
-    ConnectionTally connections(2);
-    const QHostAddress other(QStringLiteral("127.0.0.2"));
+    ConnectionTally connections(3);
+    const QString loopback = clientKey(QHostAddress::LocalHost);
     const QByteArray get = "GET /rest/v1/zt_notes HTTP/1.1\r\nHost: localhost\r\n\r\n";
-    auto first = std::make_unique<Guarded>(server, budget, clock, QHostAddress::LocalHost, &connections);
-    Guarded second(server, budget, clock, QHostAddress::LocalHost, &connections);
-    EXPECT_EQ(connections.held(QStringLiteral("127.0.0.1")), 2);
+    // Every loopback address is the same client.
+    const QList<QHostAddress> aliases{QHostAddress::LocalHost, QHostAddress(QStringLiteral("127.0.0.2")),
+                                      QHostAddress(QStringLiteral("127.9.9.9"))};
+    std::vector<std::unique_ptr<Guarded>> held;
+    for (const QHostAddress &from : aliases)
+        held.push_back(std::make_unique<Guarded>(server, budget, clock, from, &connections));
+    EXPECT_EQ(connections.held(loopback), 3);
 
     // Answered and closed before it sends anything; its bytes never reach the parser.
-    Guarded third(server, budget, clock, QHostAddress::LocalHost, &connections);
-    EXPECT_EQ(third.status(), "HTTP/1.1 429 Too Many Requests");
-    EXPECT_TRUE(third.answer.contains("Connection: close"));
-    EXPECT_TRUE(waitUntil([&] { return third.client.state() == QAbstractSocket::UnconnectedState; }));
-    EXPECT_EQ(third.taken, 0);
-    EXPECT_EQ(connections.held(QStringLiteral("127.0.0.1")), 2);
+    for (const QHostAddress &from : aliases) {
+        SCOPED_TRACE(from.toString().toStdString());
+        Guarded extra(server, budget, clock, from, &connections);
+        EXPECT_EQ(extra.status(), "HTTP/1.1 429 Too Many Requests");
+        EXPECT_TRUE(extra.answer.contains("Connection: close"));
+        EXPECT_TRUE(waitUntil([&] { return extra.client.state() == QAbstractSocket::UnconnectedState; }));
+        EXPECT_EQ(extra.taken, 0);
+        EXPECT_EQ(connections.held(loopback), 3);
+    }
 
-    // Those within the bound are served, another address has its own.
-    first->send(get);
-    second.send(get);
-    Guarded elsewhere(server, budget, clock, other, &connections);
-    elsewhere.send(get);
-    EXPECT_TRUE(elsewhere.answer.isEmpty());
+    // Those within the bound are served; a client elsewhere has a bound of its own.
+    for (const auto &conn : held) {
+        conn->send(get);
+        EXPECT_TRUE(conn->answer.isEmpty());
+    }
+    const QString elsewhere = clientKey(QHostAddress(QStringLiteral("192.0.2.7")));
+    EXPECT_TRUE(connections.take(elsewhere));
+    connections.give(elsewhere);
 
     // A closed connection gives its place back.
-    first.reset();
-    EXPECT_EQ(connections.held(QStringLiteral("127.0.0.1")), 1);
-    Guarded again(server, budget, clock, QHostAddress::LocalHost, &connections);
+    held.front().reset();
+    EXPECT_EQ(connections.held(loopback), 2);
+    Guarded again(server, budget, clock, QHostAddress(QStringLiteral("127.0.0.5")), &connections);
     again.send(get);
     EXPECT_TRUE(again.answer.isEmpty());
-    EXPECT_EQ(connections.held(QStringLiteral("127.0.0.1")), 2);
+    EXPECT_EQ(connections.held(loopback), 3);
+}
+
+// The address a client counts under: loopback is one, whichever address or
+// family; others are their own, an IPv4 client of an IPv6 socket as itself.
+TEST(ClientKey, LoopbackIsOneClient)
+{
+    const QString loopback = clientKey(QHostAddress::LocalHost);
+    for (const char *address : {"127.0.0.2", "127.255.255.254", "::1", "::ffff:127.0.0.3"})
+        EXPECT_EQ(clientKey(QHostAddress(QString::fromLatin1(address))), loopback) << address;
+    for (const char *address : {"128.0.0.1", "192.0.2.7", "2001:db8::1"})
+        EXPECT_NE(clientKey(QHostAddress(QString::fromLatin1(address))), loopback) << address;
+    EXPECT_EQ(clientKey(QHostAddress(QStringLiteral("::ffff:192.0.2.7"))),
+              clientKey(QHostAddress(QStringLiteral("192.0.2.7"))));
+    EXPECT_NE(clientKey(QHostAddress(QStringLiteral("192.0.2.7"))),
+              clientKey(QHostAddress(QStringLiteral("192.0.2.8"))));
 }
 
 } // namespace

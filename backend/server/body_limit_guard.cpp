@@ -309,25 +309,26 @@ void BodyLimitGuard::scan(const QByteArray &bytes)
                 state_ = State::Head;
                 finishBody();
             } else if (remaining_ == 0) {
-                state_ = State::ChunkSize;
+                state_ = State::ChunkEnd;
             }
             break;
         }
+        // Chunk lines are read strictly: the HTTP layer takes a size line only
+        // up to a CRLF, reads a blank line where a size is due as the last
+        // chunk, and the two bytes after the last chunk as the body's end
+        // (trailer fields would be a request of their own).
         case State::ChunkSize:
             if (!takeLine(bytes, pos)) {
                 if (line_.size() > kMaxChunkLineBytes)
                     return refuse(400, limit_);
                 break;
             }
-            if (line_.trimmed().isEmpty()) { // the line ending after a chunk's data
-                line_.clear();
-                break;
-            }
             {
                 bool ok = false;
                 const qint64 size = line_.split(';').first().trimmed().toLongLong(&ok, 16);
+                const bool bare = hasBareLineEnd(line_, 0);
                 line_.clear();
-                if (!ok || size < 0)
+                if (!ok || size < 0 || bare)
                     return refuse(400, limit_);
                 bodyBytes_ += size;
                 if (bodyBytes_ > limit_)
@@ -342,14 +343,22 @@ void BodyLimitGuard::scan(const QByteArray &bytes)
                 }
             }
             break;
-        case State::Trailer:
-            if (!takeLine(bytes, pos))
+        case State::ChunkEnd:
+        case State::Trailer: // a CRLF and nothing else
+            if (!takeLine(bytes, pos)) {
+                if (line_.size() > 2)
+                    return refuse(400, limit_);
                 break;
-            if (line_.trimmed().isEmpty()) {
+            }
+            if (line_ != "\r\n")
+                return refuse(400, limit_);
+            line_.clear();
+            if (state_ == State::ChunkEnd) {
+                state_ = State::ChunkSize;
+            } else {
                 state_ = State::Head;
                 finishBody();
             }
-            line_.clear();
             break;
         case State::Handshake:
         case State::Passive:

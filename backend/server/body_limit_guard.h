@@ -17,7 +17,9 @@
 // A head is read exactly as the HTTP layer reads it, or refused with 400
 // before any of it reaches the parser: line ends are CRLF, no line is folded,
 // every field line is a name and a colon, and the body is framed by one
-// Transfer-Encoding "chunked" or one Content-Length, never by both.
+// Transfer-Encoding "chunked" or one Content-Length, never by both. The lines
+// of a chunked body are read as strictly: a size line ends in CRLF, one CRLF
+// follows each chunk's data, and one the last chunk (no trailer fields).
 //
 // With a ConnectionTally, a connection past its address's bound is answered
 // 429 and closed at once.
@@ -70,7 +72,7 @@ public:
     void checkDeadline();
 
 private:
-    enum class State { Head, Body, ChunkSize, ChunkData, Trailer, Handshake, Passive, Refused };
+    enum class State { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, Handshake, Passive, Refused };
 
     void onReadyRead();
     void scan(const QByteArray &bytes);

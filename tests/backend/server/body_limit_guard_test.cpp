@@ -210,6 +210,44 @@ TEST_F(BodyGuard, HeadsTheParserCouldReadOtherwiseAreRefused)
     }
 }
 
+// Chunked bodies the parser could read otherwise: it takes a size line only
+// up to a CRLF, a blank line where a size is due as the last chunk, and the
+// two bytes after the last chunk as the body's end, so that trailer fields
+// would be a request of its own. Each is refused where the two part: nothing
+// from there on reaches the parser.
+TEST_F(BodyGuard, ChunkedBodiesTheParserCouldReadOtherwiseAreRefused)
+{
+    BodyBudget budget(1 << 20, 1 << 20);
+    const QByteArray head = "POST /rest/v1/zt_notes HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n";
+    struct Case {
+        const char *label;
+        QByteArray read; // read alike by both
+        QByteArray rest; // from where they part; empty: served
+    };
+    const QList<Case> cases{
+        {"a blank line where a size is due", head + "5\r\nhello\r\n", "\r\n3\r\nabc\r\n0\r\n\r\n"},
+        {"a size line ending in a bare LF", head, "5\nhello\r\n0\r\n\r\n"},
+        {"data not followed by CRLF", head + "5\r\nhello", "XY0\r\n\r\n"},
+        {"a trailer field", head + "0\r\n", "XXPOST /rest/v1/zt_notes HTTP/1.1\r\nContent-Length: 209715200\r\n\r\n"},
+        {"chunks", head + "3\r\nabc\r\nA\r\n0123456789\r\n0\r\n\r\n", {}},
+        {"a chunk extension", head + "3;name=value\r\nabc\r\n0\r\n\r\n", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        Guarded conn(server, budget, clock);
+        conn.send(c.read);
+        if (c.rest.isEmpty()) {
+            EXPECT_TRUE(conn.answer.isEmpty()) << conn.answer.constData();
+            continue;
+        }
+        conn.send(c.rest, false);
+        EXPECT_EQ(conn.status(), "HTTP/1.1 400 Bad Request");
+        EXPECT_TRUE(conn.answer.contains("\r\nConnection: close\r\n")) << conn.answer.constData();
+        EXPECT_EQ(conn.taken, c.read.size());
+        EXPECT_EQ(budget.held(), 0);
+    }
+}
+
 TEST_F(BodyGuard, ConnectionsWhoseRequestDoesNotComeInAreClosed)
 {
     BodyBudget budget(1 << 20, 1 << 20);

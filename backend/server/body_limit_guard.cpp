@@ -141,6 +141,12 @@ BodyLimitGuard *BodyLimitGuard::of(QTcpSocket *socket)
     return nullptr;
 }
 
+void BodyLimitGuard::followParser()
+{
+    followingParser_ = true;
+    connect(socket_, &QTcpSocket::readyRead, this, [this] { scanned_ = socket_->bytesAvailable(); });
+}
+
 void BodyLimitGuard::upgraded()
 {
     if (state_ == State::Refused)
@@ -274,8 +280,12 @@ void BodyLimitGuard::onReadyRead()
         socket_->readAll();
         return;
     }
-    // The parser reads everything on each signal, so what is unread now is new.
-    scan(socket_->peek(socket_->bytesAvailable()));
+    // What is unread now is new but for what the parser left of the last signal.
+    const qint64 available = socket_->bytesAvailable();
+    const qint64 seen = std::min(scanned_, available);
+    if (followingParser_)
+        scanned_ = available;
+    scan(socket_->peek(available).sliced(seen));
 }
 
 void BodyLimitGuard::scan(const QByteArray &bytes)

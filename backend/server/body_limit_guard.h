@@ -58,6 +58,10 @@ public:
 
     // The guard of socket; null when it has none.
     static BodyLimitGuard *of(QTcpSocket *socket);
+    // The HTTP parser reads the socket now, its readyRead connected after the
+    // guard's. It takes one request a signal and leaves what follows unread
+    // for a signal of its own: those bytes the guard has read already.
+    void followParser();
     // The HTTP layer hands the socket to its websocket server, whose
     // handshake must complete within the head's time; until it does, the
     // bytes that server holds count against the budget.
@@ -96,6 +100,8 @@ private:
     qsizetype limit_ = 0;
     qint64 remaining_ = 0; // bytes of the body or chunk still to come
     qint64 bodyBytes_ = 0; // chunk bytes of this request so far
+    qint64 scanned_ = 0; // of the bytes unread, those read already (followParser())
+    bool followingParser_ = false;
     qint64 reserved_ = 0; // of the budget, for the body being read
     qint64 returning_ = 0; // of the budget, given back once the parser is done with it
     qint64 deadline_ = -1; // on clock_; -1: none

@@ -87,8 +87,9 @@ protected:
             return;
         }
         // Before the HTTP parser connects: the guard sees each byte first.
-        new BodyLimitGuard(socket, BodyBudget::shared(), {}, connections_.get());
-        addPendingConnection(socket);
+        auto *guard = new BodyLimitGuard(socket, BodyBudget::shared(), {}, connections_.get());
+        addPendingConnection(socket); // the parser connects here
+        guard->followParser();
     }
 
 private:

@@ -35,6 +35,7 @@ public:
         guard = new BodyLimitGuard(serverSide.get(), budget, clock, connections);
         QObject::connect(serverSide.get(), &QTcpSocket::readyRead, serverSide.get(),
                          [this] { taken += serverSide->readAll().size(); });
+        guard->followParser();
     }
     // Sends bytes; waits until the reader has them when the guard lets them through.
     void send(const QByteArray &bytes, bool through = true)

@@ -2,7 +2,7 @@
 // the process's descriptor limit it stops accepting instead of asking again as
 // fast as its loop turns, and serves again once a connection ends; at start
 // the limit is raised and the default bound on a client's connections kept
-// below it.
+// below it. Requests pipelined on one connection reach the handler as sent.
 #include "backend/server/connection_tally.h"
 #include "backend/server/http_server.h"
 #include "backend/server/pg_connection.h"
@@ -15,6 +15,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -129,3 +131,113 @@ TEST(HttpFront, TheDescriptorLimitIsRaisedAndTheDefaultBoundKeptBelowIt)
 }
 
 } // namespace
+
+namespace {
+
+// What the handler behind the HTTP parser was asked, request by request.
+struct Seen {
+    QByteArray method;
+    QString path;
+    qsizetype body = 0;
+};
+
+// Raw bytes to a front whose handler notes every request; the answers as they come.
+class RawFront {
+public:
+    RawFront()
+        : front(
+              [this](const HttpRequest &r, WorkerContext &) {
+                  std::lock_guard lock(mutex);
+                  seen.push_back({r.method, r.path, r.body.size()});
+                  return HttpResponse::json(200, QByteArray("{}"));
+              },
+              [](std::unique_ptr<QWebSocket>, WorkerContext &) {}, [] { return std::unique_ptr<PgConnection>(); }, 1,
+              1000)
+    {
+        port = front.start(0);
+        QObject::connect(&client, &QTcpSocket::readyRead, &client, [this] { answer += client.readAll(); });
+        client.connectToHost(QHostAddress::LocalHost, port);
+        client.waitForConnected(5000);
+    }
+    std::vector<Seen> requests()
+    {
+        std::lock_guard lock(mutex);
+        return seen;
+    }
+
+    std::mutex mutex;
+    std::vector<Seen> seen;
+    HttpServer front;
+    quint16 port = 0;
+    QTcpSocket client;
+    QByteArray answer;
+};
+
+} // namespace
+
+// Requests pipelined on one connection: the HTTP parser takes one request a
+// signal and leaves the next for a signal of its own, whose bytes the guard has
+// read already. Each request reaches the handler once, as sent, and one over
+// the limit is still refused on its head.
+TEST(HttpFront, PipelinedRequestsAreReadOnceAsSent)
+{
+    const QByteArray get = "GET /rest/v1/a HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    auto post = [](const QByteArray &path, qint64 length) {
+        return "POST " + path + " HTTP/1.1\r\nHost: localhost\r\nContent-Length: " + QByteArray::number(length) +
+            "\r\n\r\n";
+    };
+    // A body of text lines, coming in two parts: the first behind the
+    // request before it, the rest once that is answered.
+    QByteArray lines;
+    while (lines.size() < 320)
+        lines += "a line of text\n";
+    const QByteArray upload = post("/rest/v1/b", lines.size());
+
+    // The same, its body ending in what would be a head were the pipelined
+    // bytes read twice: a function call, whose limit is larger, around the
+    // next request and its body, which is over the limit of its own path.
+    const qint64 first = 40;
+    const qint64 hidingSize = 400;
+    const qint64 readTwice = post("/rest/v1/b", hidingSize).size() + first;
+    const QByteArray disguise = post("/functions/v1/photos", kMaxFunctionBodyBytes);
+    const QByteArray hiding = QByteArray(hidingSize - readTwice, 'x') + disguise +
+        QByteArray(readTwice - disguise.size(), 'x');
+    const QByteArray over = post("/rest/v1/c", kMaxBodyBytes + 1);
+
+    struct Case {
+        const char *label;
+        QList<QByteArray> parts; // each sent once an answer to the one before is in
+        std::vector<std::string> answers; // status codes
+        std::vector<std::string> seen; // "METHOD path body-size"
+    };
+    const QList<Case> cases{
+        {"an upload behind a request, its body still coming",
+         {get + upload + lines.left(first), lines.mid(first) + get},
+         {"200", "200", "200"},
+         {"GET /rest/v1/a 0", "POST /rest/v1/b " + std::to_string(lines.size()), "GET /rest/v1/a 0"}},
+        {"a body over the limit behind one the guard could misplace",
+         {get + post("/rest/v1/b", hidingSize) + hiding.left(first), hiding.mid(first),
+          over + QByteArray(kMaxBodyBytes + 1, 'x')},
+         {"200", "200", "413"},
+         {"GET /rest/v1/a 0", "POST /rest/v1/b " + std::to_string(hidingSize)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        RawFront raw;
+        for (const QByteArray &part : c.parts) {
+            const qsizetype answered = raw.answer.count("HTTP/1.1 ");
+            raw.client.write(part);
+            if (&part != &c.parts.last())
+                waitUntil([&] { return raw.answer.count("HTTP/1.1 ") > answered; });
+        }
+        waitUntil([&] { return raw.answer.count("HTTP/1.1 ") >= qsizetype(c.answers.size()); });
+        std::vector<std::string> answers;
+        for (qsizetype at = 0; (at = raw.answer.indexOf("HTTP/1.1 ", at)) >= 0; at += 9)
+            answers.push_back(raw.answer.mid(at + 9, 3).toStdString());
+        EXPECT_EQ(answers, c.answers) << raw.answer.left(400).constData();
+        std::vector<std::string> seen;
+        for (const Seen &s : raw.requests())
+            seen.push_back((s.method + ' ' + s.path.toLatin1() + ' ' + QByteArray::number(s.body)).toStdString());
+        EXPECT_EQ(seen, c.seen);
+    }
+}

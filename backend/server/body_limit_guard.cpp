@@ -304,10 +304,10 @@ void BodyLimitGuard::scan(const QByteArray &bytes)
             const bool complete = takeLine(bytes, pos);
             if (hasBareLineEnd(line_, checkFrom))
                 return refuse(400, limit_);
+            if (line_.size() > kMaxHeadBytes) // whether it came in pieces or at once
+                return refuse(431, kMaxHeadBytes);
             if (complete)
                 startRequest();
-            else if (line_.size() > kMaxHeadBytes)
-                return refuse(431, kMaxHeadBytes);
             break;
         }
         case State::Body:

@@ -188,6 +188,9 @@ TEST_F(BodyGuard, HeadsTheParserCouldReadOtherwiseAreRefused)
         {"Content-Length with a sign", post + "Content-Length: +3\r\n\r\nabc", 400},
         {"Content-Length empty", post + "Content-Length:\r\n\r\nabc", 400},
         {"more fields than the parser keeps", post + manyFields + "Content-Length: 3\r\n\r\nabc", 431},
+        // Refused alike whether it comes in pieces or all at once, as here.
+        {"a head past 64 KiB", post + "X-Note: " + QByteArray(64 * 1024, 'a') + "\r\nContent-Length: 3\r\n\r\nabc",
+         431},
         {"one Transfer-Encoding chunked", post + "Transfer-Encoding: chunked\r\n\r\n" + chunks, 0},
         {"one Content-Length", post + "Content-Length: 3\r\n\r\nabc", 0},
         {"blank lines before the request", "\r\n\r\n" + post + "Content-Length: 3\r\n\r\nabc", 0},

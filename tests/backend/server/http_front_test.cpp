@@ -215,6 +215,12 @@ TEST(HttpFront, PipelinedRequestsAreReadOnceAsSent)
          {get + upload + lines.left(first), lines.mid(first) + get},
          {"200", "200", "200"},
          {"GET /rest/v1/a 0", "POST /rest/v1/b " + std::to_string(lines.size()), "GET /rest/v1/a 0"}},
+        {"a chunked upload behind a request, its chunks still coming",
+         {get + "POST /rest/v1/b HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n" +
+              "5\r\nhello\r\n10\r\n0123",
+          "456789abcdef\r\n0\r\n\r\n" + get},
+         {"200", "200", "200"},
+         {"GET /rest/v1/a 0", "POST /rest/v1/b 21", "GET /rest/v1/a 0"}},
         {"a body over the limit behind one the guard could misplace",
          {get + post("/rest/v1/b", hidingSize) + hiding.left(first), hiding.mid(first),
           over + QByteArray(kMaxBodyBytes + 1, 'x')},

@@ -631,7 +631,8 @@ std::string wayName(Way way)
     return {};
 }
 
-class AdministratorsRacing : public FixtureTest, public ::testing::WithParamInterface<WayPair> {
+// Sessions that each take a way, in transactions of their own.
+class RacingSessions : public FixtureTest {
 protected:
     // `who` takes `way` against `other` (an account is only ever one's own).
     static void begin(PgSession &session, Way way, const std::string &who)
@@ -653,6 +654,8 @@ protected:
         return {};
     }
 };
+
+class AdministratorsRacing : public RacingSessions, public ::testing::WithParamInterface<WayPair> { };
 
 TEST_P(AdministratorsRacing, TheSchoolKeepsExactlyOne)
 {
@@ -699,6 +702,86 @@ INSTANTIATE_TEST_SUITE_P(EveryPairOfWays, AdministratorsRacing,
                          }),
                          [](const ::testing::TestParamInfo<WayPair> &pair) {
                              return wayName(pair.param.first) + "Then" + wayName(pair.param.second);
+                         });
+
+// adm1 deletes their account while the owner (sa1) deactivates or demotes
+// adm1's role row; meanwhile a refresh of adm1's session holds its token row,
+// so the deletion stops on its way. Whichever goes first, the other waits for
+// it, not for a lock the first waits on: neither is aborted, and the account
+// is gone.
+struct DeletionAndChange {
+    Way change;
+    bool deletionFirst;
+};
+
+void PrintTo(const DeletionAndChange &pair, std::ostream *out)
+{
+    *out << wayName(pair.change) << (pair.deletionFirst ? " after the deletion" : " before the deletion");
+}
+
+class AnAccountDeletedWhileItsRoleChanges : public RacingSessions,
+                                            public ::testing::WithParamInterface<DeletionAndChange> { };
+
+TEST_P(AnAccountDeletedWhileItsRoleChanges, OneOutcomeWithoutADeadlock)
+{
+    const DeletionAndChange ways = GetParam();
+    const std::string session = execOk("insert into auth.sessions (user_id) values ('{adm1}') returning id").text();
+    execOk("insert into auth.refresh_tokens (token_hash, user_id, session_id) values ('held', '{adm1}', $1)",
+           {session});
+    PgSession refresh = m_session->another();
+    PgSession deletion = m_session->another();
+    PgSession change = m_session->another();
+    refresh.execOk("begin");
+    refresh.execOk(AccessFixture::expand("select 1 from auth.refresh_tokens where user_id = '{adm1}' for update"));
+    begin(deletion, Way::DeleteAccount, "adm1");
+    begin(change, ways.change, "sa1");
+    const std::string deleteSql = statement(Way::DeleteAccount, "adm1", "");
+    const std::string changeSql = statement(ways.change, "sa1", "adm1");
+    const auto startAndWait = [&](PgSession &one, const std::string &sql) {
+        one.send(sql);
+        letItRunOrBlock(*m_session, one);
+    };
+    if (ways.deletionFirst) {
+        startAndWait(deletion, deleteSql);
+        ASSERT_TRUE(waitsForALock(*m_session, deletion)); // for the token row
+        startAndWait(change, changeSql);
+    } else {
+        startAndWait(change, changeSql);
+        startAndWait(deletion, deleteSql);
+    }
+    ASSERT_TRUE(change.finished() || waitsForALock(*m_session, change));
+    ASSERT_TRUE(waitsForALock(*m_session, deletion));
+    // Whichever waits for the other, the first to end lets the other go on.
+    if (change.finished()) {
+        const PgResult changed = change.receive();
+        EXPECT_TRUE(changed.ok) << changed.sqlState << " " << changed.message;
+        change.exec(changed.ok ? "commit" : "rollback");
+    }
+    refresh.execOk("commit");
+    const PgResult deleted = deletion.receive();
+    deletion.exec(deleted.ok ? "commit" : "rollback");
+    EXPECT_TRUE(deleted.ok) << deleted.sqlState << " " << deleted.message;
+    EXPECT_EQ(deleted.affected, 1);
+    if (ways.deletionFirst) {
+        const PgResult changed = change.receive();
+        change.exec(changed.ok ? "commit" : "rollback");
+        EXPECT_TRUE(changed.ok) << changed.sqlState << " " << changed.message;
+        EXPECT_EQ(changed.affected, 0); // the row went with the account
+    }
+    EXPECT_EQ(execOk("select count(*) from auth.users where id = '{adm1}'").text(), "0");
+    EXPECT_EQ(execOk("select count(*) from public.user_roles where user_id = '{adm1}'").text(), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(DeactivateOrDemote, AnAccountDeletedWhileItsRoleChanges,
+                         ::testing::ValuesIn(std::vector<DeletionAndChange>{
+                             {Way::Deactivate, true},
+                             {Way::Demote, true},
+                             {Way::Deactivate, false},
+                             {Way::Demote, false},
+                         }),
+                         [](const ::testing::TestParamInfo<DeletionAndChange> &pair) {
+                             return wayName(pair.param.change) +
+                                 (pair.param.deletionFirst ? "AfterTheDeletion" : "BeforeTheDeletion");
                          });
 
 // adm1 and adm2 administer both schools (sa1 too), their role rows found in

@@ -199,6 +199,19 @@ TEST_F(RestBadInput, OversizedBodiesAreRefusedBeforeTheyAreRead)
         EXPECT_TRUE(answer.startsWith("HTTP/1.1 413")) << answer.left(200).constData();
     }
     {
+        SCOPED_TRACE("a second Transfer-Encoding is refused on the head, before its body");
+        RawHttp http;
+        http.socket.write(head + "Transfer-Encoding: identity\r\nTransfer-Encoding: chunked\r\n\r\n");
+        // Chunks holding a blank line: read as chunks by the HTTP layer, as
+        // empty requests by a guard that took the first Transfer-Encoding.
+        const QByteArray data = QByteArray(1020, 'x') + "\r\n\r\n";
+        const QByteArray chunk = QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+        http.writeUntilAnswered(chunk, 12 * 1024 * chunk.size());
+        const QByteArray answer = http.answer();
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 400")) << answer.left(200).constData();
+        EXPECT_TRUE(answer.contains("\r\nConnection: close\r\n")) << answer.left(200).constData();
+    }
+    {
         SCOPED_TRACE("within the limit, a chunked body still goes through");
         RawHttp http;
         const QByteArray row = compact(QJsonObject{{"run", run}, {"slot", "chunked"}});

@@ -8,6 +8,7 @@
 #include "tests/app/support/staff_school.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
+#include "tests/support/zone_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -280,6 +281,30 @@ TEST(BillingRepository, PaymentSetsPaidOrPartialByTheLinesPayments)
         const QJsonArray row = serviceSelect(QStringLiteral("payments?id=eq.") + payment.id());
         EXPECT_EQ(row.at(0)[QStringLiteral("recorded_by")].toString(), s.school.staff.id);
         EXPECT_EQ(row.at(0)[QStringLiteral("notes")].toString(), "note");
+    }
+}
+
+// A payment recorded here reads back at the local time it was recorded,
+// though the stand-in, as the hosted service, answers in UTC.
+TEST(BillingRepository, APaymentReadsBackAtTheLocalTimeItWasRecorded)
+{
+    SignedIn s;
+    const QString child = addChild(s.school.schoolId, s.school.classId, std::nullopt, QStringLiteral("Kid"),
+                                   "2020-01-01");
+    for (const char *zone : {"<+13>-13", "<-11>11", "<+02>-2"}) {
+        SCOPED_TRACE(zone);
+        const ZoneGuard inZone(zone);
+        const QString line = addLine(addFee(s.school.schoolId, QDate::currentDate()), child, 1000, "pending");
+        const QDateTime before = QDateTime::currentDateTime();
+        runTask(s.repo->recordPayment(line, PaymentMethod::eft, std::nullopt, std::nullopt, 100, 1000));
+        const QDateTime after = QDateTime::currentDateTime();
+        const QList<Payment> payments = runTask(s.repo->getPaymentsForAssignment(line));
+        ASSERT_EQ(payments.size(), 1);
+        const QDateTime paidAt = payments.first().paidAt();
+        const auto wallClock = [](const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm")); };
+        EXPECT_EQ(paidAt.timeSpec(), Qt::LocalTime);
+        EXPECT_TRUE(wallClock(paidAt) == wallClock(before) || wallClock(paidAt) == wallClock(after))
+            << wallClock(paidAt).toStdString() << " recorded at " << wallClock(before).toStdString();
     }
 }
 

@@ -41,9 +41,10 @@ const QString kLineChildKey = QStringLiteral("fee_assignments_fee_id_child_id_ke
 const QString kChildCount = QStringLiteral("__child_count");
 const QString kParentCount = QStringLiteral("__parent_count");
 
+// With the amounts paid on each line, which what is owed counts.
 const QString kLineSelect = QStringLiteral(
     "*, children(first_name, last_name, family_id, families(display_name), classes(name)), "
-    "fees(name, due_date, billing_period_start, billing_period_end)");
+    "fees(name, due_date, billing_period_start, billing_period_end), payments(amount)");
 
 QString schoolScope(const QString &id)
 {
@@ -948,18 +949,8 @@ QCoro::Task<Payment> BillingRepository::recordPayment(QString assignmentId, Paym
 
 FeeAssignmentStatus BillingRepository::settledStatus(double finalAmount, const QList<Payment> &payments)
 {
-    long long paidCents = 0;
-    for (const Payment &payment : payments)
-        paidCents += wholeCents(payment.amount());
-    return paidCents >= wholeCents(finalAmount) ? FeeAssignmentStatus::paid : FeeAssignmentStatus::partial;
-}
-
-long long BillingRepository::remainingCents(double finalAmount, const QList<Payment> &payments)
-{
-    long long remaining = wholeCents(finalAmount);
-    for (const Payment &payment : payments)
-        remaining -= wholeCents(payment.amount());
-    return remaining;
+    return Payment::totalCents(payments) >= wholeCents(finalAmount) ? FeeAssignmentStatus::paid
+                                                                    : FeeAssignmentStatus::partial;
 }
 
 QCoro::Task<QList<Payment>> BillingRepository::getPaymentsForAssignment(QString assignmentId)
@@ -998,20 +989,23 @@ QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolI
     if (feeIds.isEmpty())
         co_return BillingSummary::zero();
     auto read = fetchRows(client_->from(kAssignments)
-                              .select(QStringLiteral("final_amount, status, fees(due_date)"))
+                              .select(QStringLiteral("final_amount, status, fees(due_date), payments(amount)"))
                               .in(QStringLiteral("fee_id"), feeIds)
                               .neq(QStringLiteral("status"), wireString(FeeAssignmentStatus::cancelled)));
     const QJsonArray rows = co_await std::move(read);
 
     const QDateTime now = QDateTime::currentDateTime();
-    double open = 0;
-    double overdueAmount = 0;
+    long long openCents = 0;
+    long long overdueCents = 0;
     int overdueCount = 0;
     int pendingCount = 0;
     for (const QJsonValue &value : rows) {
         const JsonReader reader(value.toObject(), kAssignments);
-        const double amount = reader.number(QStringLiteral("final_amount"));
         const QString status = reader.string(QStringLiteral("status"));
+        // What is still owed: the line's total less what was paid on it.
+        const long long owed = FeeAssignmentWithDetails::owedCents(
+            feeAssignmentStatusFromString(status), reader.number(QStringLiteral("final_amount")),
+            FeeAssignmentWithDetails::paidCentsOf(value.toObject(), kAssignments));
         std::optional<QDateTime> due;
         if (const auto fee = reader.optObject(QStringLiteral("fees"))) {
             const QJsonValue text = fee->value(QStringLiteral("due_date"));
@@ -1024,13 +1018,14 @@ QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolI
         const bool overdue = FeeAssignmentWithDetails::countsAsOverdue(feeAssignmentStatusFromString(status), due, now);
         if (overdue) {
             ++overdueCount;
-            overdueAmount += amount;
+            overdueCents += owed;
         } else if (status == QLatin1String("pending") || status == QLatin1String("partial")) {
             ++pendingCount;
-            open += amount;
+            openCents += owed;
         }
     }
-    co_return BillingSummary(open + overdueAmount, overdueAmount, overdueCount, pendingCount);
+    co_return BillingSummary(double(openCents + overdueCents) / 100.0, double(overdueCents) / 100.0, overdueCount,
+                             pendingCount);
 }
 
 QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getOverdueAssignments(QString schoolId)

@@ -142,8 +142,6 @@ public:
     // The line's status by its payments, in whole cents: paid once they reach
     // finalAmount, partial before that.
     static FeeAssignmentStatus settledStatus(double finalAmount, const QList<Payment> &payments);
-    // What is left to pay, in whole cents; below 0 when paid over.
-    static long long remainingCents(double finalAmount, const QList<Payment> &payments);
     // The line as the lists read it; none when it is out of reach.
     QCoro::Task<std::optional<FeeAssignmentWithDetails>> getFeeAssignment(QString assignmentId);
     // Latest payment first.

@@ -597,8 +597,8 @@ BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString s
                                       .eq(QStringLiteral("school_id"), schoolId)
                                       .eq(QStringLiteral("is_active"), true));
     const QJsonArray childRows = co_await std::move(childrenRead);
-    // Without the rules every family would pay full price, and the month's
-    // lines, once written, are never generated again: stop before writing.
+    // Without the rules every family would pay full price, and lines once
+    // written are never billed again: stop before writing.
     auto rulesRead = readSiblingDiscountRules(schoolId);
     const QList<SiblingDiscountRule> rules = co_await std::move(rulesRead);
     const QList<BilledChild> children = rankChildren(childRows);
@@ -620,28 +620,15 @@ BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString s
     GenerationResult result;
     QSet<QString> skipped;
     for (const FeeTemplate &feeTemplate : templates) {
-        auto existing = fetchRows(client_->from(kFees)
-                                      .select(QStringLiteral("id"))
-                                      .eq(QStringLiteral("school_id"), schoolId)
-                                      .eq(QStringLiteral("template_id"), feeTemplate.id())
-                                      .eq(QStringLiteral("billing_period_start"), formatDate(periodStart))
-                                      .limit(1));
-        const QJsonArray earlier = co_await std::move(existing);
-        QString feeId;
+        TemplateResult outcome;
+        outcome.templateId = feeTemplate.id();
+        outcome.name = feeTemplate.name();
+        auto earlierRead = monthFee(schoolId, feeTemplate.id(), periodStart);
+        std::optional<QString> feeId = co_await std::move(earlierRead);
         bool ownFee = false;
-        if (!earlier.isEmpty()) {
-            // A fee without lines (its answer lost, or its lines refused and
-            // the fee not removed) bills the month under that fee; the
-            // (fee, child) key keeps the lines single.
-            feeId = JsonReader(earlier.first().toObject(), kFees).string(QStringLiteral("id"));
-            auto linesRead = fetchRows(
-                client_->from(kAssignments).select(QStringLiteral("id")).eq(QStringLiteral("fee_id"), feeId).limit(1));
-            const QJsonArray billed = co_await std::move(linesRead);
-            if (!billed.isEmpty())
-                continue;
-        } else {
-            feeId = platform::core::newUuidV4();
-            const QJsonObject fee{{QStringLiteral("id"), feeId},
+        if (!feeId) {
+            const QString newId = platform::core::newUuidV4();
+            const QJsonObject fee{{QStringLiteral("id"), newId},
                                   {QStringLiteral("school_id"), schoolId},
                                   {QStringLiteral("template_id"), feeTemplate.id()},
                                   {QStringLiteral("name"), feeTemplate.name() + QStringLiteral(" — ") + label},
@@ -650,30 +637,42 @@ BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString s
                                   {QStringLiteral("billing_period_end"), formatDate(periodEnd)},
                                   {QStringLiteral("created_by"), textOrNull(signedInUserId())}};
             auto insert = insertFee(fee);
-            if (!co_await std::move(insert))
+            feeId = co_await std::move(insert);
+            if (!feeId)
                 continue;
-            ownFee = true;
+            ownFee = *feeId == newId;
         }
-
-        QJsonArray lines = templateLines(feeTemplate, feeId, children, rules, ownTuition);
-        if (feeTemplate.category() == FeeCategory::tuition) {
-            QJsonArray kept;
-            for (const QJsonValue &line : std::as_const(lines)) {
-                const QString childId = line.toObject().value(QStringLiteral("child_id")).toString();
-                if (tuitionBilled.contains(childId))
-                    skipped.insert(childId);
-                else
-                    kept.append(line);
+        // The month billed before (by an earlier run, or by another run
+        // meanwhile) bills the children it has no line for: enrolled since,
+        // or left out by a run that failed part way. The (fee, child) key
+        // keeps every line single.
+        QSet<QString> billedHere;
+        if (!ownFee) {
+            auto billedRead = childrenBilledUnder(*feeId);
+            billedHere = co_await std::move(billedRead);
+        }
+        const bool tuition = feeTemplate.category() == FeeCategory::tuition;
+        QJsonArray lines;
+        for (const QJsonValue &line : templateLines(feeTemplate, *feeId, children, rules, ownTuition)) {
+            const QString childId = line.toObject().value(QStringLiteral("child_id")).toString();
+            if (billedHere.contains(childId)) {
+                ++outcome.alreadyBilled;
+            } else if (tuition && tuitionBilled.contains(childId)) {
+                ++outcome.tuitionElsewhere;
+                skipped.insert(childId);
+            } else {
+                lines.append(line);
             }
-            lines = kept;
         }
-        if (lines.isEmpty())
-            continue;
-        auto linesInsert = insertLines(feeId, lines, ownFee);
-        result.created += co_await std::move(linesInsert);
-        if (feeTemplate.category() == FeeCategory::tuition)
-            for (const QJsonValue &line : std::as_const(lines))
-                tuitionBilled.insert(line.toObject().value(QStringLiteral("child_id")).toString());
+        if (!lines.isEmpty()) {
+            auto linesInsert = insertLines(*feeId, lines, ownFee);
+            outcome.created = co_await std::move(linesInsert);
+            result.created += outcome.created;
+            if (tuition)
+                for (const QJsonValue &line : std::as_const(lines))
+                    tuitionBilled.insert(line.toObject().value(QStringLiteral("child_id")).toString());
+        }
+        result.templates.append(outcome);
     }
     result.alreadyBilledTuition = int(skipped.size());
 
@@ -708,7 +707,8 @@ QCoro::Task<QSet<QString>> BillingRepository::childrenWithTuition(QString school
     auto feesRead = fetchRows(client_->from(kFees)
                                   .select(QStringLiteral("id, template_id"))
                                   .eq(QStringLiteral("school_id"), schoolId)
-                                  .eq(QStringLiteral("billing_period_start"), formatDate(periodStart)));
+                                  .gte(QStringLiteral("billing_period_start"), formatDate(periodStart))
+                                  .lt(QStringLiteral("billing_period_start"), formatDate(periodStart.addMonths(1))));
     const QJsonArray fees = co_await std::move(feesRead);
     if (fees.isEmpty())
         co_return children;
@@ -762,21 +762,20 @@ QCoro::Task<QSet<QString>> BillingRepository::classesWithOwnTuition(QString scho
     co_return classes;
 }
 
-QCoro::Task<bool> BillingRepository::insertFee(QJsonObject fee)
+QCoro::Task<std::optional<QString>> BillingRepository::insertFee(QJsonObject fee)
 {
     std::exception_ptr failure;
     try {
         auto insert = client_->from(kFees).insert(fee).execute();
         co_await std::move(insert);
-        co_return true;
+        co_return fee.value(QStringLiteral("id")).toString();
     } catch (...) {
         failure = std::current_exception();
     }
     if (!isDuplicateId(failure, kFees) && !isDuplicateKey(failure, kFeeMonthKey))
         std::rethrow_exception(failure);
     // The month's fee is there: this request sent again after the connection
-    // dropped (its own id), or another run that billed the month meanwhile,
-    // whose lines are that run's count.
+    // dropped (its own id), or another run that billed the month meanwhile.
     const auto text = [&fee](const char *key) { return fee.value(QLatin1String(key)).toString(); };
     auto stored = fetchRows(client_->from(kFees)
                                 .select(QStringLiteral("id"))
@@ -784,10 +783,41 @@ QCoro::Task<bool> BillingRepository::insertFee(QJsonObject fee)
                                 .eq(QStringLiteral("template_id"), text("template_id"))
                                 .eq(QStringLiteral("billing_period_start"), text("billing_period_start")));
     const QJsonArray rows = co_await std::move(stored);
-    const bool ours = !rows.isEmpty() && rows.first().toObject().value(QStringLiteral("id")) == fee.value("id");
-    if (!ours)
-        debugLog(QStringLiteral("[Billing] generateInvoices: already billed by another run: ") + text("name"));
-    co_return ours;
+    if (rows.isEmpty()) {
+        // Taken back by the run that stored it: the next run bills the month.
+        debugLog(QStringLiteral("[Billing] generateInvoices: the month's fee went meanwhile: ") + text("name"));
+        co_return std::nullopt;
+    }
+    co_return JsonReader(rows.first().toObject(), kFees).string(QStringLiteral("id"));
+}
+
+QCoro::Task<std::optional<QString>> BillingRepository::monthFee(QString schoolId, QString templateId, QDate periodStart)
+{
+    // Keyed by the month, whichever day a fee stored elsewhere starts on.
+    auto read = fetchRows(client_->from(kFees)
+                              .select(QStringLiteral("id"))
+                              .eq(QStringLiteral("school_id"), schoolId)
+                              .eq(QStringLiteral("template_id"), templateId)
+                              .gte(QStringLiteral("billing_period_start"), formatDate(periodStart))
+                              .lt(QStringLiteral("billing_period_start"), formatDate(periodStart.addMonths(1)))
+                              .order(QStringLiteral("billing_period_start"), OrderOptions{true, false})
+                              .limit(1));
+    const QJsonArray rows = co_await std::move(read);
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    co_return JsonReader(rows.first().toObject(), kFees).string(QStringLiteral("id"));
+}
+
+QCoro::Task<QSet<QString>> BillingRepository::childrenBilledUnder(QString feeId)
+{
+    // Cancelled lines too: the (fee, child) key holds them.
+    auto read = fetchRows(
+        client_->from(kAssignments).select(QStringLiteral("child_id")).eq(QStringLiteral("fee_id"), feeId));
+    const QJsonArray rows = co_await std::move(read);
+    QSet<QString> children;
+    for (const QJsonValue &row : rows)
+        children.insert(JsonReader(row.toObject(), kAssignments).string(QStringLiteral("child_id")));
+    co_return children;
 }
 
 QCoro::Task<int> BillingRepository::insertLines(QString feeId, QJsonArray lines, bool ownFee)

@@ -106,23 +106,34 @@ public:
     QCoro::Task<void> upsertSiblingDiscountRules(QList<RankDiscount> rules, QString schoolId);
 
     // ---- Invoices and payments --------------------------------------------
+    // What a run did with one template, of the active children it applies to.
+    struct TemplateResult {
+        QString templateId;
+        QString name;
+        int created = 0; // invoice lines created
+        // Children with a line under the template's fee for the month already.
+        int alreadyBilled = 0;
+        // Tuition: children with the month's tuition from another template.
+        int tuitionElsewhere = 0;
+    };
     // What a run of invoice generation did for the month.
     struct GenerationResult {
         int created = 0; // invoice lines created
         // Children a tuition template did not bill: they already had a
-        // tuition line for the month (from another template or run).
+        // tuition line for the month from another template.
         int alreadyBilledTuition = 0;
         // Names of the children left without tuition for the month: an
         // all-classes tuition template was billed, which leaves them out, and
         // their class's own tuition template was not chosen.
         QStringList withoutTuition;
+        QList<TemplateResult> templates; // in the order given
     };
-    // Bills every listed template once for the month of billingMonth; a
-    // template whose fee for that month has lines is skipped, one whose fee
-    // has none is billed under that fee. An all-classes tuition template
-    // leaves out the children of classes with an active tuition template of
-    // their own, and a child has at most one tuition line for a month,
-    // whichever template and whichever run billed it.
+    // Bills every listed template for the month of billingMonth under one
+    // fee a template and month: a month billed before bills the active
+    // children the template applies to that have no line under its fee yet.
+    // An all-classes tuition template leaves out the children of classes with
+    // an active tuition template of their own, and a child has at most one
+    // tuition line for a month, whichever template and whichever run billed it.
     QCoro::Task<GenerationResult> generateInvoices(QDate billingMonth, QDate dueDate, QString schoolId,
                                                    QList<FeeTemplate> templates);
     // Newest first, at most 500; status none gives every status. A status
@@ -171,8 +182,13 @@ private:
     QCoro::Task<QSet<QString>> classesWithOwnTuition(QString schoolId, QList<FeeTemplate> templates);
     // The children with a tuition line for the month that is not cancelled.
     QCoro::Task<QSet<QString>> childrenWithTuition(QString schoolId, QDate periodStart);
-    // Stores the month's fee row; false when another run billed the month.
-    QCoro::Task<bool> insertFee(QJsonObject fee);
+    // Stores the month's fee row; the id of the month's fee, this one or
+    // another run's, none when that went meanwhile.
+    QCoro::Task<std::optional<QString>> insertFee(QJsonObject fee);
+    // The template's fee for the month that starts on periodStart.
+    QCoro::Task<std::optional<QString>> monthFee(QString schoolId, QString templateId, QDate periodStart);
+    // The children with a line under the fee, cancelled or not.
+    QCoro::Task<QSet<QString>> childrenBilledUnder(QString feeId);
     std::optional<QString> signedInUserId() const;
 
     platform::backend::BackendClient *client_;

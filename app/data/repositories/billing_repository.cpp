@@ -623,8 +623,11 @@ BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString s
         TemplateResult outcome;
         outcome.templateId = feeTemplate.id();
         outcome.name = feeTemplate.name();
-        auto earlierRead = monthFee(schoolId, feeTemplate.id(), periodStart);
-        std::optional<QString> feeId = co_await std::move(earlierRead);
+        auto earlierRead = monthFees(schoolId, feeTemplate.id(), periodStart);
+        QStringList feeIds = co_await std::move(earlierRead);
+        std::optional<QString> feeId;
+        if (!feeIds.isEmpty())
+            feeId = feeIds.first();
         bool ownFee = false;
         if (!feeId) {
             const QString newId = platform::core::newUuidV4();
@@ -641,22 +644,25 @@ BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString s
             if (!feeId)
                 continue;
             ownFee = *feeId == newId;
+            feeIds = {*feeId};
         }
         // The month billed before (by an earlier run, or by another run
         // meanwhile) bills the children it has no line for: enrolled since,
         // or left out by a run that failed part way. The (fee, child) key
         // keeps every line single.
-        QSet<QString> billedHere;
+        BilledLines billedHere;
         if (!ownFee) {
-            auto billedRead = childrenBilledUnder(*feeId);
+            auto billedRead = childrenBilledUnder(feeIds);
             billedHere = co_await std::move(billedRead);
         }
         const bool tuition = feeTemplate.category() == FeeCategory::tuition;
         QJsonArray lines;
         for (const QJsonValue &line : templateLines(feeTemplate, *feeId, children, rules, ownTuition)) {
             const QString childId = line.toObject().value(QStringLiteral("child_id")).toString();
-            if (billedHere.contains(childId)) {
+            if (billedHere.live.contains(childId)) {
                 ++outcome.alreadyBilled;
+            } else if (billedHere.cancelled.contains(childId)) {
+                ++outcome.cancelled;
             } else if (tuition && tuitionBilled.contains(childId)) {
                 ++outcome.tuitionElsewhere;
                 skipped.insert(childId);
@@ -664,13 +670,37 @@ BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString s
                 lines.append(line);
             }
         }
-        if (!lines.isEmpty()) {
+        while (!lines.isEmpty()) {
             auto linesInsert = insertLines(*feeId, lines, ownFee);
-            outcome.created = co_await std::move(linesInsert);
-            result.created += outcome.created;
+            const int created = co_await std::move(linesInsert);
+            outcome.created += created;
+            result.created += created;
             if (tuition)
                 for (const QJsonValue &line : std::as_const(lines))
                     tuitionBilled.insert(line.toObject().value(QStringLiteral("child_id")).toString());
+            if (created == lines.size())
+                break;
+            // Another run billed some of these children meanwhile, and the
+            // (fee, child) key refused the whole request: count what it
+            // billed and bill the rest.
+            auto billedRead = childrenBilledUnder(feeIds);
+            const BilledLines billedNow = co_await std::move(billedRead);
+            QJsonArray rest;
+            int live = 0;
+            for (const QJsonValue &line : std::as_const(lines)) {
+                const QString childId = line.toObject().value(QStringLiteral("child_id")).toString();
+                if (billedNow.live.contains(childId))
+                    ++live;
+                else if (billedNow.cancelled.contains(childId))
+                    ++outcome.cancelled;
+                else
+                    rest.append(line);
+            }
+            // This run's own lines are among the live ones.
+            outcome.alreadyBilled += live - created;
+            if (rest.size() == lines.size())
+                break;
+            lines = rest;
         }
         result.templates.append(outcome);
     }
@@ -791,7 +821,7 @@ QCoro::Task<std::optional<QString>> BillingRepository::insertFee(QJsonObject fee
     co_return JsonReader(rows.first().toObject(), kFees).string(QStringLiteral("id"));
 }
 
-QCoro::Task<std::optional<QString>> BillingRepository::monthFee(QString schoolId, QString templateId, QDate periodStart)
+QCoro::Task<QStringList> BillingRepository::monthFees(QString schoolId, QString templateId, QDate periodStart)
 {
     // Keyed by the month, whichever day a fee stored elsewhere starts on.
     auto read = fetchRows(client_->from(kFees)
@@ -800,24 +830,31 @@ QCoro::Task<std::optional<QString>> BillingRepository::monthFee(QString schoolId
                               .eq(QStringLiteral("template_id"), templateId)
                               .gte(QStringLiteral("billing_period_start"), formatDate(periodStart))
                               .lt(QStringLiteral("billing_period_start"), formatDate(periodStart.addMonths(1)))
-                              .order(QStringLiteral("billing_period_start"), OrderOptions{true, false})
-                              .limit(1));
+                              .order(QStringLiteral("billing_period_start"), OrderOptions{true, false}));
     const QJsonArray rows = co_await std::move(read);
-    if (rows.isEmpty())
-        co_return std::nullopt;
-    co_return JsonReader(rows.first().toObject(), kFees).string(QStringLiteral("id"));
+    QStringList ids;
+    for (const QJsonValue &row : rows)
+        ids.append(JsonReader(row.toObject(), kFees).string(QStringLiteral("id")));
+    co_return ids;
 }
 
-QCoro::Task<QSet<QString>> BillingRepository::childrenBilledUnder(QString feeId)
+QCoro::Task<BillingRepository::BilledLines> BillingRepository::childrenBilledUnder(QStringList feeIds)
 {
-    // Cancelled lines too: the (fee, child) key holds them.
     auto read = fetchRows(
-        client_->from(kAssignments).select(QStringLiteral("child_id")).eq(QStringLiteral("fee_id"), feeId));
+        client_->from(kAssignments).select(QStringLiteral("child_id, status")).in(QStringLiteral("fee_id"), feeIds));
     const QJsonArray rows = co_await std::move(read);
-    QSet<QString> children;
-    for (const QJsonValue &row : rows)
-        children.insert(JsonReader(row.toObject(), kAssignments).string(QStringLiteral("child_id")));
-    co_return children;
+    BilledLines billed;
+    for (const QJsonValue &row : rows) {
+        const JsonReader reader(row.toObject(), kAssignments);
+        const QString childId = reader.string(QStringLiteral("child_id"));
+        if (feeAssignmentStatusFromString(reader.optString(QStringLiteral("status"))) == FeeAssignmentStatus::cancelled)
+            billed.cancelled.insert(childId);
+        else
+            billed.live.insert(childId);
+    }
+    // A live line under one fee of the month bills the child, whatever another says.
+    billed.cancelled.subtract(billed.live);
+    co_return billed;
 }
 
 QCoro::Task<int> BillingRepository::insertLines(QString feeId, QJsonArray lines, bool ownFee)

@@ -115,6 +115,9 @@ public:
         int alreadyBilled = 0;
         // Tuition: children with the month's tuition from another template.
         int tuitionElsewhere = 0;
+        // Children whose line under the template's fee for the month was
+        // cancelled: that key is taken, so they are not billed again.
+        int cancelled = 0;
     };
     // What a run of invoice generation did for the month.
     struct GenerationResult {
@@ -185,10 +188,15 @@ private:
     // Stores the month's fee row; the id of the month's fee, this one or
     // another run's, none when that went meanwhile.
     QCoro::Task<std::optional<QString>> insertFee(QJsonObject fee);
-    // The template's fee for the month that starts on periodStart.
-    QCoro::Task<std::optional<QString>> monthFee(QString schoolId, QString templateId, QDate periodStart);
-    // The children with a line under the fee, cancelled or not.
-    QCoro::Task<QSet<QString>> childrenBilledUnder(QString feeId);
+    // The template's fees for the month that starts on periodStart, the
+    // earliest start first: one, unless stored elsewhere with another start.
+    QCoro::Task<QStringList> monthFees(QString schoolId, QString templateId, QDate periodStart);
+    // The children with a line under the fees: live, or cancelled only.
+    struct BilledLines {
+        QSet<QString> live;
+        QSet<QString> cancelled;
+    };
+    QCoro::Task<BilledLines> childrenBilledUnder(QStringList feeIds);
     std::optional<QString> signedInUserId() const;
 
     platform::backend::BackendClient *client_;

@@ -70,6 +70,8 @@ QString templateResultText(const BillingRepository::TemplateResult &done, const 
         parts << texts.plural(QStringLiteral("genInvTemplateBilled"), done.alreadyBilled);
     if (done.tuitionElsewhere > 0)
         parts << texts.plural(QStringLiteral("genInvTemplateTuitionElsewhere"), done.tuitionElsewhere);
+    if (done.cancelled > 0)
+        parts << texts.plural(QStringLiteral("genInvTemplateCancelled"), done.cancelled);
     if (parts.isEmpty())
         parts << texts.text(QStringLiteral("genInvTemplateNobody"));
     return texts.format(

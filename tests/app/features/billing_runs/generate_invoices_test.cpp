@@ -315,6 +315,18 @@ TEST(GenerateInvoices, RunAgainBillsOnlyWhatTheMonthLacksAndSaysWhy)
               "new invoices\nArt: 1 new invoice · 1 child already billed");
     EXPECT_EQ(run.lines().size(), 6);
 
+    // Ben's trip cancelled: not billed again, and said so.
+    serviceRequest(
+        "PATCH",
+        "/rest/v1/fee_assignments?base_amount=eq.80&child_id=eq." +
+            serviceSelect("children?select=id&first_name=eq.Ben&school_id=eq." + schoolId).first()["id"].toString(),
+        R"({"status":"cancelled"})", {{"Content-Type", "application/json"}});
+    run.generate();
+    EXPECT_EQ(run.banner("generateResult"),
+              "Done! 0 invoices generated successfully.\nTuition: 2 children already billed\nTrip: 1 child already "
+              "billed · 1 child's invoice cancelled, not billed again\nArt: 2 children already billed");
+    EXPECT_EQ(run.lines().size(), 6);
+
     // Another month: the result goes with the old one.
     run.screen()->setBillingPeriod(QDate::currentDate().addMonths(1));
     EXPECT_TRUE(run.shown("generatePreview"));

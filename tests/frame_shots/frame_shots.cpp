@@ -732,7 +732,8 @@ static QList<Shot> invoiceRunShots()
              generateAndShow(app, screen);
          }},
         // A second run of a month: Emma (Sunflowers) was away for the first,
-        // and Music and movement is billed beside the tuition.
+        // one music line of it was cancelled, and Music and movement is billed
+        // beside the tuition.
         {"generate_invoices_rerun", super, superPassword, "/home",
          [openGenerate, generateAndShow](ProviderContainer &container, ZumbelStaffApp *app) {
              static int run = 0;
@@ -749,6 +750,17 @@ static QList<Shot> invoiceRunShots()
              await(children->updateChild(emma, QJsonObject{{QStringLiteral("is_active"), false}}));
              await(repository->generateInvoices(month, month.addDays(6), school, billed));
              await(children->updateChild(emma, QJsonObject{{QStringLiteral("is_active"), true}}));
+             // One music line of the month cancelled: not billed again.
+             const QString label = BillingRepository::periodLabel(month);
+             for (const FeeAssignmentWithDetails &line :
+                  await(repository->getFeeAssignments(school, FeeAssignmentStatus::pending)))
+                 if (line.feeName().startsWith(QStringLiteral("Music")) && line.feeName().endsWith(label)) {
+                     await([&]() -> QCoro::Task<bool> {
+                         co_await repository->updateAssignmentStatus(line.id(), FeeAssignmentStatus::cancelled);
+                         co_return true;
+                     }());
+                     break;
+                 }
              auto *screen = openGenerate(container, app);
              if (!screen)
                  return;

@@ -520,6 +520,37 @@ TEST(BillingGeneration, ARunRacingAnotherCountsWhatTheOtherBilledAndBillsTheRest
     }
 }
 
+// The lines stored, their answer lost: the run fails, the lines and their fee
+// stay, and pressing again bills nobody twice.
+TEST(BillingGeneration, LinesWhoseAnswerIsLostAreNotBilledAgain)
+{
+    BillingSchool b;
+    b.add({{"x1", "F", "X", "2019-01-01"}, {"x2", "F", "X", "2021-01-01"}});
+    const FeeTemplate tuition = b.addTemplate({"Tuition", 1000, "", false});
+    auto transport = std::make_shared<RewritingTransport>();
+    transport->rewrite = [](const platform::backend::HttpRequest &request, platform::backend::HttpResponse &response) {
+        if (RewritingTransport::isTable(request, "POST", QStringLiteral("fee_assignments")))
+            response = RewritingTransport::jsonResponse(503, R"({"message":"connection lost"})");
+    };
+    AppTestScope::Options options = b.scope.restartOptions();
+    options.transport = transport;
+    AppTestScope lost(options);
+    EXPECT_ANY_THROW(
+        runTask(lost.container()
+                    .read(billingRepositoryProvider)
+                    ->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {tuition})));
+    EXPECT_EQ(b.fees().size(), 1);
+    EXPECT_EQ(b.lines().size(), 2);
+
+    const BillingRepository::GenerationResult again = runTask(
+        b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {tuition}));
+    EXPECT_EQ(again.created, 0);
+    ASSERT_EQ(again.templates.size(), 1);
+    EXPECT_EQ(again.templates.first().alreadyBilled, 2);
+    EXPECT_EQ(b.fees().size(), 1);
+    EXPECT_EQ(b.lines().size(), 2);
+}
+
 // A month with two fees of one template (the program's on the first, and an
 // import's starting on another day): a child billed under either is billed,
 // and not billed again.

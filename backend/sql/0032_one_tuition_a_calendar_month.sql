@@ -34,7 +34,7 @@ begin
     end if;
     -- One lock for the school's month, not one per child: a run's lines come
     -- in one statement, in any order, and two runs must not deadlock.
-    perform pg_advisory_xact_lock(hashtextextended('school tuition ' || v_school::text || ' ' || v_month::text, 0));
+    perform pg_advisory_xact_lock(hashtextextended('school tuition ' || v_school::text || ' ' || to_char(v_month, 'YYYY-MM'), 0));
     if exists (select 1 from public.fee_assignments a
                join public.fees f on f.id = a.fee_id
                join public.fee_templates t on t.id = f.template_id
@@ -87,7 +87,7 @@ begin
         order by 1
     loop
         perform pg_advisory_xact_lock(
-            hashtextextended('school tuition ' || old.school_id::text || ' ' || v_month::text, 0));
+            hashtextextended('school tuition ' || old.school_id::text || ' ' || to_char(v_month, 'YYYY-MM'), 0));
     end loop;
     -- A live line of this template beside another live line of the same
     -- child and month that counts as tuition: another tuition template's, or

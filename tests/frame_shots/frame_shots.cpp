@@ -700,6 +700,19 @@ static QList<Shot> invoiceRunShots()
         settle(900);
         return app->findChild<GenerateInvoicesScreen *>();
     };
+    // Presses Generate, confirms, and scrolls to the result at the page's foot.
+    const auto generateAndShow = [](ZumbelStaffApp *app, GenerateInvoicesScreen *screen) {
+        if (auto *button = app->findChild<QPushButton *>(QStringLiteral("generateButton")))
+            button->click();
+        settle(500);
+        if (auto *accept = app->findChild<QPushButton *>(QStringLiteral("confirmAccept")))
+            accept->click();
+        for (int i = 0; i < 100 && !screen->resultCount(); ++i)
+            settle(100);
+        settle(200);
+        if (auto *scroll = screen->findChild<QScrollArea *>())
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    };
     return {
         {"generate_invoices", super, superPassword, "/home",
          [openGenerate](ProviderContainer &container, ZumbelStaffApp *app) { openGenerate(container, app); }},
@@ -710,30 +723,60 @@ static QList<Shot> invoiceRunShots()
                      card->click();
          }},
         {"generate_invoices_done", super, superPassword, "/home",
-         [openGenerate](ProviderContainer &container, ZumbelStaffApp *app) {
+         [openGenerate, generateAndShow](ProviderContainer &container, ZumbelStaffApp *app) {
              static int run = 0;
              auto *screen = openGenerate(container, app);
              if (!screen)
                  return;
              screen->setBillingPeriod(QDate::currentDate().addMonths(6 + run++));
-             if (auto *button = app->findChild<QPushButton *>(QStringLiteral("generateButton")))
-                 button->click();
-             settle(500);
-             if (auto *accept = app->findChild<QPushButton *>(QStringLiteral("confirmAccept")))
-                 accept->click();
-             for (int i = 0; i < 100 && !screen->resultCount(); ++i)
-                 settle(100);
-             // The banner and "View Invoices" at the foot of the page.
-             settle(200);
-             if (auto *scroll = screen->findChild<QScrollArea *>())
-                 scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+             generateAndShow(app, screen);
+         }},
+        // A second run of a month: Emma (Sunflowers) was away for the first,
+        // one music line of it was cancelled, and Music and movement is billed
+        // beside the tuition.
+        {"generate_invoices_rerun", super, superPassword, "/home",
+         [openGenerate, generateAndShow](ProviderContainer &container, ZumbelStaffApp *app) {
+             static int run = 0;
+             const QString school = QStringLiteral("d1000000-0000-4000-8000-000000000001");
+             const QString emma = QStringLiteral("d4000000-0000-4000-8000-000000000011");
+             const QDate month = QDate::currentDate().addMonths(24 + run++);
+             auto repository = container.read(billingRepositoryProvider);
+             QList<FeeTemplate> billed;
+             for (const FeeTemplate &t : await(repository->getFeeTemplates(school)))
+                 if (t.id().startsWith(QStringLiteral("e3000000-")) && t.isActive() &&
+                     t.category() != FeeCategory::onceOff)
+                     billed.append(t);
+             auto children = container.read(childrenRepositoryProvider);
+             await(children->updateChild(emma, QJsonObject{{QStringLiteral("is_active"), false}}));
+             await(repository->generateInvoices(month, month.addDays(6), school, billed));
+             await(children->updateChild(emma, QJsonObject{{QStringLiteral("is_active"), true}}));
+             // One music line of the month cancelled: not billed again.
+             const QString label = BillingRepository::periodLabel(month);
+             for (const FeeAssignmentWithDetails &line :
+                  await(repository->getFeeAssignments(school, FeeAssignmentStatus::pending)))
+                 if (line.feeName().startsWith(QStringLiteral("Music")) && line.feeName().endsWith(label)) {
+                     await([&]() -> QCoro::Task<bool> {
+                         co_await repository->updateAssignmentStatus(line.id(), FeeAssignmentStatus::cancelled);
+                         co_return true;
+                     }());
+                     break;
+                 }
+             auto *screen = openGenerate(container, app);
+             if (!screen)
+                 return;
+             screen->setBillingPeriod(month);
+             settle(300);
+             if (auto *music = app->findChild<QAbstractButton *>(
+                     QStringLiteral("generateTemplate_e3000000-0000-4000-8000-000000000003")))
+                 music->click();
+             generateAndShow(app, screen);
          }},
         // A second Ladybirds tuition meets children billed already, and the
         // Sunflowers' own tuition left unticked leaves them out of the
         // all-classes one: the result says both. Adds the two templates to the
         // demo school once, so it comes after the other generation shots.
         {"generate_invoices_tuition", super, superPassword, "/home",
-         [openGenerate](ProviderContainer &container, ZumbelStaffApp *app) {
+         [openGenerate, generateAndShow](ProviderContainer &container, ZumbelStaffApp *app) {
              static int run = 0;
              const QString school = QStringLiteral("d1000000-0000-4000-8000-000000000001");
              auto repository = container.read(billingRepositoryProvider);
@@ -753,16 +796,7 @@ static QList<Shot> invoiceRunShots()
              if (auto *sunflowers = app->findChild<QAbstractButton *>(
                      QStringLiteral("generateTemplate_e3000000-0000-4000-8000-000000000002")))
                  sunflowers->click();
-             if (auto *button = app->findChild<QPushButton *>(QStringLiteral("generateButton")))
-                 button->click();
-             settle(500);
-             if (auto *accept = app->findChild<QPushButton *>(QStringLiteral("confirmAccept")))
-                 accept->click();
-             for (int i = 0; i < 100 && !screen->resultCount(); ++i)
-                 settle(100);
-             settle(200);
-             if (auto *scroll = screen->findChild<QScrollArea *>())
-                 scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+             generateAndShow(app, screen);
          }},
         {"overdue_list", super, superPassword, "/home",
          [](ProviderContainer &container, ZumbelStaffApp *) {
@@ -838,6 +872,8 @@ static QList<Shot> familyShots()
         {"families_create", email, password, "/home", go("/families", "familiesAdd")},
         {"family_page", email, password, "/home", go(naidoo)},
         {"family_page_alert", email, password, "/home", go("/families/d3000000-0000-4000-8000-000000000002", {}, 260)},
+        // Part-paid lines: the balance is what is left to pay on them.
+        {"family_page_part_paid", email, password, "/home", go("/families/d3000000-0000-4000-8000-000000000003")},
         {"family_add_parent", email, password, "/home", go(naidoo, "familyAddParent")},
         {"family_edit_parent", email, password, "/home", go(naidoo, "familyParentEdit")},
         {"family_edit", email, password, "/home", go(naidoo, "familyDetailEdit")},

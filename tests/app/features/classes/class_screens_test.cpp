@@ -16,6 +16,7 @@
 #include "shared/zumbel_theme.h"
 #include "tests/app/features/children/school_screen_fixture.h"
 
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -162,6 +163,10 @@ TEST(ClassListScreen, CardOpensTheDetailAndQuickButtonsOnlyTheirRoute)
     SchoolScreenFixture f(QStringLiteral("headmaster"));
     const QString owls = addClass(f.school.schoolId, "Owls", "#48DBFB");
     addNamedChild(f.school.schoolId, owls, "Ann", "Lee");
+    // Withdrawn: keeps the class id, not counted.
+    const QString gone = addNamedChild(f.school.schoolId, owls, "Ben", "Gone");
+    serviceRequest("PATCH", "/rest/v1/children?id=eq." + gone,
+                   QJsonDocument(QJsonObject{{"is_active", false}}).toJson());
     auto *list = f.open<ClassListScreen>("/classes", "classListScreen");
     ASSERT_NE(list, nullptr);
     ClassCard *card = nullptr;
@@ -241,6 +246,10 @@ TEST(ManageClassesScreen, DeleteDialogTextAndDeactivationKeepTheChildrensClass)
 
     SchoolScreenFixture f;
     const QString childId = addNamedChild(f.school.schoolId, f.school.classId, "Ann", "Lee");
+    // Withdrawn: keeps the class id, not counted.
+    const QString gone = addNamedChild(f.school.schoolId, f.school.classId, "Ben", "Gone");
+    serviceRequest("PATCH", "/rest/v1/children?id=eq." + gone,
+                   QJsonDocument(QJsonObject{{"is_active", false}}).toJson());
     auto *screen = f.open<ManageClassesScreen>("/admin/classes", "manageClassesScreen");
     ASSERT_TRUE(waitUntil([&] { return screen->tiles()->keys().contains(f.school.classId); }));
     auto *tile = screen->tiles()->row(f.school.classId);

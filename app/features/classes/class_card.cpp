@@ -22,6 +22,9 @@ using platform::ui::KitIcons;
 ClassCard::ClassCard(QWidget *parent) : QFrame(parent)
 {
     setCursor(Qt::PointingHandCursor);
+    // As tall as its parts need: a long list scrolls rather than squeezing
+    // the cards until their buttons lose their labels.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 12);
     column->setSpacing(12);

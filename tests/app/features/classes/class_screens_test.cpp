@@ -9,6 +9,7 @@
 #include "app/features/classes/class_ink.h"
 #include "app/features/classes/class_list_screen.h"
 #include "app/features/classes/class_tile.h"
+#include "app/features/classes/classes_providers.h"
 #include "app/features/classes/manage_classes_screen.h"
 #include "app/l10n/app_localizations_en.h"
 #include "platform/ui/kit_colors.h"
@@ -256,6 +257,56 @@ TEST(ClassListScreen, CardOpensTheDetailAndQuickButtonsOnlyTheirRoute)
     ASSERT_TRUE(waitUntil([&] { return back->isVisible(); }));
     QTest::mouseClick(back, Qt::LeftButton);
     EXPECT_TRUE(f.waitFor("/classes"));
+}
+
+// Every class shows whole: the list scrolls rather than squeezing the cards,
+// so each label of a card has the room its text needs, however many classes
+// and from the narrowest window up.
+TEST(ClassListScreen, EveryCardKeepsItsLabelsWholeAtAnyCountAndWidth)
+{
+    SchoolScreenFixture f(QStringLiteral("headmaster"));
+    auto *list = f.open<ClassListScreen>("/classes", "classListScreen");
+    ASSERT_NE(list, nullptr);
+    int classes = 1; // the school's own
+    for (const int count : {1, 5, 12}) {
+        for (; classes < count; ++classes)
+            addClass(f.school.schoolId, QStringLiteral("Class %1").arg(classes, 2, 10, QChar(u'0')), "#54A0FF");
+        f.scope.container().invalidate(schoolClassesProvider);
+        QList<ClassCard *> cards;
+        ASSERT_TRUE(waitUntil([&] {
+            cards.clear();
+            for (ClassCard *card : list->findChildren<ClassCard *>())
+                if (card->isVisibleTo(list))
+                    cards << card;
+            return cards.size() == count;
+        }));
+        for (const int width : {720, 800, 1280}) {
+            SCOPED_TRACE(QStringLiteral("%1 classes, %2 px").arg(count).arg(width).toStdString());
+            f.window.resize(width, 820);
+            QCoreApplication::processEvents();
+            for (ClassCard *card : std::as_const(cards)) {
+                const QRect inside = card->contentsRect();
+                for (QWidget *part : card->findChildren<QWidget *>()) {
+                    const auto *label = qobject_cast<QLabel *>(part);
+                    const auto *button = qobject_cast<QPushButton *>(part);
+                    const QString text = label ? label->text() : button ? button->text() : QString();
+                    if (!part->isVisibleTo(card) || text.isEmpty())
+                        continue;
+                    const std::string what = (part->objectName() + u' ' + text).toStdString();
+                    EXPECT_GE(part->height(), part->sizeHint().height()) << what;
+                    EXPECT_GE(part->width(), part->sizeHint().width()) << what;
+                    EXPECT_TRUE(inside.contains(part->geometry())) << what;
+                }
+                // The text of each quick button fits beside its icon.
+                for (QPushButton *button : {card->logTodayButton(), card->weeklyPlanButton()}) {
+                    const int needed = button->fontMetrics().horizontalAdvance(button->text()) +
+                        button->iconSize().width();
+                    EXPECT_GT(button->width(), needed) << button->text().toStdString();
+                    EXPECT_GE(button->height(), button->fontMetrics().height()) << button->text().toStdString();
+                }
+            }
+        }
+    }
 }
 
 TEST(ClassDetailScreen, ATeacherSeesTheOwnClassInNameOrderAndAnEmptyClassOffersAddChild)

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QResizeEvent>
+#include <QScopeGuard>
 
 namespace zumbel::platform::ui {
 
@@ -45,9 +46,9 @@ public:
     void send(QWidget *widget)
     {
         QObject *outer = std::exchange(receiver_, widget);
+        const auto restore = qScopeGuard([this, outer] { receiver_ = outer; });
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(widget, &change);
-        receiver_ = outer;
     }
 
 protected:
@@ -55,10 +56,12 @@ protected:
     {
         if (event->type() != QEvent::LanguageChange || watched == receiver_ || !watched->isWidgetType())
             return false;
-        const auto *widget = static_cast<const QWidget *>(watched);
-        for (const auto &host : std::as_const(hosts_))
-            if (host && host->isAncestorOf(widget))
-                return true;
+        // Up the parents past window boundaries: a menu, a popup or a tool
+        // window of a host's widget is the host's too (isAncestorOf stops there).
+        for (const QWidget *w = static_cast<const QWidget *>(watched); w; w = w->parentWidget())
+            for (const auto &host : std::as_const(hosts_))
+                if (host == w)
+                    return true;
         return false;
     }
 
@@ -175,10 +178,12 @@ void WindowHost::setTexts(const KitTexts &texts)
     auto &walk = LanguageWalk::instance();
     const QPointer<WindowHost> self(this);
     walk.begin(this);
+    // Taken out again however the walk ends: a handler that throws must not
+    // leave the filter holding back every later change.
+    const auto ended = qScopeGuard([&walk, self] { walk.end(self); });
     for (const auto &w : std::as_const(widgets))
         if (w && self)
             walk.send(w);
-    walk.end(self);
 }
 
 void WindowHost::resizeEvent(QResizeEvent *event)

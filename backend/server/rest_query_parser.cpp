@@ -262,6 +262,9 @@ Condition RestQueryParser::parseFilter(const QString &key, const QString &value)
     const QString column = path.takeLast();
     if (column == QLatin1String("or") || column == QLatin1String("and"))
         syntax(QStringLiteral("filter"), QStringLiteral("logic on embedded rows is not supported: \"%1\"").arg(key));
+    // Not a filter on a column so named: these keys order or page the embedded rows.
+    if (column == QLatin1String("order") || column == QLatin1String("limit") || column == QLatin1String("offset"))
+        syntax(column, QStringLiteral("ordering or paging embedded rows is not supported: \"%1\"").arg(key));
     Condition leaf = parseLeaf(checkedName(column, QStringLiteral("filter")), value, false);
     for (const QString &embed : std::as_const(path))
         leaf.embed << checkedName(embed, QStringLiteral("filter"));

@@ -199,6 +199,11 @@ TEST(RestParse, MalformedQueriesAreSyntaxErrors)
         "zt_books..title=eq.x",
         ".title=eq.x",
         "zt_books.=eq.x",
+        // Ordering and paging embedded rows, not filters on columns so named.
+        "zt_books.order=eq.1",
+        "zt_books.limit=eq.1",
+        "zt_books.offset=eq.1",
+        "zt_books.order=title.desc",
         "=eq.x",
         "order=name.sideways",
         "order=name.desc.asc",

@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QResizeEvent>
 #include <QScopeGuard>
+#include <QSet>
+#include <algorithm>
 
 namespace zumbel::platform::ui {
 
@@ -30,17 +32,24 @@ public:
         return walk;
     }
 
-    void begin(WindowHost *host)
+    // widgets: those the host will tell. They stay held back even if a
+    // handler takes them out of the host meanwhile.
+    void begin(WindowHost *host, const QList<QPointer<QWidget>> &widgets)
     {
-        if (hosts_.isEmpty())
+        if (walks_.isEmpty())
             QCoreApplication::instance()->installEventFilter(this);
-        hosts_.append(host);
+        Walk walk{host, {}};
+        for (const auto &w : widgets)
+            walk.widgets.insert(w.data());
+        walks_.append(walk);
     }
     void end(WindowHost *host)
     {
-        hosts_.removeOne(host);
-        hosts_.removeAll(nullptr);
-        if (hosts_.isEmpty())
+        const auto ended = std::find_if(walks_.begin(), walks_.end(), [host](const Walk &w) { return w.host == host; });
+        if (ended != walks_.end())
+            walks_.erase(ended);
+        walks_.removeIf([](const Walk &w) { return w.host.isNull(); });
+        if (walks_.isEmpty())
             QCoreApplication::instance()->removeEventFilter(this);
     }
     void send(QWidget *widget)
@@ -56,17 +65,24 @@ protected:
     {
         if (event->type() != QEvent::LanguageChange || watched == receiver_ || !watched->isWidgetType())
             return false;
+        for (const Walk &walk : std::as_const(walks_))
+            if (walk.widgets.contains(watched))
+                return true;
         // Up the parents past window boundaries: a menu, a popup or a tool
         // window of a host's widget is the host's too (isAncestorOf stops there).
         for (const QWidget *w = static_cast<const QWidget *>(watched); w; w = w->parentWidget())
-            for (const auto &host : std::as_const(hosts_))
-                if (host == w)
+            for (const Walk &walk : std::as_const(walks_))
+                if (walk.host == w)
                     return true;
         return false;
     }
 
 private:
-    QList<QPointer<WindowHost>> hosts_;
+    struct Walk {
+        QPointer<WindowHost> host;
+        QSet<const QObject *> widgets;
+    };
+    QList<Walk> walks_;
     QObject *receiver_ = nullptr;
 };
 } // namespace
@@ -177,7 +193,7 @@ void WindowHost::setTexts(const KitTexts &texts)
         widgets.append(w);
     auto &walk = LanguageWalk::instance();
     const QPointer<WindowHost> self(this);
-    walk.begin(this);
+    walk.begin(this, widgets);
     // Taken out again however the walk ends: a handler that throws must not
     // leave the filter holding back every later change.
     const auto ended = qScopeGuard([&walk, self] { walk.end(self); });

@@ -494,6 +494,13 @@ TEST_F(WindowHostTest, ALanguageChangeThatDeletesWidgetsReachesEachRemainingWidg
          [](WindowHost *texted, Tree &t) {
              QObject::connect(texted, &WindowHost::textsChanged, t.b, [t] { delete t.a2; });
          }},
+        // b leaves the host with its row: b1 hears the host's change, not
+        // Qt's passing-on as well, and deletes a2 safely.
+        {"a child takes a later sibling out of the host",
+         [](WindowHost *, Tree &t) {
+             t.a->onChange = [t] { t.b->setParent(nullptr); };
+             t.b1->onChange = [t] { delete t.a2; };
+         }},
     };
     int round = 0;
     for (const Case &c : cases) {
@@ -526,6 +533,9 @@ TEST_F(WindowHostTest, ALanguageChangeThatDeletesWidgetsReachesEachRemainingWidg
         }
         EXPECT_LT(remaining, probes.size());
         EXPECT_EQ(host->texts(), texts);
+        // A widget taken out of the host is its taker's to delete.
+        if (probes[4] && !probes[4]->parent())
+            delete probes[4].data();
     }
 }
 

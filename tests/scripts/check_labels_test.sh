@@ -81,6 +81,16 @@ cases=(
   'fail|app/features/a/a.cpp|switch (role) { case Qt::DisplayRole: case Qt::ToolTipRole:\n    return row.name; }'
   'fail|app/features/a/a.cpp|if (Qt::ToolTipRole == role)\n    return row.name;'
   'fail|app/features/a/a.cpp|item->setData(0, Qt::WhatsThisRole, child.notes());\nint x = 0;'
+  # The role ruled out first: the text is what is returned after it.
+  'fail|app/features/a/a.cpp|if (role != Qt::ToolTipRole)\n    return {};\nreturn row.note;'
+  'fail|app/features/a/a.cpp|if (Qt::ToolTipRole != role) {\n    return QVariant();\n}\nreturn row.note;'
+  'pass|app/features/a/a.cpp|if (role != Qt::ToolTipRole)\n    return {};\nreturn plainToolTip(row.note);'
+  # A role map: an entry in braces, or one assigned by its role.
+  'fail|app/features/a/a.cpp|const QMap<int, QVariant> roles{{Qt::ToolTipRole, child.fullName()}};\nmodel->setItemData(index, roles);'
+  'fail|app/features/a/a.cpp|model->setItemData(index, {{Qt::DisplayRole, a}, {Qt::ToolTipRole, child.fullName()}});\nint x = 0;'
+  'pass|app/features/a/a.cpp|model->setItemData(index, {{Qt::ToolTipRole, plainToolTip(child.fullName())}, {Qt::DisplayRole, a}});\nint x = 0;'
+  'fail|app/features/a/a.cpp|roles[Qt::ToolTipRole] = child.fullName();\nint x = 0;'
+  'pass|app/features/a/a.cpp|roles[Qt::WhatsThisRole] = plainToolTip(child.notes());\nint x = 0;'
   # A status bar draws its tip as written: fixed texts only, never escaped markup.
   'pass|app/features/a/a.cpp|action->setStatusTip(tr("Saves the log"));\nint x = 0;'
   'fail|app/features/a/a.cpp|action->setStatusTip(child.fullName());\nint x = 0;'

@@ -36,6 +36,7 @@
 #include "app/features/photos/photo_variant_upload.h"
 #include "app/features/profile/change_password_sheet.h"
 #include "app/features/school/school_providers.h"
+#include "app/l10n/locale_notifier.h"
 #include "app/l10n/locale_resolution.h"
 #include "app/zumbel_staff_app.h"
 #include "platform/backend/memory_preferences_store.h"
@@ -236,6 +237,38 @@ void openLogEditor(platform::state::ProviderContainer &container, ZumbelStaffApp
     }
 }
 
+// Keeps count classes named "Shot class NN" active beside the demo's own two,
+// in the class form's colours, so the class list shows count + 2 classes.
+// The last class shots take them away again.
+void keepShotClasses(platform::state::ProviderContainer &container, int count)
+{
+    static const char *const palette[] = {"#FF6B6B", "#FF9F43", "#FECA57", "#48DBFB", "#54A0FF",
+                                          "#5F27CD", "#1DD1A1", "#F368E0", "#C8D6E5", "#576574"};
+    const QString schoolId = await(container.future(currentUserProvider))->schoolId().value_or(QString());
+    auto repository = container.read(classesRepositoryProvider);
+    QStringList shown;
+    for (const SchoolClass &schoolClass : await(repository->getClassesForSchool(schoolId))) {
+        if (!schoolClass.name().startsWith(QStringLiteral("Shot class ")))
+            continue;
+        if (shown.size() < count)
+            shown << schoolClass.name();
+        else
+            await([&]() -> QCoro::Task<bool> {
+                co_await repository->deactivateClass(schoolClass.id());
+                co_return true;
+            }());
+    }
+    for (int i = 1; shown.size() < count; ++i) {
+        const QString name = QStringLiteral("Shot class %1").arg(i, 2, 10, QLatin1Char('0'));
+        if (shown.contains(name))
+            continue;
+        await(repository->createClass({schoolId, name, QString::fromLatin1(palette[(i - 1) % 10]),
+                                       QStringLiteral("%1 - %2 years").arg(2 + i % 3).arg(3 + i % 3), 10 + i}));
+        shown << name;
+    }
+    container.invalidate(schoolClassesProvider);
+}
+
 // The home page of the demo administrator (billing and messages on) and of a teacher.
 QList<Shot> dashboardShots()
 {
@@ -319,6 +352,22 @@ QList<Shot> photoShots()
     return {
         {"photos_gallery", admin, password, "/home",
          [](ProviderContainer &container, ZumbelStaffApp *) { container.read(routerProvider)->go("/gallery"); }},
+        // Shown in the other language first, then switched to the shot's.
+        {"photos_gallery_switched", admin, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             const QString language = container.read(appLocalizationsProvider)->localeName();
+             const auto choose = [&container](QString code) {
+                 await([&]() -> QCoro::Task<bool> {
+                     co_await localeProvider.notifier(container)->setLocale(code);
+                     co_return true;
+                 }());
+             };
+             container.read(routerProvider)->go("/gallery");
+             settle(1500);
+             choose(language == "af" ? QStringLiteral("en") : QStringLiteral("af"));
+             settle(800);
+             choose(language);
+         }},
         {"photos_upload", admin, password, "/home",
          [](ProviderContainer &container, ZumbelStaffApp *app) {
              container.read(routerProvider)->push("/photos/upload?classId=" + kFirstClass);
@@ -1137,6 +1186,25 @@ int main(int argc, char **argv)
             for (bool dark : {false, true})
                 for (const char *language : {"en", "af"})
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+    // The class list with 5 and 12 classes, at the narrow and the wide window;
+    // the last, with the demo's own two, takes the added classes away again.
+    const auto classList = [](int shotClasses) {
+        return [shotClasses](ProviderContainer &container, ZumbelStaffApp *) {
+            keepShotClasses(container, shotClasses);
+            container.read(routerProvider)->go("/classes");
+        };
+    };
+    const Shot classCounts[] = {
+        {"classes_count05", admin, adminPassword, "/home", classList(3)},
+        {"classes_count12", admin, adminPassword, "/home", classList(10)},
+        {"classes_count02", admin, adminPassword, "/home", classList(0)},
+    };
+    for (const Shot &shot : classCounts)
+        if (shot.name.startsWith(only))
+            for (int width : {800, 1280})
+                for (bool dark : {false, true})
+                    for (const char *language : {"en", "af"})
+                        shoot(url, key, out, shot, width, dark, false, QString::fromLatin1(language));
     for (const Shot &shot : screens)
         if (shot.name.startsWith(only))
             for (bool dark : {false, true})

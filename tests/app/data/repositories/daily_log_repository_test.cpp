@@ -105,6 +105,33 @@ std::unique_ptr<AppTestScope> signedInScope(const Day &day)
     return scope;
 }
 
+// Stores fields on the first child's day as another device does, making the
+// day when there is none.
+void storeElsewhere(const Day &day, const QJsonObject &fields)
+{
+    const QJsonArray rows = serviceRows("daily_logs", "child_id=eq." + day.first);
+    if (!rows.isEmpty()) {
+        serviceRequest("PATCH", "/rest/v1/daily_logs?id=eq." + rows.at(0)["id"].toString(),
+                       QJsonDocument(fields).toJson(QJsonDocument::Compact), {{"Content-Type", "application/json"}});
+        return;
+    }
+    QJsonObject row = fields;
+    row.insert("child_id", day.first);
+    row.insert("school_id", day.school.id);
+    row.insert("class_id", day.school.classId);
+    row.insert("log_date", formatDate(day.date));
+    serviceInsert(QStringLiteral("daily_logs"), row);
+}
+
+// One drain of what the scope's outbox holds, by a worker of its own.
+void drainOnce(AppTestScope &scope)
+{
+    auto worker = std::make_shared<SyncWorker>(scope.container().read(appDatabaseProvider),
+                                               scope.container().read(outboxServiceProvider), scope.client(),
+                                               std::make_shared<platform::desktop::FakeConnectivitySource>());
+    runTask(worker->drain());
+}
+
 void insertLocalNappy(AppTestScope &scope, const QString &id, const QString &childId, const QString &logId,
                       const QString &time)
 {
@@ -738,7 +765,8 @@ TEST(DailyLogRepository, AWriteTheBackendStoredIsNotReportedAsFailed)
     };
     const Case cases[] = {
         {"a log whose answer is not JSON", 0, "<html>stored</html>", false},
-        {"a log whose answer the reader refuses", 0, R"({"id": 5})", false},
+        // Read back, the presence lets its arrival go, answered the same.
+        {"a log whose answer the reader refuses", 0, R"({"id": 5})", false, 2},
         // The presence read, its arrival goes too.
         {"a log whose local copy cannot be written", 0, {}, true, 2},
         {"a bottle whose answer the reader refuses", 1, R"({"id": 5})", false},
@@ -886,8 +914,8 @@ TEST(DailyLogRepository, EntryWritesSentWhileTheReadIsAnsweredCountAsWaiting)
 }
 
 // A mark or first save that waits in the queue while another device stores
-// the child's arrival: the drain lays none of this device's arrival, and no
-// empty mood, over it.
+// the child's arrival: the drain lays none of this device's arrival, no empty
+// mood, and no mood chosen in the editor over it.
 TEST(DailyLogRepository, QueuedArrivalsLeaveWhatAnotherDeviceStored)
 {
     struct Case {
@@ -897,8 +925,7 @@ TEST(DailyLogRepository, QueuedArrivalsLeaveWhatAnotherDeviceStored)
         bool offline;
         // What else the write stored besides the presence.
         QJsonObject also;
-        // The mood stored at the end: another device's, unless the user chose
-        // one in the editor.
+        // The mood stored at the end: another device's.
         QString mood = QStringLiteral("happy");
     };
     const auto firstSave = [](AppTestScope &scope, const Day &day, std::optional<ArrivalMood> mood) {
@@ -946,13 +973,11 @@ TEST(DailyLogRepository, QueuedArrivalsLeaveWhatAnotherDeviceStored)
         {"the editor's first save with a chosen mood, queued offline",
          [&firstSave](AppTestScope &scope, const Day &day) { firstSave(scope, day, ArrivalMood::upset); },
          true,
-         {{"teacher_note", "Queued note"}},
-         QStringLiteral("upset")},
+         {{"teacher_note", "Queued note"}}},
         {"the editor's first save with a chosen mood, queued after an online presence",
          [&firstSave](AppTestScope &scope, const Day &day) { firstSave(scope, day, ArrivalMood::upset); },
          false,
-         {{"teacher_note", "Queued note"}},
-         QStringLiteral("upset")},
+         {{"teacher_note", "Queued note"}}},
         {"the arrival after an online presence, queued",
          [](AppTestScope &scope, const Day &day) {
              runTask(
@@ -1009,29 +1034,14 @@ TEST(DailyLogRepository, QueuedArrivalsLeaveWhatAnotherDeviceStored)
         }
         // The reception desk stores the child's arrival meanwhile.
         const QDateTime quarterTo8(day.date, QTime(7, 45));
-        const QJsonObject arrival{{"is_present", true},
-                                  {"arrival_time", platform::core::formatInstant(quarterTo8)},
-                                  {"arrival_mood", "happy"}};
-        const QJsonArray before = serviceRows("daily_logs", "child_id=eq." + day.first);
-        if (before.isEmpty()) {
-            QJsonObject row = arrival;
-            row.insert("child_id", day.first);
-            row.insert("school_id", day.school.id);
-            row.insert("class_id", day.school.classId);
-            row.insert("log_date", formatDate(day.date));
-            serviceInsert(QStringLiteral("daily_logs"), row);
-        } else {
-            serviceRequest("PATCH", "/rest/v1/daily_logs?id=eq." + before.at(0)["id"].toString(),
-                           QJsonDocument(arrival).toJson(QJsonDocument::Compact),
-                           {{"Content-Type", "application/json"}});
-        }
+        storeElsewhere(day,
+                       {{"is_present", true},
+                        {"arrival_time", platform::core::formatInstant(quarterTo8)},
+                        {"arrival_mood", "happy"}});
 
         AppTestScope scope(online);
         ASSERT_FALSE(pendingOperations(scope).empty());
-        auto worker = std::make_shared<SyncWorker>(scope.container().read(appDatabaseProvider),
-                                                   scope.container().read(outboxServiceProvider), scope.client(),
-                                                   std::make_shared<platform::desktop::FakeConnectivitySource>());
-        runTask(worker->drain());
+        drainOnce(scope);
         EXPECT_TRUE(pendingOperations(scope).empty());
 
         const QJsonArray rows = serviceRows("daily_logs", "child_id=eq." + day.first);
@@ -1046,8 +1056,8 @@ TEST(DailyLogRepository, QueuedArrivalsLeaveWhatAnotherDeviceStored)
 }
 
 // Online, the arrival goes in a request of its own after the presence; an
-// arrival another device stores between the two stays, and a mood chosen in
-// the editor goes over its mood.
+// arrival another device stores between the two stays, its mood too, over a
+// mood chosen in the editor opened with none.
 TEST(DailyLogRepository, AnArrivalStoredBetweenThePresenceAndTheArrivalStays)
 {
     struct Case {
@@ -1075,7 +1085,7 @@ TEST(DailyLogRepository, AnArrivalStoredBetweenThePresenceAndTheArrivalStays)
              };
              return runTask(repo.saveDay(std::move(save)));
          },
-         QStringLiteral("upset")},
+         QStringLiteral("happy")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1115,4 +1125,183 @@ TEST(DailyLogRepository, AnArrivalStoredBetweenThePresenceAndTheArrivalStays)
         EXPECT_EQ(written.arrivalMood() ? wireString(*written.arrivalMood()) : QString(), c.mood);
         EXPECT_TRUE(pendingOperations(scope).empty());
     }
+}
+
+// The fields an editor's save sends on their own (the arrival mood chosen, an
+// absence) go only onto a day that still holds what the editor was opened
+// with, from the queue and at once: a value another device stored after the
+// edit was made stays, and is answered; with nothing stored since, the edit
+// lands.
+TEST(DailyLogRepository, AnEditsOwnFieldsLandOnlyOverWhatItWasOpenedWith)
+{
+    using Save = std::function<DailyLog(DailyLogRepository &, const Day &, const std::optional<DailyLog> &opened)>;
+    const auto chooseMood = [](const char *mood, QJsonObject also = {}) -> Save {
+        return [mood, also](DailyLogRepository &repo, const Day &day, const std::optional<DailyLog> &opened) {
+            DailyLogRepository::DaySave save;
+            save.childId = day.first;
+            save.classId = day.school.classId;
+            save.schoolId = day.school.id;
+            save.date = day.date;
+            save.opened = opened;
+            save.mood = arrivalMoodFromString(QString::fromLatin1(mood));
+            save.changes = [mood, also](const DailyLog &) {
+                QJsonObject changes = also;
+                changes.insert("arrival_mood", mood);
+                return changes;
+            };
+            return runTask(repo.saveDay(std::move(save)));
+        };
+    };
+    const Save absent = [](DailyLogRepository &repo, const Day &day, const std::optional<DailyLog> &opened) {
+        return runTask(repo.markAbsentFrom(day.first, day.school.classId, day.date, day.school.id,
+                                           opened ? std::optional<bool>(opened->isPresent()) : std::nullopt));
+    };
+    const auto arrival = [](const Day &day) {
+        return QJsonObject{{"is_present", true},
+                           {"arrival_time", platform::core::formatInstant(QDateTime(day.date, QTime(7, 45)))},
+                           {"arrival_mood", "tired"}};
+    };
+    struct Case {
+        const char *what;
+        QJsonObject opened; // stored when the editor opened; empty: no log
+        Save save;
+        std::function<QJsonObject(const Day &)> elsewhere; // stored after the edit; none: nothing
+        bool queued;
+        QJsonObject stored; // at the end
+    };
+    const Case cases[] = {
+        {"a mood changed, queued; another mood stored since",
+         {{"is_present", true}, {"arrival_mood", "happy"}},
+         chooseMood("upset"),
+         [](const Day &) {
+             return QJsonObject{{"arrival_mood", "tired"}};
+         },
+         true,
+         {{"arrival_mood", "tired"}}},
+        {"a mood changed, queued; nothing stored since",
+         {{"is_present", true}, {"arrival_mood", "happy"}},
+         chooseMood("upset"),
+         {},
+         true,
+         {{"arrival_mood", "upset"}}},
+        {"a mood chosen on a day without one, queued; another device's arrival since",
+         {{"is_present", true}},
+         chooseMood("upset", {{"teacher_note", "Queued note"}}),
+         arrival,
+         true,
+         {{"arrival_mood", "tired"}, {"teacher_note", "Queued note"}}},
+        {"a mood chosen on a day without one, queued; only a note stored since",
+         {{"is_present", true}},
+         chooseMood("upset"),
+         [](const Day &) {
+             return QJsonObject{{"teacher_note", "Elsewhere"}};
+         },
+         true,
+         {{"arrival_mood", "upset"}, {"teacher_note", "Elsewhere"}}},
+        {"a mood changed, sent at once; another mood stored while the editor was open",
+         {{"is_present", true}, {"arrival_mood", "happy"}},
+         chooseMood("upset"),
+         [](const Day &) {
+             return QJsonObject{{"arrival_mood", "tired"}};
+         },
+         false,
+         {{"arrival_mood", "tired"}}},
+        {"absent from a day without a log, queued; marked present elsewhere since",
+         {},
+         absent,
+         arrival,
+         true,
+         {{"is_present", true}, {"arrival_mood", "tired"}}},
+        {"absent from a day without a log, queued; nothing stored since",
+         {},
+         absent,
+         {},
+         true,
+         {{"is_present", false}}},
+        {"absent from a day without a log, sent at once; marked present while the editor was open",
+         {},
+         absent,
+         arrival,
+         false,
+         {{"is_present", true}, {"arrival_mood", "tired"}}},
+        {"absent from a present day, queued; nothing stored since",
+         {{"is_present", true}, {"arrival_mood", "happy"}},
+         absent,
+         {},
+         true,
+         {{"is_present", false}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Day day = freshDay();
+        if (!c.opened.isEmpty())
+            storeElsewhere(day, c.opened);
+        AppTestScope::Options offline = offlineOptions(*signedInScope(day));
+        AppTestScope::Options online = offline;
+        online.url = QUrl();
+        std::optional<DailyLog> opened;
+        {
+            AppTestScope scope(online);
+            const QList<DailyLog> listed = runTask(repository(scope).getLogsForClass(day.school.classId, day.date));
+            if (const DailyLog *log = logOf(listed, day.first))
+                opened = *log;
+            ASSERT_EQ(opened.has_value(), !c.opened.isEmpty());
+        }
+        const auto meanwhile = [&] {
+            if (c.elsewhere)
+                storeElsewhere(day, c.elsewhere(day));
+        };
+        std::optional<DailyLog> answered;
+        if (c.queued) {
+            {
+                AppTestScope scope(offline);
+                DailyLogRepository repo = repository(scope);
+                c.save(repo, day, opened);
+                ASSERT_FALSE(pendingOperations(scope).empty());
+            }
+            meanwhile();
+            AppTestScope scope(online);
+            drainOnce(scope);
+            EXPECT_TRUE(pendingOperations(scope).empty());
+        } else {
+            meanwhile();
+            AppTestScope scope(online);
+            DailyLogRepository repo = repository(scope);
+            answered = c.save(repo, day, opened);
+            EXPECT_TRUE(pendingOperations(scope).empty());
+        }
+
+        const QJsonArray rows = serviceRows("daily_logs", "child_id=eq." + day.first);
+        ASSERT_EQ(rows.size(), 1);
+        const QJsonObject row = rows.at(0).toObject();
+        for (auto it = c.stored.constBegin(); it != c.stored.constEnd(); ++it)
+            EXPECT_EQ(row[it.key()], it.value()) << it.key().toStdString();
+        if (answered) {
+            const QJsonObject shown = answered->toUpsertMap();
+            for (auto it = c.stored.constBegin(); it != c.stored.constEnd(); ++it)
+                EXPECT_EQ(shown[it.key()], it.value()) << "answered " << it.key().toStdString();
+        }
+    }
+}
+
+// A mood queued on its own by the previous version carries nothing to wait
+// for: the drain lays it as that version would have.
+TEST(DailyLogRepository, AMoodQueuedByThePreviousVersionIsLaidAsItWas)
+{
+    const Day day = freshDay();
+    const QString logId = storeEmptyLog(day);
+    AppTestScope scope;
+    signIn(scope, day.school.admin);
+    const QJsonObject mood{{"child_id", day.first},
+                           {"school_id", day.school.id},
+                           {"class_id", day.school.classId},
+                           {"log_date", formatDate(day.date)},
+                           {"arrival_mood", "upset"}};
+    runTask(scope.container()
+                .read(outboxServiceProvider)
+                ->enqueue(QStringLiteral("daily_log"), QStringLiteral("upsert"), logId, mood));
+    storeElsewhere(day, {{"arrival_mood", "tired"}});
+    drainOnce(scope);
+    EXPECT_TRUE(pendingOperations(scope).empty());
+    EXPECT_EQ(serviceRows("daily_logs", "child_id=eq." + day.first).at(0)["arrival_mood"].toString(), "upset");
 }

@@ -41,6 +41,15 @@ QCoro::Task<void> ClassDailyLogNotifier::load(QString classId, QDateTime date)
     setState(std::move(outcome));
 }
 
+void ClassDailyLogNotifier::refresh()
+{
+    auto element = liveElement<AsyncElement<QList<DailyLog>>>();
+    // A screen that shows the list again loads its day itself.
+    if (!element || !element->hasSubscribers() || !classId_ || !date_)
+        return;
+    load(*classId_, *date_);
+}
+
 QCoro::Task<void> ClassDailyLogNotifier::markPresent(QString childId, QString schoolId)
 {
     auto self = shared_from_this(); // kept through the await

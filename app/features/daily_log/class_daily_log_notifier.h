@@ -21,6 +21,9 @@ public:
     // Never fails: a failure becomes the error state (the earlier list kept
     // beside it). Of loads that overlap, only the latest sets the state.
     QCoro::Task<void> load(QString classId, QDateTime date);
+    // Loads the class and date of the last load again, the list staying
+    // shown meanwhile; nothing before a first load or while nobody shows it.
+    void refresh();
     // Uses the class and date of the last load; failures reach the caller.
     QCoro::Task<void> markPresent(QString childId, QString schoolId);
     // The given log goes into the list at once, then the stored one.

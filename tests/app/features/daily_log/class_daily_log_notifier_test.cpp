@@ -1,4 +1,5 @@
 #include "app/features/daily_log/daily_log_providers.h"
+#include "app/features/shell/write_reloads.h"
 #include "platform/backend/network_transport.h"
 #include "platform/core/date_time.h"
 #include "platform/core/errors.h"
@@ -6,6 +7,7 @@
 #include "tests/support/run_task.h"
 
 #include <QCoroSignal>
+#include <QJsonDocument>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -217,4 +219,91 @@ TEST(ClassDailyLogNotifier, AnOperationWhoseContainerEndsMeanwhileEndsQuietly)
             // Whatever the answer meant, nothing is left to show it.
         }
     }
+}
+
+namespace {
+
+// Counts the reads of daily logs that reach the network.
+class CountingTransport : public platform::backend::HttpTransport {
+public:
+    int reads = 0;
+    QCoro::Task<platform::backend::HttpResponse> send(platform::backend::HttpRequest request) override
+    {
+        if (request.method == "GET" && request.url.path().endsWith("/daily_logs"))
+            ++reads;
+        auto sending = network_.send(std::move(request));
+        co_return co_await std::move(sending);
+    }
+
+private:
+    platform::backend::NetworkTransport network_{std::chrono::seconds(5)};
+};
+
+} // namespace
+
+// A drain that sent daily-log writes reads the day the list shows again, the
+// list staying shown meanwhile. This device's own writes put their answer in
+// the list and read nothing; a list nobody shows is read when a screen next
+// loads it.
+TEST(ClassDailyLogNotifier, ADrainsWritesReadTheShownDayAgainInPlace)
+{
+    const TestSchool school = freshSchool();
+    const QString childId = addChild(school.id, school.classId, QStringLiteral("Kept"));
+    const QDateTime day(QDate::currentDate(), QTime(8, 0));
+    const QString logId = serviceInsert(QStringLiteral("daily_logs"),
+                                        QJsonObject{{"child_id", childId},
+                                                    {"school_id", school.id},
+                                                    {"class_id", school.classId},
+                                                    {"log_date", platform::core::formatDate(day.date())},
+                                                    {"teacher_note", "before"}})
+                              .at(0)
+                              .toObject()
+                              .value("id")
+                              .toString();
+    const auto noteElsewhere = [&](const char *note) {
+        serviceRequest("PATCH", "/rest/v1/daily_logs?id=eq." + logId,
+                       QJsonDocument(QJsonObject{{"teacher_note", note}}).toJson(QJsonDocument::Compact),
+                       {{"Content-Type", "application/json"}});
+    };
+    auto counting = std::make_shared<CountingTransport>();
+    AppTestScope::Options options;
+    options.transport = counting;
+    AppTestScope scope(options);
+    signIn(scope, school.admin);
+    auto &container = scope.container();
+    auto notifier = classDailyLogNotifierProvider.notifier(container);
+    const auto listed = [&] {
+        const auto state = container.read(classDailyLogNotifierProvider);
+        return state.hasValue() && !state.hasError() ? describe(state.value()) : QStringList();
+    };
+
+    reloadAfter(container, DataWrite::dailyLogSent);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counting->reads, 0) << "nothing loaded yet";
+
+    QStringList seen;
+    auto shown = container.listen(classDailyLogNotifierProvider, [&](const auto *, const auto &state) {
+        seen << (state.hasValue() ? describe(state.value()).join(',') : QStringLiteral("(none)"));
+    });
+    runTask(notifier->load(school.classId, day));
+    ASSERT_EQ(listed(), QStringList{childId + ":before"});
+    ASSERT_EQ(counting->reads, 1);
+
+    noteElsewhere("after");
+    reloadAfter(container, DataWrite::dailyLogSaved);
+    waitAtMost(std::chrono::milliseconds(300), [&] { return counting->reads > 1; });
+    EXPECT_EQ(counting->reads, 1) << "a write of this device's own";
+    EXPECT_EQ(listed(), QStringList{childId + ":before"});
+
+    seen.clear();
+    reloadAfter(container, DataWrite::dailyLogSent);
+    EXPECT_TRUE(waitUntil([&] { return listed() == QStringList{childId + ":after"}; }));
+    EXPECT_EQ(counting->reads, 2);
+    EXPECT_EQ(seen, QStringList{childId + ":after"}) << "the list stays shown while it reads";
+
+    shown.reset();
+    noteElsewhere("unseen");
+    reloadAfter(container, DataWrite::dailyLogSent);
+    waitAtMost(std::chrono::milliseconds(300), [&] { return counting->reads > 2; });
+    EXPECT_EQ(counting->reads, 2) << "nobody shows the list";
 }

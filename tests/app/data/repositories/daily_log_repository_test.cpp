@@ -1305,3 +1305,26 @@ TEST(DailyLogRepository, AMoodQueuedByThePreviousVersionIsLaidAsItWas)
     EXPECT_TRUE(pendingOperations(scope).empty());
     EXPECT_EQ(serviceRows("daily_logs", "child_id=eq." + day.first).at(0)["arrival_mood"].toString(), "upset");
 }
+
+// A write the backend stored with an answer that cannot be read is answered
+// by the day read back: what another device stored shows with it.
+TEST(DailyLogRepository, AWriteWhoseAnswerCannotBeReadIsAnsweredByTheDayReadBack)
+{
+    const Day day = freshDay();
+    storeElsewhere(day, {{"is_present", false}, {"teacher_note", "Elsewhere"}});
+    auto transport = std::make_shared<RewritingTransport>();
+    AppTestScope::Options options;
+    options.transport = transport;
+    AppTestScope scope(options);
+    signIn(scope, day.school.admin);
+    transport->rewrite = [](const platform::backend::HttpRequest &request, platform::backend::HttpResponse &response) {
+        if (RewritingTransport::isTable(request, "POST", QStringLiteral("daily_logs")))
+            response.body = "<html>stored</html>";
+    };
+    const DailyLog marked = runTask(
+        repository(scope).markPresent(day.first, day.school.classId, day.date, std::nullopt, day.school.id));
+    EXPECT_TRUE(marked.isPresent());
+    EXPECT_EQ(marked.teacherNote().value_or(QString()), "Elsewhere");
+    EXPECT_TRUE(marked.arrivalTime().has_value());
+    EXPECT_TRUE(pendingOperations(scope).empty());
+}

@@ -35,7 +35,9 @@ using SendQuery = std::function<QCoro::Task<QJsonValue>(platform::backend::Query
 // without a row holds none: when every expected value is none, a missing day
 // is made with the fields. Answers the row laid or made, with columns; none
 // when the stored values differed and nothing was laid, or when the answer
-// could not be read. Failures of send reach the caller.
+// could not be read. Failures of send reach the caller; after one that may
+// have lost the answer of a write that landed, the day is read back (columns
+// must name the fields) and, holding every field, answered as laid.
 QCoro::Task<std::optional<QJsonObject>> layOverStored(platform::backend::BackendClient &client, QJsonObject fields,
                                                       QJsonObject expected, QString columns, SendQuery send);
 

@@ -438,7 +438,8 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::send(PendingOperation op, QJsonObj
     std::exception_ptr failure;
     try {
         if (ifStored) {
-            auto laying = layOverStored(*client_, payload, *ifStored, QStringLiteral("id"),
+            // The whole row: a lost answer is told from a refusal by its fields.
+            auto laying = layOverStored(*client_, payload, *ifStored, QStringLiteral("*"),
                                         [](platform::backend::QueryBuilder q) { return q.execute(); });
             const std::optional<QJsonObject> row = co_await std::move(laying);
             answer = row ? QJsonValue(*row) : QJsonValue();

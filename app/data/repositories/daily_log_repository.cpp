@@ -653,8 +653,15 @@ QCoro::Task<DailyLog> DailyLogRepository::saveDay(DaySave save)
         // Refused, it reaches the caller as a refused log write does.
         auto laying = writeAndSend(stored->id(), mood, QStringLiteral("[DailyLog] upsertLog offline → outbox: "),
                                    moodFrom);
-        if (std::optional<DailyLog> laid = co_await std::move(laying))
+        if (std::optional<DailyLog> laid = co_await std::move(laying)) {
             stored = std::move(laid);
+        } else {
+            // Queued: shown as chosen, as the local copy keeps it.
+            DailyLog::Fields f = stored->fields();
+            const QJsonValue chosen = mood.value(kArrivalMood);
+            f.arrivalMood = chosen.isString() ? arrivalMoodFromString(chosen.toString()) : std::nullopt;
+            stored = DailyLog(std::move(f));
+        }
     }
     if (deferred) {
         if (arrives)

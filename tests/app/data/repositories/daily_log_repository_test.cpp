@@ -132,6 +132,33 @@ void drainOnce(AppTestScope &scope)
     runTask(worker->drain());
 }
 
+// The editor's save of a chosen arrival mood, with also's changes, over the
+// day it was opened with.
+DailyLog saveMood(DailyLogRepository &repo, const Day &day, const std::optional<DailyLog> &opened, const char *mood,
+                  QJsonObject also = {})
+{
+    DailyLogRepository::DaySave save;
+    save.childId = day.first;
+    save.classId = day.school.classId;
+    save.schoolId = day.school.id;
+    save.date = day.date;
+    save.opened = opened;
+    save.mood = arrivalMoodFromString(QString::fromLatin1(mood));
+    save.changes = [mood, also](const DailyLog &) {
+        QJsonObject changes = also;
+        changes.insert("arrival_mood", mood);
+        return changes;
+    };
+    return runTask(repo.saveDay(std::move(save)));
+}
+
+// The editor's save of an absence over the day it was opened with.
+DailyLog saveAbsent(DailyLogRepository &repo, const Day &day, const std::optional<DailyLog> &opened)
+{
+    return runTask(repo.markAbsentFrom(day.first, day.school.classId, day.date, day.school.id,
+                                       opened ? std::optional<bool>(opened->isPresent()) : std::nullopt));
+}
+
 void insertLocalNappy(AppTestScope &scope, const QString &id, const QString &childId, const QString &logId,
                       const QString &time)
 {
@@ -1137,25 +1164,10 @@ TEST(DailyLogRepository, AnEditsOwnFieldsLandOnlyOverWhatItWasOpenedWith)
     using Save = std::function<DailyLog(DailyLogRepository &, const Day &, const std::optional<DailyLog> &opened)>;
     const auto chooseMood = [](const char *mood, QJsonObject also = {}) -> Save {
         return [mood, also](DailyLogRepository &repo, const Day &day, const std::optional<DailyLog> &opened) {
-            DailyLogRepository::DaySave save;
-            save.childId = day.first;
-            save.classId = day.school.classId;
-            save.schoolId = day.school.id;
-            save.date = day.date;
-            save.opened = opened;
-            save.mood = arrivalMoodFromString(QString::fromLatin1(mood));
-            save.changes = [mood, also](const DailyLog &) {
-                QJsonObject changes = also;
-                changes.insert("arrival_mood", mood);
-                return changes;
-            };
-            return runTask(repo.saveDay(std::move(save)));
+            return saveMood(repo, day, opened, mood, also);
         };
     };
-    const Save absent = [](DailyLogRepository &repo, const Day &day, const std::optional<DailyLog> &opened) {
-        return runTask(repo.markAbsentFrom(day.first, day.school.classId, day.date, day.school.id,
-                                           opened ? std::optional<bool>(opened->isPresent()) : std::nullopt));
-    };
+    const Save absent = &saveAbsent;
     const auto arrival = [](const Day &day) {
         return QJsonObject{{"is_present", true},
                            {"arrival_time", platform::core::formatInstant(QDateTime(day.date, QTime(7, 45)))},
@@ -1327,4 +1339,180 @@ TEST(DailyLogRepository, AWriteWhoseAnswerCannotBeReadIsAnsweredByTheDayReadBack
     EXPECT_EQ(marked.teacherNote().value_or(QString()), "Elsewhere");
     EXPECT_TRUE(marked.arrivalTime().has_value());
     EXPECT_TRUE(pendingOperations(scope).empty());
+}
+
+// An editor's own field stored at once whose answer is lost on the way: the
+// save answers what was chosen, and a value another device stores after it
+// stays, the starting value stored again too. The day read back tells that
+// the field landed; when it cannot be read the field is queued, and finds
+// the day holding it or a later value.
+TEST(DailyLogRepository, AnEditStoredWithItsAnswerLostIsShownAndNotSentAgainOverALaterValue)
+{
+    using Save = std::function<DailyLog(DailyLogRepository &, const Day &, const std::optional<DailyLog> &opened)>;
+    const auto chooseMood = [](const char *mood) -> Save {
+        return [mood](DailyLogRepository &repo, const Day &day, const std::optional<DailyLog> &opened) {
+            return saveMood(repo, day, opened, mood);
+        };
+    };
+    const Save absent = &saveAbsent;
+    struct Case {
+        const char *what;
+        QJsonObject opened; // stored when the editor opened
+        Save save;
+        bool readBackFails;
+        QJsonObject answered; // what the save answers
+        QJsonObject elsewhere; // stored after the lost answer; empty: nothing
+        QJsonObject stored; // at the end
+    };
+    const Case cases[] = {
+        {"a mood chosen on a day without one",
+         {{"is_present", true}},
+         chooseMood("upset"),
+         false,
+         {{"arrival_mood", "upset"}},
+         {},
+         {{"arrival_mood", "upset"}}},
+        {"a mood changed; the first mood stored again elsewhere after it",
+         {{"is_present", true}, {"arrival_mood", "happy"}},
+         chooseMood("upset"),
+         false,
+         {{"arrival_mood", "upset"}},
+         {{"arrival_mood", "happy"}},
+         {{"arrival_mood", "happy"}}},
+        {"absent from a present day; marked present again elsewhere after it",
+         {{"is_present", true}},
+         absent,
+         false,
+         {{"is_present", false}},
+         {{"is_present", true}},
+         {{"is_present", true}}},
+        {"a mood changed, not read back",
+         {{"is_present", true}, {"arrival_mood", "happy"}},
+         chooseMood("upset"),
+         true,
+         {{"arrival_mood", "upset"}},
+         {},
+         {{"arrival_mood", "upset"}}},
+        {"a mood changed, not read back; another mood stored after it",
+         {{"is_present", true}, {"arrival_mood", "happy"}},
+         chooseMood("upset"),
+         true,
+         {{"arrival_mood", "upset"}},
+         {{"arrival_mood", "tired"}},
+         {{"arrival_mood", "tired"}}},
+        {"absent from a present day, not read back",
+         {{"is_present", true}},
+         absent,
+         true,
+         {{"is_present", false}},
+         {},
+         {{"is_present", false}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Day day = freshDay();
+        storeElsewhere(day, c.opened);
+        AppTestScope::Options options = offlineOptions(*signedInScope(day));
+        options.url = QUrl();
+        auto transport = std::make_shared<RewritingTransport>();
+        options.transport = transport;
+        AppTestScope scope(options);
+        DailyLogRepository repo = repository(scope);
+        const QList<DailyLog> listed = runTask(repo.getLogsForClass(day.school.classId, day.date));
+        const DailyLog *opened = logOf(listed, day.first);
+        ASSERT_NE(opened, nullptr);
+
+        // The field's own write is stored; the gateway loses its answer.
+        int lost = 0;
+        transport->rewrite = [&lost](const platform::backend::HttpRequest &request,
+                                     platform::backend::HttpResponse &response) {
+            if (!RewritingTransport::isTable(request, "PATCH", QStringLiteral("daily_logs")) || lost++ > 0)
+                return;
+            response = RewritingTransport::jsonResponse(504, "");
+        };
+        transport->answer =
+            [&](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+            if (c.readBackFails && lost > 0 &&
+                RewritingTransport::isTable(request, "GET", QStringLiteral("daily_logs")))
+                return RewritingTransport::jsonResponse(503, "");
+            return std::nullopt;
+        };
+        const DailyLog answered = c.save(repo, day, *opened);
+        transport->rewrite = {};
+        transport->answer = {};
+        ASSERT_EQ(lost, 1);
+        const QJsonObject shown = answered.toUpsertMap();
+        for (auto it = c.answered.constBegin(); it != c.answered.constEnd(); ++it)
+            EXPECT_EQ(shown[it.key()], it.value()) << "answered " << it.key().toStdString();
+        EXPECT_EQ(pendingOperations(scope).empty(), !c.readBackFails) << "read back, nothing waits";
+
+        if (!c.elsewhere.isEmpty())
+            storeElsewhere(day, c.elsewhere);
+        drainOnce(scope);
+        EXPECT_TRUE(pendingOperations(scope).empty());
+        const QJsonArray rows = serviceRows("daily_logs", "child_id=eq." + day.first);
+        ASSERT_EQ(rows.size(), 1);
+        for (auto it = c.stored.constBegin(); it != c.stored.constEnd(); ++it)
+            EXPECT_EQ(rows.at(0)[it.key()], it.value()) << it.key().toStdString();
+    }
+}
+
+// The drain's send of such a field whose answer is lost: the day read back
+// holds it, so it is done with, and the starting value another device
+// stores again afterwards stays.
+TEST(DailyLogRepository, AQueuedEditWhoseAnswerIsLostIsNotSentAgainOverALaterValue)
+{
+    struct Case {
+        const char *what;
+        QJsonObject opened; // stored when the editor opened, and again after the drain
+        std::function<DailyLog(DailyLogRepository &, const Day &, const std::optional<DailyLog> &opened)> save;
+    };
+    const Case cases[] = {
+        {"a mood changed",
+         {{"is_present", true}, {"arrival_mood", "happy"}},
+         [](DailyLogRepository &repo, const Day &day, const std::optional<DailyLog> &opened) {
+             return saveMood(repo, day, opened, "upset");
+         }},
+        {"absent from a present day", {{"is_present", true}}, &saveAbsent},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Day day = freshDay();
+        storeElsewhere(day, c.opened);
+        AppTestScope::Options offline = offlineOptions(*signedInScope(day));
+        AppTestScope::Options online = offline;
+        online.url = QUrl();
+        auto transport = std::make_shared<RewritingTransport>();
+        online.transport = transport;
+        std::optional<DailyLog> opened;
+        {
+            AppTestScope scope(online);
+            const QList<DailyLog> listed = runTask(repository(scope).getLogsForClass(day.school.classId, day.date));
+            ASSERT_NE(logOf(listed, day.first), nullptr);
+            opened = *logOf(listed, day.first);
+        }
+        {
+            AppTestScope scope(offline);
+            DailyLogRepository repo = repository(scope);
+            c.save(repo, day, opened);
+        }
+        AppTestScope scope(online);
+        ASSERT_FALSE(pendingOperations(scope).empty());
+        int lost = 0;
+        transport->rewrite = [&lost](const platform::backend::HttpRequest &request,
+                                     platform::backend::HttpResponse &response) {
+            if (RewritingTransport::isTable(request, "PATCH", QStringLiteral("daily_logs")) && lost++ == 0)
+                response = RewritingTransport::jsonResponse(504, "");
+        };
+        drainOnce(scope);
+        transport->rewrite = {};
+        EXPECT_EQ(lost, 1);
+        EXPECT_TRUE(pendingOperations(scope).empty()) << "read back, it landed";
+
+        storeElsewhere(day, c.opened);
+        drainOnce(scope);
+        const QJsonObject row = serviceRows("daily_logs", "child_id=eq." + day.first).at(0).toObject();
+        for (auto it = c.opened.constBegin(); it != c.opened.constEnd(); ++it)
+            EXPECT_EQ(row[it.key()], it.value()) << it.key().toStdString();
+    }
 }

@@ -49,10 +49,16 @@ public:
     quint64 builds() const { return builds_; }
 
 private:
+    // Replaces the child's first log in logs, or appends it.
+    static void putIn(QList<DailyLog> &logs, const DailyLog &log);
+
     std::optional<QString> classId_;
     std::optional<QDateTime> date_;
     std::optional<LoadedDay> loaded_;
     quint64 loadSerial_ = 0;
+    // Logs put into the list since the latest load began: stored after its
+    // read may have been answered, they go over what it answers.
+    QList<DailyLog> putSinceLoad_;
     quint64 builds_ = 0;
 };
 

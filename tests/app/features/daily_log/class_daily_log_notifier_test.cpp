@@ -60,11 +60,15 @@ public:
         held_ = held_ || hold;
         auto sending = real_->send(std::move(request));
         platform::backend::HttpResponse response = co_await std::move(sending);
-        if (hold && gate_.objectName().isEmpty())
+        if (hold && gate_.objectName().isEmpty()) {
+            holding_ = true;
             co_await qCoro(&gate_, &QObject::objectNameChanged);
+        }
         co_return response;
     }
     void release() { gate_.setObjectName(QStringLiteral("released")); }
+    // True once the held request has been answered by the backend.
+    bool holding() const { return holding_; }
     // Lets every request through until holdNext.
     void passAll() { held_ = true; }
     // Holds the answer of the next daily-log request, whatever its method.
@@ -79,6 +83,7 @@ private:
     QObject gate_;
     bool held_ = false;
     bool anyMethod_ = false;
+    bool holding_ = false;
 };
 
 } // namespace
@@ -306,4 +311,49 @@ TEST(ClassDailyLogNotifier, ADrainsWritesReadTheShownDayAgainInPlace)
     reloadAfter(container, DataWrite::dailyLogSent);
     waitAtMost(std::chrono::milliseconds(300), [&] { return counting->reads > 2; });
     EXPECT_EQ(counting->reads, 2) << "nobody shows the list";
+}
+
+// A log put into the list while it is read again (another device's write
+// sent by a drain) was stored after the backend answered that read: the
+// read's older list does not take its place.
+TEST(ClassDailyLogNotifier, ALogPutInWhileTheListIsReadAgainStaysOverTheOlderRead)
+{
+    const TestSchool school = freshSchool();
+    const QString childId = addChild(school.id, school.classId, QStringLiteral("Marked"));
+    const QDateTime day(QDate::currentDate(), QTime(8, 0));
+    serviceInsert(QStringLiteral("daily_logs"),
+                  QJsonObject{{"child_id", childId},
+                              {"school_id", school.id},
+                              {"class_id", school.classId},
+                              {"log_date", platform::core::formatDate(day.date())},
+                              {"is_present", false}});
+    auto holding = std::make_shared<HoldingTransport>(
+        std::make_shared<platform::backend::NetworkTransport>(std::chrono::seconds(5)));
+    holding->passAll();
+    AppTestScope::Options options;
+    options.transport = holding;
+    AppTestScope scope(options);
+    signIn(scope, school.admin);
+    auto &container = scope.container();
+    auto notifier = classDailyLogNotifierProvider.notifier(container);
+    const auto present = [&] {
+        const auto state = container.read(classDailyLogNotifierProvider);
+        if (!state.hasValue() || state.hasError() || state.value().size() != 1)
+            return std::optional<bool>();
+        return std::optional<bool>(state.value()[0].isPresent());
+    };
+    int changes = 0;
+    auto shown = container.listen(classDailyLogNotifierProvider, [&changes](const auto *, const auto &) { ++changes; });
+    runTask(notifier->load(school.classId, day));
+    ASSERT_EQ(present(), false);
+
+    holding->holdNext();
+    reloadAfter(container, DataWrite::dailyLogSent);
+    ASSERT_TRUE(waitUntil([&] { return holding->holding(); })) << "the read again is answered";
+    runTask(notifier->markPresent(childId, school.id));
+    ASSERT_EQ(present(), true);
+    const int before = changes;
+    holding->release();
+    ASSERT_TRUE(waitUntil([&] { return changes > before; })) << "the read again sets the list";
+    EXPECT_EQ(present(), true) << "the mark stays over the older read";
 }

@@ -283,6 +283,11 @@ void ChildLogEditor::follow(const AsyncValue<QList<DailyLog>> &listed)
     if (saving_.isBusy() || listed.hasError() || !listed.hasValue() ||
         !classDailyLogNotifierProvider.notifier(*container_)->hasLoaded(params_.classId, params_.date.date()))
         return;
+    // A sheet over the editor (a time or a type being chosen) answers a row
+    // that must still be there.
+    const auto *host = platform::ui::WindowHost::of(this);
+    if (host && host->topModal() && host->topModal() != platform::ui::ModalEntry::enclosing(this))
+        return;
     std::optional<DailyLog> stored;
     for (const DailyLog &log : listed.value()) {
         if (log.childId() == params_.child.id()) {

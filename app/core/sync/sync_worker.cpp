@@ -442,7 +442,19 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::send(PendingOperation op, QJsonObj
             auto laying = layOverStored(*client_, payload, *ifStored, QStringLiteral("*"),
                                         [](platform::backend::QueryBuilder q) { return q.execute(); });
             const std::optional<QJsonObject> row = co_await std::move(laying);
-            answer = row ? QJsonValue(*row) : QJsonValue();
+            if (row) {
+                answer = *row;
+            } else {
+                // Kept out by a value stored since: this device's copy of the
+                // day still moves onto the stored day, or it would be laid
+                // over that day's next read.
+                auto reading = client_->from(kind->table)
+                                   .select(QStringLiteral("id"))
+                                   .eq(QStringLiteral("child_id"), payload.value(QStringLiteral("child_id")))
+                                   .eq(QStringLiteral("log_date"), payload.value(QStringLiteral("log_date")))
+                                   .execute();
+                answer = co_await std::move(reading);
+            }
         } else {
             auto request = query.execute();
             answer = co_await std::move(request);

@@ -1516,3 +1516,68 @@ TEST(DailyLogRepository, AQueuedEditWhoseAnswerIsLostIsNotSentAgainOverALaterVal
             EXPECT_EQ(row[it.key()], it.value()) << it.key().toStdString();
     }
 }
+
+// A queued field that another device's later value kept out leaves no trace
+// in the local copy: the day read online, then offline, shows what is stored.
+TEST(DailyLogRepository, AQueuedFieldKeptOutByAnotherDeviceLeavesTheLocalCopyAsStored)
+{
+    struct Case {
+        const char *what;
+        QJsonObject opened; // stored when the editor opened; empty: no log
+        std::function<DailyLog(DailyLogRepository &, const Day &, const std::optional<DailyLog> &opened)> save;
+        QJsonObject elsewhere; // stored after the edit, and shown at the end
+    };
+    const Case cases[] = {
+        {"absent from a day without a log", {}, &saveAbsent, {{"is_present", true}}},
+        {"a mood chosen on a day without a log",
+         {},
+         [](DailyLogRepository &repo, const Day &day, const std::optional<DailyLog> &opened) {
+             return saveMood(repo, day, opened, "upset");
+         },
+         {{"is_present", true}, {"arrival_mood", "tired"}}},
+        {"a mood changed",
+         {{"is_present", true}, {"arrival_mood", "happy"}},
+         [](DailyLogRepository &repo, const Day &day, const std::optional<DailyLog> &opened) {
+             return saveMood(repo, day, opened, "upset");
+         },
+         {{"arrival_mood", "tired"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Day day = freshDay();
+        if (!c.opened.isEmpty())
+            storeElsewhere(day, c.opened);
+        AppTestScope::Options offline = offlineOptions(*signedInScope(day));
+        AppTestScope::Options online = offline;
+        online.url = QUrl();
+        std::optional<DailyLog> opened;
+        {
+            AppTestScope scope(online);
+            const QList<DailyLog> listed = runTask(repository(scope).getLogsForClass(day.school.classId, day.date));
+            if (const DailyLog *log = logOf(listed, day.first))
+                opened = *log;
+        }
+        {
+            AppTestScope scope(offline);
+            DailyLogRepository repo = repository(scope);
+            c.save(repo, day, opened);
+        }
+        storeElsewhere(day, c.elsewhere);
+        {
+            AppTestScope scope(online);
+            drainOnce(scope);
+            ASSERT_TRUE(pendingOperations(scope).empty());
+            const QList<DailyLog> listed = runTask(repository(scope).getLogsForClass(day.school.classId, day.date));
+            ASSERT_NE(logOf(listed, day.first), nullptr);
+            const QJsonObject shown = logOf(listed, day.first)->toUpsertMap();
+            for (auto it = c.elsewhere.constBegin(); it != c.elsewhere.constEnd(); ++it)
+                EXPECT_EQ(shown[it.key()], it.value()) << "online " << it.key().toStdString();
+        }
+        AppTestScope scope(offline);
+        const QList<DailyLog> kept = runTask(repository(scope).getLogsForClass(day.school.classId, day.date));
+        ASSERT_NE(logOf(kept, day.first), nullptr);
+        const QJsonObject shown = logOf(kept, day.first)->toUpsertMap();
+        for (auto it = c.elsewhere.constBegin(); it != c.elsewhere.constEnd(); ++it)
+            EXPECT_EQ(shown[it.key()], it.value()) << "offline " << it.key().toStdString();
+    }
+}

@@ -132,6 +132,16 @@ void drainOnce(AppTestScope &scope)
     runTask(worker->drain());
 }
 
+// The first child's day as an editor opened on a scope of options finds it
+// in the class's list; none without a log.
+std::optional<DailyLog> listedDay(const AppTestScope::Options &options, const Day &day)
+{
+    AppTestScope scope(options);
+    const QList<DailyLog> listed = runTask(repository(scope).getLogsForClass(day.school.classId, day.date));
+    const DailyLog *log = logOf(listed, day.first);
+    return log ? std::optional<DailyLog>(*log) : std::nullopt;
+}
+
 // The editor's save of a chosen arrival mood, with also's changes, over the
 // day it was opened with.
 DailyLog saveMood(DailyLogRepository &repo, const Day &day, const std::optional<DailyLog> &opened, const char *mood,
@@ -1251,14 +1261,8 @@ TEST(DailyLogRepository, AnEditsOwnFieldsLandOnlyOverWhatItWasOpenedWith)
         AppTestScope::Options offline = offlineOptions(*signedInScope(day));
         AppTestScope::Options online = offline;
         online.url = QUrl();
-        std::optional<DailyLog> opened;
-        {
-            AppTestScope scope(online);
-            const QList<DailyLog> listed = runTask(repository(scope).getLogsForClass(day.school.classId, day.date));
-            if (const DailyLog *log = logOf(listed, day.first))
-                opened = *log;
-            ASSERT_EQ(opened.has_value(), !c.opened.isEmpty());
-        }
+        const std::optional<DailyLog> opened = listedDay(online, day);
+        ASSERT_EQ(opened.has_value(), !c.opened.isEmpty());
         const auto meanwhile = [&] {
             if (c.elsewhere)
                 storeElsewhere(day, c.elsewhere(day));
@@ -1484,13 +1488,8 @@ TEST(DailyLogRepository, AQueuedEditWhoseAnswerIsLostIsNotSentAgainOverALaterVal
         online.url = QUrl();
         auto transport = std::make_shared<RewritingTransport>();
         online.transport = transport;
-        std::optional<DailyLog> opened;
-        {
-            AppTestScope scope(online);
-            const QList<DailyLog> listed = runTask(repository(scope).getLogsForClass(day.school.classId, day.date));
-            ASSERT_NE(logOf(listed, day.first), nullptr);
-            opened = *logOf(listed, day.first);
-        }
+        const std::optional<DailyLog> opened = listedDay(online, day);
+        ASSERT_TRUE(opened.has_value());
         {
             AppTestScope scope(offline);
             DailyLogRepository repo = repository(scope);
@@ -1550,13 +1549,7 @@ TEST(DailyLogRepository, AQueuedFieldKeptOutByAnotherDeviceLeavesTheLocalCopyAsS
         AppTestScope::Options offline = offlineOptions(*signedInScope(day));
         AppTestScope::Options online = offline;
         online.url = QUrl();
-        std::optional<DailyLog> opened;
-        {
-            AppTestScope scope(online);
-            const QList<DailyLog> listed = runTask(repository(scope).getLogsForClass(day.school.classId, day.date));
-            if (const DailyLog *log = logOf(listed, day.first))
-                opened = *log;
-        }
+        const std::optional<DailyLog> opened = listedDay(online, day);
         {
             AppTestScope scope(offline);
             DailyLogRepository repo = repository(scope);

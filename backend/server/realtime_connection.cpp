@@ -1,6 +1,7 @@
 #include "backend/server/realtime_connection.h"
 
 #include "backend/server/api_error.h"
+#include "backend/server/connection_tally.h"
 #include "backend/server/http_server.h"
 #include "backend/server/pg_connection.h"
 #include "backend/server/realtime_hub.h"
@@ -35,7 +36,7 @@ QJsonObject objectOf(const QByteArray &json)
 RealtimeConnection::RealtimeConnection(RealtimeHub &hub, std::unique_ptr<QWebSocket> socket, PhoenixVersion version,
                                        QByteArray apikey, WorkerContext &worker)
     : QObject(worker.home), hub_(hub), socket_(std::move(socket)), version_(version), apikey_(std::move(apikey)),
-      address_(socket_->peerAddress().toString()), worker_(worker)
+      address_(clientKey(socket_->peerAddress())), worker_(worker)
 {
     socket_->setMaxAllowedIncomingMessageSize(kMaxIncomingBytes);
     connect(socket_.get(), &QWebSocket::textMessageReceived, this, &RealtimeConnection::onText);

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
+#include <algorithm>
 
 namespace zumbel {
 
@@ -64,15 +65,24 @@ bool sameValue(const QJsonValue &sent, const QJsonValue &stored)
     return false;
 }
 
-// The columns of row, but for "id" and perPress, whose stored value differs.
-QJsonObject changesOver(const QJsonObject &row, const QJsonObject &stored, const QStringList &perPress)
+// The columns of row, but for "id" and perPress, whose stored value differs
+// and is still one an earlier press sent. Any other stored value was written
+// by another device since: it is kept.
+QJsonObject changesOver(const QJsonObject &row, const QJsonObject &stored, const QStringList &perPress,
+                        const QList<QJsonObject> &sentBefore)
 {
     QJsonObject changes;
     for (auto it = row.begin(); it != row.end(); ++it) {
         if (it.key() == QLatin1String("id") || perPress.contains(it.key()))
             continue;
         const auto found = stored.constFind(it.key());
-        if (found == stored.constEnd() || !sameValue(it.value(), *found))
+        if (found == stored.constEnd() || sameValue(it.value(), *found))
+            continue;
+        const bool ours = std::any_of(sentBefore.cbegin(), sentBefore.cend(), [&](const QJsonObject &press) {
+            const auto sent = press.constFind(it.key());
+            return sent != press.constEnd() && sameValue(*sent, *found);
+        });
+        if (ours)
             changes.insert(it.key(), it.value());
     }
     return changes;
@@ -211,10 +221,12 @@ QCoro::Task<QJsonObject> DeviceIds::createRow(platform::backend::BackendClient &
     content.insert(QStringLiteral("id"), id);
     std::exception_ptr failure;
     try {
-        auto insert = insertOwnRow(client, table, content, columns, perPress);
-        QJsonObject row = co_await std::move(insert);
+        auto insert = storeRow(client, table, content, columns, perPress);
+        const OwnRow stored = co_await std::move(insert);
+        if (stored.keptEarlier)
+            std::rethrow_exception(stored.keptEarlier);
         finished(id, table, key, nullptr);
-        co_return row;
+        co_return stored.row;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -222,8 +234,21 @@ QCoro::Task<QJsonObject> DeviceIds::createRow(platform::backend::BackendClient &
     std::rethrow_exception(failure);
 }
 
+QCoro::Task<OwnRow> DeviceIds::storeRow(platform::backend::BackendClient &client, QString table, QJsonObject row,
+                                        QString columns, QStringList perPress)
+{
+    const QString id = row.value(QStringLiteral("id")).toString();
+    const QList<QJsonObject> sentBefore = sent_.value(id);
+    // Remembered before it goes: its answer may be lost after it was stored.
+    sent_[id].append(row);
+    auto store = storeOwnRow(client, std::move(table), std::move(row), std::move(columns), std::move(perPress),
+                             sentBefore);
+    OwnRow stored = co_await std::move(store);
+    co_return stored;
+}
+
 QCoro::Task<OwnRow> storeOwnRow(platform::backend::BackendClient &client, QString table, QJsonObject row,
-                                QString columns, QStringList perPress)
+                                QString columns, QStringList perPress, QList<QJsonObject> sentBefore)
 {
     std::exception_ptr failure;
     try {
@@ -243,7 +268,10 @@ QCoro::Task<OwnRow> storeOwnRow(platform::backend::BackendClient &client, QStrin
         auto read = readOwnRow(client, table, id, columns.trimmed().startsWith(u'*') ? columns : QStringLiteral("*"));
         stored = co_await std::move(read);
     } catch (...) {
-        // Unreadable too: the outcome stays unknown.
+        // Unreadable too: the outcome stays unknown. A row under its id is
+        // stored, though: the read's failure tells why it cannot be shown.
+        if (duplicate)
+            throw;
         std::rethrow_exception(failure);
     }
     // None: under an id made here yet out of reach, or not landed yet (a
@@ -251,7 +279,7 @@ QCoro::Task<OwnRow> storeOwnRow(platform::backend::BackendClient &client, QStrin
     if (!stored)
         std::rethrow_exception(failure);
     // Stored by an earlier press: what the user changed since goes too.
-    const QJsonObject changes = changesOver(row, *stored, perPress);
+    const QJsonObject changes = changesOver(row, *stored, perPress, sentBefore);
     if (changes.isEmpty())
         co_return OwnRow{*stored, nullptr};
     std::exception_ptr refusal;
@@ -265,16 +293,6 @@ QCoro::Task<OwnRow> storeOwnRow(platform::backend::BackendClient &client, QStrin
     if (!surelyRefused(refusal))
         std::rethrow_exception(refusal);
     co_return OwnRow{*stored, std::make_exception_ptr(platform::core::StoredWithEarlierValues(table, *stored))};
-}
-
-QCoro::Task<QJsonObject> insertOwnRow(platform::backend::BackendClient &client, QString table, QJsonObject row,
-                                      QString columns, QStringList perPress)
-{
-    auto store = storeOwnRow(client, std::move(table), std::move(row), std::move(columns), std::move(perPress));
-    const OwnRow stored = co_await std::move(store);
-    if (stored.keptEarlier)
-        std::rethrow_exception(stored.keptEarlier);
-    co_return stored.row;
 }
 
 QCoro::Task<void> insertOwnRows(platform::backend::BackendClient &client, QString table, QJsonArray rows,

@@ -65,25 +65,37 @@ bool sameValue(const QJsonValue &sent, const QJsonValue &stored)
     return false;
 }
 
-// The columns of row, but for "id" and perPress, whose stored value differs
-// and is still one an earlier press sent. Any other stored value was written
-// by another device since: it is kept.
-QJsonObject changesOver(const QJsonObject &row, const QJsonObject &stored, const QStringList &perPress,
-                        const QList<QJsonObject> &sentBefore)
+// What a press brings a row stored by an earlier press to.
+struct Changes {
+    // The columns of row, but for "id" and perPress, whose stored value
+    // differs and is still one an earlier press sent.
+    QJsonObject columns;
+    // A column whose stored value no earlier press sent (another device's)
+    // was kept where this press sent a value of its own: not stored.
+    bool editKept = false;
+};
+
+Changes changesOver(const QJsonObject &row, const QJsonObject &stored, const QStringList &perPress,
+                    const QList<QJsonObject> &sentBefore)
 {
-    QJsonObject changes;
+    const auto sentEarlier = [&sentBefore](const QString &column, const QJsonValue &value) {
+        return std::any_of(sentBefore.cbegin(), sentBefore.cend(), [&](const QJsonObject &press) {
+            const auto sent = press.constFind(column);
+            return sent != press.constEnd() && sameValue(*sent, value);
+        });
+    };
+    Changes changes;
     for (auto it = row.begin(); it != row.end(); ++it) {
         if (it.key() == QLatin1String("id") || perPress.contains(it.key()))
             continue;
         const auto found = stored.constFind(it.key());
         if (found == stored.constEnd() || sameValue(it.value(), *found))
             continue;
-        const bool ours = std::any_of(sentBefore.cbegin(), sentBefore.cend(), [&](const QJsonObject &press) {
-            const auto sent = press.constFind(it.key());
-            return sent != press.constEnd() && sameValue(*sent, *found);
-        });
-        if (ours)
-            changes.insert(it.key(), it.value());
+        if (sentEarlier(it.key(), *found))
+            changes.columns.insert(it.key(), it.value());
+        else if (!sentEarlier(it.key(), it.value()))
+            // Edited in the form as well, or pressed first by a run that is gone.
+            changes.editKept = true;
     }
     return changes;
 }
@@ -279,20 +291,23 @@ QCoro::Task<OwnRow> storeOwnRow(platform::backend::BackendClient &client, QStrin
     if (!stored)
         std::rethrow_exception(failure);
     // Stored by an earlier press: what the user changed since goes too.
-    const QJsonObject changes = changesOver(row, *stored, perPress, sentBefore);
-    if (changes.isEmpty())
-        co_return OwnRow{*stored, nullptr};
+    const Changes changes = changesOver(row, *stored, perPress, sentBefore);
+    const auto keptEarlier = [&table](const QJsonObject &kept) {
+        return std::make_exception_ptr(platform::core::StoredWithEarlierValues(table, kept));
+    };
+    if (changes.columns.isEmpty())
+        co_return OwnRow{*stored, changes.editKept ? keptEarlier(*stored) : nullptr};
     std::exception_ptr refusal;
     try {
-        auto update = changedRow(client.from(table).update(changes).eq(QStringLiteral("id"), id), columns);
+        auto update = changedRow(client.from(table).update(changes.columns).eq(QStringLiteral("id"), id), columns);
         const QJsonObject updated = co_await std::move(update);
-        co_return OwnRow{updated, nullptr};
+        co_return OwnRow{updated, changes.editKept ? keptEarlier(updated) : nullptr};
     } catch (...) {
         refusal = std::current_exception();
     }
     if (!surelyRefused(refusal))
         std::rethrow_exception(refusal);
-    co_return OwnRow{*stored, std::make_exception_ptr(platform::core::StoredWithEarlierValues(table, *stored))};
+    co_return OwnRow{*stored, keptEarlier(*stored)};
 }
 
 QCoro::Task<void> insertOwnRows(platform::backend::BackendClient &client, QString table, QJsonArray rows,

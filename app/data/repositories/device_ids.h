@@ -112,8 +112,9 @@ private:
 // press sent: a column, but for perPress, whose stored value differs and is
 // one an earlier press sent (sentBefore) is updated by id, under the rights
 // of an edit of the record; any other stored value was written by another
-// device and is kept. Where the backend refuses the update, the row comes
-// back as stored with keptEarlier set.
+// device and is kept. Where the backend refuses the update, or a value kept
+// so stands where this press sent one no earlier press sent (edited in the
+// form too), the row comes back as stored with keptEarlier set.
 QCoro::Task<OwnRow> storeOwnRow(platform::backend::BackendClient &client, QString table, QJsonObject row,
                                 QString columns = QStringLiteral("*"), QStringList perPress = {},
                                 QList<QJsonObject> sentBefore = {});

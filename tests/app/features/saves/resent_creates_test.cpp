@@ -1000,6 +1000,8 @@ TEST(ResentCreates, AnotherDevicesEditBetweenPressesIsKept)
         QJsonObject elsewhere; // stored by the other device
         std::function<QJsonArray(ResentFixture &)> records;
         QJsonObject expected; // in the one record
+        // Edited in the form too: the form says it was not stored.
+        bool told = false;
     };
     const auto families = [](ResentFixture &f) { return ofSchool(f, "families"); };
     const auto children = [](ResentFixture &f) {
@@ -1020,6 +1022,14 @@ TEST(ResentCreates, AnotherDevicesEditBetweenPressesIsKept)
          {{"notes", "Father has custody only"}},
          families,
          {{"display_name", "Smyth Family"}, {"notes", "Father has custody only"}}},
+        {"family: notes in the form and on the other device",
+         "family",
+         [](ResentFixture &f) { f.typeInto("createFamilyNotes", "twins"); },
+         "families",
+         {{"notes", "Father has custody only"}},
+         families,
+         {{"display_name", "Nkosi Family"}, {"notes", "Father has custody only"}},
+         true},
         {"child: archived on the other device",
          "child",
          {},
@@ -1059,7 +1069,13 @@ TEST(ResentCreates, AnotherDevicesEditBetweenPressesIsKept)
         if (row.edit)
             row.edit(f);
         QTest::mouseClick(f.button(c.button), Qt::LeftButton);
-        EXPECT_TRUE(waitUntil([&] { return closedAsASuccess(f, c); })) << "message: " << f.message().toStdString();
+        if (row.told) {
+            EXPECT_TRUE(
+                f.waitForMessage("Already saved with the values entered first: your changes since were not stored."));
+            EXPECT_NE(f.button(c.button), nullptr) << "the form stays open";
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return closedAsASuccess(f, c); })) << "message: " << f.message().toStdString();
+        }
         ASSERT_TRUE(f.settled());
         const QJsonArray records = row.records(f);
         ASSERT_EQ(records.size(), 1);

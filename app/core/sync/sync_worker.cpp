@@ -476,10 +476,11 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::send(PendingOperation op, QJsonObj
         result.outcome = platform::backend::isTransient(failure) ? Outcome::Transient : Outcome::Refused;
         result.error = errorText(failure);
         // Something on the way refused it. A portal or a proxy that refuses
-        // everything refuses the read too, and costs the write nothing; a
-        // filter that refuses this write alone would hold the queue forever.
+        // every write (reads let through or not) refuses the probe too, and
+        // costs the write nothing; a filter that refuses this write alone
+        // would hold the queue forever.
         if (platform::backend::isRefusalWithoutCode(failure)) {
-            auto probing = backendAnswers(kind->table);
+            auto probing = backendTakesWrites(kind->table);
             if (co_await std::move(probing))
                 result.outcome = Outcome::Refused;
         }
@@ -499,11 +500,17 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::send(PendingOperation op, QJsonObj
     co_return result;
 }
 
-QCoro::Task<bool> SyncWorker::backendAnswers(QString table)
+QCoro::Task<bool> SyncWorker::backendTakesWrites(QString table)
 {
+    // An update of no row: no id is the nil id.
+    const QString none = QStringLiteral("00000000-0000-0000-0000-000000000000");
     try {
-        auto read = client_->from(table).select(QStringLiteral("id")).limit(1).execute();
-        const QJsonValue rows = co_await std::move(read);
+        auto write = client_->from(table)
+                         .update(QJsonObject{{QStringLiteral("id"), none}})
+                         .eq(QStringLiteral("id"), none)
+                         .select(QStringLiteral("id"))
+                         .execute();
+        const QJsonValue rows = co_await std::move(write);
         co_return rows.isArray();
     } catch (...) {
     }

@@ -82,8 +82,9 @@ private:
     QCoro::Task<Dispatch> dispatch(PendingOperation op);
     QCoro::Task<Dispatch> send(PendingOperation op, QJsonObject payload);
     QCoro::Task<void> rekeyDailyLog(QString localId, QString backendId);
-    // Whether the backend itself answers a read of the table now.
-    QCoro::Task<bool> backendAnswers(QString table);
+    // Whether the backend itself answers a write to the table now, one that
+    // changes nothing.
+    QCoro::Task<bool> backendTakesWrites(QString table);
     void reportSent();
 
     std::shared_ptr<AppDatabase> database_;

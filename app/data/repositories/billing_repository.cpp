@@ -324,7 +324,7 @@ QCoro::Task<Family> BillingRepository::createFamilyWithChild(QString childId, QS
     std::optional<Family> family;
     std::exception_ptr failure, keptEarlier;
     try {
-        auto insert = storeOwnRow(*client_, kFamilies, content);
+        auto insert = ids_.storeRow(*client_, kFamilies, content);
         const OwnRow stored = co_await std::move(insert);
         family = Family::fromMap(stored.row);
         keptEarlier = stored.keptEarlier;

@@ -71,7 +71,7 @@ QCoro::Task<SchoolClass> ClassesRepository::createClass(NewClass schoolClass, QS
     std::optional<OwnRow> created;
     std::exception_ptr failure;
     try {
-        auto insert = storeOwnRow(*client_, kTable, row, kColumns);
+        auto insert = ids_.storeRow(*client_, kTable, row, kColumns);
         created = co_await std::move(insert);
     } catch (...) {
         failure = std::current_exception();

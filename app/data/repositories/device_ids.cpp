@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
+#include <algorithm>
 
 namespace zumbel {
 
@@ -64,16 +65,37 @@ bool sameValue(const QJsonValue &sent, const QJsonValue &stored)
     return false;
 }
 
-// The columns of row, but for "id" and perPress, whose stored value differs.
-QJsonObject changesOver(const QJsonObject &row, const QJsonObject &stored, const QStringList &perPress)
+// What a press brings a row stored by an earlier press to.
+struct Changes {
+    // The columns of row, but for "id" and perPress, whose stored value
+    // differs and is still one an earlier press sent.
+    QJsonObject columns;
+    // A column whose stored value no earlier press sent (another device's)
+    // was kept where this press sent a value of its own: not stored.
+    bool editKept = false;
+};
+
+Changes changesOver(const QJsonObject &row, const QJsonObject &stored, const QStringList &perPress,
+                    const QList<QJsonObject> &sentBefore)
 {
-    QJsonObject changes;
+    const auto sentEarlier = [&sentBefore](const QString &column, const QJsonValue &value) {
+        return std::any_of(sentBefore.cbegin(), sentBefore.cend(), [&](const QJsonObject &press) {
+            const auto sent = press.constFind(column);
+            return sent != press.constEnd() && sameValue(*sent, value);
+        });
+    };
+    Changes changes;
     for (auto it = row.begin(); it != row.end(); ++it) {
         if (it.key() == QLatin1String("id") || perPress.contains(it.key()))
             continue;
         const auto found = stored.constFind(it.key());
-        if (found == stored.constEnd() || !sameValue(it.value(), *found))
-            changes.insert(it.key(), it.value());
+        if (found == stored.constEnd() || sameValue(it.value(), *found))
+            continue;
+        if (sentEarlier(it.key(), *found))
+            changes.columns.insert(it.key(), it.value());
+        else if (!sentEarlier(it.key(), it.value()))
+            // Edited in the form as well, or pressed first by a run that is gone.
+            changes.editKept = true;
     }
     return changes;
 }
@@ -211,10 +233,12 @@ QCoro::Task<QJsonObject> DeviceIds::createRow(platform::backend::BackendClient &
     content.insert(QStringLiteral("id"), id);
     std::exception_ptr failure;
     try {
-        auto insert = insertOwnRow(client, table, content, columns, perPress);
-        QJsonObject row = co_await std::move(insert);
+        auto insert = storeRow(client, table, content, columns, perPress);
+        const OwnRow stored = co_await std::move(insert);
+        if (stored.keptEarlier)
+            std::rethrow_exception(stored.keptEarlier);
         finished(id, table, key, nullptr);
-        co_return row;
+        co_return stored.row;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -222,8 +246,21 @@ QCoro::Task<QJsonObject> DeviceIds::createRow(platform::backend::BackendClient &
     std::rethrow_exception(failure);
 }
 
+QCoro::Task<OwnRow> DeviceIds::storeRow(platform::backend::BackendClient &client, QString table, QJsonObject row,
+                                        QString columns, QStringList perPress)
+{
+    const QString id = row.value(QStringLiteral("id")).toString();
+    const QList<QJsonObject> sentBefore = sent_.value(id);
+    // Remembered before it goes: its answer may be lost after it was stored.
+    sent_[id].append(row);
+    auto store = storeOwnRow(client, std::move(table), std::move(row), std::move(columns), std::move(perPress),
+                             sentBefore);
+    OwnRow stored = co_await std::move(store);
+    co_return stored;
+}
+
 QCoro::Task<OwnRow> storeOwnRow(platform::backend::BackendClient &client, QString table, QJsonObject row,
-                                QString columns, QStringList perPress)
+                                QString columns, QStringList perPress, QList<QJsonObject> sentBefore)
 {
     std::exception_ptr failure;
     try {
@@ -243,7 +280,10 @@ QCoro::Task<OwnRow> storeOwnRow(platform::backend::BackendClient &client, QStrin
         auto read = readOwnRow(client, table, id, columns.trimmed().startsWith(u'*') ? columns : QStringLiteral("*"));
         stored = co_await std::move(read);
     } catch (...) {
-        // Unreadable too: the outcome stays unknown.
+        // Unreadable too: the outcome stays unknown. A row under its id is
+        // stored, though: the read's failure tells why it cannot be shown.
+        if (duplicate)
+            throw;
         std::rethrow_exception(failure);
     }
     // None: under an id made here yet out of reach, or not landed yet (a
@@ -251,30 +291,23 @@ QCoro::Task<OwnRow> storeOwnRow(platform::backend::BackendClient &client, QStrin
     if (!stored)
         std::rethrow_exception(failure);
     // Stored by an earlier press: what the user changed since goes too.
-    const QJsonObject changes = changesOver(row, *stored, perPress);
-    if (changes.isEmpty())
-        co_return OwnRow{*stored, nullptr};
+    const Changes changes = changesOver(row, *stored, perPress, sentBefore);
+    const auto keptEarlier = [&table](const QJsonObject &kept) {
+        return std::make_exception_ptr(platform::core::StoredWithEarlierValues(table, kept));
+    };
+    if (changes.columns.isEmpty())
+        co_return OwnRow{*stored, changes.editKept ? keptEarlier(*stored) : nullptr};
     std::exception_ptr refusal;
     try {
-        auto update = changedRow(client.from(table).update(changes).eq(QStringLiteral("id"), id), columns);
+        auto update = changedRow(client.from(table).update(changes.columns).eq(QStringLiteral("id"), id), columns);
         const QJsonObject updated = co_await std::move(update);
-        co_return OwnRow{updated, nullptr};
+        co_return OwnRow{updated, changes.editKept ? keptEarlier(updated) : nullptr};
     } catch (...) {
         refusal = std::current_exception();
     }
     if (!surelyRefused(refusal))
         std::rethrow_exception(refusal);
-    co_return OwnRow{*stored, std::make_exception_ptr(platform::core::StoredWithEarlierValues(table, *stored))};
-}
-
-QCoro::Task<QJsonObject> insertOwnRow(platform::backend::BackendClient &client, QString table, QJsonObject row,
-                                      QString columns, QStringList perPress)
-{
-    auto store = storeOwnRow(client, std::move(table), std::move(row), std::move(columns), std::move(perPress));
-    const OwnRow stored = co_await std::move(store);
-    if (stored.keptEarlier)
-        std::rethrow_exception(stored.keptEarlier);
-    co_return stored.row;
+    co_return OwnRow{*stored, keptEarlier(*stored)};
 }
 
 QCoro::Task<void> insertOwnRows(platform::backend::BackendClient &client, QString table, QJsonArray rows,

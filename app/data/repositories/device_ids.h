@@ -27,6 +27,14 @@ QString partId(const QString &createId, const QString &part);
 // read found nothing under its id.
 bool mayHaveReached(std::exception_ptr failure);
 
+// What a press of a create stored under its id.
+struct OwnRow {
+    QJsonObject row;
+    // Set when the row was stored by an earlier press and the backend
+    // refused this press's changes to it (StoredWithEarlierValues).
+    std::exception_ptr keptEarlier;
+};
+
 // The creates of one repository whose outcome is not known yet. A create goes
 // under the id its form made; only a form that has never sent, opened anew
 // with the same kind and content while such a create is unsettled, continues
@@ -62,12 +70,18 @@ public:
     bool isUnsettled(const QString &id) const { return unsettled_.contains(id); }
 
     // Inserts content under the id of createId's press and answers the stored
-    // row (see insertOwnRow). perPress: columns that change from one press
+    // row (see storeRow), throwing StoredWithEarlierValues where
+    // the changes were refused. perPress: columns that change from one press
     // to the next without the user changing anything (the time it was sent):
     // they neither find an unsettled create nor count as an edit.
     QCoro::Task<QJsonObject> createRow(platform::backend::BackendClient &client, QString table, QString createId,
                                        QJsonObject content, QString columns = QStringLiteral("*"),
                                        QStringList perPress = {});
+    // storeOwnRow for a row this device gives its id, remembering what each
+    // press sent under that id: only a column still holding a value an
+    // earlier press sent is brought to this press's value.
+    QCoro::Task<OwnRow> storeRow(platform::backend::BackendClient &client, QString table, QJsonObject row,
+                                 QString columns = QStringLiteral("*"), QStringList perPress = {});
 
 private:
     struct Unsettled {
@@ -84,14 +98,8 @@ private:
     QHash<QString, Unsettled> unsettled_;
     // The id each create's presses go under, once it has been pressed.
     QHash<QString, QString> pressed_;
-};
-
-// What a press of a create stored under its id.
-struct OwnRow {
-    QJsonObject row;
-    // Set when the row was stored by an earlier press and the backend
-    // refused this press's changes to it (StoredWithEarlierValues).
-    std::exception_ptr keptEarlier;
+    // What each press sent, by the id of the row it went under.
+    QHash<QString, QList<QJsonObject>> sent_;
 };
 
 // Inserts row, whose "id" was made on this device, and answers the stored
@@ -99,15 +107,17 @@ struct OwnRow {
 // its answer lost: that row is read back instead. After a failure that may
 // have reached the backend the id is read back at once: a row is the insert
 // stored; none, or none readable, throws the failure (the insert may still
-// land). A row found is brought to what this press sent: the columns that
-// differ, but for perPress, are updated by id, under the rights of an edit
-// of the record; where the backend refuses that, the row comes back as
-// stored with keptEarlier set.
+// land; a row already under its id that cannot be read throws the read's
+// failure: stored, its outcome unknown). A row found is brought to what this
+// press sent: a column, but for perPress, whose stored value differs and is
+// one an earlier press sent (sentBefore) is updated by id, under the rights
+// of an edit of the record; any other stored value was written by another
+// device and is kept. Where the backend refuses the update, or a value kept
+// so stands where this press sent one no earlier press sent (edited in the
+// form too), the row comes back as stored with keptEarlier set.
 QCoro::Task<OwnRow> storeOwnRow(platform::backend::BackendClient &client, QString table, QJsonObject row,
-                                QString columns = QStringLiteral("*"), QStringList perPress = {});
-// storeOwnRow, throwing StoredWithEarlierValues when the changes were refused.
-QCoro::Task<QJsonObject> insertOwnRow(platform::backend::BackendClient &client, QString table, QJsonObject row,
-                                      QString columns = QStringLiteral("*"), QStringList perPress = {});
+                                QString columns = QStringLiteral("*"), QStringList perPress = {},
+                                QList<QJsonObject> sentBefore = {});
 
 // Inserts rows in one request; a row already stored under its id, or under
 // alsoKey (a unique key, as the backend names it), counts as stored, and

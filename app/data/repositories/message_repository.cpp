@@ -6,6 +6,7 @@
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
+#include "platform/core/stored_with_earlier_values.h"
 #include "platform/core/uuid.h"
 
 #include <QJsonArray>
@@ -349,17 +350,23 @@ QCoro::Task<void> MessageRepository::createThreadSteps(QString threadId, QJsonOb
 {
     QJsonObject newThread = threadRow;
     newThread.insert(QStringLiteral("id"), threadId);
-    auto insert = storeOwnRow(*client_, kThreads, newThread, QStringLiteral("id"));
+    auto insert = ids_.storeRow(*client_, kThreads, newThread, QStringLiteral("id, child_id"));
     const OwnRow thread = co_await std::move(insert);
     threadStored = true;
-    // Kept with its earlier subject, the thread is still completed.
+    // Kept with its earlier subject or child, the thread is still completed,
+    // its guardians those of the child it was stored with.
     keptEarlier = thread.keptEarlier;
+    const QJsonValue storedChild = thread.row.value(QStringLiteral("child_id"));
+    const std::optional<QString> child = storedChild.isString() ? std::optional(storedChild.toString())
+                                                                : std::optional<QString>();
+    if (child != childId && !keptEarlier)
+        keptEarlier = std::make_exception_ptr(platform::core::StoredWithEarlierValues(kThreads, thread.row));
 
     QStringList members{senderId};
-    if (childId) {
+    if (child) {
         auto linksRead = fetchRows(client_->from(QStringLiteral("child_guardian_links"))
                                        .select(QStringLiteral("user_id"))
-                                       .eq(QStringLiteral("child_id"), *childId));
+                                       .eq(QStringLiteral("child_id"), *child));
         const QJsonArray links = co_await std::move(linksRead);
         for (const QString &userId :
              textColumn(links, QStringLiteral("user_id"), QStringLiteral("child_guardian_links")))
@@ -389,7 +396,7 @@ QCoro::Task<void> MessageRepository::createThreadSteps(QString threadId, QJsonOb
                             {QStringLiteral("thread_id"), threadId},
                             {QStringLiteral("sender_id"), senderId},
                             {QStringLiteral("body"), body}};
-    auto messageInsert = storeOwnRow(*client_, kMessages, first, QStringLiteral("id"));
+    auto messageInsert = ids_.storeRow(*client_, kMessages, first, QStringLiteral("id"));
     const OwnRow message = co_await std::move(messageInsert);
     if (!keptEarlier)
         keptEarlier = message.keptEarlier;

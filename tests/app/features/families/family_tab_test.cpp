@@ -165,9 +165,9 @@ TEST(FamilyTab, CreatingAFamilyWhoseLinkFailedDoesNotCreateASecond)
     f.failNext("PATCH", "children");
     f.click("familyTabCreate");
     ASSERT_TRUE(waitUntil([&] { return f.failuresLeft() == 0 && f.families() == 1; }));
-    QTest::qWait(100);
+    // Told, as every form tells of a failed save.
+    EXPECT_TRUE(f.waitForMessage("Error: "));
     EXPECT_TRUE(f.childRow(childId).value("family_id").isNull());
-    EXPECT_EQ(f.message(), "");
 
     f.click("familyTabCreate");
     EXPECT_TRUE(f.waitForMessage("Created \"Test Family\" and linked Mia"));

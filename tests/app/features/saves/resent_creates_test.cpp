@@ -9,6 +9,7 @@
 #include "app/features/admin/invite_codes_screen.h"
 #include "app/features/admin/parent_code_section.h"
 #include "app/features/announcements/announcement_providers.h"
+#include "app/features/announcements/create_announcement_screen.h"
 #include "app/features/billing/billing_providers.h"
 #include "app/features/billing/fee_template_tile.h"
 #include "app/features/billing/invoice_detail_parts.h"
@@ -26,13 +27,16 @@
 #include "tests/reliability/fault_proxy.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -87,7 +91,7 @@ struct ResentFixture : ProxySlot, FamilyFixture {
                     continue;
                 if (request.method == "GET")
                     return RewritingTransport::jsonResponse(503, R"({"message":"held"})");
-                if (lost) {
+                if (lost && !keepHolding) {
                     holding.clear();
                     break;
                 }
@@ -158,6 +162,8 @@ struct ResentFixture : ProxySlot, FamilyFixture {
     bool cut = false;
     bool lost = false;
     QStringList holding;
+    // The next press cannot read the record back either.
+    bool keepHolding = false;
     QString row; // the row the form works on, made in setUp
     std::vector<platform::state::ProviderSubscription> shownElsewhere;
 };
@@ -227,35 +233,55 @@ void openSheet(ResentFixture &f, const QString &location, const QString &screen,
 }
 
 // A new thread without a child: the thread, the sender taking part and the
-// first message. The list shows it once when it holds them once.
-CreateCase threadCase(const char *name, const QString &table)
+// first message. The list shows it once when it holds them once. withChild:
+// about a child with a guardian, who takes part too.
+CreateCase threadCase(const char *name, const QString &table, bool withChild = false)
 {
-    CreateCase c{name,
-                 "admin",
-                 [](ResentFixture &f) { f.keepLoaded(messageThreadsProvider); },
-                 [](ResentFixture &f) {
-                     openSheet(f, "/messages", "messagesScreen", "newMessageButton", "newThreadSubject");
-                     f.typeInto("newThreadSubject", "Outing");
-                     f.typeInto("newThreadMessage", "Bring hats");
-                 },
-                 "newThreadSend",
-                 "POST",
-                 table,
-                 escape,
-                 [](ResentFixture &f) {
-                     return count("message_threads?school_id=eq." + f.school.schoolId + "&subject=eq.Outing");
-                 },
-                 [](ResentFixture &f) {
-                     for (const QJsonValue &thread :
-                          serviceSelect("message_threads?school_id=eq." + f.school.schoolId + "&subject=eq.Outing")) {
-                         const QString id = thread["id"].toString();
-                         if (count("messages?thread_id=eq." + id) != 1 ||
-                             count("message_thread_participants?thread_id=eq." + id) != 1)
-                             return -1;
-                     }
-                     return f.listed(messageThreadsProvider,
-                                     [](const MessageThread &t) { return t.subject() == "Outing"; });
-                 }};
+    CreateCase c{
+        name,
+        "admin",
+        [withChild](ResentFixture &f) {
+            f.keepLoaded(messageThreadsProvider);
+            if (!withChild)
+                return;
+            f.row = f.child(std::nullopt, "Ava");
+            const TestUser parent = signUpUser("parent");
+            grantRole(parent, f.school.schoolId, "parent");
+            serviceInsert("child_guardian_links", {{"child_id", f.row}, {"user_id", parent.id}});
+        },
+        [withChild](ResentFixture &f) {
+            openSheet(f, "/messages", "messagesScreen", "newMessageButton", "newThreadSubject");
+            f.typeInto("newThreadSubject", "Outing");
+            f.typeInto("newThreadMessage", "Bring hats");
+            if (!withChild)
+                return;
+            ASSERT_TRUE(waitUntil([&] { return f.scope.container().read(visibleChildrenProvider).hasValue(); }));
+            f.clickInModal("newThreadChildBox");
+            const QString row = "childPickerRow_" + f.row;
+            ASSERT_TRUE(waitUntil([&] { return f.inModal(row) != nullptr; }));
+            f.clickInModal(row);
+            ASSERT_TRUE(waitUntil([&] {
+                auto *chosen = f.inModal<QLabel>("newThreadChildText");
+                return chosen && chosen->text() == "Ava Test";
+            }));
+        },
+        "newThreadSend",
+        "POST",
+        table,
+        escape,
+        [](ResentFixture &f) {
+            return count("message_threads?school_id=eq." + f.school.schoolId + "&subject=eq.Outing");
+        },
+        [](ResentFixture &f) {
+            for (const QJsonValue &thread :
+                 serviceSelect("message_threads?school_id=eq." + f.school.schoolId + "&subject=eq.Outing")) {
+                const QString id = thread["id"].toString();
+                if (count("messages?thread_id=eq." + id) != 1 ||
+                    count("message_thread_participants?thread_id=eq." + id) != 1)
+                    return -1;
+            }
+            return f.listed(messageThreadsProvider, [](const MessageThread &t) { return t.subject() == "Outing"; });
+        }};
     c.held = {"message_threads", "messages", "message_thread_participants"};
     return c;
 }
@@ -339,6 +365,41 @@ CreateCase reloading(CreateCase c)
 {
     c.reloadsAfterFailure = true;
     return c;
+}
+
+// A school-wide announcement; withPhoto: with a photo picked.
+CreateCase announcementCase(const char *name, bool withPhoto = false)
+{
+    return {name,
+            "admin",
+            [](ResentFixture &) {},
+            [withPhoto](ResentFixture &f) {
+                if (f.router->location() != "/announcements")
+                    f.open("/announcements", "announcementsScreen");
+                ASSERT_TRUE(waitUntil([&] { return f.button("newAnnouncementButton") != nullptr; }));
+                f.click("newAnnouncementButton");
+                ASSERT_TRUE(waitUntil([&] { return f.button("announcementTitleField") != nullptr; }));
+                f.typeInto("announcementTitleField", "Picnic");
+                f.typeInto("announcementMessageField", "Friday at ten");
+                if (!withPhoto)
+                    return;
+                static QTemporaryDir dir;
+                QImage image(16, 12, QImage::Format_RGB32);
+                image.fill(Qt::darkGreen);
+                ASSERT_TRUE(image.save(dir.filePath("picnic.jpg")));
+                auto *screen = f.get<CreateAnnouncementScreen>("createAnnouncementScreen");
+                screen->addPhotos({dir.filePath("picnic.jpg")});
+                ASSERT_TRUE(waitUntil([&] { return screen->pickedPhotos().size() == 1; }));
+            },
+            "sendAnnouncementButton",
+            "POST",
+            "announcements",
+            back,
+            [](ResentFixture &f) { return count("announcements?school_id=eq." + f.school.schoolId); },
+            [](ResentFixture &f) {
+                return f.listed(announcementsNotifierProvider,
+                                [](const Announcement &a) { return a.title() == "Picnic"; });
+            }};
 }
 
 std::vector<CreateCase> createCases()
@@ -442,22 +503,7 @@ std::vector<CreateCase> createCases()
                    return f.listed(childIncidentsListProvider(f.row), [](const auto &) { return true; });
                },
                true}),
-        {"announcement", "admin", [](ResentFixture &) {},
-         [](ResentFixture &f) {
-             if (f.router->location() != "/announcements")
-                 f.open("/announcements", "announcementsScreen");
-             ASSERT_TRUE(waitUntil([&] { return f.button("newAnnouncementButton") != nullptr; }));
-             f.click("newAnnouncementButton");
-             ASSERT_TRUE(waitUntil([&] { return f.button("announcementTitleField") != nullptr; }));
-             f.typeInto("announcementTitleField", "Picnic");
-             f.typeInto("announcementMessageField", "Friday at ten");
-         },
-         "sendAnnouncementButton", "POST", "announcements", back,
-         [](ResentFixture &f) { return count("announcements?school_id=eq." + f.school.schoolId); },
-         [](ResentFixture &f) {
-             return f.listed(announcementsNotifierProvider,
-                             [](const Announcement &a) { return a.title() == "Picnic"; });
-         }},
+        announcementCase("announcement"),
         {"fee template", "super_admin", [](ResentFixture &) {},
          [](ResentFixture &f) {
              openSheet(f, "/billing/templates", "feeTemplatesScreen", "feeTemplatesAdd", "feeName");
@@ -492,6 +538,15 @@ std::vector<CreateCase> createCases()
                 return history ? static_cast<int>(history->findChildren<PaymentTile *>().size()) : -1;
             }})),
     };
+}
+
+// The creates, and those only an edit between presses tells apart.
+std::vector<CreateCase> createAndEditCases()
+{
+    std::vector<CreateCase> cases = createCases();
+    cases.push_back(threadCase("thread about a child, the thread's answer lost", "message_threads", true));
+    cases.push_back(announcementCase("announcement with a photo", true));
+    return cases;
 }
 
 // Opens the form filled in, presses its button, loses the answer to the write
@@ -878,6 +933,23 @@ std::vector<EditCase> editCases()
          [](ResentFixture &, const QJsonObject &a) { return a["title"] == "Picnic moved"; },
          {},
          true},
+        {"announcement: its photo removed",
+         "announcement with a photo",
+         [](ResentFixture &f) { f.get<CreateAnnouncementScreen>("createAnnouncementScreen")->removePhoto(0); },
+         [](ResentFixture &f) { return ofSchool(f, "announcements"); },
+         [](ResentFixture &, const QJsonObject &a) { return a["photo_keys"].toArray().isEmpty(); },
+         {},
+         true},
+        // Its guardian takes part still.
+        {"thread: its child, cleared", "thread about a child, the thread's answer lost",
+         [](ResentFixture &f) { f.clickInModal("newThreadClearChild"); }, threads,
+         [](ResentFixture &, const QJsonObject &t) { return t["child_id"].isNull(); },
+         [](ResentFixture &, const QJsonObject &t) {
+             const QString id = t["id"].toString();
+             return count("messages?thread_id=eq." + id) == 1 &&
+                 count("message_thread_participants?thread_id=eq." + id) == 2;
+         },
+         true},
         {"fee template: its amount", "fee template", [](ResentFixture &f) { f.typeInto("feeAmount", "1750"); },
          [](ResentFixture &f) { return ofSchool(f, "fee_templates"); },
          [](ResentFixture &, const QJsonObject &t) { return t["base_amount"].toDouble() == 1750; }},
@@ -886,7 +958,7 @@ std::vector<EditCase> editCases()
 
 TEST(ResentCreates, AnEditBetweenPressesIsStoredOrTheFormSaysItWasNot)
 {
-    const std::vector<CreateCase> cases = createCases();
+    const std::vector<CreateCase> cases = createAndEditCases();
     for (const EditCase &e : editCases()) {
         SCOPED_TRACE(e.name);
         const CreateCase &c = caseNamed(cases, e.create);
@@ -912,6 +984,104 @@ TEST(ResentCreates, AnEditBetweenPressesIsStoredOrTheFormSaysItWasNot)
         if (e.whole) {
             EXPECT_TRUE(e.whole(f, record)) << compactJson(record);
         }
+    }
+}
+
+// Another device edits the record between a press whose answer was lost (and
+// could not be read back) and the next press: the next press keeps what that
+// device stored, and stores the edit made in the form meanwhile, if any.
+TEST(ResentCreates, AnotherDevicesEditBetweenPressesIsKept)
+{
+    struct Row {
+        const char *name;
+        const char *create;
+        std::function<void(ResentFixture &)> edit; // in the form; none: pressed unchanged
+        QString table;
+        QJsonObject elsewhere; // stored by the other device
+        std::function<QJsonArray(ResentFixture &)> records;
+        QJsonObject expected; // in the one record
+        // Edited in the form too: the form says it was not stored.
+        bool told = false;
+    };
+    const auto families = [](ResentFixture &f) { return ofSchool(f, "families"); };
+    const auto children = [](ResentFixture &f) {
+        return serviceSelect("children?school_id=eq." + f.school.schoolId + "&last_name=eq.Mokoena");
+    };
+    const Row rows[] = {
+        {"family: notes on the other device",
+         "family",
+         {},
+         "families",
+         {{"notes", "Father has custody only"}},
+         families,
+         {{"display_name", "Nkosi Family"}, {"notes", "Father has custody only"}}},
+        {"family: its name in the form, notes on the other device",
+         "family",
+         [](ResentFixture &f) { f.typeInto("createFamilySurname", "Smyth"); },
+         "families",
+         {{"notes", "Father has custody only"}},
+         families,
+         {{"display_name", "Smyth Family"}, {"notes", "Father has custody only"}}},
+        {"family: notes in the form and on the other device",
+         "family",
+         [](ResentFixture &f) { f.typeInto("createFamilyNotes", "twins"); },
+         "families",
+         {{"notes", "Father has custody only"}},
+         families,
+         {{"display_name", "Nkosi Family"}, {"notes", "Father has custody only"}},
+         true},
+        {"child: archived on the other device",
+         "child",
+         {},
+         "children",
+         {{"is_active", false}},
+         children,
+         {{"first_name", "Zinzi"}, {"is_active", false}}},
+        {"class: renamed on the other device",
+         "class, its answer lost",
+         {},
+         "classes",
+         {{"name", "Owlets"}},
+         owlClasses,
+         {{"name", "Owlets"}}},
+        {"parent: the phone on the other device",
+         "parent",
+         {},
+         "parent_records",
+         {{"phone", "0820000000"}},
+         [](ResentFixture &f) { return serviceSelect("parent_records?family_id=eq." + f.row); },
+         {{"full_name", "Anna Botha"}, {"phone", "0820000000"}}},
+    };
+    const std::vector<CreateCase> cases = createCases();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const CreateCase &c = caseNamed(cases, row.create);
+        ResentFixture f(QString::fromLatin1(c.role));
+        openLosingTheAnswer(f, c);
+        if (testing::Test::HasFatalFailure())
+            return;
+        ASSERT_NE(f.button(c.button), nullptr) << "the form stays open after the failure";
+        ASSERT_EQ(row.records(f).size(), 1);
+        const QString id = row.records(f).at(0)["id"].toString();
+        const HttpReply edited = serviceRequest("PATCH", "/rest/v1/" + row.table + "?id=eq." + id,
+                                                QJsonDocument(row.elsewhere).toJson());
+        ASSERT_TRUE(edited.status >= 200 && edited.status < 300) << edited.body.toStdString();
+        if (row.edit)
+            row.edit(f);
+        QTest::mouseClick(f.button(c.button), Qt::LeftButton);
+        if (row.told) {
+            EXPECT_TRUE(
+                f.waitForMessage("Already saved with the values entered first: your changes since were not stored."));
+            EXPECT_NE(f.button(c.button), nullptr) << "the form stays open";
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return closedAsASuccess(f, c); })) << "message: " << f.message().toStdString();
+        }
+        ASSERT_TRUE(f.settled());
+        const QJsonArray records = row.records(f);
+        ASSERT_EQ(records.size(), 1);
+        const QJsonObject record = records.at(0).toObject();
+        for (auto it = row.expected.begin(); it != row.expected.end(); ++it)
+            EXPECT_EQ(record[it.key()], it.value()) << it.key().toStdString() << ": " << compactJson(record);
     }
 }
 
@@ -959,24 +1129,40 @@ TEST(ResentCreates, AFirstStepReadByAListIsCompletedByAFormOpenedAnew)
          }},
     };
     const std::vector<CreateCase> cases = createCases();
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.create);
-        const CreateCase &c = caseNamed(cases, row.create);
-        ResentFixture f(QString::fromLatin1(c.role));
-        f.keepLoaded(schoolClassesProvider);
-        openLosingTheAnswer(f, c);
-        if (testing::Test::HasFatalFailure())
-            return;
-        c.leave(f);
-        f.releaseReads();
-        ASSERT_TRUE(row.listShows(f)) << "the list shows the first row";
-        c.open(f);
-        if (testing::Test::HasFatalFailure())
-            return;
-        QTest::mouseClick(f.button(c.button), Qt::LeftButton);
-        EXPECT_TRUE(waitUntil([&] { return row.whole(f); })) << "one record, completed";
-        EXPECT_TRUE(f.settled());
-        EXPECT_TRUE(row.whole(f));
+    for (const bool pressedAgainUnreadable : {false, true}) {
+        for (const Row &row : rows) {
+            SCOPED_TRACE(row.create);
+            SCOPED_TRACE(pressedAgainUnreadable ? "pressed again, unreadable again" : "left at once");
+            const CreateCase &c = caseNamed(cases, row.create);
+            ResentFixture f(QString::fromLatin1(c.role));
+            f.keepLoaded(schoolClassesProvider);
+            openLosingTheAnswer(f, c);
+            if (testing::Test::HasFatalFailure())
+                return;
+            if (pressedAgainUnreadable) {
+                f.keepHolding = true;
+                const QPointer<QWidget> before = f.app->host()->currentMessage();
+                QTest::mouseClick(f.button(c.button), Qt::LeftButton);
+                ASSERT_TRUE(waitUntil([&] {
+                    QWidget *shown = f.app->host()->currentMessage();
+                    return shown && shown != before.data();
+                })) << "the press told of its failure";
+                ASSERT_TRUE(f.settled());
+                EXPECT_FALSE(f.message().contains("duplicate")) << f.message().toStdString();
+                ASSERT_NE(f.button(c.button), nullptr) << "the form stays open";
+                f.keepHolding = false;
+            }
+            c.leave(f);
+            f.releaseReads();
+            ASSERT_TRUE(row.listShows(f)) << "the list shows the first row";
+            c.open(f);
+            if (testing::Test::HasFatalFailure())
+                return;
+            QTest::mouseClick(f.button(c.button), Qt::LeftButton);
+            EXPECT_TRUE(waitUntil([&] { return row.whole(f); })) << "one record, completed";
+            EXPECT_TRUE(f.settled());
+            EXPECT_TRUE(row.whole(f));
+        }
     }
 }
 

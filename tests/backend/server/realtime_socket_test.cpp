@@ -287,6 +287,44 @@ TEST_F(RealtimeSocket, OneChangeIsCheckedOncePerAccountHoweverManySocketsAndSess
     EXPECT_EQ(checks.untilNow().count(run.toUtf8()), 3);
 }
 
+TEST_F(RealtimeSocket, AReaderIsNotHeldUpByAnotherAccountsCheck)
+{
+    const QString run = uniqueName("gate");
+    const QString topic = "realtime:gated";
+    const auto join = [&](RawSocket &s, const TestUser &user) {
+        const QJsonObject binding{
+            {"event", "INSERT"}, {"schema", "public"}, {"table", "zt_gated"}, {"filter", "run=eq." + run}};
+        s.send(topic, "phx_join",
+               {{"config", QJsonObject{{"postgres_changes", QJsonArray{binding}}}}, {"access_token", user.accessToken}},
+               "1", "1");
+        return get(s.await(topic, "phx_reply", "1"), "payload.status").toString();
+    };
+    const auto insert = [&](const QString &body, const QJsonValue &reader, const QJsonValue &slowFor) {
+        return serviceRequest("POST", "/rest/v1/zt_gated",
+                              compact({{"run", run}, {"body", body}, {"reader", reader}, {"slow_for", slowFor}}))
+            .status;
+    };
+    RawSocket reader(backend());
+    RawSocket other(backend());
+    ASSERT_EQ(join(reader, staff), "ok");
+    ASSERT_EQ(join(other, outsider), "ok");
+    // The reader read the table's last change, the other account did not.
+    ASSERT_EQ(insert("first", staff.id, QJsonValue()), 201);
+    ASSERT_FALSE(reader.awaitChange(topic, "first").isEmpty());
+
+    // The other account's check of the next change waits on a lock held here
+    // meanwhile; the reader has the change all the same.
+    const auto lock = BackendProcess::openAdmin(backend().dataDir);
+    lock->exec("select pg_advisory_lock(hashtext($1))", {zumbel::backend::PgParam::text(run)});
+    ASSERT_EQ(insert("second", QJsonValue(), outsider.id), 201);
+    const bool arrived = !reader.awaitChange(topic, "second").isEmpty();
+    lock->exec("select pg_advisory_unlock(hashtext($1))", {zumbel::backend::PgParam::text(run)});
+    EXPECT_TRUE(arrived);
+    // The other has it once its check goes on.
+    EXPECT_FALSE(other.awaitChange(topic, "second").isEmpty());
+    EXPECT_EQ(other.changesOn(topic).size(), 1);
+}
+
 TEST_F(RealtimeSocket, TokenUpdatesDecideWhatIsDelivered)
 {
     RawSocket s(backend());

@@ -112,9 +112,9 @@ void BM_BillingHubToCards(benchmark::State &state)
 }
 
 // The summary's second read alone (every open line of the school's fees with
-// its fee's due date): as the administrator, under the row rules, against the
-// same read as the service role, which skips them. Both run alternately
-// within every iteration; ratio = rules / service.
+// its fee's due date and its payments): as the administrator, under the row
+// rules, against the same read as the service role, which skips them. Both
+// run alternately within every iteration; ratio = rules / service.
 void BM_SummaryLinesRead(benchmark::State &state)
 {
     using Clock = std::chrono::steady_clock;
@@ -122,8 +122,9 @@ void BM_SummaryLinesRead(benchmark::State &state)
     QStringList fees;
     for (const QJsonValue &row : serviceSelect("fees?select=id&school_id=eq." + school.schoolId))
         fees << row["id"].toString();
-    const QString path = "/rest/v1/fee_assignments?select=final_amount,status,fees(due_date)&status=neq.cancelled"
-                         "&fee_id=in.(" +
+    const QString path =
+        "/rest/v1/fee_assignments?select=final_amount,status,fees(due_date),payments(amount)&status=neq.cancelled"
+        "&fee_id=in.(" +
         fees.join(',') + ")";
     const auto timed = [](auto &&read, double &total) {
         const auto start = Clock::now();

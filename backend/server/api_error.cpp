@@ -52,6 +52,13 @@ ApiError ApiError::invalidPath()
     return ApiError(404, QStringLiteral("PGRST125"), QStringLiteral("Invalid path specified in request URL"));
 }
 
+ApiError ApiError::notEmbedded(const QString &name)
+{
+    return ApiError(400, QStringLiteral("PGRST108"),
+                    QStringLiteral("'%1' is not an embedded resource in this request").arg(name),
+                    QStringLiteral("Verify that '%1' is included in the 'select' query parameter.").arg(name));
+}
+
 ApiError ApiError::noRelationship(const QString &parent, const QString &child, const QString &hint)
 {
     return ApiError(

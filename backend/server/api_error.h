@@ -34,6 +34,8 @@ public:
     static ApiError invalidPath();
     // 400 PGRST200: no foreign key joins parent and child (with the hint, if any).
     static ApiError noRelationship(const QString &parent, const QString &child, const QString &hint);
+    // 400 PGRST108: a filter names embedded rows the select does not embed.
+    static ApiError notEmbedded(const QString &name);
     // 300 PGRST201: more than one foreign key joins parent and child.
     static ApiError ambiguousRelationship(const QString &parent, const QString &child);
     // 404 PGRST202: no function of that name takes these arguments.

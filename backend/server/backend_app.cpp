@@ -2,6 +2,7 @@
 
 #include "backend/server/api_router.h"
 #include "backend/server/cluster_manager.h"
+#include "backend/server/connection_tally.h"
 #include "backend/server/data_dir_secrets.h"
 #include "backend/server/demo_seeder.h"
 #include "backend/server/http_server.h"
@@ -134,11 +135,16 @@ void BackendApp::start()
     });
 
     const int workers = options_.workers > 0 ? options_.workers : std::clamp(QThread::idealThreadCount(), 4, 16);
+    // Each connection is a descriptor; the usual soft limit (1,024) is far
+    // below what the realtime crowds take.
+    const qint64 descriptors = raiseDescriptorLimit();
+    const int connectionsPerAddress = options_.connectionsPerAddress > 0 ? options_.connectionsPerAddress
+                                                                         : defaultConnectionsPerAddress(descriptors);
     auto router = std::make_shared<ApiRouter>(context_);
     http_ = std::make_unique<HttpServer>(
         [router](const HttpRequest &r, WorkerContext &w) { return router->handle(r, w); },
         [hub](std::unique_ptr<QWebSocket> socket, WorkerContext &w) { hub->accept(std::move(socket), w); }, connectAs,
-        workers, options_.connectionsPerAddress);
+        workers, connectionsPerAddress);
     const quint16 port = http_->start(options_.port);
     if (port == 0)
         throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options_.port) + ": " +

@@ -16,18 +16,80 @@ namespace {
 
 constexpr qsizetype kMaxHeadBytes = 64 * 1024;
 constexpr qsizetype kMaxChunkLineBytes = 4096;
+// The HTTP layer drops every field of a head with more (its own limit).
+constexpr qsizetype kMaxHeaderFields = 100;
 // After a refusal the rest of the upload is read and dropped for a while, so
 // that the client sees the answer instead of a reset connection.
 constexpr int kDrainMs = 5000;
 
-QByteArray headerValue(const QList<QByteArray> &lines, const QByteArray &lowerName)
+// Whether text[from, end of text) holds a CR or LF that is not part of a CRLF.
+// A CR at the very end is judged once the next byte is in.
+bool hasBareLineEnd(const QByteArray &text, qsizetype from)
 {
-    for (const QByteArray &line : lines) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == lowerName)
-            return line.mid(colon + 1).trimmed();
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            return true;
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] != '\n')
+            return true;
     }
-    return {};
+    return false;
+}
+
+bool isTokenChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+        QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
+}
+
+// How a head's fields frame its body. Refused (400, or 431 past the field
+// limit) is every head the HTTP layer could read otherwise than the guard:
+// it folds continuation lines, joins repeated fields, looks for "chunked"
+// anywhere in Transfer-Encoding, takes the first Content-Length, and drops
+// all fields of a head it cannot parse.
+struct Framing {
+    int refusal = 0;
+    bool chunked = false;
+    QByteArray length; // Content-Length; empty when none
+};
+
+Framing refusedWith(int status)
+{
+    Framing framing;
+    framing.refusal = status;
+    return framing;
+}
+
+Framing readFraming(const QList<QByteArray> &fields)
+{
+    if (fields.size() > kMaxHeaderFields)
+        return refusedWith(431);
+    int encodings = 0;
+    int lengths = 0;
+    Framing framing;
+    for (const QByteArray &field : fields) {
+        if (field.startsWith(' ') || field.startsWith('\t')) // obsolete line folding
+            return refusedWith(400);
+        const qsizetype colon = field.indexOf(':');
+        const QByteArray name = field.left(colon);
+        if (colon <= 0 || !std::all_of(name.begin(), name.end(), isTokenChar))
+            return refusedWith(400);
+        const QByteArray value = field.mid(colon + 1).trimmed();
+        if (name.compare("transfer-encoding", Qt::CaseInsensitive) == 0) {
+            ++encodings;
+            if (value.compare("chunked", Qt::CaseInsensitive) != 0)
+                return refusedWith(400);
+            framing.chunked = true;
+        } else if (name.compare("content-length", Qt::CaseInsensitive) == 0) {
+            ++lengths;
+            if (value.isEmpty() ||
+                !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                return refusedWith(400);
+            framing.length = value;
+        }
+    }
+    if (encodings > 1 || lengths > 1 || (encodings > 0 && lengths > 0))
+        return refusedWith(400);
+    return framing;
 }
 
 qint64 processClock()
@@ -44,7 +106,7 @@ qint64 processClock()
 
 BodyLimitGuard::BodyLimitGuard(QTcpSocket *socket, BodyBudget &budget, SteadyClock clock, ConnectionTally *connections)
     : QObject(socket), socket_(socket), budget_(budget), clock_(clock ? std::move(clock) : SteadyClock(processClock)),
-      address_(socket->peerAddress().toString()), timer_(new QTimer(this))
+      address_(clientKey(socket->peerAddress())), timer_(new QTimer(this))
 {
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &BodyLimitGuard::checkDeadline);
@@ -59,7 +121,7 @@ BodyLimitGuard::BodyLimitGuard(QTcpSocket *socket, BodyBudget &budget, SteadyClo
         return;
     }
     connections_ = connections;
-    setDeadline(clock_() + kHeadTimeoutMs);
+    startHead();
 }
 
 BodyLimitGuard::~BodyLimitGuard()
@@ -79,19 +141,56 @@ BodyLimitGuard *BodyLimitGuard::of(QTcpSocket *socket)
     return nullptr;
 }
 
+void BodyLimitGuard::followParser()
+{
+    followingParser_ = true;
+    connect(socket_, &QTcpSocket::readyRead, this, [this] { scanned_ = socket_->bytesAvailable(); });
+}
+
 void BodyLimitGuard::upgraded()
 {
     if (state_ == State::Refused)
         return;
-    state_ = State::Passive;
+    state_ = State::Handshake;
     idle_ = false;
     line_.clear();
+    setDeadline(headStart_ + kHeadTimeoutMs);
+    // The HTTP layer drops every connection to the socket's signals as it
+    // hands the socket over: watch again once it has.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (state_ != State::Handshake)
+                return;
+            connect(socket_, &QTcpSocket::readyRead, this, &BodyLimitGuard::onReadyRead, Qt::UniqueConnection);
+            holdHandshake();
+        },
+        Qt::QueuedConnection);
+}
+
+void BodyLimitGuard::handshakeDone()
+{
+    if (state_ != State::Handshake)
+        return;
+    state_ = State::Passive;
     setDeadline(-1);
+    disconnect(socket_, &QTcpSocket::readyRead, this, &BodyLimitGuard::onReadyRead);
+    if (reserved_ > 0)
+        budget_.give(address_, std::exchange(reserved_, 0));
+}
+
+// The websocket server keeps what came in unread until the handshake's head
+// is complete.
+void BodyLimitGuard::holdHandshake()
+{
+    const qint64 held = socket_->bytesAvailable();
+    if (held > reserved_ && !reserve(held - reserved_))
+        refuse(503, limit_);
 }
 
 void BodyLimitGuard::endAfterAnswer()
 {
-    if (state_ == State::Passive)
+    if (state_ == State::Passive || state_ == State::Handshake)
         return;
     state_ = State::Refused;
     socket_->readAll();
@@ -100,6 +199,12 @@ void BodyLimitGuard::endAfterAnswer()
     // Left to wait for: its answer going out.
     idle_ = true;
     setDeadline(clock_() + kIdleTimeoutMs);
+}
+
+void BodyLimitGuard::startHead()
+{
+    headStart_ = clock_();
+    setDeadline(headStart_ + kHeadTimeoutMs);
 }
 
 void BodyLimitGuard::setDeadline(qint64 at)
@@ -166,6 +271,8 @@ void BodyLimitGuard::onReadyRead()
 {
     if (state_ == State::Passive)
         return;
+    if (state_ == State::Handshake)
+        return holdHandshake();
     if (state_ == State::Refused) {
         // Drop what arrives; the parser's read transaction must not keep it.
         if (socket_->isTransactionStarted())
@@ -173,8 +280,12 @@ void BodyLimitGuard::onReadyRead()
         socket_->readAll();
         return;
     }
-    // The parser reads everything on each signal, so what is unread now is new.
-    scan(socket_->peek(socket_->bytesAvailable()));
+    // What is unread now is new but for what the parser left of the last signal.
+    const qint64 available = socket_->bytesAvailable();
+    const qint64 seen = std::min(scanned_, available);
+    if (followingParser_)
+        scanned_ = available;
+    scan(socket_->peek(available).sliced(seen));
 }
 
 void BodyLimitGuard::scan(const QByteArray &bytes)
@@ -184,14 +295,21 @@ void BodyLimitGuard::scan(const QByteArray &bytes)
     qsizetype pos = 0;
     while (pos < bytes.size() && state_ != State::Passive && state_ != State::Refused) {
         switch (state_) {
-        case State::Head:
+        case State::Head: {
             if (line_.isEmpty() && std::exchange(idle_, false))
-                setDeadline(clock_() + kHeadTimeoutMs); // the next request begins
-            if (takeLine(bytes, pos))
-                startRequest();
-            else if (line_.size() > kMaxHeadBytes)
+                startHead(); // the next request begins
+            // Line ends are checked as they come: the HTTP layer reads a head
+            // ending in bare LFs before this guard would see it end.
+            const qsizetype checkFrom = std::max<qsizetype>(0, line_.size() - 1);
+            const bool complete = takeLine(bytes, pos);
+            if (hasBareLineEnd(line_, checkFrom))
+                return refuse(400, limit_);
+            if (line_.size() > kMaxHeadBytes) // whether it came in pieces or at once
                 return refuse(431, kMaxHeadBytes);
+            if (complete)
+                startRequest();
             break;
+        }
         case State::Body:
         case State::ChunkData: {
             const qint64 step = std::min<qint64>(remaining_, bytes.size() - pos);
@@ -201,25 +319,26 @@ void BodyLimitGuard::scan(const QByteArray &bytes)
                 state_ = State::Head;
                 finishBody();
             } else if (remaining_ == 0) {
-                state_ = State::ChunkSize;
+                state_ = State::ChunkEnd;
             }
             break;
         }
+        // Chunk lines are read strictly: the HTTP layer takes a size line only
+        // up to a CRLF, reads a blank line where a size is due as the last
+        // chunk, and the two bytes after the last chunk as the body's end
+        // (trailer fields would be a request of their own).
         case State::ChunkSize:
             if (!takeLine(bytes, pos)) {
                 if (line_.size() > kMaxChunkLineBytes)
                     return refuse(400, limit_);
                 break;
             }
-            if (line_.trimmed().isEmpty()) { // the line ending after a chunk's data
-                line_.clear();
-                break;
-            }
             {
                 bool ok = false;
                 const qint64 size = line_.split(';').first().trimmed().toLongLong(&ok, 16);
+                const bool bare = hasBareLineEnd(line_, 0);
                 line_.clear();
-                if (!ok || size < 0)
+                if (!ok || size < 0 || bare)
                     return refuse(400, limit_);
                 bodyBytes_ += size;
                 if (bodyBytes_ > limit_)
@@ -234,15 +353,24 @@ void BodyLimitGuard::scan(const QByteArray &bytes)
                 }
             }
             break;
-        case State::Trailer:
-            if (!takeLine(bytes, pos))
+        case State::ChunkEnd:
+        case State::Trailer: // a CRLF and nothing else
+            if (!takeLine(bytes, pos)) {
+                if (line_.size() > 2)
+                    return refuse(400, limit_);
                 break;
-            if (line_.trimmed().isEmpty()) {
+            }
+            if (line_ != "\r\n")
+                return refuse(400, limit_);
+            line_.clear();
+            if (state_ == State::ChunkEnd) {
+                state_ = State::ChunkSize;
+            } else {
                 state_ = State::Head;
                 finishBody();
             }
-            line_.clear();
             break;
+        case State::Handshake:
         case State::Passive:
         case State::Refused:
             break;
@@ -275,12 +403,14 @@ void BodyLimitGuard::startRequest()
     QList<QByteArray> lines = line_.split('\n');
     line_.clear();
     for (QByteArray &l : lines)
-        l = l.trimmed();
-    while (!lines.isEmpty() && lines.first().isEmpty())
+        l.chop(1); // the CR; a line end is always CRLF here
+    while (!lines.isEmpty() && lines.first().trimmed().isEmpty())
         lines.removeFirst();
     if (lines.isEmpty())
         return;
-    const QList<QByteArray> requestLine = lines.first().split(' ');
+    const QList<QByteArray> requestLine = lines.takeFirst().trimmed().split(' ');
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
     const QByteArray target = requestLine.size() > 1 ? requestLine.at(1) : QByteArray();
     const qsizetype query = target.indexOf('?');
     limit_ = maxBodyBytes(QString::fromLatin1(query < 0 ? target : target.left(query)));
@@ -289,19 +419,19 @@ void BodyLimitGuard::startRequest()
     // (upgraded()), its body and what follows are requests like any other.
     const qint64 now = clock_();
     bodyEnd_ = now + kBodyTimeoutMs;
-    if (headerValue(lines, "transfer-encoding").toLower().contains("chunked")) {
+    const Framing framing = readFraming(lines);
+    if (framing.refusal != 0)
+        return refuse(framing.refusal, limit_);
+    if (framing.chunked) {
         state_ = State::ChunkSize;
         deadline_ = now + kBodyStallMs;
         return;
     }
-    const QByteArray length = headerValue(lines, "content-length");
-    if (length.isEmpty())
+    if (framing.length.isEmpty())
         return finishBody(); // no body; the next head follows
     bool ok = false;
-    const qint64 size = length.toLongLong(&ok);
-    if (!ok || size < 0)
-        return refuse(400, limit_);
-    if (size > limit_)
+    const qint64 size = framing.length.toLongLong(&ok);
+    if (!ok || size > limit_) // more digits than a qint64 holds, too
         return refuse(413, limit_);
     if (size == 0)
         return finishBody();
@@ -314,7 +444,6 @@ void BodyLimitGuard::startRequest()
 
 void BodyLimitGuard::refuse(int status, qsizetype limit)
 {
-    state_ = State::Refused;
     // What is sent of a refused body is dropped, not held.
     setDeadline(-1);
     if (reserved_ > 0)
@@ -337,13 +466,16 @@ void BodyLimitGuard::refuse(int status, qsizetype limit)
         head = "HTTP/1.1 503 Service Unavailable";
         break;
     default:
-        response = HttpResponse::json(status, QByteArray(R"({"message":"Malformed request body"})"));
+        response = HttpResponse::json(status,
+                                      state_ == State::Head ? QByteArray(R"({"message":"Malformed request head"})")
+                                                            : QByteArray(R"({"message":"Malformed request body"})"));
         head = "HTTP/1.1 " + QByteArray::number(status) + " Bad Request";
     }
     head += "\r\n";
     for (const auto &[name, value] : response.headers)
         head += name + ": " + value + "\r\n";
     head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+    state_ = State::Refused;
     socket_->write(head + response.body);
     if (socket_->isTransactionStarted())
         socket_->commitTransaction();

@@ -11,7 +11,15 @@
 // A connection idle between requests (its answer out, or its reader taking
 // none of it) is closed after kIdleTimeoutMs. Whatever
 // headers a request carries, it is guarded; only a connection the HTTP layer
-// really upgraded to a websocket (upgraded()) is left to the realtime service.
+// really upgraded to a websocket (upgraded()) whose handshake then completed
+// (handshakeDone()) is left to the realtime service.
+//
+// A head is read exactly as the HTTP layer reads it, or refused with 400
+// before any of it reaches the parser: line ends are CRLF, no line is folded,
+// every field line is a name and a colon, and the body is framed by one
+// Transfer-Encoding "chunked" or one Content-Length, never by both. The lines
+// of a chunked body are read as strictly: a size line ends in CRLF, one CRLF
+// follows each chunk's data, and one the last chunk (no trailer fields).
 //
 // With a ConnectionTally, a connection past its address's bound is answered
 // 429 and closed at once.
@@ -50,8 +58,16 @@ public:
 
     // The guard of socket; null when it has none.
     static BodyLimitGuard *of(QTcpSocket *socket);
-    // The socket is a websocket now: what follows are its frames, not requests.
+    // The HTTP parser reads the socket now, its readyRead connected after the
+    // guard's. It takes one request a signal and leaves what follows unread
+    // for a signal of its own: those bytes the guard has read already.
+    void followParser();
+    // The HTTP layer hands the socket to its websocket server, whose
+    // handshake must complete within the head's time; until it does, the
+    // bytes that server holds count against the budget.
     void upgraded();
+    // The handshake is complete: what follows are frames, not requests.
+    void handshakeDone();
     // The request being answered is the connection's last: what the client
     // sent after it, or sends from now on, is dropped unread.
     void endAfterAnswer();
@@ -60,11 +76,13 @@ public:
     void checkDeadline();
 
 private:
-    enum class State { Head, Body, ChunkSize, ChunkData, Trailer, Passive, Refused };
+    enum class State { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, Handshake, Passive, Refused };
 
     void onReadyRead();
     void scan(const QByteArray &bytes);
+    void startHead();
     void startRequest();
+    void holdHandshake();
     bool takeLine(const QByteArray &bytes, qsizetype &pos);
     bool reserve(qint64 bytes);
     void finishBody();
@@ -82,9 +100,12 @@ private:
     qsizetype limit_ = 0;
     qint64 remaining_ = 0; // bytes of the body or chunk still to come
     qint64 bodyBytes_ = 0; // chunk bytes of this request so far
+    qint64 scanned_ = 0; // of the bytes unread, those read already (followParser())
+    bool followingParser_ = false;
     qint64 reserved_ = 0; // of the budget, for the body being read
     qint64 returning_ = 0; // of the budget, given back once the parser is done with it
     qint64 deadline_ = -1; // on clock_; -1: none
+    qint64 headStart_ = 0; // on clock_: when the head being read began
     qint64 bodyEnd_ = 0; // the latest a body being read may end
     bool idle_ = false; // between requests; deadline_ is the idle limit
     ConnectionTally *connections_ = nullptr; // holding a place there

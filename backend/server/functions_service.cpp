@@ -66,22 +66,35 @@ HttpResponse FunctionsService::deleteAccount(const HttpRequest &request, WorkerC
         throw FunctionError(405, QStringLiteral("Method not allowed"));
     const Caller caller = signedInCaller(request);
     PgConnection &conn = worker.db();
-    try {
-        inTransaction(conn, [&] {
-            // Profile, roles, sessions and guardian links go with the account
-            // (foreign keys); records it authored keep their author ids. The
-            // roles' delete guard refuses the school's last administrator,
-            // and then nothing of the account goes.
-            conn.exec("select set_config('request.jwt.claims', $1, true), set_config('role', 'auth_admin', true)",
-                      {PgParam::text(caller.claimsJson)});
-            if (conn.exec("delete from auth.users where id = $1", {PgParam::text(caller.userId())}).affected() != 1)
-                throw FunctionError(404, QStringLiteral("Account not found"));
-        });
-    } catch (const PgError &e) {
-        if (e.sqlState() == QLatin1String("42501") && e.message() == QLatin1String(kLastAdministrator))
-            throw FunctionError(409, e.message(), QStringLiteral("last_administrator"));
-        qWarning("delete-account: database error %s: %s", qPrintable(e.sqlState()), qPrintable(e.message()));
-        throw FunctionError(500, QStringLiteral("Database error"));
+    // The deletion takes its locks in the order every other path takes them;
+    // should the database still abort it for a lock another session holds,
+    // it is tried once more, then left to the caller to try again.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            inTransaction(conn, [&] {
+                // Profile, roles, sessions and guardian links go with the account
+                // (foreign keys); records it authored keep their author ids. The
+                // roles' delete guard refuses the school's last administrator,
+                // and then nothing of the account goes.
+                conn.exec("select set_config('request.jwt.claims', $1, true), set_config('role', 'auth_admin', true)",
+                          {PgParam::text(caller.claimsJson)});
+                if (conn.exec("delete from auth.users where id = $1", {PgParam::text(caller.userId())}).affected() != 1)
+                    throw FunctionError(404, QStringLiteral("Account not found"));
+            });
+            break;
+        } catch (const PgError &e) {
+            if (e.sqlState() == QLatin1String("42501") && e.message() == QLatin1String(kLastAdministrator))
+                throw FunctionError(409, e.message(), QStringLiteral("last_administrator"));
+            const bool concurrent = e.sqlState() == QLatin1String("40P01") || e.sqlState() == QLatin1String("40001");
+            qWarning("delete-account: database error %s: %s", qPrintable(e.sqlState()), qPrintable(e.message()));
+            if (concurrent && attempt == 1)
+                continue;
+            if (concurrent)
+                throw FunctionError(503,
+                                    QStringLiteral("Your account is being changed at this moment. Try again shortly."),
+                                    QStringLiteral("try_again"));
+            throw FunctionError(500, QStringLiteral("Database error"));
+        }
     }
     qInfo("account deleted: %s", qPrintable(caller.userId()));
     return HttpResponse::json(200, QJsonObject{{QStringLiteral("success"), true}});

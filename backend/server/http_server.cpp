@@ -12,11 +12,18 @@
 #include <QHttpServerResponder>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
 #include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace zumbel::backend {
 
@@ -81,8 +88,9 @@ protected:
             return;
         }
         // Before the HTTP parser connects: the guard sees each byte first.
-        new BodyLimitGuard(socket, BodyBudget::shared(), {}, connections_.get());
-        addPendingConnection(socket);
+        auto *guard = new BodyLimitGuard(socket, BodyBudget::shared(), {}, connections_.get());
+        addPendingConnection(socket); // the parser connects here
+        guard->followParser();
     }
 
 private:
@@ -111,8 +119,14 @@ public:
         context_.home = this;
         bind(inbox_);
         QObject::connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
-            while (hasPendingWebSocketConnections())
-                sockets_(nextPendingWebSocketConnection(), context_);
+            while (hasPendingWebSocketConnections()) {
+                std::unique_ptr<QWebSocket> socket = nextPendingWebSocketConnection();
+                if (const QPointer<BodyLimitGuard> guard = handshakes_.take(
+                        peerOf(socket->peerAddress(), socket->peerPort()));
+                    guard)
+                    guard->handshakeDone();
+                sockets_(std::move(socket), context_);
+            }
         });
     }
 
@@ -151,10 +165,17 @@ protected:
         }
         recordHttp(req, url.query(QUrl::FullyEncoded).toUtf8(), response);
         if (upgrade && response.status == 101) {
-            // The websocket server takes the socket over; from here on its
-            // bytes are frames, which the realtime service watches.
-            if (BodyLimitGuard *guard = BodyLimitGuard::of(socket))
+            // The websocket server takes the socket over; once its handshake
+            // is complete the bytes are frames, which the realtime service watches.
+            if (BodyLimitGuard *guard = BodyLimitGuard::of(socket)) {
                 guard->upgraded();
+                const QString peer = peerOf(socket->peerAddress(), socket->peerPort());
+                handshakes_.insert(peer, guard);
+                QObject::connect(guard, &QObject::destroyed, this, [this, peer] {
+                    if (const auto it = handshakes_.constFind(peer); it != handshakes_.cend() && it->isNull())
+                        handshakes_.erase(it);
+                });
+            }
             return true;
         }
         const bool close = closeAfter(req);
@@ -185,18 +206,33 @@ protected:
     }
 
 private:
+    // The websocket server hands over a QWebSocket, not the socket it took:
+    // the two are matched by the client's address and port.
+    static QString peerOf(const QHostAddress &address, quint16 port)
+    {
+        return address.toString() + QLatin1Char(' ') + QString::number(port);
+    }
+
     RequestHandler handler_;
     WebSocketHandler sockets_;
     SocketInbox *inbox_;
     bool refusedUpgrade_ = false;
     WorkerContext context_;
+    QHash<QString, QPointer<BodyLimitGuard>> handshakes_; // upgraded, handshake not yet complete
 };
 
 HttpServer::HttpServer(RequestHandler handler, WebSocketHandler sockets,
                        std::function<std::unique_ptr<PgConnection>()> connect, int workers, int connectionsPerAddress,
                        QObject *parent)
-    : QTcpServer(parent), connections_(std::make_shared<ConnectionTally>(connectionsPerAddress))
+    : QObject(parent), resume_(new QTimer(this))
 {
+    // A connection that ends frees a descriptor: a pause for want of them can end.
+    connections_ = std::make_shared<ConnectionTally>(connectionsPerAddress, [this] {
+        if (paused_.load())
+            QMetaObject::invokeMethod(this, &HttpServer::resumeAccepting, Qt::QueuedConnection);
+    });
+    resume_->setSingleShot(true);
+    QObject::connect(resume_, &QTimer::timeout, this, &HttpServer::resumeAccepting);
     // The worker servers take sockets from us and never listen themselves.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.httpserver.warning=false"));
     for (int i = 0; i < workers; ++i) {
@@ -229,21 +265,71 @@ HttpServer::~HttpServer()
 
 quint16 HttpServer::start(quint16 port)
 {
-    if (!listen(QHostAddress::LocalHost, port))
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        error_ = qt_error_string(errno);
         return 0;
-    return serverPort();
+    }
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) != 0) {
+        error_ = qt_error_string(errno);
+        ::close(fd);
+        return 0;
+    }
+    listener_ = fd;
+    notifier_ = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    QObject::connect(notifier_, &QSocketNotifier::activated, this, &HttpServer::acceptPending);
+    return ntohs(address.sin_port);
 }
 
-void HttpServer::incomingConnection(qintptr handle)
+void HttpServer::acceptPending()
 {
-    HttpWorker *worker = workers_[next_++ % workers_.size()];
-    QMetaObject::invokeMethod(
-        worker, [worker, handle] { worker->adopt(handle); }, Qt::QueuedConnection);
+    // A few at a time, so that a crowd does not hold up this thread's other events.
+    for (int i = 0; i < 256; ++i) {
+        const int handle = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (handle >= 0) {
+            shortageReported_ = false;
+            HttpWorker *worker = workers_[next_++ % workers_.size()];
+            QMetaObject::invokeMethod(
+                worker, [worker, handle] { worker->adopt(handle); }, Qt::QueuedConnection);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            // The connection stays queued; asking again at once would only
+            // fail again, as fast as the loop turns.
+            ++acceptFailures_;
+            if (!std::exchange(shortageReported_, true))
+                qWarning("cannot accept connections: %s; waiting for descriptors", qPrintable(qt_error_string(errno)));
+            paused_ = true;
+            notifier_->setEnabled(false);
+            resume_->start(acceptPauseMs_);
+        }
+        return;
+    }
+}
+
+void HttpServer::resumeAccepting()
+{
+    if (!paused_.exchange(false) || !notifier_)
+        return;
+    resume_->stop();
+    notifier_->setEnabled(true);
 }
 
 void HttpServer::shutdown()
 {
-    close();
+    delete std::exchange(notifier_, nullptr);
+    if (listener_ >= 0)
+        ::close(std::exchange(listener_, -1));
     for (size_t i = 0; i < workers_.size(); ++i) {
         HttpWorker *worker = workers_[i];
         QMetaObject::invokeMethod(

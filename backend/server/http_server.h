@@ -6,12 +6,14 @@
 #include "backend/server/http_types.h"
 
 #include <QObject>
-#include <QTcpServer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
+class QSocketNotifier;
 class QThread;
+class QTimer;
 class QWebSocket;
 
 namespace zumbel::backend {
@@ -35,7 +37,11 @@ using WebSocketHandler = std::function<void(std::unique_ptr<QWebSocket>, WorkerC
 class ConnectionTally;
 class HttpWorker;
 
-class HttpServer : public QTcpServer {
+// Accepting pauses this long when a connection cannot be taken for want of
+// descriptors, or until a connection ends.
+inline constexpr int kAcceptPauseMs = 250;
+
+class HttpServer : public QObject {
     Q_OBJECT
 public:
     // connectionsPerAddress: the connections one client address may hold at once.
@@ -45,16 +51,30 @@ public:
 
     // Listens on 127.0.0.1:port (0 picks a free port); returns the port or 0.
     quint16 start(quint16 port);
+    // Why start() failed.
+    QString errorString() const { return error_; }
     void shutdown();
 
-protected:
-    void incomingConnection(qintptr handle) override;
+    void setAcceptPause(int ms) { acceptPauseMs_ = ms; }
+    // How often a connection could not be taken for want of descriptors.
+    int acceptFailures() const { return acceptFailures_; }
 
 private:
+    void acceptPending();
+    void resumeAccepting();
+
     std::vector<QThread *> threads_;
     std::vector<HttpWorker *> workers_;
     size_t next_ = 0;
     std::shared_ptr<ConnectionTally> connections_;
+    int listener_ = -1;
+    QSocketNotifier *notifier_ = nullptr;
+    QTimer *resume_;
+    std::atomic<bool> paused_{false};
+    int acceptPauseMs_ = kAcceptPauseMs;
+    int acceptFailures_ = 0;
+    bool shortageReported_ = false;
+    QString error_;
 };
 
 } // namespace zumbel::backend

@@ -1,6 +1,7 @@
 #include "backend/server/realtime_connection.h"
 
 #include "backend/server/api_error.h"
+#include "backend/server/connection_tally.h"
 #include "backend/server/http_server.h"
 #include "backend/server/pg_connection.h"
 #include "backend/server/realtime_hub.h"
@@ -58,7 +59,7 @@ QObject *connectionsOf(WorkerContext &worker, int timeoutSeconds)
 RealtimeConnection::RealtimeConnection(RealtimeHub &hub, std::unique_ptr<QWebSocket> socket, PhoenixVersion version,
                                        QByteArray apikey, WorkerContext &worker)
     : QObject(connectionsOf(worker, hub.context().realtimeTimeoutSeconds)), hub_(hub), socket_(std::move(socket)),
-      version_(version), apikey_(std::move(apikey)), address_(socket_->peerAddress().toString()), worker_(worker)
+      version_(version), apikey_(std::move(apikey)), address_(clientKey(socket_->peerAddress())), worker_(worker)
 {
     socket_->setMaxAllowedIncomingMessageSize(kMaxIncomingBytes);
     connect(socket_.get(), &QWebSocket::textMessageReceived, this, &RealtimeConnection::onText);

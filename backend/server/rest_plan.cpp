@@ -32,18 +32,16 @@ QList<PlannedSelect> RestPlanner::select(const Table &table, const QList<SelectI
     for (const SelectItem &item : items) {
         switch (item.kind) {
         case SelectItem::Kind::Star:
-            planned << PlannedSelect{SelectItem::Kind::Star, {}, nullptr, nullptr, nullptr, false, false, {}};
+            planned << PlannedSelect();
             break;
-        case SelectItem::Kind::Column:
-            planned << PlannedSelect{SelectItem::Kind::Column,
-                                     item.key(),
-                                     &queryColumn(table, item.name),
-                                     nullptr,
-                                     nullptr,
-                                     false,
-                                     false,
-                                     {}};
+        case SelectItem::Kind::Column: {
+            PlannedSelect column;
+            column.kind = SelectItem::Kind::Column;
+            column.key = item.key();
+            column.column = &queryColumn(table, item.name);
+            planned << column;
             break;
+        }
         case SelectItem::Kind::Embed:
             planned << embed(table, item);
             break;
@@ -109,7 +107,33 @@ QList<PlannedCondition> RestPlanner::filters(const Table &table, const QList<Con
 {
     QList<PlannedCondition> planned;
     for (const Condition &c : conditions)
-        planned << condition(table, c);
+        if (c.embed.isEmpty())
+            planned << condition(table, c);
+    return planned;
+}
+
+QList<PlannedSelect> RestPlanner::selectFiltered(const Table &table, const QList<SelectItem> &items,
+                                                 const QList<Condition> &conditions) const
+{
+    QList<PlannedSelect> planned = select(table, items);
+    for (const Condition &c : conditions) {
+        if (c.embed.isEmpty())
+            continue;
+        QList<PlannedSelect> *level = &planned;
+        PlannedSelect *embed = nullptr;
+        for (const QString &key : c.embed) {
+            const auto found = std::find_if(level->begin(), level->end(), [&key](const PlannedSelect &s) {
+                return s.kind == SelectItem::Kind::Embed && s.key == key;
+            });
+            if (found == level->end())
+                throw ApiError::notEmbedded(key);
+            embed = &*found;
+            level = &embed->children;
+        }
+        Condition own = c;
+        own.embed.clear();
+        embed->filters << condition(*embed->target, own);
+    }
     return planned;
 }
 
@@ -117,7 +141,7 @@ ReadPlan RestPlanner::read(const Table &table, const RestRequest &request) const
 {
     ReadPlan plan;
     plan.table = &table;
-    plan.select = select(table, request.query.select);
+    plan.select = selectFiltered(table, request.query.select, request.query.filters);
     plan.filters = filters(table, request.query.filters);
     for (const OrderTerm &t : request.query.order)
         plan.order << PlannedOrder{&queryColumn(table, t.column), t.descending, t.nullsFirst};
@@ -128,9 +152,13 @@ ReadPlan RestPlanner::read(const Table &table, const RestRequest &request) const
 
 std::optional<QList<PlannedSelect>> RestPlanner::returning(const Table &table, const RestRequest &request) const
 {
-    if (!request.representation)
+    if (!request.representation) {
+        for (const Condition &c : request.query.filters)
+            if (!c.embed.isEmpty())
+                throw ApiError::notEmbedded(c.embed.first());
         return std::nullopt;
-    return select(table, request.query.select);
+    }
+    return selectFiltered(table, request.query.select, request.query.filters);
 }
 
 QList<const Column *> RestPlanner::bodyColumns(const Table &table, const QStringList &names) const

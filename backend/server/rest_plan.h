@@ -13,17 +13,6 @@
 
 namespace zumbel::backend {
 
-struct PlannedSelect {
-    SelectItem::Kind kind = SelectItem::Kind::Star;
-    QString key; // the output name
-    const Column *column = nullptr; // Column
-    const Table *target = nullptr; // Embed: the embedded table
-    const ForeignKey *foreignKey = nullptr; // Embed: the key joining it
-    bool many = false; // Embed: the target's rows point at the parent
-    bool inner = false; // Embed: parent rows without a match are left out
-    QList<PlannedSelect> children; // Embed
-};
-
 struct PlannedCondition {
     Condition::Kind kind = Condition::Kind::Leaf;
     bool negated = false;
@@ -33,6 +22,18 @@ struct PlannedCondition {
     QStringList values;
     IsValue isValue = IsValue::Null;
     QList<PlannedCondition> children;
+};
+
+struct PlannedSelect {
+    SelectItem::Kind kind = SelectItem::Kind::Star;
+    QString key; // the output name
+    const Column *column = nullptr; // Column
+    const Table *target = nullptr; // Embed: the embedded table
+    const ForeignKey *foreignKey = nullptr; // Embed: the key joining it
+    bool many = false; // Embed: the target's rows point at the parent
+    bool inner = false; // Embed: parent rows without a match are left out
+    QList<PlannedSelect> children; // Embed
+    QList<PlannedCondition> filters; // Embed: which of the target's rows it holds
 };
 
 struct PlannedOrder {
@@ -79,7 +80,11 @@ public:
 
 private:
     QList<PlannedSelect> select(const Table &table, const QList<SelectItem> &items) const;
+    // The select with the embedded-row filters among conditions placed on its embeds.
+    QList<PlannedSelect> selectFiltered(const Table &table, const QList<SelectItem> &items,
+                                        const QList<Condition> &conditions) const;
     PlannedSelect embed(const Table &parent, const SelectItem &item) const;
+    // The conditions on the table's own rows; those on embedded rows are left out.
     QList<PlannedCondition> filters(const Table &table, const QList<Condition> &conditions) const;
     PlannedCondition condition(const Table &table, const Condition &c) const;
     std::optional<QList<PlannedSelect>> returning(const Table &table, const RestRequest &request) const;

@@ -37,6 +37,9 @@ struct Condition {
     QStringList values; // in
     IsValue isValue = IsValue::Null; // is
     QList<Condition> children; // and, or
+    // A top-level leaf that filters embedded rows: the keys of the embeds in
+    // the select, outermost first ("children.is_active=eq.true").
+    QStringList embed;
 
     bool operator==(const Condition &) const = default;
 };

@@ -257,9 +257,18 @@ Condition RestQueryParser::parseFilter(const QString &key, const QString &value)
         return parseLogic(key == QLatin1String("or"), false, value, 1);
     if (key == QLatin1String("not.or") || key == QLatin1String("not.and"))
         return parseLogic(key == QLatin1String("not.or"), true, value, 1);
-    if (key.contains(u'.'))
-        syntax(QStringLiteral("filter"), QStringLiteral("filters on embedded rows are not supported: \"%1\"").arg(key));
-    return parseLeaf(checkedName(key, QStringLiteral("filter")), value, false);
+    // "children.is_active": a filter on the rows of the embed "children".
+    QStringList path = key.split(u'.');
+    const QString column = path.takeLast();
+    if (column == QLatin1String("or") || column == QLatin1String("and"))
+        syntax(QStringLiteral("filter"), QStringLiteral("logic on embedded rows is not supported: \"%1\"").arg(key));
+    // Not a filter on a column so named: these keys order or page the embedded rows.
+    if (column == QLatin1String("order") || column == QLatin1String("limit") || column == QLatin1String("offset"))
+        syntax(column, QStringLiteral("ordering or paging embedded rows is not supported: \"%1\"").arg(key));
+    Condition leaf = parseLeaf(checkedName(column, QStringLiteral("filter")), value, false);
+    for (const QString &embed : std::as_const(path))
+        leaf.embed << checkedName(embed, QStringLiteral("filter"));
+    return leaf;
 }
 
 QList<OrderTerm> RestQueryParser::parseOrder(const QString &text)

@@ -121,6 +121,8 @@ QString RestSqlBuilder::embed(const QString &parentAlias, const PlannedSelect &i
     }
     QStringList nestedInner;
     const QString list = selectList(alias, item.children, &nestedInner);
+    for (const PlannedCondition &c : item.filters)
+        join << condition(alias, c);
     QString where = join.join(QStringLiteral(" and "));
     for (const QString &n : nestedInner)
         where += QStringLiteral(" and ") + n;

@@ -1,8 +1,6 @@
 // The command line of zumbel_backend.
 #pragma once
 
-#include "backend/server/connection_tally.h"
-
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -22,7 +20,8 @@ struct ServerOptions {
     int realtimeTimeoutSeconds = 60; // a realtime socket silent this long is closed
     int signedUrlSeconds = 900; // lifetime of a signed storage link
     int workers = 0; // 0: one per core, at least 4
-    int connectionsPerAddress = kDefaultConnectionsPerAddress; // held at once by one client address
+    // Held at once by one client address; 0: defaultConnectionsPerAddress under the descriptor limit.
+    int connectionsPerAddress = 0;
     QString sqlDir;
     QString seedDir;
     bool help = false; // --help: print the usage, do nothing else

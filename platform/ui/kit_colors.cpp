@@ -66,10 +66,16 @@ const QColor kNearBlack(0x1A, 0x1A, 0x1A);
 
 } // namespace
 
+QColor drawn(const QColor &color)
+{
+    const QColor c = color.toRgb();
+    return QColor(c.red(), c.green(), c.blue());
+}
+
 QColor over(const QColor &color, const QColor &background)
 {
     const QColor base = background.toRgb();
-    return mix(base, color.toRgb(), color.alphaF());
+    return drawn(mix(base, color.toRgb(), color.alphaF()));
 }
 
 double contrastRatio(const QColor &a, const QColor &b)
@@ -81,18 +87,20 @@ double contrastRatio(const QColor &a, const QColor &b)
 
 QColor textOn(const QColor &background)
 {
+    const QColor under = drawn(background);
     const QColor white(Qt::white);
-    const QColor dark = contrastRatio(kNearBlack, background) >= 4.5 ? kNearBlack : QColor(Qt::black);
-    return contrastRatio(white, background) >= contrastRatio(dark, background) ? white : dark;
+    const QColor dark = contrastRatio(kNearBlack, under) >= 4.5 ? kNearBlack : QColor(Qt::black);
+    return contrastRatio(white, under) >= contrastRatio(dark, under) ? white : dark;
 }
 
 QColor inkOn(const QColor &color, const QColor &background, double minimum)
 {
-    const QColor opaque = over(color, background);
-    const QColor towards = luminance(background) > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor under = drawn(background);
+    const QColor opaque = over(color, under);
+    const QColor towards = luminance(under) > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
     for (int step = 0; step <= 20; ++step) {
-        const QColor ink = mix(opaque, towards, step / 20.0);
-        if (contrastRatio(ink, background) >= minimum)
+        const QColor ink = drawn(mix(opaque, towards, step / 20.0));
+        if (contrastRatio(ink, under) >= minimum)
             return ink;
     }
     return towards;

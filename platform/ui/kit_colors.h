@@ -53,11 +53,20 @@ struct KitColors {
 // A colour at the given opacity (0..1).
 QColor withOpacity(QColor color, double opacity);
 
-// color drawn over background (its alpha as opacity), as one opaque colour.
+// The opaque 8-bit colour that is drawn for color: what QColor::name() gives,
+// which style sheets and painters put on the screen.
+QColor drawn(const QColor &color);
+// color drawn over background (its alpha as opacity), as one opaque drawn
+// colour: paint it as such rather than the translucent colour over the
+// background, and it is exactly what the contrast was judged on.
 QColor over(const QColor &color, const QColor &background);
 // The contrast of two opaque colours by their relative luminance, 1 to 21;
 // body text wants 4.5 at least.
 double contrastRatio(const QColor &a, const QColor &b);
+
+// The one place that chooses a text colour by contrast. Both judge the drawn
+// colours (see drawn()) and answer a drawn colour, so text in the colour they
+// give reaches the contrast on the drawn background too.
 // White or a near-black, whichever reads better on background: one of the two
 // always reaches 4.5:1.
 QColor textOn(const QColor &background);

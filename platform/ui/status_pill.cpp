@@ -16,14 +16,13 @@ constexpr int kIcon = 14;
 // The icon takes what its font leaves unset (the weight) from the pill's font,
 // as on the pill's own widget, whatever widget paints it.
 void paintPill(QPainter &p, const QRect &rect, const QFont &font, const QString &label, const QString &iconName,
-               const QColor &color, bool dark, bool solid, const QColor &solidText)
+               const QColor &fill, const QColor &text)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect), rect.height() / 2.0, rect.height() / 2.0);
-    p.fillPath(path, solid ? color : StatusPill::tintOf(color, dark));
-    const QColor text = solid ? solidText : StatusPill::textOf(color, dark);
+    p.fillPath(path, fill);
     int x = kPadH;
     if (!iconName.isEmpty()) {
         KitIcons::paint(p, QRectF(rect.x() + x, rect.y() + (rect.height() - kIcon) / 2.0, kIcon, kIcon), iconName, text,
@@ -49,7 +48,22 @@ StatusPill::StatusPill(const QString &text, const QColor &color, QWidget *parent
 void StatusPill::setColor(const QColor &color)
 {
     color_ = color;
+    ink_.reset();
     update();
+}
+
+void StatusPill::setInk(const Ink &ink)
+{
+    ink_ = ink;
+    update();
+}
+
+StatusPill::Ink StatusPill::inkOver(const QColor &color, const QColor &under, bool dark)
+{
+    Ink ink;
+    ink.fill = over(tintOf(color, dark), under);
+    ink.text = inkOn(textOf(color, dark), ink.fill);
+    return ink;
 }
 
 void StatusPill::setSolid(bool solid, const QColor &textColor)
@@ -96,7 +110,7 @@ QSize StatusPill::sizeFor(const QFont &font, const QString &text, bool withIcon)
 void StatusPill::paint(QPainter &p, const QRect &rect, const QFont &font, const QString &text, const QString &iconName,
                        const QColor &color, bool dark)
 {
-    paintPill(p, rect, font, text, iconName, color, dark, false, Qt::white);
+    paintPill(p, rect, font, text, iconName, tintOf(color, dark), textOf(color, dark));
 }
 
 QSize StatusPill::sizeHint() const
@@ -107,7 +121,13 @@ QSize StatusPill::sizeHint() const
 void StatusPill::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    paintPill(p, rect(), font(), text(), iconName_, color_, KitColors::of(this).dark, solid_, solidText_);
+    const bool dark = KitColors::of(this).dark;
+    if (solid_)
+        paintPill(p, rect(), font(), text(), iconName_, color_, solidText_);
+    else if (ink_)
+        paintPill(p, rect(), font(), text(), iconName_, ink_->fill, ink_->text);
+    else
+        paintPill(p, rect(), font(), text(), iconName_, tintOf(color_, dark), textOf(color_, dark));
 }
 
 } // namespace zumbel::platform::ui

@@ -3,6 +3,8 @@
 
 #include "platform/ui/text_label.h"
 
+#include <optional>
+
 class QPainter;
 
 namespace zumbel::platform::ui {
@@ -15,6 +17,17 @@ public:
 
     void setColor(const QColor &color);
     QColor color() const { return color_; }
+    // A pill tinted for what is under it: the opaque fill and the text of
+    // inkOver(), drawn as they are.
+    struct Ink {
+        QColor fill;
+        QColor text;
+    };
+    void setInk(const Ink &ink);
+    std::optional<Ink> ink() const { return ink_; }
+    // The pill of color over under: its tint drawn over under, and its text
+    // in the colour itself, pushed until it reads at 4.5:1 on that fill.
+    static Ink inkOver(const QColor &color, const QColor &under, bool dark);
     // Fill with the colour itself and text in textColor instead of the tint.
     void setSolid(bool solid, const QColor &textColor = Qt::white);
     void setIconName(const QString &name);
@@ -37,6 +50,7 @@ protected:
 
 private:
     QColor color_;
+    std::optional<Ink> ink_;
     QColor solidText_ = Qt::white;
     QString iconName_;
     bool solid_ = false;

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QResizeEvent>
+#include <QScopeGuard>
+#include <QSet>
+#include <algorithm>
 
 namespace zumbel::platform::ui {
 
@@ -29,25 +32,32 @@ public:
         return walk;
     }
 
-    void begin(WindowHost *host)
+    // widgets: those the host will tell. They stay held back even if a
+    // handler takes them out of the host meanwhile.
+    void begin(WindowHost *host, const QList<QPointer<QWidget>> &widgets)
     {
-        if (hosts_.isEmpty())
+        if (walks_.isEmpty())
             QCoreApplication::instance()->installEventFilter(this);
-        hosts_.append(host);
+        Walk walk{host, {}};
+        for (const auto &w : widgets)
+            walk.widgets.insert(w.data());
+        walks_.append(walk);
     }
     void end(WindowHost *host)
     {
-        hosts_.removeOne(host);
-        hosts_.removeAll(nullptr);
-        if (hosts_.isEmpty())
+        const auto ended = std::find_if(walks_.begin(), walks_.end(), [host](const Walk &w) { return w.host == host; });
+        if (ended != walks_.end())
+            walks_.erase(ended);
+        walks_.removeIf([](const Walk &w) { return w.host.isNull(); });
+        if (walks_.isEmpty())
             QCoreApplication::instance()->removeEventFilter(this);
     }
     void send(QWidget *widget)
     {
         QObject *outer = std::exchange(receiver_, widget);
+        const auto restore = qScopeGuard([this, outer] { receiver_ = outer; });
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(widget, &change);
-        receiver_ = outer;
     }
 
 protected:
@@ -55,15 +65,24 @@ protected:
     {
         if (event->type() != QEvent::LanguageChange || watched == receiver_ || !watched->isWidgetType())
             return false;
-        const auto *widget = static_cast<const QWidget *>(watched);
-        for (const auto &host : std::as_const(hosts_))
-            if (host && host->isAncestorOf(widget))
+        for (const Walk &walk : std::as_const(walks_))
+            if (walk.widgets.contains(watched))
                 return true;
+        // Up the parents past window boundaries: a menu, a popup or a tool
+        // window of a host's widget is the host's too (isAncestorOf stops there).
+        for (const QWidget *w = static_cast<const QWidget *>(watched); w; w = w->parentWidget())
+            for (const Walk &walk : std::as_const(walks_))
+                if (walk.host == w)
+                    return true;
         return false;
     }
 
 private:
-    QList<QPointer<WindowHost>> hosts_;
+    struct Walk {
+        QPointer<WindowHost> host;
+        QSet<const QObject *> widgets;
+    };
+    QList<Walk> walks_;
     QObject *receiver_ = nullptr;
 };
 } // namespace
@@ -174,11 +193,13 @@ void WindowHost::setTexts(const KitTexts &texts)
         widgets.append(w);
     auto &walk = LanguageWalk::instance();
     const QPointer<WindowHost> self(this);
-    walk.begin(this);
+    walk.begin(this, widgets);
+    // Taken out again however the walk ends: a handler that throws must not
+    // leave the filter holding back every later change.
+    const auto ended = qScopeGuard([&walk, self] { walk.end(self); });
     for (const auto &w : std::as_const(widgets))
         if (w && self)
             walk.send(w);
-    walk.end(self);
 }
 
 void WindowHost::resizeEvent(QResizeEvent *event)

@@ -36,6 +36,7 @@
 #include "app/features/photos/photo_variant_upload.h"
 #include "app/features/profile/change_password_sheet.h"
 #include "app/features/school/school_providers.h"
+#include "app/l10n/locale_notifier.h"
 #include "app/l10n/locale_resolution.h"
 #include "app/zumbel_staff_app.h"
 #include "platform/backend/memory_preferences_store.h"
@@ -236,6 +237,38 @@ void openLogEditor(platform::state::ProviderContainer &container, ZumbelStaffApp
     }
 }
 
+// Keeps count classes named "Shot class NN" active beside the demo's own two,
+// in the class form's colours, so the class list shows count + 2 classes.
+// The last class shots take them away again.
+void keepShotClasses(platform::state::ProviderContainer &container, int count)
+{
+    static const char *const palette[] = {"#FF6B6B", "#FF9F43", "#FECA57", "#48DBFB", "#54A0FF",
+                                          "#5F27CD", "#1DD1A1", "#F368E0", "#C8D6E5", "#576574"};
+    const QString schoolId = await(container.future(currentUserProvider))->schoolId().value_or(QString());
+    auto repository = container.read(classesRepositoryProvider);
+    QStringList shown;
+    for (const SchoolClass &schoolClass : await(repository->getClassesForSchool(schoolId))) {
+        if (!schoolClass.name().startsWith(QStringLiteral("Shot class ")))
+            continue;
+        if (shown.size() < count)
+            shown << schoolClass.name();
+        else
+            await([&]() -> QCoro::Task<bool> {
+                co_await repository->deactivateClass(schoolClass.id());
+                co_return true;
+            }());
+    }
+    for (int i = 1; shown.size() < count; ++i) {
+        const QString name = QStringLiteral("Shot class %1").arg(i, 2, 10, QLatin1Char('0'));
+        if (shown.contains(name))
+            continue;
+        await(repository->createClass({schoolId, name, QString::fromLatin1(palette[(i - 1) % 10]),
+                                       QStringLiteral("%1 - %2 years").arg(2 + i % 3).arg(3 + i % 3), 10 + i}));
+        shown << name;
+    }
+    container.invalidate(schoolClassesProvider);
+}
+
 // The home page of the demo administrator (billing and messages on) and of a teacher.
 QList<Shot> dashboardShots()
 {
@@ -319,6 +352,22 @@ QList<Shot> photoShots()
     return {
         {"photos_gallery", admin, password, "/home",
          [](ProviderContainer &container, ZumbelStaffApp *) { container.read(routerProvider)->go("/gallery"); }},
+        // Shown in the other language first, then switched to the shot's.
+        {"photos_gallery_switched", admin, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             const QString language = container.read(appLocalizationsProvider)->localeName();
+             const auto choose = [&container](QString code) {
+                 await([&]() -> QCoro::Task<bool> {
+                     co_await localeProvider.notifier(container)->setLocale(code);
+                     co_return true;
+                 }());
+             };
+             container.read(routerProvider)->go("/gallery");
+             settle(1500);
+             choose(language == "af" ? QStringLiteral("en") : QStringLiteral("af"));
+             settle(800);
+             choose(language);
+         }},
         {"photos_upload", admin, password, "/home",
          [](ProviderContainer &container, ZumbelStaffApp *app) {
              container.read(routerProvider)->push("/photos/upload?classId=" + kFirstClass);
@@ -700,6 +749,19 @@ static QList<Shot> invoiceRunShots()
         settle(900);
         return app->findChild<GenerateInvoicesScreen *>();
     };
+    // Presses Generate, confirms, and scrolls to the result at the page's foot.
+    const auto generateAndShow = [](ZumbelStaffApp *app, GenerateInvoicesScreen *screen) {
+        if (auto *button = app->findChild<QPushButton *>(QStringLiteral("generateButton")))
+            button->click();
+        settle(500);
+        if (auto *accept = app->findChild<QPushButton *>(QStringLiteral("confirmAccept")))
+            accept->click();
+        for (int i = 0; i < 100 && !screen->resultCount(); ++i)
+            settle(100);
+        settle(200);
+        if (auto *scroll = screen->findChild<QScrollArea *>())
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    };
     return {
         {"generate_invoices", super, superPassword, "/home",
          [openGenerate](ProviderContainer &container, ZumbelStaffApp *app) { openGenerate(container, app); }},
@@ -710,30 +772,60 @@ static QList<Shot> invoiceRunShots()
                      card->click();
          }},
         {"generate_invoices_done", super, superPassword, "/home",
-         [openGenerate](ProviderContainer &container, ZumbelStaffApp *app) {
+         [openGenerate, generateAndShow](ProviderContainer &container, ZumbelStaffApp *app) {
              static int run = 0;
              auto *screen = openGenerate(container, app);
              if (!screen)
                  return;
              screen->setBillingPeriod(QDate::currentDate().addMonths(6 + run++));
-             if (auto *button = app->findChild<QPushButton *>(QStringLiteral("generateButton")))
-                 button->click();
-             settle(500);
-             if (auto *accept = app->findChild<QPushButton *>(QStringLiteral("confirmAccept")))
-                 accept->click();
-             for (int i = 0; i < 100 && !screen->resultCount(); ++i)
-                 settle(100);
-             // The banner and "View Invoices" at the foot of the page.
-             settle(200);
-             if (auto *scroll = screen->findChild<QScrollArea *>())
-                 scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+             generateAndShow(app, screen);
+         }},
+        // A second run of a month: Emma (Sunflowers) was away for the first,
+        // one music line of it was cancelled, and Music and movement is billed
+        // beside the tuition.
+        {"generate_invoices_rerun", super, superPassword, "/home",
+         [openGenerate, generateAndShow](ProviderContainer &container, ZumbelStaffApp *app) {
+             static int run = 0;
+             const QString school = QStringLiteral("d1000000-0000-4000-8000-000000000001");
+             const QString emma = QStringLiteral("d4000000-0000-4000-8000-000000000011");
+             const QDate month = QDate::currentDate().addMonths(24 + run++);
+             auto repository = container.read(billingRepositoryProvider);
+             QList<FeeTemplate> billed;
+             for (const FeeTemplate &t : await(repository->getFeeTemplates(school)))
+                 if (t.id().startsWith(QStringLiteral("e3000000-")) && t.isActive() &&
+                     t.category() != FeeCategory::onceOff)
+                     billed.append(t);
+             auto children = container.read(childrenRepositoryProvider);
+             await(children->updateChild(emma, QJsonObject{{QStringLiteral("is_active"), false}}));
+             await(repository->generateInvoices(month, month.addDays(6), school, billed));
+             await(children->updateChild(emma, QJsonObject{{QStringLiteral("is_active"), true}}));
+             // One music line of the month cancelled: not billed again.
+             const QString label = BillingRepository::periodLabel(month);
+             for (const FeeAssignmentWithDetails &line :
+                  await(repository->getFeeAssignments(school, FeeAssignmentStatus::pending)))
+                 if (line.feeName().startsWith(QStringLiteral("Music")) && line.feeName().endsWith(label)) {
+                     await([&]() -> QCoro::Task<bool> {
+                         co_await repository->updateAssignmentStatus(line.id(), FeeAssignmentStatus::cancelled);
+                         co_return true;
+                     }());
+                     break;
+                 }
+             auto *screen = openGenerate(container, app);
+             if (!screen)
+                 return;
+             screen->setBillingPeriod(month);
+             settle(300);
+             if (auto *music = app->findChild<QAbstractButton *>(
+                     QStringLiteral("generateTemplate_e3000000-0000-4000-8000-000000000003")))
+                 music->click();
+             generateAndShow(app, screen);
          }},
         // A second Ladybirds tuition meets children billed already, and the
         // Sunflowers' own tuition left unticked leaves them out of the
         // all-classes one: the result says both. Adds the two templates to the
         // demo school once, so it comes after the other generation shots.
         {"generate_invoices_tuition", super, superPassword, "/home",
-         [openGenerate](ProviderContainer &container, ZumbelStaffApp *app) {
+         [openGenerate, generateAndShow](ProviderContainer &container, ZumbelStaffApp *app) {
              static int run = 0;
              const QString school = QStringLiteral("d1000000-0000-4000-8000-000000000001");
              auto repository = container.read(billingRepositoryProvider);
@@ -753,16 +845,7 @@ static QList<Shot> invoiceRunShots()
              if (auto *sunflowers = app->findChild<QAbstractButton *>(
                      QStringLiteral("generateTemplate_e3000000-0000-4000-8000-000000000002")))
                  sunflowers->click();
-             if (auto *button = app->findChild<QPushButton *>(QStringLiteral("generateButton")))
-                 button->click();
-             settle(500);
-             if (auto *accept = app->findChild<QPushButton *>(QStringLiteral("confirmAccept")))
-                 accept->click();
-             for (int i = 0; i < 100 && !screen->resultCount(); ++i)
-                 settle(100);
-             settle(200);
-             if (auto *scroll = screen->findChild<QScrollArea *>())
-                 scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+             generateAndShow(app, screen);
          }},
         {"overdue_list", super, superPassword, "/home",
          [](ProviderContainer &container, ZumbelStaffApp *) {
@@ -838,6 +921,8 @@ static QList<Shot> familyShots()
         {"families_create", email, password, "/home", go("/families", "familiesAdd")},
         {"family_page", email, password, "/home", go(naidoo)},
         {"family_page_alert", email, password, "/home", go("/families/d3000000-0000-4000-8000-000000000002", {}, 260)},
+        // Part-paid lines: the balance is what is left to pay on them.
+        {"family_page_part_paid", email, password, "/home", go("/families/d3000000-0000-4000-8000-000000000003")},
         {"family_add_parent", email, password, "/home", go(naidoo, "familyAddParent")},
         {"family_edit_parent", email, password, "/home", go(naidoo, "familyParentEdit")},
         {"family_edit", email, password, "/home", go(naidoo, "familyDetailEdit")},
@@ -1101,6 +1186,25 @@ int main(int argc, char **argv)
             for (bool dark : {false, true})
                 for (const char *language : {"en", "af"})
                     shoot(url, key, out, shot, 1000, dark, false, QString::fromLatin1(language));
+    // The class list with 5 and 12 classes, at the narrow and the wide window;
+    // the last, with the demo's own two, takes the added classes away again.
+    const auto classList = [](int shotClasses) {
+        return [shotClasses](ProviderContainer &container, ZumbelStaffApp *) {
+            keepShotClasses(container, shotClasses);
+            container.read(routerProvider)->go("/classes");
+        };
+    };
+    const Shot classCounts[] = {
+        {"classes_count05", admin, adminPassword, "/home", classList(3)},
+        {"classes_count12", admin, adminPassword, "/home", classList(10)},
+        {"classes_count02", admin, adminPassword, "/home", classList(0)},
+    };
+    for (const Shot &shot : classCounts)
+        if (shot.name.startsWith(only))
+            for (int width : {800, 1280})
+                for (bool dark : {false, true})
+                    for (const char *language : {"en", "af"})
+                        shoot(url, key, out, shot, width, dark, false, QString::fromLatin1(language));
     for (const Shot &shot : screens)
         if (shot.name.startsWith(only))
             for (bool dark : {false, true})

@@ -13,7 +13,8 @@ fail() {
   failed=1
 }
 
-# expected | file | the snippet (\n between lines), planted from line 2
+# expected | file | the snippet (\n between lines), planted from line 2 |
+# optionally, the header planted beside it
 cases=(
   'pass|app/features/a/a.cpp|auto *name = new platform::ui::TextLabel(parent);\nname->setText(stored);'
   'pass|app/features/a/a.cpp|auto *rich = new QLabel(parent);\nrich->setTextFormat(Qt::RichText);'
@@ -28,11 +29,14 @@ cases=(
   'fail|app/features/a/a.cpp|QLabel probe(stored);\nprobe.show();'
   'fail|app/features/a/a.cpp|auto *one = new QLabel(parent);\nauto *two = new QLabel(parent);\ntwo->setTextFormat(Qt::RichText);'
   # Tooltips: our own texts pass, anything else only through the kit's escaping.
-  'pass|app/features/a/a.cpp|remove->setToolTip(texts.remove());\nlock->setToolTip(t("emailLockedTip"));'
-  'pass|app/features/a/a.cpp|edit->setToolTip(texts_->text(QStringLiteral("editTip")));\nclear_->setToolTip(host->texts().clear);'
+  'pass|app/features/a/a.cpp|void f(const AppLocalizations &texts) {\nremove->setToolTip(texts.remove());\n}'
+  'pass|app/features/a/a.cpp|const auto texts = watcher_->watch(appLocalizationsProvider);\nconst auto t = [&texts](const char *key) { return texts->text(QString::fromLatin1(key)); };\nlock->setToolTip(t("emailLockedTip"));'
+  'pass|app/features/a/a.cpp|std::shared_ptr<const AppLocalizations> texts_;\nedit->setToolTip(texts_->text(QStringLiteral("editTip")));'
+  'pass|platform/ui/s.cpp|if (auto *host = WindowHost::of(this))\n    clear_->setToolTip(host->texts().clear);'
+  'pass|platform/ui/s.cpp|const KitTexts &kit = host->texts();\nclear_->setToolTip(kit.clear);'
   'pass|platform/desktop/d.cpp|button->setToolTip(tr("Close"));\nother->setToolTip(QStringLiteral("Download"));'
   'pass|app/features/a/a.cpp|platform::ui::setPlainToolTip(label, record.body());\nlabel->setToolTip(ui::plainToolTip(a + b));'
-  'pass|app/features/a/a.cpp|remove->setToolTip(\n    texts.remove());'
+  'pass|app/features/a/a.cpp|const AppLocalizations &texts = *scope;\nremove->setToolTip(\n    texts.remove());'
   'fail|app/features/a/a.cpp|label->setToolTip(record.body());\nint x = 0;'
   'fail|app/features/a/a.cpp|label->setToolTip(\n    record.body());'
   'fail|shared/b.cpp|label->setToolTip(texts.remove() + name);\nint x = 0;'
@@ -42,26 +46,62 @@ cases=(
   # A single text in a variable may be stored; only the localizations count as ours.
   'fail|app/features/a/a.cpp|label->setToolTip(subtitleText_);\nint x = 0;'
   'fail|app/features/a/a.cpp|label->setToolTip(text);\nint x = 0;'
+  # Decided by what the text is, not by its name: typed text named t, a
+  # record named t, a list named ...Texts, a field named texts.
+  'fail|app/features/a/a.cpp|connect(note, &QLineEdit::textEdited, this, [this](const QString &t) { w->setToolTip(t); });\nint x = 0;'
+  'fail|app/features/a/a.cpp|void show(const ChildNote &t) { w->setToolTip(t.notes()); }\nint x = 0;'
+  'fail|app/features/a/a.cpp|connect(note, &QLineEdit::textEdited, this, [this](const QString &t) { QToolTip::showText(pos, t, w); });\nint x = 0;'
+  'fail|app/features/a/a.cpp|const QStringList reasonTexts = reasons(); w->setToolTip(reasonTexts.first());\nint x = 0;'
+  'fail|app/features/a/a.cpp|row->setWhatsThis(child.texts);\nint x = 0;'
+  'fail|app/features/a/a.cpp|const auto t = [&texts](const char *key) { return texts->text(QString::fromLatin1(key)); }; w->setToolTip(t);\nint x = 0;'
+  'fail|app/features/a/a.cpp|QStringList texts = notesOf(child); w->setToolTip(texts.first());\nint x = 0;'
+  # The localization object a member comes from, declared in the header beside.
+  'pass|app/features/a/a.cpp|(*unlink)->setToolTip(texts_.text(QStringLiteral("removeFromFamilyTip")));\nint x = 0;|const AppLocalizations &texts_;'
+  'fail|app/features/a/a.cpp|(*unlink)->setToolTip(texts_.first());\nint x = 0;|const QStringList texts_;'
   # Tooltips shown by hand: the text is the second argument.
-  'pass|app/features/a/a.cpp|QToolTip::showText(help->globalPos(), texts.remove(), this, rect);\nint x = 0;'
+  'pass|app/features/a/a.cpp|const AppLocalizations &texts = *scope;\nQToolTip::showText(help->globalPos(), texts.remove(), this, rect);'
   'pass|app/features/a/a.cpp|QToolTip::showText(at(a, b), plainToolTip(reason), this);\nQToolTip::showText(p, QString());'
   'pass|app/features/a/a.cpp|platform::ui::showPlainToolTip(help->globalPos(), subtitleText_, this, r);\nint x = 0;'
   'fail|app/features/a/a.cpp|QToolTip::showText(help->globalPos(), subtitleText_, this, subtitle);\nint x = 0;'
   'fail|shared/b.cpp|QToolTip::showText(\n    pos, reason, this);'
   'fail|platform/ui/p.cpp|QWhatsThis::showText(pos, tr("By %1").arg(name));\nint x = 0;'
   # "What's This?" help guesses the format as a tooltip does.
-  'pass|app/features/a/a.cpp|button->setWhatsThis(t("saveHelp"));\nrow->setWhatsThis(ui::plainToolTip(note));'
+  'pass|app/features/a/a.cpp|const auto t = [&texts](const char *key) { return texts.text(QString::fromLatin1(key)); };\nbutton->setWhatsThis(t("saveHelp"));\nrow->setWhatsThis(ui::plainToolTip(note));|const AppLocalizations &texts;'
   'fail|app/features/a/a.cpp|row->setWhatsThis(child.notes());\nint x = 0;'
+  # A tab's tooltip: the text is the last argument.
+  'pass|app/features/a/a.cpp|void f(const AppLocalizations &texts) {\ntabs->setTabToolTip(1, texts.remove());\ntabs->setTabToolTip(0, ui::plainToolTip(child.fullName()));\n}'
+  'fail|app/features/a/a.cpp|tabs->setTabToolTip(0, child.fullName());\nint x = 0;'
+  # An item model's tooltip role: set with the role, or answered for it.
+  'pass|app/features/a/a.cpp|void f(const AppLocalizations &texts) {\nmodel->setData(index, texts.remove(), Qt::ToolTipRole);\nitem->setData(Qt::ToolTipRole, plainToolTip(row.note));\n}'
+  'pass|app/features/a/a.cpp|if (role == Qt::ToolTipRole)\n    return plainToolTip(row.note);\nreturn QVariant();'
+  'fail|app/features/a/a.cpp|model->setData(index, child.fullName(), Qt::ToolTipRole);\nint x = 0;'
+  'fail|app/features/a/a.cpp|item->setData(Qt::ToolTipRole, child.fullName());\nint x = 0;'
+  'fail|app/features/a/a.cpp|combo->setItemData(i, row.note, Qt::ToolTipRole);\nint x = 0;'
+  'fail|app/features/a/a.cpp|case Qt::ToolTipRole:\n    return row.note;'
+  'fail|app/features/a/a.cpp|switch (role) { case Qt::DisplayRole: case Qt::ToolTipRole:\n    return row.name; }'
+  'fail|app/features/a/a.cpp|if (Qt::ToolTipRole == role)\n    return row.name;'
+  'fail|app/features/a/a.cpp|item->setData(0, Qt::WhatsThisRole, child.notes());\nint x = 0;'
+  # The role ruled out first: the text is what is returned after it.
+  'fail|app/features/a/a.cpp|if (role != Qt::ToolTipRole)\n    return {};\nreturn row.note;'
+  'fail|app/features/a/a.cpp|if (Qt::ToolTipRole != role) {\n    return QVariant();\n}\nreturn row.note;'
+  'pass|app/features/a/a.cpp|if (role != Qt::ToolTipRole)\n    return {};\nreturn plainToolTip(row.note);'
+  # A role map: an entry in braces, or one assigned by its role.
+  'fail|app/features/a/a.cpp|const QMap<int, QVariant> roles{{Qt::ToolTipRole, child.fullName()}};\nmodel->setItemData(index, roles);'
+  'fail|app/features/a/a.cpp|model->setItemData(index, {{Qt::DisplayRole, a}, {Qt::ToolTipRole, child.fullName()}});\nint x = 0;'
+  'pass|app/features/a/a.cpp|model->setItemData(index, {{Qt::ToolTipRole, plainToolTip(child.fullName())}, {Qt::DisplayRole, a}});\nint x = 0;'
+  'fail|app/features/a/a.cpp|roles[Qt::ToolTipRole] = child.fullName();\nint x = 0;'
+  'pass|app/features/a/a.cpp|roles[Qt::WhatsThisRole] = plainToolTip(child.notes());\nint x = 0;'
   # A status bar draws its tip as written: fixed texts only, never escaped markup.
   'pass|app/features/a/a.cpp|action->setStatusTip(tr("Saves the log"));\nint x = 0;'
   'fail|app/features/a/a.cpp|action->setStatusTip(child.fullName());\nint x = 0;'
   'fail|app/features/a/a.cpp|action->setStatusTip(plainToolTip(child.fullName()));\nint x = 0;'
 )
 for case in "${cases[@]}"; do
-  IFS='|' read -r expected file snippet <<<"$case"
+  IFS='|' read -r expected file snippet header <<<"$case"
   rm -rf "$work/tree"
   mkdir -p "$work/tree/$(dirname "$file")"
   printf '// a source file\n%b\n' "$snippet" >"$work/tree/$file"
+  [ -z "$header" ] || printf '// the header beside it\n%b\n' "$header" >"$work/tree/${file%.*}.h"
   if out=$("$check" "$work/tree" 2>&1); then
     [ "$expected" = pass ] || fail "$file: '$snippet' passed"
   elif [ "$expected" = pass ]; then

@@ -14,8 +14,10 @@ public:
     // All four figures zero.
     static constexpr BillingSummary zero() { return BillingSummary(0, 0, 0, 0); }
 
-    // The open amount plus the overdue amount.
+    // What is owed on the open lines plus the overdue amount; what was paid
+    // on a line is not owed (FeeAssignmentWithDetails::owedCents).
     constexpr double totalOutstanding() const { return totalOutstanding_; }
+    // What is owed on the overdue lines.
     constexpr double overdueAmount() const { return overdueAmount_; }
     // Overdue invoice lines.
     constexpr int overdueCount() const { return overdueCount_; }

@@ -1,6 +1,5 @@
 #include "app/data/models/family.h"
 
-#include "app/data/models/record_reading.h"
 #include "platform/core/json_reader.h"
 
 namespace zumbel {
@@ -19,7 +18,7 @@ Family Family::fromMap(const QJsonObject &row)
     f.notes = r.optString(QStringLiteral("notes"));
     f.inviteCode = r.optString(QStringLiteral("invite_code"));
     f.debtorCode = r.optString(QStringLiteral("debtor_code"));
-    f.createdAt = record_reading::dateTimeAsWritten(r, QStringLiteral("created_at"));
+    f.createdAt = r.instant(QStringLiteral("created_at"));
     return Family(std::move(f));
 }
 

@@ -25,7 +25,7 @@ public:
 
     explicit Family(Fields fields);
 
-    // Counts are always 0 here; createdAt keeps the zone its text names.
+    // Counts are always 0 here; createdAt is in local time.
     static Family fromMap(const QJsonObject &row);
     Family withCounts(int childCount, int parentCount) const;
 

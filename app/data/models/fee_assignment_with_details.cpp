@@ -2,6 +2,9 @@
 
 #include "app/data/models/record_reading.h"
 #include "platform/core/json_reader.h"
+#include "shared/rand_format.h"
+
+#include <algorithm>
 
 namespace zumbel {
 
@@ -60,9 +63,28 @@ FeeAssignmentWithDetails FeeAssignmentWithDetails::fromMap(const QJsonObject &ro
     f.discountPct = r.number(QStringLiteral("discount_pct"));
     f.finalAmount = r.number(QStringLiteral("final_amount"));
     f.status = feeAssignmentStatusFromString(r.optString(QStringLiteral("status")));
+    f.paidCents = paidCentsOf(row, table);
     r.optString(QStringLiteral("notes"));
     record_reading::dateTimeAsWritten(r, QStringLiteral("created_at"));
     return FeeAssignmentWithDetails(std::move(f));
+}
+
+long long FeeAssignmentWithDetails::owedCents(FeeAssignmentStatus status, double finalAmount, long long paidCents)
+{
+    if (status == FeeAssignmentStatus::paid || status == FeeAssignmentStatus::cancelled)
+        return 0;
+    return std::max(0LL, wholeCents(finalAmount) - paidCents);
+}
+
+long long FeeAssignmentWithDetails::paidCentsOf(const QJsonObject &row, const QString &table)
+{
+    const JsonReader r(row, table);
+    const QString key = QStringLiteral("payments");
+    long long cents = 0;
+    for (const QJsonObject &payment : record_reading::embeddedList<QJsonObject>(
+             r, key, QString(), [](const QJsonObject &object, const QString &) { return object; }))
+        cents += wholeCents(JsonReader(payment, table + QStringLiteral(".payments")).number(QStringLiteral("amount")));
+    return cents;
 }
 
 QString FeeAssignmentWithDetails::childFullName() const

@@ -27,14 +27,23 @@ public:
         double discountPct = 0;
         double finalAmount = 0;
         FeeAssignmentStatus status = FeeAssignmentStatus::pending;
+        long long paidCents = 0; // the payments recorded on the line
     };
 
     explicit FeeAssignmentWithDetails(Fields fields);
 
     // A missing or unreadable due date is the moment of reading. Also requires
     // "fee_id" and "child_id" as text and "created_at" as a date text, and
-    // checks "notes" and the child's "family_id" (text or null).
+    // checks "notes" and the child's "family_id" (text or null). The embedded
+    // "payments" (their "amount"), when read along, give what was paid.
     static FeeAssignmentWithDetails fromMap(const QJsonObject &row);
+
+    // What is still owed on a line, in whole cents: its total less the
+    // payments recorded on it, never below nothing; a paid or cancelled line
+    // owes nothing. Every figure of money owed comes from here.
+    static long long owedCents(FeeAssignmentStatus status, double finalAmount, long long paidCents);
+    // The amounts of a row's embedded "payments" (absent or null: none) in whole cents.
+    static long long paidCentsOf(const QJsonObject &row, const QString &table);
 
     const QString &id() const { return f_.id; }
     const QString &childFirstName() const { return f_.childFirstName; }
@@ -48,6 +57,9 @@ public:
     double discountPct() const { return f_.discountPct; }
     double finalAmount() const { return f_.finalAmount; }
     FeeAssignmentStatus status() const { return f_.status; }
+    long long paidCents() const { return f_.paidCents; }
+    long long owedCents() const { return owedCents(f_.status, f_.finalAmount, f_.paidCents); }
+    double owed() const { return double(owedCents()) / 100.0; }
 
     QString childFullName() const;
     // The one overdue rule of every screen, list and figure: stored as overdue,

@@ -2,6 +2,7 @@
 
 #include "app/data/models/record_reading.h"
 #include "platform/core/json_reader.h"
+#include "shared/rand_format.h"
 
 namespace zumbel {
 
@@ -21,9 +22,17 @@ Payment Payment::fromMap(const QJsonObject &row)
     const PaymentMethod method = paymentMethodFromString(r.optString(QStringLiteral("method")));
     std::optional<QString> reference = r.optString(QStringLiteral("reference"));
     r.optString(QStringLiteral("notes"));
-    QDateTime paidAt = record_reading::dateTimeAsWritten(r, QStringLiteral("paid_at"));
+    QDateTime paidAt = r.instant(QStringLiteral("paid_at"));
     record_reading::dateTimeAsWritten(r, QStringLiteral("created_at"));
     return Payment(std::move(id), amount, method, std::move(reference), std::move(paidAt));
+}
+
+long long Payment::totalCents(const QList<Payment> &payments)
+{
+    long long cents = 0;
+    for (const Payment &payment : payments)
+        cents += wholeCents(payment.amount());
+    return cents;
 }
 
 } // namespace zumbel

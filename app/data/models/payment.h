@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -14,9 +15,11 @@ class Payment {
 public:
     Payment(QString id, double amount, PaymentMethod method, std::optional<QString> reference, QDateTime paidAt);
 
-    // paidAt keeps the zone its text names. Also requires "fee_assignment_id"
-    // as text and "created_at" as a date text, and checks "notes".
+    // paidAt in local time. Also requires "fee_assignment_id" as text and
+    // "created_at" as a date text, and checks "notes".
     static Payment fromMap(const QJsonObject &row);
+    // The amounts added in whole cents.
+    static long long totalCents(const QList<Payment> &payments);
 
     const QString &id() const { return id_; }
     double amount() const { return amount_; }

@@ -25,7 +25,7 @@ SupplyRequest SupplyRequest::fromMap(const QJsonObject &row)
     r.optString(QStringLiteral("requested_by"));
     r.optBoolean(QStringLiteral("is_fulfilled"));
     return SupplyRequest(std::move(id), item, std::move(customItem), std::move(notes),
-                         r.instantAsWritten(QStringLiteral("created_at")));
+                         r.instant(QStringLiteral("created_at")));
 }
 
 } // namespace zumbel

@@ -23,7 +23,7 @@ public:
     SupplyItem item() const { return item_; }
     const std::optional<QString> &customItem() const { return customItem_; }
     const std::optional<QString> &notes() const { return notes_; }
-    // In the zone its text names, not converted to local time.
+    // In local time.
     const QDateTime &createdAt() const { return createdAt_; }
 
 private:

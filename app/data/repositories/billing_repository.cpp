@@ -41,9 +41,10 @@ const QString kLineChildKey = QStringLiteral("fee_assignments_fee_id_child_id_ke
 const QString kChildCount = QStringLiteral("__child_count");
 const QString kParentCount = QStringLiteral("__parent_count");
 
+// With the amounts paid on each line, which what is owed counts.
 const QString kLineSelect = QStringLiteral(
     "*, children(first_name, last_name, family_id, families(display_name), classes(name)), "
-    "fees(name, due_date, billing_period_start, billing_period_end)");
+    "fees(name, due_date, billing_period_start, billing_period_end), payments(amount)");
 
 QString schoolScope(const QString &id)
 {
@@ -596,8 +597,8 @@ BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString s
                                       .eq(QStringLiteral("school_id"), schoolId)
                                       .eq(QStringLiteral("is_active"), true));
     const QJsonArray childRows = co_await std::move(childrenRead);
-    // Without the rules every family would pay full price, and the month's
-    // lines, once written, are never generated again: stop before writing.
+    // Without the rules every family would pay full price, and lines once
+    // written are never billed again: stop before writing.
     auto rulesRead = readSiblingDiscountRules(schoolId);
     const QList<SiblingDiscountRule> rules = co_await std::move(rulesRead);
     const QList<BilledChild> children = rankChildren(childRows);
@@ -619,28 +620,18 @@ BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString s
     GenerationResult result;
     QSet<QString> skipped;
     for (const FeeTemplate &feeTemplate : templates) {
-        auto existing = fetchRows(client_->from(kFees)
-                                      .select(QStringLiteral("id"))
-                                      .eq(QStringLiteral("school_id"), schoolId)
-                                      .eq(QStringLiteral("template_id"), feeTemplate.id())
-                                      .eq(QStringLiteral("billing_period_start"), formatDate(periodStart))
-                                      .limit(1));
-        const QJsonArray earlier = co_await std::move(existing);
-        QString feeId;
+        TemplateResult outcome;
+        outcome.templateId = feeTemplate.id();
+        outcome.name = feeTemplate.name();
+        auto earlierRead = monthFees(schoolId, feeTemplate.id(), periodStart);
+        QStringList feeIds = co_await std::move(earlierRead);
+        std::optional<QString> feeId;
+        if (!feeIds.isEmpty())
+            feeId = feeIds.first();
         bool ownFee = false;
-        if (!earlier.isEmpty()) {
-            // A fee without lines (its answer lost, or its lines refused and
-            // the fee not removed) bills the month under that fee; the
-            // (fee, child) key keeps the lines single.
-            feeId = JsonReader(earlier.first().toObject(), kFees).string(QStringLiteral("id"));
-            auto linesRead = fetchRows(
-                client_->from(kAssignments).select(QStringLiteral("id")).eq(QStringLiteral("fee_id"), feeId).limit(1));
-            const QJsonArray billed = co_await std::move(linesRead);
-            if (!billed.isEmpty())
-                continue;
-        } else {
-            feeId = platform::core::newUuidV4();
-            const QJsonObject fee{{QStringLiteral("id"), feeId},
+        if (!feeId) {
+            const QString newId = platform::core::newUuidV4();
+            const QJsonObject fee{{QStringLiteral("id"), newId},
                                   {QStringLiteral("school_id"), schoolId},
                                   {QStringLiteral("template_id"), feeTemplate.id()},
                                   {QStringLiteral("name"), feeTemplate.name() + QStringLiteral(" — ") + label},
@@ -649,30 +640,69 @@ BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString s
                                   {QStringLiteral("billing_period_end"), formatDate(periodEnd)},
                                   {QStringLiteral("created_by"), textOrNull(signedInUserId())}};
             auto insert = insertFee(fee);
-            if (!co_await std::move(insert))
+            feeId = co_await std::move(insert);
+            if (!feeId)
                 continue;
-            ownFee = true;
+            ownFee = *feeId == newId;
+            feeIds = {*feeId};
         }
-
-        QJsonArray lines = templateLines(feeTemplate, feeId, children, rules, ownTuition);
-        if (feeTemplate.category() == FeeCategory::tuition) {
-            QJsonArray kept;
+        // The month billed before (by an earlier run, or by another run
+        // meanwhile) bills the children it has no line for: enrolled since,
+        // or left out by a run that failed part way. The (fee, child) key
+        // keeps every line single.
+        BilledLines billedHere;
+        if (!ownFee) {
+            auto billedRead = childrenBilledUnder(feeIds);
+            billedHere = co_await std::move(billedRead);
+        }
+        const bool tuition = feeTemplate.category() == FeeCategory::tuition;
+        QJsonArray lines;
+        for (const QJsonValue &line : templateLines(feeTemplate, *feeId, children, rules, ownTuition)) {
+            const QString childId = line.toObject().value(QStringLiteral("child_id")).toString();
+            if (billedHere.live.contains(childId)) {
+                ++outcome.alreadyBilled;
+            } else if (billedHere.cancelled.contains(childId)) {
+                ++outcome.cancelled;
+            } else if (tuition && tuitionBilled.contains(childId)) {
+                ++outcome.tuitionElsewhere;
+                skipped.insert(childId);
+            } else {
+                lines.append(line);
+            }
+        }
+        while (!lines.isEmpty()) {
+            auto linesInsert = insertLines(*feeId, lines, ownFee);
+            const int created = co_await std::move(linesInsert);
+            outcome.created += created;
+            result.created += created;
+            if (tuition)
+                for (const QJsonValue &line : std::as_const(lines))
+                    tuitionBilled.insert(line.toObject().value(QStringLiteral("child_id")).toString());
+            if (created == lines.size())
+                break;
+            // Another run billed some of these children meanwhile, and the
+            // (fee, child) key refused the whole request: count what it
+            // billed and bill the rest.
+            auto billedRead = childrenBilledUnder(feeIds);
+            const BilledLines billedNow = co_await std::move(billedRead);
+            QJsonArray rest;
+            int live = 0;
             for (const QJsonValue &line : std::as_const(lines)) {
                 const QString childId = line.toObject().value(QStringLiteral("child_id")).toString();
-                if (tuitionBilled.contains(childId))
-                    skipped.insert(childId);
+                if (billedNow.live.contains(childId))
+                    ++live;
+                else if (billedNow.cancelled.contains(childId))
+                    ++outcome.cancelled;
                 else
-                    kept.append(line);
+                    rest.append(line);
             }
-            lines = kept;
+            // This run's own lines are among the live ones.
+            outcome.alreadyBilled += live - created;
+            if (rest.size() == lines.size())
+                break;
+            lines = rest;
         }
-        if (lines.isEmpty())
-            continue;
-        auto linesInsert = insertLines(feeId, lines, ownFee);
-        result.created += co_await std::move(linesInsert);
-        if (feeTemplate.category() == FeeCategory::tuition)
-            for (const QJsonValue &line : std::as_const(lines))
-                tuitionBilled.insert(line.toObject().value(QStringLiteral("child_id")).toString());
+        result.templates.append(outcome);
     }
     result.alreadyBilledTuition = int(skipped.size());
 
@@ -707,7 +737,8 @@ QCoro::Task<QSet<QString>> BillingRepository::childrenWithTuition(QString school
     auto feesRead = fetchRows(client_->from(kFees)
                                   .select(QStringLiteral("id, template_id"))
                                   .eq(QStringLiteral("school_id"), schoolId)
-                                  .eq(QStringLiteral("billing_period_start"), formatDate(periodStart)));
+                                  .gte(QStringLiteral("billing_period_start"), formatDate(periodStart))
+                                  .lt(QStringLiteral("billing_period_start"), formatDate(periodStart.addMonths(1))));
     const QJsonArray fees = co_await std::move(feesRead);
     if (fees.isEmpty())
         co_return children;
@@ -761,21 +792,20 @@ QCoro::Task<QSet<QString>> BillingRepository::classesWithOwnTuition(QString scho
     co_return classes;
 }
 
-QCoro::Task<bool> BillingRepository::insertFee(QJsonObject fee)
+QCoro::Task<std::optional<QString>> BillingRepository::insertFee(QJsonObject fee)
 {
     std::exception_ptr failure;
     try {
         auto insert = client_->from(kFees).insert(fee).execute();
         co_await std::move(insert);
-        co_return true;
+        co_return fee.value(QStringLiteral("id")).toString();
     } catch (...) {
         failure = std::current_exception();
     }
     if (!isDuplicateId(failure, kFees) && !isDuplicateKey(failure, kFeeMonthKey))
         std::rethrow_exception(failure);
     // The month's fee is there: this request sent again after the connection
-    // dropped (its own id), or another run that billed the month meanwhile,
-    // whose lines are that run's count.
+    // dropped (its own id), or another run that billed the month meanwhile.
     const auto text = [&fee](const char *key) { return fee.value(QLatin1String(key)).toString(); };
     auto stored = fetchRows(client_->from(kFees)
                                 .select(QStringLiteral("id"))
@@ -783,10 +813,48 @@ QCoro::Task<bool> BillingRepository::insertFee(QJsonObject fee)
                                 .eq(QStringLiteral("template_id"), text("template_id"))
                                 .eq(QStringLiteral("billing_period_start"), text("billing_period_start")));
     const QJsonArray rows = co_await std::move(stored);
-    const bool ours = !rows.isEmpty() && rows.first().toObject().value(QStringLiteral("id")) == fee.value("id");
-    if (!ours)
-        debugLog(QStringLiteral("[Billing] generateInvoices: already billed by another run: ") + text("name"));
-    co_return ours;
+    if (rows.isEmpty()) {
+        // Taken back by the run that stored it: the next run bills the month.
+        debugLog(QStringLiteral("[Billing] generateInvoices: the month's fee went meanwhile: ") + text("name"));
+        co_return std::nullopt;
+    }
+    co_return JsonReader(rows.first().toObject(), kFees).string(QStringLiteral("id"));
+}
+
+QCoro::Task<QStringList> BillingRepository::monthFees(QString schoolId, QString templateId, QDate periodStart)
+{
+    // Keyed by the month, whichever day a fee stored elsewhere starts on.
+    auto read = fetchRows(client_->from(kFees)
+                              .select(QStringLiteral("id"))
+                              .eq(QStringLiteral("school_id"), schoolId)
+                              .eq(QStringLiteral("template_id"), templateId)
+                              .gte(QStringLiteral("billing_period_start"), formatDate(periodStart))
+                              .lt(QStringLiteral("billing_period_start"), formatDate(periodStart.addMonths(1)))
+                              .order(QStringLiteral("billing_period_start"), OrderOptions{true, false}));
+    const QJsonArray rows = co_await std::move(read);
+    QStringList ids;
+    for (const QJsonValue &row : rows)
+        ids.append(JsonReader(row.toObject(), kFees).string(QStringLiteral("id")));
+    co_return ids;
+}
+
+QCoro::Task<BillingRepository::BilledLines> BillingRepository::childrenBilledUnder(QStringList feeIds)
+{
+    auto read = fetchRows(
+        client_->from(kAssignments).select(QStringLiteral("child_id, status")).in(QStringLiteral("fee_id"), feeIds));
+    const QJsonArray rows = co_await std::move(read);
+    BilledLines billed;
+    for (const QJsonValue &row : rows) {
+        const JsonReader reader(row.toObject(), kAssignments);
+        const QString childId = reader.string(QStringLiteral("child_id"));
+        if (feeAssignmentStatusFromString(reader.optString(QStringLiteral("status"))) == FeeAssignmentStatus::cancelled)
+            billed.cancelled.insert(childId);
+        else
+            billed.live.insert(childId);
+    }
+    // A live line under one fee of the month bills the child, whatever another says.
+    billed.cancelled.subtract(billed.live);
+    co_return billed;
 }
 
 QCoro::Task<int> BillingRepository::insertLines(QString feeId, QJsonArray lines, bool ownFee)
@@ -948,18 +1016,8 @@ QCoro::Task<Payment> BillingRepository::recordPayment(QString assignmentId, Paym
 
 FeeAssignmentStatus BillingRepository::settledStatus(double finalAmount, const QList<Payment> &payments)
 {
-    long long paidCents = 0;
-    for (const Payment &payment : payments)
-        paidCents += wholeCents(payment.amount());
-    return paidCents >= wholeCents(finalAmount) ? FeeAssignmentStatus::paid : FeeAssignmentStatus::partial;
-}
-
-long long BillingRepository::remainingCents(double finalAmount, const QList<Payment> &payments)
-{
-    long long remaining = wholeCents(finalAmount);
-    for (const Payment &payment : payments)
-        remaining -= wholeCents(payment.amount());
-    return remaining;
+    return Payment::totalCents(payments) >= wholeCents(finalAmount) ? FeeAssignmentStatus::paid
+                                                                    : FeeAssignmentStatus::partial;
 }
 
 QCoro::Task<QList<Payment>> BillingRepository::getPaymentsForAssignment(QString assignmentId)
@@ -998,20 +1056,23 @@ QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolI
     if (feeIds.isEmpty())
         co_return BillingSummary::zero();
     auto read = fetchRows(client_->from(kAssignments)
-                              .select(QStringLiteral("final_amount, status, fees(due_date)"))
+                              .select(QStringLiteral("final_amount, status, fees(due_date), payments(amount)"))
                               .in(QStringLiteral("fee_id"), feeIds)
                               .neq(QStringLiteral("status"), wireString(FeeAssignmentStatus::cancelled)));
     const QJsonArray rows = co_await std::move(read);
 
     const QDateTime now = QDateTime::currentDateTime();
-    double open = 0;
-    double overdueAmount = 0;
+    long long openCents = 0;
+    long long overdueCents = 0;
     int overdueCount = 0;
     int pendingCount = 0;
     for (const QJsonValue &value : rows) {
         const JsonReader reader(value.toObject(), kAssignments);
-        const double amount = reader.number(QStringLiteral("final_amount"));
         const QString status = reader.string(QStringLiteral("status"));
+        // What is still owed: the line's total less what was paid on it.
+        const long long owed = FeeAssignmentWithDetails::owedCents(
+            feeAssignmentStatusFromString(status), reader.number(QStringLiteral("final_amount")),
+            FeeAssignmentWithDetails::paidCentsOf(value.toObject(), kAssignments));
         std::optional<QDateTime> due;
         if (const auto fee = reader.optObject(QStringLiteral("fees"))) {
             const QJsonValue text = fee->value(QStringLiteral("due_date"));
@@ -1024,13 +1085,14 @@ QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolI
         const bool overdue = FeeAssignmentWithDetails::countsAsOverdue(feeAssignmentStatusFromString(status), due, now);
         if (overdue) {
             ++overdueCount;
-            overdueAmount += amount;
+            overdueCents += owed;
         } else if (status == QLatin1String("pending") || status == QLatin1String("partial")) {
             ++pendingCount;
-            open += amount;
+            openCents += owed;
         }
     }
-    co_return BillingSummary(open + overdueAmount, overdueAmount, overdueCount, pendingCount);
+    co_return BillingSummary(double(openCents + overdueCents) / 100.0, double(overdueCents) / 100.0, overdueCount,
+                             pendingCount);
 }
 
 QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getOverdueAssignments(QString schoolId)

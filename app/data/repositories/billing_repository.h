@@ -106,23 +106,37 @@ public:
     QCoro::Task<void> upsertSiblingDiscountRules(QList<RankDiscount> rules, QString schoolId);
 
     // ---- Invoices and payments --------------------------------------------
+    // What a run did with one template, of the active children it applies to.
+    struct TemplateResult {
+        QString templateId;
+        QString name;
+        int created = 0; // invoice lines created
+        // Children with a line under the template's fee for the month already.
+        int alreadyBilled = 0;
+        // Tuition: children with the month's tuition from another template.
+        int tuitionElsewhere = 0;
+        // Children whose line under the template's fee for the month was
+        // cancelled: that key is taken, so they are not billed again.
+        int cancelled = 0;
+    };
     // What a run of invoice generation did for the month.
     struct GenerationResult {
         int created = 0; // invoice lines created
         // Children a tuition template did not bill: they already had a
-        // tuition line for the month (from another template or run).
+        // tuition line for the month from another template.
         int alreadyBilledTuition = 0;
         // Names of the children left without tuition for the month: an
         // all-classes tuition template was billed, which leaves them out, and
         // their class's own tuition template was not chosen.
         QStringList withoutTuition;
+        QList<TemplateResult> templates; // in the order given
     };
-    // Bills every listed template once for the month of billingMonth; a
-    // template whose fee for that month has lines is skipped, one whose fee
-    // has none is billed under that fee. An all-classes tuition template
-    // leaves out the children of classes with an active tuition template of
-    // their own, and a child has at most one tuition line for a month,
-    // whichever template and whichever run billed it.
+    // Bills every listed template for the month of billingMonth under one
+    // fee a template and month: a month billed before bills the active
+    // children the template applies to that have no line under its fee yet.
+    // An all-classes tuition template leaves out the children of classes with
+    // an active tuition template of their own, and a child has at most one
+    // tuition line for a month, whichever template and whichever run billed it.
     QCoro::Task<GenerationResult> generateInvoices(QDate billingMonth, QDate dueDate, QString schoolId,
                                                    QList<FeeTemplate> templates);
     // Newest first, at most 500; status none gives every status. A status
@@ -142,8 +156,6 @@ public:
     // The line's status by its payments, in whole cents: paid once they reach
     // finalAmount, partial before that.
     static FeeAssignmentStatus settledStatus(double finalAmount, const QList<Payment> &payments);
-    // What is left to pay, in whole cents; below 0 when paid over.
-    static long long remainingCents(double finalAmount, const QList<Payment> &payments);
     // The line as the lists read it; none when it is out of reach.
     QCoro::Task<std::optional<FeeAssignmentWithDetails>> getFeeAssignment(QString assignmentId);
     // Latest payment first.
@@ -173,8 +185,18 @@ private:
     QCoro::Task<QSet<QString>> classesWithOwnTuition(QString schoolId, QList<FeeTemplate> templates);
     // The children with a tuition line for the month that is not cancelled.
     QCoro::Task<QSet<QString>> childrenWithTuition(QString schoolId, QDate periodStart);
-    // Stores the month's fee row; false when another run billed the month.
-    QCoro::Task<bool> insertFee(QJsonObject fee);
+    // Stores the month's fee row; the id of the month's fee, this one or
+    // another run's, none when that went meanwhile.
+    QCoro::Task<std::optional<QString>> insertFee(QJsonObject fee);
+    // The template's fees for the month that starts on periodStart, the
+    // earliest start first: one, unless stored elsewhere with another start.
+    QCoro::Task<QStringList> monthFees(QString schoolId, QString templateId, QDate periodStart);
+    // The children with a line under the fees: live, or cancelled only.
+    struct BilledLines {
+        QSet<QString> live;
+        QSet<QString> cancelled;
+    };
+    QCoro::Task<BilledLines> childrenBilledUnder(QStringList feeIds);
     std::optional<QString> signedInUserId() const;
 
     platform::backend::BackendClient *client_;

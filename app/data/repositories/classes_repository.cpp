@@ -10,6 +10,9 @@ namespace {
 const QString kTable = QStringLiteral("classes");
 const QString kCacheType = QStringLiteral("classes");
 const QString kColumns = QStringLiteral("*, children(id)");
+// The embedded children counted are the enrolled ones: a withdrawn child
+// keeps its class id.
+const QString kEnrolled = QStringLiteral("children.is_active");
 
 } // namespace
 
@@ -25,6 +28,7 @@ QCoro::Task<QList<SchoolClass>> ClassesRepository::getClassesForSchool(QString s
                      .select(kColumns)
                      .eq(QStringLiteral("school_id"), schoolId)
                      .eq(QStringLiteral("is_active"), true)
+                     .eq(kEnrolled, true)
                      .order(QStringLiteral("name"));
     auto read = cached::listThrough<SchoolClass>(cache_, std::move(query), kCacheType,
                                                  QStringLiteral("school:") + schoolId,
@@ -38,8 +42,8 @@ QCoro::Task<QList<SchoolClass>> ClassesRepository::getClassesForSchool(QString s
 QCoro::Task<SchoolClass> ClassesRepository::getClass(QString classId)
 {
     auto read = cached::oneThrough<SchoolClass>(
-        cache_, client_->from(kTable).select(kColumns).eq(QStringLiteral("id"), classId), kCacheType, classId,
-        QStringLiteral("[Classes] getClass offline → cache: "));
+        cache_, client_->from(kTable).select(kColumns).eq(QStringLiteral("id"), classId).eq(kEnrolled, true),
+        kCacheType, classId, QStringLiteral("[Classes] getClass offline → cache: "));
     SchoolClass schoolClass = co_await std::move(read);
     co_return schoolClass;
 }
@@ -86,7 +90,8 @@ void ClassesRepository::classComplete(const QString &classId)
 QCoro::Task<SchoolClass> ClassesRepository::updateClass(QString classId, QJsonObject changes)
 {
     const auto reported = writes_.reporting(DataWrite::classSaved);
-    auto update = changedRow(client_->from(kTable).update(changes).eq(QStringLiteral("id"), classId), kColumns);
+    auto update = changedRow(
+        client_->from(kTable).update(changes).eq(QStringLiteral("id"), classId).eq(kEnrolled, true), kColumns);
     const QJsonObject updated = co_await std::move(update);
     co_return SchoolClass::fromMap(updated);
 }

@@ -15,7 +15,7 @@ namespace zumbel {
 using namespace platform::sqlite;
 using platform::core::DecodeError;
 using platform::core::formatInstant;
-using platform::core::parseInstantAsWritten;
+using platform::core::parseInstant;
 using platform::core::toJsonText;
 
 namespace {
@@ -54,7 +54,7 @@ std::optional<QJsonObject> decodeObject(const std::optional<QString> &text)
 
 QDateTime entryTime(const QString &text, const QString &field)
 {
-    QDateTime time = parseInstantAsWritten(text);
+    QDateTime time = parseInstant(text);
     if (!time.isValid())
         throw DecodeError(field, QStringLiteral("not an ISO 8601 instant: ") + text);
     return time;
@@ -242,7 +242,7 @@ DailyLog DailyLogLocalStore::shallowLogFromRow(const DailyLogsCacheData &row)
     f.isPresent = row.isPresent.value_or(true);
     f.absenceReason = row.absenceReason;
     if (row.arrivalTime) {
-        const QDateTime arrival = parseInstantAsWritten(*row.arrivalTime);
+        const QDateTime arrival = parseInstant(*row.arrivalTime);
         if (arrival.isValid())
             f.arrivalTime = arrival;
     }

@@ -78,32 +78,29 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const auto colors = themeColors(this);
         const bool chosen = isChecked();
+        const auto ink = FeeTemplateSheet::choiceColors(themeColors(this), chosen);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const double border = chosen ? 2 : 1;
         const QRectF frame = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
         QPainterPath path;
         path.addRoundedRect(frame, 12, 12);
-        p.fillPath(path,
-                   chosen ? platform::ui::over(platform::ui::withOpacity(kGreen, 0.2), colors.inputFill)
-                          : colors.inputFill);
-        p.setPen(QPen(chosen ? kGreen : colors.border, border));
+        p.fillPath(path, ink.fill);
+        p.setPen(QPen(ink.border, border));
         p.drawPath(path);
-        const QColor ink = chosen ? platform::ui::inkOn(kGreen, colors.inputFill) : colors.textSecondary;
         int y = kPadding;
-        platform::ui::KitIcons::paint(p, QRectF((width() - kIcon) / 2.0, y, kIcon, kIcon), iconName_, ink);
+        platform::ui::KitIcons::paint(p, QRectF((width() - kIcon) / 2.0, y, kIcon, kIcon), iconName_, ink.icon);
         y += kIcon + 4;
         const QRect inner(kPadding / 2, y, width() - kPadding, height() - y);
         p.setFont(labelFont());
-        p.setPen(chosen ? ink : colors.textPrimary);
+        p.setPen(ink.label);
         const int labelHeight = QFontMetrics(labelFont()).height();
         p.drawText(QRect(inner.left(), y, inner.width(), labelHeight), Qt::AlignHCenter | Qt::AlignTop,
                    QFontMetrics(labelFont()).elidedText(label_, Qt::ElideRight, inner.width()));
         y += labelHeight + 2;
         p.setFont(secondFont());
-        p.setPen(colors.textSecondary);
+        p.setPen(ink.second);
         p.drawText(QRect(inner.left(), y, inner.width(), QFontMetrics(secondFont()).height()),
                    Qt::AlignHCenter | Qt::AlignTop,
                    QFontMetrics(secondFont()).elidedText(second_, Qt::ElideRight, inner.width()));
@@ -163,6 +160,18 @@ private:
 };
 
 } // namespace
+
+FeeTemplateSheet::ChoiceColors FeeTemplateSheet::choiceColors(const ZumbelAdaptiveColors &colors, bool chosen)
+{
+    ChoiceColors c;
+    c.fill = chosen ? platform::ui::over(platform::ui::withOpacity(kGreen, 0.2), colors.inputFill)
+                    : platform::ui::drawn(colors.inputFill);
+    c.border = chosen ? kGreen : colors.border;
+    c.icon = platform::ui::inkOn(chosen ? kGreen : colors.textSecondary, c.fill);
+    c.label = chosen ? c.icon : platform::ui::inkOn(colors.textPrimary, c.fill);
+    c.second = platform::ui::inkOn(colors.textSecondary, c.fill);
+    return c;
+}
 
 FeeTemplateSheet::FeeTemplateSheet(ProviderContainer &container, std::optional<FeeTemplate> feeTemplate,
                                    QWidget *parent)

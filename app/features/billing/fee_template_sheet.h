@@ -8,6 +8,7 @@
 #include "app/data/repositories/device_ids.h"
 #include "platform/state/state.h"
 #include "platform/ui/widget_action.h"
+#include "shared/zumbel_adaptive_colors.h"
 
 #include <QCoroTask>
 #include <functional>
@@ -45,6 +46,17 @@ public:
 
     QCoro::Task<void> submit();
     QCoro::Task<void> remove();
+
+    // What a choice box (category, type) draws on its fill, chosen or not:
+    // each text reads at 4.5:1 on the fill as drawn.
+    struct ChoiceColors {
+        QColor fill;
+        QColor border;
+        QColor icon;
+        QColor label;
+        QColor second;
+    };
+    static ChoiceColors choiceColors(const ZumbelAdaptiveColors &colors, bool chosen);
 
 private:
     void render() override;

@@ -60,6 +60,25 @@ bool replacesAllClasses(const FeeTemplate &feeTemplate, const QList<FeeTemplate>
         std::any_of(active.cbegin(), active.cend(), [](const FeeTemplate &t) { return t.isAllClassesTuition(); });
 }
 
+// "Sunflowers tuition: 1 new invoice · 7 children already billed".
+QString templateResultText(const BillingRepository::TemplateResult &done, const AppLocalizations &texts)
+{
+    QStringList parts;
+    if (done.created > 0)
+        parts << texts.plural(QStringLiteral("genInvTemplateCreated"), done.created);
+    if (done.alreadyBilled > 0)
+        parts << texts.plural(QStringLiteral("genInvTemplateBilled"), done.alreadyBilled);
+    if (done.tuitionElsewhere > 0)
+        parts << texts.plural(QStringLiteral("genInvTemplateTuitionElsewhere"), done.tuitionElsewhere);
+    if (done.cancelled > 0)
+        parts << texts.plural(QStringLiteral("genInvTemplateCancelled"), done.cancelled);
+    if (parts.isEmpty())
+        parts << texts.text(QStringLiteral("genInvTemplateNobody"));
+    return texts.format(
+        QStringLiteral("genInvTemplateLine"),
+        {{QStringLiteral("name"), done.name}, {QStringLiteral("what"), parts.join(QStringLiteral(" · "))}});
+}
+
 // Identifies what the tiles show, so a rebuild happens only when it changes.
 QString tilesKey(const QList<FeeTemplate> &active)
 {
@@ -268,9 +287,8 @@ void GenerateInvoicesScreen::render()
                                                 .replace(QStringLiteral("{month}"), month));
     if (result_) {
         QStringList said{texts->plural(QStringLiteral("genInvDone"), result_->created)};
-        if (result_->alreadyBilledTuition > 0)
-            said << texts->plural(QStringLiteral("genInvSkippedTuition"), result_->alreadyBilledTuition)
-                        .replace(QStringLiteral("{month}"), month);
+        for (const BillingRepository::TemplateResult &done : std::as_const(result_->templates))
+            said << templateResultText(done, *texts);
         if (!result_->withoutTuition.isEmpty())
             said << texts->format(QStringLiteral("genInvWithoutTuition"),
                                   {{QStringLiteral("month"), month},

@@ -1,7 +1,6 @@
 #include "app/features/billing/invoice_detail_parts.h"
 
 #include "app/core/widgets/theme_colors.h"
-#include "app/data/repositories/billing_repository.h"
 #include "app/features/billing/invoice_labels.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
@@ -163,13 +162,10 @@ PaymentTile::PaymentTile(const Payment &payment, const AppLocalizations &texts, 
     row->addLayout(column, 1);
 }
 
-BalanceStrip::BalanceStrip(double finalAmount, const QList<Payment> &payments, const AppLocalizations &texts,
-                           QWidget *parent)
-    : QWidget(parent)
+BalanceStrip::BalanceStrip(long long owedCents, const AppLocalizations &texts, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("invoiceBalance"));
-    const long long remaining = BillingRepository::remainingCents(finalAmount, payments);
-    const bool open = remaining > 0;
+    const bool open = owedCents > 0;
     const QColor accent = open ? kInvoiceAmber : kInvoiceGreen;
     setAttribute(Qt::WA_StyledBackground);
     restyle(this,
@@ -183,7 +179,7 @@ BalanceStrip::BalanceStrip(double finalAmount, const QList<Payment> &payments, c
                                      devicePixelRatioF()));
     row->addWidget(icon);
     const QString text = open ? texts.format(QStringLiteral("invoiceRemaining"),
-                                             {{QStringLiteral("amount"), formatRand(double(remaining) / 100.0)}})
+                                             {{QStringLiteral("amount"), formatRand(double(owedCents) / 100.0)}})
                               : texts.text(QStringLiteral("invoiceFullyPaid"));
     auto *label = new platform::ui::TextLabel(text, this);
     label->setObjectName(QStringLiteral("invoiceBalanceText"));

@@ -73,7 +73,7 @@ public:
 class BalanceStrip : public QWidget {
     Q_OBJECT
 public:
-    BalanceStrip(double finalAmount, const QList<Payment> &payments, const AppLocalizations &texts, QWidget *parent);
+    BalanceStrip(long long owedCents, const AppLocalizations &texts, QWidget *parent);
 };
 
 } // namespace zumbel

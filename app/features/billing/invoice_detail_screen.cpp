@@ -274,7 +274,9 @@ void InvoiceDetailScreen::renderPayments(const AppLocalizations &texts)
     for (const Payment &payment : payments)
         card->column()->addWidget(new PaymentTile(payment, texts, card));
     column->addWidget(card);
-    column->addWidget(new BalanceStrip(finalAmount, payments, texts, payments_));
+    column->addWidget(new BalanceStrip(
+        FeeAssignmentWithDetails::owedCents(current().status(), finalAmount, Payment::totalCents(payments)), texts,
+        payments_));
 }
 
 QCoro::Task<void> InvoiceDetailScreen::showRecordPaymentSheet()
@@ -308,8 +310,9 @@ QCoro::Task<void> InvoiceDetailScreen::showRecordPaymentSheet()
     }
     // The sheet is modal: nothing presses behind it.
     action.finish();
-    auto opening = RecordPaymentSheet::open(action.container(), host, line,
-                                            BillingRepository::remainingCents(line.finalAmount(), payments));
+    auto opening = RecordPaymentSheet::open(
+        action.container(), host, line,
+        FeeAssignmentWithDetails::owedCents(line.status(), line.finalAmount(), Payment::totalCents(payments)));
     co_await std::move(opening);
 }
 

@@ -185,7 +185,7 @@ OverdueTile::OverdueTile(const FeeAssignmentWithDetails &line, int daysOverdue, 
 
     auto *end = new QVBoxLayout;
     end->setSpacing(2);
-    auto *amount = new platform::ui::TextLabel(formatRand(line.finalAmount()), this);
+    auto *amount = new platform::ui::TextLabel(formatRand(line.owed()), this);
     amount->setObjectName(QStringLiteral("overdueAmount"));
     restyle(amount, QStringLiteral("color: %1; font-size: 15px; font-weight: 800;").arg(onCard(parent, color).name()));
     auto *chevron = new platform::ui::TextLabel(this);

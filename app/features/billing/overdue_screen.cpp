@@ -72,16 +72,17 @@ void OverdueScreen::render()
         delete item->widget();
         delete item;
     }
-    // Billed amounts: what was paid on partial lines is not taken off.
-    double total = 0;
+    // What is owed: what was paid on part-paid lines is taken off.
+    long long totalCents = 0;
     std::array<QList<std::pair<FeeAssignmentWithDetails, int>>, 3> bands;
     const QDateTime now = QDateTime::currentDateTime();
     for (const FeeAssignmentWithDetails &line : lines) {
-        total += line.finalAmount();
+        totalCents += line.owedCents();
         const int days = line.daysOverdue(now);
         bands[size_t(overdueBand(days))].append({line, days});
     }
-    summary_->setTexts(formatRand(total), texts->plural(QStringLiteral("overdueAccounts"), lines.size()));
+    summary_->setTexts(formatRand(double(totalCents) / 100.0),
+                       texts->plural(QStringLiteral("overdueAccounts"), lines.size()));
     summary_->restyleCard();
 
     QWidget *parent = groups_->parentWidget();

@@ -1,6 +1,7 @@
 #include "app/features/children/child_details_tab.h"
 
 #include "app/core/widgets/theme_colors.h"
+#include "app/features/children/child_form_parts.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
@@ -23,11 +24,6 @@ namespace {
 
 const QColor kRed(0xE7, 0x9A, 0x9A);
 const QColor kGreen(0x9D, 0xC4, 0x9C);
-
-QString capitalize(const QString &text)
-{
-    return text.isEmpty() ? text : text.left(1).toUpper() + text.mid(1);
-}
 
 QLabel *wrapped(const QString &text, QWidget *parent, const QString &style = {})
 {
@@ -192,8 +188,9 @@ void ChildDetailsTab::setChild(const Child &child, const AppLocalizations &texts
                             locale.toString(child.dateOfBirth(), QStringLiteral("d MMMM yyyy")),
                             QStringLiteral("calendar_today"), std::nullopt, colors, details));
     if (child.gender())
-        dl->addWidget(detailRow(QStringLiteral("detailGender"), t("gender"), capitalize(*child.gender()),
-                                QStringLiteral("person_outline"), std::nullopt, colors, details));
+        dl->addWidget(detailRow(QStringLiteral("detailGender"), t("gender"),
+                                child_form::genderShown(*child.gender(), texts), QStringLiteral("person_outline"),
+                                std::nullopt, colors, details));
     dl->addWidget(detailRow(QStringLiteral("detailEnrolled"), t("enrolled"),
                             locale.toString(child.enrollmentDate(), QStringLiteral("d MMMM yyyy")),
                             QStringLiteral("school"), std::nullopt, colors, details));

@@ -72,6 +72,16 @@ std::optional<QString> genderChoice(const std::optional<QString> &stored)
     return stored->left(1).toUpper() + stored->mid(1);
 }
 
+QString genderShown(const QString &stored, const AppLocalizations &texts)
+{
+    const QString shown = genderChoice(stored).value_or(QString());
+    if (shown == QStringLiteral("Male"))
+        return texts.text(QStringLiteral("male"));
+    if (shown == QStringLiteral("Female"))
+        return texts.text(QStringLiteral("female"));
+    return shown;
+}
+
 QDate clampDate(const QDate &date, const QDate &first, const QDate &last)
 {
     if (!date.isValid() || date > last)

@@ -38,6 +38,9 @@ bool checkNamesAndGender(LabeledField *firstField, const QLineEdit *firstName, L
                          const QString &required);
 // The stored gender as the choice shows it: first letter upper-cased.
 std::optional<QString> genderChoice(const std::optional<QString> &stored);
+// The stored gender as the profile shows it: first letter upper-cased, the
+// two values the forms write ("Male", "Female") in the current language.
+QString genderShown(const QString &stored, const AppLocalizations &texts);
 // The picker opens on the nearest selectable date.
 QDate clampDate(const QDate &date, const QDate &first, const QDate &last);
 

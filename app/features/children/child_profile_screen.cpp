@@ -7,6 +7,7 @@
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/child_details_tab.h"
+#include "app/features/children/child_form_parts.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/children/edit_child_sheet.h"
 #include "app/features/shell/write_reloads.h"
@@ -227,9 +228,8 @@ void ChildProfileScreen::render()
     chips_->layout()->addWidget(headerChip(QStringLiteral("childAgeChip"), child.ageDisplay(), QStringLiteral("cake"),
                                            std::nullopt, colors, chips_));
     if (child.gender()) {
-        const QString gender = child.gender()->isEmpty() ? QString()
-                                                         : child.gender()->left(1).toUpper() + child.gender()->mid(1);
-        chips_->layout()->addWidget(headerChip(QStringLiteral("childGenderChip"), gender,
+        chips_->layout()->addWidget(headerChip(QStringLiteral("childGenderChip"),
+                                               child_form::genderShown(*child.gender(), *texts),
                                                QStringLiteral("person_outline"), std::nullopt, colors, chips_));
     }
     if (child.hasAllergyAlert())

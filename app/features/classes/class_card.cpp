@@ -1,6 +1,7 @@
 #include "app/features/classes/class_card.h"
 
 #include "app/core/widgets/theme_colors.h"
+#include "app/features/classes/class_ink.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
@@ -17,11 +18,13 @@
 namespace zumbel {
 
 using platform::ui::KitIcons;
-using platform::ui::withOpacity;
 
 ClassCard::ClassCard(QWidget *parent) : QFrame(parent)
 {
     setCursor(Qt::PointingHandCursor);
+    // As tall as its parts need: a long list scrolls rather than squeezing
+    // the cards until their buttons lose their labels.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 12);
     column->setSpacing(12);
@@ -92,24 +95,6 @@ QColor ClassCard::cardColor(const std::optional<QString> &color, int position)
     return classColor(color, palette[((position % 4) + 4) % 4]);
 }
 
-ClassCard::InkColors ClassCard::inkColors(const QColor &classColor, const QColor &card, bool dark)
-{
-    using platform::ui::contrastRatio;
-    using platform::ui::inkOn;
-    using platform::ui::over;
-    using platform::ui::StatusPill;
-    InkColors c;
-    c.initialFill = over(withOpacity(classColor, 0.18), card);
-    c.initialText = inkOn(classColor.alpha() == 0 ? card : classColor.darker(130), c.initialFill);
-    const QColor start = classColor.alpha() == 0 ? card : classColor;
-    for (double minimum = 1; minimum < 21; minimum += 0.25) {
-        c.pill = inkOn(start, card, minimum);
-        if (contrastRatio(StatusPill::textOf(c.pill, dark), over(StatusPill::tintOf(c.pill, dark), card)) >= 4.5)
-            break;
-    }
-    return c;
-}
-
 void ClassCard::setClass(const SchoolClass &schoolClass, int position, const AppLocalizations &texts)
 {
     color_ = cardColor(schoolClass.color(), position);
@@ -142,7 +127,7 @@ void ClassCard::changeEvent(QEvent *event)
 void ClassCard::restyle()
 {
     const auto colors = themeColors(this);
-    const InkColors ink = inkColors(color_, colors.surface, platform::ui::KitColors::of(this).dark);
+    const ClassInk::Card ink = ClassInk::card(color_, colors.surface, platform::ui::KitColors::of(this).dark);
     zumbel::restyle(this,
                     QStringLiteral("zumbel--ClassCard { background: %1; border: 1px solid %2; border-radius: 18px; }")
                         .arg(colors.surface.name(), colors.border.name()));
@@ -151,8 +136,8 @@ void ClassCard::restyle()
                                    "font-weight: 800;")
                         .arg(ink.initialFill.name(), ink.initialText.name()));
     zumbel::restyle(dot_, QStringLiteral("background: %1; border-radius: 5px;").arg(color_.name(QColor::HexArgb)));
-    ageGroup_->setColor(ink.pill);
-    children_->setColor(ink.pill);
+    ageGroup_->setInk(ink.pill);
+    children_->setInk(ink.pill);
     chevron_->setPixmap(KitIcons::pixmap(QStringLiteral("chevron_right"), 22, colors.textHint, devicePixelRatioF()));
     logToday_->setIcon(KitIcons::icon(QStringLiteral("edit_note"), 18, QColor(0x6B, 0x9E, 0x6A)));
     weeklyPlan_->setIcon(KitIcons::icon(QStringLiteral("event_note"), 18, QColor(0x5F, 0x8F, 0xC8)));

@@ -28,14 +28,6 @@ public:
 
     // The class colour; the fallback palette entry goes by the card's position.
     static QColor cardColor(const std::optional<QString> &color, int position);
-    // The colours of the initial and of the pills for a class colour on the
-    // card: each text reads at 4.5:1 at least on what is under it.
-    struct InkColors {
-        QColor initialFill;
-        QColor initialText;
-        QColor pill; // given to the pills, which draw their text from it
-    };
-    static InkColors inkColors(const QColor &classColor, const QColor &card, bool dark);
 
 signals:
     void opened();

@@ -8,6 +8,7 @@
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/children/children_providers.h"
+#include "app/features/classes/class_ink.h"
 #include "app/features/classes/classes_providers.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
@@ -32,7 +33,6 @@ namespace zumbel {
 
 using platform::state::ProviderContainer;
 using platform::ui::KitIcons;
-using platform::ui::withOpacity;
 
 ClassDetailScreen::ClassDetailScreen(ProviderContainer &container, QString classId, bool showBackButton,
                                      QWidget *parent)
@@ -89,7 +89,6 @@ ClassDetailScreen::ClassDetailScreen(ProviderContainer &container, QString class
     titles->setSpacing(4);
     name_ = new platform::ui::TextLabel(hero_);
     name_->setObjectName(QStringLiteral("classDetailName"));
-    zumbel::restyle(name_, QStringLiteral("font-size: 24px; font-weight: 800;"));
     ageGroup_ = new platform::ui::TextLabel(hero_);
     ageGroup_->setObjectName(QStringLiteral("classDetailAgeGroup"));
     titles->addWidget(name_);
@@ -162,30 +161,6 @@ QColor ClassDetailScreen::headerColor(const std::optional<SchoolClass> &schoolCl
     return schoolClass ? classColor(schoolClass->color(), fallback) : fallback;
 }
 
-ClassDetailScreen::HeaderColors ClassDetailScreen::headerColors(const QColor &classColor, const QColor &page, bool dark)
-{
-    using platform::ui::inkOn;
-    using platform::ui::over;
-    using platform::ui::StatusPill;
-    HeaderColors c;
-    c.hero = over(withOpacity(classColor, 0.22), page);
-    c.initialFill = over(classColor, c.hero);
-    c.initialText = platform::ui::textOn(c.initialFill);
-    c.planFill = over(withOpacity(classColor, 0.18), c.hero);
-    // The class colour, darker on the light theme and lighter on the dark one,
-    // as far as its text on the header and in the pills needs.
-    const QColor start = classColor.alpha() == 0 ? page : dark ? classColor.lighter(135) : classColor.darker(140);
-    for (double minimum = 4.5; minimum < 21; minimum += 0.25) {
-        c.ink = inkOn(start, c.planFill, minimum);
-        const QColor pill = over(StatusPill::tintOf(c.ink, dark), c.hero);
-        if (platform::ui::contrastRatio(StatusPill::textOf(c.ink, dark), pill) >= 4.5)
-            break;
-    }
-    c.logTodayFill = c.ink;
-    c.logTodayText = platform::ui::textOn(c.logTodayFill);
-    return c;
-}
-
 void ClassDetailScreen::push(const QString &location)
 {
     container_->read(routerProvider)->push(location);
@@ -206,9 +181,8 @@ void ClassDetailScreen::render()
         ? std::optional(classState.value())
         : std::nullopt;
     const auto colors = themeColors(this);
-    const QColor color = headerColor(schoolClass);
-    const HeaderColors paint = headerColors(color, colors.background, platform::ui::KitColors::of(this).dark);
-    const QColor ink = paint.ink;
+    const ClassInk::Header paint = ClassInk::header(headerColor(schoolClass), colors.background, colors.textPrimary,
+                                                    colors.textSecondary, platform::ui::KitColors::of(this).dark);
     zumbel::restyle(hero_,
                     QStringLiteral("#classHeroHeader { background: %1; border-bottom-left-radius: 28px; "
                                    "border-bottom-right-radius: 28px; }")
@@ -221,15 +195,16 @@ void ClassDetailScreen::render()
                                    "font-weight: 800;")
                         .arg(paint.initialFill.name(), paint.initialText.name()));
     name_->setText(schoolClass ? name : texts->text(QStringLiteral("loading")));
+    zumbel::restyle(name_, QStringLiteral("font-size: 24px; font-weight: 800; color: %1;").arg(paint.name.name()));
     ageGroup_->setVisible(schoolClass && schoolClass->ageGroup());
     ageGroup_->setText(schoolClass ? schoolClass->ageGroup().value_or(QString()) : QString());
-    zumbel::restyle(ageGroup_, QStringLiteral("color: %1; font-size: 14px;").arg(colors.textSecondary.name()));
-    childrenPill_->setColor(ink);
+    zumbel::restyle(ageGroup_, QStringLiteral("color: %1; font-size: 14px;").arg(paint.ageGroup.name()));
+    childrenPill_->setInk(paint.pill);
     childrenPill_->setText(
         texts->format(QStringLiteral("nChildren"), {{QStringLiteral("count"), QString::number(children.size())}}));
     const std::optional<int> capacity = schoolClass ? schoolClass->capacity() : std::nullopt;
     capacityPill_->setVisible(capacity.has_value());
-    capacityPill_->setColor(ink);
+    capacityPill_->setInk(paint.pill);
     capacityPill_->setText(texts->format(QStringLiteral("nCapacity"),
                                          {{QStringLiteral("capacity"), QString::number(capacity.value_or(0))}}));
     logToday_->setText(texts->text(QStringLiteral("logToday")));
@@ -239,11 +214,11 @@ void ClassDetailScreen::render()
                                    "border-radius: 14px; font-weight: 700; }")
                         .arg(paint.logTodayFill.name(), paint.logTodayText.name()));
     weeklyPlan_->setText(texts->text(QStringLiteral("weeklyPlan")));
-    weeklyPlan_->setIcon(KitIcons::icon(QStringLiteral("event_note"), 20, ink));
+    weeklyPlan_->setIcon(KitIcons::icon(QStringLiteral("event_note"), 20, paint.planText));
     zumbel::restyle(weeklyPlan_,
                     QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
                                    "border-radius: 14px; font-weight: 700; }")
-                        .arg(paint.planFill.name(), ink.name()));
+                        .arg(paint.planFill.name(), paint.planText.name()));
 
     childrenTitle_->setText(texts->text(QStringLiteral("childrenTitle")));
     childrenBadge_->setVisible(!children.isEmpty());

@@ -38,19 +38,6 @@ public:
     // No class, no colour or unreadable text: the default green.
     static QColor headerColor(const std::optional<SchoolClass> &schoolClass);
 
-    // What the header paints in the class colour over the page. Each text
-    // reads on what is under it at 4.5:1 at least, whatever the colour.
-    struct HeaderColors {
-        QColor hero; // the header's tint over the page, as it shows
-        QColor initialFill;
-        QColor initialText;
-        QColor logTodayFill;
-        QColor logTodayText;
-        QColor planFill; // the "Weekly Plan" tint over the header
-        QColor ink; // the "Weekly Plan" text and the pills' colour
-    };
-    static HeaderColors headerColors(const QColor &classColor, const QColor &page, bool dark);
-
 private:
     void render() override;
     void push(const QString &location);

@@ -1,6 +1,7 @@
 #include "app/features/classes/class_tile.h"
 
 #include "app/core/widgets/theme_colors.h"
+#include "app/features/classes/class_ink.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
@@ -16,8 +17,6 @@
 
 namespace zumbel {
 
-using platform::ui::withOpacity;
-
 ClassTile::ClassTile(QWidget *parent) : QFrame(parent)
 {
     setCursor(Qt::PointingHandCursor);
@@ -25,6 +24,7 @@ ClassTile::ClassTile(QWidget *parent) : QFrame(parent)
     row->setContentsMargins(14, 12, 8, 12);
     row->setSpacing(14);
     initial_ = new platform::ui::TextLabel(this);
+    initial_->setObjectName(QStringLiteral("classTileInitial"));
     initial_->setFixedSize(48, 48);
     initial_->setAlignment(Qt::AlignCenter);
     row->addWidget(initial_);
@@ -68,24 +68,25 @@ void ClassTile::setClass(const SchoolClass &schoolClass, const QColor &color, co
     zumbel::restyle(this,
                     QStringLiteral("zumbel--ClassTile { background: %1; border: 1px solid %2; border-radius: 16px; }")
                         .arg(colors.surface.name(), colors.border.name()));
+    const ClassInk::Tile ink = ClassInk::tile(color, colors.surface, platform::ui::KitColors::of(this).dark);
     initial_->setText(schoolClass.name().isEmpty() ? QStringLiteral("?") : schoolClass.name().left(1).toUpper());
     zumbel::restyle(initial_,
                     QStringLiteral("background: %1; color: %2; border-radius: 12px; font-size: 20px; "
                                    "font-weight: 800;")
-                        .arg(withOpacity(color, 0.15).name(QColor::HexArgb), color.name(QColor::HexArgb)));
+                        .arg(ink.initialFill.name(), ink.initialText.name()));
     name_->setText(schoolClass.name());
     // Always the plural word, one included.
     children_->setText(texts.format(QStringLiteral("nChildren"),
                                     {{QStringLiteral("count"), QString::number(schoolClass.childCount())}}));
-    children_->setColor(color);
+    children_->setInk(ink.children);
     ageGroup_->setVisible(schoolClass.ageGroup().has_value());
     ageGroup_->setText(schoolClass.ageGroup().value_or(QString()));
-    ageGroup_->setColor(QColor(0xE8, 0xB8, 0x9A));
+    ageGroup_->setInk(ink.ageGroup);
     capacity_->setVisible(schoolClass.capacity().has_value());
     capacity_->setText(
         texts.format(QStringLiteral("capWith"),
                      {{QStringLiteral("capacity"), QString::number(schoolClass.capacity().value_or(0))}}));
-    capacity_->setColor(QColor(0x5F, 0x8F, 0xC8));
+    capacity_->setInk(ink.capacity);
     menu_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("more_vert"), 22, colors.textSecondary));
     zumbel::restyle(menu_, QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     edit_->setText(texts.text(QStringLiteral("edit")));

@@ -9,11 +9,11 @@ bool isOutstanding(const FeeAssignmentWithDetails &line)
 
 double outstandingTotal(const QList<FeeAssignmentWithDetails> &lines)
 {
-    double total = 0;
+    long long cents = 0;
     for (const FeeAssignmentWithDetails &line : lines)
         if (isOutstanding(line))
-            total += line.finalAmount();
-    return total;
+            cents += line.owedCents();
+    return double(cents) / 100.0;
 }
 
 BillingSplit splitBilling(const QList<FeeAssignmentWithDetails> &lines)

@@ -9,8 +9,9 @@
 
 namespace zumbel::families {
 
-// Lines neither paid nor cancelled count at their full final amount.
+// Lines neither paid nor cancelled.
 bool isOutstanding(const FeeAssignmentWithDetails &line);
+// What is owed on the outstanding lines: payments made on them are not owed.
 double outstandingTotal(const QList<FeeAssignmentWithDetails> &lines);
 
 struct BillingSplit {

@@ -203,6 +203,10 @@ void PhotoGalleryScreen::render()
     } else {
         if (!shown_ || rows.value() != shownRows_)
             buildDays(rows.value());
+        const QDate today = QDate::currentDate();
+        for (const auto &[day, header] : std::as_const(dayHeaders_))
+            if (header)
+                header->setText(photoDayHeader(day, today, *texts));
         showList(true);
     }
     placeFloating();
@@ -227,7 +231,6 @@ void PhotoGalleryScreen::buildDays(const QList<QJsonObject> &rows)
 {
     shown_ = true;
     shownRows_ = rows;
-    const auto texts = container_->read(appLocalizationsProvider);
     const KitColors colors = KitColors::of(this);
     const auto repository = container_->read(photoRepositoryProvider);
     const bool deletes = mayDelete();
@@ -250,11 +253,12 @@ void PhotoGalleryScreen::buildDays(const QList<QJsonObject> &rows)
         delete item;
     }
     tiles_ = kept;
+    dayHeaders_.clear();
 
-    const QDate today = QDate::currentDate();
     for (const auto &[day, dayRows] : groupPhotosByDay(rows)) {
-        auto *header = new platform::ui::TextLabel(photoDayHeader(day, today, *texts), listContent_);
+        auto *header = new platform::ui::TextLabel(listContent_);
         header->setObjectName(QStringLiteral("photoDayHeader"));
+        dayHeaders_.append({day, header});
         header->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 800; letter-spacing: 1.5px;"
                                              " padding-top: 8px;")
                                   .arg(colors.textSecondary.name()));

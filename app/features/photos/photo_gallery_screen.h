@@ -48,6 +48,9 @@ private:
     QList<QJsonObject> shownRows_;
     bool shown_ = false;
     QHash<QString, QPointer<PhotoTile>> tiles_;
+    // The day headers shown, by their day key: named again on every render
+    // (a language change, a new day) without building the days again.
+    QList<std::pair<QString, QPointer<QLabel>>> dayHeaders_;
 
     QLabel *title_;
     StatePages *states_;

@@ -631,7 +631,8 @@ std::string wayName(Way way)
     return {};
 }
 
-class AdministratorsRacing : public FixtureTest, public ::testing::WithParamInterface<WayPair> {
+// Sessions that each take a way, in transactions of their own.
+class RacingSessions : public FixtureTest {
 protected:
     // `who` takes `way` against `other` (an account is only ever one's own).
     static void begin(PgSession &session, Way way, const std::string &who)
@@ -653,6 +654,8 @@ protected:
         return {};
     }
 };
+
+class AdministratorsRacing : public RacingSessions, public ::testing::WithParamInterface<WayPair> { };
 
 TEST_P(AdministratorsRacing, TheSchoolKeepsExactlyOne)
 {
@@ -699,6 +702,86 @@ INSTANTIATE_TEST_SUITE_P(EveryPairOfWays, AdministratorsRacing,
                          }),
                          [](const ::testing::TestParamInfo<WayPair> &pair) {
                              return wayName(pair.param.first) + "Then" + wayName(pair.param.second);
+                         });
+
+// adm1 deletes their account while the owner (sa1) deactivates or demotes
+// adm1's role row; meanwhile a refresh of adm1's session holds its token row,
+// so the deletion stops on its way. Whichever goes first, the other waits for
+// it, not for a lock the first waits on: neither is aborted, and the account
+// is gone.
+struct DeletionAndChange {
+    Way change;
+    bool deletionFirst;
+};
+
+void PrintTo(const DeletionAndChange &pair, std::ostream *out)
+{
+    *out << wayName(pair.change) << (pair.deletionFirst ? " after the deletion" : " before the deletion");
+}
+
+class AnAccountDeletedWhileItsRoleChanges : public RacingSessions,
+                                            public ::testing::WithParamInterface<DeletionAndChange> { };
+
+TEST_P(AnAccountDeletedWhileItsRoleChanges, OneOutcomeWithoutADeadlock)
+{
+    const DeletionAndChange ways = GetParam();
+    const std::string session = execOk("insert into auth.sessions (user_id) values ('{adm1}') returning id").text();
+    execOk("insert into auth.refresh_tokens (token_hash, user_id, session_id) values ('held', '{adm1}', $1)",
+           {session});
+    PgSession refresh = m_session->another();
+    PgSession deletion = m_session->another();
+    PgSession change = m_session->another();
+    refresh.execOk("begin");
+    refresh.execOk(AccessFixture::expand("select 1 from auth.refresh_tokens where user_id = '{adm1}' for update"));
+    begin(deletion, Way::DeleteAccount, "adm1");
+    begin(change, ways.change, "sa1");
+    const std::string deleteSql = statement(Way::DeleteAccount, "adm1", "");
+    const std::string changeSql = statement(ways.change, "sa1", "adm1");
+    const auto startAndWait = [&](PgSession &one, const std::string &sql) {
+        one.send(sql);
+        letItRunOrBlock(*m_session, one);
+    };
+    if (ways.deletionFirst) {
+        startAndWait(deletion, deleteSql);
+        ASSERT_TRUE(waitsForALock(*m_session, deletion)); // for the token row
+        startAndWait(change, changeSql);
+    } else {
+        startAndWait(change, changeSql);
+        startAndWait(deletion, deleteSql);
+    }
+    ASSERT_TRUE(change.finished() || waitsForALock(*m_session, change));
+    ASSERT_TRUE(waitsForALock(*m_session, deletion));
+    // Whichever waits for the other, the first to end lets the other go on.
+    if (change.finished()) {
+        const PgResult changed = change.receive();
+        EXPECT_TRUE(changed.ok) << changed.sqlState << " " << changed.message;
+        change.exec(changed.ok ? "commit" : "rollback");
+    }
+    refresh.execOk("commit");
+    const PgResult deleted = deletion.receive();
+    deletion.exec(deleted.ok ? "commit" : "rollback");
+    EXPECT_TRUE(deleted.ok) << deleted.sqlState << " " << deleted.message;
+    EXPECT_EQ(deleted.affected, 1);
+    if (ways.deletionFirst) {
+        const PgResult changed = change.receive();
+        change.exec(changed.ok ? "commit" : "rollback");
+        EXPECT_TRUE(changed.ok) << changed.sqlState << " " << changed.message;
+        EXPECT_EQ(changed.affected, 0); // the row went with the account
+    }
+    EXPECT_EQ(execOk("select count(*) from auth.users where id = '{adm1}'").text(), "0");
+    EXPECT_EQ(execOk("select count(*) from public.user_roles where user_id = '{adm1}'").text(), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(DeactivateOrDemote, AnAccountDeletedWhileItsRoleChanges,
+                         ::testing::ValuesIn(std::vector<DeletionAndChange>{
+                             {Way::Deactivate, true},
+                             {Way::Demote, true},
+                             {Way::Deactivate, false},
+                             {Way::Demote, false},
+                         }),
+                         [](const ::testing::TestParamInfo<DeletionAndChange> &pair) {
+                             return wayName(pair.param.change) +
+                                 (pair.param.deletionFirst ? "AfterTheDeletion" : "BeforeTheDeletion");
                          });
 
 // adm1 and adm2 administer both schools (sa1 too), their role rows found in
@@ -769,6 +852,25 @@ protected:
             std::string("insert into public.fee_assignments (fee_id, child_id, base_amount, final_amount) values ('") +
             fee + "', '{" + child + "}', 100, 100)");
     }
+    // k1a has the all-classes tuition for December; k1b had it, cancelled.
+    void billDecember()
+    {
+        execOk(std::string("insert into public.fee_assignments (fee_id, child_id, base_amount, final_amount, "
+                           "status) values ('") +
+               kAllDecember + "', '{k1a}', 1000, 1000, 'pending'), ('" + kAllDecember +
+               "', '{k1b}', 1000, 1000, 'cancelled')");
+    }
+    // Refused with the SQL state and a message holding text, or else written.
+    static void expectRefused(const PgResult &result, const char *state, const char *text)
+    {
+        EXPECT_EQ(result.sqlState, state) << result.message;
+        EXPECT_NE(result.message.find(text), std::string::npos) << result.message;
+    }
+    static void expectWritten(const PgResult &result)
+    {
+        EXPECT_TRUE(result.ok) << result.sqlState << " " << result.message;
+        EXPECT_EQ(result.affected, 1);
+    }
     int tuitionLines(const char *child)
     {
         return std::stoi(execOk(std::string("select count(*) from public.fee_assignments a join public.fees f on "
@@ -781,10 +883,7 @@ protected:
 
 TEST_F(OneTuitionAMonth, ASecondTuitionForTheMonthIsRefused)
 {
-    execOk(std::string("insert into public.fee_assignments (fee_id, child_id, base_amount, final_amount, status) "
-                       "values ('") +
-           kAllDecember + "', '{k1a}', 1000, 1000, 'pending'), ('" + kAllDecember +
-           "', '{k1b}', 1000, 1000, 'cancelled')");
+    billDecember();
     struct Case {
         const char *label;
         const char *role;
@@ -805,14 +904,10 @@ TEST_F(OneTuitionAMonth, ASecondTuitionForTheMonthIsRefused)
             c.role,
             std::string(c.role) == "service_role" ? R"({"role":"service_role"})" : AccessFixture::claims("adm1"),
             line(c.fee, c.child));
-        if (c.refused) {
-            EXPECT_EQ(result.sqlState, "23505") << result.message;
-            EXPECT_NE(result.message.find("A child is billed one tuition a month"), std::string::npos)
-                << result.message;
-        } else {
-            EXPECT_TRUE(result.ok) << result.sqlState << " " << result.message;
-            EXPECT_EQ(result.affected, 1);
-        }
+        if (c.refused)
+            expectRefused(result, "23505", "A child is billed one tuition a month");
+        else
+            expectWritten(result);
     }
     // A line resent under its own fee meets the (fee, child) key, which the
     // app tells from other refusals.
@@ -820,6 +915,99 @@ TEST_F(OneTuitionAMonth, ASecondTuitionForTheMonthIsRefused)
                                                 line(kAllDecember, "k1a"));
     EXPECT_EQ(again.sqlState, "23505");
     EXPECT_NE(again.message.find("\"fee_assignments_fee_id_child_id_key\""), std::string::npos) << again.message;
+}
+
+// A fee for December whatever day its period starts on: a signed-in user may
+// only start a period on the first, and a fee stored with another start (by
+// an import) still holds a child to one tuition in December.
+TEST_F(OneTuitionAMonth, AMonthsFeesHoldOneTuitionWhateverDayTheyStart)
+{
+    static constexpr const char *kLadybirds = "00000000-0000-4000-9000-000000000003";
+    execOk(std::string("insert into public.fee_templates (id, school_id, class_id, name, base_amount, category) "
+                       "values ('") +
+           kLadybirds + "', '{S1}', '{C1a}', 'Ladybirds tuition', 4200, 'tuition')");
+    billDecember();
+    const auto fee = [](const std::string &id, const char *start) {
+        return AccessFixture::expand("insert into public.fees (id, school_id, template_id, name, due_date, "
+                                     "billing_period_start, billing_period_end) values ('" +
+                                     id + "', '{S1}', '" + kLadybirds + "', 'Ladybirds tuition', '2026-12-07', '" +
+                                     start + "', '2026-12-31')");
+    };
+    struct Case {
+        const char *start;
+        const char *feeId;
+        bool feeRefused; // sent by a signed-in administrator
+    };
+    const std::vector<Case> cases{
+        {"2026-12-01", "00000000-0000-4000-9000-000000000021", false},
+        {"2026-12-02", "00000000-0000-4000-9000-000000000022", true},
+        {"2026-12-28", "00000000-0000-4000-9000-000000000023", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.start);
+        const PgResult sent = m_session->asRequest("authenticated", AccessFixture::claims("adm1"),
+                                                   fee(c.feeId, c.start));
+        if (c.feeRefused)
+            expectRefused(sent, "23514", "A billing period starts on the first of a month");
+        else
+            expectWritten(sent);
+        // Stored as an import would: k1a's second December tuition is refused.
+        execOk(fee(c.feeId, c.start));
+        const auto asAdministrator = [this](const std::string &sql) {
+            return m_session->asRequest("authenticated", AccessFixture::claims("adm1"), sql);
+        };
+        expectRefused(asAdministrator(line(c.feeId, "k1a")), "23505", "A child is billed one tuition a month");
+        // A child without tuition in December is billed under it.
+        expectWritten(asAdministrator(line(c.feeId, "k1b")));
+    }
+    EXPECT_EQ(tuitionLines("k1a"), 1);
+}
+
+// A template turned into a tuition template counts its lines as tuition: the
+// change is refused while one of them would be a child's second tuition line
+// for a month.
+TEST_F(OneTuitionAMonth, ATemplateTurnedTuitionMakesNoSecondTuition)
+{
+    billDecember();
+    struct Case {
+        const char *label;
+        std::vector<std::pair<const char *, const char *>> lines; // (period start, child) of the template's lines
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {"a line beside the child's tuition for the month", {{"2026-12-01", "k1a"}}, true},
+        {"beside a cancelled tuition line only", {{"2026-12-01", "k1b"}}, false},
+        {"in a month without the child's tuition", {{"2027-01-01", "k1a"}}, false},
+        {"its own lines under two fees of one month", {{"2026-12-01", "k1b"}, {"2026-12-15", "k1b"}}, true},
+        {"a cancelled line beside the child's tuition", {}, false},
+    };
+    int made = 0;
+    const auto newId = [&made] { return "00000000-0000-4000-9000-000000000" + std::to_string(200 + made++); };
+    const auto addLine = [&](const std::string &templateId, const char *start, const char *child, const char *status) {
+        const std::string feeId = newId();
+        execOk("insert into public.fees (id, school_id, template_id, name, due_date, billing_period_start) values ('" +
+               feeId + "', '{S1}', '" + templateId + "', 'Outing', '2026-12-07', '" + start + "')");
+        execOk("insert into public.fee_assignments (fee_id, child_id, base_amount, final_amount, status) values ('" +
+               feeId + "', '{" + child + "}', 50, 50, '" + status + "')");
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string templateId = newId();
+        execOk("insert into public.fee_templates (id, school_id, name, base_amount, category) values ('" + templateId +
+               "', '{S1}', 'Outing', 50, 'extra')");
+        for (const auto &[start, child] : c.lines)
+            addLine(templateId, start, child, "pending");
+        if (c.lines.empty())
+            addLine(templateId, "2026-12-01", "k1a", "cancelled");
+        // Fee templates are the super administrator's.
+        const PgResult turned = m_session->asRequest(
+            "authenticated", AccessFixture::claims("sa1"),
+            "update public.fee_templates set category = 'tuition' where id = '" + templateId + "'");
+        if (c.refused)
+            expectRefused(turned, "23505", "A child is billed one tuition a month");
+        else
+            expectWritten(turned);
+    }
 }
 
 // Two administrators generating December at the same moment with different

@@ -51,7 +51,8 @@ TEST_F(RestBadInput, MalformedQueriesAreRefusedWith400)
         {"zt_authors?born=gt.not-a-date", 400, "22007"},
         {"zt_authors?select=name,zt_counters(slot)", 400, "PGRST200"},
         {"zt_authors?select=name,zt_books!no_such_key(title)", 400, "PGRST200"},
-        {"zt_authors?zt_books.title=eq.x", 400, "PGRST100"},
+        {"zt_authors?zt_books.title=eq.x", 400, "PGRST108"},
+        {"zt_authors?select=name,zt_books!zt_books_author_id_fkey(title)&zt_books.or=(title.eq.x)", 400, "PGRST100"},
         {"no_such_table", 404, "PGRST205"},
         {"zt_authors%22;drop%20table%20zt_authors;--", 404, "PGRST205"},
         {"zt_authors?select=name%22,(select%201)%20as%20%22x", 400, "PGRST100"},
@@ -197,6 +198,19 @@ TEST_F(RestBadInput, OversizedBodiesAreRefusedBeforeTheyAreRead)
         http.writeUntilAnswered(chunk, 12 * chunk.size());
         const QByteArray answer = http.answer();
         EXPECT_TRUE(answer.startsWith("HTTP/1.1 413")) << answer.left(200).constData();
+    }
+    {
+        SCOPED_TRACE("a second Transfer-Encoding is refused on the head, before its body");
+        RawHttp http;
+        http.socket.write(head + "Transfer-Encoding: identity\r\nTransfer-Encoding: chunked\r\n\r\n");
+        // Chunks holding a blank line: read as chunks by the HTTP layer, as
+        // empty requests by a guard that took the first Transfer-Encoding.
+        const QByteArray data = QByteArray(1020, 'x') + "\r\n\r\n";
+        const QByteArray chunk = QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+        http.writeUntilAnswered(chunk, 12 * 1024 * chunk.size());
+        const QByteArray answer = http.answer();
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 400")) << answer.left(200).constData();
+        EXPECT_TRUE(answer.contains("\r\nConnection: close\r\n")) << answer.left(200).constData();
     }
     {
         SCOPED_TRACE("within the limit, a chunked body still goes through");

@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 using namespace zumbel::backend;
 using namespace zumbel::test;
@@ -34,6 +35,7 @@ public:
         guard = new BodyLimitGuard(serverSide.get(), budget, clock, connections);
         QObject::connect(serverSide.get(), &QTcpSocket::readyRead, serverSide.get(),
                          [this] { taken += serverSide->readAll().size(); });
+        guard->followParser();
     }
     // Sends bytes; waits until the reader has them when the guard lets them through.
     void send(const QByteArray &bytes, bool through = true)
@@ -85,7 +87,6 @@ TEST_F(BodyGuard, BodiesPastTheBudgetAreRefusedAtOnceAndNotHeld)
 {
     // 1,000 bytes at once, 600 of them from one address.
     BodyBudget budget(1000, 600);
-    const QHostAddress other(QStringLiteral("127.0.0.2"));
 
     Guarded first(server, budget, clock);
     first.send(upload(400) + "0123456789");
@@ -100,14 +101,19 @@ TEST_F(BodyGuard, BodiesPastTheBudgetAreRefusedAtOnceAndNotHeld)
     sameAddress.send(QByteArray(400, 'x'), false);
     EXPECT_EQ(budget.held(), 400);
     EXPECT_EQ(sameAddress.taken, 0);
+    // Another loopback address is the same client.
+    Guarded alias(server, budget, clock, QHostAddress(QStringLiteral("127.0.0.2")));
+    alias.send(upload(400), false);
+    EXPECT_EQ(alias.status(), "HTTP/1.1 503 Service Unavailable");
+    EXPECT_EQ(budget.held(), 400);
 
-    // Another address has its own share, up to the whole budget.
-    Guarded elsewhere(server, budget, clock, other);
-    elsewhere.send(upload(500) + "x");
-    Guarded elsewhereSmall(server, budget, clock, other);
-    elsewhereSmall.send(upload(50) + "x");
+    // A client elsewhere has its own share, up to the whole budget.
+    const QString elsewhere = clientKey(QHostAddress(QStringLiteral("192.0.2.7")));
+    ASSERT_TRUE(budget.take(elsewhere, 500));
+    ASSERT_TRUE(budget.take(elsewhere, 50));
     EXPECT_EQ(budget.held(), 950);
-    Guarded overTotal(server, budget, clock, other);
+    // Within loopback's share, past the whole budget.
+    Guarded overTotal(server, budget, clock);
     overTotal.send(upload(100), false);
     EXPECT_EQ(overTotal.status(), "HTTP/1.1 503 Service Unavailable");
     EXPECT_EQ(budget.held(), 950);
@@ -117,12 +123,14 @@ TEST_F(BodyGuard, BodiesPastTheBudgetAreRefusedAtOnceAndNotHeld)
     first.send(QByteArray(390, 'x'));
     waitUntil([&] { return budget.held() == 550; });
     EXPECT_EQ(budget.held(), 550);
-    elsewhere.serverSide.reset();
+    budget.give(elsewhere, 500);
     EXPECT_EQ(budget.held(), 50);
     Guarded again(server, budget, clock);
     again.send(upload(400) + "x");
     EXPECT_TRUE(again.answer.isEmpty());
     EXPECT_EQ(budget.held(), 450);
+    again.serverSide.reset();
+    EXPECT_EQ(budget.held(), 50);
 }
 
 TEST_F(BodyGuard, ChunksPastTheBudgetAreRefused)
@@ -138,6 +146,110 @@ TEST_F(BodyGuard, ChunksPastTheBudgetAreRefused)
     chunked.send("1\r\n", false);
     EXPECT_EQ(chunked.status(), "HTTP/1.1 503 Service Unavailable");
     EXPECT_EQ(budget.held(), 900);
+}
+
+// Heads the HTTP parser could read otherwise than the guard: the parser joins
+// repeated fields, folds continuation lines, finds "chunked" anywhere in
+// Transfer-Encoding, ends lines and heads at bare LFs and drops every field of
+// a head it cannot parse. Each is refused on its head, before the parser sees
+// any of it; those both read alike are served.
+TEST_F(BodyGuard, HeadsTheParserCouldReadOtherwiseAreRefused)
+{
+    BodyBudget budget(1 << 20, 1 << 20);
+    const QByteArray post = "POST /rest/v1/zt_notes HTTP/1.1\r\nHost: localhost\r\n";
+    const QByteArray chunks = "3\r\nabc\r\n0\r\n\r\n";
+    QByteArray manyFields;
+    for (int i = 0; i < 100; ++i)
+        manyFields += "X-Field-" + QByteArray::number(i) + ": a\r\n";
+    struct Case {
+        const char *label;
+        QByteArray sent;
+        int status; // 0: served
+    };
+    const QList<Case> cases{
+        {"Transfer-Encoding twice", post + "Transfer-Encoding: identity\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks,
+         400},
+        {"Transfer-Encoding chunked twice",
+         post + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks, 400},
+        {"Content-Length twice", post + "Content-Length: 3\r\nContent-Length: 5\r\n\r\nabcde", 400},
+        {"Content-Length twice, the same", post + "Content-Length: 3\r\nContent-Length: 3\r\n\r\nabc", 400},
+        {"Content-Length and Transfer-Encoding",
+         post + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks, 400},
+        {"Transfer-Encoding identity", post + "Transfer-Encoding: identity\r\n\r\n" + chunks, 400},
+        {"Transfer-Encoding listing chunked last", post + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunks, 400},
+        {"Transfer-Encoding folded", post + "Transfer-Encoding: identity\r\n chunked\r\n\r\n" + chunks, 400},
+        {"a folded line elsewhere", post + "X-Note: a\r\n\tb\r\nContent-Length: 3\r\n\r\nabc", 400},
+        {"bare LF line ends", "POST /rest/v1/zt_notes HTTP/1.1\nHost: localhost\nContent-Length: 3\n\nabc", 400},
+        {"a head ended by a bare LF", post + "Content-Length: 3\r\n\nabc", 400},
+        {"a bare CR", post + "X-Note: a\rContent-Length: 3\r\n\r\nabc", 400},
+        {"a space before the colon", post + "Content-Length : 3\r\n\r\nabc", 400},
+        {"a line without a colon", post + "garbage\r\nContent-Length: 3\r\n\r\nabc", 400},
+        {"a name the parser does not take", post + "X(Note): a\r\nContent-Length: 3\r\n\r\nabc", 400},
+        {"Content-Length with a sign", post + "Content-Length: +3\r\n\r\nabc", 400},
+        {"Content-Length empty", post + "Content-Length:\r\n\r\nabc", 400},
+        {"more fields than the parser keeps", post + manyFields + "Content-Length: 3\r\n\r\nabc", 431},
+        // Refused alike whether it comes in pieces or all at once, as here.
+        {"a head past 64 KiB", post + "X-Note: " + QByteArray(64 * 1024, 'a') + "\r\nContent-Length: 3\r\n\r\nabc",
+         431},
+        {"one Transfer-Encoding chunked", post + "Transfer-Encoding: chunked\r\n\r\n" + chunks, 0},
+        {"one Content-Length", post + "Content-Length: 3\r\n\r\nabc", 0},
+        {"blank lines before the request", "\r\n\r\n" + post + "Content-Length: 3\r\n\r\nabc", 0},
+        {"an empty field and spaces around values", post + "X-Empty:\r\nContent-Length:  3 \r\n\r\nabc", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        Guarded conn(server, budget, clock);
+        conn.send(c.sent, c.status == 0);
+        if (c.status == 0) {
+            EXPECT_TRUE(conn.answer.isEmpty()) << conn.answer.constData();
+            EXPECT_FALSE(conn.closed());
+            continue;
+        }
+        EXPECT_EQ(conn.status(),
+                  c.status == 400 ? "HTTP/1.1 400 Bad Request" : "HTTP/1.1 431 Request Header Fields Too Large");
+        EXPECT_TRUE(conn.answer.contains("\r\nConnection: close\r\n")) << conn.answer.constData();
+        // Not even the head reached the parser, and nothing of it is held.
+        EXPECT_EQ(conn.taken, 0);
+        EXPECT_EQ(budget.held(), 0);
+    }
+}
+
+// Chunked bodies the parser could read otherwise: it takes a size line only
+// up to a CRLF, a blank line where a size is due as the last chunk, and the
+// two bytes after the last chunk as the body's end, so that trailer fields
+// would be a request of its own. Each is refused where the two part: nothing
+// from there on reaches the parser.
+TEST_F(BodyGuard, ChunkedBodiesTheParserCouldReadOtherwiseAreRefused)
+{
+    BodyBudget budget(1 << 20, 1 << 20);
+    const QByteArray head = "POST /rest/v1/zt_notes HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n";
+    struct Case {
+        const char *label;
+        QByteArray read; // read alike by both
+        QByteArray rest; // from where they part; empty: served
+    };
+    const QList<Case> cases{
+        {"a blank line where a size is due", head + "5\r\nhello\r\n", "\r\n3\r\nabc\r\n0\r\n\r\n"},
+        {"a size line ending in a bare LF", head, "5\nhello\r\n0\r\n\r\n"},
+        {"data not followed by CRLF", head + "5\r\nhello", "XY0\r\n\r\n"},
+        {"a trailer field", head + "0\r\n", "XXPOST /rest/v1/zt_notes HTTP/1.1\r\nContent-Length: 209715200\r\n\r\n"},
+        {"chunks", head + "3\r\nabc\r\nA\r\n0123456789\r\n0\r\n\r\n", {}},
+        {"a chunk extension", head + "3;name=value\r\nabc\r\n0\r\n\r\n", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        Guarded conn(server, budget, clock);
+        conn.send(c.read);
+        if (c.rest.isEmpty()) {
+            EXPECT_TRUE(conn.answer.isEmpty()) << conn.answer.constData();
+            continue;
+        }
+        conn.send(c.rest, false);
+        EXPECT_EQ(conn.status(), "HTTP/1.1 400 Bad Request");
+        EXPECT_TRUE(conn.answer.contains("\r\nConnection: close\r\n")) << conn.answer.constData();
+        EXPECT_EQ(conn.taken, c.read.size());
+        EXPECT_EQ(budget.held(), 0);
+    }
 }
 
 TEST_F(BodyGuard, ConnectionsWhoseRequestDoesNotComeInAreClosed)
@@ -270,7 +382,7 @@ TEST_F(BodyGuard, AnAnswerStillGoingOutIsNotIdle)
 }
 
 // Upgrade: websocket on any request: guarded as any other until the HTTP layer
-// really upgrades the socket.
+// really upgrades the socket and the websocket handshake completes.
 TEST_F(BodyGuard, UpgradeHeadersAreGuardedUntilTheSocketIsUpgraded)
 {
     BodyBudget budget(1 << 20, 1 << 20);
@@ -280,39 +392,51 @@ TEST_F(BodyGuard, UpgradeHeadersAreGuardedUntilTheSocketIsUpgraded)
     const QByteArray realtime = "GET /realtime/v1/websocket?vsn=1.0.0 HTTP/1.1\r\nHost: localhost\r\n" + upgrade +
         "\r\n";
     const QByteArray photos = "POST /functions/v1/photos HTTP/1.1\r\nHost: localhost\r\n" + upgrade;
-    enum class Expect { TooLarge, ClosedAtStall, ClosedWhenIdle, Open };
+    enum class Expect { TooLarge, Malformed, ClosedAtStall, ClosedWhenIdle, ClosedAtHeadLimit, Open };
+    enum class Upgrade { No, Stalled, Completed }; // what the HTTP layer did with the socket
     struct Case {
         const char *label;
         QByteArray sent;
-        bool upgraded; // the HTTP layer took the socket over as a websocket
+        Upgrade upgraded;
         Expect expect;
     };
     const QList<Case> cases{
-        {"a large Content-Length", photos + "Content-Length: 209715200\r\n\r\n", false, Expect::TooLarge},
+        {"a large Content-Length", photos + "Content-Length: 209715200\r\n\r\n", Upgrade::No, Expect::TooLarge},
         {"a chunked body past the limit",
          photos + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(kMaxFunctionBodyBytes + 1, 16) + "\r\n",
-         false, Expect::TooLarge},
-        {"a dribbling body", photos + "Content-Length: 10\r\n\r\nabc", false, Expect::ClosedAtStall},
-        {"an upgrade the HTTP layer refused", realtime, false, Expect::ClosedWhenIdle},
+         Upgrade::No, Expect::TooLarge},
+        {"a dribbling body", photos + "Content-Length: 10\r\n\r\nabc", Upgrade::No, Expect::ClosedAtStall},
+        {"an upgrade the HTTP layer refused", realtime, Upgrade::No, Expect::ClosedWhenIdle},
         {"a large body after an upgrade that did not happen",
-         realtime + "POST /functions/v1/photos HTTP/1.1\r\nHost: localhost\r\nContent-Length: 209715200\r\n\r\n", false,
-         Expect::TooLarge},
-        {"a real upgrade", realtime, true, Expect::Open},
+         realtime + "POST /functions/v1/photos HTTP/1.1\r\nHost: localhost\r\nContent-Length: 209715200\r\n\r\n",
+         Upgrade::No, Expect::TooLarge},
+        // The websocket server looks for CRLFCRLF alone: it would wait for ever.
+        {"an upgrade ending in bare LFs", QByteArray(realtime).replace("\r\n", "\n"), Upgrade::No, Expect::Malformed},
+        {"an upgrade whose handshake does not complete", realtime, Upgrade::Stalled, Expect::ClosedAtHeadLimit},
+        {"a real upgrade", realtime, Upgrade::Completed, Expect::Open},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         now = 0;
         Guarded conn(server, budget, clock);
-        conn.send(c.sent, c.expect != Expect::TooLarge);
-        if (c.upgraded) {
+        conn.send(c.sent, c.expect != Expect::TooLarge && c.expect != Expect::Malformed);
+        if (c.upgraded != Upgrade::No) {
             ASSERT_EQ(BodyLimitGuard::of(conn.serverSide.get()), conn.guard);
             conn.guard->upgraded();
+            now = 1000;
         }
+        if (c.upgraded == Upgrade::Completed)
+            conn.guard->handshakeDone();
         switch (c.expect) {
         case Expect::TooLarge:
             EXPECT_EQ(conn.status(), "HTTP/1.1 413 Payload Too Large");
             // Refused on its head: not even the head reached the parser.
             EXPECT_LE(conn.taken, c.sent.indexOf("POST /functions/v1/photos"));
+            break;
+        case Expect::Malformed:
+            EXPECT_EQ(conn.status(), "HTTP/1.1 400 Bad Request");
+            EXPECT_TRUE(conn.answer.contains("\r\nConnection: close\r\n")) << conn.answer.constData();
+            EXPECT_EQ(conn.taken, 0);
             break;
         case Expect::ClosedAtStall:
             EXPECT_FALSE(conn.closedAt(now, kBodyStallMs - 1));
@@ -322,6 +446,18 @@ TEST_F(BodyGuard, UpgradeHeadersAreGuardedUntilTheSocketIsUpgraded)
             EXPECT_FALSE(conn.closedAt(now, kIdleTimeoutMs - 1));
             EXPECT_TRUE(conn.closedAt(now, kIdleTimeoutMs));
             break;
+        case Expect::ClosedAtHeadLimit: {
+            // As the HTTP layer hands the socket over, every connection to it
+            // goes; the websocket server then leaves what comes unread until
+            // it finds the head's end. That counts against the budget, and the
+            // handshake has the head's time, from its first byte.
+            QObject::disconnect(conn.serverSide.get(), nullptr, nullptr, nullptr);
+            conn.send(QByteArray(500, 'x'), false);
+            EXPECT_TRUE(waitUntil([&] { return budget.held() == 500; })) << budget.held();
+            EXPECT_FALSE(conn.closedAt(now, kHeadTimeoutMs - 1));
+            EXPECT_TRUE(conn.closedAt(now, kHeadTimeoutMs));
+            break;
+        }
         case Expect::Open: {
             // Its frames are the realtime service's, as is when it closes.
             const QByteArray frames = "POST / HTTP/1.1\r\nContent-Length: 209715200\r\n\r\n";
@@ -339,35 +475,59 @@ TEST_F(BodyGuard, UpgradeHeadersAreGuardedUntilTheSocketIsUpgraded)
 TEST_F(BodyGuard, ConnectionsPastTheAddressBoundAreRefusedAtOnce)
 {
     BodyBudget budget(1 << 20, 1 << 20);
-    ConnectionTally connections(2);
-    const QHostAddress other(QStringLiteral("127.0.0.2"));
+    ConnectionTally connections(3);
+    const QString loopback = clientKey(QHostAddress::LocalHost);
     const QByteArray get = "GET /rest/v1/zt_notes HTTP/1.1\r\nHost: localhost\r\n\r\n";
-    auto first = std::make_unique<Guarded>(server, budget, clock, QHostAddress::LocalHost, &connections);
-    Guarded second(server, budget, clock, QHostAddress::LocalHost, &connections);
-    EXPECT_EQ(connections.held(QStringLiteral("127.0.0.1")), 2);
+    // Every loopback address is the same client.
+    const QList<QHostAddress> aliases{QHostAddress::LocalHost, QHostAddress(QStringLiteral("127.0.0.2")),
+                                      QHostAddress(QStringLiteral("127.9.9.9"))};
+    std::vector<std::unique_ptr<Guarded>> held;
+    for (const QHostAddress &from : aliases)
+        held.push_back(std::make_unique<Guarded>(server, budget, clock, from, &connections));
+    EXPECT_EQ(connections.held(loopback), 3);
 
     // Answered and closed before it sends anything; its bytes never reach the parser.
-    Guarded third(server, budget, clock, QHostAddress::LocalHost, &connections);
-    EXPECT_EQ(third.status(), "HTTP/1.1 429 Too Many Requests");
-    EXPECT_TRUE(third.answer.contains("Connection: close"));
-    EXPECT_TRUE(waitUntil([&] { return third.client.state() == QAbstractSocket::UnconnectedState; }));
-    EXPECT_EQ(third.taken, 0);
-    EXPECT_EQ(connections.held(QStringLiteral("127.0.0.1")), 2);
+    for (const QHostAddress &from : aliases) {
+        SCOPED_TRACE(from.toString().toStdString());
+        Guarded extra(server, budget, clock, from, &connections);
+        EXPECT_EQ(extra.status(), "HTTP/1.1 429 Too Many Requests");
+        EXPECT_TRUE(extra.answer.contains("Connection: close"));
+        EXPECT_TRUE(waitUntil([&] { return extra.client.state() == QAbstractSocket::UnconnectedState; }));
+        EXPECT_EQ(extra.taken, 0);
+        EXPECT_EQ(connections.held(loopback), 3);
+    }
 
-    // Those within the bound are served, another address has its own.
-    first->send(get);
-    second.send(get);
-    Guarded elsewhere(server, budget, clock, other, &connections);
-    elsewhere.send(get);
-    EXPECT_TRUE(elsewhere.answer.isEmpty());
+    // Those within the bound are served; a client elsewhere has a bound of its own.
+    for (const auto &conn : held) {
+        conn->send(get);
+        EXPECT_TRUE(conn->answer.isEmpty());
+    }
+    const QString elsewhere = clientKey(QHostAddress(QStringLiteral("192.0.2.7")));
+    EXPECT_TRUE(connections.take(elsewhere));
+    connections.give(elsewhere);
 
     // A closed connection gives its place back.
-    first.reset();
-    EXPECT_EQ(connections.held(QStringLiteral("127.0.0.1")), 1);
-    Guarded again(server, budget, clock, QHostAddress::LocalHost, &connections);
+    held.front().reset();
+    EXPECT_EQ(connections.held(loopback), 2);
+    Guarded again(server, budget, clock, QHostAddress(QStringLiteral("127.0.0.5")), &connections);
     again.send(get);
     EXPECT_TRUE(again.answer.isEmpty());
-    EXPECT_EQ(connections.held(QStringLiteral("127.0.0.1")), 2);
+    EXPECT_EQ(connections.held(loopback), 3);
+}
+
+// The address a client counts under: loopback is one, whichever address or
+// family; others are their own, an IPv4 client of an IPv6 socket as itself.
+TEST(ClientKey, LoopbackIsOneClient)
+{
+    const QString loopback = clientKey(QHostAddress::LocalHost);
+    for (const char *address : {"127.0.0.2", "127.255.255.254", "::1", "::ffff:127.0.0.3"})
+        EXPECT_EQ(clientKey(QHostAddress(QString::fromLatin1(address))), loopback) << address;
+    for (const char *address : {"128.0.0.1", "192.0.2.7", "2001:db8::1"})
+        EXPECT_NE(clientKey(QHostAddress(QString::fromLatin1(address))), loopback) << address;
+    EXPECT_EQ(clientKey(QHostAddress(QStringLiteral("::ffff:192.0.2.7"))),
+              clientKey(QHostAddress(QStringLiteral("192.0.2.7"))));
+    EXPECT_NE(clientKey(QHostAddress(QStringLiteral("192.0.2.7"))),
+              clientKey(QHostAddress(QStringLiteral("192.0.2.8"))));
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 #include "tests/backend/server/request_bodies.h"
 #include "tests/backend/support/backend_fixture.h"
 #include "tests/backend/support/backend_process.h"
+#include "tests/support/run_task.h"
 
 #include "backend/server/object_store.h"
+#include "backend/server/pg_connection.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -14,12 +16,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpSocket>
 #include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
 
 using namespace zumbel::test;
 using zumbel::backend::ObjectStore;
+using zumbel::backend::PgParam;
 
 namespace {
 
@@ -56,6 +60,48 @@ QByteArray jwtSecret()
 HttpReply fetchLink(const QString &url)
 {
     return httpCall(backend().apiUrl, "GET", url.mid(backend().apiUrl.size()), {}, {});
+}
+
+// A request whose answer is read later, so that several are in flight at once.
+class PendingRequest {
+public:
+    PendingRequest(const QByteArray &method, const QString &path, const QString &token, const QByteArray &body = {})
+    {
+        const QUrl url(backend().apiUrl);
+        socket_.connectToHost(url.host(), quint16(url.port()));
+        socket_.waitForConnected(5000);
+        socket_.write(method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: localhost\r\napikey: " +
+                      backend().publishableKey.toUtf8() + "\r\nAuthorization: Bearer " + token.toUtf8() +
+                      "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+                      "\r\nConnection: close\r\n\r\n" + body);
+        socket_.flush();
+    }
+    bool answered() { return socket_.bytesAvailable() > 0 || socket_.waitForReadyRead(0); }
+    // The answer; the server closes the connection after it.
+    HttpReply finish()
+    {
+        QByteArray raw = socket_.readAll();
+        while (socket_.state() == QAbstractSocket::ConnectedState && socket_.waitForReadyRead(30000))
+            raw += socket_.readAll();
+        raw += socket_.readAll();
+        HttpReply reply;
+        reply.status = raw.mid(9, 3).toInt();
+        reply.body = raw.mid(raw.indexOf("\r\n\r\n") + 4);
+        return reply;
+    }
+
+private:
+    QTcpSocket socket_;
+};
+
+// The database sessions that wait for a lock the session pid holds.
+QStringList blockedBy(const QString &pid)
+{
+    QStringList pids;
+    for (const QStringList &row :
+         adminQuery("select pid from pg_stat_activity where " + pid + " = any(pg_blocking_pids(pid))"))
+        pids << row.value(0);
+    return pids;
 }
 
 QString insertChild(const QString &schoolId, const QString &classId)
@@ -370,6 +416,77 @@ TEST_F(EdgeFunctions, DeleteAccountOfTheLastAdministratorIsRefusedAndKeepsEveryt
     const HttpReply deleted = requestAs(admin.accessToken, "POST", "/functions/v1/delete-account");
     EXPECT_EQ(deleted.status, 200) << deleted.body.constData();
     EXPECT_TRUE(rows("user_roles?select=id&user_id=eq." + admin.id).isEmpty());
+}
+
+// An account deleted while an administrator deactivates or demotes it; a
+// refresh of its session holds its token row meanwhile, so the deletion stops
+// on its way. The deletion goes through once the token is free, the change
+// finds nothing left to change, and neither is answered with a server error.
+TEST_F(EdgeFunctions, DeleteAccountWhileItsRoleChangesHasOneOutcome)
+{
+    for (const QByteArray &change : {QByteArray(R"({"is_active":false})"), QByteArray(R"({"role":"teacher"})")}) {
+        SCOPED_TRACE(change.constData());
+        const TestUser leaving = signUpUser("leaving");
+        grantRole(leaving, school, "admin");
+        const QString row = rows("user_roles?select=id&user_id=eq." + leaving.id).at(0)["id"].toString();
+        const auto refresh = BackendProcess::openAdmin(backend().dataDir);
+        refresh->exec("begin");
+        refresh->exec("select 1 from auth.refresh_tokens where user_id = $1 for update", {PgParam::text(leaving.id)});
+        const QString refreshing = refresh->exec("select pg_backend_pid()").text(0, 0);
+
+        PendingRequest deletion("POST", "/functions/v1/delete-account", leaving.accessToken);
+        QString deleting;
+        ASSERT_TRUE(waitUntil([&] {
+            deleting = blockedBy(refreshing).value(0);
+            return !deleting.isEmpty();
+        }));
+        PendingRequest changing("PATCH", "/rest/v1/user_roles?id=eq." + row, admin.accessToken, change);
+        ASSERT_TRUE(waitUntil([&] { return changing.answered() || !blockedBy(deleting).isEmpty(); }));
+        refresh->exec("commit");
+
+        const HttpReply deleted = deletion.finish();
+        const HttpReply changed = changing.finish();
+        EXPECT_EQ(deleted.status, 200) << deleted.body.constData();
+        EXPECT_EQ(changed.status / 100, 2) << changed.status << " " << changed.body.constData();
+        EXPECT_TRUE(rows("user_roles?select=id&user_id=eq." + leaving.id).isEmpty());
+        EXPECT_TRUE(rows("user_profiles?select=id&id=eq." + leaving.id).isEmpty());
+    }
+}
+
+// A deletion the database aborts over a lock (here a trigger of the test's
+// own says so) is tried once more; when that is aborted too, the caller is
+// told to try again, and nothing of the account goes.
+TEST_F(EdgeFunctions, DeleteAccountAbortedOverALockIsTriedOnceMore)
+{
+    struct Case {
+        const char *label;
+        int aborts;
+        int status;
+        const char *code;
+    };
+    for (const Case &c : {Case{"aborted once", 1, 200, ""}, Case{"aborted twice", 2, 503, "try_again"}}) {
+        SCOPED_TRACE(c.label);
+        const TestUser leaving = signUpUser("leaving");
+        grantRole(leaving, school, "teacher", classId);
+        const QString tag = "zt_abort_" + QString(leaving.id).remove(u'-');
+        adminSql(QStringLiteral("create sequence private.%1; "
+                                "create function private.%1() returns trigger language plpgsql security definer as $$ "
+                                "begin if nextval('private.%1') <= %2 then "
+                                "raise exception 'deadlock detected' using errcode = '40P01'; end if; "
+                                "return old; end $$; "
+                                "create trigger %1 before delete on auth.users for each row "
+                                "when (old.id = '%3') execute function private.%1();")
+                     .arg(tag)
+                     .arg(c.aborts)
+                     .arg(leaving.id));
+        const HttpReply r = requestAs(leaving.accessToken, "POST", "/functions/v1/delete-account");
+        adminSql(QStringLiteral("drop trigger %1 on auth.users; drop function private.%1(); drop sequence private.%1;")
+                     .arg(tag));
+
+        EXPECT_EQ(r.status, c.status) << r.body.constData();
+        EXPECT_EQ(r.json().toObject().value("code").toString(), c.code);
+        EXPECT_EQ(rows("user_profiles?select=id&id=eq." + leaving.id).size(), c.status == 200 ? 0 : 1);
+    }
 }
 
 TEST_F(EdgeFunctions, StaffInviteIsWrittenToTheOutboxAndLoggedWithoutTheCode)

@@ -625,6 +625,26 @@ TEST_F(RealtimeSocket, UpgradeWithoutKeyIsAnswered400)
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 400")) << answer.constData();
 }
 
+// An upgrade whose head ends in bare LFs is refused on its head: the HTTP
+// layer would take it, and the websocket layer then wait for a CRLFCRLF that
+// never comes.
+TEST_F(RealtimeSocket, AnUpgradeEndingInBareLineFeedsIsRefusedAtOnce)
+{
+    const QUrl url(backend().apiUrl);
+    QTcpSocket socket;
+    socket.connectToHost(url.host(), quint16(url.port()));
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write(QByteArray("GET /realtime/v1/websocket?apikey=" + backend().publishableKey.toUtf8() +
+                            "&vsn=1.0.0 HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n")
+                     .replace("\r\n", "\n"));
+    QByteArray answer;
+    while (!answer.contains("\r\n\r\n") && socket.waitForReadyRead(5000))
+        answer += socket.readAll();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 400")) << answer.constData();
+    EXPECT_TRUE(answer.contains("\r\nConnection: close\r\n")) << answer.constData();
+}
+
 // Repeated Upgrade or Connection headers count as the HTTP layer joins them:
 // a request it will not hand over is answered and stays guarded, one it hands
 // over is upgraded (or, when the websocket layer will not have it, closed).

@@ -64,7 +64,8 @@ QString describe(const Condition &c)
     } else {
         value = u'"' + c.value + u'"';
     }
-    return no + c.column + u' ' + ops.at(int(c.op)) + u' ' + value;
+    const QString embed = c.embed.isEmpty() ? QString() : c.embed.join(u'.') + u'.';
+    return no + embed + c.column + u' ' + ops.at(int(c.op)) + u' ' + value;
 }
 
 QString describe(const ReadQuery &q)
@@ -149,6 +150,10 @@ TEST(RestParse, QueryStringsBecomeTypedTrees)
         {"order=name.desc.nullslast,born,rating.nullsfirst",
          "select(*) order(name desc nullslast, born asc, rating asc nullsfirst)"},
         {"limit=10&offset=0", "select(*) limit 10 offset 0"},
+        // A dotted key filters the rows of an embed (by its key in the select).
+        {"select=*,zt_books(title)&zt_books.title=eq.x.y",
+         "select(*, zt_books(title)) where(zt_books.title eq \"x.y\")"},
+        {"w.r.stars=not.is.null", "select(*) where(not w.r.stars is null)"},
         // Reserved keys never become filters.
         {"columns=a&on_conflict=b", "select(*)"},
     };
@@ -190,7 +195,15 @@ TEST(RestParse, MalformedQueriesAreSyntaxErrors)
         "or=(.eq.x)",
         "or=(name.eq.%22Ada)",
         "and=(name.eq.a,or(x.eq.1)",
-        "zt_books.title=eq.x",
+        "zt_books.or=(title.eq.x)",
+        "zt_books..title=eq.x",
+        ".title=eq.x",
+        "zt_books.=eq.x",
+        // Ordering and paging embedded rows, not filters on columns so named.
+        "zt_books.order=eq.1",
+        "zt_books.limit=eq.1",
+        "zt_books.offset=eq.1",
+        "zt_books.order=title.desc",
         "=eq.x",
         "order=name.sideways",
         "order=name.desc.asc",

@@ -193,6 +193,68 @@ TEST_F(RestTranslation, EmbedsOneAndTwoLevelsWithHints)
     EXPECT_EQ(ambiguous.json()["code"].toString(), "PGRST201");
 }
 
+// A dotted filter picks the embedded rows; the parents stay unless the
+// embed is !inner. Ada wrote First (reviews 5 and 3, 100 pages) and Second
+// (250 pages); the others wrote nothing.
+TEST_F(RestTranslation, FiltersOnEmbeddedRowsPickTheEmbeddedRows)
+{
+    // "name[title, …]" per author, or "name[title{stars, …}]" two levels down.
+    const auto shown = [](const QJsonValue &rows, const QString &embed) {
+        QStringList out;
+        for (const QJsonValue &row : rows.toArray()) {
+            QStringList books;
+            for (const QJsonValue &book : row[embed].toArray()) {
+                QString text = book["title"].toString();
+                if (book.toObject().contains("zt_reviews")) {
+                    QStringList stars;
+                    for (const QJsonValue &review : book["zt_reviews"].toArray())
+                        stars << QString::number(review["stars"].toInt());
+                    text += u'{' + stars.join(u',') + u'}';
+                }
+                books << text;
+            }
+            out << row["name"].toString() + u'[' + books.join(u',') + u']';
+        }
+        return out.join(QStringLiteral("; "));
+    };
+    struct Case {
+        QString query;
+        QString embed;
+        QString expected;
+    };
+    const QList<Case> cases{
+        {"select=name,zt_books!zt_books_author_id_fkey(title)&zt_books.pages=gt.150", "zt_books",
+         "Ada[Second]; Bo[]; Cy, Jr.[]; Di[]"},
+        {"select=name,zt_books!zt_books_author_id_fkey(title)&zt_books.title=in.(First,Second)&"
+         "zt_books.pages=lt.150",
+         "zt_books", "Ada[First]; Bo[]; Cy, Jr.[]; Di[]"},
+        {"select=name,zt_books!zt_books_author_id_fkey!inner(title)&zt_books.pages=gt.150", "zt_books", "Ada[Second]"},
+        {"select=name,zt_books!zt_books_author_id_fkey!inner(title)&zt_books.pages=gt.900", "zt_books", ""},
+        {"select=name,w:zt_books!zt_books_author_id_fkey(title)&w.title=eq.First", "w",
+         "Ada[First]; Bo[]; Cy, Jr.[]; Di[]"},
+        {"select=name,zt_books!zt_books_author_id_fkey(title,zt_reviews(stars))&zt_books.zt_reviews.stars=gte.4",
+         "zt_books", "Ada[First{5},Second{}]; Bo[]; Cy, Jr.[]; Di[]"},
+    };
+    for (const Case &c : cases) {
+        const HttpReply r = get("zt_authors?" + c.query + "&" + runFilter() + "&order=name.asc");
+        ASSERT_EQ(r.status, 200) << c.query.toStdString() << " " << r.body.constData();
+        EXPECT_EQ(shown(r.json(), c.embed), c.expected) << c.query.toStdString();
+    }
+    // A write's returned rows are picked the same way; the write is not narrowed.
+    const HttpReply updated = serviceRequest(
+        "PATCH",
+        "/rest/v1/zt_authors?select=name,zt_books!zt_books_author_id_fkey(title)&" + runFilter() +
+            "&zt_books.title=eq.Second",
+        R"({"rating":1})", {{"Prefer", "return=representation"}});
+    ASSERT_EQ(updated.status, 200) << updated.body.constData();
+    EXPECT_EQ(updated.json().toArray().size(), 4);
+    EXPECT_TRUE(shown(updated.json(), "zt_books").contains("Ada[Second]")) << updated.body.constData();
+    // A filter on rows the select does not embed is refused.
+    const HttpReply notEmbedded = get("zt_authors?select=name&" + runFilter() + "&zt_books.title=eq.First");
+    EXPECT_EQ(notEmbedded.status, 400);
+    EXPECT_EQ(notEmbedded.json()["code"].toString(), "PGRST108");
+}
+
 TEST_F(RestTranslation, SingleAndCardinalityErrors)
 {
     const Headers object{{"Accept", "application/vnd.pgrst.object+json"}};

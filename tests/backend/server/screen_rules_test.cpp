@@ -249,6 +249,54 @@ TEST(ScreenRules, RoleTableActionAllowedOrRefused)
     EXPECT_EQ(count("user_roles?role=eq.admin&is_active=eq.true&id=eq." + world.id("r_adminB")), 1);
 }
 
+// A filter on embedded rows sees the rows the caller may read and no others:
+// with !inner it cannot tell a caller whether rows hidden from it exist.
+TEST(ScreenRules, FiltersOnEmbeddedRowsSeeOnlyTheCallersRows)
+{
+    const World world;
+    check(world,
+          {
+              // p1 is Kim Naidoo's guardian; Kim Smith, in A2, is hidden from p1.
+              {"p1", "GET", "classes?select=id,children!inner(id)&children.last_name=eq.Naidoo", "", Allowed},
+              {"p1", "GET", "classes?select=id,children!inner(id)&children.last_name=eq.Smith", "", Refused},
+              {"adminA", "GET", "classes?select=id,children!inner(id)&children.last_name=eq.Smith", "", Allowed},
+              {"adminB", "GET", "classes?select=id,children!inner(id)&children.last_name=eq.Naidoo", "", Refused},
+              // To-one: a child's class of another school.
+              {"adminA", "GET", "children?select=id,classes!inner(id)&classes.id=eq.{A1}", "", Allowed},
+              {"adminB", "GET", "children?select=id,classes!inner(id)&classes.id=eq.{A1}", "", Refused},
+              // Rows whose table the caller reads nothing of.
+              {"adminA", "GET", "message_threads?select=id,messages!inner(id)&messages.body=eq.Slept%20well", "",
+               Allowed},
+              {"p2", "GET", "message_threads?select=id,messages!inner(id)&messages.body=eq.Slept%20well", "", Refused},
+              {"headA", "GET", "fees?select=id,fee_assignments!inner(id)&fee_assignments.final_amount=eq.100", "",
+               Allowed},
+              {"t1", "GET", "classes?select=id,children!inner(id,fee_assignments!inner(id))", "", Refused},
+              {"t1", "GET",
+               "classes?select=id,children!inner(id,fee_assignments!inner(id))&children.fee_assignments.final_amount="
+               "eq.100",
+               "", Refused},
+              {"adminA", "GET",
+               "classes?select=id,children!inner(id,fee_assignments!inner(id))&children.fee_assignments.final_amount="
+               "eq.100",
+               "", Allowed},
+              // Without !inner the parents stay; the embedded rows are the caller's only.
+              {"t1", "GET",
+               "classes?select=id,children(id,fee_assignments(id))&children.fee_assignments.final_amount=eq.100&"
+               "id=eq.{A1}",
+               "", Allowed},
+          });
+    const auto embedded = [&](const char *role, const QString &path) {
+        const HttpReply r = requestAs(world.token(QString::fromLatin1(role)), "GET", "/rest/v1/" + path, {}, {});
+        return QString::fromUtf8(QJsonDocument(r.json().toArray()).toJson(QJsonDocument::Compact));
+    };
+    const QString lines = "classes?select=children(fee_assignments(id))&children.fee_assignments.final_amount=eq.100&"
+                          "id=eq." +
+        world.id("A1");
+    EXPECT_EQ(embedded("t1", lines), R"([{"children":[{"fee_assignments":[]}]}])");
+    EXPECT_EQ(embedded("adminA", lines),
+              R"([{"children":[{"fee_assignments":[{"id":")" + world.id("FA1") + R"("}]}]}])");
+}
+
 TEST(ScreenRules, OnlyTheApplicationsProceduresAreCallable)
 {
     const QList<QStringList> rows = adminQuery(

@@ -12,8 +12,10 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -492,6 +494,13 @@ TEST_F(WindowHostTest, ALanguageChangeThatDeletesWidgetsReachesEachRemainingWidg
          [](WindowHost *texted, Tree &t) {
              QObject::connect(texted, &WindowHost::textsChanged, t.b, [t] { delete t.a2; });
          }},
+        // b leaves the host with its row: b1 hears the host's change, not
+        // Qt's passing-on as well, and deletes a2 safely.
+        {"a child takes a later sibling out of the host",
+         [](WindowHost *, Tree &t) {
+             t.a->onChange = [t] { t.b->setParent(nullptr); };
+             t.b1->onChange = [t] { delete t.a2; };
+         }},
     };
     int round = 0;
     for (const Case &c : cases) {
@@ -524,7 +533,113 @@ TEST_F(WindowHostTest, ALanguageChangeThatDeletesWidgetsReachesEachRemainingWidg
         }
         EXPECT_LT(remaining, probes.size());
         EXPECT_EQ(host->texts(), texts);
+        // A widget taken out of the host is its taker's to delete.
+        if (probes[4] && !probes[4]->parent())
+            delete probes[4].data();
     }
+}
+
+// Counts the language changes delivered to each object, after any filter
+// installed later (the host's own) has had its say.
+class LanguageCount : public QObject {
+public:
+    LanguageCount() { QCoreApplication::instance()->installEventFilter(this); }
+    ~LanguageCount() override { QCoreApplication::instance()->removeEventFilter(this); }
+    QHash<const QObject *, int> heard;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LanguageChange)
+            ++heard[watched];
+        return false;
+    }
+};
+
+// Menus, popups and tool windows are windows of their own inside the host's
+// widgets: they hear a change once too, and a handler in them may delete a
+// widget beside it (run under the sanitize build to see a freed one reached).
+TEST_F(WindowHostTest, ALanguageChangeReachesPopupsAndToolWindowsOnce)
+{
+    struct Case {
+        const char *what;
+        Qt::WindowFlags window;
+    };
+    const Case cases[] = {
+        {"a popup", Qt::Popup},
+        {"a tool window", Qt::Tool},
+        {"a child window", Qt::Window},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto *content = new LanguageProbe;
+        auto *window = new LanguageProbe(content, c.window);
+        auto *first = new LanguageProbe(window);
+        QPointer<LanguageProbe> second = new LanguageProbe(window);
+        auto *after = new LanguageProbe(window);
+        first->onChange = [second] { delete second.data(); };
+        host->setContent(content);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window->show();
+
+        KitTexts texts;
+        texts.ok = QStringLiteral("OK %1").arg(++round);
+        host->setTexts(texts);
+        EXPECT_TRUE(second.isNull());
+        for (LanguageProbe *probe : {content, window, first, after})
+            EXPECT_EQ(probe->heard, 1);
+        window->hide();
+    }
+
+    // Qt's own: a menu and an opened combo box, whose popup holds a list and
+    // its viewport.
+    auto *content = new QWidget;
+    auto *combo = new QComboBox(content);
+    combo->addItems({QStringLiteral("a"), QStringLiteral("b")});
+    auto *menu = new QMenu(content);
+    menu->addAction(QStringLiteral("x"));
+    host->setContent(content);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    combo->showPopup();
+    menu->popup(host->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible() && combo->view()->isVisible(); }));
+    LanguageCount count;
+    KitTexts texts;
+    texts.ok = QStringLiteral("OK menus");
+    host->setTexts(texts);
+    const QList<QWidget *> popups{menu, combo, combo->view(), combo->view()->viewport(), combo->view()->parentWidget()};
+    for (const QWidget *widget : popups)
+        EXPECT_EQ(count.heard.value(widget), 1) << widget->metaObject()->className();
+    for (const QWidget *widget : host->findChildren<QWidget *>())
+        EXPECT_EQ(count.heard.value(widget), 1) << widget->metaObject()->className();
+    combo->hidePopup();
+    menu->hide();
+}
+
+// A handler that throws ends the change there; the host's filter goes with
+// it, so later changes pass from widget to widget as Qt passes them.
+TEST_F(WindowHostTest, AThrowingLanguageHandlerLeavesNoFilterBehind)
+{
+    auto *content = new LanguageProbe;
+    auto *thrower = new LanguageProbe(content);
+    auto *child = new LanguageProbe(content);
+    thrower->onChange = [] { throw std::runtime_error("no texts"); };
+    host->setContent(content);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    KitTexts texts;
+    texts.ok = QStringLiteral("OK thrown");
+    EXPECT_THROW(host->setTexts(texts), std::runtime_error);
+    delete thrower;
+    const int before = child->heard;
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(content, &change);
+    EXPECT_EQ(child->heard, before + 1) << "the change passed on from the content";
+
+    texts.ok = QStringLiteral("OK again");
+    host->setTexts(texts);
+    EXPECT_EQ(child->heard, before + 2);
 }
 
 } // namespace

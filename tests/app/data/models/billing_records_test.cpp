@@ -8,6 +8,8 @@
 #include "app/data/models/sibling_discount_rule.h"
 #include "tests/app/data/models/record_test_support.h"
 
+#include "tests/support/zone_guard.h"
+
 #include <gtest/gtest.h>
 
 using namespace zumbel;
@@ -16,7 +18,7 @@ using namespace zumbel::test;
 namespace {
 
 const QJsonObject familyRow = row(R"({"id":"f1","school_id":"s1","display_name":"Mokoena",
-    "created_at":"2026-01-05T08:00:00+02:00"})");
+    "created_at":"2026-01-05T08:00:00+05:00"})");
 const QJsonObject parentRow = row(R"({"id":"p1","school_id":"s1","family_id":"f1","full_name":"Lerato Mokoena",
     "created_at":"2026-01-05"})");
 const QJsonObject templateRow = row(R"({"id":"t1","school_id":"s1","name":"Tuition","base_amount":1500,
@@ -47,9 +49,9 @@ TEST(BillingRecords, FamilyAndParentRecord)
     EXPECT_FALSE(family.notes() || family.debtorCode());
     EXPECT_EQ(family.childCount(), 0); // counts come only from the families list
     EXPECT_EQ(family.parentCount(), 0);
-    // Kept in the zone the text names.
-    EXPECT_EQ(family.createdAt().offsetFromUtc(), 7200);
-    EXPECT_EQ(family.createdAt().time(), QTime(8, 0));
+    // 03:00 UTC in local time, two hours east.
+    EXPECT_EQ(family.createdAt().timeSpec(), Qt::LocalTime);
+    EXPECT_EQ(family.createdAt().time(), QTime(5, 0));
     const Family counted = family.withCounts(2, 3);
     EXPECT_EQ(counted.childCount(), 2);
     EXPECT_EQ(counted.parentCount(), 3);
@@ -155,18 +157,43 @@ TEST(BillingRecords, DaysOverdueCountsWhole24HourPeriods)
         EXPECT_EQ(line.daysOverdue(c.now), c.days) << c.now.toString(Qt::ISODate).toStdString();
 }
 
-TEST(BillingRecords, PaymentKeepsItsTimeAsWritten)
+TEST(BillingRecords, PaymentFields)
 {
     const Payment payment = Payment::fromMap(paymentRow);
     EXPECT_EQ(payment.method(), PaymentMethod::payfast);
     EXPECT_DOUBLE_EQ(payment.amount(), 500.0);
     EXPECT_EQ(payment.reference(), "SCH-001");
-    EXPECT_EQ(payment.paidAt().time(), QTime(10, 30));
-    EXPECT_EQ(payment.paidAt().offsetFromUtc(), 7200);
     for (const char *method : {"\"EFT\"", "null", "\"card\""})
         EXPECT_EQ(Payment::fromMap(with(paymentRow, "method", method)).method(), PaymentMethod::eft) << method;
     EXPECT_EQ(Payment::fromMap(without(paymentRow, "method")).method(), PaymentMethod::eft);
     EXPECT_EQ(Payment::fromMap(with(paymentRow, "method", "\"cash\"")).method(), PaymentMethod::cash);
+}
+
+// The backend answers a payment's time in its session's zone (UTC on the
+// hosted service): the payment shows the local time of that instant, as the
+// invoice page formats it.
+TEST(BillingRecords, PaymentTimeIsTheLocalTimeOfItsInstant)
+{
+    const struct {
+        const char *what;
+        const char *zone;
+        const char *paidAt;
+        const char *shown;
+    } cases[] = {
+        {"UTC+13, paid at 03:38 local", "<+13>-13", "2026-12-16T14:38:00+00:00", "17 Dec 2026, 03:38"},
+        {"UTC-11, paid at 23:00 local", "<-11>11", "2026-12-17T10:00:00Z", "16 Dec 2026, 23:00"},
+        {"UTC+2, paid at 23:30 local", "<+02>-2", "2026-12-16T21:30:00+00:00", "16 Dec 2026, 23:30"},
+        {"UTC+2, answered in another zone", "<+02>-2", "2026-12-16T22:30:00+01:00", "16 Dec 2026, 23:30"},
+        {"UTC+13, paid at 23:30 local", "<+13>-13", "2026-12-17T10:30:00.123456+00:00", "17 Dec 2026, 23:30"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ZoneGuard zone(c.zone);
+        const std::string text = std::string("\"") + c.paidAt + "\"";
+        const Payment payment = Payment::fromMap(with(paymentRow, "paid_at", text.c_str()));
+        EXPECT_EQ(payment.paidAt().timeSpec(), Qt::LocalTime);
+        EXPECT_EQ(QLocale(QLocale::English).toString(payment.paidAt(), QStringLiteral("d MMM yyyy, HH:mm")), c.shown);
+    }
 }
 
 TEST(BillingRecords, SettingsDefaultsAndMap)

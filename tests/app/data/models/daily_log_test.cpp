@@ -224,7 +224,7 @@ TEST(DailyLog, CopyWithReplacesOnlyGivenValuesAndMarksPresent)
     EXPECT_EQ(moved.toUpsertMap(), absent.toUpsertMap());
 }
 
-TEST(SupplyRequest, KeepsCreationTimeAsWrittenAndFallsBackToNappies)
+TEST(SupplyRequest, ReadsCreationTimeInLocalTimeAndFallsBackToNappies)
 {
     const QJsonObject base = row(R"({"id":"r1","school_id":"s1","child_id":"c1","item":"wet_wipes",
         "custom_item":null,"notes":"please","requested_by":null,"is_fulfilled":null,
@@ -233,8 +233,8 @@ TEST(SupplyRequest, KeepsCreationTimeAsWrittenAndFallsBackToNappies)
     EXPECT_EQ(request.item(), SupplyItem::wetWipes);
     EXPECT_EQ(request.notes(), "please");
     EXPECT_FALSE(request.customItem());
-    EXPECT_EQ(request.createdAt().time(), QTime(9, 15)); // not moved to local time
-    EXPECT_EQ(request.createdAt().offsetFromUtc(), 5 * 3600);
+    EXPECT_EQ(request.createdAt().time(), QTime(6, 15)); // 04:15 UTC, two hours east
+    EXPECT_EQ(request.createdAt().timeSpec(), Qt::LocalTime);
     EXPECT_EQ(request.createdAt().toUTC().time(), QTime(4, 15));
     EXPECT_EQ(SupplyRequest::fromMap(with(base, "item", "\"crayons\"")).item(), SupplyItem::nappies);
 

@@ -54,6 +54,7 @@ struct BillingSchool {
     StaffSchool school;
     QMap<QString, QString> classes; // label -> id
     QMap<QString, QString> children; // label -> id
+    QMap<QString, QString> families; // label -> id
     std::map<QString, FeeTemplate> templates;
     AppTestScope scope;
     std::shared_ptr<BillingRepository> repo;
@@ -69,7 +70,6 @@ struct BillingSchool {
 
     void add(const std::vector<ChildSpec> &specs)
     {
-        QMap<QString, QString> families;
         for (const ChildSpec &c : specs) {
             std::optional<QString> family;
             if (*c.family) {
@@ -127,6 +127,21 @@ struct BillingSchool {
         return out;
     }
 };
+
+// The school's lines are exactly these, with these discounts and totals.
+void expectLines(const BillingSchool &b, const std::vector<Line> &lines)
+{
+    const QMap<QString, QJsonObject> written = b.lines();
+    EXPECT_EQ(written.size(), qsizetype(lines.size())) << QStringList(written.keys()).join(u' ').toStdString();
+    for (const Line &expected : lines) {
+        const QString key = QString::fromUtf8(expected.templateLabel) + u'/' + expected.child;
+        ASSERT_TRUE(written.contains(key)) << key.toStdString();
+        EXPECT_DOUBLE_EQ(written.value(key)[QStringLiteral("discount_pct")].toDouble(), expected.discountPct)
+            << key.toStdString();
+        EXPECT_NEAR(written.value(key)[QStringLiteral("final_amount")].toDouble(), expected.finalAmount, 0.001)
+            << key.toStdString();
+    }
+}
 
 const std::vector<BillingRepository::RankDiscount> kLadder{{1, 0.0}, {2, 10.0}, {3, 20.0}};
 
@@ -247,7 +262,7 @@ TEST(BillingGeneration, SiblingPositionsDiscountsAndClassTemplates)
     }
 }
 
-TEST(BillingGeneration, FeeRowsCarryTheMonthAndTheRerunSkipsBilledTemplates)
+TEST(BillingGeneration, FeeRowsCarryTheMonthAndTheRerunBillsUnderThem)
 {
     BillingSchool b;
     b.add({{"c1", "F", "X", "2020-01-01"}});
@@ -268,19 +283,313 @@ TEST(BillingGeneration, FeeRowsCarryTheMonthAndTheRerunSkipsBilledTemplates)
         EXPECT_EQ(fee[QStringLiteral("created_by")].toString(), b.school.staff.id);
     }
 
-    // A child added in between is not billed by the second run for that month.
+    // A child added in between is billed by the second run, under the month's fee.
     b.add({{"late", "", "X", "2021-01-01"}});
     const int second = runTask(b.repo->generateInvoices(QDate(2024, 2, 1), QDate(2024, 2, 7), b.school.schoolId,
                                                         {tuition, empty}))
                            .created;
-    EXPECT_EQ(second, 0);
+    EXPECT_EQ(second, 1);
     EXPECT_EQ(b.fees().size(), 2);
-    EXPECT_EQ(b.lines().size(), 1);
+    EXPECT_EQ(b.lines().size(), 2);
 
     // The next month is billed afresh.
     EXPECT_EQ(
         runTask(b.repo->generateInvoices(QDate(2024, 3, 1), QDate(2024, 3, 7), b.school.schoolId, {tuition})).created,
         2);
+}
+
+// A second run for a month already billed bills, under each template's fee,
+// the active children it applies to that have no line yet, at their sibling
+// positions as in a first run, and says what each template did.
+TEST(BillingGeneration, ASecondRunBillsTheChildrenTheMonthHasNoLineFor)
+{
+    struct Outcome {
+        const char *templateLabel;
+        int created;
+        int alreadyBilled;
+        int tuitionElsewhere;
+        int cancelled = 0;
+    };
+    struct Case {
+        const char *what;
+        std::vector<const char *> firstRun; // template labels
+        std::vector<ChildSpec> enrolled; // between the runs
+        const char *withdrawn; // between the runs, or ""
+        std::vector<const char *> secondRun;
+        int created;
+        std::vector<Outcome> outcomes; // of the second run, in its order
+        std::vector<Line> lines; // every line at the end
+        std::vector<const char *> without = {}; // left without tuition by the second run
+        const char *cancelled = ""; // whose lines are cancelled between the runs, or ""
+    };
+    // Family F: x1 and x2 in class X; class Y has a tuition template of its own.
+    const std::vector<ChildSpec> family{{"x1", "F", "X", "2019-01-01"}, {"x2", "F", "X", "2021-01-01"}};
+    const std::vector<TemplateSpec> specs{{"Tuition", 1000, "", true},
+                                          {"Toddler tuition", 800, "Y", true},
+                                          {"Outing", 300, "", false, FeeCategory::extra}};
+    const Case cases[] = {
+        {"a younger sibling enrols: billed at position 3",
+         {"Tuition"},
+         {{"x3", "F", "X", "2023-01-01"}},
+         "",
+         {"Tuition"},
+         1,
+         {{"Tuition", 1, 2, 0}},
+         {{"Tuition", "x1", 0, 1000}, {"Tuition", "x2", 10, 900}, {"Tuition", "x3", 20, 800}}},
+        {"a child withdraws: nothing new, the one still enrolled counted as billed",
+         {"Tuition"},
+         {},
+         "x2",
+         {"Tuition"},
+         0,
+         {{"Tuition", 0, 1, 0}},
+         {{"Tuition", "x1", 0, 1000}, {"Tuition", "x2", 10, 900}}},
+        {"unchanged: nothing new, every child counted as billed",
+         {"Tuition", "Outing"},
+         {},
+         "",
+         {"Tuition", "Outing"},
+         0,
+         {{"Tuition", 0, 2, 0}, {"Outing", 0, 2, 0}},
+         {{"Tuition", "x1", 0, 1000}, {"Tuition", "x2", 10, 900}, {"Outing", "x1", 0, 300}, {"Outing", "x2", 0, 300}}},
+        {"tuition and an extra together: a newcomer gets both",
+         {"Tuition", "Outing"},
+         {{"n1", "", "X", "2022-01-01"}},
+         "",
+         {"Tuition", "Outing"},
+         2,
+         {{"Tuition", 1, 2, 0}, {"Outing", 1, 2, 0}},
+         {{"Tuition", "x1", 0, 1000},
+          {"Tuition", "x2", 10, 900},
+          {"Tuition", "n1", 0, 1000},
+          {"Outing", "x1", 0, 300},
+          {"Outing", "x2", 0, 300},
+          {"Outing", "n1", 0, 300}}},
+        {"a newcomer in a class with its own tuition: billed that one only",
+         {"Tuition", "Toddler tuition"},
+         {{"y1", "F", "Y", "2024-01-01"}},
+         "",
+         {"Tuition", "Toddler tuition"},
+         1,
+         {{"Tuition", 0, 2, 0}, {"Toddler tuition", 1, 0, 0}},
+         {{"Tuition", "x1", 0, 1000}, {"Tuition", "x2", 10, 900}, {"Toddler tuition", "y1", 20, 640}}},
+        {"a newcomer in a class whose own tuition is not chosen: named, not billed",
+         {"Tuition", "Toddler tuition"},
+         {{"y1", "", "Y", "2024-01-01"}},
+         "",
+         {"Tuition"},
+         0,
+         {{"Tuition", 0, 2, 0}},
+         {{"Tuition", "x1", 0, 1000}, {"Tuition", "x2", 10, 900}},
+         {"y1 Test"}},
+        {"a child's lines cancelled: not billed again, and not counted as billed",
+         {"Tuition", "Outing"},
+         {},
+         "",
+         {"Tuition", "Outing"},
+         0,
+         {{"Tuition", 0, 1, 0, 1}, {"Outing", 0, 1, 0, 1}},
+         {{"Tuition", "x1", 0, 1000}, {"Tuition", "x2", 10, 900}, {"Outing", "x1", 0, 300}, {"Outing", "x2", 0, 300}},
+         {},
+         "x2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BillingSchool b;
+        b.add(family);
+        runTask(b.repo->upsertSiblingDiscountRules(
+            QList<BillingRepository::RankDiscount>(kLadder.begin(), kLadder.end()), b.school.schoolId));
+        for (const TemplateSpec &t : specs)
+            b.addTemplate(t);
+        const auto chosen = [&b](const std::vector<const char *> &labels) {
+            QList<FeeTemplate> list;
+            for (const char *label : labels)
+                list.append(b.templates.at(QString::fromUtf8(label)));
+            return list;
+        };
+        runTask(
+            b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, chosen(c.firstRun)));
+        const qsizetype fees = b.fees().size();
+        b.add(c.enrolled);
+        if (*c.withdrawn)
+            serviceRequest("PATCH", "/rest/v1/children?id=eq." + b.children.value(c.withdrawn),
+                           R"({"is_active":false})", {{"Content-Type", "application/json"}});
+        if (*c.cancelled)
+            serviceRequest("PATCH", "/rest/v1/fee_assignments?child_id=eq." + b.children.value(c.cancelled),
+                           R"({"status":"cancelled"})", {{"Content-Type", "application/json"}});
+
+        const BillingRepository::GenerationResult result = runTask(
+            b.repo->generateInvoices(QDate(2026, 12, 15), QDate(2026, 12, 7), b.school.schoolId, chosen(c.secondRun)));
+        EXPECT_EQ(result.created, c.created);
+        EXPECT_EQ(result.withoutTuition, QStringList(c.without.begin(), c.without.end()));
+        ASSERT_EQ(result.templates.size(), qsizetype(c.outcomes.size()));
+        for (qsizetype i = 0; i < result.templates.size(); ++i) {
+            const Outcome &expected = c.outcomes[size_t(i)];
+            const BillingRepository::TemplateResult &done = result.templates[i];
+            SCOPED_TRACE(expected.templateLabel);
+            EXPECT_EQ(done.name, QString::fromUtf8(expected.templateLabel));
+            EXPECT_EQ(done.templateId, b.templates.at(QString::fromUtf8(expected.templateLabel)).id());
+            EXPECT_EQ(done.created, expected.created);
+            EXPECT_EQ(done.alreadyBilled, expected.alreadyBilled);
+            EXPECT_EQ(done.tuitionElsewhere, expected.tuitionElsewhere);
+            EXPECT_EQ(done.cancelled, expected.cancelled);
+        }
+        // The templates billed before keep their one fee for the month.
+        qsizetype newTemplates = 0;
+        for (const char *label : c.secondRun)
+            newTemplates += std::find_if(c.firstRun.begin(), c.firstRun.end(), [label](const char *first) {
+                                return QByteArray(first) == label;
+                            }) == c.firstRun.end();
+        EXPECT_EQ(b.fees().size(), fees + newTemplates);
+        expectLines(b, c.lines);
+    }
+}
+
+// Another device billed the month between this run's reads and its writes:
+// this run read no fee and no lines, and its fee and lines meet the other
+// run's. Its result counts the children the other run billed, and a child
+// the other run did not bill is still billed, once.
+TEST(BillingGeneration, ARunRacingAnotherCountsWhatTheOtherBilledAndBillsTheRest)
+{
+    struct Case {
+        const char *what;
+        std::vector<ChildSpec> enrolled; // after the other run read the children
+        int created;
+        int alreadyBilled; // each template's
+        std::vector<Line> lines; // every line at the end
+    };
+    const Case cases[] = {
+        {"the other run billed every child",
+         {},
+         0,
+         2,
+         {{"Tuition", "x1", 0, 1000}, {"Tuition", "x2", 10, 900}, {"Outing", "x1", 0, 300}, {"Outing", "x2", 0, 300}}},
+        {"the other run billed every child but a newcomer",
+         {{"x3", "F", "X", "2023-01-01"}},
+         1,
+         2,
+         {{"Tuition", "x1", 0, 1000},
+          {"Tuition", "x2", 10, 900},
+          {"Tuition", "x3", 20, 800},
+          {"Outing", "x1", 0, 300},
+          {"Outing", "x2", 0, 300},
+          {"Outing", "x3", 0, 300}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BillingSchool b;
+        b.add({{"x1", "F", "X", "2019-01-01"}, {"x2", "F", "X", "2021-01-01"}});
+        runTask(b.repo->upsertSiblingDiscountRules(
+            QList<BillingRepository::RankDiscount>(kLadder.begin(), kLadder.end()), b.school.schoolId));
+        const FeeTemplate tuition = b.addTemplate({"Tuition", 1000, "", true});
+        const FeeTemplate outing = b.addTemplate({"Outing", 300, "", false, FeeCategory::extra});
+        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {tuition, outing}));
+        b.add(c.enrolled);
+
+        // Until this run writes its first lines, it reads the month as the
+        // other run found it: no fee, no lines.
+        auto transport = std::make_shared<RewritingTransport>();
+        auto stale = std::make_shared<bool>(true);
+        transport->rewrite = [stale](const platform::backend::HttpRequest &request,
+                                     platform::backend::HttpResponse &response) {
+            if (RewritingTransport::isTable(request, "POST", QStringLiteral("fee_assignments")))
+                *stale = false;
+            const bool monthRead = RewritingTransport::isTable(request, "GET", QStringLiteral("fees")) &&
+                request.url.query().contains(QStringLiteral("billing_period_start=gte."));
+            if (*stale && (monthRead || RewritingTransport::isTable(request, "GET", QStringLiteral("fee_assignments"))))
+                response = RewritingTransport::jsonResponse(200, "[]");
+        };
+        AppTestScope::Options options = b.scope.restartOptions();
+        options.transport = transport;
+        AppTestScope racing(options);
+        const BillingRepository::GenerationResult result = runTask(
+            racing.container()
+                .read(billingRepositoryProvider)
+                ->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {tuition, outing}));
+        EXPECT_FALSE(*stale) << "the run wrote lines";
+        EXPECT_EQ(result.created, 2 * c.created);
+        ASSERT_EQ(result.templates.size(), 2);
+        for (const BillingRepository::TemplateResult &done : result.templates) {
+            SCOPED_TRACE(done.name.toStdString());
+            EXPECT_EQ(done.created, c.created);
+            EXPECT_EQ(done.alreadyBilled, c.alreadyBilled);
+            EXPECT_EQ(done.tuitionElsewhere, 0);
+        }
+        EXPECT_EQ(b.fees().size(), 2);
+        expectLines(b, c.lines);
+    }
+}
+
+// The lines stored, their answer lost: the run fails, the lines and their fee
+// stay, and pressing again bills nobody twice.
+TEST(BillingGeneration, LinesWhoseAnswerIsLostAreNotBilledAgain)
+{
+    BillingSchool b;
+    b.add({{"x1", "F", "X", "2019-01-01"}, {"x2", "F", "X", "2021-01-01"}});
+    const FeeTemplate tuition = b.addTemplate({"Tuition", 1000, "", false});
+    auto transport = std::make_shared<RewritingTransport>();
+    transport->rewrite = [](const platform::backend::HttpRequest &request, platform::backend::HttpResponse &response) {
+        if (RewritingTransport::isTable(request, "POST", QStringLiteral("fee_assignments")))
+            response = RewritingTransport::jsonResponse(503, R"({"message":"connection lost"})");
+    };
+    AppTestScope::Options options = b.scope.restartOptions();
+    options.transport = transport;
+    AppTestScope lost(options);
+    EXPECT_ANY_THROW(
+        runTask(lost.container()
+                    .read(billingRepositoryProvider)
+                    ->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {tuition})));
+    EXPECT_EQ(b.fees().size(), 1);
+    EXPECT_EQ(b.lines().size(), 2);
+
+    const BillingRepository::GenerationResult again = runTask(
+        b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {tuition}));
+    EXPECT_EQ(again.created, 0);
+    ASSERT_EQ(again.templates.size(), 1);
+    EXPECT_EQ(again.templates.first().alreadyBilled, 2);
+    EXPECT_EQ(b.fees().size(), 1);
+    EXPECT_EQ(b.lines().size(), 2);
+}
+
+// A month with two fees of one template (the program's on the first, and an
+// import's starting on another day): a child billed under either is billed,
+// and not billed again.
+TEST(BillingGeneration, AChildBilledUnderAnyOfTheTemplatesFeesOfTheMonthIsNotBilledAgain)
+{
+    const TemplateSpec specs[] = {{"Outing", 300, "", false, FeeCategory::extra}, {"Tuition", 1000, "", false}};
+    for (const TemplateSpec &spec : specs) {
+        SCOPED_TRACE(spec.label);
+        BillingSchool b;
+        b.add({{"x1", "", "X", "2019-01-01"}});
+        const FeeTemplate feeTemplate = b.addTemplate(spec);
+        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {feeTemplate}));
+        b.add({{"x2", "", "X", "2020-01-01"}});
+        const QString imported = serviceInsert(QStringLiteral("fees"),
+                                               QJsonObject{{"school_id", b.school.schoolId},
+                                                           {"template_id", feeTemplate.id()},
+                                                           {"name", "Imported"},
+                                                           {"due_date", "2026-12-20"},
+                                                           {"billing_period_start", "2026-12-15"},
+                                                           {"billing_period_end", "2026-12-31"}})
+                                     .value("id")
+                                     .toString();
+        serviceInsert(QStringLiteral("fee_assignments"),
+                      QJsonObject{{"fee_id", imported},
+                                  {"child_id", b.children.value("x2")},
+                                  {"base_amount", spec.base},
+                                  {"final_amount", spec.base},
+                                  {"status", "pending"}});
+
+        const BillingRepository::GenerationResult result = runTask(
+            b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {feeTemplate}));
+        EXPECT_EQ(result.created, 0);
+        ASSERT_EQ(result.templates.size(), 1);
+        EXPECT_EQ(result.templates.first().alreadyBilled, 2);
+        EXPECT_EQ(result.templates.first().tuitionElsewhere, 0);
+        EXPECT_EQ(
+            serviceSelect(QStringLiteral("fee_assignments?select=id&child_id=eq.") + b.children.value("x2")).size(), 1)
+            << "x2 billed once for December";
+    }
 }
 
 TEST(BillingGeneration, RunFailingAtATemplatesLinesRemovesItsFeeRow)

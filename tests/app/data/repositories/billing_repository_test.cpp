@@ -3,11 +3,13 @@
 #include "app/core/db/database_providers.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/billing/billing_providers.h"
+#include "app/features/families/family_summary.h"
 #include "platform/core/errors.h"
 #include "tests/app/support/rewriting_transport.h"
 #include "tests/app/support/staff_school.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
+#include "tests/support/zone_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +235,81 @@ TEST(BillingRepository, SummaryAndOverdueListFollowStatusAndDueDate)
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
+// Every figure of money owed is each line's total less the payments on it:
+// the summary's amounts, the overdue list's lines and a family's balance.
+// Line counts stay as they are.
+TEST(BillingRepository, WhatIsOwedIsTheTotalLessThePaymentsOnEachLine)
+{
+    struct Row {
+        const char *what;
+        const char *status; // as stored before the payments
+        double amount;
+        int dueInDays;
+        QList<double> paid;
+        int pending;
+        int overdue;
+        double owed;
+    };
+    const Row rows[] = {
+        {"pending, nothing paid", "pending", 1000, 30, {}, 1, 0, 1000},
+        {"part paid, not yet due", "pending", 500, 30, {200}, 1, 0, 300},
+        {"part paid twice, past due", "pending", 800, -1, {300, 100.5}, 0, 1, 399.5},
+        {"stored overdue, then part paid", "overdue", 600, -10, {250}, 0, 1, 350},
+        {"cancelled", "cancelled", 999, -1, {}, 0, 0, 0},
+        {"paid in full", "pending", 700, -1, {700}, 0, 0, 0},
+    };
+    const auto bill = [](const StaffSchool &school, const QString &child, const Row &row) {
+        const QString line = addLine(addFee(school.schoolId, QDate::currentDate().addDays(row.dueInDays)), child,
+                                     row.amount, QString::fromUtf8(row.status));
+        for (double amount : row.paid)
+            serviceInsert(QStringLiteral("payments"),
+                          {{"fee_assignment_id", line}, {"amount", amount}, {"method", "eft"}});
+        return line;
+    };
+    struct Expected {
+        int pending = 0;
+        int overdue = 0;
+        double open = 0;
+        double overdueAmount = 0;
+    };
+    const auto check = [](SignedIn &s, const QString &family, const Expected &e) {
+        const BillingSummary summary = runTask(s.repo->getBillingSummary(s.school.schoolId));
+        EXPECT_EQ(summary.pendingCount(), e.pending);
+        EXPECT_EQ(summary.overdueCount(), e.overdue);
+        EXPECT_DOUBLE_EQ(summary.overdueAmount(), e.overdueAmount);
+        EXPECT_DOUBLE_EQ(summary.totalOutstanding(), e.open + e.overdueAmount);
+        double listed = 0;
+        const QList<FeeAssignmentWithDetails> overdue = runTask(s.repo->getOverdueAssignments(s.school.schoolId));
+        for (const FeeAssignmentWithDetails &line : overdue)
+            listed += line.owed();
+        EXPECT_EQ(overdue.size(), e.overdue);
+        EXPECT_DOUBLE_EQ(listed, e.overdueAmount);
+        EXPECT_DOUBLE_EQ(families::outstandingTotal(runTask(s.repo->getAssignmentsForFamily(family))),
+                         e.open + e.overdueAmount);
+    };
+
+    SignedIn all;
+    const QString allFamily = addFamily(all.school.schoolId, QStringLiteral("Dube"));
+    const QString allChild = addChild(all.school.schoolId, all.school.classId, allFamily, "Kid", "2020-01-01");
+    Expected together;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        SignedIn s;
+        const QString family = addFamily(s.school.schoolId, QStringLiteral("Botha"));
+        const QString child = addChild(s.school.schoolId, s.school.classId, family, "Kid", "2020-01-01");
+        bill(s.school, child, row);
+        const Expected e{row.pending, row.overdue, row.overdue ? 0 : row.owed, row.overdue ? row.owed : 0};
+        check(s, family, e);
+        bill(all.school, allChild, row);
+        together.pending += e.pending;
+        together.overdue += e.overdue;
+        together.open += e.open;
+        together.overdueAmount += e.overdueAmount;
+    }
+    SCOPED_TRACE("every line in one school");
+    check(all, allFamily, together);
+}
+
 TEST(BillingRepository, PaymentSetsPaidOrPartialByTheLinesPayments)
 {
     SignedIn s;
@@ -280,6 +357,30 @@ TEST(BillingRepository, PaymentSetsPaidOrPartialByTheLinesPayments)
         const QJsonArray row = serviceSelect(QStringLiteral("payments?id=eq.") + payment.id());
         EXPECT_EQ(row.at(0)[QStringLiteral("recorded_by")].toString(), s.school.staff.id);
         EXPECT_EQ(row.at(0)[QStringLiteral("notes")].toString(), "note");
+    }
+}
+
+// A payment recorded here reads back at the local time it was recorded,
+// though the stand-in, as the hosted service, answers in UTC.
+TEST(BillingRepository, APaymentReadsBackAtTheLocalTimeItWasRecorded)
+{
+    SignedIn s;
+    const QString child = addChild(s.school.schoolId, s.school.classId, std::nullopt, QStringLiteral("Kid"),
+                                   "2020-01-01");
+    for (const char *zone : {"<+13>-13", "<-11>11", "<+02>-2"}) {
+        SCOPED_TRACE(zone);
+        const ZoneGuard inZone(zone);
+        const QString line = addLine(addFee(s.school.schoolId, QDate::currentDate()), child, 1000, "pending");
+        const QDateTime before = QDateTime::currentDateTime();
+        runTask(s.repo->recordPayment(line, PaymentMethod::eft, std::nullopt, std::nullopt, 100, 1000));
+        const QDateTime after = QDateTime::currentDateTime();
+        const QList<Payment> payments = runTask(s.repo->getPaymentsForAssignment(line));
+        ASSERT_EQ(payments.size(), 1);
+        const QDateTime paidAt = payments.first().paidAt();
+        const auto wallClock = [](const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm")); };
+        EXPECT_EQ(paidAt.timeSpec(), Qt::LocalTime);
+        EXPECT_TRUE(wallClock(paidAt) == wallClock(before) || wallClock(paidAt) == wallClock(after))
+            << wallClock(paidAt).toStdString() << " recorded at " << wallClock(before).toStdString();
     }
 }
 

@@ -195,7 +195,11 @@ TEST(ClassesRepository, ListAndDetailAreCachedAndWritesReachTheBackend)
         // freshSchool's own class has a generated name starting with "Class".
         ASSERT_EQ(classes.size(), 3);
         EXPECT_EQ(namesOf(classes).mid(1), (QStringList{"Birches", "Acorns"})) << "name descending, active only";
-        EXPECT_EQ(classes[2].childCount(), 3) << "inactive children count too";
+        // Enrolled children only: Old, withdrawn, keeps the class id of Acorns.
+        EXPECT_EQ(classes[2].childCount(), 2) << "the list";
+        EXPECT_EQ(runTask(repo->getClass(k.acorns)).childCount(), 2) << "the detail";
+        EXPECT_EQ(runTask(repo->updateClass(k.acorns, QJsonObject{{"capacity", 9}})).childCount(), 2)
+            << "a written class";
         EXPECT_EQ(runTask(repo->getClass(k.birches)).childCount(), 1);
 
         ClassesRepository::NewClass fresh;
@@ -222,9 +226,10 @@ TEST(ClassesRepository, ListAndDetailAreCachedAndWritesReachTheBackend)
     EXPECT_EQ(sorted(namesOf(runTask(repo->getClassesForSchool(k.school.id)))).mid(0, 2),
               (QStringList{"Acorns", "Birches"}));
     EXPECT_EQ(runTask(repo->getClass(k.birches)).name(), QStringLiteral("Birches"));
+    EXPECT_EQ(runTask(repo->getClass(k.acorns)).childCount(), 2) << "the cached detail";
     EXPECT_THROW(runTask(repo->getClass(k.acorns + "x")), BackendError);
     EXPECT_EQ(log.linesStartingWith("[Classes] getClassesForSchool offline → cache: ").size(), 1);
-    EXPECT_EQ(log.linesStartingWith("[Classes] getClass offline → cache: ").size(), 2);
+    EXPECT_EQ(log.linesStartingWith("[Classes] getClass offline → cache: ").size(), 3);
 }
 
 TEST(SharedLists, FollowTheFirstRoleOfTheSignedInUser)

@@ -8,37 +8,15 @@
 #include "tests/reliability/fault_proxy.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
+#include "tests/support/zone_guard.h"
 
 #include <QJsonArray>
-#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace zumbel;
 using namespace zumbel::test;
 
 namespace {
-
-// Runs the test in a local zone far from the machine's (and UTC).
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char *zone) : previous_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneGuard()
-    {
-        if (had_)
-            qputenv("TZ", previous_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray previous_;
-    bool had_;
-};
 
 QStringList threadIds(const QList<MessageThread> &threads)
 {

@@ -284,7 +284,9 @@ TEST(GenerateInvoices, DueDateFollowsTheSettingsAndThePickedMonth)
     }
 }
 
-TEST(GenerateInvoices, RunTwiceBillsOnceThenCountsNothing)
+// A second run bills what the month has no line for and says, template by
+// template, what it did and why it billed nothing more.
+TEST(GenerateInvoices, RunAgainBillsOnlyWhatTheMonthLacksAndSaysWhy)
 {
     GenerateRun run;
     const QString schoolId = run.school.schoolId;
@@ -295,17 +297,35 @@ TEST(GenerateInvoices, RunTwiceBillsOnceThenCountsNothing)
     run.open();
     run.tick(art);
     run.generate();
-    EXPECT_EQ(run.banner("generateResult"), "Done! 2 invoices generated successfully.");
+    EXPECT_EQ(run.banner("generateResult"),
+              "Done! 2 invoices generated successfully.\nTuition: 1 new invoice\nArt: 1 new invoice");
     EXPECT_FALSE(run.shown("generatePreview"));
     EXPECT_TRUE(run.shown("generateViewInvoices"));
     EXPECT_EQ(run.lines().size(), 2);
 
     run.generate();
-    EXPECT_EQ(run.banner("generateResult"), "Done! 0 invoices generated successfully.");
+    EXPECT_EQ(run.banner("generateResult"),
+              "Done! 0 invoices generated successfully.\nTuition: 1 child already "
+              "billed\nArt: 1 child already billed");
+    addChild(schoolId, run.school.classId, std::nullopt, "Ben", "2022-03-03");
     run.tick(trip);
     run.generate();
-    EXPECT_EQ(run.banner("generateResult"), "Done! 1 invoice generated successfully.");
-    EXPECT_EQ(run.lines().size(), 3);
+    EXPECT_EQ(run.banner("generateResult"),
+              "Done! 4 invoices generated successfully.\nTuition: 1 new invoice · 1 child already billed\nTrip: 2 "
+              "new invoices\nArt: 1 new invoice · 1 child already billed");
+    EXPECT_EQ(run.lines().size(), 6);
+
+    // Ben's trip cancelled: not billed again, and said so.
+    serviceRequest(
+        "PATCH",
+        "/rest/v1/fee_assignments?base_amount=eq.80&child_id=eq." +
+            serviceSelect("children?select=id&first_name=eq.Ben&school_id=eq." + schoolId).first()["id"].toString(),
+        R"({"status":"cancelled"})", {{"Content-Type", "application/json"}});
+    run.generate();
+    EXPECT_EQ(run.banner("generateResult"),
+              "Done! 0 invoices generated successfully.\nTuition: 2 children already billed\nTrip: 1 child already "
+              "billed · 1 child's invoice cancelled, not billed again\nArt: 2 children already billed");
+    EXPECT_EQ(run.lines().size(), 6);
 
     // Another month: the result goes with the old one.
     run.screen()->setBillingPeriod(QDate::currentDate().addMonths(1));
@@ -409,7 +429,7 @@ TEST(GenerateInvoices, FailureShowsTheErrorAndKeepsTheLastCount)
     run.generate();
     EXPECT_TRUE(run.f.waitForMessage("Error: "));
     EXPECT_EQ(run.screen()->resultCount(), std::optional<int>(1));
-    EXPECT_EQ(run.banner("generateResult"), "Done! 1 invoice generated successfully.");
+    EXPECT_EQ(run.banner("generateResult"), "Done! 1 invoice generated successfully.\nTuition: 1 new invoice");
     EXPECT_EQ(run.lines().size(), 1);
 }
 
@@ -441,8 +461,8 @@ TEST(GenerateInvoices, TheResultNamesChildrenSkippedAndLeftWithoutTuition)
     ASSERT_EQ(run.screen()->resultCount(), std::optional<int>(1));
     const QString month = monthText(QDate::currentDate());
     EXPECT_EQ(run.banner("generateResult"),
-              "Done! 1 invoice generated successfully.\n1 child skipped: already billed tuition for " + month +
-                  ".\nNot billed tuition for " + month +
-                  ", because their class's own tuition template was not chosen: Ben Test.");
+              "Done! 1 invoice generated successfully.\nTuition: 1 new invoice\nSecond tuition: 1 child already "
+              "billed tuition by another template\nNot billed tuition for " +
+                  month + ", because their class's own tuition template was not chosen: Ben Test.");
     EXPECT_EQ(run.lines().size(), 1);
 }

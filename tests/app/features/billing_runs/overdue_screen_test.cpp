@@ -1,5 +1,5 @@
 // The overdue list against the stand-in, with due dates written relative to
-// today: the bands and their bounds, the billed total, the texts of a line
+// today: the bands and their bounds, the total owed, the texts of a line
 // and opening its detail.
 #include "app/features/auth/auth_providers.h"
 #include "app/features/billing/billing_providers.h"
@@ -90,7 +90,7 @@ TEST(OverdueBands, BoundsOfTheBands)
         EXPECT_EQ(overdueBand(row.days), row.band) << row.days;
 }
 
-TEST(OverdueScreen, LinesFallIntoTheirBandsWithTheBilledTotal)
+TEST(OverdueScreen, LinesFallIntoTheirBandsWithWhatIsOwed)
 {
     OverdueRun run;
     const QString family = addFamily(run.school.schoolId, "The Smiths");
@@ -104,7 +104,7 @@ TEST(OverdueScreen, LinesFallIntoTheirBandsWithTheBilledTotal)
     QHash<int, QString> ids;
     for (const Row &row : rows)
         ids[row.daysAgo] = run.line(ben, row.daysAgo, 100);
-    // Partial: the whole 1000 counts, not what is left after the 400 paid.
+    // Partial: what is left after the 400 paid counts, not the whole 1000.
     const QString partial = run.line(mia, 20, 1000, "partial", "Art");
     serviceInsert("payments", {{"fee_assignment_id", partial}, {"amount", 400}, {"method", "cash"}});
     run.line(mia, 30, 500, "paid"); // settled: not listed
@@ -112,7 +112,7 @@ TEST(OverdueScreen, LinesFallIntoTheirBandsWithTheBilledTotal)
     run.line(mia, 30, 500, "cancelled"); // not open
     run.open();
 
-    EXPECT_EQ(run.f.shown("overdueTotal"), "R1" + kNbsp + "500,00");
+    EXPECT_EQ(run.f.shown("overdueTotal"), "R1" + kNbsp + "100,00");
     EXPECT_EQ(run.f.shown("overdueCount"), "6 overdue accounts");
     EXPECT_EQ(run.order(),
               QStringList({"oldest", partial, ids[15], "middle", ids[14], ids[8], "newest", ids[7], ids[0]}));
@@ -124,7 +124,7 @@ TEST(OverdueScreen, LinesFallIntoTheirBandsWithTheBilledTotal)
     EXPECT_EQ(run.tileText(ids[0], "overdueChild"), "Ben Test");
     EXPECT_EQ(run.tileText(ids[0], "overdueDetail"), "The Smiths · Tuition");
     EXPECT_EQ(run.tileText(partial, "overdueDetail"), "No family · Art");
-    EXPECT_EQ(run.tileText(partial, "overdueAmount"), "R1" + kNbsp + "000,00");
+    EXPECT_EQ(run.tileText(partial, "overdueAmount"), "R600,00");
 
     // A tap opens the line's detail on top.
     run.f.click("overdueTile_" + partial);

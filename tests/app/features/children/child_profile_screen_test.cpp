@@ -1,10 +1,14 @@
 // The child profile as a teacher and as a headmaster, and the edit sheet.
 #include "app/core/router/router_providers.h"
 #include "app/features/children/child_details_tab.h"
+#include "app/features/children/child_form_parts.h"
 #include "app/features/children/child_profile_screen.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/children/edit_child_sheet.h"
 #include "app/l10n/app_localizations.h"
+#include "app/l10n/app_localizations_af.h"
+#include "app/l10n/app_localizations_en.h"
+#include "app/l10n/locale_notifier.h"
 #include "tests/app/features/children/school_screen_fixture.h"
 
 #include <QLineEdit>
@@ -83,6 +87,38 @@ TEST(ChildProfileScreen, AsATeacherShowsTheDetailsWithoutEditing)
     const auto extra = f.router->currentState().extra.as<QVariantMap>();
     ASSERT_TRUE(extra.has_value());
     EXPECT_EQ(extra->value("childId").toString(), f.childId);
+}
+
+// The two genders the forms write show in the page's language, as the forms
+// show them; any other stored text as it came, first letter upper-cased.
+TEST(ChildProfileScreen, TheGenderShowsInTheLanguageOfThePage)
+{
+    AppLocalizationsEn en;
+    AppLocalizationsAf af;
+    struct Case {
+        const char *stored;
+        const char *english;
+        const char *afrikaans;
+    };
+    const Case cases[] = {
+        {"male", "Male", "Manlik"},
+        {"female", "Female", "Vroulik"},
+        {"Male", "Male", "Manlik"},
+        {"other", "Other", "Other"},
+        {"", "", ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(child_form::genderShown(c.stored, en), c.english) << c.stored;
+        EXPECT_EQ(child_form::genderShown(c.stored, af), c.afrikaans) << c.stored;
+    }
+
+    ProfileFixture f(QStringLiteral("teacher"), true);
+    ASSERT_TRUE(waitUntil([&] { return f.shown("detailGender") == "Female"; }));
+    EXPECT_EQ(f.shown("childGenderChip"), "Female");
+    runTask(localeProvider.notifier(f.scope.container())->setLocale(QStringLiteral("af")));
+    ASSERT_TRUE(waitUntil([&] { return f.shown("detailGender") == "Vroulik"; }))
+        << f.shown("detailGender").toStdString();
+    EXPECT_EQ(f.shown("childGenderChip"), "Vroulik");
 }
 
 TEST(ChildProfileScreen, AsAHeadmasterAnEditMovingTheChildReloadsBothClassLists)

@@ -2,11 +2,14 @@
 #include "app/core/router/router_providers.h"
 #include "app/core/widgets/keyed_column.h"
 #include "app/core/widgets/person_row_tile.h"
+#include "app/features/billing/fee_template_sheet.h"
 #include "app/features/classes/class_card.h"
 #include "app/features/classes/class_detail_screen.h"
 #include "app/features/classes/class_form_sheet.h"
+#include "app/features/classes/class_ink.h"
 #include "app/features/classes/class_list_screen.h"
 #include "app/features/classes/class_tile.h"
+#include "app/features/classes/classes_providers.h"
 #include "app/features/classes/manage_classes_screen.h"
 #include "app/l10n/app_localizations_en.h"
 #include "platform/ui/kit_colors.h"
@@ -16,6 +19,7 @@
 #include "shared/zumbel_theme.h"
 #include "tests/app/features/children/school_screen_fixture.h"
 
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -94,41 +98,98 @@ TEST(ClassListScreen, ClassColourOfEveryScreen)
     EXPECT_EQ(ClassDetailScreen::headerColor(std::nullopt).rgba(), 0xFF9DC49C);
 }
 
-// Every text the class header and the class card draw on the class colour
-// reads at 4.5:1, for the colours the class form offers, the demo's and the
-// defaults, in both themes.
+// Every text drawn on a class colour or its tint reads at 4.5:1 as drawn
+// (in the 8-bit colour a style sheet or painter puts on the screen): the
+// class list's card, the class header, the manage-classes tile, for the
+// colours the class form offers, the demo's, the defaults, the extremes and a
+// sweep of the colour cube, in both themes. The fee template's choice boxes
+// draw on a tint of the brand green and go by the same rule.
 TEST(ClassDetailScreen, TextOnTheClassColourReadsInBothThemes)
 {
     using platform::ui::contrastRatio;
-    using platform::ui::over;
-    using platform::ui::StatusPill;
-    const QStringList colours{"#FF6B6B", "#FF9F43", "#FECA57", "#48DBFB", "#54A0FF",  "#5F27CD", "#1DD1A1",
-                              "#F368E0", "#C8D6E5", "#576574", "#E57373", "#FFD54F",  "#9DC49C", "#A5D4DC",
-                              "#E8B89A", "#B8E0C8", "#000000", "#FFFFFF", "#00FFFFFF"};
+    QStringList colours{"#FF6B6B", "#FF9F43", "#FECA57", "#48DBFB", "#54A0FF",   "#5F27CD", "#1DD1A1",
+                        "#F368E0", "#C8D6E5", "#576574", "#E57373", "#FFD54F",   "#9DC49C", "#A5D4DC",
+                        "#E8B89A", "#B8E0C8", "#000000", "#FFFFFF", "#00FFFFFF", "#",       "#80FF0000"};
+    for (int r = 0; r < 256; r += 15)
+        for (int g = 0; g < 256; g += 15)
+            for (int b = 0; b < 256; b += 15)
+                colours << QColor(r, g, b).name();
+    const auto drawn = [](const QColor &c) { return QColor(c.name()); };
+    int checked = 0;
     for (const bool dark : {false, true}) {
         const ZumbelThemeData theme = dark ? ZumbelTheme::dark() : ZumbelTheme::light();
+        const ZumbelAdaptiveColors &a = theme.adaptive;
         for (const QString &text : colours) {
-            SCOPED_TRACE((dark ? "dark " : "light ") + text.toStdString());
             const QColor colour = classColor(text, QColor(0x9D, 0xC4, 0x9C));
-            const auto c = ClassDetailScreen::headerColors(colour, theme.adaptive.background, dark);
-            EXPECT_GE(contrastRatio(c.initialText, c.initialFill), 4.5) << "the initial";
-            EXPECT_GE(contrastRatio(c.logTodayText, c.logTodayFill), 4.5) << "\"Log Today\"";
-            EXPECT_GE(contrastRatio(c.ink, c.planFill), 4.5) << "\"Weekly Plan\"";
-            const QColor pill = over(StatusPill::tintOf(c.ink, dark), c.hero);
-            EXPECT_GE(contrastRatio(StatusPill::textOf(c.ink, dark), pill), 4.5) << "the pills";
-            // The class list's card.
-            const QColor card = theme.adaptive.surface;
-            const auto k = ClassCard::inkColors(colour, card, dark);
-            EXPECT_GE(contrastRatio(k.initialText, k.initialFill), 4.5) << "the card's initial";
-            EXPECT_GE(contrastRatio(StatusPill::textOf(k.pill, dark), over(StatusPill::tintOf(k.pill, dark), card)),
-                      4.5)
-                << "the card's pills";
+            const auto header = ClassInk::header(colour, a.background, a.textPrimary, a.textSecondary, dark);
+            const auto card = ClassInk::card(colour, a.surface, dark);
+            const auto tile = ClassInk::tile(colour, a.surface, dark);
+            const struct {
+                const char *surface;
+                QColor text;
+                QColor fill;
+            } drawnTexts[] = {
+                {"the header's name", header.name, header.hero},
+                {"the header's age group", header.ageGroup, header.hero},
+                {"the header's initial", header.initialText, header.initialFill},
+                {"the header's pills", header.pill.text, header.pill.fill},
+                {"\"Log Today\"", header.logTodayText, header.logTodayFill},
+                {"\"Weekly Plan\"", header.planText, header.planFill},
+                {"the card's initial", card.initialText, card.initialFill},
+                {"the card's pills", card.pill.text, card.pill.fill},
+                {"the tile's initial", tile.initialText, tile.initialFill},
+                {"the tile's children pill", tile.children.text, tile.children.fill},
+                {"the tile's age group pill", tile.ageGroup.text, tile.ageGroup.fill},
+                {"the tile's capacity pill", tile.capacity.text, tile.capacity.fill},
+            };
+            for (const auto &d : drawnTexts) {
+                const double ratio = contrastRatio(drawn(d.text), drawn(d.fill));
+                EXPECT_GE(ratio, 4.5) << d.surface << ", " << (dark ? "dark " : "light ") << text.toStdString() << ": "
+                                      << d.text.name().toStdString() << " on " << d.fill.name().toStdString();
+                // The colour given is the colour drawn.
+                EXPECT_EQ(d.text, drawn(d.text)) << d.surface;
+                EXPECT_EQ(d.fill, drawn(d.fill)) << d.surface;
+                ++checked;
+            }
+        }
+        for (const bool chosen : {false, true}) {
+            const auto box = FeeTemplateSheet::choiceColors(a, chosen);
+            for (const auto &[what, ink] : {std::pair{"label", box.label}, std::pair{"second line", box.second}})
+                EXPECT_GE(contrastRatio(drawn(ink), drawn(box.fill)), 4.5)
+                    << "fee choice " << what << (chosen ? ", chosen" : "") << (dark ? ", dark" : ", light");
         }
     }
+    EXPECT_GT(checked, 100000);
     // The demo's Ladybirds on the dark theme: once white on pale pink.
-    const auto ladybirds = ClassDetailScreen::headerColors(QColor(0xE5, 0x73, 0x73),
-                                                           ZumbelTheme::dark().adaptive.background, true);
+    const auto ladybirds = ClassInk::header(QColor(0xE5, 0x73, 0x73), ZumbelTheme::dark().adaptive.background,
+                                            ZumbelTheme::dark().adaptive.textPrimary,
+                                            ZumbelTheme::dark().adaptive.textSecondary, true);
     EXPECT_NE(ladybirds.logTodayText, QColor(Qt::white));
+}
+
+// The card and the tile draw the colours chosen for them.
+TEST(ClassListScreen, CardAndTileDrawTheChosenColours)
+{
+    const ZumbelAdaptiveColors light = ZumbelTheme::light().adaptive;
+    for (const char *text : {"#FECA57", "#C8D6E5", "#5F27CD"}) {
+        SCOPED_TRACE(text);
+        const SchoolClass schoolClass({.id = "c", .name = "Owls", .color = QString(text), .ageGroup = "3-4"});
+        AppLocalizationsEn texts;
+        ClassCard card;
+        card.setClass(schoolClass, 0, texts);
+        const auto cardInk = ClassInk::card(QColor(text), light.surface, false);
+        EXPECT_EQ(card.findChild<platform::ui::StatusPill *>("classCardChildren")->ink()->text, cardInk.pill.text);
+        EXPECT_EQ(card.findChild<platform::ui::StatusPill *>("classCardAgeGroup")->ink()->fill, cardInk.pill.fill);
+        EXPECT_TRUE(card.findChild<QLabel *>("classCardInitial")->styleSheet().contains(cardInk.initialText.name()));
+
+        ClassTile tile;
+        tile.setClass(schoolClass, QColor(text), texts);
+        const auto tileInk = ClassInk::tile(QColor(text), light.surface, false);
+        EXPECT_EQ(tile.findChild<platform::ui::StatusPill *>("classTileChildren")->ink()->text, tileInk.children.text);
+        const QString initial = tile.findChild<QLabel *>("classTileInitial")->styleSheet();
+        EXPECT_TRUE(initial.contains(tileInk.initialFill.name()) && initial.contains(tileInk.initialText.name()))
+            << initial.toStdString();
+    }
 }
 
 TEST(ClassListScreen, WhatEachRoleSees)
@@ -162,6 +223,10 @@ TEST(ClassListScreen, CardOpensTheDetailAndQuickButtonsOnlyTheirRoute)
     SchoolScreenFixture f(QStringLiteral("headmaster"));
     const QString owls = addClass(f.school.schoolId, "Owls", "#48DBFB");
     addNamedChild(f.school.schoolId, owls, "Ann", "Lee");
+    // Withdrawn: keeps the class id, not counted.
+    const QString gone = addNamedChild(f.school.schoolId, owls, "Ben", "Gone");
+    serviceRequest("PATCH", "/rest/v1/children?id=eq." + gone,
+                   QJsonDocument(QJsonObject{{"is_active", false}}).toJson());
     auto *list = f.open<ClassListScreen>("/classes", "classListScreen");
     ASSERT_NE(list, nullptr);
     ClassCard *card = nullptr;
@@ -192,6 +257,56 @@ TEST(ClassListScreen, CardOpensTheDetailAndQuickButtonsOnlyTheirRoute)
     ASSERT_TRUE(waitUntil([&] { return back->isVisible(); }));
     QTest::mouseClick(back, Qt::LeftButton);
     EXPECT_TRUE(f.waitFor("/classes"));
+}
+
+// Every class shows whole: the list scrolls rather than squeezing the cards,
+// so each label of a card has the room its text needs, however many classes
+// and from the narrowest window up.
+TEST(ClassListScreen, EveryCardKeepsItsLabelsWholeAtAnyCountAndWidth)
+{
+    SchoolScreenFixture f(QStringLiteral("headmaster"));
+    auto *list = f.open<ClassListScreen>("/classes", "classListScreen");
+    ASSERT_NE(list, nullptr);
+    int classes = 1; // the school's own
+    for (const int count : {1, 5, 12}) {
+        for (; classes < count; ++classes)
+            addClass(f.school.schoolId, QStringLiteral("Class %1").arg(classes, 2, 10, QChar(u'0')), "#54A0FF");
+        f.scope.container().invalidate(schoolClassesProvider);
+        QList<ClassCard *> cards;
+        ASSERT_TRUE(waitUntil([&] {
+            cards.clear();
+            for (ClassCard *card : list->findChildren<ClassCard *>())
+                if (card->isVisibleTo(list))
+                    cards << card;
+            return cards.size() == count;
+        }));
+        for (const int width : {720, 800, 1280}) {
+            SCOPED_TRACE(QStringLiteral("%1 classes, %2 px").arg(count).arg(width).toStdString());
+            f.window.resize(width, 820);
+            QCoreApplication::processEvents();
+            for (ClassCard *card : std::as_const(cards)) {
+                const QRect inside = card->contentsRect();
+                for (QWidget *part : card->findChildren<QWidget *>()) {
+                    const auto *label = qobject_cast<QLabel *>(part);
+                    const auto *button = qobject_cast<QPushButton *>(part);
+                    const QString text = label ? label->text() : button ? button->text() : QString();
+                    if (!part->isVisibleTo(card) || text.isEmpty())
+                        continue;
+                    const std::string what = (part->objectName() + u' ' + text).toStdString();
+                    EXPECT_GE(part->height(), part->sizeHint().height()) << what;
+                    EXPECT_GE(part->width(), part->sizeHint().width()) << what;
+                    EXPECT_TRUE(inside.contains(part->geometry())) << what;
+                }
+                // The text of each quick button fits beside its icon.
+                for (QPushButton *button : {card->logTodayButton(), card->weeklyPlanButton()}) {
+                    const int needed = button->fontMetrics().horizontalAdvance(button->text()) +
+                        button->iconSize().width();
+                    EXPECT_GT(button->width(), needed) << button->text().toStdString();
+                    EXPECT_GE(button->height(), button->fontMetrics().height()) << button->text().toStdString();
+                }
+            }
+        }
+    }
 }
 
 TEST(ClassDetailScreen, ATeacherSeesTheOwnClassInNameOrderAndAnEmptyClassOffersAddChild)
@@ -241,6 +356,10 @@ TEST(ManageClassesScreen, DeleteDialogTextAndDeactivationKeepTheChildrensClass)
 
     SchoolScreenFixture f;
     const QString childId = addNamedChild(f.school.schoolId, f.school.classId, "Ann", "Lee");
+    // Withdrawn: keeps the class id, not counted.
+    const QString gone = addNamedChild(f.school.schoolId, f.school.classId, "Ben", "Gone");
+    serviceRequest("PATCH", "/rest/v1/children?id=eq." + gone,
+                   QJsonDocument(QJsonObject{{"is_active", false}}).toJson());
     auto *screen = f.open<ManageClassesScreen>("/admin/classes", "manageClassesScreen");
     ASSERT_TRUE(waitUntil([&] { return screen->tiles()->keys().contains(f.school.classId); }));
     auto *tile = screen->tiles()->row(f.school.classId);

@@ -5,6 +5,7 @@
 #include "app/features/photos/photo_providers.h"
 #include "app/features/photos/photo_tile.h"
 #include "app/l10n/app_localizations.h"
+#include "app/l10n/locale_notifier.h"
 #include "app/l10n/locale_resolution.h"
 #include "tests/app/features/photos/photo_screen_fixture.h"
 #include "tests/app/features/photos/photo_test_support.h"
@@ -126,6 +127,12 @@ TEST(PhotoGallery, AdministratorSeesDaysOpensAndDeletes)
     fx.open(fx.school.staff);
     ASSERT_TRUE(waitUntil([&] { return fx.screen->tiles().size() == 3; }));
     EXPECT_EQ(fx.screen->dayHeaders(), (QStringList{"TODAY", "YESTERDAY", "WEDNESDAY, 7 JANUARY"}));
+    // A language change names the days anew, the photos unchanged.
+    runTask(localeProvider.notifier(fx.scope.container())->setLocale(QStringLiteral("af")));
+    ASSERT_TRUE(waitUntil([&] { return fx.screen->dayHeaders().value(0) != "TODAY"; }));
+    EXPECT_EQ(fx.screen->dayHeaders(), (QStringList{"VANDAG", "GISTER", "WEDNESDAY, 7 JANUARY"}));
+    runTask(localeProvider.notifier(fx.scope.container())->setLocale(QStringLiteral("en")));
+    ASSERT_TRUE(waitUntil([&] { return fx.screen->dayHeaders().value(0) == "TODAY"; }));
     PhotoTile *painted = fx.get<PhotoTile>("photoTile_" + yesterday);
     EXPECT_EQ(painted->tagCount(), 3);
     EXPECT_TRUE(painted->findChild<QLabel *>("photoTagBadge")->text().endsWith(" 3"));

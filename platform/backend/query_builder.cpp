@@ -99,6 +99,13 @@ QueryBuilder &QueryBuilder::upsert(const QJsonValue &rowOrRows, const QString &o
     return *this;
 }
 
+QueryBuilder &QueryBuilder::insertUnlessStored(const QJsonValue &rowOrRows, const QString &onConflict)
+{
+    upsert(rowOrRows, onConflict);
+    keepStored_ = true;
+    return *this;
+}
+
 QueryBuilder &QueryBuilder::update(const QJsonObject &changes)
 {
     write("PATCH", changes);
@@ -221,7 +228,7 @@ HttpRequest QueryBuilder::request() const
 
     QByteArrayList prefer;
     if (upsert_)
-        prefer << "resolution=merge-duplicates";
+        prefer << (keepStored_ ? "resolution=ignore-duplicates" : "resolution=merge-duplicates");
     if (!isRead && selected_)
         prefer << "return=representation";
     if (!prefer.isEmpty())

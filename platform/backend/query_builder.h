@@ -33,6 +33,9 @@ public:
     // On conflict with onConflict's columns (the primary key when empty) only
     // the columns sent change.
     QueryBuilder &upsert(const QJsonValue &rowOrRows, const QString &onConflict = {});
+    // The rows that conflict with no stored row on onConflict's columns; a
+    // stored row stays as it is (and is not answered).
+    QueryBuilder &insertUnlessStored(const QJsonValue &rowOrRows, const QString &onConflict);
     QueryBuilder &update(const QJsonObject &changes);
     QueryBuilder &remove();
 
@@ -74,6 +77,7 @@ private:
     std::optional<QJsonValue> body_;
     bool selected_ = false;
     bool upsert_ = false;
+    bool keepStored_ = false;
     QList<QPair<QString, QString>> params_;
     Cardinality cardinality_ = Cardinality::Many;
 };

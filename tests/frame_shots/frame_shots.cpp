@@ -36,6 +36,7 @@
 #include "app/features/photos/photo_variant_upload.h"
 #include "app/features/profile/change_password_sheet.h"
 #include "app/features/school/school_providers.h"
+#include "app/features/shell/write_reloads.h"
 #include "app/l10n/locale_notifier.h"
 #include "app/l10n/locale_resolution.h"
 #include "app/zumbel_staff_app.h"
@@ -147,7 +148,8 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
          connectivitySourceProvider.overrideWithValue(
              std::static_pointer_cast<platform::desktop::ConnectivitySource>(connectivity)),
          backendClientProvider.overrideWithValue(&client),
-         systemLanguagesProvider.overrideWithValue(QStringList{language}), appRouterOverride()});
+         systemLanguagesProvider.overrideWithValue(QStringList{language}), appRouterOverride(), writeReloadsOverride(),
+         drainedWritesOverride()});
 
     if (!shot.email.isEmpty()) {
         auto notifier = authNotifierProvider.notifier(container);
@@ -597,6 +599,21 @@ QList<Shot> dailyLogShots()
         {"log_day_second_class", email, password, "/home",
          [](ProviderContainer &container, ZumbelStaffApp *) {
              container.read(routerProvider)->push("/daily-log/" + kSecondClass);
+         }},
+        // "All present" pressed offline, then the connection back: the
+        // reconnection refresh and the drain, the day as stored after it.
+        {"log_day_reconnected", email, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->push("/daily-log/" + kFirstClass);
+             settle(1500);
+             setConnected(container, false);
+             settle(300);
+             if (auto *button = app->findChild<QPushButton *>(QStringLiteral("dailyLogAllPresent")))
+                 button->click();
+             settle(800);
+             app->host()->dismissAllModals();
+             setConnected(container, true);
+             settle(2500);
          }},
         {"log_day_past", email, password, "/home", past},
         {"log_day_view_only", email, password, "/home",

@@ -319,14 +319,17 @@ private:
         // A stopped backend serves no device.
         if (backendDown_)
             return line;
-        if (kind == QLatin1String("other-arrival")) {
-            // The reception desk marks the child arrived, making the day when
-            // there is none, while the writer's marks of the day may still
-            // wait in its queue: they leave the arrival as it is, so the
-            // order of the script still gives what the backend holds.
+        if (kind == QLatin1String("other-arrival") || kind == QLatin1String("other-mood")) {
+            // The reception desk marks the child arrived, or gives its mood,
+            // making the day when there is none, while the writer's writes of
+            // the day may still wait in its queue: they leave what the desk
+            // stored as it is, so the order of the script still gives what
+            // the backend holds.
             const QString child = children.value(a.value("child").toInt());
-            const std::optional<QJsonObject> asked = writer.call({{"arrival-free", child}}, std::chrono::seconds(30));
-            if (!asked || !asked->value("arrival-free").toBool())
+            const QString free = kind == QLatin1String("other-mood") ? QStringLiteral("mood-free")
+                                                                     : QStringLiteral("arrival-free");
+            const std::optional<QJsonObject> asked = writer.call({{free, child}}, std::chrono::seconds(30));
+            if (!asked || !asked->value(free).toBool())
                 return line;
             QJsonObject body = otherLogColumns(a);
             body.insert("child_id", child);

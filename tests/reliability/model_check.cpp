@@ -30,13 +30,15 @@ QJsonValue mealWire(const QJsonValue &value)
 // What one action writes on the child's daily log. A mark of presence (a
 // present, or an edit from an editor opened with no log) sends its arrival
 // only to a day without one, whether it goes out at once or from the queue;
-// from the queue the mood it carries goes with the arrival. What another
-// device stored stays. "arrived" stands for an arrival time being stored.
+// a mark's mood goes with its arrival. An edit's chosen mood goes only onto
+// a day still without one, as the editor opened on none. What another device
+// stored stays. "arrived" stands for an arrival time being stored.
 struct LogWrite {
     QJsonObject columns;
     bool presence = false;
     QJsonObject onlineArrival = {}; // when the day has no arrival yet
     QJsonObject queuedArrival = {}; // the same; columns keep none of its keys
+    QJsonObject overNone = {}; // each where the day holds none of it yet
 };
 
 // None for actions that do not write the log.
@@ -53,10 +55,10 @@ std::optional<LogWrite> logWrite(const QJsonObject &a)
     if (kind == QLatin1String("edit")) {
         QJsonObject columns = a.value("fields").toObject();
         columns.insert("is_present", true);
-        QJsonObject queued = arrived;
+        QJsonObject mood;
         if (columns.contains("arrival_mood"))
-            queued.insert("arrival_mood", columns.value("arrival_mood"));
-        return LogWrite{columns, true, arrived, queued};
+            mood.insert("arrival_mood", columns.take("arrival_mood"));
+        return LogWrite{columns, true, arrived, arrived, mood};
     }
     if (kind == QLatin1String("absent"))
         return LogWrite{{{"is_present", false}}};
@@ -94,6 +96,11 @@ void apply(QJsonObject &state, const LogWrite &w, Landing landing)
         for (auto it = columns.begin(); it != columns.end(); ++it)
             state.insert(it.key(), it.value());
     };
+    const auto layOverNone = [&state](const QJsonObject &columns) {
+        for (auto it = columns.begin(); it != columns.end(); ++it)
+            if (state.value(it.key()).isNull() || state.value(it.key()).isUndefined())
+                state.insert(it.key(), it.value());
+    };
     if (!w.presence) {
         if (landing != Landing::None)
             lay(w.columns);
@@ -109,6 +116,7 @@ void apply(QJsonObject &state, const LogWrite &w, Landing landing)
         if (!state.value("arrived").toBool())
             lay(w.onlineArrival);
         lay(w.columns);
+        layOverNone(w.overNone);
         return;
     case Landing::Queued: {
         if (!state.value("arrived").toBool())
@@ -117,6 +125,7 @@ void apply(QJsonObject &state, const LogWrite &w, Landing landing)
         for (auto it = w.queuedArrival.begin(); it != w.queuedArrival.end(); ++it)
             rest.remove(it.key());
         lay(rest);
+        layOverNone(w.overNone);
         return;
     }
     }

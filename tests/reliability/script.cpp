@@ -140,6 +140,18 @@ QList<Step> makeScript(quint64 seed)
                     {"minute", s.index}};
         steps.append(s);
     };
+    // Another device's mood right after an edit that chose one, which may
+    // still wait in the queue: dice of their own too.
+    Dice desk(seed ^ 0xbb67ae8584caa73bULL);
+    const auto moodAfter = [&](const QJsonObject &action) {
+        if (action.value("do") != QLatin1String("edit") ||
+            !action.value("fields").toObject().contains("arrival_mood") || !desk.chance(50))
+            return;
+        Step s;
+        s.index = int(steps.size());
+        s.action = {{"do", "other-mood"}, {"child", action.value("child")}, {"arrival_mood", kMoods[desk.below(4)]}};
+        steps.append(s);
+    };
     // So do the messages: one begun, its answer often lost, then pressed
     // again or begun anew with the same text.
     Dice notes(seed ^ 0x6a09e667f3bcc908ULL);
@@ -157,6 +169,7 @@ QList<Step> makeScript(quint64 seed)
             s.action = sharedDayStep(elsewhere, s.index);
             steps.append(s);
             arrivalAfter(s.action);
+            moodAfter(s.action);
         }
         if (notes.chance(15)) {
             if (!underWay && notes.chance(60))
@@ -279,6 +292,8 @@ QJsonObject otherLogColumns(const QJsonObject &action)
             {"arrival_mood", action.value("arrival_mood")}};
     if (kind == QLatin1String("other-fields"))
         return action.value("fields").toObject();
+    if (kind == QLatin1String("other-mood"))
+        return {{"arrival_mood", action.value("arrival_mood")}};
     return {};
 }
 

@@ -39,8 +39,10 @@ struct Step {
     // other-delete (an entry), other-absence (a reason on the child's log),
     // other-nap (a nap's note), other-present (an arrival on the child's
     // log), other-arrival (the same, making the day when there is none,
-    // while this device's marks of it may wait in its queue), other-fields
-    // (fields of the child's log). "child" and "others"
+    // while this device's marks of it may wait in its queue), other-mood (an
+    // arrival mood on the child's log, making the day when there is none,
+    // while this device's edit that chose one may wait in its queue),
+    // other-fields (fields of the child's log). "child" and "others"
     // are indices into the day's children, "of" the step that added an entry.
     // "message": a message with "text" sent in the day's thread, for the
     // message begun at step "intent" (its own step, or an earlier one when
@@ -60,7 +62,8 @@ QString stepId(const QString &schoolId, int step, int n);
 QString messageId(const QString &schoolId, int intent);
 
 // The columns another device's step writes on the child's log (other-absence,
-// other-present, other-arrival, other-fields); none for other steps.
+// other-present, other-arrival, other-mood, other-fields); none for other
+// steps.
 QJsonObject otherLogColumns(const QJsonObject &action);
 
 // Severity that the backend's check refuses: a write refusable on purpose.

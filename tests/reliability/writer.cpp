@@ -176,13 +176,15 @@ public:
         co_return count > 0;
     }
 
-    // Whether every daily-log write queued for the child's day leaves an
-    // arrival another device stores now as it is, whenever it drains: it
-    // marks presence or its arrival goes only to a day without one, and it
-    // carries no mood of its own otherwise.
-    QCoro::Task<bool> arrivalFree(QString childId)
+    // Whether every daily-log write queued for the child's day leaves what
+    // another device stores now as it is, whenever it drains. An arrival
+    // stays when each marks presence or its arrival goes only to a day
+    // without one, and carries no mood but with its arrival or on its own
+    // (an editor's mood, which yields to one stored after it). A mood stays
+    // when each carries none but on its own.
+    QCoro::Task<bool> leavesStored(QString childId, bool arrival)
     {
-        auto look = database_->database().run([childId](platform::sqlite::Connection &c) {
+        auto look = database_->database().run([childId, arrival](platform::sqlite::Connection &c) {
             for (const auto &row : c.select(pendingOperationsDef(),
                                             platform::sqlite::Query(platform::sqlite::Filter::eq(
                                                 QStringLiteral("entity"), QStringLiteral("daily_log"))))) {
@@ -191,9 +193,16 @@ public:
                     QJsonDocument::fromJson(op.payloadJson.value_or(QString()).toUtf8()).object();
                 if (payload.value("child_id").toString() != childId)
                     continue;
-                if (payload.value("is_present") == QJsonValue(false))
+                if (arrival && payload.value("is_present") == QJsonValue(false))
                     return false;
-                if (!payload.contains("arrival_time") && payload.contains("arrival_mood"))
+                if (!payload.contains("arrival_mood"))
+                    continue;
+                QStringList fields = payload.keys();
+                for (const char *key : {"child_id", "school_id", "class_id", "log_date", "if_stored"})
+                    fields.removeAll(QString::fromLatin1(key));
+                if (fields == QStringList{QStringLiteral("arrival_mood")})
+                    continue;
+                if (!arrival || !payload.contains("arrival_time"))
                     return false;
             }
             return true;
@@ -478,9 +487,13 @@ private:
             writer_.setClockBack(c.value("clock-back").toInteger());
             say({{"ok", true}});
         } else if (c.contains("arrival-free")) {
-            auto looking = writer_.arrivalFree(c.value("arrival-free").toString());
+            auto looking = writer_.leavesStored(c.value("arrival-free").toString(), true);
             const bool free = co_await std::move(looking);
             say({{"arrival-free", free}});
+        } else if (c.contains("mood-free")) {
+            auto looking = writer_.leavesStored(c.value("mood-free").toString(), false);
+            const bool free = co_await std::move(looking);
+            say({{"mood-free", free}});
         } else if (c.contains("pending")) {
             auto looking = writer_.pending(c.value("pending").toString());
             const bool pending = co_await std::move(looking);

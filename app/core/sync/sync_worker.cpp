@@ -9,6 +9,7 @@
 #include "app/core/sync/offline_watch.h"
 #include "app/core/sync/outbox_payload.h"
 #include "app/core/sync/outbox_service.h"
+#include "app/core/sync/stored_condition.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/transient.h"
 #include "platform/core/debug_log.h"
@@ -410,10 +411,13 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::send(PendingOperation op, QJsonObj
 
     const bool isUpsert = op.operation == QLatin1String("upsert");
     const bool isInsert = op.operation == QLatin1String("insert");
+    // Fields an edit sends on their own go only where the stored values are
+    // still those the edit started from.
+    const std::optional<QJsonObject> ifStored = isUpsert ? takeStoredCondition(payload) : std::nullopt;
     // A queued mark's arrival goes only onto a day that has none, so that an
     // arrival another device stored stays; the rest of the day goes first,
     // making the day when there is none.
-    const QJsonObject arrival = isUpsert ? arrivalOf(payload) : QJsonObject();
+    const QJsonObject arrival = isUpsert && !ifStored ? arrivalOf(payload) : QJsonObject();
     if (!arrival.isEmpty()) {
         payload.remove(QStringLiteral("arrival_time"));
         payload.remove(QStringLiteral("arrival_mood"));
@@ -433,8 +437,28 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::send(PendingOperation op, QJsonObj
     QJsonValue answer;
     std::exception_ptr failure;
     try {
-        auto request = query.execute();
-        answer = co_await std::move(request);
+        if (ifStored) {
+            // The whole row: a lost answer is told from a refusal by its fields.
+            auto laying = layOverStored(*client_, payload, *ifStored, QStringLiteral("*"),
+                                        [](platform::backend::QueryBuilder q) { return q.execute(); });
+            const std::optional<QJsonObject> row = co_await std::move(laying);
+            if (row) {
+                answer = *row;
+            } else {
+                // Kept out by a value stored since: this device's copy of the
+                // day still moves onto the stored day, or it would be laid
+                // over that day's next read.
+                auto reading = client_->from(kind->table)
+                                   .select(QStringLiteral("id"))
+                                   .eq(QStringLiteral("child_id"), payload.value(QStringLiteral("child_id")))
+                                   .eq(QStringLiteral("log_date"), payload.value(QStringLiteral("log_date")))
+                                   .execute();
+                answer = co_await std::move(reading);
+            }
+        } else {
+            auto request = query.execute();
+            answer = co_await std::move(request);
+        }
         if (!arrival.isEmpty()) {
             auto arrive = client_->from(kind->table)
                               .update(arrival)

@@ -1,6 +1,7 @@
 #include "app/data/repositories/daily_log_local_store.h"
 
 #include "app/core/db/daily_log_moves.h"
+#include "app/core/sync/stored_condition.h"
 #include "platform/core/date_time.h"
 #include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
@@ -506,15 +507,12 @@ QCoro::Task<QString> DailyLogLocalStore::writeQueuedDay(QueuedDay day, MakeOpera
             QJsonObject merged = existing.empty()
                 ? QJsonObject()
                 : decodeObject(DailyLogsCacheData::fromRow(existing.front()).payloadJson).value_or(QJsonObject());
+            bool written = false;
             if (day.logChanged || existing.empty()) {
                 for (auto it = day.log.constBegin(); it != day.log.constEnd(); ++it)
                     merged.insert(it.key(), it.value());
-                for (auto it = day.logAfter.constBegin(); it != day.logAfter.constEnd(); ++it)
-                    merged.insert(it.key(), it.value());
-                c.insertOnConflictUpdate(logs, mergedRow(logId, merged).toRecord());
+                written = true;
                 c.insert(queue, operation(dailyLog, QStringLiteral("upsert"), logId, day.log).toRecord());
-                if (!day.logAfter.isEmpty())
-                    c.insert(queue, operation(dailyLog, QStringLiteral("upsert"), logId, day.logAfter).toRecord());
             } else if (!merged.isEmpty() && !merged.contains(kId) &&
                        c.count(queue,
                                Filter::eq(QStringLiteral("entity"), dailyLog) &&
@@ -523,6 +521,17 @@ QCoro::Task<QString> DailyLogLocalStore::writeQueuedDay(QueuedDay day, MakeOpera
                 // queue row): the entries need it sent first.
                 c.insert(queue, operation(dailyLog, QStringLiteral("upsert"), logId, merged).toRecord());
             }
+            if (!day.logAfter.isEmpty()) {
+                for (auto it = day.logAfter.constBegin(); it != day.logAfter.constEnd(); ++it)
+                    merged.insert(it.key(), it.value());
+                written = true;
+                const QJsonObject payload = day.logAfterIfStored.isEmpty()
+                    ? day.logAfter
+                    : withStoredCondition(day.logAfter, day.logAfterIfStored);
+                c.insert(queue, operation(dailyLog, QStringLiteral("upsert"), logId, payload).toRecord());
+            }
+            if (written)
+                c.insertOnConflictUpdate(logs, mergedRow(logId, merged).toRecord());
             for (QueuedEntry &entry : day.entries) {
                 switch (entry.step) {
                 case QueuedEntry::Step::remove:

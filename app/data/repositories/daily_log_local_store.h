@@ -113,8 +113,10 @@ public:
         // The log's fields to write (identity included).
         QJsonObject log;
         // Fields queued after log as a write of their own (identity included;
-        // empty: none).
+        // empty: none), laid only where the stored values are still
+        // logAfterIfStored (empty: whatever is stored).
         QJsonObject logAfter;
+        QJsonObject logAfterIfStored;
         // False when log changes nothing but was sent with the identity alone.
         bool logChanged = true;
         std::vector<QueuedEntry> entries; // in the order they are queued

@@ -1,6 +1,7 @@
 #include "app/data/repositories/daily_log_repository.h"
 
 #include "app/core/sync/duplicate_id.h"
+#include "app/core/sync/stored_condition.h"
 #include "app/data/models/record_reading.h"
 #include "app/data/repositories/query_rows.h"
 #include "platform/backend/transient.h"
@@ -88,14 +89,17 @@ const QStringList &identityKeys()
 const QString kArrivalTime = QStringLiteral("arrival_time");
 const QString kArrivalMood = QStringLiteral("arrival_mood");
 
-// The arrival a mark carries: its time, with the mood when one was chosen.
-QJsonObject arrivalOf(const QJsonObject &mark)
+// What an arrival waits for: a day that has none, so that an arrival
+// another device stored since this one was read stays.
+QJsonObject noArrivalYet()
 {
-    QJsonObject arrival;
-    for (const QString &key : {kArrivalTime, kArrivalMood})
-        if (mark.value(key).isString())
-            arrival.insert(key, mark.value(key));
-    return arrival;
+    return QJsonObject{{kArrivalTime, QJsonValue()}};
+}
+
+// A mood as sent; none is null.
+QJsonValue moodValue(const std::optional<ArrivalMood> &mood)
+{
+    return mood ? QJsonValue(wireString(*mood)) : QJsonValue();
 }
 
 // The presence alone, without the arrival: sent over a day another device
@@ -288,7 +292,8 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId
 
 QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendOrQueue(QString rowId, QJsonObject map,
                                                                      QString offlineLine, bool *deferred,
-                                                                     QString *reason, bool arrivalOverNone)
+                                                                     QString *reason,
+                                                                     std::optional<QJsonObject> ifStored)
 {
     auto ahead = queuedWritesAhead();
     const bool behind = co_await std::move(ahead);
@@ -297,36 +302,30 @@ QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendOrQueue(QString row
         bool stored = false;
         std::optional<DailyLog> saved;
         try {
-            // An arrival goes only onto a day still without one: another
-            // device may have stored its own since this one was read.
-            auto write = client_->from(kDailyLogs);
-            if (arrivalOverNone)
-                write.update(arrivalOf(map))
-                    .eq(QStringLiteral("child_id"), map.value(QStringLiteral("child_id")))
-                    .eq(QStringLiteral("log_date"), map.value(QStringLiteral("log_date")))
-                    .is(kArrivalTime, QJsonValue(QJsonValue::Null))
-                    .select(logColumns());
-            else
-                write.upsert(map, kOnChildAndDate).select(logColumns()).single();
-            auto upsert = sendThrough(offline_.get(), std::move(write), OfflineWatch::Use::write);
-            auto answer = answerOf(std::move(upsert), stored);
             auto looking = store_.queuedEntryOperations();
-            QJsonValue row = co_await std::move(answer);
-            if (arrivalOverNone) {
-                const QJsonArray rows = rowsOf(row);
-                if (rows.isEmpty()) {
-                    // Another device's arrival stayed: the day as stored now.
-                    auto read = sendThrough(offline_.get(),
-                                            client_->from(kDailyLogs)
-                                                .select(logColumns())
-                                                .eq(QStringLiteral("child_id"), map.value(QStringLiteral("child_id")))
-                                                .eq(QStringLiteral("log_date"), map.value(QStringLiteral("log_date")))
-                                                .single(),
-                                            OfflineWatch::Use::read);
-                    row = co_await std::move(read);
+            QJsonValue row;
+            if (ifStored) {
+                auto laying = layOverStored(
+                    *client_, map, *ifStored, logColumns(), [this](platform::backend::QueryBuilder query) {
+                        return sendThrough(offline_.get(), std::move(query), OfflineWatch::Use::write);
+                    });
+                const std::optional<QJsonObject> laid = co_await std::move(laying);
+                stored = true;
+                if (laid) {
+                    row = *laid;
                 } else {
-                    row = rows.first();
+                    // Another device's value stayed: the day as stored now.
+                    auto read = readDay(map.value(QStringLiteral("child_id")).toString(),
+                                        map.value(QStringLiteral("log_date")).toString());
+                    row = co_await std::move(read);
                 }
+            } else {
+                auto upsert = sendThrough(
+                    offline_.get(),
+                    client_->from(kDailyLogs).upsert(map, kOnChildAndDate).select(logColumns()).single(),
+                    OfflineWatch::Use::write);
+                auto answer = answerOf(std::move(upsert), stored);
+                row = co_await std::move(answer);
             }
             const QueuedEntryOperations queuedBefore = co_await std::move(looking);
             saved = DailyLog::fromMap(row.toObject());
@@ -341,8 +340,14 @@ QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendOrQueue(QString row
         }
         if (stored) {
             // The backend has the log: sending it again is not needed, and the
-            // caller must not see a failure. Answered from what could be read.
+            // caller must not see a failure. Answered from what could be read,
+            // else from the day read back.
             debugLog(kStoredNotRead + errorText(failure));
+            if (!saved) {
+                auto reading = readBack(map.value(QStringLiteral("child_id")).toString(),
+                                        map.value(QStringLiteral("log_date")).toString());
+                saved = co_await std::move(reading);
+            }
             co_return saved;
         }
         rethrowUnlessTransient(failure);
@@ -354,18 +359,60 @@ QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendOrQueue(QString row
         co_return std::optional<DailyLog>();
     }
     debugLog(offlineLine + (behind ? kQueuedAhead : errorText(failure)));
-    auto queue = outbox_->enqueue(QStringLiteral("daily_log"), kUpsert, rowId, map);
+    auto queue = outbox_->enqueue(QStringLiteral("daily_log"), kUpsert, rowId,
+                                  ifStored ? withStoredCondition(map, *ifStored) : map);
     co_await std::move(queue);
     co_return std::optional<DailyLog>();
 }
 
-QCoro::Task<std::optional<DailyLog>> DailyLogRepository::writeAndSend(QString rowId, QJsonObject map,
-                                                                      QString offlineLine)
+QCoro::Task<QJsonValue> DailyLogRepository::readDay(QString childId, QString date)
 {
-    auto write = store_.upsertRow(rowId, map);
-    co_await std::move(write);
-    auto send = sendOrQueue(rowId, map, offlineLine);
+    auto read = sendThrough(offline_.get(),
+                            client_->from(kDailyLogs)
+                                .select(logColumns())
+                                .eq(QStringLiteral("child_id"), childId)
+                                .eq(QStringLiteral("log_date"), date)
+                                .single(),
+                            OfflineWatch::Use::read);
+    QJsonValue row = co_await std::move(read);
+    co_return row;
+}
+
+QCoro::Task<std::optional<DailyLog>> DailyLogRepository::readBack(QString childId, QString date)
+{
+    std::optional<DailyLog> day;
+    try {
+        auto looking = store_.queuedEntryOperations();
+        auto read = readDay(childId, date);
+        const QJsonValue row = co_await std::move(read);
+        const QueuedEntryOperations queuedBefore = co_await std::move(looking);
+        const DailyLog stored = DailyLog::fromMap(row.toObject());
+        auto cache = store_.cacheBackendLog(stored);
+        co_await std::move(cache);
+        auto merge = store_.mergeQueuedEntries(stored, queuedBefore);
+        day = co_await std::move(merge);
+    } catch (...) {
+        debugLog(QStringLiteral("[DailyLog] read back failed: ") + errorText(std::current_exception()));
+    }
+    co_return day;
+}
+
+QCoro::Task<std::optional<DailyLog>> DailyLogRepository::writeAndSend(QString rowId, QJsonObject map,
+                                                                      QString offlineLine,
+                                                                      std::optional<QJsonObject> ifStored)
+{
+    // A write that may yield is kept here once it is known to wait: laid
+    // before, it would go over another device's value in the local copy.
+    if (!ifStored) {
+        auto write = store_.upsertRow(rowId, map);
+        co_await std::move(write);
+    }
+    auto send = sendOrQueue(rowId, map, offlineLine, nullptr, nullptr, ifStored);
     std::optional<DailyLog> saved = co_await std::move(send);
+    if (ifStored && !saved) {
+        auto write = store_.upsertRow(rowId, map);
+        co_await std::move(write);
+    }
     co_return saved;
 }
 
@@ -425,7 +472,7 @@ QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString c
         arrival.remove(QStringLiteral("is_present"));
         if (!mood)
             arrival.remove(kArrivalMood);
-        auto arrive = sendOrQueue(rowId, arrival, offlineLine, nullptr, nullptr, true);
+        auto arrive = sendOrQueue(rowId, arrival, offlineLine, nullptr, nullptr, noArrivalYet());
         marked = co_await std::move(arrive);
     }
     if (marked)
@@ -436,6 +483,23 @@ QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString c
 
 QCoro::Task<DailyLog> DailyLogRepository::markAbsent(QString childId, QString classId, QDate date, QString schoolId)
 {
+    auto mark = absent(childId, classId, date, schoolId, std::nullopt);
+    DailyLog saved = co_await std::move(mark);
+    co_return saved;
+}
+
+QCoro::Task<DailyLog> DailyLogRepository::markAbsentFrom(QString childId, QString classId, QDate date, QString schoolId,
+                                                         std::optional<bool> opened)
+{
+    auto mark = absent(childId, classId, date, schoolId,
+                       QJsonObject{{QStringLiteral("is_present"), opened ? QJsonValue(*opened) : QJsonValue()}});
+    DailyLog saved = co_await std::move(mark);
+    co_return saved;
+}
+
+QCoro::Task<DailyLog> DailyLogRepository::absent(QString childId, QString classId, QDate date, QString schoolId,
+                                                 std::optional<QJsonObject> ifStored)
+{
     const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
     // No reason is sent: one a parent or another device stored stays.
     const QJsonObject map{
@@ -443,18 +507,20 @@ QCoro::Task<DailyLog> DailyLogRepository::markAbsent(QString childId, QString cl
         {QStringLiteral("class_id"), classId}, {QStringLiteral("log_date"), DailyLogLocalStore::dateStr(date)},
         {QStringLiteral("is_present"), false},
     };
-    auto mark = upsertWithFallback(childId, date, map, QStringLiteral("[DailyLog] offline mark → outbox: "));
+    auto mark = upsertWithFallback(childId, date, map, QStringLiteral("[DailyLog] offline mark → outbox: "), {}, {},
+                                   ifStored);
     DailyLog saved = co_await std::move(mark);
     co_return saved;
 }
 
 QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QDate date, QJsonObject map,
-                                                             QString offlineLine, QString knownId, QJsonObject base)
+                                                             QString offlineLine, QString knownId, QJsonObject base,
+                                                             std::optional<QJsonObject> ifStored)
 {
     auto find = store_.findIdByChildDate(childId, DailyLogLocalStore::dateStr(date));
     const std::optional<QString> found = co_await std::move(find);
     const QString rowId = found ? *found : (knownId.isEmpty() ? uuid_() : knownId);
-    auto send = writeAndSend(rowId, map, offlineLine);
+    auto send = writeAndSend(rowId, map, offlineLine, ifStored);
     std::optional<DailyLog> saved = co_await std::move(send);
     if (saved)
         co_return std::move(*saved);
@@ -549,6 +615,16 @@ QCoro::Task<DailyLog> DailyLogRepository::saveDay(DaySave save)
     const QJsonObject whole = base->toUpsertMap();
     for (const QString &key : identityKeys())
         changes.insert(key, whole.value(key));
+    // The mood chosen goes on its own after the changes, and only onto a day
+    // that still holds the mood the editor was opened with: one another
+    // device stored since stays.
+    QJsonObject mood;
+    if (changes.contains(kArrivalMood)) {
+        for (const QString &key : identityKeys())
+            mood.insert(key, whole.value(key));
+        mood.insert(kArrivalMood, changes.take(kArrivalMood));
+    }
+    const QJsonObject moodFrom{{kArrivalMood, moodValue(save.opened ? save.opened->arrivalMood() : std::nullopt)}};
     // The arrival goes after the changes and only onto a day still without
     // one: another device may store its own after the presence was answered.
     QJsonObject arrival;
@@ -565,12 +641,26 @@ QCoro::Task<DailyLog> DailyLogRepository::saveDay(DaySave save)
     if (!deferred && stored && arrives) {
         try {
             auto arrive = sendOrQueue(stored->id(), arrival, QStringLiteral("[DailyLog] upsertLog offline → outbox: "),
-                                      nullptr, nullptr, true);
+                                      nullptr, nullptr, noArrivalYet());
             if (std::optional<DailyLog> arrived = co_await std::move(arrive))
                 stored = std::move(arrived);
         } catch (...) {
             // The changes are stored; an arrival refused is left out.
             debugLog(QStringLiteral("[DailyLog] arrival refused: ") + errorText(std::current_exception()));
+        }
+    }
+    if (!deferred && stored && !mood.isEmpty()) {
+        // Refused, it reaches the caller as a refused log write does.
+        auto laying = writeAndSend(stored->id(), mood, QStringLiteral("[DailyLog] upsertLog offline → outbox: "),
+                                   moodFrom);
+        if (std::optional<DailyLog> laid = co_await std::move(laying)) {
+            stored = std::move(laid);
+        } else {
+            // Queued: shown as chosen, as the local copy keeps it.
+            DailyLog::Fields f = stored->fields();
+            const QJsonValue chosen = mood.value(kArrivalMood);
+            f.arrivalMood = chosen.isString() ? arrivalMoodFromString(chosen.toString()) : std::nullopt;
+            stored = DailyLog(std::move(f));
         }
     }
     if (deferred) {
@@ -582,17 +672,16 @@ QCoro::Task<DailyLog> DailyLogRepository::saveDay(DaySave save)
         QJsonObject log = present.value_or(QJsonObject());
         for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
             log.insert(it.key(), it.value());
-        // The drain lays a queued arrival, mood with it, only over a day
-        // without one; the mood chosen in the editor goes over whatever is
-        // stored, as it does online, so it is queued as a write of its own.
-        QJsonObject mood;
-        if (log.value(kArrivalTime).isString() && log.value(kArrivalMood).isString()) {
+        // The mark's mood is the one chosen: it goes with the chosen one, on
+        // its own, not with the arrival.
+        if (mood.isEmpty() && log.value(kArrivalMood).isString()) {
             for (const QString &key : identityKeys())
                 mood.insert(key, log.value(key));
-            mood.insert(kArrivalMood, log.take(kArrivalMood));
+            mood.insert(kArrivalMood, log.value(kArrivalMood));
         }
+        log.remove(kArrivalMood);
         auto queue = queueDay(std::move(save), std::move(log), changed, base->id().isEmpty() ? uuid_() : base->id(),
-                              std::move(mood));
+                              std::move(mood), moodFrom);
         co_return co_await std::move(queue);
     }
 
@@ -662,7 +751,7 @@ QCoro::Task<DailyLog> DailyLogRepository::saveDay(DaySave save)
 }
 
 QCoro::Task<DailyLog> DailyLogRepository::queueDay(DaySave save, QJsonObject log, bool logChanged, QString logId,
-                                                   QJsonObject logAfter)
+                                                   QJsonObject logAfter, QJsonObject logAfterIfStored)
 {
     using Entry = DailyLogLocalStore::QueuedEntry;
     using Step = Entry::Step;
@@ -672,6 +761,7 @@ QCoro::Task<DailyLog> DailyLogRepository::queueDay(DaySave save, QJsonObject log
     day.newId = logId;
     day.log = log;
     day.logAfter = logAfter;
+    day.logAfterIfStored = logAfterIfStored;
     day.logChanged = logChanged;
     const QDateTime now = QDateTime::currentDateTime();
     const auto add = [&](Step step, EntryKind kind, const QString &id, platform::sqlite::InsertRecord row = {},

@@ -55,6 +55,12 @@ public:
     QCoro::Task<DailyLog> markPresent(QString childId, QString classId, QDate date, std::optional<ArrivalMood> mood,
                                       QString schoolId);
     QCoro::Task<DailyLog> markAbsent(QString childId, QString classId, QDate date, QString schoolId);
+    // An editor's save of an absence: it goes only onto a day that still
+    // holds the presence the editor was opened with (opened: none when it had
+    // no log), so a child marked present elsewhere since stays present; the
+    // answer is the day as stored.
+    QCoro::Task<DailyLog> markAbsentFrom(QString childId, QString classId, QDate date, QString schoolId,
+                                         std::optional<bool> opened);
 
     QCoro::Task<MilkEntry> addMilkEntry(QString childId, QString dailyLogId, QDateTime entryTime,
                                         std::optional<int> amountMl, MilkSource source, std::optional<QString> notes);
@@ -83,7 +89,9 @@ public:
         QList<MilkEntry> goneMilks, newMilks, keptMilks; // new: ids are made here
     };
     // Writes the save and answers the stored log with the entries kept and
-    // added. While the backend takes writes, each goes as upsertLogChanges,
+    // added. The arrival mood chosen goes on its own, only onto a day that
+    // still holds the mood opened's (none without opened): one another
+    // device stored since stays, and is answered. While the backend takes writes, each goes as upsertLogChanges,
     // the entry methods and keepLocally do: a refused log write is thrown, a
     // refused entry is logged and passed over. When the log cannot be sent
     // (or earlier writes wait), the whole save is written locally and queued
@@ -115,11 +123,17 @@ private:
     // With deferred given, a write that would queue is neither queued nor
     // logged: *deferred is set instead.
     // reason, when given, takes the cause of a deferral.
-    // With arrivalOverNone, map is a mark's arrival, laid only over a day
-    // that has none (queued, the sync worker sends it the same way).
+    // With ifStored, map's fields go only where the stored values still are
+    // those (layOverStored), queued too; the answer is then the day as stored.
+    // A write stored whose answer cannot be read is answered by the day read
+    // back, when that can be read.
     QCoro::Task<std::optional<DailyLog>> sendOrQueue(QString rowId, QJsonObject map, QString offlineLine,
                                                      bool *deferred = nullptr, QString *reason = nullptr,
-                                                     bool arrivalOverNone = false);
+                                                     std::optional<QJsonObject> ifStored = std::nullopt);
+    // The child's day as the backend holds it now (a read).
+    QCoro::Task<QJsonValue> readDay(QString childId, QString date);
+    // The same as a write answers it, its local copy kept; none when it fails.
+    QCoro::Task<std::optional<DailyLog>> readBack(QString childId, QString date);
     // As upsertWithFallback for a save, but a write that would queue only
     // sets *deferred; the local tables are left as they were, but for a day
     // only this device wrote, which takes the values before the send.
@@ -128,22 +142,28 @@ private:
     // The save written locally and queued in one transaction: log (the
     // fields still to send; logChanged false when they are the identity
     // alone) and every entry.
-    // logAfter, when not empty, is queued after log as a write of its own.
+    // logAfter, when not empty, is queued after log as a write of its own,
+    // laid only where the stored values are still logAfterIfStored.
     QCoro::Task<DailyLog> queueDay(DaySave save, QJsonObject log, bool logChanged, QString logId,
-                                   QJsonObject logAfter = {});
+                                   QJsonObject logAfter = {}, QJsonObject logAfterIfStored = {});
     // The child's day as kept locally, else base with map over it.
     QCoro::Task<DailyLog> keptDay(QString rowId, QJsonObject map, QJsonObject base);
     // Writes the local row, then sends or queues; a refusal reaches the
-    // caller, and the local row keeps what was typed.
-    QCoro::Task<std::optional<DailyLog>> writeAndSend(QString rowId, QJsonObject map, QString offlineLine);
+    // caller, and the local row keeps what was typed. With ifStored the local
+    // row takes the write only when it waits (queued, or stored unread).
+    QCoro::Task<std::optional<DailyLog>> writeAndSend(QString rowId, QJsonObject map, QString offlineLine,
+                                                      std::optional<QJsonObject> ifStored = std::nullopt);
     // Queues the log that an entry is added to when only this device has it and
     // no write of it is queued (one cut short before it could queue), so
     // that the entry does not wait for a log that never comes.
     QCoro::Task<void> queueUnsentLog(QString logId);
+    QCoro::Task<DailyLog> absent(QString childId, QString classId, QDate date, QString schoolId,
+                                 std::optional<QJsonObject> ifStored);
     // Writes map on the child's day (its local row, else knownId, else a new
     // id); offline answers the day as kept locally, or base with map over it.
     QCoro::Task<DailyLog> upsertWithFallback(QString childId, QDate date, QJsonObject map, QString offlineLine,
-                                             QString knownId = {}, QJsonObject base = {});
+                                             QString knownId = {}, QJsonObject base = {},
+                                             std::optional<QJsonObject> ifStored = std::nullopt);
     // The backend's row, or none when a transient failure queued the insert or
     // the insert was stored with an answer that could not be read.
     QCoro::Task<std::optional<QJsonObject>> insertEntryOrQueue(EntryKind kind, QString offlineLine, QJsonObject map);

@@ -30,7 +30,7 @@ std::optional<DataWrite> queuedWriteKind(const QString &entity)
                                       QStringLiteral("potty_entry")};
     static const QStringList incident{QStringLiteral("incident"), QStringLiteral("incident_child")};
     if (dailyLog.contains(entity))
-        return DataWrite::dailyLogSaved;
+        return DataWrite::dailyLogSent;
     if (incident.contains(entity))
         return DataWrite::incidentReported;
     return std::nullopt;

@@ -25,6 +25,9 @@ enum class DataWrite {
     classSaved,
     classDeleted,
     dailyLogSaved,
+    // Queued daily-log writes sent by a drain: the day as stored may differ
+    // from what this device shows (another device's values kept).
+    dailyLogSent,
     supplyRequestSent,
     supplyRequestFulfilled,
     incidentReported,

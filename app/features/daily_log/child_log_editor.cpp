@@ -5,6 +5,7 @@
 #include "app/features/daily_log/child_log_save.h"
 #include "app/features/daily_log/child_log_sections.h"
 #include "app/features/daily_log/daily_log_palette.h"
+#include "app/features/daily_log/daily_log_providers.h"
 #include "app/features/daily_log/log_entry_rows.h"
 #include "app/features/daily_log/medical_alert_banner.h"
 #include "app/features/daily_log/supply_request_button.h"
@@ -160,12 +161,25 @@ void ChildLogEditor::buildSections()
         render();
     });
 
-    presentSections_ = new QWidget(body);
-    presentSections_->setObjectName(QStringLiteral("presentSections"));
-    auto *sections = new QVBoxLayout(presentSections_);
+    presentSections_ = buildPresentSections();
+    list_->addWidget(presentSections_);
+
+    // "&" would mark a shortcut letter on a button.
+    save_ = scaffold_.addSubmit(
+        QStringLiteral("childLogSave"), saving_, [this] { saveAndClose(); }, 48);
+    save_->setText(t("dailyLogSaveAndClose").replace('&', QStringLiteral("&&")));
+    save_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("check"), 18, Qt::white));
+}
+
+QWidget *ChildLogEditor::buildPresentSections()
+{
+    const auto texts = AppLocalizations::of(this);
+    const auto t = [&](const char *key) { return texts->text(QString::fromLatin1(key)); };
+    auto *p = new QWidget(scaffold_.form());
+    p->setObjectName(QStringLiteral("presentSections"));
+    auto *sections = new QVBoxLayout(p);
     sections->setContentsMargins(0, 0, 0, 0);
     sections->setSpacing(10);
-    QWidget *p = presentSections_;
 
     arrivalMood_ = new LogSection(QStringLiteral("arrivalMoodSection"), t("dailyLogArrivalMood"), p);
     arrivalMood_->addContent(moodPicker(
@@ -260,17 +274,46 @@ void ChildLogEditor::buildSections()
     note_ = note;
     noteSection->addContent(note);
     sections->addWidget(noteSection);
-    list_->addWidget(presentSections_);
+    return p;
+}
 
-    // "&" would mark a shortcut letter on a button.
-    save_ = scaffold_.addSubmit(
-        QStringLiteral("childLogSave"), saving_, [this] { saveAndClose(); }, 48);
-    save_->setText(t("dailyLogSaveAndClose").replace('&', QStringLiteral("&&")));
-    save_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("check"), 18, Qt::white));
+void ChildLogEditor::follow(const AsyncValue<QList<DailyLog>> &listed)
+{
+    // A save at work puts its own log into the list.
+    if (saving_.isBusy() || listed.hasError() || !listed.hasValue() ||
+        !classDailyLogNotifierProvider.notifier(*container_)->hasLoaded(params_.classId, params_.date.date()))
+        return;
+    // A sheet over the editor (a time or a type being chosen) answers a row
+    // that must still be there.
+    const auto *host = platform::ui::WindowHost::of(this);
+    if (host && host->topModal() && host->topModal() != platform::ui::ModalEntry::enclosing(this))
+        return;
+    std::optional<DailyLog> stored;
+    for (const DailyLog &log : listed.value()) {
+        if (log.childId() == params_.child.id()) {
+            stored = log;
+            break;
+        }
+    }
+    // Once edited, what was typed stays, and so does what it was opened
+    // with: the save sends only the fields changed from it, and the day as
+    // stored keeps the rest.
+    if (values() != ChildLogValues::fromLog(params_.log))
+        return;
+    params_.log = stored;
+    ChildLogValues shown = ChildLogValues::fromLog(stored);
+    if (shown == values_)
+        return;
+    values_ = std::move(shown);
+    QWidget *old = presentSections_;
+    presentSections_ = buildPresentSections();
+    list_->insertWidget(list_->indexOf(old), presentSections_);
+    delete old;
 }
 
 void ChildLogEditor::render()
 {
+    follow(watcher_->watch(classDailyLogNotifierProvider));
     // The last configuration read; none while it first loads or after a failure.
     std::optional<ClassLogConfig> config;
     const auto configValue = watcher_->watch(classLogConfigProvider(params_.classId));

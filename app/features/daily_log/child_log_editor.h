@@ -67,6 +67,11 @@ public:
 
 private:
     void buildSections();
+    // The sections of a present child, showing values_.
+    QWidget *buildPresentSections();
+    // The class's list holds a new log of this editor's child and day: shown
+    // while nothing was edited since the editor opened, else left unshown.
+    void follow(const platform::state::AsyncValue<QList<DailyLog>> &listed);
     void render();
     void showSaving(bool saving);
 

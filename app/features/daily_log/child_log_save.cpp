@@ -198,7 +198,8 @@ QCoro::Task<std::optional<DailyLog>> saveChildLog(QPointer<ProviderContainer> co
         // Already absent: marking again would erase the stored reason.
         saved = save.opened;
     } else {
-        auto marking = repo->markAbsent(save.child.id(), save.classId, save.date.date(), schoolId);
+        auto marking = repo->markAbsentFrom(save.child.id(), save.classId, save.date.date(), schoolId,
+                                            save.opened ? std::optional<bool>(save.opened->isPresent()) : std::nullopt);
         saved = co_await std::move(marking);
     }
     // The list shows what was saved; writing it again would lay this copy

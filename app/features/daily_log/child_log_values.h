@@ -36,6 +36,7 @@ struct ChildLogValues {
     bool sunscreenApplied = false;
 
     static ChildLogValues fromLog(const std::optional<DailyLog> &log);
+    bool operator==(const ChildLogValues &) const = default;
 };
 
 } // namespace zumbel

@@ -20,6 +20,7 @@ QCoro::Task<void> ClassDailyLogNotifier::load(QString classId, QDateTime date)
     classId_ = classId;
     date_ = date;
     const quint64 serial = ++loadSerial_;
+    putSinceLoad_.clear();
     AsyncValue<QList<DailyLog>> outcome;
     bool loaded = false;
     try {
@@ -34,11 +35,28 @@ QCoro::Task<void> ClassDailyLogNotifier::load(QString classId, QDateTime date)
     // A quicker later load has already set the list of the date now shown.
     if (serial != loadSerial_ || !mounted())
         co_return;
-    if (loaded)
+    if (loaded) {
         loaded_ = LoadedDay{classId, date.date()};
-    else
+        // The backend may have answered before these were stored.
+        QList<DailyLog> logs = outcome.value();
+        for (const DailyLog &put : putSinceLoad_)
+            if (put.logDate() == date.date() && put.classId().value_or(classId) == classId)
+                putIn(logs, put);
+        outcome = AsyncValue<QList<DailyLog>>::data(std::move(logs));
+    } else {
         loaded_.reset();
+    }
+    putSinceLoad_.clear();
     setState(std::move(outcome));
+}
+
+void ClassDailyLogNotifier::refresh()
+{
+    auto element = liveElement<AsyncElement<QList<DailyLog>>>();
+    // A screen that shows the list again loads its day itself.
+    if (!element || !element->hasSubscribers() || !classId_ || !date_)
+        return;
+    load(*classId_, *date_);
 }
 
 QCoro::Task<void> ClassDailyLogNotifier::markPresent(QString childId, QString schoolId)
@@ -65,6 +83,7 @@ QCoro::Task<void> ClassDailyLogNotifier::upsertLog(DailyLog log)
 
 void ClassDailyLogNotifier::updateInList(const DailyLog &log)
 {
+    putSinceLoad_.append(log);
     auto element = liveElement<AsyncElement<QList<DailyLog>>>();
     if (!element)
         return;
@@ -74,13 +93,18 @@ void ClassDailyLogNotifier::updateInList(const DailyLog &log)
     if (current.hasError() || !current.hasValue())
         return;
     QList<DailyLog> next = current.value();
-    const auto it = std::find_if(next.begin(), next.end(),
+    putIn(next, log);
+    setState(AsyncValue<QList<DailyLog>>::data(std::move(next)));
+}
+
+void ClassDailyLogNotifier::putIn(QList<DailyLog> &logs, const DailyLog &log)
+{
+    const auto it = std::find_if(logs.begin(), logs.end(),
                                  [&](const DailyLog &held) { return held.childId() == log.childId(); });
-    if (it != next.end())
+    if (it != logs.end())
         *it = log;
     else
-        next.append(log);
-    setState(AsyncValue<QList<DailyLog>>::data(std::move(next)));
+        logs.append(log);
 }
 
 } // namespace zumbel

@@ -21,6 +21,9 @@ public:
     // Never fails: a failure becomes the error state (the earlier list kept
     // beside it). Of loads that overlap, only the latest sets the state.
     QCoro::Task<void> load(QString classId, QDateTime date);
+    // Loads the class and date of the last load again, the list staying
+    // shown meanwhile; nothing before a first load or while nobody shows it.
+    void refresh();
     // Uses the class and date of the last load; failures reach the caller.
     QCoro::Task<void> markPresent(QString childId, QString schoolId);
     // The given log goes into the list at once, then the stored one.
@@ -46,10 +49,16 @@ public:
     quint64 builds() const { return builds_; }
 
 private:
+    // Replaces the child's first log in logs, or appends it.
+    static void putIn(QList<DailyLog> &logs, const DailyLog &log);
+
     std::optional<QString> classId_;
     std::optional<QDateTime> date_;
     std::optional<LoadedDay> loaded_;
     quint64 loadSerial_ = 0;
+    // Logs put into the list since the latest load began: stored after its
+    // read may have been answered, they go over what it answers.
+    QList<DailyLog> putSinceLoad_;
     quint64 builds_ = 0;
 };
 

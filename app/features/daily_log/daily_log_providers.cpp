@@ -39,6 +39,12 @@ const Provider<std::shared_ptr<SupplyRequestsRepository>> supplyRequestsReposito
 
 const AsyncNotifierProvider<ClassDailyLogNotifier> classDailyLogNotifierProvider;
 
+void refreshClassDailyLog(ProviderContainer &container)
+{
+    if (container.exists(classDailyLogNotifierProvider))
+        classDailyLogNotifierProvider.notifier(container)->refresh();
+}
+
 const FutureProviderFamily<QList<DailyLog>, ClassLogsKey>
     classLogsProvider([](Ref ref, ClassLogsKey key) -> QCoro::Task<QList<DailyLog>> {
         auto repository = ref.read(dailyLogRepositoryProvider);

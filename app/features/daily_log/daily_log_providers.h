@@ -25,6 +25,10 @@ extern const platform::state::Provider<std::shared_ptr<SupplyRequestsRepository>
 // One list for the whole program, whichever class is open; never discarded.
 extern const platform::state::AsyncNotifierProvider<ClassDailyLogNotifier> classDailyLogNotifierProvider;
 
+// Reads the day the class's list holds again, in place; nothing when no
+// list was made.
+void refreshClassDailyLog(platform::state::ProviderContainer &container);
+
 struct ClassLogsKey {
     QString classId;
     QDateTime date;

@@ -15,12 +15,14 @@ struct SleepSession {
     QTime start;
     QTime end;
     std::optional<QString> notes;
+    bool operator==(const SleepSession &) const = default;
 };
 
 struct NappySession {
     QTime time;
     NappyType type = NappyType::wet;
     std::optional<QString> notes;
+    bool operator==(const NappySession &) const = default;
 };
 
 struct MilkSession {
@@ -28,6 +30,7 @@ struct MilkSession {
     std::optional<int> amountMl;
     MilkSource source = MilkSource::unspecified;
     std::optional<QString> notes;
+    bool operator==(const MilkSession &) const = default;
 };
 
 // Hour and minute only.

@@ -24,10 +24,11 @@ using namespace platform::state;
 
 namespace {
 
-// One provider, or every key of a family.
+// One provider, or every key of a family, or a notifier read again in place.
 struct Stale {
     const ProviderBase *provider = nullptr;
     const void *family = nullptr;
+    void (*readAgain)(ProviderContainer &) = nullptr;
 };
 
 Stale one(const ProviderBase &provider)
@@ -39,6 +40,12 @@ template<typename F>
 Stale every(const F &family)
 {
     return {nullptr, static_cast<const void *>(&family)};
+}
+
+// What a list keeps showing while it reads again.
+Stale inPlace(void (*readAgain)(ProviderContainer &))
+{
+    return {nullptr, nullptr, readAgain};
 }
 
 using Row = std::vector<Stale>;
@@ -78,6 +85,12 @@ Row invoiceLineNames()
 {
     return {every(feeAssignmentProvider), every(feeAssignmentsProvider), every(families::familyAssignmentsProvider),
             one(overdueAssignmentsProvider)};
+}
+
+// What reads a class's or a month's daily logs.
+Row dailyLogs()
+{
+    return {every(classLogsProvider), every(monthLogsProvider), one(dashboardAttendanceProvider)};
 }
 
 // The administration lists of staff, codes and the audit trail.
@@ -135,7 +148,11 @@ Row rowFor(DataWrite write)
     case DataWrite::classDeleted:
         return {one(schoolClassesProvider), every(classDetailProvider), one(dashboardChildrenCountProvider)};
     case DataWrite::dailyLogSaved:
-        return {every(classLogsProvider), every(monthLogsProvider), one(dashboardAttendanceProvider)};
+        return dailyLogs();
+    // The list and its editor answered what this device wrote; the drain's
+    // writes may have met another device's values, which stay.
+    case DataWrite::dailyLogSent:
+        return dailyLogs() + Row{inPlace(&refreshClassDailyLog)};
     // The sheet keeps the child's open requests itself; nothing else lists them.
     case DataWrite::supplyRequestSent:
     case DataWrite::supplyRequestFulfilled:
@@ -190,7 +207,9 @@ Row rowFor(DataWrite write)
 void reloadAfter(ProviderContainer &container, DataWrite write)
 {
     for (const Stale &stale : rowFor(write)) {
-        if (stale.provider)
+        if (stale.readAgain)
+            stale.readAgain(container);
+        else if (stale.provider)
             container.invalidate(*stale.provider);
         else
             container.invalidateFamily(stale.family);

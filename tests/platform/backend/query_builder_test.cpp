@@ -211,6 +211,15 @@ TEST_F(QueryBuilderTest, BuildsTheExactRequest)
          },
          "POST", "/rest/v1/billing_settings", "", with(write, {{"prefer", "resolution=merge-duplicates"}}),
          R"({"school_id":"S1"})"},
+        {"insert unless a row is stored on the conflict target",
+         [](BackendClient &c) {
+             return c.from("daily_logs")
+                 .insertUnlessStored(QJsonObject{{"child_id", "C1"}, {"log_date", "2024-05-02"}}, "child_id, log_date")
+                 .select("id");
+         },
+         "POST", "/rest/v1/daily_logs", "on_conflict=child_id,log_date&select=id",
+         with(write, {{"prefer", "resolution=ignore-duplicates,return=representation"}}),
+         R"({"child_id":"C1","log_date":"2024-05-02"})"},
         {"update with three filters",
          [](BackendClient &c) {
              return c.from("messages")

@@ -105,6 +105,70 @@ std::unique_ptr<AppTestScope> signedInScope(const Day &day)
     return scope;
 }
 
+// Stores fields on the first child's day as another device does, making the
+// day when there is none.
+void storeElsewhere(const Day &day, const QJsonObject &fields)
+{
+    const QJsonArray rows = serviceRows("daily_logs", "child_id=eq." + day.first);
+    if (!rows.isEmpty()) {
+        serviceRequest("PATCH", "/rest/v1/daily_logs?id=eq." + rows.at(0)["id"].toString(),
+                       QJsonDocument(fields).toJson(QJsonDocument::Compact), {{"Content-Type", "application/json"}});
+        return;
+    }
+    QJsonObject row = fields;
+    row.insert("child_id", day.first);
+    row.insert("school_id", day.school.id);
+    row.insert("class_id", day.school.classId);
+    row.insert("log_date", formatDate(day.date));
+    serviceInsert(QStringLiteral("daily_logs"), row);
+}
+
+// One drain of what the scope's outbox holds, by a worker of its own.
+void drainOnce(AppTestScope &scope)
+{
+    auto worker = std::make_shared<SyncWorker>(scope.container().read(appDatabaseProvider),
+                                               scope.container().read(outboxServiceProvider), scope.client(),
+                                               std::make_shared<platform::desktop::FakeConnectivitySource>());
+    runTask(worker->drain());
+}
+
+// The first child's day as an editor opened on a scope of options finds it
+// in the class's list; none without a log.
+std::optional<DailyLog> listedDay(const AppTestScope::Options &options, const Day &day)
+{
+    AppTestScope scope(options);
+    const QList<DailyLog> listed = runTask(repository(scope).getLogsForClass(day.school.classId, day.date));
+    const DailyLog *log = logOf(listed, day.first);
+    return log ? std::optional<DailyLog>(*log) : std::nullopt;
+}
+
+// The editor's save of a chosen arrival mood, with also's changes, over the
+// day it was opened with.
+DailyLog saveMood(DailyLogRepository &repo, const Day &day, const std::optional<DailyLog> &opened, const char *mood,
+                  QJsonObject also = {})
+{
+    DailyLogRepository::DaySave save;
+    save.childId = day.first;
+    save.classId = day.school.classId;
+    save.schoolId = day.school.id;
+    save.date = day.date;
+    save.opened = opened;
+    save.mood = arrivalMoodFromString(QString::fromLatin1(mood));
+    save.changes = [mood, also](const DailyLog &) {
+        QJsonObject changes = also;
+        changes.insert("arrival_mood", mood);
+        return changes;
+    };
+    return runTask(repo.saveDay(std::move(save)));
+}
+
+// The editor's save of an absence over the day it was opened with.
+DailyLog saveAbsent(DailyLogRepository &repo, const Day &day, const std::optional<DailyLog> &opened)
+{
+    return runTask(repo.markAbsentFrom(day.first, day.school.classId, day.date, day.school.id,
+                                       opened ? std::optional<bool>(opened->isPresent()) : std::nullopt));
+}
+
 void insertLocalNappy(AppTestScope &scope, const QString &id, const QString &childId, const QString &logId,
                       const QString &time)
 {
@@ -738,7 +802,8 @@ TEST(DailyLogRepository, AWriteTheBackendStoredIsNotReportedAsFailed)
     };
     const Case cases[] = {
         {"a log whose answer is not JSON", 0, "<html>stored</html>", false},
-        {"a log whose answer the reader refuses", 0, R"({"id": 5})", false},
+        // Read back, the presence lets its arrival go, answered the same.
+        {"a log whose answer the reader refuses", 0, R"({"id": 5})", false, 2},
         // The presence read, its arrival goes too.
         {"a log whose local copy cannot be written", 0, {}, true, 2},
         {"a bottle whose answer the reader refuses", 1, R"({"id": 5})", false},
@@ -886,8 +951,8 @@ TEST(DailyLogRepository, EntryWritesSentWhileTheReadIsAnsweredCountAsWaiting)
 }
 
 // A mark or first save that waits in the queue while another device stores
-// the child's arrival: the drain lays none of this device's arrival, and no
-// empty mood, over it.
+// the child's arrival: the drain lays none of this device's arrival, no empty
+// mood, and no mood chosen in the editor over it.
 TEST(DailyLogRepository, QueuedArrivalsLeaveWhatAnotherDeviceStored)
 {
     struct Case {
@@ -897,8 +962,7 @@ TEST(DailyLogRepository, QueuedArrivalsLeaveWhatAnotherDeviceStored)
         bool offline;
         // What else the write stored besides the presence.
         QJsonObject also;
-        // The mood stored at the end: another device's, unless the user chose
-        // one in the editor.
+        // The mood stored at the end: another device's.
         QString mood = QStringLiteral("happy");
     };
     const auto firstSave = [](AppTestScope &scope, const Day &day, std::optional<ArrivalMood> mood) {
@@ -946,13 +1010,11 @@ TEST(DailyLogRepository, QueuedArrivalsLeaveWhatAnotherDeviceStored)
         {"the editor's first save with a chosen mood, queued offline",
          [&firstSave](AppTestScope &scope, const Day &day) { firstSave(scope, day, ArrivalMood::upset); },
          true,
-         {{"teacher_note", "Queued note"}},
-         QStringLiteral("upset")},
+         {{"teacher_note", "Queued note"}}},
         {"the editor's first save with a chosen mood, queued after an online presence",
          [&firstSave](AppTestScope &scope, const Day &day) { firstSave(scope, day, ArrivalMood::upset); },
          false,
-         {{"teacher_note", "Queued note"}},
-         QStringLiteral("upset")},
+         {{"teacher_note", "Queued note"}}},
         {"the arrival after an online presence, queued",
          [](AppTestScope &scope, const Day &day) {
              runTask(
@@ -1009,29 +1071,14 @@ TEST(DailyLogRepository, QueuedArrivalsLeaveWhatAnotherDeviceStored)
         }
         // The reception desk stores the child's arrival meanwhile.
         const QDateTime quarterTo8(day.date, QTime(7, 45));
-        const QJsonObject arrival{{"is_present", true},
-                                  {"arrival_time", platform::core::formatInstant(quarterTo8)},
-                                  {"arrival_mood", "happy"}};
-        const QJsonArray before = serviceRows("daily_logs", "child_id=eq." + day.first);
-        if (before.isEmpty()) {
-            QJsonObject row = arrival;
-            row.insert("child_id", day.first);
-            row.insert("school_id", day.school.id);
-            row.insert("class_id", day.school.classId);
-            row.insert("log_date", formatDate(day.date));
-            serviceInsert(QStringLiteral("daily_logs"), row);
-        } else {
-            serviceRequest("PATCH", "/rest/v1/daily_logs?id=eq." + before.at(0)["id"].toString(),
-                           QJsonDocument(arrival).toJson(QJsonDocument::Compact),
-                           {{"Content-Type", "application/json"}});
-        }
+        storeElsewhere(day,
+                       {{"is_present", true},
+                        {"arrival_time", platform::core::formatInstant(quarterTo8)},
+                        {"arrival_mood", "happy"}});
 
         AppTestScope scope(online);
         ASSERT_FALSE(pendingOperations(scope).empty());
-        auto worker = std::make_shared<SyncWorker>(scope.container().read(appDatabaseProvider),
-                                                   scope.container().read(outboxServiceProvider), scope.client(),
-                                                   std::make_shared<platform::desktop::FakeConnectivitySource>());
-        runTask(worker->drain());
+        drainOnce(scope);
         EXPECT_TRUE(pendingOperations(scope).empty());
 
         const QJsonArray rows = serviceRows("daily_logs", "child_id=eq." + day.first);
@@ -1046,8 +1093,8 @@ TEST(DailyLogRepository, QueuedArrivalsLeaveWhatAnotherDeviceStored)
 }
 
 // Online, the arrival goes in a request of its own after the presence; an
-// arrival another device stores between the two stays, and a mood chosen in
-// the editor goes over its mood.
+// arrival another device stores between the two stays, its mood too, over a
+// mood chosen in the editor opened with none.
 TEST(DailyLogRepository, AnArrivalStoredBetweenThePresenceAndTheArrivalStays)
 {
     struct Case {
@@ -1075,7 +1122,7 @@ TEST(DailyLogRepository, AnArrivalStoredBetweenThePresenceAndTheArrivalStays)
              };
              return runTask(repo.saveDay(std::move(save)));
          },
-         QStringLiteral("upset")},
+         QStringLiteral("happy")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1114,5 +1161,416 @@ TEST(DailyLogRepository, AnArrivalStoredBetweenThePresenceAndTheArrivalStays)
         EXPECT_EQ(written.arrivalTime(), quarterTo8) << "the answer is the day as stored";
         EXPECT_EQ(written.arrivalMood() ? wireString(*written.arrivalMood()) : QString(), c.mood);
         EXPECT_TRUE(pendingOperations(scope).empty());
+    }
+}
+
+// The fields an editor's save sends on their own (the arrival mood chosen, an
+// absence) go only onto a day that still holds what the editor was opened
+// with, from the queue and at once: a value another device stored after the
+// edit was made stays, and is answered; with nothing stored since, the edit
+// lands.
+TEST(DailyLogRepository, AnEditsOwnFieldsLandOnlyOverWhatItWasOpenedWith)
+{
+    using Save = std::function<DailyLog(DailyLogRepository &, const Day &, const std::optional<DailyLog> &opened)>;
+    const auto chooseMood = [](const char *mood, QJsonObject also = {}) -> Save {
+        return [mood, also](DailyLogRepository &repo, const Day &day, const std::optional<DailyLog> &opened) {
+            return saveMood(repo, day, opened, mood, also);
+        };
+    };
+    const Save absent = &saveAbsent;
+    const auto arrival = [](const Day &day) {
+        return QJsonObject{{"is_present", true},
+                           {"arrival_time", platform::core::formatInstant(QDateTime(day.date, QTime(7, 45)))},
+                           {"arrival_mood", "tired"}};
+    };
+    struct Case {
+        const char *what;
+        QJsonObject opened; // stored when the editor opened; empty: no log
+        Save save;
+        std::function<QJsonObject(const Day &)> elsewhere; // stored after the edit; none: nothing
+        bool queued;
+        QJsonObject stored; // at the end
+    };
+    const Case cases[] = {
+        {"a mood changed, queued; another mood stored since",
+         {{"is_present", true}, {"arrival_mood", "happy"}},
+         chooseMood("upset"),
+         [](const Day &) {
+             return QJsonObject{{"arrival_mood", "tired"}};
+         },
+         true,
+         {{"arrival_mood", "tired"}}},
+        {"a mood changed, queued; nothing stored since",
+         {{"is_present", true}, {"arrival_mood", "happy"}},
+         chooseMood("upset"),
+         {},
+         true,
+         {{"arrival_mood", "upset"}}},
+        {"a mood chosen on a day without one, queued; another device's arrival since",
+         {{"is_present", true}},
+         chooseMood("upset", {{"teacher_note", "Queued note"}}),
+         arrival,
+         true,
+         {{"arrival_mood", "tired"}, {"teacher_note", "Queued note"}}},
+        {"a mood chosen on a day without one, queued; only a note stored since",
+         {{"is_present", true}},
+         chooseMood("upset"),
+         [](const Day &) {
+             return QJsonObject{{"teacher_note", "Elsewhere"}};
+         },
+         true,
+         {{"arrival_mood", "upset"}, {"teacher_note", "Elsewhere"}}},
+        {"a mood changed, sent at once; another mood stored while the editor was open",
+         {{"is_present", true}, {"arrival_mood", "happy"}},
+         chooseMood("upset"),
+         [](const Day &) {
+             return QJsonObject{{"arrival_mood", "tired"}};
+         },
+         false,
+         {{"arrival_mood", "tired"}}},
+        {"absent from a day without a log, queued; marked present elsewhere since",
+         {},
+         absent,
+         arrival,
+         true,
+         {{"is_present", true}, {"arrival_mood", "tired"}}},
+        {"absent from a day without a log, queued; nothing stored since",
+         {},
+         absent,
+         {},
+         true,
+         {{"is_present", false}}},
+        {"absent from a day without a log, sent at once; marked present while the editor was open",
+         {},
+         absent,
+         arrival,
+         false,
+         {{"is_present", true}, {"arrival_mood", "tired"}}},
+        {"absent from a present day, queued; nothing stored since",
+         {{"is_present", true}, {"arrival_mood", "happy"}},
+         absent,
+         {},
+         true,
+         {{"is_present", false}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Day day = freshDay();
+        if (!c.opened.isEmpty())
+            storeElsewhere(day, c.opened);
+        AppTestScope::Options offline = offlineOptions(*signedInScope(day));
+        AppTestScope::Options online = offline;
+        online.url = QUrl();
+        const std::optional<DailyLog> opened = listedDay(online, day);
+        ASSERT_EQ(opened.has_value(), !c.opened.isEmpty());
+        const auto meanwhile = [&] {
+            if (c.elsewhere)
+                storeElsewhere(day, c.elsewhere(day));
+        };
+        std::optional<DailyLog> answered;
+        if (c.queued) {
+            {
+                AppTestScope scope(offline);
+                DailyLogRepository repo = repository(scope);
+                c.save(repo, day, opened);
+                ASSERT_FALSE(pendingOperations(scope).empty());
+            }
+            meanwhile();
+            AppTestScope scope(online);
+            drainOnce(scope);
+            EXPECT_TRUE(pendingOperations(scope).empty());
+        } else {
+            meanwhile();
+            AppTestScope scope(online);
+            DailyLogRepository repo = repository(scope);
+            answered = c.save(repo, day, opened);
+            EXPECT_TRUE(pendingOperations(scope).empty());
+        }
+
+        const QJsonArray rows = serviceRows("daily_logs", "child_id=eq." + day.first);
+        ASSERT_EQ(rows.size(), 1);
+        const QJsonObject row = rows.at(0).toObject();
+        for (auto it = c.stored.constBegin(); it != c.stored.constEnd(); ++it)
+            EXPECT_EQ(row[it.key()], it.value()) << it.key().toStdString();
+        if (answered) {
+            const QJsonObject shown = answered->toUpsertMap();
+            for (auto it = c.stored.constBegin(); it != c.stored.constEnd(); ++it)
+                EXPECT_EQ(shown[it.key()], it.value()) << "answered " << it.key().toStdString();
+        }
+    }
+}
+
+// A mood queued on its own by the previous version carries nothing to wait
+// for: the drain lays it as that version would have.
+TEST(DailyLogRepository, AMoodQueuedByThePreviousVersionIsLaidAsItWas)
+{
+    const Day day = freshDay();
+    const QString logId = storeEmptyLog(day);
+    AppTestScope scope;
+    signIn(scope, day.school.admin);
+    const QJsonObject mood{{"child_id", day.first},
+                           {"school_id", day.school.id},
+                           {"class_id", day.school.classId},
+                           {"log_date", formatDate(day.date)},
+                           {"arrival_mood", "upset"}};
+    runTask(scope.container()
+                .read(outboxServiceProvider)
+                ->enqueue(QStringLiteral("daily_log"), QStringLiteral("upsert"), logId, mood));
+    storeElsewhere(day, {{"arrival_mood", "tired"}});
+    drainOnce(scope);
+    EXPECT_TRUE(pendingOperations(scope).empty());
+    EXPECT_EQ(serviceRows("daily_logs", "child_id=eq." + day.first).at(0)["arrival_mood"].toString(), "upset");
+}
+
+// A write the backend stored with an answer that cannot be read is answered
+// by the day read back: what another device stored shows with it.
+TEST(DailyLogRepository, AWriteWhoseAnswerCannotBeReadIsAnsweredByTheDayReadBack)
+{
+    const Day day = freshDay();
+    storeElsewhere(day, {{"is_present", false}, {"teacher_note", "Elsewhere"}});
+    auto transport = std::make_shared<RewritingTransport>();
+    AppTestScope::Options options;
+    options.transport = transport;
+    AppTestScope scope(options);
+    signIn(scope, day.school.admin);
+    transport->rewrite = [](const platform::backend::HttpRequest &request, platform::backend::HttpResponse &response) {
+        if (RewritingTransport::isTable(request, "POST", QStringLiteral("daily_logs")))
+            response.body = "<html>stored</html>";
+    };
+    const DailyLog marked = runTask(
+        repository(scope).markPresent(day.first, day.school.classId, day.date, std::nullopt, day.school.id));
+    EXPECT_TRUE(marked.isPresent());
+    EXPECT_EQ(marked.teacherNote().value_or(QString()), "Elsewhere");
+    EXPECT_TRUE(marked.arrivalTime().has_value());
+    EXPECT_TRUE(pendingOperations(scope).empty());
+}
+
+// An editor's own field stored at once whose answer is lost on the way: the
+// save answers what was chosen, and a value another device stores after it
+// stays, the starting value stored again too. The day read back tells that
+// the field landed; when it cannot be read the field is queued, and finds
+// the day holding it or a later value.
+TEST(DailyLogRepository, AnEditStoredWithItsAnswerLostIsShownAndNotSentAgainOverALaterValue)
+{
+    using Save = std::function<DailyLog(DailyLogRepository &, const Day &, const std::optional<DailyLog> &opened)>;
+    const auto chooseMood = [](const char *mood) -> Save {
+        return [mood](DailyLogRepository &repo, const Day &day, const std::optional<DailyLog> &opened) {
+            return saveMood(repo, day, opened, mood);
+        };
+    };
+    const Save absent = &saveAbsent;
+    struct Case {
+        const char *what;
+        QJsonObject opened; // stored when the editor opened
+        Save save;
+        bool readBackFails;
+        QJsonObject answered; // what the save answers
+        QJsonObject elsewhere; // stored after the lost answer; empty: nothing
+        QJsonObject stored; // at the end
+    };
+    const Case cases[] = {
+        {"a mood chosen on a day without one",
+         {{"is_present", true}},
+         chooseMood("upset"),
+         false,
+         {{"arrival_mood", "upset"}},
+         {},
+         {{"arrival_mood", "upset"}}},
+        {"a mood changed; the first mood stored again elsewhere after it",
+         {{"is_present", true}, {"arrival_mood", "happy"}},
+         chooseMood("upset"),
+         false,
+         {{"arrival_mood", "upset"}},
+         {{"arrival_mood", "happy"}},
+         {{"arrival_mood", "happy"}}},
+        {"absent from a present day; marked present again elsewhere after it",
+         {{"is_present", true}},
+         absent,
+         false,
+         {{"is_present", false}},
+         {{"is_present", true}},
+         {{"is_present", true}}},
+        {"a mood changed, not read back",
+         {{"is_present", true}, {"arrival_mood", "happy"}},
+         chooseMood("upset"),
+         true,
+         {{"arrival_mood", "upset"}},
+         {},
+         {{"arrival_mood", "upset"}}},
+        {"a mood changed, not read back; another mood stored after it",
+         {{"is_present", true}, {"arrival_mood", "happy"}},
+         chooseMood("upset"),
+         true,
+         {{"arrival_mood", "upset"}},
+         {{"arrival_mood", "tired"}},
+         {{"arrival_mood", "tired"}}},
+        {"absent from a present day, not read back",
+         {{"is_present", true}},
+         absent,
+         true,
+         {{"is_present", false}},
+         {},
+         {{"is_present", false}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Day day = freshDay();
+        storeElsewhere(day, c.opened);
+        AppTestScope::Options options = offlineOptions(*signedInScope(day));
+        options.url = QUrl();
+        auto transport = std::make_shared<RewritingTransport>();
+        options.transport = transport;
+        AppTestScope scope(options);
+        DailyLogRepository repo = repository(scope);
+        const QList<DailyLog> listed = runTask(repo.getLogsForClass(day.school.classId, day.date));
+        const DailyLog *opened = logOf(listed, day.first);
+        ASSERT_NE(opened, nullptr);
+
+        // The field's own write is stored; the gateway loses its answer.
+        int lost = 0;
+        transport->rewrite = [&lost](const platform::backend::HttpRequest &request,
+                                     platform::backend::HttpResponse &response) {
+            if (!RewritingTransport::isTable(request, "PATCH", QStringLiteral("daily_logs")) || lost++ > 0)
+                return;
+            response = RewritingTransport::jsonResponse(504, "");
+        };
+        transport->answer =
+            [&](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+            if (c.readBackFails && lost > 0 &&
+                RewritingTransport::isTable(request, "GET", QStringLiteral("daily_logs")))
+                return RewritingTransport::jsonResponse(503, "");
+            return std::nullopt;
+        };
+        const DailyLog answered = c.save(repo, day, *opened);
+        transport->rewrite = {};
+        transport->answer = {};
+        ASSERT_EQ(lost, 1);
+        const QJsonObject shown = answered.toUpsertMap();
+        for (auto it = c.answered.constBegin(); it != c.answered.constEnd(); ++it)
+            EXPECT_EQ(shown[it.key()], it.value()) << "answered " << it.key().toStdString();
+        EXPECT_EQ(pendingOperations(scope).empty(), !c.readBackFails) << "read back, nothing waits";
+
+        if (!c.elsewhere.isEmpty())
+            storeElsewhere(day, c.elsewhere);
+        drainOnce(scope);
+        EXPECT_TRUE(pendingOperations(scope).empty());
+        const QJsonArray rows = serviceRows("daily_logs", "child_id=eq." + day.first);
+        ASSERT_EQ(rows.size(), 1);
+        for (auto it = c.stored.constBegin(); it != c.stored.constEnd(); ++it)
+            EXPECT_EQ(rows.at(0)[it.key()], it.value()) << it.key().toStdString();
+    }
+}
+
+// The drain's send of such a field whose answer is lost: the day read back
+// holds it, so it is done with, and the starting value another device
+// stores again afterwards stays.
+TEST(DailyLogRepository, AQueuedEditWhoseAnswerIsLostIsNotSentAgainOverALaterValue)
+{
+    struct Case {
+        const char *what;
+        QJsonObject opened; // stored when the editor opened, and again after the drain
+        std::function<DailyLog(DailyLogRepository &, const Day &, const std::optional<DailyLog> &opened)> save;
+    };
+    const Case cases[] = {
+        {"a mood changed",
+         {{"is_present", true}, {"arrival_mood", "happy"}},
+         [](DailyLogRepository &repo, const Day &day, const std::optional<DailyLog> &opened) {
+             return saveMood(repo, day, opened, "upset");
+         }},
+        {"absent from a present day", {{"is_present", true}}, &saveAbsent},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Day day = freshDay();
+        storeElsewhere(day, c.opened);
+        AppTestScope::Options offline = offlineOptions(*signedInScope(day));
+        AppTestScope::Options online = offline;
+        online.url = QUrl();
+        auto transport = std::make_shared<RewritingTransport>();
+        online.transport = transport;
+        const std::optional<DailyLog> opened = listedDay(online, day);
+        ASSERT_TRUE(opened.has_value());
+        {
+            AppTestScope scope(offline);
+            DailyLogRepository repo = repository(scope);
+            c.save(repo, day, opened);
+        }
+        AppTestScope scope(online);
+        ASSERT_FALSE(pendingOperations(scope).empty());
+        int lost = 0;
+        transport->rewrite = [&lost](const platform::backend::HttpRequest &request,
+                                     platform::backend::HttpResponse &response) {
+            if (RewritingTransport::isTable(request, "PATCH", QStringLiteral("daily_logs")) && lost++ == 0)
+                response = RewritingTransport::jsonResponse(504, "");
+        };
+        drainOnce(scope);
+        transport->rewrite = {};
+        EXPECT_EQ(lost, 1);
+        EXPECT_TRUE(pendingOperations(scope).empty()) << "read back, it landed";
+
+        storeElsewhere(day, c.opened);
+        drainOnce(scope);
+        const QJsonObject row = serviceRows("daily_logs", "child_id=eq." + day.first).at(0).toObject();
+        for (auto it = c.opened.constBegin(); it != c.opened.constEnd(); ++it)
+            EXPECT_EQ(row[it.key()], it.value()) << it.key().toStdString();
+    }
+}
+
+// A queued field that another device's later value kept out leaves no trace
+// in the local copy: the day read online, then offline, shows what is stored.
+TEST(DailyLogRepository, AQueuedFieldKeptOutByAnotherDeviceLeavesTheLocalCopyAsStored)
+{
+    struct Case {
+        const char *what;
+        QJsonObject opened; // stored when the editor opened; empty: no log
+        std::function<DailyLog(DailyLogRepository &, const Day &, const std::optional<DailyLog> &opened)> save;
+        QJsonObject elsewhere; // stored after the edit, and shown at the end
+    };
+    const Case cases[] = {
+        {"absent from a day without a log", {}, &saveAbsent, {{"is_present", true}}},
+        {"a mood chosen on a day without a log",
+         {},
+         [](DailyLogRepository &repo, const Day &day, const std::optional<DailyLog> &opened) {
+             return saveMood(repo, day, opened, "upset");
+         },
+         {{"is_present", true}, {"arrival_mood", "tired"}}},
+        {"a mood changed",
+         {{"is_present", true}, {"arrival_mood", "happy"}},
+         [](DailyLogRepository &repo, const Day &day, const std::optional<DailyLog> &opened) {
+             return saveMood(repo, day, opened, "upset");
+         },
+         {{"arrival_mood", "tired"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Day day = freshDay();
+        if (!c.opened.isEmpty())
+            storeElsewhere(day, c.opened);
+        AppTestScope::Options offline = offlineOptions(*signedInScope(day));
+        AppTestScope::Options online = offline;
+        online.url = QUrl();
+        const std::optional<DailyLog> opened = listedDay(online, day);
+        {
+            AppTestScope scope(offline);
+            DailyLogRepository repo = repository(scope);
+            c.save(repo, day, opened);
+        }
+        storeElsewhere(day, c.elsewhere);
+        {
+            AppTestScope scope(online);
+            drainOnce(scope);
+            ASSERT_TRUE(pendingOperations(scope).empty());
+            const QList<DailyLog> listed = runTask(repository(scope).getLogsForClass(day.school.classId, day.date));
+            ASSERT_NE(logOf(listed, day.first), nullptr);
+            const QJsonObject shown = logOf(listed, day.first)->toUpsertMap();
+            for (auto it = c.elsewhere.constBegin(); it != c.elsewhere.constEnd(); ++it)
+                EXPECT_EQ(shown[it.key()], it.value()) << "online " << it.key().toStdString();
+        }
+        AppTestScope scope(offline);
+        const QList<DailyLog> kept = runTask(repository(scope).getLogsForClass(day.school.classId, day.date));
+        ASSERT_NE(logOf(kept, day.first), nullptr);
+        const QJsonObject shown = logOf(kept, day.first)->toUpsertMap();
+        for (auto it = c.elsewhere.constBegin(); it != c.elsewhere.constEnd(); ++it)
+            EXPECT_EQ(shown[it.key()], it.value()) << "offline " << it.key().toStdString();
     }
 }

@@ -1,6 +1,7 @@
 #include "app/features/classes/class_log_config_providers.h"
 #include "app/features/daily_log/child_log_editor.h"
 #include "app/features/daily_log/child_log_header.h"
+#include "app/features/daily_log/daily_log_providers.h"
 #include "app/features/daily_log/log_entry_rows.h"
 #include "app/features/daily_log/medical_alert_banner.h"
 #include "platform/core/date_time.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 using namespace zumbel;
@@ -459,4 +461,46 @@ TEST(ChildLogEditor, AnUnchangedSaveOverADayStoredElsewhereKeepsItsFields)
             }
         }
     }
+}
+
+// A nappy's type being chosen in its sheet is an edit under way: the stored
+// day that reaches the list meanwhile does not take the row from under it,
+// and the type chosen is the editor's.
+TEST(ChildLogEditor, AChoiceUnderWayInASheetOverTheEditorIsKeptWhenTheListChanges)
+{
+    const QString classId = QStringLiteral("class");
+    AppTestScope::Options options;
+    options.url = unreachableUrl();
+    options.overrides.push_back(
+        configOverride(classId, []() -> QCoro::Task<ClassLogConfig> { co_return configOf(true, true); }));
+    EditorFixture e(std::move(options));
+    ChildLogEditor::Params params = paramsOf(childOf("child"), std::nullopt, classId);
+    DailyLog::Fields opened = logOf("child", true).fields();
+    opened.classId = classId;
+    opened.nappyEntries = {NappyEntry("nappy", QDateTime(QDate::currentDate(), QTime(9, 0)), NappyType::wet, {})};
+    params.log = DailyLog(opened);
+    auto notifier = classDailyLogNotifierProvider.notifier(e.f.scope.container());
+    runTask(notifier->load(classId, params.date));
+    notifier->updateInList(*params.log);
+    e.open(params);
+    QWidget *type = e.get("nappyType");
+    ASSERT_TRUE(waitUntil([&] { return type->isVisible() && !type->size().isEmpty(); }));
+    e.get<QScrollArea>("childLogScroll")->ensureWidgetVisible(type);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(type, Qt::LeftButton);
+    QWidget *dirty = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dirty = e.f.app->host()->findChild<QWidget *>("nappyType_dirty");
+        return dirty && dirty->isVisible() && !dirty->size().isEmpty();
+    }));
+    DailyLog::Fields elsewhere = opened;
+    elsewhere.teacherNote = QStringLiteral("From the office");
+    notifier->updateInList(DailyLog(elsewhere));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(e.f.app->host()->modalCount(), 2);
+    QTest::mouseClick(dirty, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] {
+        const ChildLogValues values = e.editor->values();
+        return values.nappies.size() == 1 && values.nappies[0].type == NappyType::dirty;
+    })) << "the type chosen is the editor's";
 }

@@ -1,4 +1,5 @@
 #include "app/features/daily_log/daily_log_providers.h"
+#include "app/features/shell/write_reloads.h"
 #include "platform/backend/network_transport.h"
 #include "platform/core/date_time.h"
 #include "platform/core/errors.h"
@@ -6,6 +7,7 @@
 #include "tests/support/run_task.h"
 
 #include <QCoroSignal>
+#include <QJsonDocument>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -58,11 +60,15 @@ public:
         held_ = held_ || hold;
         auto sending = real_->send(std::move(request));
         platform::backend::HttpResponse response = co_await std::move(sending);
-        if (hold && gate_.objectName().isEmpty())
+        if (hold && gate_.objectName().isEmpty()) {
+            holding_ = true;
             co_await qCoro(&gate_, &QObject::objectNameChanged);
+        }
         co_return response;
     }
     void release() { gate_.setObjectName(QStringLiteral("released")); }
+    // True once the held request has been answered by the backend.
+    bool holding() const { return holding_; }
     // Lets every request through until holdNext.
     void passAll() { held_ = true; }
     // Holds the answer of the next daily-log request, whatever its method.
@@ -77,6 +83,7 @@ private:
     QObject gate_;
     bool held_ = false;
     bool anyMethod_ = false;
+    bool holding_ = false;
 };
 
 } // namespace
@@ -217,4 +224,136 @@ TEST(ClassDailyLogNotifier, AnOperationWhoseContainerEndsMeanwhileEndsQuietly)
             // Whatever the answer meant, nothing is left to show it.
         }
     }
+}
+
+namespace {
+
+// Counts the reads of daily logs that reach the network.
+class CountingTransport : public platform::backend::HttpTransport {
+public:
+    int reads = 0;
+    QCoro::Task<platform::backend::HttpResponse> send(platform::backend::HttpRequest request) override
+    {
+        if (request.method == "GET" && request.url.path().endsWith("/daily_logs"))
+            ++reads;
+        auto sending = network_.send(std::move(request));
+        co_return co_await std::move(sending);
+    }
+
+private:
+    platform::backend::NetworkTransport network_{std::chrono::seconds(5)};
+};
+
+} // namespace
+
+// A drain that sent daily-log writes reads the day the list shows again, the
+// list staying shown meanwhile. This device's own writes put their answer in
+// the list and read nothing; a list nobody shows is read when a screen next
+// loads it.
+TEST(ClassDailyLogNotifier, ADrainsWritesReadTheShownDayAgainInPlace)
+{
+    const TestSchool school = freshSchool();
+    const QString childId = addChild(school.id, school.classId, QStringLiteral("Kept"));
+    const QDateTime day(QDate::currentDate(), QTime(8, 0));
+    const QString logId = serviceInsert(QStringLiteral("daily_logs"),
+                                        QJsonObject{{"child_id", childId},
+                                                    {"school_id", school.id},
+                                                    {"class_id", school.classId},
+                                                    {"log_date", platform::core::formatDate(day.date())},
+                                                    {"teacher_note", "before"}})
+                              .at(0)
+                              .toObject()
+                              .value("id")
+                              .toString();
+    const auto noteElsewhere = [&](const char *note) {
+        serviceRequest("PATCH", "/rest/v1/daily_logs?id=eq." + logId,
+                       QJsonDocument(QJsonObject{{"teacher_note", note}}).toJson(QJsonDocument::Compact),
+                       {{"Content-Type", "application/json"}});
+    };
+    auto counting = std::make_shared<CountingTransport>();
+    AppTestScope::Options options;
+    options.transport = counting;
+    AppTestScope scope(options);
+    signIn(scope, school.admin);
+    auto &container = scope.container();
+    auto notifier = classDailyLogNotifierProvider.notifier(container);
+    const auto listed = [&] {
+        const auto state = container.read(classDailyLogNotifierProvider);
+        return state.hasValue() && !state.hasError() ? describe(state.value()) : QStringList();
+    };
+
+    reloadAfter(container, DataWrite::dailyLogSent);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counting->reads, 0) << "nothing loaded yet";
+
+    QStringList seen;
+    auto shown = container.listen(classDailyLogNotifierProvider, [&](const auto *, const auto &state) {
+        seen << (state.hasValue() ? describe(state.value()).join(',') : QStringLiteral("(none)"));
+    });
+    runTask(notifier->load(school.classId, day));
+    ASSERT_EQ(listed(), QStringList{childId + ":before"});
+    ASSERT_EQ(counting->reads, 1);
+
+    noteElsewhere("after");
+    reloadAfter(container, DataWrite::dailyLogSaved);
+    waitAtMost(std::chrono::milliseconds(300), [&] { return counting->reads > 1; });
+    EXPECT_EQ(counting->reads, 1) << "a write of this device's own";
+    EXPECT_EQ(listed(), QStringList{childId + ":before"});
+
+    seen.clear();
+    reloadAfter(container, DataWrite::dailyLogSent);
+    EXPECT_TRUE(waitUntil([&] { return listed() == QStringList{childId + ":after"}; }));
+    EXPECT_EQ(counting->reads, 2);
+    EXPECT_EQ(seen, QStringList{childId + ":after"}) << "the list stays shown while it reads";
+
+    shown.reset();
+    noteElsewhere("unseen");
+    reloadAfter(container, DataWrite::dailyLogSent);
+    waitAtMost(std::chrono::milliseconds(300), [&] { return counting->reads > 2; });
+    EXPECT_EQ(counting->reads, 2) << "nobody shows the list";
+}
+
+// A log put into the list while it is read again (another device's write
+// sent by a drain) was stored after the backend answered that read: the
+// read's older list does not take its place.
+TEST(ClassDailyLogNotifier, ALogPutInWhileTheListIsReadAgainStaysOverTheOlderRead)
+{
+    const TestSchool school = freshSchool();
+    const QString childId = addChild(school.id, school.classId, QStringLiteral("Marked"));
+    const QDateTime day(QDate::currentDate(), QTime(8, 0));
+    serviceInsert(QStringLiteral("daily_logs"),
+                  QJsonObject{{"child_id", childId},
+                              {"school_id", school.id},
+                              {"class_id", school.classId},
+                              {"log_date", platform::core::formatDate(day.date())},
+                              {"is_present", false}});
+    auto holding = std::make_shared<HoldingTransport>(
+        std::make_shared<platform::backend::NetworkTransport>(std::chrono::seconds(5)));
+    holding->passAll();
+    AppTestScope::Options options;
+    options.transport = holding;
+    AppTestScope scope(options);
+    signIn(scope, school.admin);
+    auto &container = scope.container();
+    auto notifier = classDailyLogNotifierProvider.notifier(container);
+    const auto present = [&] {
+        const auto state = container.read(classDailyLogNotifierProvider);
+        if (!state.hasValue() || state.hasError() || state.value().size() != 1)
+            return std::optional<bool>();
+        return std::optional<bool>(state.value()[0].isPresent());
+    };
+    int changes = 0;
+    auto shown = container.listen(classDailyLogNotifierProvider, [&changes](const auto *, const auto &) { ++changes; });
+    runTask(notifier->load(school.classId, day));
+    ASSERT_EQ(present(), false);
+
+    holding->holdNext();
+    reloadAfter(container, DataWrite::dailyLogSent);
+    ASSERT_TRUE(waitUntil([&] { return holding->holding(); })) << "the read again is answered";
+    runTask(notifier->markPresent(childId, school.id));
+    ASSERT_EQ(present(), true);
+    const int before = changes;
+    holding->release();
+    ASSERT_TRUE(waitUntil([&] { return changes > before; })) << "the read again sets the list";
+    EXPECT_EQ(present(), true) << "the mark stays over the older read";
 }

@@ -1,6 +1,7 @@
 // The daily log screen on the stand-in: loading the shown day (again after a
 // reconnection), the deep link, taps gated on the loaded day, and "All present".
 #include "app/core/db/pending_operations.h"
+#include "app/core/sync/sync_worker.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/daily_log/child_log_editor.h"
@@ -10,14 +11,19 @@
 #include "app/features/daily_log/daily_log_providers.h"
 #include "app/features/daily_log/daily_log_screen.h"
 #include "app/features/daily_log/view_only_log_sheet.h"
+#include "platform/backend/network_transport.h"
 #include "platform/core/date_time.h"
+#include "platform/core/errors.h"
+#include "platform/ui/choice_boxes.h"
 #include "platform/ui/modal_entry.h"
 #include "tests/app/features/daily_log/daily_log_test_support.h"
 #include "tests/app/support/app_screen_fixture.h"
 #include "tests/backend/support/backend_fixture.h"
 #include "tests/support/run_task.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVariantMap>
 #include <functional>
@@ -435,4 +441,143 @@ TEST(DailyLogScreen, AnEditorHeldForTodayDoesNotOpenOnAnotherDay)
     list->setData(before);
     waitAtMost(std::chrono::milliseconds(200), [&] { return f.app->host()->topModal() != nullptr; });
     EXPECT_EQ(f.app->host()->topModal(), nullptr) << "no editor on another day";
+}
+
+namespace {
+
+// Over Qt's network; while writes are cut, every REST write fails before it
+// leaves, as with a backend out of reach, and reads go through.
+class CutWritesTransport final : public platform::backend::HttpTransport {
+public:
+    bool cut = false;
+
+    QCoro::Task<platform::backend::HttpResponse> send(platform::backend::HttpRequest request) override
+    {
+        if (cut && request.method != "GET" && request.url.path().startsWith(QStringLiteral("/rest/v1/")))
+            throw platform::core::BackendError(0, QStringLiteral("network"), QStringLiteral("Connection refused"));
+        auto sent = network_.send(std::move(request));
+        co_return co_await std::move(sent);
+    }
+
+private:
+    platform::backend::NetworkTransport network_{std::chrono::seconds(5)};
+};
+
+// The fields of a child's day the list and its tiles show, as a map.
+QJsonObject shownFields(const QJsonObject &day)
+{
+    QJsonObject shown;
+    for (const char *key : {"is_present", "arrival_mood", "day_mood", "teacher_note"})
+        shown.insert(key, day.value(key));
+    return shown;
+}
+
+} // namespace
+
+// Offline, "All present" and a save of Lia's day wait in the queue while
+// another device stores Lia's arrival and Mia's day. Back online, the
+// reconnection refresh reads the day before the drain has sent them; once the
+// drain has, the list shows each child's day as stored, and the editor open on
+// Mia shows her stored day, or keeps what was typed in it.
+TEST(DailyLogScreen, AfterTheDrainTheListAndTheOpenEditorShowTheDayAsStored)
+{
+    for (const bool typing : {false, true}) {
+        SCOPED_TRACE(typing ? "the editor typed in" : "the editor as opened");
+        LogDay day = freshLogDay(QStringLiteral("Lia"));
+        openAllWeek(day.school.id);
+        const QString lia = day.child.id();
+        const QString mia = addChild(day.school.id, day.school.classId, QStringLiteral("Mia"));
+        const QString noah = addChild(day.school.id, day.school.classId, QStringLiteral("Noah"));
+        auto transport = std::make_shared<CutWritesTransport>();
+        AppTestScope::Options options;
+        options.transport = transport;
+        LogScreen s(day, options);
+        DailyLogScreen *screen = s.open(day.school.classId);
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(s.waitLoaded(screen, day.school.classId));
+        ASSERT_TRUE(waitUntil([&] { return s.tile(noah) != nullptr; }));
+
+        s.f.scope.connectivity().setTypes({ConnectionType::None});
+        s.f.click("dailyLogAllPresent");
+        ASSERT_TRUE(s.f.waitForMessage("3 children marked present"));
+        QTest::mouseClick(s.tile(lia), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return s.editorChild() == day.child.fullName(); }));
+        const auto editor = [&] { return s.f.app->host()->topModal()->findChild<ChildLogEditor *>(); };
+        QTest::mouseClick(editor()->findChild<platform::ui::ChoiceBoxes *>("arrivalMood")->box("upset"),
+                          Qt::LeftButton);
+        QTest::keyClicks(editor()->findChild<QPlainTextEdit *>("teacherNote"), "Slept well");
+        ListUpdates saved(s.f.scope);
+        s.f.click("childLogSave");
+        ASSERT_TRUE(saved.waitFor(1));
+        ASSERT_TRUE(waitUntil([&] { return s.f.app->host()->topModal() == nullptr; }));
+
+        // Another device: Lia's arrival, and Mia's day with a day mood.
+        const QString date = platform::core::formatDate(day.date);
+        const auto storeElsewhere = [&](const QString &child, QJsonObject fields) {
+            fields.insert("child_id", child);
+            fields.insert("school_id", day.school.id);
+            fields.insert("class_id", day.school.classId);
+            fields.insert("log_date", date);
+            serviceInsert(QStringLiteral("daily_logs"), fields);
+        };
+        storeElsewhere(lia,
+                       {{"is_present", true},
+                        {"arrival_time", platform::core::formatInstant(QDateTime(day.date, QTime(4, 5)))},
+                        {"arrival_mood", "happy"}});
+        storeElsewhere(mia, {{"is_present", true}, {"day_mood", "tired"}});
+
+        QTest::mouseClick(s.tile(mia), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return s.editorChild().startsWith("Mia"); }));
+        auto *note = editor()->findChild<QPlainTextEdit *>("teacherNote");
+        if (typing)
+            QTest::keyClicks(note, "Still typing");
+
+        // Online; the reconnection refresh reads the day, the drain cannot send.
+        transport->cut = true;
+        auto worker = s.f.scope.container().read(syncWorkerProvider);
+        const quint64 builds = s.notifier()->builds();
+        s.f.scope.connectivity().setTypes({ConnectionType::Wifi});
+        ASSERT_TRUE(waitUntil([&] {
+            return s.notifier()->builds() > builds && s.loaded(screen, day.school.classId) && !worker->running();
+        }));
+        EXPECT_FALSE(pendingOperations(s.f.scope).empty());
+
+        transport->cut = false;
+        runTask(worker->drain(), std::chrono::seconds(60));
+        ASSERT_TRUE(pendingOperations(s.f.scope).empty());
+        const auto listedMatchesStored = [&] {
+            for (const QString &child : {lia, mia, noah}) {
+                const std::optional<DailyLog> listed = screen->list()->logFor(child);
+                const QJsonArray stored = serviceRows(QStringLiteral("daily_logs"),
+                                                      QStringLiteral("child_id=eq.%1&log_date=eq.%2").arg(child, date));
+                if (!listed || stored.size() != 1 ||
+                    shownFields(listed->toUpsertMap()) != shownFields(stored.at(0).toObject()))
+                    return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(waitUntil(listedMatchesStored)) << "the list shows what the backend held before the drain";
+        EXPECT_EQ(s.status(noah), "In progress");
+        EXPECT_EQ(screen->list()->logFor(lia)->teacherNote().value_or(QString()), "Slept well");
+        // Another device's arrival came after the mood was chosen: its mood stays.
+        EXPECT_EQ(s.tile(lia)->subtitle(), QString::fromUtf8("😊 Happy"));
+
+        auto *dayMood = editor()->findChild<platform::ui::ChoiceBoxes *>("dayMood");
+        if (!typing) {
+            EXPECT_TRUE(waitUntil([&] { return dayMood->selected() == QStringLiteral("tired"); }))
+                << "the open editor shows Mia's stored day";
+            continue;
+        }
+        EXPECT_EQ(note->toPlainText(), "Still typing");
+        EXPECT_EQ(dayMood->selected(), std::nullopt);
+        ListUpdates again(s.f.scope);
+        s.f.click("childLogSave");
+        ASSERT_TRUE(again.waitFor(1));
+        const QJsonObject row = serviceRows(QStringLiteral("daily_logs"),
+                                            QStringLiteral("child_id=eq.%1&log_date=eq.%2").arg(mia, date))
+                                    .at(0)
+                                    .toObject();
+        EXPECT_EQ(row.value("teacher_note").toString(), "Still typing");
+        EXPECT_EQ(row.value("day_mood").toString(), "tired") << "what was not typed stays as stored";
+    }
 }

@@ -1,13 +1,15 @@
 // The workers' event dispatcher, on a thread of its own: sockets served
 // whatever else the thread holds, closed descriptors leaving its set (their
-// numbers coming back for new sockets), timers as Qt's own fire them, and
-// work posted, quits and nested loops from other threads.
+// numbers coming back for new sockets), notifiers switched off or deleted while
+// events are sent, timers as Qt's own fire them (zero timers included, none
+// early), and work posted, quits and nested loops from other threads.
 #include "backend/server/epoll_event_dispatcher.h"
 #include "tests/support/run_task.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -15,6 +17,8 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace zumbel::backend;
@@ -83,8 +87,8 @@ private:
 };
 
 // A client on the test's own thread.
-struct Client {
-    explicit Client(quint16 port)
+struct EchoClient {
+    explicit EchoClient(quint16 port)
     {
         QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [this] { echoed += socket.readAll(); });
         socket.connectToHost(QHostAddress::LocalHost, port);
@@ -114,16 +118,213 @@ private:
     QThread &worker_;
 };
 
+// A connected pair of local sockets; what is written to one end makes the other readable.
+class SocketPair {
+public:
+    SocketPair()
+    {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds_) != 0)
+            fds_[0] = fds_[1] = -1;
+    }
+    ~SocketPair()
+    {
+        for (const int fd : fds_) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    SocketPair(const SocketPair &) = delete;
+    SocketPair &operator=(const SocketPair &) = delete;
+    bool valid() const { return fds_[0] >= 0; }
+    int watched() const { return fds_[0]; }
+    // Makes the watched end readable (until drained).
+    void send() const { (void)!::write(fds_[1], "x", 1); }
+    void drain() const
+    {
+        char buffer[64];
+        while (::read(fds_[0], buffer, sizeof buffer) > 0) { }
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+};
+
+// A read notifier on the thread that counts its activations and leaves the data unread,
+// so that it stays ready until switched off.
+struct CountingNotifier {
+    CountingNotifier(EpollThread &on, const SocketPair &pair) : on_(on)
+    {
+        on_.run([&] {
+            notifier = new QSocketNotifier(qintptr(pair.watched()), QSocketNotifier::Read, &on_.home);
+            QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this] { ++fired; });
+        });
+    }
+    ~CountingNotifier()
+    {
+        on_.run([this] { delete notifier; });
+    }
+    CountingNotifier(const CountingNotifier &) = delete;
+    CountingNotifier &operator=(const CountingNotifier &) = delete;
+    QSocketNotifier *notifier = nullptr;
+    std::atomic<int> fired{0};
+
+private:
+    EpollThread &on_;
+};
+
+TEST(EpollEventDispatcher, NotifiersSwitchedOffOrRemovedMidDispatchAreNotSent)
+{
+    SocketPair off, on, first, second; // outlive the notifiers on them
+    EpollThread worker;
+    ASSERT_TRUE(off.valid() && on.valid() && first.valid() && second.valid());
+
+    // Switched off: not sent while its socket is ready, sent again once switched on.
+    CountingNotifier quiet(worker, off);
+    CountingNotifier loud(worker, on);
+    worker.run([&] { quiet.notifier->setEnabled(false); });
+    off.send();
+    on.send();
+    ASSERT_TRUE(waitUntil([&] { return loud.fired >= 3; })); // several passes saw both sockets ready
+    EXPECT_EQ(quiet.fired, 0);
+    worker.run([&] {
+        quiet.notifier->setEnabled(true);
+        loud.notifier->setEnabled(false);
+    });
+    EXPECT_TRUE(waitUntil([&] { return quiet.fired >= 1; }));
+    off.drain();
+    on.drain();
+
+    // Two sockets ready at once: whichever is sent first deletes the other,
+    // which is then not sent (nor touched) at all.
+    std::atomic<int> sent{0};
+    first.send();
+    second.send();
+    worker.run([&] {
+        auto *a = new QSocketNotifier(qintptr(first.watched()), QSocketNotifier::Read, &worker.home);
+        auto *b = new QSocketNotifier(qintptr(second.watched()), QSocketNotifier::Read, &worker.home);
+        QPointer<QSocketNotifier> pa(a), pb(b);
+        const auto deleteOther = [&, pa, pb](QSocketNotifier *self) {
+            ++sent;
+            delete (self == pa.data() ? pb.data() : pa.data());
+            self->setEnabled(false);
+        };
+        QObject::connect(a, &QSocketNotifier::activated, a, [deleteOther, a] { deleteOther(a); });
+        QObject::connect(b, &QSocketNotifier::activated, b, [deleteOther, b] { deleteOther(b); });
+    });
+    ASSERT_TRUE(waitUntil([&] { return sent >= 1; }));
+    worker.run([] {}); // a pass after the one that sent it
+    worker.run([] {});
+    EXPECT_EQ(sent, 1);
+}
+
+TEST(EpollEventDispatcher, ZeroTimersRunEveryPassWithoutStarvingTheRest)
+{
+    SocketPair pair;
+    EpollThread worker;
+    ASSERT_TRUE(pair.valid());
+    std::atomic<int> ticks{0};
+    std::atomic<int> singleShots{0};
+    QTimer *zero = nullptr;
+    worker.run([&] {
+        zero = new QTimer(&worker.home);
+        zero->setInterval(0);
+        QObject::connect(zero, &QTimer::timeout, zero, [&] { ++ticks; });
+        zero->start();
+        auto *once = new QTimer(&worker.home);
+        once->setSingleShot(true);
+        QObject::connect(once, &QTimer::timeout, once, [&] { ++singleShots; });
+        once->start(0);
+    });
+    ASSERT_TRUE(waitUntil([&] { return ticks > 100; }));
+    // Posted work, sockets and other timers are served meanwhile.
+    std::atomic<bool> posted{false};
+    QMetaObject::invokeMethod(
+        &worker.home, [&] { posted = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(waitUntil([&] { return posted.load(); }));
+    CountingNotifier readable(worker, pair);
+    pair.send();
+    EXPECT_TRUE(waitUntil([&] { return readable.fired >= 1; }));
+    std::atomic<bool> timed{false};
+    worker.run([&] { QTimer::singleShot(5, &worker.home, [&] { timed = true; }); });
+    EXPECT_TRUE(waitUntil([&] { return timed.load(); }));
+    EXPECT_EQ(singleShots, 1);
+
+    // Stopped, it fires no more: two passes later the count stands.
+    int stoppedAt = 0;
+    worker.run([&] {
+        zero->stop();
+        stoppedAt = ticks;
+    });
+    worker.run([] {});
+    worker.run([] {});
+    EXPECT_EQ(ticks, stoppedAt);
+}
+
+TEST(EpollEventDispatcher, TimersNeverFireEarly)
+{
+    // Each repeat of a timer is due an interval after the one before, whatever its kind.
+    for (const Qt::TimerType type : {Qt::PreciseTimer, Qt::CoarseTimer}) {
+        SCOPED_TRACE(type);
+        EpollThread worker;
+        constexpr int kInterval = 15;
+        constexpr int kRepeats = 8;
+        QList<qint64> at; // ms since start at each firing
+        std::atomic<bool> done{false};
+        QElapsedTimer sinceStart;
+        worker.run([&] {
+            auto *timer = new QTimer(&worker.home);
+            timer->setTimerType(type);
+            QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+                at << sinceStart.elapsed();
+                if (at.size() == kRepeats) {
+                    timer->stop();
+                    done = true;
+                }
+            });
+            sinceStart.start();
+            timer->start(kInterval);
+        });
+        ASSERT_TRUE(waitUntil([&] { return done.load(); }));
+        worker.run([] {});
+        for (int i = 0; i < at.size(); ++i)
+            EXPECT_GE(at[i], qint64(i + 1) * kInterval) << "firing " << i;
+    }
+}
+
+TEST(EpollEventDispatcher, NoWakeUpIsLostWhenManyThreadsPostAtOnce)
+{
+    EpollThread worker;
+    constexpr int kThreads = 4;
+    constexpr int kPosts = 20000;
+    std::atomic<int> ran{0};
+    std::vector<std::unique_ptr<QThread>> posters;
+    for (int t = 0; t < kThreads; ++t) {
+        posters.emplace_back(QThread::create([&] {
+            for (int i = 0; i < kPosts; ++i) {
+                QMetaObject::invokeMethod(
+                    &worker.home, [&] { ++ran; }, Qt::QueuedConnection);
+                if (i % 64 == 0)
+                    QThread::yieldCurrentThread(); // let the worker fall asleep in between
+            }
+        }));
+        posters.back()->start();
+    }
+    for (const auto &poster : posters)
+        poster->wait();
+    // The worker has no timer to wake it: every post must have woken it.
+    EXPECT_TRUE(waitUntil([&] { return ran == kThreads * kPosts; }, 30s));
+}
+
 TEST(EpollEventDispatcher, ServesEachSocketAmongManyAndForgetsClosedOnes)
 {
     EpollThread worker;
     EchoServer server(worker);
-    std::vector<std::unique_ptr<Client>> clients;
+    std::vector<std::unique_ptr<EchoClient>> clients;
     // In batches the listening socket's backlog holds.
     const auto connectMore = [&](int count) {
         for (int done = 0; done < count; done += 20) {
             for (int i = done; i < std::min(count, done + 20); ++i)
-                clients.push_back(std::make_unique<Client>(server.port));
+                clients.push_back(std::make_unique<EchoClient>(server.port));
             const bool connected = waitUntil([&] {
                 for (const auto &c : clients) {
                     if (c->socket.state() != QAbstractSocket::ConnectedState)

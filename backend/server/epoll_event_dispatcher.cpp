@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimerEvent>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <poll.h>
@@ -162,11 +163,12 @@ void EpollEventDispatcher::unregisterSocketNotifier(QSocketNotifier *notifier)
 {
     const int fd = int(notifier->socket());
     const int type = int(notifier->type());
+    // Queued for activation even when another notifier took its socket since.
+    pending_.removeOne(notifier);
     const auto watched = watched_.find(fd);
     if (watched == watched_.end() || watched->notifiers[type] != notifier)
         return;
     watched->notifiers[type] = nullptr;
-    pending_.removeOne(notifier);
     watch(fd, *watched);
     if (!watched->notifiers[0] && !watched->notifiers[1] && !watched->notifiers[2])
         watched_.erase(watched);
@@ -258,9 +260,15 @@ int EpollEventDispatcher::activateTimers()
     int fired = 0;
     for (const int id : due) {
         auto timer = timers_.find(id);
-        // Stopped or restarted by an earlier handler, or (in a nested loop) its own.
-        if (timer == timers_.end() || timer->due > now || timer->firing)
+        // Stopped or restarted by an earlier handler.
+        if (timer == timers_.end() || timer->due > now)
             continue;
+        // Its own handler runs a nested loop: not sent again meanwhile, but
+        // moved on, or the loop would find it due at every pass and spin.
+        if (timer->firing) {
+            setDue(id, *timer, now + std::max<qint64>(timer->interval, 1) * kNsPerMs);
+            continue;
+        }
         qint64 next = timer->due + timer->interval * kNsPerMs;
         if (next < now)
             next = now + timer->interval * kNsPerMs;

@@ -257,7 +257,10 @@ std::vector<PgResult> PgConnection::execPipeline(const std::vector<PgStatement> 
     }
     if (!lost)
         PQclear(PQgetResult(conn_)); // PGRES_PIPELINE_SYNC
-    PQexitPipelineMode(conn_);
+    // Results left unread keep the connection in pipeline mode, where every
+    // later statement fails: start it afresh instead.
+    if (!PQexitPipelineMode(conn_))
+        PQreset(conn_);
     if (failure)
         throwFrom(failure);
     if (lost || sent < statements.size())

@@ -6,6 +6,7 @@
 #include "backend/server/epoll_event_dispatcher.h"
 #include "tests/support/run_task.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
@@ -215,6 +216,70 @@ TEST(EpollEventDispatcher, NotifiersSwitchedOffOrRemovedMidDispatchAreNotSent)
     worker.run([] {}); // a pass after the one that sent it
     worker.run([] {});
     EXPECT_EQ(sent, 1);
+}
+
+TEST(EpollEventDispatcher, ANotifierSwitchedOffAfterAnotherTookItsSocketIsNotSent)
+{
+    SocketPair first, second; // outlive the notifiers on them
+    EpollThread worker;
+    ASSERT_TRUE(first.valid() && second.valid());
+    // Both ready before the notifiers exist: one pass holds both.
+    first.send();
+    second.send();
+    std::atomic<int> handled{0};
+    std::atomic<int> sentWhileOff{0};
+    worker.run([&] {
+        auto *a = new QSocketNotifier(qintptr(first.watched()), QSocketNotifier::Read, &worker.home);
+        auto *b = new QSocketNotifier(qintptr(second.watched()), QSocketNotifier::Read, &worker.home);
+        // Whichever is sent first gives the other's socket to a new notifier
+        // and switches the other off, while it waits to be sent.
+        const auto takeOver = [&, a, b](QSocketNotifier *self) {
+            if (!self->isEnabled()) {
+                ++sentWhileOff;
+                return;
+            }
+            self->setEnabled(false);
+            if (handled++ > 0)
+                return;
+            QSocketNotifier *other = self == a ? b : a;
+            new QSocketNotifier(other->socket(), QSocketNotifier::Read, &worker.home);
+            other->setEnabled(false);
+        };
+        QObject::connect(a, &QSocketNotifier::activated, a, [takeOver, a] { takeOver(a); });
+        QObject::connect(b, &QSocketNotifier::activated, b, [takeOver, b] { takeOver(b); });
+    });
+    ASSERT_TRUE(waitUntil([&] { return handled >= 1; }));
+    worker.run([] {}); // a pass after the one that sent it
+    worker.run([] {});
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(sentWhileOff, 0);
+}
+
+TEST(EpollEventDispatcher, ATimerWhoseHandlerRunsALoopDoesNotMakeThatLoopSpin)
+{
+    EpollThread worker;
+    std::atomic<int> passes{0};
+    std::atomic<int> nestedPasses{-1};
+    worker.run([&] {
+        QObject::connect(QThread::currentThread()->eventDispatcher(), &QAbstractEventDispatcher::awake, &worker.home,
+                         [&] { ++passes; });
+        auto *repeating = new QTimer(&worker.home);
+        repeating->setInterval(5);
+        QObject::connect(repeating, &QTimer::timeout, repeating, [&] {
+            if (nestedPasses >= 0)
+                return;
+            const int before = passes;
+            QEventLoop nested;
+            QTimer::singleShot(100, &nested, &QEventLoop::quit);
+            nested.exec();
+            nestedPasses = passes - before;
+        });
+        repeating->start();
+    });
+    ASSERT_TRUE(waitUntil([&] { return nestedPasses >= 0; }));
+    // About one pass per interval of the timer; a loop that found the timer
+    // due at every pass would make thousands.
+    EXPECT_LT(nestedPasses, 100);
 }
 
 TEST(EpollEventDispatcher, ZeroTimersRunEveryPassWithoutStarvingTheRest)

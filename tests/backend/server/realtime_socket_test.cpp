@@ -290,12 +290,14 @@ TEST_F(RealtimeSocket, OneChangeIsCheckedOncePerAccountHoweverManySocketsAndSess
 // Sockets joined to the changes of zt_gated rows of one run.
 class GatedRun {
 public:
-    explicit GatedRun(const QString &run) : run_(run) { }
+    explicit GatedRun(const QString &run, const QString &table = QStringLiteral("zt_gated")) : run_(run), table_(table)
+    {
+    }
     // The join's reply status.
     QString join(RawSocket &s, const TestUser &user) const
     {
         const QJsonObject binding{
-            {"event", "INSERT"}, {"schema", "public"}, {"table", "zt_gated"}, {"filter", "run=eq." + run_}};
+            {"event", "INSERT"}, {"schema", "public"}, {"table", table_}, {"filter", "run=eq." + run_}};
         s.send(kTopic, "phx_join",
                {{"config", QJsonObject{{"postgres_changes", QJsonArray{binding}}}}, {"access_token", user.accessToken}},
                "1", "1");
@@ -303,7 +305,7 @@ public:
     }
     int insert(const QString &body, const QJsonValue &reader = {}, const QJsonValue &slowFor = {}) const
     {
-        return serviceRequest("POST", "/rest/v1/zt_gated",
+        return serviceRequest("POST", "/rest/v1/" + table_,
                               compact({{"run", run_}, {"body", body}, {"reader", reader}, {"slow_for", slowFor}}))
             .status;
     }
@@ -311,12 +313,14 @@ public:
 
 private:
     QString run_;
+    QString table_;
 };
 
 TEST_F(RealtimeSocket, AReaderIsNotHeldUpByAnotherAccountsCheck)
 {
+    // Its own table: another test's rows would change who read its last change.
     const QString run = uniqueName("gate");
-    const GatedRun gated(run);
+    const GatedRun gated(run, QStringLiteral("zt_gated_alone"));
     RawSocket reader(backend());
     RawSocket other(backend());
     ASSERT_EQ(gated.join(reader, staff), "ok");

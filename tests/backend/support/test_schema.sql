@@ -120,3 +120,12 @@ drop policy if exists zt_gated_read on public.zt_gated;
 create policy zt_gated_read on public.zt_gated for select to authenticated
     using (public.zt_gate(run, reader, slow_for, body));
 select private.publish_changes('zt_gated');
+-- The same rows for the one test that needs the table's last change to be its
+-- own: which callers are asked first follows it, and other tests' rows of
+-- zt_gated would move it.
+create table if not exists public.zt_gated_alone (like public.zt_gated including all);
+alter table public.zt_gated_alone enable row level security;
+drop policy if exists zt_gated_alone_read on public.zt_gated_alone;
+create policy zt_gated_alone_read on public.zt_gated_alone for select to authenticated
+    using (public.zt_gate(run, reader, slow_for, body));
+select private.publish_changes('zt_gated_alone');

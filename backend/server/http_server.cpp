@@ -3,6 +3,7 @@
 #include "backend/server/body_budget.h"
 #include "backend/server/body_limit_guard.h"
 #include "backend/server/connection_tally.h"
+#include "backend/server/epoll_event_dispatcher.h"
 #include "backend/server/pg_connection.h"
 #include "backend/server/traffic_recorder.h"
 
@@ -237,6 +238,9 @@ HttpServer::HttpServer(RequestHandler handler, WebSocketHandler sockets,
     for (int i = 0; i < workers; ++i) {
         auto *thread = new QThread;
         thread->setObjectName(QStringLiteral("http-worker-%1").arg(i));
+        // A worker may hold thousands of idle websockets: each wake-up must
+        // not cost a look at every one of them.
+        thread->setEventDispatcher(new EpollEventDispatcher);
         thread->start();
         // Made on its own thread: the websocket server inside it is no child
         // and would otherwise stay on this one.

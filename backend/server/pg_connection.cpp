@@ -185,24 +185,87 @@ void PgConnection::throwFrom(PGresult *result)
     throw PgError(state, message, detail, hint);
 }
 
-PgResult PgConnection::exec(const QByteArray &sql, const std::vector<PgParam> &params)
-{
+namespace {
+
+// Parameters as libpq takes them, all in text form.
+struct ParamArrays {
+    explicit ParamArrays(const std::vector<PgParam> &params)
+    {
+        for (const auto &p : params) {
+            types.push_back(p.type);
+            values.push_back(p.value ? p.value->constData() : nullptr);
+            lengths.push_back(p.value ? int(p.value->size()) : 0);
+            formats.push_back(0);
+        }
+    }
+    int count() const { return int(types.size()); }
     std::vector<Oid> types;
     std::vector<const char *> values;
     std::vector<int> lengths;
     std::vector<int> formats;
-    for (const auto &p : params) {
-        types.push_back(p.type);
-        values.push_back(p.value ? p.value->constData() : nullptr);
-        lengths.push_back(p.value ? int(p.value->size()) : 0);
-        formats.push_back(0);
-    }
-    PGresult *result = PQexecParams(conn_, sql.constData(), int(params.size()), types.data(), values.data(),
-                                    lengths.data(), formats.data(), 0);
+};
+
+bool succeeded(PGresult *result)
+{
     const auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+} // namespace
+
+PgResult PgConnection::exec(const QByteArray &sql, const std::vector<PgParam> &params)
+{
+    const ParamArrays p(params);
+    PGresult *result = PQexecParams(conn_, sql.constData(), p.count(), p.types.data(), p.values.data(),
+                                    p.lengths.data(), p.formats.data(), 0);
+    if (!succeeded(result))
         throwFrom(result);
     return PgResult(result);
+}
+
+std::vector<PgResult> PgConnection::execPipeline(const std::vector<PgStatement> &statements)
+{
+    if (PQenterPipelineMode(conn_) != 1)
+        throwFrom(nullptr);
+    size_t sent = 0;
+    for (const PgStatement &s : statements) {
+        const ParamArrays p(s.params);
+        if (PQsendQueryParams(conn_, s.sql.constData(), p.count(), p.types.data(), p.values.data(), p.lengths.data(),
+                              p.formats.data(), 0) != 1)
+            break;
+        ++sent;
+    }
+    const bool synced = PQpipelineSync(conn_) == 1;
+    std::vector<PgResult> results;
+    PGresult *failure = nullptr;
+    bool lost = !synced;
+    // Each statement's result is followed by a null; the sync answers last.
+    for (size_t i = 0; i < sent && !lost; ++i) {
+        PGresult *result = PQgetResult(conn_);
+        if (!result) {
+            lost = true; // the connection broke
+            break;
+        }
+        while (PGresult *more = PQgetResult(conn_)) // none for the statements sent here
+            PQclear(more);
+        if (succeeded(result))
+            results.emplace_back(result);
+        else if (!failure && PQresultStatus(result) != PGRES_PIPELINE_ABORTED)
+            failure = result;
+        else
+            PQclear(result);
+    }
+    if (!lost)
+        PQclear(PQgetResult(conn_)); // PGRES_PIPELINE_SYNC
+    // Results left unread keep the connection in pipeline mode, where every
+    // later statement fails: start it afresh instead.
+    if (!PQexitPipelineMode(conn_))
+        PQreset(conn_);
+    if (failure)
+        throwFrom(failure);
+    if (lost || sent < statements.size())
+        throwFrom(nullptr);
+    return results;
 }
 
 void PgConnection::execScript(const QByteArray &sql)

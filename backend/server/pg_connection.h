@@ -43,6 +43,12 @@ struct PgParam {
     static PgParam null(Oid t = 0) { return {std::nullopt, t}; }
 };
 
+// One statement of a pipeline.
+struct PgStatement {
+    QByteArray sql;
+    std::vector<PgParam> params;
+};
+
 class PgResult {
 public:
     explicit PgResult(PGresult *result);
@@ -78,6 +84,11 @@ public:
     ~PgConnection();
 
     PgResult exec(const QByteArray &sql, const std::vector<PgParam> &params = {});
+    // The statements sent at once and answered in one round trip: their
+    // results in order. The first failure is thrown once every answer is in;
+    // the statements after it were not run (a transaction they were in is
+    // left aborted, for the caller to roll back).
+    std::vector<PgResult> execPipeline(const std::vector<PgStatement> &statements);
     // Several statements without parameters (migration files); simple protocol.
     void execScript(const QByteArray &sql);
     bool isBroken() const;

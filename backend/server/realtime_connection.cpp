@@ -31,12 +31,35 @@ QJsonObject objectOf(const QByteArray &json)
     return QJsonDocument::fromJson(json).object();
 }
 
+// The parent of a worker's realtime connections: one timer checks them all for
+// silence, rather than a timer (and a wake-up of the worker) for each.
+QObject *connectionsOf(WorkerContext &worker, int timeoutSeconds)
+{
+    const QString name = QStringLiteral("realtime-connections");
+    if (auto *found = worker.home->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return found;
+    auto *connections = new QObject(worker.home);
+    connections->setObjectName(name);
+    auto *timer = new QTimer(connections);
+    timer->setInterval(std::clamp(timeoutSeconds * 1000 / 4, 100, 5000));
+    QObject::connect(timer, &QTimer::timeout, connections, [connections] {
+        // A dropped connection is deleted later, never while this runs.
+        const QObjectList all = connections->children();
+        for (QObject *child : all) {
+            if (auto *connection = qobject_cast<RealtimeConnection *>(child))
+                connection->checkAlive();
+        }
+    });
+    timer->start();
+    return connections;
+}
+
 } // namespace
 
 RealtimeConnection::RealtimeConnection(RealtimeHub &hub, std::unique_ptr<QWebSocket> socket, PhoenixVersion version,
                                        QByteArray apikey, WorkerContext &worker)
-    : QObject(worker.home), hub_(hub), socket_(std::move(socket)), version_(version), apikey_(std::move(apikey)),
-      address_(clientKey(socket_->peerAddress())), worker_(worker)
+    : QObject(connectionsOf(worker, hub.context().realtimeTimeoutSeconds)), hub_(hub), socket_(std::move(socket)),
+      version_(version), apikey_(std::move(apikey)), address_(clientKey(socket_->peerAddress())), worker_(worker)
 {
     socket_->setMaxAllowedIncomingMessageSize(kMaxIncomingBytes);
     connect(socket_.get(), &QWebSocket::textMessageReceived, this, &RealtimeConnection::onText);
@@ -51,11 +74,6 @@ RealtimeConnection::RealtimeConnection(RealtimeHub &hub, std::unique_ptr<QWebSoc
         deleteLater();
     });
     lastSeen_.start();
-    const int timeoutMs = hub_.context().realtimeTimeoutSeconds * 1000;
-    aliveTimer_ = new QTimer(this);
-    aliveTimer_->setInterval(std::clamp(timeoutMs / 4, 100, 5000));
-    connect(aliveTimer_, &QTimer::timeout, this, &RealtimeConnection::checkAlive);
-    aliveTimer_->start();
     hub_.attach(this);
 }
 

@@ -15,7 +15,6 @@
 #include <QObject>
 #include <memory>
 
-class QTimer;
 class QWebSocket;
 
 namespace zumbel::backend {
@@ -32,6 +31,8 @@ public:
 
     void deliver(const std::shared_ptr<const RowChange> &change,
                  const std::shared_ptr<const RealtimeVisibilities> &decided);
+    // Drops the connection when its client has been silent for too long.
+    void checkAlive();
 
 private:
     struct Binding {
@@ -67,7 +68,6 @@ private:
     void reply(const PhoenixMessage &to, bool ok, const QJsonObject &response);
     void push(const QString &topic, const QJsonValue &joinRef, const QString &event, const QJsonObject &payload);
     void send(const PhoenixMessage &m);
-    void checkAlive();
     void drop(const char *why);
 
     RealtimeHub &hub_;
@@ -78,7 +78,6 @@ private:
     WorkerContext &worker_;
     QHash<QString, Channel> channels_;
     QElapsedTimer lastSeen_;
-    QTimer *aliveTimer_ = nullptr;
     bool dropped_ = false;
 };
 

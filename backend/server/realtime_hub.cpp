@@ -34,6 +34,14 @@ QString queryValue(const QList<std::pair<QString, QString>> &query, const QStrin
     return {};
 }
 
+// The group of listeners an interest belongs to.
+QByteArray listenersKey(const RealtimeInterest &interest)
+{
+    const QJsonValue exp = interest.caller.claims.value(QStringLiteral("exp"));
+    return interest.event.toUtf8() + '\0' + interest.callerKey + '\0' +
+        (exp.isDouble() ? QByteArray::number(exp.toDouble(), 'g', 17) : QByteArray());
+}
+
 } // namespace
 
 RealtimeHub::RealtimeHub(ServerContext &context, std::function<std::unique_ptr<PgConnection>()> connect,
@@ -198,20 +206,33 @@ void RealtimeHub::setInterests(RealtimeConnection *connection, const QList<Realt
 {
     QMutexLocker lock(&mutex_);
     for (const RealtimeInterest &i : interests_.value(connection)) {
-        const auto it = byTable_.find(i.table);
-        if (it == byTable_.end())
+        const auto table = listeners_.find(i.table);
+        if (table == listeners_.end())
             continue;
-        it->remove(connection);
-        if (it->isEmpty())
-            byTable_.erase(it);
+        const auto group = table->find(listenersKey(i));
+        if (group == table->end())
+            continue;
+        const auto counted = group->connections.find(connection);
+        if (counted != group->connections.end() && --*counted <= 0)
+            group->connections.erase(counted);
+        if (group->connections.isEmpty())
+            table->erase(group);
+        if (table->isEmpty())
+            listeners_.erase(table);
     }
     if (interests.isEmpty()) {
         interests_.remove(connection);
         return;
     }
     interests_.insert(connection, interests);
-    for (const RealtimeInterest &i : interests)
-        byTable_[i.table].insert(connection);
+    for (const RealtimeInterest &i : interests) {
+        QHash<QByteArray, Listeners> &table = listeners_[i.table];
+        const QByteArray key = listenersKey(i);
+        auto group = table.find(key);
+        if (group == table.end())
+            group = table.insert(key, Listeners{i.event, i.caller, i.callerKey, {}});
+        ++group->connections[connection];
+    }
 }
 
 QString RealtimeHub::refusalLocked(const QString &userId, const QString &address) const
@@ -297,6 +318,64 @@ void RealtimeHub::drain()
 
 void RealtimeHub::dispatch(qint64 changeId)
 {
+    const std::shared_ptr<const RowChange> change = readChange(changeId);
+    if (!change)
+        return;
+    const auto tables = this->tables();
+    const auto found = tables->constFind(change->table);
+    if (found == tables->constEnd() || !found->published)
+        return;
+    const RealtimeTable &table = *found;
+    const Audience audience = audienceOf(*change, table);
+
+    // A connection has the change as soon as every caller of its channels is
+    // decided, rather than after everyone's check.
+    QList<Delivery> ready;
+    for (RealtimeConnection *c : audience.expired) {
+        if (!audience.callersOf.contains(c))
+            ready.append({c, std::make_shared<const RealtimeVisibilities>()});
+    }
+    deliver(change, ready);
+    QHash<RealtimeConnection *, qsizetype> undecided;
+    for (auto it = audience.callersOf.cbegin(); it != audience.callersOf.cend(); ++it)
+        undecided.insert(it.key(), it->size());
+    RealtimeVisibilities decided;
+    QSet<QByteArray> readers;
+    for (const QByteArray &key : checkOrder(audience, change->table)) {
+        const Readers &group = audience.readers[key];
+        const RealtimeVisibility v = checkVisibility(*conn_, group.caller, table, *change);
+        decided.insert(key, v);
+        if (v.readable)
+            readers.insert(key);
+        std::shared_ptr<const RealtimeVisibilities> thisOnly; // for connections of this caller alone
+        ready.clear();
+        for (RealtimeConnection *c : group.connections) {
+            if (--undecided[c] > 0)
+                continue;
+            const QList<QByteArray> &callers = audience.callersOf[c];
+            bool reads = audience.expired.contains(c);
+            for (const QByteArray &k : callers)
+                reads |= decided[k].readable;
+            if (!reads)
+                continue;
+            if (callers.size() > 1) {
+                auto own = std::make_shared<RealtimeVisibilities>();
+                for (const QByteArray &k : callers)
+                    own->insert(k, decided[k]);
+                ready.append({c, std::move(own)});
+                continue;
+            }
+            if (!thisOnly)
+                thisOnly = std::make_shared<const RealtimeVisibilities>(RealtimeVisibilities{{key, v}});
+            ready.append({c, thisOnly});
+        }
+        deliver(change, ready);
+    }
+    readLast_.insert(change->table, readers);
+}
+
+std::shared_ptr<const RowChange> RealtimeHub::readChange(qint64 changeId)
+{
     auto change = std::make_shared<RowChange>();
     try {
         const PgResult r = conn_->exec("select table_name, operation, primary_key::text, old_row::text,"
@@ -304,7 +383,7 @@ void RealtimeHub::dispatch(qint64 changeId)
                                        " from private.realtime_changes where id = $1",
                                        {PgParam::text(QByteArray::number(changeId))});
         if (r.rows() != 1)
-            return;
+            return nullptr;
         change->id = changeId;
         change->table = r.text(0, 0);
         change->operation = r.text(0, 1);
@@ -313,64 +392,66 @@ void RealtimeHub::dispatch(qint64 changeId)
         change->commitTimestamp = r.text(0, 4);
     } catch (const PgError &e) {
         qWarning("realtime: cannot read change %lld: %s", changeId, qPrintable(e.message()));
-        return;
+        return nullptr;
     }
-    const auto tables = this->tables();
-    const auto found = tables->constFind(change->table);
-    if (found == tables->constEnd() || !found->published)
-        return;
-    const RealtimeTable &table = *found;
+    return change;
+}
 
-    // Who listens to this change, grouped by account and role: the sessions
-    // of one account read the same rows, so one of them is asked for all.
-    struct Readers {
-        Caller caller;
-        QSet<RealtimeConnection *> connections;
-    };
-    QHash<QByteArray, Readers> readers;
-    // An expired token's channel is closed by its connection.
-    QSet<RealtimeConnection *> recipients;
-    {
-        QMutexLocker lock(&mutex_);
-        for (const QString &key : {change->table, QString()}) {
-            for (RealtimeConnection *c : byTable_.value(key)) {
-                for (const RealtimeInterest &i : interests_.value(c)) {
-                    if ((!i.table.isEmpty() && i.table != change->table) ||
-                        (i.event != QLatin1String("*") && i.event != change->operation))
-                        continue;
-                    if (tokenExpired(i.caller)) {
-                        recipients.insert(c);
-                        continue;
-                    }
-                    // A role that reads none of the table's rows is no reader.
-                    if (!mayReadAny(i.caller, table))
-                        continue;
-                    auto r = readers.find(i.callerKey);
-                    if (r == readers.end())
-                        r = readers.insert(i.callerKey, Readers{i.caller, {}});
-                    r->connections.insert(c);
-                }
+RealtimeHub::Audience RealtimeHub::audienceOf(const RowChange &change, const RealtimeTable &table) const
+{
+    Audience audience;
+    QMutexLocker lock(&mutex_);
+    for (const QString &key : {change.table, QString()}) {
+        const auto listening = listeners_.constFind(key);
+        if (listening == listeners_.constEnd())
+            continue;
+        for (const Listeners &l : *listening) {
+            if (l.event != QLatin1String("*") && l.event != change.operation)
+                continue;
+            if (tokenExpired(l.caller)) {
+                for (auto c = l.connections.keyBegin(); c != l.connections.keyEnd(); ++c)
+                    audience.expired.insert(*c);
+                continue;
+            }
+            // A role that reads none of the table's rows is no reader.
+            if (!mayReadAny(l.caller, table))
+                continue;
+            auto readers = audience.readers.find(l.callerKey);
+            if (readers == audience.readers.end())
+                readers = audience.readers.insert(l.callerKey, Readers{l.caller, {}});
+            for (auto c = l.connections.keyBegin(); c != l.connections.keyEnd(); ++c) {
+                QList<QByteArray> &callers = audience.callersOf[*c];
+                if (callers.contains(l.callerKey))
+                    continue;
+                callers.append(l.callerKey);
+                readers->connections.append(*c);
             }
         }
     }
-    auto visibilities = std::make_shared<RealtimeVisibilities>();
-    for (auto it = readers.cbegin(); it != readers.cend(); ++it) {
-        const RealtimeVisibility v = checkVisibility(*conn_, it->caller, table, *change);
-        visibilities->insert(it.key(), v);
-        if (v.readable)
-            recipients.unite(it->connections);
-    }
-    if (recipients.isEmpty())
+    return audience;
+}
+
+QList<QByteArray> RealtimeHub::checkOrder(const Audience &audience, const QString &table) const
+{
+    const QSet<QByteArray> readLast = readLast_.value(table);
+    QList<QByteArray> first;
+    QList<QByteArray> then;
+    for (auto it = audience.readers.keyBegin(); it != audience.readers.keyEnd(); ++it)
+        (readLast.contains(*it) ? first : then).append(*it);
+    return first + then;
+}
+
+void RealtimeHub::deliver(const std::shared_ptr<const RowChange> &change, const QList<Delivery> &deliveries)
+{
+    if (deliveries.isEmpty())
         return;
-    std::shared_ptr<const RowChange> shared = change;
-    std::shared_ptr<const RealtimeVisibilities> decided = visibilities;
     QMutexLocker lock(&mutex_);
-    for (RealtimeConnection *c : std::as_const(recipients)) {
+    for (const auto &[c, decided] : deliveries) {
         if (!connections_.contains(c))
             continue;
         // Queued to the connection's own thread; dropped if it is gone by then.
         QMetaObject::invokeMethod(
-            c, [c, shared, decided] { c->deliver(shared, decided); }, Qt::QueuedConnection);
+            c, [c, change, decided = decided] { c->deliver(change, decided); }, Qt::QueuedConnection);
     }
 }
 

@@ -91,10 +91,29 @@ public:
     QString moveChannel(const QString &fromUserId, const QString &toUserId);
 
 private:
+    // Who listens to one change: grouped by account and role, since the
+    // sessions of one account read the same rows and one of them is asked for all.
+    struct Readers {
+        Caller caller;
+        QList<RealtimeConnection *> connections;
+    };
+    struct Audience {
+        QHash<QByteArray, Readers> readers; // by caller key
+        QHash<RealtimeConnection *, QList<QByteArray>> callersOf; // the readers each connection is among
+        QSet<RealtimeConnection *> expired; // with an expired token's channel, which it closes
+    };
+    using Delivery = std::pair<RealtimeConnection *, std::shared_ptr<const RealtimeVisibilities>>;
+
     void connectListener();
     void listen();
     void drain();
     void dispatch(qint64 changeId);
+    std::shared_ptr<const RowChange> readChange(qint64 changeId);
+    Audience audienceOf(const RowChange &change, const RealtimeTable &table) const;
+    // The order the readers are asked in: those who read the table's last
+    // change first, as the likeliest to read this one.
+    QList<QByteArray> checkOrder(const Audience &audience, const QString &table) const;
+    void deliver(const std::shared_ptr<const RowChange> &change, const QList<Delivery> &deliveries);
     QString refusalLocked(const QString &userId, const QString &address) const;
     void prune();
 
@@ -106,13 +125,25 @@ private:
     QTimer *pruneTimer_ = nullptr;
     QTimer *retryTimer_ = nullptr;
 
+    // The connections whose channels ask for one event as one caller (the
+    // same account, role and token expiry): a change asks each group once,
+    // however many sockets are in it.
+    struct Listeners {
+        QString event;
+        Caller caller;
+        QByteArray callerKey;
+        QHash<RealtimeConnection *, int> connections; // with how many of their interests
+    };
+
     mutable QMutex mutex_;
     std::shared_ptr<const RealtimeTables> tables_;
     QSet<RealtimeConnection *> connections_;
     QHash<RealtimeConnection *, QList<RealtimeInterest>> interests_;
-    QHash<QString, QSet<RealtimeConnection *>> byTable_; // "" for every table
+    // By table ("" for every table), then by event, caller key and expiry.
+    QHash<QString, QHash<QByteArray, Listeners>> listeners_;
     QHash<QString, int> userChannels_;
     QHash<QString, int> addressChannels_;
+    QHash<QString, QSet<QByteArray>> readLast_; // by table; the hub's thread only
 };
 
 } // namespace zumbel::backend

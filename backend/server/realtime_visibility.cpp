@@ -58,9 +58,12 @@ RealtimeVisibility checkVisibility(PgConnection &conn, const Caller &caller, con
         PgParam::text(change.primaryKey, kJsonbOid),
         PgParam::text(change.oldRow.isEmpty() ? QByteArray("{}") : change.oldRow, kJsonbOid)};
     try {
-        beginAs(conn, caller, true);
-        const PgResult r = conn.exec(sql.toUtf8(), params);
-        conn.exec("commit");
+        // One round trip: the check runs on the hub's path to every subscriber.
+        std::vector<PgStatement> statements = beginAsStatements(caller, true);
+        statements.push_back({sql.toUtf8(), params});
+        statements.push_back({"commit", {}});
+        const std::vector<PgResult> results = conn.execPipeline(statements);
+        const PgResult &r = results.at(statements.size() - 2);
         v.oldReadable = r.text(0, 1) == QLatin1String("t");
         if (deleted) {
             v.readable = v.oldReadable;

@@ -90,10 +90,16 @@ QString Caller::userId() const
 
 void beginAs(PgConnection &conn, const Caller &caller, bool readOnly)
 {
-    conn.exec(readOnly ? "begin read only" : "begin");
-    conn.exec("select set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
-              "set_config('statement_timeout', '30s', true)",
-              {PgParam::text(caller.role), PgParam::text(caller.claimsJson)});
+    for (const PgStatement &s : beginAsStatements(caller, readOnly))
+        conn.exec(s.sql, s.params);
+}
+
+std::vector<PgStatement> beginAsStatements(const Caller &caller, bool readOnly)
+{
+    return {{readOnly ? "begin read only" : "begin", {}},
+            {"select set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
+             "set_config('statement_timeout', '30s', true)",
+             {PgParam::text(caller.role), PgParam::text(caller.claimsJson)}}};
 }
 
 } // namespace zumbel::backend

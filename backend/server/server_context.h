@@ -8,11 +8,13 @@
 #include <QMutex>
 #include <QString>
 #include <memory>
+#include <vector>
 
 namespace zumbel::backend {
 
 struct HttpRequest;
 class PgConnection;
+struct PgStatement;
 
 // The catalog, swapped whole when it is reloaded.
 class CatalogHolder {
@@ -65,5 +67,7 @@ Caller callerForToken(const QByteArray &token, const ServerContext &context, qin
 void requireApiKey(const HttpRequest &request, const ServerContext &context);
 // Begins a transaction as caller: role switch plus request claims.
 void beginAs(PgConnection &conn, const Caller &caller, bool readOnly);
+// The statements beginAs runs, to be sent with others at once.
+std::vector<PgStatement> beginAsStatements(const Caller &caller, bool readOnly);
 
 } // namespace zumbel::backend

@@ -287,6 +287,72 @@ TEST_F(RealtimeSocket, OneChangeIsCheckedOncePerAccountHoweverManySocketsAndSess
     EXPECT_EQ(checks.untilNow().count(run.toUtf8()), 3);
 }
 
+// Sockets joined to the changes of zt_gated rows of one run.
+class GatedRun {
+public:
+    explicit GatedRun(const QString &run, const QString &table = QStringLiteral("zt_gated")) : run_(run), table_(table)
+    {
+    }
+    // The join's reply status.
+    QString join(RawSocket &s, const TestUser &user) const
+    {
+        const QJsonObject binding{
+            {"event", "INSERT"}, {"schema", "public"}, {"table", table_}, {"filter", "run=eq." + run_}};
+        s.send(kTopic, "phx_join",
+               {{"config", QJsonObject{{"postgres_changes", QJsonArray{binding}}}}, {"access_token", user.accessToken}},
+               "1", "1");
+        return get(s.await(kTopic, "phx_reply", "1"), "payload.status").toString();
+    }
+    int insert(const QString &body, const QJsonValue &reader = {}, const QJsonValue &slowFor = {}) const
+    {
+        return serviceRequest("POST", "/rest/v1/" + table_,
+                              compact({{"run", run_}, {"body", body}, {"reader", reader}, {"slow_for", slowFor}}))
+            .status;
+    }
+    static constexpr auto kTopic = "realtime:gated";
+
+private:
+    QString run_;
+    QString table_;
+};
+
+TEST_F(RealtimeSocket, AReaderIsNotHeldUpByAnotherAccountsCheck)
+{
+    // Its own table: another test's rows would change who read its last change.
+    const QString run = uniqueName("gate");
+    const GatedRun gated(run, QStringLiteral("zt_gated_alone"));
+    RawSocket reader(backend());
+    RawSocket other(backend());
+    ASSERT_EQ(gated.join(reader, staff), "ok");
+    ASSERT_EQ(gated.join(other, outsider), "ok");
+    // The reader read the table's last change, the other account did not.
+    ASSERT_EQ(gated.insert("first", staff.id), 201);
+    ASSERT_FALSE(reader.awaitChange(GatedRun::kTopic, "first").isEmpty());
+
+    // The other account's check of the next change waits on a lock held here
+    // meanwhile; the reader has the change all the same.
+    const auto lock = BackendProcess::openAdmin(backend().dataDir);
+    lock->exec("select pg_advisory_lock(hashtext($1))", {zumbel::backend::PgParam::text(run)});
+    ASSERT_EQ(gated.insert("second", QJsonValue(), outsider.id), 201);
+    const bool arrived = !reader.awaitChange(GatedRun::kTopic, "second").isEmpty();
+    lock->exec("select pg_advisory_unlock(hashtext($1))", {zumbel::backend::PgParam::text(run)});
+    EXPECT_TRUE(arrived);
+    // The other has it once its check goes on.
+    EXPECT_FALSE(other.awaitChange(GatedRun::kTopic, "second").isEmpty());
+    EXPECT_EQ(other.changesOn(GatedRun::kTopic).size(), 1);
+}
+
+TEST_F(RealtimeSocket, AFailedCheckDeliversNothingAndTheNextIsServed)
+{
+    const GatedRun gated(uniqueName("refused"));
+    RawSocket s(backend());
+    ASSERT_EQ(gated.join(s, staff), "ok");
+    ASSERT_EQ(gated.insert("refuse the check"), 201);
+    ASSERT_EQ(gated.insert("after"), 201);
+    ASSERT_FALSE(s.awaitChange(GatedRun::kTopic, "after").isEmpty());
+    EXPECT_EQ(s.changesOn(GatedRun::kTopic).size(), 1);
+}
+
 TEST_F(RealtimeSocket, TokenUpdatesDecideWhatIsDelivered)
 {
     RawSocket s(backend());

@@ -91,3 +91,41 @@ drop policy if exists zt_watched_read on public.zt_watched;
 create policy zt_watched_read on public.zt_watched for select to anon, authenticated
     using (public.zt_watched_seen(run));
 select private.publish_changes('zt_watched');
+
+-- Realtime: a row of zt_gated is read by its reader alone (by everyone when it
+-- names none); checking it as the account named in slow_for waits for the
+-- advisory lock a test may hold on the row's run; checking a row with the body
+-- 'refuse the check' fails.
+create table if not exists public.zt_gated (
+    id uuid primary key default gen_random_uuid(),
+    run text not null,
+    reader uuid,
+    slow_for uuid,
+    body text
+);
+create or replace function public.zt_gate(p_run text, p_reader uuid, p_slow_for uuid, p_body text) returns boolean
+language plpgsql volatile as $$
+begin
+    if p_body = 'refuse the check' then
+        raise exception 'the check is refused';
+    end if;
+    if p_slow_for = auth.uid() then
+        perform pg_advisory_xact_lock_shared(hashtext(p_run));
+    end if;
+    return p_reader is null or p_reader = auth.uid();
+end
+$$;
+alter table public.zt_gated enable row level security;
+drop policy if exists zt_gated_read on public.zt_gated;
+create policy zt_gated_read on public.zt_gated for select to authenticated
+    using (public.zt_gate(run, reader, slow_for, body));
+select private.publish_changes('zt_gated');
+-- The same rows for the one test that needs the table's last change to be its
+-- own: which callers are asked first follows it, and other tests' rows of
+-- zt_gated would move it.
+create table if not exists public.zt_gated_alone (like public.zt_gated including all);
+alter table public.zt_gated_alone enable row level security;
+drop policy if exists zt_gated_alone_read on public.zt_gated_alone;
+create policy zt_gated_alone_read on public.zt_gated_alone for select to authenticated
+    using (public.zt_gate(run, reader, slow_for, body));
+select private.publish_changes('zt_gated_alone');

@@ -78,11 +78,20 @@ struct Changes {
 Changes changesOver(const QJsonObject &row, const QJsonObject &stored, const QStringList &perPress,
                     const QList<QJsonObject> &sentBefore)
 {
-    const auto sentEarlier = [&sentBefore](const QString &column, const QJsonValue &value) {
-        return std::any_of(sentBefore.cbegin(), sentBefore.cend(), [&](const QJsonObject &press) {
-            const auto sent = press.constFind(column);
-            return sent != press.constEnd() && sameValue(*sent, value);
-        });
+    const auto sentIn = [](const QJsonObject &press, const QString &column, const QJsonValue &value) {
+        const auto sent = press.constFind(column);
+        return sent != press.constEnd() && sameValue(*sent, value);
+    };
+    const auto sentEarlier = [&](const QString &column, const QJsonValue &value) {
+        return std::any_of(sentBefore.cbegin(), sentBefore.cend(),
+                           [&](const QJsonObject &press) { return sentIn(press, column, value); });
+    };
+    // Every earlier press sent this value: the user never touched the field.
+    // A press that sent another one may have stored nothing of it.
+    const auto untouched = [&](const QString &column, const QJsonValue &value) {
+        return !sentBefore.isEmpty() &&
+            std::all_of(sentBefore.cbegin(), sentBefore.cend(),
+                        [&](const QJsonObject &press) { return sentIn(press, column, value); });
     };
     Changes changes;
     for (auto it = row.begin(); it != row.end(); ++it) {
@@ -93,7 +102,7 @@ Changes changesOver(const QJsonObject &row, const QJsonObject &stored, const QSt
             continue;
         if (sentEarlier(it.key(), *found))
             changes.columns.insert(it.key(), it.value());
-        else if (!sentEarlier(it.key(), it.value()))
+        else if (!untouched(it.key(), it.value()))
             // Edited in the form as well, or pressed first by a run that is gone.
             changes.editKept = true;
     }

@@ -1000,8 +1000,11 @@ TEST(ResentCreates, AnotherDevicesEditBetweenPressesIsKept)
         QJsonObject elsewhere; // stored by the other device
         std::function<QJsonArray(ResentFixture &)> records;
         QJsonObject expected; // in the one record
-        // Edited in the form too: the form says it was not stored.
+        // Edited in the form too: the form says it was not stored, and
+        // says so again when pressed again.
         bool told = false;
+        // The edit pressed before the other device's, unreadable again.
+        bool editPressed = false;
     };
     const auto families = [](ResentFixture &f) { return ofSchool(f, "families"); };
     const auto children = [](ResentFixture &f) {
@@ -1029,6 +1032,15 @@ TEST(ResentCreates, AnotherDevicesEditBetweenPressesIsKept)
          {{"notes", "Father has custody only"}},
          families,
          {{"display_name", "Nkosi Family"}, {"notes", "Father has custody only"}},
+         true},
+        {"family: notes in the form pressed unreadable, then on the other device",
+         "family",
+         [](ResentFixture &f) { f.typeInto("createFamilyNotes", "twins"); },
+         "families",
+         {{"notes", "Father has custody only"}},
+         families,
+         {{"display_name", "Nkosi Family"}, {"notes", "Father has custody only"}},
+         true,
          true},
         {"child: archived on the other device",
          "child",
@@ -1063,17 +1075,39 @@ TEST(ResentCreates, AnotherDevicesEditBetweenPressesIsKept)
         ASSERT_NE(f.button(c.button), nullptr) << "the form stays open after the failure";
         ASSERT_EQ(row.records(f).size(), 1);
         const QString id = row.records(f).at(0)["id"].toString();
+        // Presses the form's button and waits until the press told its outcome.
+        const auto pressTold = [&f, &c] {
+            const QPointer<QWidget> before = f.app->host()->currentMessage();
+            QTest::mouseClick(f.button(c.button), Qt::LeftButton);
+            return waitUntil([&] {
+                QWidget *shown = f.app->host()->currentMessage();
+                return shown && shown != before.data();
+            });
+        };
+        if (row.editPressed) {
+            row.edit(f);
+            f.keepHolding = true;
+            ASSERT_TRUE(pressTold()) << "the press told of its failure";
+            ASSERT_TRUE(f.settled());
+            ASSERT_NE(f.button(c.button), nullptr) << "the form stays open";
+            f.keepHolding = false;
+        }
         const HttpReply edited = serviceRequest("PATCH", "/rest/v1/" + row.table + "?id=eq." + id,
                                                 QJsonDocument(row.elsewhere).toJson());
         ASSERT_TRUE(edited.status >= 200 && edited.status < 300) << edited.body.toStdString();
-        if (row.edit)
+        if (row.edit && !row.editPressed)
             row.edit(f);
-        QTest::mouseClick(f.button(c.button), Qt::LeftButton);
+        const char *kept = "Already saved with the values entered first: your changes since were not stored.";
         if (row.told) {
-            EXPECT_TRUE(
-                f.waitForMessage("Already saved with the values entered first: your changes since were not stored."));
+            EXPECT_TRUE(pressTold());
+            EXPECT_TRUE(f.waitForMessage(kept));
+            ASSERT_TRUE(f.settled());
+            ASSERT_NE(f.button(c.button), nullptr) << "the form stays open";
+            EXPECT_TRUE(pressTold()) << "pressed again";
+            EXPECT_TRUE(f.waitForMessage(kept)) << "pressed again";
             EXPECT_NE(f.button(c.button), nullptr) << "the form stays open";
         } else {
+            QTest::mouseClick(f.button(c.button), Qt::LeftButton);
             EXPECT_TRUE(waitUntil([&] { return closedAsASuccess(f, c); })) << "message: " << f.message().toStdString();
         }
         ASSERT_TRUE(f.settled());

@@ -286,6 +286,16 @@ void ClassFormSheet::render()
     scaffold_.renderSubmit(class_ ? t("saveChanges") : t("createClass"));
 }
 
+void ClassFormSheet::showStored(const SchoolClass &stored)
+{
+    name_->setText(stored.name());
+    ageGroup_->setText(stored.ageGroup().value_or(QString()));
+    capacity_->setText(stored.capacity() ? QString::number(*stored.capacity()) : QString());
+    if (stored.color())
+        colour_ = *stored.color();
+    render();
+}
+
 QCoro::Task<void> ClassFormSheet::save()
 {
     const auto texts = container_->read(appLocalizationsProvider);
@@ -308,6 +318,7 @@ QCoro::Task<void> ClassFormSheet::save()
     const bool isNew = !class_;
     auto repository = container_->read(classesRepositoryProvider);
     std::exception_ptr failure, keptEarlier;
+    std::optional<SchoolClass> kept;
     try {
         if (!classId) {
             try {
@@ -316,11 +327,18 @@ QCoro::Task<void> ClassFormSheet::save()
                 classId = created.id();
             } catch (const platform::core::StoredWithEarlierValues &stored) {
                 // Stored by an earlier press: it still gets its sections, and the form says so.
-                classId = SchoolClass::fromMap(stored.row()).id();
+                kept = SchoolClass::fromMap(stored.row());
+                classId = kept->id();
                 keptEarlier = std::current_exception();
             }
             // A retry after a failed log settings write updates this class instead of making another.
-            action.forWidget([&classId](ClassFormSheet &sheet) { sheet.createdId_ = classId; });
+            action.forWidget([&classId, &kept](ClassFormSheet &sheet) {
+                sheet.createdId_ = classId;
+                // That update writes every field: it shows what is stored, another
+                // device's values among them, not what was typed before.
+                if (kept)
+                    sheet.showStored(*kept);
+            });
         } else {
             const QJsonObject changes{
                 {QStringLiteral("name"), name},

@@ -1005,6 +1005,8 @@ TEST(ResentCreates, AnotherDevicesEditBetweenPressesIsKept)
         bool told = false;
         // The edit pressed before the other device's, unreadable again.
         bool editPressed = false;
+        // Told, the form shows the record as stored, and pressed again saves that.
+        bool againSaves = false;
     };
     const auto families = [](ResentFixture &f) { return ofSchool(f, "families"); };
     const auto children = [](ResentFixture &f) {
@@ -1041,6 +1043,16 @@ TEST(ResentCreates, AnotherDevicesEditBetweenPressesIsKept)
          families,
          {{"display_name", "Nkosi Family"}, {"notes", "Father has custody only"}},
          true,
+         true},
+        {"class: renamed in the form, renamed and its capacity set on the other device",
+         "class, its answer lost",
+         [](ResentFixture &f) { f.typeInto("classFormName", "Owl class"); },
+         "classes",
+         {{"name", "Owlets"}, {"capacity", 30}},
+         owlClasses,
+         {{"name", "Owlets"}, {"capacity", 30}},
+         true,
+         false,
          true},
         {"child: archived on the other device",
          "child",
@@ -1103,9 +1115,15 @@ TEST(ResentCreates, AnotherDevicesEditBetweenPressesIsKept)
             EXPECT_TRUE(f.waitForMessage(kept));
             ASSERT_TRUE(f.settled());
             ASSERT_NE(f.button(c.button), nullptr) << "the form stays open";
-            EXPECT_TRUE(pressTold()) << "pressed again";
-            EXPECT_TRUE(f.waitForMessage(kept)) << "pressed again";
-            EXPECT_NE(f.button(c.button), nullptr) << "the form stays open";
+            if (row.againSaves) {
+                QTest::mouseClick(f.button(c.button), Qt::LeftButton);
+                EXPECT_TRUE(waitUntil([&] { return closedAsASuccess(f, c); }))
+                    << "pressed again: " << f.message().toStdString();
+            } else {
+                EXPECT_TRUE(pressTold()) << "pressed again";
+                EXPECT_TRUE(f.waitForMessage(kept)) << "pressed again";
+                EXPECT_NE(f.button(c.button), nullptr) << "the form stays open";
+            }
         } else {
             QTest::mouseClick(f.button(c.button), Qt::LeftButton);
             EXPECT_TRUE(waitUntil([&] { return closedAsASuccess(f, c); })) << "message: " << f.message().toStdString();

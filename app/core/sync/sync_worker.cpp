@@ -480,7 +480,7 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::send(PendingOperation op, QJsonObj
         // costs the write nothing; a filter that refuses this write alone
         // would hold the queue forever.
         if (platform::backend::isRefusalWithoutCode(failure)) {
-            auto probing = backendTakesWrites(kind->table);
+            auto probing = backendTakesWrites(kind->table, op.operation);
             if (co_await std::move(probing))
                 result.outcome = Outcome::Refused;
         }
@@ -500,16 +500,35 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::send(PendingOperation op, QJsonObj
     co_return result;
 }
 
-QCoro::Task<bool> SyncWorker::backendTakesWrites(QString table)
+QCoro::Task<bool> SyncWorker::backendTakesWrites(QString table, QString operation)
 {
-    // An update of no row: no id is the nil id.
+    // A proxy that lets some methods through and refuses this one refuses a
+    // write of this method however often it is sent: it counts, or the queue
+    // behind it waits for good.
+    QStringList operations{QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete")};
+    operations.removeAll(operation == QLatin1String("upsert") ? QStringLiteral("insert") : operation);
+    operations.prepend(operation);
+    for (const QString &each : std::as_const(operations)) {
+        auto probing = takesNoWrite(table, each);
+        if (co_await std::move(probing))
+            co_return true;
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> SyncWorker::takesNoWrite(QString table, QString operation)
+{
+    // No row has the nil id.
     const QString none = QStringLiteral("00000000-0000-0000-0000-000000000000");
+    auto query = client_->from(table);
+    if (operation == QLatin1String("insert") || operation == QLatin1String("upsert"))
+        query.insert(QJsonArray());
+    else if (operation == QLatin1String("update"))
+        query.update(QJsonObject{{QStringLiteral("id"), none}}).eq(QStringLiteral("id"), none);
+    else
+        query.remove().eq(QStringLiteral("id"), none);
     try {
-        auto write = client_->from(table)
-                         .update(QJsonObject{{QStringLiteral("id"), none}})
-                         .eq(QStringLiteral("id"), none)
-                         .select(QStringLiteral("id"))
-                         .execute();
+        auto write = query.select(QStringLiteral("id")).execute();
         const QJsonValue rows = co_await std::move(write);
         co_return rows.isArray();
     } catch (...) {

@@ -83,8 +83,10 @@ private:
     QCoro::Task<Dispatch> send(PendingOperation op, QJsonObject payload);
     QCoro::Task<void> rekeyDailyLog(QString localId, QString backendId);
     // Whether the backend itself answers a write to the table now, one that
-    // changes nothing.
-    QCoro::Task<bool> backendTakesWrites(QString table);
+    // changes nothing: of the operation's own method, else of another.
+    QCoro::Task<bool> backendTakesWrites(QString table, QString operation);
+    // Whether the backend answers a write of operation's method that changes nothing.
+    QCoro::Task<bool> takesNoWrite(QString table, QString operation);
     void reportSent();
 
     std::shared_ptr<AppDatabase> database_;

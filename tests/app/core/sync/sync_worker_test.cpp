@@ -235,13 +235,15 @@ TEST_F(SyncWorkerTest, OnlyTheBackendsOwnAnswerOrOneWriteRefusedAloneCountsAsARe
 {
     // The requests refused: every one to the backend, every write (reads let
     // through), or the first incident's insert alone.
-    enum class Refusing { Everything, Writes, ThisWrite };
+    enum class Refusing { Everything, Writes, ThisWrite, AllButGetAndPost };
     struct Case {
         const char *what;
         int status;
         QByteArray body;
         Refusing refusing;
         bool refused;
+        // The first write queued is a delete, not an insert.
+        bool deletes = false;
     };
     const Case cases[] = {
         {"a captive portal's redirect", 302, "<html><a href=\"http://portal/\">Sign in</a></html>",
@@ -259,6 +261,8 @@ TEST_F(SyncWorkerTest, OnlyTheBackendsOwnAnswerOrOneWriteRefusedAloneCountsAsARe
          Refusing::ThisWrite, true},
         {"the backend's row rules", 403, R"({"code":"42501","message":"new row violates row-level security policy"})",
          Refusing::ThisWrite, true},
+        {"a proxy allowing GET and POST refuses a queued delete", 403, "<html>Method not allowed</html>",
+         Refusing::AllButGetAndPost, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -280,6 +284,9 @@ TEST_F(SyncWorkerTest, OnlyTheBackendsOwnAnswerOrOneWriteRefusedAloneCountsAsARe
                 meant = RewritingTransport::isTable(request, "POST", QStringLiteral("incidents")) &&
                     request.body.contains(incident.toUtf8());
                 break;
+            case Refusing::AllButGetAndPost:
+                meant = toBackend && request.method != "GET" && request.method != "POST";
+                break;
             }
             if (!meant)
                 return std::nullopt;
@@ -293,7 +300,10 @@ TEST_F(SyncWorkerTest, OnlyTheBackendsOwnAnswerOrOneWriteRefusedAloneCountsAsARe
         AppTestScope::Options options = scope->restartOptions();
         options.transport = transport;
         AppTestScope answered(options);
-        enqueue(answered, "incident", "insert", incident, incidentPayload(world, incident));
+        if (c.deletes)
+            enqueue(answered, "milk_entry", "delete", incident, std::nullopt);
+        else
+            enqueue(answered, "incident", "insert", incident, incidentPayload(world, incident));
         enqueue(answered, "incident", "insert", behind, incidentPayload(world, behind));
         auto worker = makeWorker(answered);
         for (int drain = 1; drain <= 5; ++drain) {
@@ -347,11 +357,16 @@ TEST_F(SyncWorkerTest, AWriteRefusedAloneCountsForEveryKind)
             row.payload = incidentPayload(world, row.rowId);
         const QByteArray marker = row.marker.isEmpty() ? row.rowId.toUtf8() : row.marker;
         auto transport = std::make_shared<RewritingTransport>();
+        QByteArrayList probes; // the methods of the writes that change nothing
         transport->answer =
-            [&marker](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
-            if (request.method == "GET" ||
-                !(request.body.contains(marker) || request.url.toString().toUtf8().contains(marker)))
+            [&marker,
+             &probes](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+            if (request.method == "GET")
                 return std::nullopt;
+            if (!(request.body.contains(marker) || request.url.toString().toUtf8().contains(marker))) {
+                probes << request.method;
+                return std::nullopt;
+            }
             return RewritingTransport::jsonResponse(403, "<html>Request blocked</html>");
         };
         AppTestScope::Options options = scope->restartOptions();
@@ -364,6 +379,8 @@ TEST_F(SyncWorkerTest, AWriteRefusedAloneCountsForEveryKind)
         const auto queue = queueOf(answered);
         ASSERT_EQ(queue.size(), 1u);
         EXPECT_EQ(queue.front().attemptCount, 1);
+        const QByteArray method = row.operation == "update" ? "PATCH" : row.operation == "delete" ? "DELETE" : "POST";
+        EXPECT_EQ(probes, QByteArrayList{method}) << "probed with the write's own method alone";
         runTask(outboxOf(answered)->markSuccess(queue.front().id));
     }
 }

@@ -124,6 +124,23 @@ bool surelyRefused(std::exception_ptr failure)
     return false;
 }
 
+// The update goes only where each column it changes still holds the value
+// read: another device's write since then makes it change no row. A list or
+// an object (photo keys, a json column) has no filter that matches it
+// exactly: such a column is updated whatever it holds.
+platform::backend::QueryBuilder unchangedSince(platform::backend::QueryBuilder query, const QJsonObject &changes,
+                                               const QJsonObject &stored)
+{
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        const QJsonValue was = stored.value(it.key());
+        if (was.isNull() || was.isBool())
+            query.is(it.key(), was);
+        else if (was.isString() || was.isDouble())
+            query.eq(it.key(), was);
+    }
+    return query;
+}
+
 } // namespace
 
 QString newCreateId()
@@ -308,7 +325,9 @@ QCoro::Task<OwnRow> storeOwnRow(platform::backend::BackendClient &client, QStrin
         co_return OwnRow{*stored, changes.editKept ? keptEarlier(*stored) : nullptr};
     std::exception_ptr refusal;
     try {
-        auto update = changedRow(client.from(table).update(changes.columns).eq(QStringLiteral("id"), id), columns);
+        auto update = changedRow(unchangedSince(client.from(table).update(changes.columns).eq(QStringLiteral("id"), id),
+                                                changes.columns, *stored),
+                                 columns);
         const QJsonObject updated = co_await std::move(update);
         co_return OwnRow{updated, changes.editKept ? keptEarlier(updated) : nullptr};
     } catch (...) {
@@ -316,7 +335,14 @@ QCoro::Task<OwnRow> storeOwnRow(platform::backend::BackendClient &client, QStrin
     }
     if (!surelyRefused(refusal))
         std::rethrow_exception(refusal);
-    co_return OwnRow{*stored, keptEarlier(*stored)};
+    // Written by another device since the read, perhaps: shown as it is now.
+    std::optional<QJsonObject> now;
+    try {
+        auto read = readOwnRow(client, table, id, columns);
+        now = co_await std::move(read);
+    } catch (...) {
+    }
+    co_return OwnRow{now.value_or(*stored), keptEarlier(now.value_or(*stored))};
 }
 
 QCoro::Task<void> insertOwnRows(platform::backend::BackendClient &client, QString table, QJsonArray rows,

@@ -1007,6 +1007,9 @@ TEST(ResentCreates, AnotherDevicesEditBetweenPressesIsKept)
         bool editPressed = false;
         // Told, the form shows the record as stored, and pressed again saves that.
         bool againSaves = false;
+        // The other device stores its values between the press's read of the
+        // record and its update of it.
+        bool duringUpdate = false;
     };
     const auto families = [](ResentFixture &f) { return ofSchool(f, "families"); };
     const auto children = [](ResentFixture &f) {
@@ -1052,6 +1055,17 @@ TEST(ResentCreates, AnotherDevicesEditBetweenPressesIsKept)
          owlClasses,
          {{"name", "Owlets"}, {"capacity", 30}},
          true,
+         false,
+         true},
+        {"family: its name in the form, renamed on the other device while the press updates it",
+         "family",
+         [](ResentFixture &f) { f.typeInto("createFamilySurname", "Smyth"); },
+         "families",
+         {{"display_name", "Dlamini Family"}},
+         families,
+         {{"display_name", "Dlamini Family"}},
+         true,
+         false,
          false,
          true},
         {"child: archived on the other device",
@@ -1104,9 +1118,23 @@ TEST(ResentCreates, AnotherDevicesEditBetweenPressesIsKept)
             ASSERT_NE(f.button(c.button), nullptr) << "the form stays open";
             f.keepHolding = false;
         }
-        const HttpReply edited = serviceRequest("PATCH", "/rest/v1/" + row.table + "?id=eq." + id,
-                                                QJsonDocument(row.elsewhere).toJson());
-        ASSERT_TRUE(edited.status >= 200 && edited.status < 300) << edited.body.toStdString();
+        const auto storeElsewhere = [&row, &id] {
+            const HttpReply edited = serviceRequest("PATCH", "/rest/v1/" + row.table + "?id=eq." + id,
+                                                    QJsonDocument(row.elsewhere).toJson());
+            EXPECT_TRUE(edited.status >= 200 && edited.status < 300) << edited.body.toStdString();
+        };
+        if (row.duringUpdate) {
+            f.transport->answer = [&row, storeElsewhere, before = f.transport->answer,
+                                   done = false](const platform::backend::HttpRequest &request) mutable {
+                if (!done && RewritingTransport::isTable(request, "PATCH", row.table)) {
+                    done = true;
+                    storeElsewhere();
+                }
+                return before ? before(request) : std::nullopt;
+            };
+        } else {
+            storeElsewhere();
+        }
         if (row.edit && !row.editPressed)
             row.edit(f);
         const char *kept = "Already saved with the values entered first: your changes since were not stored.";

@@ -203,6 +203,9 @@ QString DeviceIds::idFor(const QString &createId, const QString &kind, const QJs
 
 void DeviceIds::finished(const QString &id, const QString &kind, const QJsonObject &content, std::exception_ptr failure)
 {
+    // Stored as pressed: nothing to compare a later press with.
+    if (!failure)
+        sent_.remove(id);
     if (mayHaveReached(failure))
         unsettled_.insert(
             id, {kind, keyOf(content), QDateTime::currentDateTimeUtc().addSecs(kUnsettledSeconds), false, {}});
@@ -276,9 +279,15 @@ QCoro::Task<OwnRow> DeviceIds::storeRow(platform::backend::BackendClient &client
                                         QString columns, QStringList perPress)
 {
     const QString id = row.value(QStringLiteral("id")).toString();
-    const QList<QJsonObject> sentBefore = sent_.value(id);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // A create pressed last longer ago than it may be continued is settled.
+    for (auto it = sent_.begin(); it != sent_.end();)
+        it = it->until < now ? sent_.erase(it) : std::next(it);
+    Sent &sent = sent_[id];
+    const QList<QJsonObject> sentBefore = sent.presses;
     // Remembered before it goes: its answer may be lost after it was stored.
-    sent_[id].append(row);
+    sent.presses.append(row);
+    sent.until = now.addSecs(kUnsettledSeconds);
     auto store = storeOwnRow(client, std::move(table), std::move(row), std::move(columns), std::move(perPress),
                              sentBefore);
     OwnRow stored = co_await std::move(store);

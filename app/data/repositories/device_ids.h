@@ -68,6 +68,8 @@ public:
     void seen(const QJsonArray &rows);
     void seen(const QString &id);
     bool isUnsettled(const QString &id) const { return unsettled_.contains(id); }
+    // Whether the presses sent under id are still remembered.
+    bool remembersPresses(const QString &id) const { return sent_.contains(id); }
 
     // Inserts content under the id of createId's press and answers the stored
     // row (see storeRow), throwing StoredWithEarlierValues where
@@ -98,8 +100,14 @@ private:
     QHash<QString, Unsettled> unsettled_;
     // The id each create's presses go under, once it has been pressed.
     QHash<QString, QString> pressed_;
-    // What each press sent, by the id of the row it went under.
-    QHash<QString, QList<QJsonObject>> sent_;
+    struct Sent {
+        QList<QJsonObject> presses;
+        // Forgotten after this, as an unsettled create is.
+        QDateTime until;
+    };
+    // What each press sent, by the id of the row it went under, until its
+    // create settles.
+    QHash<QString, Sent> sent_;
 };
 
 // Inserts row, whose "id" was made on this device, and answers the stored

@@ -5,6 +5,7 @@
 // is stored and the lists show it once. A second create with the same content
 // after the first was settled is a second record. An edit made between the
 // presses is stored, or the form says it was not.
+#include "app/data/repositories/device_ids.h"
 #include "app/features/admin/admin_providers.h"
 #include "app/features/admin/invite_codes_screen.h"
 #include "app/features/admin/parent_code_section.h"
@@ -23,6 +24,7 @@
 #include "app/features/families/families_providers.h"
 #include "app/features/incidents/incident_providers.h"
 #include "app/features/messages/message_providers.h"
+#include "platform/core/stored_with_earlier_values.h"
 #include "tests/app/features/families/family_fixture.h"
 #include "tests/reliability/fault_proxy.h"
 
@@ -1275,6 +1277,46 @@ TEST(ResentCreates, AReadBackThatMissesALateInsertLeavesTheCreateOpen)
         EXPECT_TRUE(waitUntil([&] { return c.shown(f) == 1; })) << "the list shows it " << c.shown(f) << " times";
         EXPECT_TRUE(f.settled());
         EXPECT_EQ(c.stored(f), 1);
+    }
+}
+
+// What the presses of a create sent is kept only while the create may be
+// pressed again: a create stored as pressed forgets it (a chat message's body
+// would stay for the whole session otherwise).
+TEST(ResentCreates, ACreateStoredAsPressedForgetsItsPresses)
+{
+    struct Row {
+        const char *name;
+        // Stored under the create's id before it is pressed (none: nothing).
+        QJsonObject before;
+        bool remembered;
+    };
+    const Row rows[] = {
+        {"stored at once", {}, false},
+        {"stored already with what this press sent", {{"display_name", "Nkosi Family"}}, false},
+        {"stored already with another name, kept", {{"display_name", "Dube Family"}}, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ResentFixture f(QStringLiteral("admin"));
+        DeviceIds ids;
+        const QString createId = newCreateId();
+        const QJsonObject content{{"school_id", f.school.schoolId}, {"display_name", "Nkosi Family"}};
+        if (!row.before.isEmpty()) {
+            QJsonObject stored = content;
+            for (auto it = row.before.begin(); it != row.before.end(); ++it)
+                stored.insert(it.key(), it.value());
+            stored.insert("id", ids.idFor(createId, "families", content));
+            serviceInsert("families", stored);
+        }
+        QString id;
+        try {
+            id = runTask(ids.createRow(f.scope.client(), "families", createId, content)).value("id").toString();
+        } catch (const platform::core::StoredWithEarlierValues &kept) {
+            id = kept.row().value("id").toString();
+        }
+        ASSERT_FALSE(id.isEmpty());
+        EXPECT_EQ(ids.remembersPresses(id), row.remembered);
     }
 }
 

@@ -206,7 +206,8 @@ void DeviceIds::finished(const QString &id, const QString &kind, const QJsonObje
     // Stored as pressed: nothing to compare a later press with.
     if (!failure)
         sent_.remove(id);
-    if (mayHaveReached(failure))
+    const bool stored = storedUnread_.remove(id);
+    if (failure && (stored || mayHaveReached(failure)))
         unsettled_.insert(
             id, {kind, keyOf(content), QDateTime::currentDateTimeUtc().addSecs(kUnsettledSeconds), false, {}});
     else
@@ -216,7 +217,8 @@ void DeviceIds::finished(const QString &id, const QString &kind, const QJsonObje
 void DeviceIds::finishedSteps(const QString &id, const QString &kind, const QJsonObject &content,
                               std::exception_ptr failure, bool firstStored, const QString &doneBy)
 {
-    if (failure && (firstStored || mayHaveReached(failure)))
+    const bool stored = storedUnread_.remove(id);
+    if (failure && (firstStored || stored || mayHaveReached(failure)))
         keepUnsettled(id, kind, content, doneBy);
     else
         unsettled_.remove(id);
@@ -288,14 +290,23 @@ QCoro::Task<OwnRow> DeviceIds::storeRow(platform::backend::BackendClient &client
     // Remembered before it goes: its answer may be lost after it was stored.
     sent.presses.append(row);
     sent.until = now.addSecs(kUnsettledSeconds);
-    auto store = storeOwnRow(client, std::move(table), std::move(row), std::move(columns), std::move(perPress),
-                             sentBefore);
-    OwnRow stored = co_await std::move(store);
-    co_return stored;
+    bool knownStored = false;
+    std::exception_ptr failure;
+    try {
+        auto store = storeOwnRow(client, std::move(table), std::move(row), std::move(columns), std::move(perPress),
+                                 sentBefore, &knownStored);
+        OwnRow stored = co_await std::move(store);
+        co_return stored;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (knownStored)
+        storedUnread_.insert(id);
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<OwnRow> storeOwnRow(platform::backend::BackendClient &client, QString table, QJsonObject row,
-                                QString columns, QStringList perPress, QList<QJsonObject> sentBefore)
+                                QString columns, QStringList perPress, QList<QJsonObject> sentBefore, bool *knownStored)
 {
     std::exception_ptr failure;
     try {
@@ -306,6 +317,8 @@ QCoro::Task<OwnRow> storeOwnRow(platform::backend::BackendClient &client, QStrin
         failure = std::current_exception();
     }
     const bool duplicate = isDuplicateId(failure, table);
+    if (duplicate && knownStored)
+        *knownStored = true;
     if (!duplicate && !mayHaveReached(failure))
         std::rethrow_exception(failure);
     const QString id = row.value(QStringLiteral("id")).toString();

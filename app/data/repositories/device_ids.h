@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -108,6 +109,9 @@ private:
     // What each press sent, by the id of the row it went under, until its
     // create settles.
     QHash<QString, Sent> sent_;
+    // Rows found stored under their id by a press that failed after: their
+    // create stays unsettled whatever the failure.
+    QSet<QString> storedUnread_;
 };
 
 // Inserts row, whose "id" was made on this device, and answers the stored
@@ -123,9 +127,11 @@ private:
 // device and is kept. Where the backend refuses the update, or a value kept
 // so stands where this press sent one no earlier press sent (edited in the
 // form too), the row comes back as stored with keptEarlier set.
+// knownStored, when given, is set where the insert was refused as a row
+// already under its id: stored, whatever follows.
 QCoro::Task<OwnRow> storeOwnRow(platform::backend::BackendClient &client, QString table, QJsonObject row,
                                 QString columns = QStringLiteral("*"), QStringList perPress = {},
-                                QList<QJsonObject> sentBefore = {});
+                                QList<QJsonObject> sentBefore = {}, bool *knownStored = nullptr);
 
 // Inserts rows in one request; a row already stored under its id, or under
 // alsoKey (a unique key, as the backend names it), counts as stored, and

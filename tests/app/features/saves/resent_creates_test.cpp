@@ -92,7 +92,7 @@ struct ResentFixture : ProxySlot, FamilyFixture {
                 if (!cut || !request.url.path().endsWith("/rest/v1/" + heldTable))
                     continue;
                 if (request.method == "GET")
-                    return RewritingTransport::jsonResponse(503, R"({"message":"held"})");
+                    return heldRead;
                 if (lost && !keepHolding) {
                     holding.clear();
                     break;
@@ -164,6 +164,8 @@ struct ResentFixture : ProxySlot, FamilyFixture {
     bool cut = false;
     bool lost = false;
     QStringList holding;
+    // The answer to a read of a held table.
+    platform::backend::HttpResponse heldRead = RewritingTransport::jsonResponse(503, R"({"message":"held"})");
     // The next press cannot read the record back either.
     bool keepHolding = false;
     QString row; // the row the form works on, made in setUp
@@ -1210,11 +1212,27 @@ TEST(ResentCreates, AFirstStepReadByAListIsCompletedByAFormOpenedAnew)
                  count("class_daily_log_config?class_id=eq." + classes.at(0)["id"].toString()) == 1;
          }},
     };
+    // Pressed again, the record cannot be read back: a server error, or an
+    // answer that is not the backend's (refused without its code, a portal's
+    // page). Whichever, the record is known stored under its id.
+    struct Again {
+        const char *name;
+        int status = 0; // none: left at once
+        QByteArray body = {};
+        QByteArray type = "application/json";
+    };
+    const Again agains[] = {
+        {"left at once"},
+        {"pressed again, a server error reading it", 503, R"({"message":"held"})"},
+        {"pressed again, a proxy refusing the read", 403, "<html>Access denied</html>", "text/html"},
+        {"pressed again, a portal's page for the read", 200, "<html><form>Sign in</form></html>", "text/html"},
+    };
     const std::vector<CreateCase> cases = createCases();
-    for (const bool pressedAgainUnreadable : {false, true}) {
+    for (const Again &again : agains) {
+        const bool pressedAgainUnreadable = again.status != 0;
         for (const Row &row : rows) {
             SCOPED_TRACE(row.create);
-            SCOPED_TRACE(pressedAgainUnreadable ? "pressed again, unreadable again" : "left at once");
+            SCOPED_TRACE(again.name);
             const CreateCase &c = caseNamed(cases, row.create);
             ResentFixture f(QString::fromLatin1(c.role));
             f.keepLoaded(schoolClassesProvider);
@@ -1222,6 +1240,8 @@ TEST(ResentCreates, AFirstStepReadByAListIsCompletedByAFormOpenedAnew)
             if (testing::Test::HasFatalFailure())
                 return;
             if (pressedAgainUnreadable) {
+                f.heldRead = RewritingTransport::jsonResponse(again.status, again.body);
+                f.heldRead.headers = {qMakePair(QByteArray("Content-Type"), again.type)};
                 f.keepHolding = true;
                 const QPointer<QWidget> before = f.app->host()->currentMessage();
                 QTest::mouseClick(f.button(c.button), Qt::LeftButton);

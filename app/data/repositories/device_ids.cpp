@@ -283,8 +283,15 @@ QCoro::Task<OwnRow> DeviceIds::storeRow(platform::backend::BackendClient &client
     const QString id = row.value(QStringLiteral("id")).toString();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     // A create pressed last longer ago than it may be continued is settled.
-    for (auto it = sent_.begin(); it != sent_.end();)
-        it = it->until < now ? sent_.erase(it) : std::next(it);
+    for (auto it = sent_.begin(); it != sent_.end();) {
+        if (it->until >= now) {
+            ++it;
+            continue;
+        }
+        // A row of a create of several steps no finish names goes with it too.
+        storedUnread_.remove(it.key());
+        it = sent_.erase(it);
+    }
     Sent &sent = sent_[id];
     const QList<QJsonObject> sentBefore = sent.presses;
     // Remembered before it goes: its answer may be lost after it was stored.

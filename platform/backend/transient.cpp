@@ -4,6 +4,25 @@
 
 namespace zumbel::platform::backend {
 
+namespace {
+
+// test of the exception error holds; false for none, or one of another kind.
+template<typename Test>
+bool onError(std::exception_ptr error, Test test)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return test(e);
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
 bool isTransientStatus(int status)
 {
     return status == 0 || status == 401 || status == 408 || status == 429 || (status >= 500 && status <= 599);
@@ -22,17 +41,20 @@ bool isTransient(const std::exception &error)
     return backend->code().isEmpty();
 }
 
+bool isRefusalWithoutCode(const std::exception &error)
+{
+    auto *backend = dynamic_cast<const core::BackendError *>(&error);
+    return backend && !isTransientStatus(backend->status()) && backend->code().isEmpty();
+}
+
+bool isRefusalWithoutCode(std::exception_ptr error)
+{
+    return onError(error, [](const std::exception &e) { return isRefusalWithoutCode(e); });
+}
+
 bool isTransient(std::exception_ptr error)
 {
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return isTransient(e);
-    } catch (...) {
-        return false;
-    }
+    return onError(error, [](const std::exception &e) { return isTransient(e); });
 }
 
 } // namespace zumbel::platform::backend

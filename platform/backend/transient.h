@@ -14,4 +14,10 @@ bool isTransient(const std::exception &error);
 bool isTransient(std::exception_ptr error);
 bool isTransientStatus(int status);
 
+// True for the transient failures that are an answer refusing the request
+// without the backend's own error body: whatever answered (a portal, a
+// proxy, a filter) was reached, but whether the backend was is not known.
+bool isRefusalWithoutCode(const std::exception &error);
+bool isRefusalWithoutCode(std::exception_ptr error);
+
 } // namespace zumbel::platform::backend

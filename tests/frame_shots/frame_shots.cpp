@@ -5,6 +5,7 @@
 #include "app/app_router.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
+#include "app/core/widgets/error_bar.h"
 #include "app/features/admin/admin_providers.h"
 #include "app/features/announcements/announcement_providers.h"
 #include "app/features/announcements/announcements_screen.h"
@@ -42,6 +43,8 @@
 #include "app/zumbel_staff_app.h"
 #include "platform/backend/memory_preferences_store.h"
 #include "platform/backend/memory_secret_store.h"
+#include "platform/core/stored_with_earlier_values.h"
+#include "platform/core/uuid.h"
 #include "platform/desktop/fake_connectivity_source.h"
 #include "platform/image/image_codec.h"
 #include "platform/ui/image_picker.h"
@@ -61,6 +64,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -568,6 +572,17 @@ QList<Shot> incidentShots()
              settle(1500);
              openList(container, app);
          }},
+        // A queued write refused for the fifth time, set aside: the banner says so.
+        {"sync_set_aside", email, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             auto outbox = container.read(outboxServiceProvider);
+             QCoro::waitFor(outbox->enqueue(QStringLiteral("incident"), QStringLiteral("insert"),
+                                            platform::core::newUuidV4(),
+                                            QJsonObject{{QStringLiteral("description"), QStringLiteral("Refused")}}));
+             if (const auto op = await(outbox->nextPending()))
+                 QCoro::waitFor(outbox->markFailed(op->id, QStringLiteral("refused"), OutboxService::kMaxAttempts - 1));
+             settle(400);
+         }},
     };
 }
 
@@ -936,6 +951,22 @@ static QList<Shot> familyShots()
     return {
         {"families_list", email, password, "/home", go("/families")},
         {"families_create", email, password, "/home", go("/families", "familiesAdd")},
+        // Pressed again after its answer was lost, renamed in between; the
+        // backend kept the name sent first.
+        {"families_create_stored_earlier", email, password, "/home",
+         [go](ProviderContainer &container, ZumbelStaffApp *app) {
+             go("/families", "familiesAdd")(container, app);
+             auto *sheet = app->host()->findChild<QWidget *>(QStringLiteral("createFamilySheet"));
+             if (!sheet)
+                 return;
+             if (auto *surname = sheet->findChild<QLineEdit *>(QStringLiteral("createFamilySurname")))
+                 surname->setText(QStringLiteral("Smyth"));
+             if (auto *notes = sheet->findChild<QPlainTextEdit *>(QStringLiteral("createFamilyNotes")))
+                 notes->setPlainText(QStringLiteral("Twins"));
+             showErrorBar(sheet, *container.read(appLocalizationsProvider),
+                          std::make_exception_ptr(platform::core::StoredWithEarlierValues(
+                              QStringLiteral("families"), QJsonObject{{"display_name", "Smith Family"}})));
+         }},
         {"family_page", email, password, "/home", go(naidoo)},
         {"family_page_alert", email, password, "/home", go("/families/d3000000-0000-4000-8000-000000000002", {}, 260)},
         // Part-paid lines: the balance is what is left to pay on them.

@@ -145,6 +145,7 @@ public:
         // Whatever happened, the next seed starts on a healthy network.
         proxy_->setDown(false);
         proxy_->disarm();
+        proxy_->setFilter({});
         if (backendDown_) {
             backend_.startAgain();
             backendDown_ = false;
@@ -246,6 +247,10 @@ private:
                     break;
                 case Fault::ClockBack:
                     writer.call({{"clock-back", 3600}}, std::chrono::seconds(30));
+                    count(step.fault);
+                    break;
+                case Fault::Filter:
+                    proxy_->setFilter(filterMarker().toUtf8());
                     count(step.fault);
                     break;
                 }

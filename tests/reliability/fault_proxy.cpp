@@ -41,11 +41,18 @@ bool isWrite(const QByteArray &request)
     return false;
 }
 
+QByteArray answer(const QByteArray &status, const QByteArray &type, const QByteArray &body);
+
 QByteArray refusal()
 {
-    const QByteArray body = R"({"code":"PX001","details":null,"hint":null,"message":"refused by the fault proxy"})";
-    return "HTTP/1.1 400 Bad Request\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-        QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return answer("400 Bad Request", "application/json",
+                  R"({"code":"PX001","details":null,"hint":null,"message":"refused by the fault proxy"})");
+}
+
+QByteArray answer(const QByteArray &status, const QByteArray &type, const QByteArray &body)
+{
+    return "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
+        "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
 } // namespace
@@ -70,6 +77,23 @@ void FaultProxy::setDown(bool down)
     if (down)
         for (const auto &link : QList(links_))
             drop(link.get());
+}
+
+void FaultProxy::releaseLate()
+{
+    if (late_.isEmpty())
+        return;
+    lateLanded_ = false;
+    auto *upstream = new QTcpSocket(this);
+    connect(upstream, &QTcpSocket::readyRead, this, [this, upstream] {
+        upstream->readAll();
+        lateLanded_ = true;
+    });
+    connect(upstream, &QTcpSocket::disconnected, upstream, &QObject::deleteLater);
+    connect(upstream, &QTcpSocket::errorOccurred, upstream, &QObject::deleteLater);
+    upstream->connectToHost(QHostAddress::LocalHost, upstreamPort_);
+    upstream->write(late_);
+    late_.clear();
 }
 
 void FaultProxy::disarm()
@@ -113,6 +137,12 @@ void FaultProxy::onClientData(Link *link)
             return;
         const QByteArray request = link->pending.left(length);
         link->pending.remove(0, length);
+        if (!filter_.isEmpty() && isWrite(request) && request.contains(filter_)) {
+            // Refused on the way: an armed fault waits for the next write.
+            link->client->write(answer("403 Forbidden", "text/html", "<html><body>Request blocked</body></html>"));
+            link->client->disconnectFromHost();
+            return;
+        }
         std::optional<OneShot> fault;
         if (armed_ && isWrite(request)) {
             fault = armed_;
@@ -128,6 +158,12 @@ void FaultProxy::onClientData(Link *link)
 
 void FaultProxy::forward(Link *link, const QByteArray &request, std::optional<OneShot> fault)
 {
+    if (fault == OneShot::Late) {
+        late_ = request;
+        link->client->write(answer("504 Gateway Timeout", "text/html", "<html><body>Gateway timeout</body></html>"));
+        link->client->disconnectFromHost();
+        return;
+    }
     if (fault == OneShot::Stall) {
         // Nothing goes on and nothing comes back: the client's timeout decides.
         link->stalled = true;

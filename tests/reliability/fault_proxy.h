@@ -1,6 +1,8 @@
 // A TCP proxy between the writer and the stand-in that injects network
 // faults: everything refused, or one write stalled, cut after it was applied,
-// refused with an error answer, or made the moment to kill the writer.
+// refused with an error answer, answered by a gateway before it reaches the
+// backend late, or made the moment to kill the writer; and a filter that
+// refuses every write carrying a marker.
 #pragma once
 
 #include <QByteArray>
@@ -18,7 +20,9 @@ class FaultProxy : public QObject {
     Q_OBJECT
 
 public:
-    enum class OneShot { Stall, Cut, Refuse, KillBeforeSend, KillAfterApply };
+    // Late: a gateway answers 504 at once; the write reaches the backend
+    // only at releaseLate().
+    enum class OneShot { Stall, Cut, Refuse, KillBeforeSend, KillAfterApply, Late };
 
     explicit FaultProxy(quint16 upstreamPort, QObject *parent = nullptr);
 
@@ -36,6 +40,13 @@ public:
     std::optional<OneShot> takeTriggered();
     // Called to kill the writer (KillBeforeSend, KillAfterApply).
     void setKiller(std::function<void()> kill) { kill_ = std::move(kill); }
+    // Sends the write held by Late on to the backend; its answer goes
+    // nowhere, and lateLanded() holds once it has come.
+    void releaseLate();
+    bool lateLanded() const { return lateLanded_; }
+    // Every write whose request holds marker is refused by something on the
+    // way: a 403 page without the backend's error body. Empty: none.
+    void setFilter(QByteArray marker) { filter_ = std::move(marker); }
 
 private:
     struct Link;
@@ -51,6 +62,9 @@ private:
     std::optional<OneShot> armed_;
     std::optional<OneShot> triggered_;
     std::function<void()> kill_;
+    QByteArray late_;
+    bool lateLanded_ = false;
+    QByteArray filter_;
     // Shared with the sockets' handlers: a link dropped inside one of them
     // (a failed write aborts its socket there and then) stays valid until
     // that handler returns.

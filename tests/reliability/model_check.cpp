@@ -1,6 +1,7 @@
 #include "tests/reliability/model_check.h"
 
 #include "app/data/models/daily_log_enums.h"
+#include "app/data/repositories/device_ids.h"
 #include "tests/app/support/staff_school.h"
 
 #include <QJsonDocument>
@@ -352,7 +353,8 @@ void checkIncidents(const RunRecord &run, const BackendState &backend, QStringLi
         const Status status = statusOf(run, step.index);
         const QString id = stepId(run.schoolId, step.index, 0);
         known.insert(id);
-        const bool bad = step.action.value("severity").toString() == badSeverity();
+        const bool bad = step.action.value("severity").toString() == badSeverity() ||
+            step.action.value("description").toString().contains(filterMarker());
         const QJsonObject line = run.journal.value(step.index);
         QSet<QString> others;
         for (const QJsonValue &other : step.action.value("others").toArray())
@@ -468,6 +470,70 @@ void checkMessages(const RunRecord &run, const BackendState &backend, QStringLis
     }
 }
 
+// Threads counted by intent: one thread at most under its id, whole (its
+// first message and its sender taking part) once a press was told done, with
+// the subject of the last press told done, or of a later one whose outcome
+// is not known: an edit between presses is stored.
+void checkThreads(const RunRecord &run, const BackendState &backend, QStringList &faults)
+{
+    struct Press {
+        int step;
+        QString subject;
+        Status status;
+    };
+    QHash<QString, QList<Press>> presses; // by the intent's id
+    QHash<QString, QString> bodyOf;
+    for (const Step &step : run.script) {
+        if (step.isFault || step.action.value("do") != QLatin1String("thread"))
+            continue;
+        const QString id = threadId(run.schoolId, step.action.value("intent").toInt());
+        presses[id].append({step.index, step.action.value("subject").toString(), statusOf(run, step.index)});
+        bodyOf.insert(id, step.action.value("body").toString());
+    }
+    QHash<QString, QJsonObject> stored;
+    for (const QJsonValue &value : backend.threads) {
+        const QJsonObject row = value.toObject();
+        stored.insert(row.value("id").toString(), row);
+        if (!presses.contains(row.value("id").toString()))
+            faults << QStringLiteral("thread of no intent: %1").arg(compact(row));
+    }
+    for (auto it = presses.cbegin(); it != presses.cend(); ++it) {
+        const QList<Press> &made = it.value();
+        qsizetype lastDone = -1;
+        for (qsizetype i = 0; i < made.size(); ++i)
+            if (made[i].status == Status::Done)
+                lastDone = i;
+        const int first = made.first().step;
+        const auto row = stored.constFind(it.key());
+        if (row == stored.cend()) {
+            if (lastDone >= 0)
+                faults << QStringLiteral("thread begun at step %1 was told sent but is lost").arg(first);
+            continue;
+        }
+        QStringList allowed;
+        for (qsizetype i = std::max<qsizetype>(lastDone, 0); i < made.size(); ++i)
+            if (i == lastDone || made[i].status != Status::Done)
+                allowed << made[i].subject;
+        const QString subject = row->value("subject").toString();
+        if (!allowed.contains(subject))
+            faults << QStringLiteral("thread begun at step %1 has the subject \"%2\", expected one of: %3")
+                          .arg(first)
+                          .arg(subject, allowed.join(" | "));
+        const QJsonArray messages = backend.threadMessages.value(it.key());
+        const QString firstMessage = partId(it.key(), QStringLiteral("messages"));
+        for (const QJsonValue &message : messages)
+            if (message["id"].toString() != firstMessage || message["body"].toString() != bodyOf.value(it.key()))
+                faults << QStringLiteral("thread begun at step %1 holds another message: %2")
+                              .arg(first)
+                              .arg(compact(message.toObject()));
+        if (lastDone >= 0 && (messages.size() != 1 || backend.threadParticipants.value(it.key()) < 1))
+            faults << QStringLiteral("thread begun at step %1 was told sent but has %2 messages and %3 participants")
+                          .arg(first)
+                          .arg(messages.size())
+                          .arg(backend.threadParticipants.value(it.key()));
+    }
+}
+
 } // namespace
 
 BackendState readBackend(const QString &schoolId, const QStringList &children, const QString &threadId)
@@ -480,6 +546,14 @@ BackendState readBackend(const QString &schoolId, const QStringList &children, c
     state.incidents = test::serviceSelect(QStringLiteral("incidents?school_id=eq.") + schoolId);
     state.incidentChildren = test::serviceSelect(QStringLiteral("incident_children?child_id=") + inChildren);
     state.messages = test::serviceSelect(QStringLiteral("messages?thread_id=eq.") + threadId);
+    state.threads = test::serviceSelect(
+        QStringLiteral("message_threads?school_id=eq.%1&id=neq.%2").arg(schoolId, threadId));
+    for (const QJsonValue &thread : std::as_const(state.threads)) {
+        const QString id = thread["id"].toString();
+        state.threadMessages.insert(id, test::serviceSelect(QStringLiteral("messages?thread_id=eq.") + id));
+        state.threadParticipants.insert(
+            id, int(test::serviceSelect(QStringLiteral("message_thread_participants?thread_id=eq.") + id).size()));
+    }
     return state;
 }
 
@@ -496,6 +570,7 @@ QStringList checkRun(const RunRecord &run, const BackendState &backend)
     QSet<QString> refusable;
     checkIncidents(run, backend, faults, refusable);
     checkMessages(run, backend, faults);
+    checkThreads(run, backend, faults);
     for (const QJsonValue &value : run.outbox) {
         const QJsonObject op = value.toObject();
         const bool deliberate = op.value("set_aside").toBool() && op.value("entity") == QLatin1String("incident") &&

@@ -35,6 +35,9 @@ struct BackendState {
     QJsonArray incidents;
     QJsonArray incidentChildren;
     QJsonArray messages; // of the day's thread
+    QJsonArray threads; // of the school, but for the day's thread
+    QHash<QString, QJsonArray> threadMessages; // by thread
+    QHash<QString, int> threadParticipants; // by thread
 };
 
 // Reads what the checks need, as the service role.

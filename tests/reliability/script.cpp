@@ -11,8 +11,10 @@ namespace zumbel::reliability {
 namespace {
 
 const char *const kNames[kFaultKinds] = {
-    "net-down",      "net-up",    "unreachable",      "reachable",        "stall",      "cut", "refuse", "backend-stop",
-    "backend-start", "kill-idle", "kill-before-send", "kill-after-apply", "clock-back",
+    "net-down",      "net-up",    "unreachable",      "reachable",
+    "stall",         "cut",       "refuse",           "backend-stop",
+    "backend-start", "kill-idle", "kill-before-send", "kill-after-apply",
+    "clock-back",    "filter",
 };
 
 class Dice {
@@ -103,6 +105,11 @@ QString messageId(const QString &schoolId, int intent)
     return stepId(schoolId, intent, 90);
 }
 
+QString threadId(const QString &schoolId, int intent)
+{
+    return stepId(schoolId, intent, 91);
+}
+
 QList<Step> makeScript(quint64 seed)
 {
     Dice dice(seed);
@@ -162,7 +169,43 @@ QList<Step> makeScript(quint64 seed)
         steps.append(s);
         return s.index;
     };
+    // And the threads: one begun, its answer often lost, then pressed again
+    // with its subject edited in between.
+    Dice threads(seed ^ 0xbb67ae8584caa73bULL);
+    const auto thread = [&steps](const QString &subject, int intent) {
+        Step s;
+        s.index = int(steps.size());
+        const int begun = intent < 0 ? s.index : intent;
+        s.action = {{"do", "thread"},
+                    {"subject", subject},
+                    {"body", QStringLiteral("body of %1").arg(begun)},
+                    {"intent", begun}};
+        steps.append(s);
+        return s.index;
+    };
+    // And one write that a filter on the way refuses whenever it is sent.
+    Dice filters(seed ^ 0x3c6ef372fe94f82bULL);
+    bool filtered = false;
     for (int a = 0; a < actions; ++a) {
+        if (threads.chance(10)) {
+            if (!underWay && threads.chance(60))
+                fault(threads.chance(50) ? Fault::Cut : Fault::KillAfterApply);
+            const int intent = thread(QStringLiteral("Outing %1").arg(steps.size()), -1);
+            if (threads.chance(70))
+                thread(QStringLiteral("Outing %1, edited").arg(intent), intent);
+        }
+        if (!filtered && filters.chance(6)) {
+            filtered = true;
+            fault(Fault::Filter);
+            Step s;
+            s.index = int(steps.size());
+            s.action = {{"do", "incident"},
+                        {"child", filters.below(kChildren)},
+                        {"others", QJsonArray()},
+                        {"severity", "minor"},
+                        {"description", QStringLiteral("incident at step %1 %2").arg(s.index).arg(filterMarker())}};
+            steps.append(s);
+        }
         if (elsewhere.chance(18)) {
             Step s;
             s.index = int(steps.size());

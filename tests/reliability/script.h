@@ -24,8 +24,9 @@ enum class Fault {
     KillBeforeSend, // ... while its next write is on the way
     KillAfterApply, // ... after its next write was applied, before the answer
     ClockBack, // the writer's clock is set back an hour
+    Filter, // from now on a filter on the way refuses every write carrying filterMarker()
 };
-constexpr int kFaultKinds = 13;
+constexpr int kFaultKinds = 14;
 
 QString faultName(Fault fault);
 
@@ -60,6 +61,8 @@ QString describe(const Step &step);
 QString stepId(const QString &schoolId, int step, int n);
 // The id the message begun at step intent is created under.
 QString messageId(const QString &schoolId, int intent);
+// The id the thread begun at step intent is created under.
+QString threadId(const QString &schoolId, int intent);
 
 // The columns another device's step writes on the child's log (other-absence,
 // other-present, other-arrival, other-mood, other-fields); none for other
@@ -70,6 +73,13 @@ QJsonObject otherLogColumns(const QJsonObject &action);
 inline QString badSeverity()
 {
     return QStringLiteral("catastrophic");
+}
+
+// What an incident's description carries for the filter (Fault::Filter) to
+// refuse it: a write refusable on purpose too.
+inline QString filterMarker()
+{
+    return QStringLiteral("[filtered]");
 }
 
 } // namespace zumbel::reliability

@@ -146,6 +146,13 @@ public:
                                                       messageId(s_.schoolId, action.value("intent").toInt()));
                 const Message sent = co_await std::move(sending);
                 result.insert("id", sent.id());
+            } else if (kind == QLatin1String("thread")) {
+                const auto user = client_->auth().user();
+                auto creating = messages_->createThread(action.value("body").toString(), std::nullopt, s_.schoolId,
+                                                        user ? user->id : QString(), action.value("subject").toString(),
+                                                        threadId(s_.schoolId, action.value("intent").toInt()));
+                const MessageThread thread = co_await std::move(creating);
+                result.insert("id", thread.id());
             } else if (kind == QLatin1String("read")) {
                 auto reading = read();
                 const QJsonArray entries = co_await std::move(reading);
@@ -223,7 +230,11 @@ public:
     {
         setOnline(false);
         setOnline(true);
-        for (int round = 0; round < 12; ++round) {
+        // A write refused at every drain holds the queue until its fifth
+        // refusal, and several may stand in a row: a drain that counts one
+        // is progress. Twelve drains in a row without any end the wait.
+        std::optional<std::pair<qint64, int>> head;
+        for (int idle = 0; idle < 12;) {
             while (worker_->running()) {
                 auto pause = QCoro::sleepFor(std::chrono::milliseconds(20));
                 co_await std::move(pause);
@@ -234,6 +245,9 @@ public:
             const std::optional<PendingOperation> left = co_await std::move(next);
             if (!left)
                 break;
+            const std::pair<qint64, int> now{left->id, left->attemptCount};
+            idle = head == now ? idle + 1 : 0;
+            head = now;
         }
         auto rows = database_->database().run([](platform::sqlite::Connection &c) {
             QJsonArray list;

@@ -122,6 +122,21 @@ Subscription OutboxService::watchPendingCount(std::function<void(qint64)> onCoun
         [onCount = std::move(onCount)](const qint64 &count) { onCount(count); }, std::move(onError));
 }
 
+Subscription OutboxService::watchSetAside(std::function<void(QList<qint64>)> onIds,
+                                          std::function<void(std::exception_ptr)> onError)
+{
+    return db_->database().watch<QList<qint64>>(
+        {pendingOperationsDef().name()},
+        [](Connection &c) {
+            QList<qint64> ids;
+            const Query query(Filter::eq(QStringLiteral("dead_lettered"), toSql(true)), {asc(QStringLiteral("id"))});
+            for (const Row &row : c.select(pendingOperationsDef(), query))
+                ids.append(PendingOperation::fromRow(row).id);
+            return ids;
+        },
+        [onIds = std::move(onIds)](const QList<qint64> &ids) { onIds(ids); }, std::move(onError));
+}
+
 Filter OutboxService::notSetAside()
 {
     return Filter::eq(QStringLiteral("dead_lettered"), toSql(false));

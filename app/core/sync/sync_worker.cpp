@@ -475,6 +475,15 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::send(PendingOperation op, QJsonObj
     if (failure && !storedBefore) {
         result.outcome = platform::backend::isTransient(failure) ? Outcome::Transient : Outcome::Refused;
         result.error = errorText(failure);
+        // Something on the way refused it. A portal or a proxy that refuses
+        // every write (reads let through or not) refuses the probe too, and
+        // costs the write nothing; a filter that refuses this write alone
+        // would hold the queue forever.
+        if (platform::backend::isRefusalWithoutCode(failure)) {
+            auto probing = backendTakesWrites(kind->table, op.operation);
+            if (co_await std::move(probing))
+                result.outcome = Outcome::Refused;
+        }
         co_return result;
     }
     result.storedBefore = storedBefore;
@@ -489,6 +498,42 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::send(PendingOperation op, QJsonObj
     }
     result.outcome = Outcome::Sent;
     co_return result;
+}
+
+QCoro::Task<bool> SyncWorker::backendTakesWrites(QString table, QString operation)
+{
+    // A proxy that lets some methods through and refuses this one refuses a
+    // write of this method however often it is sent: it counts, or the queue
+    // behind it waits for good.
+    QStringList operations{QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete")};
+    operations.removeAll(operation == QLatin1String("upsert") ? QStringLiteral("insert") : operation);
+    operations.prepend(operation);
+    for (const QString &each : std::as_const(operations)) {
+        auto probing = takesNoWrite(table, each);
+        if (co_await std::move(probing))
+            co_return true;
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> SyncWorker::takesNoWrite(QString table, QString operation)
+{
+    // No row has the nil id.
+    const QString none = QStringLiteral("00000000-0000-0000-0000-000000000000");
+    auto query = client_->from(table);
+    if (operation == QLatin1String("insert") || operation == QLatin1String("upsert"))
+        query.insert(QJsonArray());
+    else if (operation == QLatin1String("update"))
+        query.update(QJsonObject{{QStringLiteral("id"), none}}).eq(QStringLiteral("id"), none);
+    else
+        query.remove().eq(QStringLiteral("id"), none);
+    try {
+        auto write = query.select(QStringLiteral("id")).execute();
+        const QJsonValue rows = co_await std::move(write);
+        co_return rows.isArray();
+    } catch (...) {
+    }
+    co_return false;
 }
 
 QCoro::Task<void> SyncWorker::rekeyDailyLog(QString localId, QString backendId)

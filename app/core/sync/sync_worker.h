@@ -1,7 +1,11 @@
 // Sends the outbox to the backend: one operation at a time, oldest first,
 // removing each that the backend accepts and stopping at the first that it
 // does not. Drains once on start, on every reported connection list that is
-// online, when someone signs in, and on demand; one drain at a time.
+// online, when someone signs in, and on demand; one drain at a time. A
+// refusal counts toward setting an operation aside when it is the backend's
+// own answer, or an answer without its code while the backend answers a read
+// (something on the way refuses that write alone); a failure to connect, a
+// server error or a portal that refuses everything costs nothing.
 #pragma once
 
 #include "app/core/db/pending_operations.h"
@@ -78,6 +82,11 @@ private:
     QCoro::Task<Dispatch> dispatch(PendingOperation op);
     QCoro::Task<Dispatch> send(PendingOperation op, QJsonObject payload);
     QCoro::Task<void> rekeyDailyLog(QString localId, QString backendId);
+    // Whether the backend itself answers a write to the table now, one that
+    // changes nothing: of the operation's own method, else of another.
+    QCoro::Task<bool> backendTakesWrites(QString table, QString operation);
+    // Whether the backend answers a write of operation's method that changes nothing.
+    QCoro::Task<bool> takesNoWrite(QString table, QString operation);
     void reportSent();
 
     std::shared_ptr<AppDatabase> database_;

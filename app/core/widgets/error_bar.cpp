@@ -2,21 +2,43 @@
 
 #include "app/l10n/app_localizations.h"
 #include "platform/core/errors.h"
+#include "platform/core/stored_with_earlier_values.h"
 #include "platform/core/write_refused.h"
 #include "platform/ui/window_host.h"
 
 namespace zumbel {
 
-QString errorMessage(const AppLocalizations &texts, std::exception_ptr failure)
+namespace {
+
+template<typename E>
+bool failedWith(std::exception_ptr failure)
 {
     try {
         if (failure)
             std::rethrow_exception(failure);
-    } catch (const platform::core::WriteRefused &) {
-        // The backend said nothing; say plainly that nothing was saved.
-        return texts.text(QStringLiteral("errorRefused"));
+    } catch (const E &) {
+        return true;
     } catch (...) {
     }
+    return false;
+}
+
+} // namespace
+
+std::optional<QString> storedEarlierMessage(const AppLocalizations &texts, std::exception_ptr failure)
+{
+    if (failedWith<platform::core::StoredWithEarlierValues>(failure))
+        return texts.text(QStringLiteral("storedWithEarlierValues"));
+    return std::nullopt;
+}
+
+QString errorMessage(const AppLocalizations &texts, std::exception_ptr failure)
+{
+    if (auto stored = storedEarlierMessage(texts, failure))
+        return *stored;
+    // The backend said nothing; say plainly that nothing was saved.
+    if (failedWith<platform::core::WriteRefused>(failure))
+        return texts.text(QStringLiteral("errorRefused"));
     return texts.format(QStringLiteral("errorWith"), {{QStringLiteral("error"), platform::core::errorText(failure)}});
 }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <exception>
+#include <optional>
 
 class QWidget;
 
@@ -11,6 +12,9 @@ namespace zumbel {
 
 class AppLocalizations;
 
+// What a create pressed again that kept its earlier values says
+// (StoredWithEarlierValues); none for other failures.
+std::optional<QString> storedEarlierMessage(const AppLocalizations &texts, std::exception_ptr failure);
 QString errorMessage(const AppLocalizations &texts, std::exception_ptr failure);
 void showErrorBar(const QWidget *from, const AppLocalizations &texts, std::exception_ptr failure, bool floating = true);
 

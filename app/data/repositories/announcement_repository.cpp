@@ -50,16 +50,16 @@ QCoro::Task<Announcement> AnnouncementsRepository::createAnnouncement(QString sc
                                                                       QString createId)
 {
     const auto reported = writes_.reporting(DataWrite::announcementCreated);
-    QJsonObject row{{QStringLiteral("school_id"), schoolId},
-                    {QStringLiteral("class_id"), record_reading::textOrNull(classId)},
-                    {QStringLiteral("title"), title},
-                    {QStringLiteral("body"), body},
-                    {QStringLiteral("is_urgent"), isUrgent},
-                    {QStringLiteral("scheduled_at"), QJsonValue()},
-                    {QStringLiteral("created_by"), createdBy},
-                    {QStringLiteral("sent_at"), platform::core::formatInstant(QDateTime::currentDateTime())}};
-    if (photoIds && !photoIds->isEmpty())
-        row.insert(QStringLiteral("photo_keys"), QJsonArray::fromStringList(*photoIds));
+    const QJsonObject row{{QStringLiteral("school_id"), schoolId},
+                          {QStringLiteral("class_id"), record_reading::textOrNull(classId)},
+                          {QStringLiteral("title"), title},
+                          {QStringLiteral("body"), body},
+                          {QStringLiteral("is_urgent"), isUrgent},
+                          {QStringLiteral("scheduled_at"), QJsonValue()},
+                          {QStringLiteral("created_by"), createdBy},
+                          {QStringLiteral("sent_at"), platform::core::formatInstant(QDateTime::currentDateTime())},
+                          // Sent when empty too: photos removed between presses are a change.
+                          {QStringLiteral("photo_keys"), QJsonArray::fromStringList(photoIds.value_or(QStringList()))}};
     // The time it was sent changes from one press to the next; the record does not.
     auto insert = ids_.createRow(*client_, kAnnouncements, createId, row, QStringLiteral("*"),
                                  {QStringLiteral("sent_at")});

@@ -321,25 +321,26 @@ QCoro::Task<Family> BillingRepository::createFamilyWithChild(QString childId, QS
     const QString id = ids_.idFor(createId, kind, key);
     QJsonObject content = row;
     content.insert(QStringLiteral("id"), id);
-    bool familyStored = false;
-    std::exception_ptr failure;
+    std::optional<Family> family;
+    std::exception_ptr failure, keptEarlier;
     try {
-        auto insert = insertOwnRow(*client_, kFamilies, content);
-        const Family family = Family::fromMap(co_await std::move(insert));
-        familyStored = true;
-        auto linking = assignChildToFamily(childId, family.id());
+        auto insert = ids_.storeRow(*client_, kFamilies, content);
+        const OwnRow stored = co_await std::move(insert);
+        family = Family::fromMap(stored.row);
+        keptEarlier = stored.keptEarlier;
+        // Kept with its earlier name, the family still gets its child.
+        auto linking = assignChildToFamily(childId, family->id());
         co_await std::move(linking);
-        ids_.finished(id, kind, key, nullptr);
-        co_return family;
     } catch (...) {
         failure = std::current_exception();
     }
-    // A family stored without its child is linked by a press of a form opened anew.
-    if (familyStored)
-        ids_.keepUnsettled(id, kind, key);
-    else
-        ids_.finished(id, kind, key, failure);
-    std::rethrow_exception(failure);
+    // A family perhaps stored without its child is linked by a press of a form opened anew.
+    ids_.finishedSteps(id, kind, key, failure, family.has_value());
+    if (failure)
+        std::rethrow_exception(failure);
+    if (keptEarlier)
+        std::rethrow_exception(keptEarlier);
+    co_return *family;
 }
 
 QCoro::Task<Family> BillingRepository::updateFamily(QString displayName, QString familyId, std::optional<QString> notes)

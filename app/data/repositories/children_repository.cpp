@@ -78,7 +78,8 @@ QCoro::Task<Child> ChildrenRepository::createChild(NewChild child, QString creat
         {QStringLiteral("medical_notes"), textOrNull(child.medicalNotes)},
         {QStringLiteral("dietary_notes"), textOrNull(child.dietaryNotes)},
     };
-    auto insert = ids_.createRow(*client_, kTable, createId, row, kDetailColumns);
+    // Pressed again the next day, the child was still enrolled when first pressed.
+    auto insert = ids_.createRow(*client_, kTable, createId, row, kDetailColumns, {QStringLiteral("enrollment_date")});
     const QJsonObject created = co_await std::move(insert);
     co_return Child::fromMap(created);
 }

@@ -68,18 +68,24 @@ QCoro::Task<SchoolClass> ClassesRepository::createClass(NewClass schoolClass, QS
     const QString id = ids_.idFor(createId, kTable, key);
     QJsonObject row = key;
     row.insert(QStringLiteral("id"), id);
+    std::optional<OwnRow> created;
     std::exception_ptr failure;
     try {
-        auto insert = insertOwnRow(*client_, kTable, row, kColumns);
-        const QJsonObject created = co_await std::move(insert);
-        // Its form saves more with it: continued until classComplete.
-        ids_.keepUnsettled(id, kTable, key);
-        co_return SchoolClass::fromMap(created);
+        auto insert = ids_.storeRow(*client_, kTable, row, kColumns);
+        created = co_await std::move(insert);
     } catch (...) {
         failure = std::current_exception();
     }
-    ids_.finished(id, kTable, key, failure);
-    std::rethrow_exception(failure);
+    if (failure) {
+        // Perhaps stored (its answer lost), it still lacks what its form saves with it.
+        ids_.finishedSteps(id, kTable, key, failure, false);
+        std::rethrow_exception(failure);
+    }
+    // Its form saves more with it: continued until classComplete.
+    ids_.keepUnsettled(id, kTable, key);
+    if (created->keptEarlier)
+        std::rethrow_exception(created->keptEarlier);
+    co_return SchoolClass::fromMap(created->row);
 }
 
 void ClassesRepository::classComplete(const QString &classId)

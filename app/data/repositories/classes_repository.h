@@ -39,7 +39,9 @@ public:
     QCoro::Task<SchoolClass> getClass(QString classId);
 
     // createId: made when its form opened (see DeviceIds). Pressed again, it
-    // answers the class an earlier press stored instead of making another.
+    // answers the class an earlier press stored instead of making another,
+    // changed to what was pressed; where that change is refused, it throws
+    // StoredWithEarlierValues with the class as stored.
     QCoro::Task<SchoolClass> createClass(NewClass schoolClass, QString createId = {});
     // The class and whatever its form saves with it are stored: a form opened
     // anew with the same fields makes a new class.

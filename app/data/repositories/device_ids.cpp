@@ -2,32 +2,20 @@
 
 #include "app/core/sync/duplicate_id.h"
 #include "app/data/repositories/query_rows.h"
+#include "platform/backend/transient.h"
 #include "platform/core/errors.h"
+#include "platform/core/stored_with_earlier_values.h"
 #include "platform/core/uuid.h"
+#include "platform/core/write_refused.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
+#include <algorithm>
 
 namespace zumbel {
 
 namespace {
-
-// The write was read back and is not there: it surely did not reach the backend.
-class NotStored : public platform::core::BackendError {
-public:
-    using BackendError::BackendError;
-};
-
-[[noreturn]] void throwNotStored(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const platform::core::BackendError &e) {
-        throw NotStored(e.status(), e.code(), e.message(), e.details(), e.hint());
-    }
-    std::rethrow_exception(failure);
-}
 
 // The row under id, none when the backend has none; throws when it cannot be read.
 QCoro::Task<std::optional<QJsonObject>> readOwnRow(platform::backend::BackendClient &client, QString table, QString id,
@@ -36,6 +24,121 @@ QCoro::Task<std::optional<QJsonObject>> readOwnRow(platform::backend::BackendCli
     auto read = fetchRows(client.from(table).select(columns).eq(QStringLiteral("id"), id).limit(1));
     const QJsonArray rows = co_await std::move(read);
     co_return rows.isEmpty() ? std::nullopt : std::optional(rows.first().toObject());
+}
+
+// An instant as the backend writes it back may carry another offset than the
+// one sent: compared as the moment it names.
+std::optional<QDateTime> instantOf(const QString &text)
+{
+    if (!text.contains(u'T'))
+        return std::nullopt;
+    const QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return moment.isValid() ? std::optional(moment.toUTC()) : std::nullopt;
+}
+
+// Whether the stored value is the value sent, as the backend writes it back.
+bool sameValue(const QJsonValue &sent, const QJsonValue &stored)
+{
+    if (sent == stored)
+        return true;
+    if (sent.isDouble() && stored.isDouble())
+        return sent.toDouble() == stored.toDouble();
+    if (sent.isDouble() && stored.isString()) {
+        bool number = false;
+        const double value = stored.toString().toDouble(&number);
+        return number && value == sent.toDouble();
+    }
+    if (sent.isString() && stored.isString()) {
+        const auto a = instantOf(sent.toString());
+        const auto b = instantOf(stored.toString());
+        return a && b && *a == *b;
+    }
+    if (sent.isArray() && stored.isArray()) {
+        const QJsonArray a = sent.toArray(), b = stored.toArray();
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (!sameValue(a.at(i), b.at(i)))
+                return false;
+        return true;
+    }
+    return false;
+}
+
+// What a press brings a row stored by an earlier press to.
+struct Changes {
+    // The columns of row, but for "id" and perPress, whose stored value
+    // differs and is still one an earlier press sent.
+    QJsonObject columns;
+    // A column whose stored value no earlier press sent (another device's)
+    // was kept where this press sent a value of its own: not stored.
+    bool editKept = false;
+};
+
+Changes changesOver(const QJsonObject &row, const QJsonObject &stored, const QStringList &perPress,
+                    const QList<QJsonObject> &sentBefore)
+{
+    const auto sentIn = [](const QJsonObject &press, const QString &column, const QJsonValue &value) {
+        const auto sent = press.constFind(column);
+        return sent != press.constEnd() && sameValue(*sent, value);
+    };
+    const auto sentEarlier = [&](const QString &column, const QJsonValue &value) {
+        return std::any_of(sentBefore.cbegin(), sentBefore.cend(),
+                           [&](const QJsonObject &press) { return sentIn(press, column, value); });
+    };
+    // Every earlier press sent this value: the user never touched the field.
+    // A press that sent another one may have stored nothing of it.
+    const auto untouched = [&](const QString &column, const QJsonValue &value) {
+        return !sentBefore.isEmpty() &&
+            std::all_of(sentBefore.cbegin(), sentBefore.cend(),
+                        [&](const QJsonObject &press) { return sentIn(press, column, value); });
+    };
+    Changes changes;
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        if (it.key() == QLatin1String("id") || perPress.contains(it.key()))
+            continue;
+        const auto found = stored.constFind(it.key());
+        if (found == stored.constEnd() || sameValue(it.value(), *found))
+            continue;
+        if (sentEarlier(it.key(), *found))
+            changes.columns.insert(it.key(), it.value());
+        else if (!untouched(it.key(), it.value()))
+            // Edited in the form as well, or pressed first by a run that is gone.
+            changes.editKept = true;
+    }
+    return changes;
+}
+
+// The backend answered the update and would not make it: a row rule, a
+// trigger, a check. Anything else leaves its outcome unknown.
+bool surelyRefused(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const platform::core::WriteRefused &) {
+        return true;
+    } catch (const platform::core::BackendError &e) {
+        return !e.code().isEmpty() && !platform::backend::isTransient(e);
+    } catch (...) {
+    }
+    return false;
+}
+
+// The update goes only where each column it changes still holds the value
+// read: another device's write since then makes it change no row. A list or
+// an object (photo keys, a json column) has no filter that matches it
+// exactly: such a column is updated whatever it holds.
+platform::backend::QueryBuilder unchangedSince(platform::backend::QueryBuilder query, const QJsonObject &changes,
+                                               const QJsonObject &stored)
+{
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        const QJsonValue was = stored.value(it.key());
+        if (was.isNull() || was.isBool())
+            query.is(it.key(), was);
+        else if (was.isString() || was.isDouble())
+            query.eq(it.key(), was);
+    }
+    return query;
 }
 
 } // namespace
@@ -56,8 +159,6 @@ bool mayHaveReached(std::exception_ptr failure)
         return false;
     try {
         std::rethrow_exception(failure);
-    } catch (const NotStored &) {
-        return false;
     } catch (const platform::core::BackendError &e) {
         return e.status() == 0 || e.status() == 408 || (e.status() >= 500 && e.status() <= 599);
     } catch (...) {
@@ -102,9 +203,23 @@ QString DeviceIds::idFor(const QString &createId, const QString &kind, const QJs
 
 void DeviceIds::finished(const QString &id, const QString &kind, const QJsonObject &content, std::exception_ptr failure)
 {
-    if (mayHaveReached(failure))
+    // Stored as pressed: nothing to compare a later press with.
+    if (!failure)
+        sent_.remove(id);
+    const bool stored = storedUnread_.remove(id);
+    if (failure && (stored || mayHaveReached(failure)))
         unsettled_.insert(
             id, {kind, keyOf(content), QDateTime::currentDateTimeUtc().addSecs(kUnsettledSeconds), false, {}});
+    else
+        unsettled_.remove(id);
+}
+
+void DeviceIds::finishedSteps(const QString &id, const QString &kind, const QJsonObject &content,
+                              std::exception_ptr failure, bool firstStored, const QString &doneBy)
+{
+    const bool stored = storedUnread_.remove(id);
+    if (failure && (firstStored || stored || mayHaveReached(failure)))
+        keepUnsettled(id, kind, content, doneBy);
     else
         unsettled_.remove(id);
 }
@@ -140,19 +255,21 @@ void DeviceIds::seen(const QString &id)
 }
 
 QCoro::Task<QJsonObject> DeviceIds::createRow(platform::backend::BackendClient &client, QString table, QString createId,
-                                              QJsonObject content, QString columns, QStringList unkeyed)
+                                              QJsonObject content, QString columns, QStringList perPress)
 {
     QJsonObject key = content;
-    for (const QString &column : std::as_const(unkeyed))
+    for (const QString &column : std::as_const(perPress))
         key.remove(column);
     const QString id = idFor(createId, table, key);
     content.insert(QStringLiteral("id"), id);
     std::exception_ptr failure;
     try {
-        auto insert = insertOwnRow(client, table, content, columns);
-        QJsonObject row = co_await std::move(insert);
+        auto insert = storeRow(client, table, content, columns, perPress);
+        const OwnRow stored = co_await std::move(insert);
+        if (stored.keptEarlier)
+            std::rethrow_exception(stored.keptEarlier);
         finished(id, table, key, nullptr);
-        co_return row;
+        co_return stored.row;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -160,35 +277,101 @@ QCoro::Task<QJsonObject> DeviceIds::createRow(platform::backend::BackendClient &
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<QJsonObject> insertOwnRow(platform::backend::BackendClient &client, QString table, QJsonObject row,
-                                      QString columns)
+QCoro::Task<OwnRow> DeviceIds::storeRow(platform::backend::BackendClient &client, QString table, QJsonObject row,
+                                        QString columns, QStringList perPress)
+{
+    const QString id = row.value(QStringLiteral("id")).toString();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // A create pressed last longer ago than it may be continued is settled.
+    for (auto it = sent_.begin(); it != sent_.end();) {
+        if (it->until >= now) {
+            ++it;
+            continue;
+        }
+        // A row of a create of several steps no finish names goes with it too.
+        storedUnread_.remove(it.key());
+        it = sent_.erase(it);
+    }
+    Sent &sent = sent_[id];
+    const QList<QJsonObject> sentBefore = sent.presses;
+    // Remembered before it goes: its answer may be lost after it was stored.
+    sent.presses.append(row);
+    sent.until = now.addSecs(kUnsettledSeconds);
+    bool knownStored = false;
+    std::exception_ptr failure;
+    try {
+        auto store = storeOwnRow(client, std::move(table), std::move(row), std::move(columns), std::move(perPress),
+                                 sentBefore, &knownStored);
+        OwnRow stored = co_await std::move(store);
+        co_return stored;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (knownStored)
+        storedUnread_.insert(id);
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<OwnRow> storeOwnRow(platform::backend::BackendClient &client, QString table, QJsonObject row,
+                                QString columns, QStringList perPress, QList<QJsonObject> sentBefore, bool *knownStored)
 {
     std::exception_ptr failure;
     try {
         auto insert = client.from(table).insert(row).select(columns).single().execute();
         const QJsonValue stored = co_await std::move(insert);
-        co_return stored.toObject();
+        co_return OwnRow{stored.toObject(), nullptr};
     } catch (...) {
         failure = std::current_exception();
     }
     const bool duplicate = isDuplicateId(failure, table);
+    if (duplicate && knownStored)
+        *knownStored = true;
     if (!duplicate && !mayHaveReached(failure))
         std::rethrow_exception(failure);
     const QString id = row.value(QStringLiteral("id")).toString();
     std::optional<QJsonObject> stored;
     try {
-        auto read = readOwnRow(client, table, id, columns);
+        // Every column, to compare with what this press sent.
+        auto read = readOwnRow(client, table, id, columns.trimmed().startsWith(u'*') ? columns : QStringLiteral("*"));
         stored = co_await std::move(read);
     } catch (...) {
-        // Unreadable too: the outcome stays unknown.
+        // Unreadable too: the outcome stays unknown. A row under its id is
+        // stored, though: the read's failure tells why it cannot be shown.
+        if (duplicate)
+            throw;
         std::rethrow_exception(failure);
     }
-    if (stored)
-        co_return *stored;
-    // Under an id made here yet out of reach: not a row this device can call its own.
-    if (duplicate)
+    // None: under an id made here yet out of reach, or not landed yet (a
+    // write that timed out may still be running).
+    if (!stored)
         std::rethrow_exception(failure);
-    throwNotStored(failure);
+    // Stored by an earlier press: what the user changed since goes too.
+    const Changes changes = changesOver(row, *stored, perPress, sentBefore);
+    const auto keptEarlier = [&table](const QJsonObject &kept) {
+        return std::make_exception_ptr(platform::core::StoredWithEarlierValues(table, kept));
+    };
+    if (changes.columns.isEmpty())
+        co_return OwnRow{*stored, changes.editKept ? keptEarlier(*stored) : nullptr};
+    std::exception_ptr refusal;
+    try {
+        auto update = changedRow(unchangedSince(client.from(table).update(changes.columns).eq(QStringLiteral("id"), id),
+                                                changes.columns, *stored),
+                                 columns);
+        const QJsonObject updated = co_await std::move(update);
+        co_return OwnRow{updated, changes.editKept ? keptEarlier(updated) : nullptr};
+    } catch (...) {
+        refusal = std::current_exception();
+    }
+    if (!surelyRefused(refusal))
+        std::rethrow_exception(refusal);
+    // Written by another device since the read, perhaps: shown as it is now.
+    std::optional<QJsonObject> now;
+    try {
+        auto read = readOwnRow(client, table, id, columns);
+        now = co_await std::move(read);
+    } catch (...) {
+    }
+    co_return OwnRow{now.value_or(*stored), keptEarlier(now.value_or(*stored))};
 }
 
 QCoro::Task<void> insertOwnRows(platform::backend::BackendClient &client, QString table, QJsonArray rows,

@@ -6,6 +6,7 @@
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
+#include "platform/core/stored_with_earlier_values.h"
 #include "platform/core/uuid.h"
 
 #include <QJsonArray>
@@ -316,20 +317,19 @@ QCoro::Task<MessageThread> MessageRepository::createThread(QString body, std::op
     threadKey.insert(QStringLiteral("body"), body);
     const QString threadId = ids_.idFor(createId, kThreads, threadKey);
     bool threadStored = false;
-    std::exception_ptr failure;
+    std::exception_ptr failure, keptEarlier;
     try {
-        auto steps = createThreadSteps(threadId, threadRow, body, childId, senderId, threadStored);
+        auto steps = createThreadSteps(threadId, threadRow, body, childId, senderId, threadStored, keptEarlier);
         co_await std::move(steps);
     } catch (...) {
         failure = std::current_exception();
     }
-    // A thread stored without its other rows is completed by a press of a form opened anew.
-    if (failure && threadStored)
-        ids_.keepUnsettled(threadId, kThreads, threadKey, partId(threadId, kMessages));
-    else
-        ids_.finished(threadId, kThreads, threadKey, failure);
+    // A thread perhaps stored without its other rows is completed by a press of a form opened anew.
+    ids_.finishedSteps(threadId, kThreads, threadKey, failure, threadStored, partId(threadId, kMessages));
     if (failure)
         std::rethrow_exception(failure);
+    if (keptEarlier)
+        std::rethrow_exception(keptEarlier);
 
     std::optional<QString> childName;
     if (childId) {
@@ -346,19 +346,27 @@ QCoro::Task<MessageThread> MessageRepository::createThread(QString body, std::op
 
 QCoro::Task<void> MessageRepository::createThreadSteps(QString threadId, QJsonObject threadRow, QString body,
                                                        std::optional<QString> childId, QString senderId,
-                                                       bool &threadStored)
+                                                       bool &threadStored, std::exception_ptr &keptEarlier)
 {
     QJsonObject newThread = threadRow;
     newThread.insert(QStringLiteral("id"), threadId);
-    auto insert = insertOwnRow(*client_, kThreads, newThread, QStringLiteral("id"));
-    co_await std::move(insert);
+    auto insert = ids_.storeRow(*client_, kThreads, newThread, QStringLiteral("id, child_id"));
+    const OwnRow thread = co_await std::move(insert);
     threadStored = true;
+    // Kept with its earlier subject or child, the thread is still completed,
+    // its guardians those of the child it was stored with.
+    keptEarlier = thread.keptEarlier;
+    const QJsonValue storedChild = thread.row.value(QStringLiteral("child_id"));
+    const std::optional<QString> child = storedChild.isString() ? std::optional(storedChild.toString())
+                                                                : std::optional<QString>();
+    if (child != childId && !keptEarlier)
+        keptEarlier = std::make_exception_ptr(platform::core::StoredWithEarlierValues(kThreads, thread.row));
 
     QStringList members{senderId};
-    if (childId) {
+    if (child) {
         auto linksRead = fetchRows(client_->from(QStringLiteral("child_guardian_links"))
                                        .select(QStringLiteral("user_id"))
-                                       .eq(QStringLiteral("child_id"), *childId));
+                                       .eq(QStringLiteral("child_id"), *child));
         const QJsonArray links = co_await std::move(linksRead);
         for (const QString &userId :
              textColumn(links, QStringLiteral("user_id"), QStringLiteral("child_guardian_links")))
@@ -388,8 +396,10 @@ QCoro::Task<void> MessageRepository::createThreadSteps(QString threadId, QJsonOb
                             {QStringLiteral("thread_id"), threadId},
                             {QStringLiteral("sender_id"), senderId},
                             {QStringLiteral("body"), body}};
-    auto messageInsert = insertOwnRow(*client_, kMessages, first, QStringLiteral("id"));
-    co_await std::move(messageInsert);
+    auto messageInsert = ids_.storeRow(*client_, kMessages, first, QStringLiteral("id"));
+    const OwnRow message = co_await std::move(messageInsert);
+    if (!keptEarlier)
+        keptEarlier = message.keptEarlier;
 }
 
 QCoro::Task<void> MessageRepository::markThreadRead(QString threadId, QString userId)

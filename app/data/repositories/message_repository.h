@@ -50,9 +50,11 @@ private:
                                                             std::optional<QString> classId);
     QCoro::Task<QList<Message>> fetchMessagesNetwork(QString threadId);
     QCoro::Task<void> setClosed(QString threadId, bool closed);
-    // The thread's rows under threadId; threadStored is set once its own row is.
+    // The thread's rows under threadId; threadStored is set once its own row
+    // is, keptEarlier when a row stored by an earlier press kept its values.
     QCoro::Task<void> createThreadSteps(QString threadId, QJsonObject threadRow, QString body,
-                                        std::optional<QString> childId, QString senderId, bool &threadStored);
+                                        std::optional<QString> childId, QString senderId, bool &threadStored,
+                                        std::exception_ptr &keptEarlier);
     // Full names by user id ("User" for a profile without one); empty on any failure.
     QCoro::Task<QHash<QString, QString>> resolveNames(QSet<QString> userIds);
     // "First Last" by child id; empty on any failure.

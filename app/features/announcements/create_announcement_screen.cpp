@@ -1,6 +1,7 @@
 #include "app/features/announcements/create_announcement_screen.h"
 
 #include "app/core/router/router_providers.h"
+#include "app/core/widgets/error_bar.h"
 #include "app/features/announcements/announcement_providers.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/classes/classes_providers.h"
@@ -411,15 +412,22 @@ QCoro::Task<void> CreateAnnouncementScreen::pick(Source source)
 }
 
 QCoro::Task<QStringList> CreateAnnouncementScreen::uploadPhotos(std::shared_ptr<PhotoRepository> photos,
-                                                                QStringList files, QString schoolId)
+                                                                QStringList files, QString schoolId,
+                                                                std::shared_ptr<Uploaded> uploaded)
 {
     QStringList ids;
     for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString key = files[i] + u'#' + QString::number(files.mid(0, i).count(files[i]));
+        if (const auto earlier = uploaded->constFind(key); earlier != uploaded->cend()) {
+            ids << *earlier;
+            continue;
+        }
         auto uploading = photos->uploadPhoto(files[i], false, schoolId);
         const std::optional<QString> id = co_await std::move(uploading);
         // A chosen photo is never left out quietly: the send stops and says which.
         if (!id)
             throw PhotoNotUploaded(int(i + 1));
+        uploaded->insert(key, *id);
         ids << *id;
     }
     co_return ids;
@@ -440,6 +448,7 @@ QCoro::Task<void> CreateAnnouncementScreen::submit()
         co_return;
     // Frozen here: changes to the strip during the send do not reach it.
     const QStringList files = photos_;
+    const std::shared_ptr<Uploaded> uploaded = uploaded_;
     NewAnnouncement announcement{titleField_->text().trimmed(),
                                  messageField_->toPlainText().trimmed(),
                                  schoolWide_ ? std::nullopt : selectedClassId_,
@@ -452,7 +461,7 @@ QCoro::Task<void> CreateAnnouncementScreen::submit()
         if (!files.isEmpty()) {
             std::optional<AppUser> user = co_await container_->future(currentUserProvider);
             if (user && user->schoolId()) {
-                QStringList ids = co_await uploadPhotos(photos, files, *user->schoolId());
+                QStringList ids = co_await uploadPhotos(photos, files, *user->schoolId(), uploaded);
                 if (!ids.isEmpty())
                     announcement.photoIds = ids;
             }
@@ -469,7 +478,9 @@ QCoro::Task<void> CreateAnnouncementScreen::submit()
                                        {{QStringLiteral("number"), QString::number(failed.number)}});
             } catch (...) {
             }
-            platform::ui::MessageBarRequest request(texts->text(QStringLiteral("createAnnouncementError")) + reason);
+            platform::ui::MessageBarRequest request(
+                storedEarlierMessage(*texts, failure)
+                    .value_or(texts->text(QStringLiteral("createAnnouncementError")) + reason));
             request.background = kRose;
             request.foreground = QColor(0x3A, 0x10, 0x10);
             if (auto *host = platform::ui::WindowHost::of(&screen))

@@ -8,6 +8,7 @@
 #include "platform/ui/widget_action.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
@@ -60,9 +61,13 @@ private:
 
     void render();
     bool validate();
-    // The ids of the files that uploaded, in order; failures are left out.
+    // Photo ids by file (a file picked twice counted apart), kept across
+    // presses: a press again sends the photos an earlier one uploaded.
+    using Uploaded = QHash<QString, QString>;
+    // The ids of the files, in order, each uploaded unless uploaded has it;
+    // the first that fails to upload stops it (PhotoNotUploaded).
     static QCoro::Task<QStringList> uploadPhotos(std::shared_ptr<PhotoRepository> photos, QStringList files,
-                                                 QString schoolId);
+                                                 QString schoolId, std::shared_ptr<Uploaded> uploaded);
     QCoro::Task<void> pick(Source source);
 
     platform::state::ProviderContainer *container_;
@@ -77,6 +82,7 @@ private:
     platform::ui::ActionFlag submitting_{[this](bool busy) { showSubmitting(busy); }};
     bool validated_ = false;
     QStringList photos_;
+    std::shared_ptr<Uploaded> uploaded_ = std::make_shared<Uploaded>();
 
     QLabel *title_;
     QLabel *titleLabel_;

@@ -1,5 +1,6 @@
 #include "app/features/calendar/event_form_sheet.h"
 
+#include "app/core/widgets/error_bar.h"
 #include "app/features/calendar/calendar_labels.h"
 #include "app/features/calendar/calendar_providers.h"
 #include "app/l10n/app_localizations.h"
@@ -317,7 +318,9 @@ QCoro::Task<void> EventFormSheet::save()
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](EventFormSheet &sheet) {
             WindowHost::of(&sheet)->showMessage(platform::ui::MessageBarRequest(
-                texts->format(QStringLiteral("calendarError"), {{"error", platform::core::errorText(failure)}})));
+                storedEarlierMessage(*texts, failure)
+                    .value_or(texts->format(QStringLiteral("calendarError"),
+                                            {{"error", platform::core::errorText(failure)}}))));
         });
         co_return;
     }

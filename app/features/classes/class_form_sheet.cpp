@@ -10,6 +10,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
+#include "platform/core/stored_with_earlier_values.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/modal_sheet.h"
@@ -285,6 +286,16 @@ void ClassFormSheet::render()
     scaffold_.renderSubmit(class_ ? t("saveChanges") : t("createClass"));
 }
 
+void ClassFormSheet::showStored(const SchoolClass &stored)
+{
+    name_->setText(stored.name());
+    ageGroup_->setText(stored.ageGroup().value_or(QString()));
+    capacity_->setText(stored.capacity() ? QString::number(*stored.capacity()) : QString());
+    if (stored.color())
+        colour_ = *stored.color();
+    render();
+}
+
 QCoro::Task<void> ClassFormSheet::save()
 {
     const auto texts = container_->read(appLocalizationsProvider);
@@ -306,14 +317,28 @@ QCoro::Task<void> ClassFormSheet::save()
     const ClassesRepository::NewClass newClass{schoolId, name, colour, ageGroup, capacity};
     const bool isNew = !class_;
     auto repository = container_->read(classesRepositoryProvider);
-    std::exception_ptr failure;
+    std::exception_ptr failure, keptEarlier;
+    std::optional<SchoolClass> kept;
     try {
         if (!classId) {
-            auto creating = repository->createClass(newClass, createId_);
-            const SchoolClass created = co_await std::move(creating);
-            classId = created.id();
+            try {
+                auto creating = repository->createClass(newClass, createId_);
+                const SchoolClass created = co_await std::move(creating);
+                classId = created.id();
+            } catch (const platform::core::StoredWithEarlierValues &stored) {
+                // Stored by an earlier press: it still gets its sections, and the form says so.
+                kept = SchoolClass::fromMap(stored.row());
+                classId = kept->id();
+                keptEarlier = std::current_exception();
+            }
             // A retry after a failed log settings write updates this class instead of making another.
-            action.forWidget([&classId](ClassFormSheet &sheet) { sheet.createdId_ = classId; });
+            action.forWidget([&classId, &kept](ClassFormSheet &sheet) {
+                sheet.createdId_ = classId;
+                // That update writes every field: it shows what is stored, another
+                // device's values among them, not what was typed before.
+                if (kept)
+                    sheet.showStored(*kept);
+            });
         } else {
             const QJsonObject changes{
                 {QStringLiteral("name"), name},
@@ -347,6 +372,8 @@ QCoro::Task<void> ClassFormSheet::save()
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!failure)
+        failure = keptEarlier;
     if (failure) {
         action.forWidget([&](ClassFormSheet &sheet) { showErrorBar(&sheet, *texts, failure); });
         co_return;

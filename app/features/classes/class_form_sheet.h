@@ -58,6 +58,8 @@ private:
     void render() override;
     QCoro::Task<void> loadConfig();
     void setFlag(const ClassLogConfig::Changes &changes);
+    // Fills the fields with the class as stored.
+    void showStored(const SchoolClass &stored);
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;

@@ -387,6 +387,7 @@ QCoro::Task<void> FamilyTab::createNewFamily()
     if (!action.started())
         co_return;
     const Child child = child_;
+    const auto texts = container_->read(appLocalizationsProvider);
     std::optional<Family> family;
     try {
         auto creating = container_->read(billingRepositoryProvider)
@@ -394,12 +395,13 @@ QCoro::Task<void> FamilyTab::createNewFamily()
                                                     createId_);
         family = co_await std::move(creating);
     } catch (...) {
+        action.forWidget(
+            [&texts, failure = std::current_exception()](FamilyTab &tab) { showErrorBar(&tab, *texts, failure); });
         co_return;
     }
     action.forWidget([&](FamilyTab &tab) {
         tab.createId_ = newCreateId();
         if (auto *host = platform::ui::WindowHost::of(&tab)) {
-            const auto texts = tab.container_->read(appLocalizationsProvider);
             host->showMessage(platform::ui::MessageBarRequest(
                 texts->format(QStringLiteral("familyCreatedAndLinked"),
                               {{"family", family->displayName()}, {"name", child.firstName()}})));

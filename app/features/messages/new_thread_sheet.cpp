@@ -1,6 +1,7 @@
 #include "app/features/messages/new_thread_sheet.h"
 
 #include "app/core/router/router_providers.h"
+#include "app/core/widgets/error_bar.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/messages/message_child_picker_sheet.h"
@@ -223,8 +224,9 @@ QCoro::Task<void> NewThreadSheet::send()
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](NewThreadSheet &sheet) {
             if (auto *host = platform::ui::WindowHost::of(&sheet))
-                host->showMessage(
-                    {texts->text(QStringLiteral("messagesErrorPrefix")) + platform::core::errorText(failure)});
+                host->showMessage({storedEarlierMessage(*texts, failure)
+                                       .value_or(texts->text(QStringLiteral("messagesErrorPrefix")) +
+                                                 platform::core::errorText(failure))});
         });
     }
 }

@@ -1,9 +1,11 @@
 // The strip above the shell: how many changes wait to be sent, or that the
-// device is offline. A tap while online asks the sync worker to drain.
+// device is offline. A tap while online asks the sync worker to drain. With
+// nothing pending, it tells of changes set aside for good until tapped.
 #pragma once
 
 #include "platform/state/state.h"
 
+#include <QCoroTask>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -16,7 +18,7 @@ class SyncPendingBanner : public QWidget {
 public:
     explicit SyncPendingBanner(platform::state::ProviderContainer &container, QWidget *parent = nullptr);
 
-    // "online", "pending" or "offline" (for tests and screenshots).
+    // "online", "pending", "setAside" or "offline" (for tests and screenshots).
     QString mode() const { return mode_; }
     QString text() const;
 
@@ -26,6 +28,7 @@ protected:
 
 private:
     void render();
+    QCoro::Task<void> dismissSetAside();
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;
@@ -34,6 +37,9 @@ private:
     QLabel *text_;
     QLabel *hint_;
     QString mode_;
+    // The last set-aside operation told of, and the last one now.
+    qint64 setAsideSeen_ = 0;
+    qint64 lastSetAside_ = 0;
     QVariantAnimation colorBlend_;
     QColor color_;
 };

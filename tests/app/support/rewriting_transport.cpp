@@ -7,7 +7,7 @@ namespace zumbel::test {
 using platform::backend::HttpRequest;
 using platform::backend::HttpResponse;
 
-RewritingTransport::RewritingTransport() : network_(std::chrono::seconds(5)) { }
+RewritingTransport::RewritingTransport(std::chrono::milliseconds transferTimeout) : network_(transferTimeout) { }
 
 QCoro::Task<HttpResponse> RewritingTransport::send(HttpRequest request)
 {

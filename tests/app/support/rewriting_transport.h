@@ -5,6 +5,7 @@
 #include "platform/backend/http_transport.h"
 #include "platform/backend/network_transport.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -18,7 +19,9 @@ public:
     // Changes the backend's response to a request that was sent on.
     using Rewrite = std::function<void(const platform::backend::HttpRequest &, platform::backend::HttpResponse &)>;
 
-    RewritingTransport();
+    // transferTimeout: how long a request may stay silent before the
+    // application gives up on it.
+    explicit RewritingTransport(std::chrono::milliseconds transferTimeout = std::chrono::seconds(5));
 
     Answer answer;
     Rewrite rewrite;

@@ -226,31 +226,69 @@ TEST_F(SyncWorkerTest, FifthRefusalSetsTheOperationAsideAndUnblocksTheQueue)
 }
 
 // Answers that are not the backend's own (a captive portal, a proxy, a
-// gateway while the backend is maintained) are no refusal, however often the
-// drain meets them; the backend's own refusal counts.
-TEST_F(SyncWorkerTest, OnlyTheBackendsOwnAnswerCountsAsARefusal)
+// gateway while the backend is maintained) refuse every request, or every
+// write, alike: no refusal, however often the drain meets them. The backend's
+// own refusal counts, and so does an answer without its code that refuses one
+// write while the backend takes others (a filter on the way): after the fifth
+// the write is set aside and the writes behind it go.
+TEST_F(SyncWorkerTest, OnlyTheBackendsOwnAnswerOrOneWriteRefusedAloneCountsAsARefusal)
 {
+    // The requests refused: every one to the backend, every write (reads let
+    // through), or the first incident's insert alone.
+    enum class Refusing { Everything, Writes, ThisWrite, AllButGetAndPost };
     struct Case {
         const char *what;
         int status;
         QByteArray body;
+        Refusing refusing;
         bool refused;
+        // The first write queued is a delete, not an insert.
+        bool deletes = false;
     };
     const Case cases[] = {
-        {"a captive portal's redirect", 302, "<html><a href=\"http://portal/\">Sign in</a></html>", false},
-        {"a captive portal's page, its redirect followed", 200, "<html><form>Sign in</form></html>", false},
-        {"a proxy that denies", 403, "<html>Access denied by policy</html>", false},
-        {"a proxy asking for credentials", 407, "", false},
-        {"a gateway without the route", 404, R"({"message":"no Route matched with those values"})", false},
+        {"a captive portal's redirect", 302, "<html><a href=\"http://portal/\">Sign in</a></html>",
+         Refusing::Everything, false},
+        {"a captive portal's page, its redirect followed", 200, "<html><form>Sign in</form></html>",
+         Refusing::Everything, false},
+        {"a proxy that denies", 403, "<html>Access denied by policy</html>", Refusing::Everything, false},
+        {"a proxy asking for credentials", 407, "", Refusing::Everything, false},
+        {"a gateway without the route", 404, R"({"message":"no Route matched with those values"})",
+         Refusing::Everything, false},
+        {"a proxy that lets reads through and denies every write", 403, "<html>Access denied by policy</html>",
+         Refusing::Writes, false},
+        {"a filter that refuses this write alone", 403, "<html>Request blocked</html>", Refusing::ThisWrite, true},
+        {"a filter's page for this write alone, its redirect followed", 200, "<html>Request blocked</html>",
+         Refusing::ThisWrite, true},
         {"the backend's row rules", 403, R"({"code":"42501","message":"new row violates row-level security policy"})",
-         true},
+         Refusing::ThisWrite, true},
+        {"a proxy allowing GET and POST refuses a queued delete", 403, "<html>Method not allowed</html>",
+         Refusing::AllButGetAndPost, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        const QString incident = newUuidV4(), behind = newUuidV4();
         auto transport = std::make_shared<RewritingTransport>();
         transport->answer =
-            [&c](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
-            if (!RewritingTransport::isTable(request, "POST", QStringLiteral("incidents")))
+            [&c, &incident](
+                const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+            const bool toBackend = request.url.path().startsWith(QStringLiteral("/rest/v1/"));
+            bool meant = false;
+            switch (c.refusing) {
+            case Refusing::Everything:
+                meant = toBackend;
+                break;
+            case Refusing::Writes:
+                meant = toBackend && request.method != "GET";
+                break;
+            case Refusing::ThisWrite:
+                meant = RewritingTransport::isTable(request, "POST", QStringLiteral("incidents")) &&
+                    request.body.contains(incident.toUtf8());
+                break;
+            case Refusing::AllButGetAndPost:
+                meant = toBackend && request.method != "GET" && request.method != "POST";
+                break;
+            }
+            if (!meant)
                 return std::nullopt;
             platform::backend::HttpResponse response = RewritingTransport::jsonResponse(c.status, c.body);
             if (c.status == 302)
@@ -262,16 +300,88 @@ TEST_F(SyncWorkerTest, OnlyTheBackendsOwnAnswerCountsAsARefusal)
         AppTestScope::Options options = scope->restartOptions();
         options.transport = transport;
         AppTestScope answered(options);
-        const QString incident = newUuidV4();
-        enqueue(answered, "incident", "insert", incident, incidentPayload(world, incident));
+        if (c.deletes)
+            enqueue(answered, "milk_entry", "delete", incident, std::nullopt);
+        else
+            enqueue(answered, "incident", "insert", incident, incidentPayload(world, incident));
+        enqueue(answered, "incident", "insert", behind, incidentPayload(world, behind));
         auto worker = makeWorker(answered);
-        for (int drain = 1; drain <= 6; ++drain)
+        for (int drain = 1; drain <= 5; ++drain) {
             drainOnce(*worker);
+            EXPECT_EQ(queueOf(answered).front().attemptCount, c.refused ? drain : 0) << drain;
+        }
+        EXPECT_EQ(queueOf(answered).front().deadLettered, c.refused);
+        drainOnce(*worker);
+        const auto queue = queueOf(answered);
+        ASSERT_FALSE(queue.empty());
+        EXPECT_EQ(queue.size(), c.refused ? 1u : 2u) << "the write behind it was sent once it was set aside";
+        EXPECT_EQ(backendRows("incidents", behind).size(), c.refused ? 1 : 0);
+        EXPECT_TRUE(backendRows("incidents", incident).isEmpty()) << "never counted as stored";
+        for (const PendingOperation &op : queue)
+            runTask(outboxOf(answered)->markSuccess(op.id));
+    }
+}
+
+// A filter on the way refuses one queued write alone, of each kind: the
+// backend takes the write that changes nothing on that kind's table under the
+// teacher's rights, so the refusal counts.
+TEST_F(SyncWorkerTest, AWriteRefusedAloneCountsForEveryKind)
+{
+    const QString logId = insertBackendRow("daily_logs", dailyLogPayload(world, "2024-05-08")).value("id").toString();
+    const QString incident = newUuidV4(), sleep = newUuidV4();
+    insertBackendRow("incidents", incidentPayload(world, incident));
+    insertBackendRow("sleep_entries", sleepPayload(world, sleep, logId));
+    struct Row {
+        QString entity, operation, rowId;
+        QJsonObject payload;
+        QByteArray marker; // in the refused write's address or body alone
+    };
+    const QString involved = newUuidV4(), nap = newUuidV4(), nappy = newUuidV4(), milk = newUuidV4();
+    const Row rows[] = {
+        {"incident", "insert", newUuidV4(), {}, {}},
+        {"incident_child",
+         "insert",
+         involved,
+         {{"id", involved}, {"incident_id", incident}, {"child_id", world.childId}},
+         {}},
+        {"daily_log", "upsert", newUuidV4(), dailyLogPayload(world, "2024-05-09"), "2024-05-09"},
+        {"sleep_entry", "insert", nap, sleepPayload(world, nap, logId), {}},
+        {"sleep_entry", "update", sleep, {{"sleep_end", "2024-05-08T13:10:00"}}, {}},
+        {"nappy_entry", "insert", nappy, nappyPayload(world, nappy, logId, "wet"), {}},
+        {"milk_entry", "insert", milk, milkPayload(world, milk, logId), {}},
+        {"milk_entry", "delete", newUuidV4(), {}, {}},
+    };
+    for (Row row : rows) {
+        SCOPED_TRACE((row.entity + ' ' + row.operation).toStdString());
+        if (row.entity == "incident")
+            row.payload = incidentPayload(world, row.rowId);
+        const QByteArray marker = row.marker.isEmpty() ? row.rowId.toUtf8() : row.marker;
+        auto transport = std::make_shared<RewritingTransport>();
+        QByteArrayList probes; // the methods of the writes that change nothing
+        transport->answer =
+            [&marker,
+             &probes](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+            if (request.method == "GET")
+                return std::nullopt;
+            if (!(request.body.contains(marker) || request.url.toString().toUtf8().contains(marker))) {
+                probes << request.method;
+                return std::nullopt;
+            }
+            return RewritingTransport::jsonResponse(403, "<html>Request blocked</html>");
+        };
+        AppTestScope::Options options = scope->restartOptions();
+        options.transport = transport;
+        AppTestScope answered(options);
+        enqueue(answered, row.entity, row.operation, row.rowId,
+                row.payload.isEmpty() ? std::nullopt : std::optional(row.payload));
+        auto worker = makeWorker(answered);
+        drainOnce(*worker);
         const auto queue = queueOf(answered);
         ASSERT_EQ(queue.size(), 1u);
-        EXPECT_EQ(queue[0].attemptCount, c.refused ? 5 : 0);
-        EXPECT_EQ(queue[0].deadLettered, c.refused);
-        runTask(outboxOf(answered)->markSuccess(queue[0].id));
+        EXPECT_EQ(queue.front().attemptCount, 1);
+        const QByteArray method = row.operation == "update" ? "PATCH" : row.operation == "delete" ? "DELETE" : "POST";
+        EXPECT_EQ(probes, QByteArrayList{method}) << "probed with the write's own method alone";
+        runTask(outboxOf(answered)->markSuccess(queue.front().id));
     }
 }
 

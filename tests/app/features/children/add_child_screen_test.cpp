@@ -249,26 +249,35 @@ TEST(LinkToFamilySheet, CreatesAFamilyByTheTrimmedNameAndABlankNameDoesNothing)
               families.at(0).toObject().value("id").toString());
 }
 
-TEST(LinkToFamilySheet, ALinkFailingOnceLeavesOneFamily)
+// The family stored, its link failed; pressed again as it was, or renamed
+// first: one family, linked, with the name pressed last.
+TEST(LinkToFamilySheet, ALinkFailingOnceLeavesOneFamilyWithTheNamePressedLast)
 {
-    LinkSheetFixture f;
-    f.openSheet();
-    f.clickInModal("linkFamilyToNew");
-    const QString name = uniqueName("Naidoo").remove('-') + " Family";
-    f.inModal<QLineEdit>("linkFamilyName")->setText(name);
-    f.failNext("PATCH", "children");
-    f.clickInModal("linkFamilyCreate");
-    ASSERT_TRUE(f.waitForMessage("Error: "));
-    ASSERT_TRUE(waitUntil([&] { return !f.inModal<LinkToFamilySheet>("linkToFamilySheet")->isSaving(); }));
-    EXPECT_TRUE(f.inModal<LinkToFamilySheet>("linkToFamilySheet")->isNewFamilyMode());
-    EXPECT_EQ(f.familiesNamed(name).size(), 1);
+    for (const char *renamed : {"", " Jones"}) {
+        SCOPED_TRACE(*renamed ? "renamed between the presses" : "pressed again as it was");
+        LinkSheetFixture f;
+        f.openSheet();
+        f.clickInModal("linkFamilyToNew");
+        const QString surname = uniqueName("Naidoo").remove('-');
+        const QString name = surname + " Family";
+        f.inModal<QLineEdit>("linkFamilyName")->setText(name);
+        f.failNext("PATCH", "children");
+        f.clickInModal("linkFamilyCreate");
+        ASSERT_TRUE(f.waitForMessage("Error: "));
+        ASSERT_TRUE(waitUntil([&] { return !f.inModal<LinkToFamilySheet>("linkToFamilySheet")->isSaving(); }));
+        EXPECT_TRUE(f.inModal<LinkToFamilySheet>("linkToFamilySheet")->isNewFamilyMode());
+        EXPECT_EQ(f.familiesNamed(name).size(), 1);
 
-    f.clickInModal("linkFamilyCreate");
-    ASSERT_TRUE(waitUntil([&] { return f.answer->has_value(); }));
-    const QJsonArray families = f.familiesNamed(name);
-    ASSERT_EQ(families.size(), 1);
-    EXPECT_EQ(SchoolScreenFixture::row("children", f.childId).value("family_id").toString(),
-              families.at(0).toObject().value("id").toString());
+        const QString pressed = surname + QString::fromLatin1(renamed) + " Family";
+        f.inModal<QLineEdit>("linkFamilyName")->setText(pressed);
+        f.clickInModal("linkFamilyCreate");
+        ASSERT_TRUE(waitUntil([&] { return f.answer->has_value(); }));
+        const QJsonArray families = f.familiesNamed(pressed);
+        ASSERT_EQ(families.size(), 1);
+        EXPECT_EQ(SchoolScreenFixture::row("children", f.childId).value("family_id").toString(),
+                  families.at(0).toObject().value("id").toString());
+        EXPECT_EQ(serviceSelect("families?select=id&school_id=eq." + f.school.schoolId).size(), 1);
+    }
 }
 
 TEST(LinkToFamilySheet, SkipClosesWithFalseAtOnceEvenWhileSaving)

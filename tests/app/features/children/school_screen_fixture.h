@@ -18,7 +18,19 @@ namespace zumbel::test {
 
 // Made before the application scope, which sends through it.
 struct RewritingTransportSlot {
+    RewritingTransportSlot() = default;
+    explicit RewritingTransportSlot(std::chrono::milliseconds transferTimeout)
+        : transport(std::make_shared<RewritingTransport>(transferTimeout))
+    {
+    }
     std::shared_ptr<RewritingTransport> transport = std::make_shared<RewritingTransport>();
+};
+
+// Requests that the application waits for as long as the backend takes: a
+// test about an answer lost on the way loses it there, never to a backend
+// slowed by the tests beside it.
+struct PatientRequests {
+    static constexpr std::chrono::seconds kTransferTimeout{60};
 };
 
 struct SchoolScreenFixture : RewritingTransportSlot, AppScreenFixture {
@@ -28,6 +40,18 @@ struct SchoolScreenFixture : RewritingTransportSlot, AppScreenFixture {
     explicit SchoolScreenFixture(const QString &role = QStringLiteral("admin"), bool classBound = false,
                                  std::vector<platform::state::Override> overrides = {}, const QUrl &url = {})
         : AppScreenFixture(options(transport, std::move(overrides), url)), school(freshStaffSchool(role, classBound))
+    {
+        signInStaff();
+    }
+    // The same, the application's requests patient.
+    SchoolScreenFixture(PatientRequests, const QString &role, bool classBound,
+                        std::vector<platform::state::Override> overrides, const QUrl &url)
+        : RewritingTransportSlot(PatientRequests::kTransferTimeout),
+          AppScreenFixture(options(transport, std::move(overrides), url)), school(freshStaffSchool(role, classBound))
+    {
+        signInStaff();
+    }
+    void signInStaff()
     {
         runTask(authNotifierProvider.notifier(scope.container())
                     ->signInWithEmail(school.staff.email, school.staff.password));

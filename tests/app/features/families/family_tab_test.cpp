@@ -46,6 +46,26 @@ struct TabFixture : FamilyFixture {
         return widget && widget->isVisibleTo(&window);
     }
     int families() const { return count("families?select=id&school_id=eq." + school.schoolId); }
+    // The school's one family stored, the child not linked: the Families list
+    // reads it, then the child's tab opened anew links the child to it.
+    void linkedByTheTabOpenedAnewAfterTheListReadIt(const QString &childId)
+    {
+        auto *list = open("/families", "familiesScreen");
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(waitUntil([&] {
+            const auto state = scope.container().read(families::familiesProvider);
+            return state.hasValue() && !state.isLoading() && state.value().size() == 1;
+        }));
+
+        openTab(childId);
+        ASSERT_TRUE(waitUntil([&] { return visible("familyTabCreate"); }));
+        click("familyTabCreate");
+        EXPECT_TRUE(waitForMessage("Created \"Test Family\" and linked Mia"));
+        EXPECT_EQ(families(), 1);
+        const QJsonArray stored = serviceSelect("families?select=id&school_id=eq." + school.schoolId);
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(childRow(childId).value("family_id").toString(), stored.at(0)["id"].toString());
+    }
 };
 
 } // namespace
@@ -145,9 +165,9 @@ TEST(FamilyTab, CreatingAFamilyWhoseLinkFailedDoesNotCreateASecond)
     f.failNext("PATCH", "children");
     f.click("familyTabCreate");
     ASSERT_TRUE(waitUntil([&] { return f.failuresLeft() == 0 && f.families() == 1; }));
-    QTest::qWait(100);
+    // Told, as every form tells of a failed save.
+    EXPECT_TRUE(f.waitForMessage("Error: "));
     EXPECT_TRUE(f.childRow(childId).value("family_id").isNull());
-    EXPECT_EQ(f.message(), "");
 
     f.click("familyTabCreate");
     EXPECT_TRUE(f.waitForMessage("Created \"Test Family\" and linked Mia"));
@@ -171,21 +191,42 @@ TEST(FamilyTab, AFamilyWhoseLinkFailedIsLinkedByTheTabOpenedAnewAfterTheListRead
     ASSERT_TRUE(waitUntil([&] { return f.failuresLeft() == 0 && f.families() == 1; }));
     ASSERT_TRUE(f.childRow(childId).value("family_id").isNull());
 
-    auto *list = f.open("/families", "familiesScreen");
-    ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(waitUntil([&] {
-        const auto state = f.scope.container().read(families::familiesProvider);
-        return state.hasValue() && !state.isLoading() && state.value().size() == 1;
-    }));
+    f.linkedByTheTabOpenedAnewAfterTheListReadIt(childId);
+}
 
+// The family's own answer lost at a gateway and its read-back failing too,
+// then the Families list read it: the child's tab opened anew links that
+// family instead of leaving it empty beside a second.
+TEST(FamilyTab, AFamilyWhoseAnswerWasLostIsLinkedByTheTabOpenedAnewAfterTheListReadIt)
+{
+    TabFixture f;
+    const QString childId = f.child(std::nullopt, "Mia");
     f.openTab(childId);
     ASSERT_TRUE(waitUntil([&] { return f.visible("familyTabCreate"); }));
+    auto lost = std::make_shared<bool>(false);
+    auto readBackRefused = std::make_shared<bool>(false);
+    f.transport->rewrite = [lost](const platform::backend::HttpRequest &request,
+                                  platform::backend::HttpResponse &response) {
+        if (!*lost && RewritingTransport::isTable(request, "POST", "families")) {
+            *lost = true;
+            response = RewritingTransport::jsonResponse(504, "<html>Gateway timeout</html>");
+        }
+    };
+    f.transport->answer =
+        [lost, readBackRefused](
+            const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+        if (!*lost || *readBackRefused || !RewritingTransport::isTable(request, "GET", "families") ||
+            !request.url.query().contains("id=eq."))
+            return std::nullopt;
+        *readBackRefused = true;
+        return RewritingTransport::jsonResponse(503, R"({"message":"unavailable"})");
+    };
     f.click("familyTabCreate");
-    EXPECT_TRUE(f.waitForMessage("Created \"Test Family\" and linked Mia"));
-    EXPECT_EQ(f.families(), 1);
-    const QJsonArray stored = serviceSelect("families?select=id&school_id=eq." + f.school.schoolId);
-    ASSERT_EQ(stored.size(), 1);
-    EXPECT_EQ(f.childRow(childId).value("family_id").toString(), stored.at(0)["id"].toString());
+    ASSERT_TRUE(waitUntil([&] { return *readBackRefused && f.transport->inFlight() == 0; }));
+    ASSERT_EQ(f.families(), 1);
+    ASSERT_TRUE(f.childRow(childId).value("family_id").isNull());
+
+    f.linkedByTheTabOpenedAnewAfterTheListReadIt(childId);
 }
 
 TEST(FamilyTab, TheLinkSheetOffersTheLoadedFamilies)

@@ -3,11 +3,14 @@
 // once, the create is a success. Unreadable too: pressed again, or dismissed,
 // opened anew and pressed before anything read the record, exactly one record
 // is stored and the lists show it once. A second create with the same content
-// after the first was settled is a second record.
+// after the first was settled is a second record. An edit made between the
+// presses is stored, or the form says it was not.
+#include "app/data/repositories/device_ids.h"
 #include "app/features/admin/admin_providers.h"
 #include "app/features/admin/invite_codes_screen.h"
 #include "app/features/admin/parent_code_section.h"
 #include "app/features/announcements/announcement_providers.h"
+#include "app/features/announcements/create_announcement_screen.h"
 #include "app/features/billing/billing_providers.h"
 #include "app/features/billing/fee_template_tile.h"
 #include "app/features/billing/invoice_detail_parts.h"
@@ -21,16 +24,21 @@
 #include "app/features/families/families_providers.h"
 #include "app/features/incidents/incident_providers.h"
 #include "app/features/messages/message_providers.h"
+#include "platform/core/stored_with_earlier_values.h"
 #include "tests/app/features/families/family_fixture.h"
 #include "tests/reliability/fault_proxy.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -47,25 +55,28 @@ struct ProxySlot {
 };
 
 struct ResentFixture : ProxySlot, FamilyFixture {
-    explicit ResentFixture(const QString &role) : FamilyFixture(role, false, {}, url()) { }
+    explicit ResentFixture(const QString &role) : FamilyFixture(PatientRequests{}, role, false, {}, url()) { }
 
     // The next write of method on table reaches the backend and its answer is
     // lost. The connection stays down until that request has failed, so the
     // network layer's own second send fails too and the screen sees the
     // failure. Reads of the held tables answer a server error from then
     // until the next write to one of them (the form pressed again): the
-    // record can be neither read back nor shown meanwhile.
+    // record can be neither read back nor shown meanwhile. The application
+    // waits as long as the backend takes (PatientRequests), so the write
+    // fails only once its answer was cut.
     void loseNextAnswer(const QByteArray &method, const QString &table, const QStringList &held = {})
     {
         cut = false;
         lost = false;
         holding = held;
         proxy.setKiller([this] {
-            proxy.setDown(true);
+            // Failed already: no second send is coming.
+            proxy.setDown(!lost);
             cut = true;
         });
         transport->failed = [this, method, table](const platform::backend::HttpRequest &request) {
-            if (cut && RewritingTransport::isTable(request, method, table)) {
+            if (RewritingTransport::isTable(request, method, table)) {
                 proxy.setDown(false);
                 lost = true;
             }
@@ -81,8 +92,8 @@ struct ResentFixture : ProxySlot, FamilyFixture {
                 if (!cut || !request.url.path().endsWith("/rest/v1/" + heldTable))
                     continue;
                 if (request.method == "GET")
-                    return RewritingTransport::jsonResponse(503, R"({"message":"held"})");
-                if (lost) {
+                    return heldRead;
+                if (lost && !keepHolding) {
                     holding.clear();
                     break;
                 }
@@ -91,6 +102,20 @@ struct ResentFixture : ProxySlot, FamilyFixture {
         };
     }
     void releaseReads() { holding.clear(); }
+    // The next write of method on table meets a gateway that answers 504 at
+    // once; the write reaches the backend only at proxy.releaseLate().
+    void answerNextLate(const QByteArray &method, const QString &table)
+    {
+        transport->failed = {};
+        transport->answer = [this, method, table, armed = false](const platform::backend::HttpRequest &request) mutable
+            -> std::optional<platform::backend::HttpResponse> {
+            if (!armed && RewritingTransport::isTable(request, method, table)) {
+                armed = true;
+                proxy.arm(FaultProxy::OneShot::Late);
+            }
+            return std::nullopt;
+        };
+    }
     bool settled()
     {
         return waitUntil([&] { return transport->inFlight() == 0; });
@@ -139,6 +164,10 @@ struct ResentFixture : ProxySlot, FamilyFixture {
     bool cut = false;
     bool lost = false;
     QStringList holding;
+    // The answer to a read of a held table.
+    platform::backend::HttpResponse heldRead = RewritingTransport::jsonResponse(503, R"({"message":"held"})");
+    // The next press cannot read the record back either.
+    bool keepHolding = false;
     QString row; // the row the form works on, made in setUp
     std::vector<platform::state::ProviderSubscription> shownElsewhere;
 };
@@ -180,6 +209,11 @@ QString encoded(QString text)
     return text.replace(u' ', QStringLiteral("%20"));
 }
 
+std::string compactJson(const QJsonObject &row)
+{
+    return QJsonDocument(row).toJson(QJsonDocument::Compact).toStdString();
+}
+
 void escape(ResentFixture &f)
 {
     ASSERT_NE(f.top(), nullptr);
@@ -203,35 +237,55 @@ void openSheet(ResentFixture &f, const QString &location, const QString &screen,
 }
 
 // A new thread without a child: the thread, the sender taking part and the
-// first message. The list shows it once when it holds them once.
-CreateCase threadCase(const char *name, const QString &table)
+// first message. The list shows it once when it holds them once. withChild:
+// about a child with a guardian, who takes part too.
+CreateCase threadCase(const char *name, const QString &table, bool withChild = false)
 {
-    CreateCase c{name,
-                 "admin",
-                 [](ResentFixture &f) { f.keepLoaded(messageThreadsProvider); },
-                 [](ResentFixture &f) {
-                     openSheet(f, "/messages", "messagesScreen", "newMessageButton", "newThreadSubject");
-                     f.typeInto("newThreadSubject", "Outing");
-                     f.typeInto("newThreadMessage", "Bring hats");
-                 },
-                 "newThreadSend",
-                 "POST",
-                 table,
-                 escape,
-                 [](ResentFixture &f) {
-                     return count("message_threads?school_id=eq." + f.school.schoolId + "&subject=eq.Outing");
-                 },
-                 [](ResentFixture &f) {
-                     for (const QJsonValue &thread :
-                          serviceSelect("message_threads?school_id=eq." + f.school.schoolId + "&subject=eq.Outing")) {
-                         const QString id = thread["id"].toString();
-                         if (count("messages?thread_id=eq." + id) != 1 ||
-                             count("message_thread_participants?thread_id=eq." + id) != 1)
-                             return -1;
-                     }
-                     return f.listed(messageThreadsProvider,
-                                     [](const MessageThread &t) { return t.subject() == "Outing"; });
-                 }};
+    CreateCase c{
+        name,
+        "admin",
+        [withChild](ResentFixture &f) {
+            f.keepLoaded(messageThreadsProvider);
+            if (!withChild)
+                return;
+            f.row = f.child(std::nullopt, "Ava");
+            const TestUser parent = signUpUser("parent");
+            grantRole(parent, f.school.schoolId, "parent");
+            serviceInsert("child_guardian_links", {{"child_id", f.row}, {"user_id", parent.id}});
+        },
+        [withChild](ResentFixture &f) {
+            openSheet(f, "/messages", "messagesScreen", "newMessageButton", "newThreadSubject");
+            f.typeInto("newThreadSubject", "Outing");
+            f.typeInto("newThreadMessage", "Bring hats");
+            if (!withChild)
+                return;
+            ASSERT_TRUE(waitUntil([&] { return f.scope.container().read(visibleChildrenProvider).hasValue(); }));
+            f.clickInModal("newThreadChildBox");
+            const QString row = "childPickerRow_" + f.row;
+            ASSERT_TRUE(waitUntil([&] { return f.inModal(row) != nullptr; }));
+            f.clickInModal(row);
+            ASSERT_TRUE(waitUntil([&] {
+                auto *chosen = f.inModal<QLabel>("newThreadChildText");
+                return chosen && chosen->text() == "Ava Test";
+            }));
+        },
+        "newThreadSend",
+        "POST",
+        table,
+        escape,
+        [](ResentFixture &f) {
+            return count("message_threads?school_id=eq." + f.school.schoolId + "&subject=eq.Outing");
+        },
+        [](ResentFixture &f) {
+            for (const QJsonValue &thread :
+                 serviceSelect("message_threads?school_id=eq." + f.school.schoolId + "&subject=eq.Outing")) {
+                const QString id = thread["id"].toString();
+                if (count("messages?thread_id=eq." + id) != 1 ||
+                    count("message_thread_participants?thread_id=eq." + id) != 1)
+                    return -1;
+            }
+            return f.listed(messageThreadsProvider, [](const MessageThread &t) { return t.subject() == "Outing"; });
+        }};
     c.held = {"message_threads", "messages", "message_thread_participants"};
     return c;
 }
@@ -315,6 +369,41 @@ CreateCase reloading(CreateCase c)
 {
     c.reloadsAfterFailure = true;
     return c;
+}
+
+// A school-wide announcement; withPhoto: with a photo picked.
+CreateCase announcementCase(const char *name, bool withPhoto = false)
+{
+    return {name,
+            "admin",
+            [](ResentFixture &) {},
+            [withPhoto](ResentFixture &f) {
+                if (f.router->location() != "/announcements")
+                    f.open("/announcements", "announcementsScreen");
+                ASSERT_TRUE(waitUntil([&] { return f.button("newAnnouncementButton") != nullptr; }));
+                f.click("newAnnouncementButton");
+                ASSERT_TRUE(waitUntil([&] { return f.button("announcementTitleField") != nullptr; }));
+                f.typeInto("announcementTitleField", "Picnic");
+                f.typeInto("announcementMessageField", "Friday at ten");
+                if (!withPhoto)
+                    return;
+                static QTemporaryDir dir;
+                QImage image(16, 12, QImage::Format_RGB32);
+                image.fill(Qt::darkGreen);
+                ASSERT_TRUE(image.save(dir.filePath("picnic.jpg")));
+                auto *screen = f.get<CreateAnnouncementScreen>("createAnnouncementScreen");
+                screen->addPhotos({dir.filePath("picnic.jpg")});
+                ASSERT_TRUE(waitUntil([&] { return screen->pickedPhotos().size() == 1; }));
+            },
+            "sendAnnouncementButton",
+            "POST",
+            "announcements",
+            back,
+            [](ResentFixture &f) { return count("announcements?school_id=eq." + f.school.schoolId); },
+            [](ResentFixture &f) {
+                return f.listed(announcementsNotifierProvider,
+                                [](const Announcement &a) { return a.title() == "Picnic"; });
+            }};
 }
 
 std::vector<CreateCase> createCases()
@@ -418,22 +507,7 @@ std::vector<CreateCase> createCases()
                    return f.listed(childIncidentsListProvider(f.row), [](const auto &) { return true; });
                },
                true}),
-        {"announcement", "admin", [](ResentFixture &) {},
-         [](ResentFixture &f) {
-             if (f.router->location() != "/announcements")
-                 f.open("/announcements", "announcementsScreen");
-             ASSERT_TRUE(waitUntil([&] { return f.button("newAnnouncementButton") != nullptr; }));
-             f.click("newAnnouncementButton");
-             ASSERT_TRUE(waitUntil([&] { return f.button("announcementTitleField") != nullptr; }));
-             f.typeInto("announcementTitleField", "Picnic");
-             f.typeInto("announcementMessageField", "Friday at ten");
-         },
-         "sendAnnouncementButton", "POST", "announcements", back,
-         [](ResentFixture &f) { return count("announcements?school_id=eq." + f.school.schoolId); },
-         [](ResentFixture &f) {
-             return f.listed(announcementsNotifierProvider,
-                             [](const Announcement &a) { return a.title() == "Picnic"; });
-         }},
+        announcementCase("announcement"),
         {"fee template", "super_admin", [](ResentFixture &) {},
          [](ResentFixture &f) {
              openSheet(f, "/billing/templates", "feeTemplatesScreen", "feeTemplatesAdd", "feeName");
@@ -468,6 +542,15 @@ std::vector<CreateCase> createCases()
                 return history ? static_cast<int>(history->findChildren<PaymentTile *>().size()) : -1;
             }})),
     };
+}
+
+// The creates, and those only an edit between presses tells apart.
+std::vector<CreateCase> createAndEditCases()
+{
+    std::vector<CreateCase> cases = createCases();
+    cases.push_back(threadCase("thread about a child, the thread's answer lost", "message_threads", true));
+    cases.push_back(announcementCase("announcement with a photo", true));
+    return cases;
 }
 
 // Opens the form filled in, presses its button, loses the answer to the write
@@ -756,6 +839,504 @@ TEST(ResentCreates, ASecondCreateWithTheSameContentIsASecondRecord)
         EXPECT_TRUE(waitUntil([&] { return c.shown(f) == 2; })) << "the list shows " << c.shown(f);
         EXPECT_TRUE(f.settled());
         EXPECT_EQ(c.stored(f), 2);
+    }
+}
+
+// An edit made in the form between a press whose answer was lost (and could
+// not be read back) and the next press: stored on the record, or, where the
+// user may not change it, the form stays open and says so. Either way one
+// record, with all its parts.
+struct EditCase {
+    const char *name;
+    const char *create; // the CreateCase
+    std::function<void(ResentFixture &)> edit;
+    // The records of the create's kind for the form's school or family.
+    std::function<QJsonArray(ResentFixture &)> records;
+    // Whether the record holds the edit, with all its parts.
+    std::function<bool(ResentFixture &, const QJsonObject &)> edited;
+    // Whether the record is whole (its other steps done), edit or not; none: one step.
+    std::function<bool(ResentFixture &, const QJsonObject &)> whole = {};
+    bool refused = false;
+    const char *role = nullptr; // none: the create's
+};
+
+QJsonArray ofSchool(ResentFixture &f, const QString &table)
+{
+    return serviceSelect(table + "?school_id=eq." + f.school.schoolId);
+}
+
+// The school's classes the class form made (the school has one of its own).
+QJsonArray owlClasses(ResentFixture &f)
+{
+    return serviceSelect("classes?school_id=eq." + f.school.schoolId + "&name=in.(Owls,Owlets)");
+}
+
+bool threadWhole(ResentFixture &, const QJsonObject &thread)
+{
+    const QString id = thread["id"].toString();
+    return count("messages?thread_id=eq." + id) == 1 && count("message_thread_participants?thread_id=eq." + id) == 1;
+}
+
+std::vector<EditCase> editCases()
+{
+    const auto threads = [](ResentFixture &f) { return ofSchool(f, "message_threads"); };
+    const auto linkedFamily = [](ResentFixture &f, const QJsonObject &family) {
+        return FamilyFixture::childRow(f.row).value("family_id").toString() == family["id"].toString();
+    };
+    return {
+        {"thread: its subject, which nobody may change", "thread, the thread's answer lost",
+         [](ResentFixture &f) { f.typeInto("newThreadSubject", "Outing today"); }, threads,
+         [](ResentFixture &, const QJsonObject &t) { return t["subject"] == "Outing today"; }, threadWhole, true},
+        {"thread: its first message, stored already, which nobody may change",
+         "thread, the first message's answer lost",
+         [](ResentFixture &f) { f.typeInto("newThreadMessage", "Bring hats and water"); }, threads,
+         [](ResentFixture &, const QJsonObject &t) {
+             return count("messages?thread_id=eq." + t["id"].toString() + "&body=eq." +
+                          encoded("Bring hats and water")) == 1;
+         },
+         threadWhole, true},
+        {"class: its name", "class, its answer lost", [](ResentFixture &f) { f.typeInto("classFormName", "Owlets"); },
+         owlClasses, [](ResentFixture &, const QJsonObject &c) { return c["name"] == "Owlets"; },
+         [](ResentFixture &, const QJsonObject &c) {
+             return count("class_daily_log_config?class_id=eq." + c["id"].toString()) == 1;
+         }},
+        {"child: its first name", "child", [](ResentFixture &f) { f.typeInto("addChildFirstName", "Zanele"); },
+         [](ResentFixture &f) {
+             return serviceSelect("children?school_id=eq." + f.school.schoolId + "&last_name=eq.Mokoena");
+         },
+         [](ResentFixture &, const QJsonObject &c) { return c["first_name"] == "Zanele"; }},
+        {"family: its name and notes", "family",
+         [](ResentFixture &f) {
+             f.typeInto("createFamilySurname", "Smyth");
+             f.typeInto("createFamilyNotes", "twins");
+         },
+         [](ResentFixture &f) { return ofSchool(f, "families"); },
+         [](ResentFixture &, const QJsonObject &family) {
+             return family["display_name"] == "Smyth Family" && family["notes"] == "twins";
+         }},
+        {"family for a child: its name", "family for a child, the family's answer lost",
+         [](ResentFixture &f) { f.inModal<QLineEdit>("linkFamilyName")->setText("Dube-Jones Family"); },
+         [](ResentFixture &f) { return ofSchool(f, "families"); },
+         [](ResentFixture &, const QJsonObject &family) { return family["display_name"] == "Dube-Jones Family"; },
+         linkedFamily},
+        {"family for a child, by a headmaster, who may not rename it", "family for a child, the family's answer lost",
+         [](ResentFixture &f) { f.inModal<QLineEdit>("linkFamilyName")->setText("Dube-Jones Family"); },
+         [](ResentFixture &f) { return ofSchool(f, "families"); },
+         [](ResentFixture &, const QJsonObject &family) { return family["display_name"] == "Dube-Jones Family"; },
+         linkedFamily, true, "headmaster"},
+        {"parent: the phone", "parent", [](ResentFixture &f) { f.typeInto("parentPhone", "0821234567"); },
+         [](ResentFixture &f) { return serviceSelect("parent_records?family_id=eq." + f.row); },
+         [](ResentFixture &, const QJsonObject &p) { return p["phone"] == "0821234567"; }},
+        {"event: its title", "event", [](ResentFixture &f) { f.typeInto("eventTitleField", "Sports morning"); },
+         [](ResentFixture &f) { return ofSchool(f, "calendar_events"); },
+         [](ResentFixture &, const QJsonObject &e) { return e["title"] == "Sports morning"; }},
+        {"announcement, which nobody may change",
+         "announcement",
+         [](ResentFixture &f) { f.typeInto("announcementTitleField", "Picnic moved"); },
+         [](ResentFixture &f) { return ofSchool(f, "announcements"); },
+         [](ResentFixture &, const QJsonObject &a) { return a["title"] == "Picnic moved"; },
+         {},
+         true},
+        {"announcement: its photo removed",
+         "announcement with a photo",
+         [](ResentFixture &f) { f.get<CreateAnnouncementScreen>("createAnnouncementScreen")->removePhoto(0); },
+         [](ResentFixture &f) { return ofSchool(f, "announcements"); },
+         [](ResentFixture &, const QJsonObject &a) { return a["photo_keys"].toArray().isEmpty(); },
+         {},
+         true},
+        // Its guardian takes part still.
+        {"thread: its child, cleared", "thread about a child, the thread's answer lost",
+         [](ResentFixture &f) { f.clickInModal("newThreadClearChild"); }, threads,
+         [](ResentFixture &, const QJsonObject &t) { return t["child_id"].isNull(); },
+         [](ResentFixture &, const QJsonObject &t) {
+             const QString id = t["id"].toString();
+             return count("messages?thread_id=eq." + id) == 1 &&
+                 count("message_thread_participants?thread_id=eq." + id) == 2;
+         },
+         true},
+        {"fee template: its amount", "fee template", [](ResentFixture &f) { f.typeInto("feeAmount", "1750"); },
+         [](ResentFixture &f) { return ofSchool(f, "fee_templates"); },
+         [](ResentFixture &, const QJsonObject &t) { return t["base_amount"].toDouble() == 1750; }},
+    };
+}
+
+TEST(ResentCreates, AnEditBetweenPressesIsStoredOrTheFormSaysItWasNot)
+{
+    const std::vector<CreateCase> cases = createAndEditCases();
+    for (const EditCase &e : editCases()) {
+        SCOPED_TRACE(e.name);
+        const CreateCase &c = caseNamed(cases, e.create);
+        ResentFixture f(QString::fromLatin1(e.role ? e.role : c.role));
+        openLosingTheAnswer(f, c);
+        if (testing::Test::HasFatalFailure())
+            return;
+        ASSERT_NE(f.button(c.button), nullptr) << "the form stays open after the failure";
+        e.edit(f);
+        QTest::mouseClick(f.button(c.button), Qt::LeftButton);
+        if (e.refused) {
+            EXPECT_TRUE(
+                f.waitForMessage("Already saved with the values entered first: your changes since were not stored."));
+            EXPECT_NE(f.button(c.button), nullptr) << "the form stays open";
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return closedAsASuccess(f, c); })) << "message: " << f.message().toStdString();
+        }
+        ASSERT_TRUE(f.settled());
+        const QJsonArray records = e.records(f);
+        ASSERT_EQ(records.size(), 1);
+        const QJsonObject record = records.at(0).toObject();
+        EXPECT_EQ(e.edited(f, record), !e.refused) << compactJson(record);
+        if (e.whole) {
+            EXPECT_TRUE(e.whole(f, record)) << compactJson(record);
+        }
+    }
+}
+
+// Another device edits the record between a press whose answer was lost (and
+// could not be read back) and the next press: the next press keeps what that
+// device stored, and stores the edit made in the form meanwhile, if any.
+TEST(ResentCreates, AnotherDevicesEditBetweenPressesIsKept)
+{
+    struct Row {
+        const char *name;
+        const char *create;
+        std::function<void(ResentFixture &)> edit; // in the form; none: pressed unchanged
+        QString table;
+        QJsonObject elsewhere; // stored by the other device
+        std::function<QJsonArray(ResentFixture &)> records;
+        QJsonObject expected; // in the one record
+        // Edited in the form too: the form says it was not stored, and
+        // says so again when pressed again.
+        bool told = false;
+        // The edit pressed before the other device's, unreadable again.
+        bool editPressed = false;
+        // Told, the form shows the record as stored, and pressed again saves that.
+        bool againSaves = false;
+        // The other device stores its values between the press's read of the
+        // record and its update of it.
+        bool duringUpdate = false;
+    };
+    const auto families = [](ResentFixture &f) { return ofSchool(f, "families"); };
+    const auto children = [](ResentFixture &f) {
+        return serviceSelect("children?school_id=eq." + f.school.schoolId + "&last_name=eq.Mokoena");
+    };
+    const Row rows[] = {
+        {"family: notes on the other device",
+         "family",
+         {},
+         "families",
+         {{"notes", "Father has custody only"}},
+         families,
+         {{"display_name", "Nkosi Family"}, {"notes", "Father has custody only"}}},
+        {"family: its name in the form, notes on the other device",
+         "family",
+         [](ResentFixture &f) { f.typeInto("createFamilySurname", "Smyth"); },
+         "families",
+         {{"notes", "Father has custody only"}},
+         families,
+         {{"display_name", "Smyth Family"}, {"notes", "Father has custody only"}}},
+        {"family: notes in the form and on the other device",
+         "family",
+         [](ResentFixture &f) { f.typeInto("createFamilyNotes", "twins"); },
+         "families",
+         {{"notes", "Father has custody only"}},
+         families,
+         {{"display_name", "Nkosi Family"}, {"notes", "Father has custody only"}},
+         true},
+        {"family: notes in the form pressed unreadable, then on the other device",
+         "family",
+         [](ResentFixture &f) { f.typeInto("createFamilyNotes", "twins"); },
+         "families",
+         {{"notes", "Father has custody only"}},
+         families,
+         {{"display_name", "Nkosi Family"}, {"notes", "Father has custody only"}},
+         true,
+         true},
+        {"class: renamed in the form, renamed and its capacity set on the other device",
+         "class, its answer lost",
+         [](ResentFixture &f) { f.typeInto("classFormName", "Owl class"); },
+         "classes",
+         {{"name", "Owlets"}, {"capacity", 30}},
+         owlClasses,
+         {{"name", "Owlets"}, {"capacity", 30}},
+         true,
+         false,
+         true},
+        {"family: its name in the form, renamed on the other device while the press updates it",
+         "family",
+         [](ResentFixture &f) { f.typeInto("createFamilySurname", "Smyth"); },
+         "families",
+         {{"display_name", "Dlamini Family"}},
+         families,
+         {{"display_name", "Dlamini Family"}},
+         true,
+         false,
+         false,
+         true},
+        {"child: archived on the other device",
+         "child",
+         {},
+         "children",
+         {{"is_active", false}},
+         children,
+         {{"first_name", "Zinzi"}, {"is_active", false}}},
+        {"class: renamed on the other device",
+         "class, its answer lost",
+         {},
+         "classes",
+         {{"name", "Owlets"}},
+         owlClasses,
+         {{"name", "Owlets"}}},
+        {"parent: the phone on the other device",
+         "parent",
+         {},
+         "parent_records",
+         {{"phone", "0820000000"}},
+         [](ResentFixture &f) { return serviceSelect("parent_records?family_id=eq." + f.row); },
+         {{"full_name", "Anna Botha"}, {"phone", "0820000000"}}},
+    };
+    const std::vector<CreateCase> cases = createCases();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const CreateCase &c = caseNamed(cases, row.create);
+        ResentFixture f(QString::fromLatin1(c.role));
+        openLosingTheAnswer(f, c);
+        if (testing::Test::HasFatalFailure())
+            return;
+        ASSERT_NE(f.button(c.button), nullptr) << "the form stays open after the failure";
+        ASSERT_EQ(row.records(f).size(), 1);
+        const QString id = row.records(f).at(0)["id"].toString();
+        // Presses the form's button and waits until the press told its outcome.
+        const auto pressTold = [&f, &c] {
+            const QPointer<QWidget> before = f.app->host()->currentMessage();
+            QTest::mouseClick(f.button(c.button), Qt::LeftButton);
+            return waitUntil([&] {
+                QWidget *shown = f.app->host()->currentMessage();
+                return shown && shown != before.data();
+            });
+        };
+        if (row.editPressed) {
+            row.edit(f);
+            f.keepHolding = true;
+            ASSERT_TRUE(pressTold()) << "the press told of its failure";
+            ASSERT_TRUE(f.settled());
+            ASSERT_NE(f.button(c.button), nullptr) << "the form stays open";
+            f.keepHolding = false;
+        }
+        const auto storeElsewhere = [&row, &id] {
+            const HttpReply edited = serviceRequest("PATCH", "/rest/v1/" + row.table + "?id=eq." + id,
+                                                    QJsonDocument(row.elsewhere).toJson());
+            EXPECT_TRUE(edited.status >= 200 && edited.status < 300) << edited.body.toStdString();
+        };
+        if (row.duringUpdate) {
+            f.transport->answer = [&row, storeElsewhere, before = f.transport->answer,
+                                   done = false](const platform::backend::HttpRequest &request) mutable {
+                if (!done && RewritingTransport::isTable(request, "PATCH", row.table)) {
+                    done = true;
+                    storeElsewhere();
+                }
+                return before ? before(request) : std::nullopt;
+            };
+        } else {
+            storeElsewhere();
+        }
+        if (row.edit && !row.editPressed)
+            row.edit(f);
+        const char *kept = "Already saved with the values entered first: your changes since were not stored.";
+        if (row.told) {
+            EXPECT_TRUE(pressTold());
+            EXPECT_TRUE(f.waitForMessage(kept));
+            ASSERT_TRUE(f.settled());
+            ASSERT_NE(f.button(c.button), nullptr) << "the form stays open";
+            if (row.againSaves) {
+                QTest::mouseClick(f.button(c.button), Qt::LeftButton);
+                EXPECT_TRUE(waitUntil([&] { return closedAsASuccess(f, c); }))
+                    << "pressed again: " << f.message().toStdString();
+            } else {
+                EXPECT_TRUE(pressTold()) << "pressed again";
+                EXPECT_TRUE(f.waitForMessage(kept)) << "pressed again";
+                EXPECT_NE(f.button(c.button), nullptr) << "the form stays open";
+            }
+        } else {
+            QTest::mouseClick(f.button(c.button), Qt::LeftButton);
+            EXPECT_TRUE(waitUntil([&] { return closedAsASuccess(f, c); })) << "message: " << f.message().toStdString();
+        }
+        ASSERT_TRUE(f.settled());
+        const QJsonArray records = row.records(f);
+        ASSERT_EQ(records.size(), 1);
+        const QJsonObject record = records.at(0).toObject();
+        for (auto it = row.expected.begin(); it != row.expected.end(); ++it)
+            EXPECT_EQ(record[it.key()], it.value()) << it.key().toStdString() << ": " << compactJson(record);
+    }
+}
+
+// A create of several steps whose first insert's answer was lost and could
+// not be read back, then a list read that shows its first row, then a form
+// opened anew with the same content: the record is completed, not made twice.
+TEST(ResentCreates, AFirstStepReadByAListIsCompletedByAFormOpenedAnew)
+{
+    struct Row {
+        const char *create;
+        // Reads the list again and waits until it shows the first row.
+        std::function<bool(ResentFixture &)> listShows;
+        std::function<bool(ResentFixture &)> whole;
+    };
+    const auto listed = [](ResentFixture &f, const auto &provider, auto match) {
+        f.scope.container().invalidate(provider);
+        return waitUntil([&] { return f.listed(provider, match) == 1; });
+    };
+    const Row rows[] = {
+        {"thread, the thread's answer lost",
+         [&listed](ResentFixture &f) {
+             return listed(f, messageThreadsProvider, [](const MessageThread &t) { return t.subject() == "Outing"; });
+         },
+         [](ResentFixture &f) {
+             const QJsonArray threads = ofSchool(f, "message_threads");
+             return threads.size() == 1 && threadWhole(f, threads.at(0).toObject());
+         }},
+        {"family for a child, the family's answer lost",
+         [&listed](ResentFixture &f) {
+             return listed(f, families::familiesProvider,
+                           [](const Family &family) { return family.displayName() == "Dube Family"; });
+         },
+         [](ResentFixture &f) {
+             const QJsonArray families = ofSchool(f, "families");
+             return families.size() == 1 && FamilyFixture::childRow(f.row).value("family_id") == families.at(0)["id"];
+         }},
+        {"class, its answer lost",
+         [&listed](ResentFixture &f) {
+             return listed(f, schoolClassesProvider, [](const SchoolClass &c) { return c.name() == "Owls"; });
+         },
+         [](ResentFixture &f) {
+             const QJsonArray classes = owlClasses(f);
+             return classes.size() == 1 &&
+                 count("class_daily_log_config?class_id=eq." + classes.at(0)["id"].toString()) == 1;
+         }},
+    };
+    // Pressed again, the record cannot be read back: a server error, or an
+    // answer that is not the backend's (refused without its code, a portal's
+    // page). Whichever, the record is known stored under its id.
+    struct Again {
+        const char *name;
+        int status = 0; // none: left at once
+        QByteArray body = {};
+        QByteArray type = "application/json";
+    };
+    const Again agains[] = {
+        {"left at once"},
+        {"pressed again, a server error reading it", 503, R"({"message":"held"})"},
+        {"pressed again, a proxy refusing the read", 403, "<html>Access denied</html>", "text/html"},
+        {"pressed again, a portal's page for the read", 200, "<html><form>Sign in</form></html>", "text/html"},
+    };
+    const std::vector<CreateCase> cases = createCases();
+    for (const Again &again : agains) {
+        const bool pressedAgainUnreadable = again.status != 0;
+        for (const Row &row : rows) {
+            SCOPED_TRACE(row.create);
+            SCOPED_TRACE(again.name);
+            const CreateCase &c = caseNamed(cases, row.create);
+            ResentFixture f(QString::fromLatin1(c.role));
+            f.keepLoaded(schoolClassesProvider);
+            openLosingTheAnswer(f, c);
+            if (testing::Test::HasFatalFailure())
+                return;
+            if (pressedAgainUnreadable) {
+                f.heldRead = RewritingTransport::jsonResponse(again.status, again.body);
+                f.heldRead.headers = {qMakePair(QByteArray("Content-Type"), again.type)};
+                f.keepHolding = true;
+                const QPointer<QWidget> before = f.app->host()->currentMessage();
+                QTest::mouseClick(f.button(c.button), Qt::LeftButton);
+                ASSERT_TRUE(waitUntil([&] {
+                    QWidget *shown = f.app->host()->currentMessage();
+                    return shown && shown != before.data();
+                })) << "the press told of its failure";
+                ASSERT_TRUE(f.settled());
+                EXPECT_FALSE(f.message().contains("duplicate")) << f.message().toStdString();
+                ASSERT_NE(f.button(c.button), nullptr) << "the form stays open";
+                f.keepHolding = false;
+            }
+            c.leave(f);
+            f.releaseReads();
+            ASSERT_TRUE(row.listShows(f)) << "the list shows the first row";
+            c.open(f);
+            if (testing::Test::HasFatalFailure())
+                return;
+            QTest::mouseClick(f.button(c.button), Qt::LeftButton);
+            EXPECT_TRUE(waitUntil([&] { return row.whole(f); })) << "one record, completed";
+            EXPECT_TRUE(f.settled());
+            EXPECT_TRUE(row.whole(f));
+        }
+    }
+}
+
+// A gateway answers before the insert reaches the backend: the read-back
+// finds nothing, and the insert lands after it. A form opened anew and
+// pressed makes no second record.
+TEST(ResentCreates, AReadBackThatMissesALateInsertLeavesTheCreateOpen)
+{
+    for (const CreateCase &c : createCases()) {
+        if (!c.readBack)
+            continue;
+        SCOPED_TRACE(c.name);
+        ResentFixture f(QString::fromLatin1(c.role));
+        c.setUp(f);
+        c.open(f);
+        if (testing::Test::HasFatalFailure())
+            return;
+        f.answerNextLate(c.method, c.table);
+        QTest::mouseClick(f.button(c.button), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return f.proxy.takeTriggered() == FaultProxy::OneShot::Late; }));
+        ASSERT_TRUE(f.settled());
+        ASSERT_NE(f.button(c.button), nullptr) << "the create failed";
+        c.leave(f);
+        c.open(f);
+        if (testing::Test::HasFatalFailure())
+            return;
+        f.proxy.releaseLate();
+        ASSERT_TRUE(waitUntil([&] { return f.proxy.lateLanded(); }));
+        QTest::mouseClick(f.button(c.button), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return c.shown(f) == 1; })) << "the list shows it " << c.shown(f) << " times";
+        EXPECT_TRUE(f.settled());
+        EXPECT_EQ(c.stored(f), 1);
+    }
+}
+
+// What the presses of a create sent is kept only while the create may be
+// pressed again: a create stored as pressed forgets it (a chat message's body
+// would stay for the whole session otherwise).
+TEST(ResentCreates, ACreateStoredAsPressedForgetsItsPresses)
+{
+    struct Row {
+        const char *name;
+        // Stored under the create's id before it is pressed (none: nothing).
+        QJsonObject before;
+        bool remembered;
+    };
+    const Row rows[] = {
+        {"stored at once", {}, false},
+        {"stored already with what this press sent", {{"display_name", "Nkosi Family"}}, false},
+        {"stored already with another name, kept", {{"display_name", "Dube Family"}}, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ResentFixture f(QStringLiteral("admin"));
+        DeviceIds ids;
+        const QString createId = newCreateId();
+        const QJsonObject content{{"school_id", f.school.schoolId}, {"display_name", "Nkosi Family"}};
+        if (!row.before.isEmpty()) {
+            QJsonObject stored = content;
+            for (auto it = row.before.begin(); it != row.before.end(); ++it)
+                stored.insert(it.key(), it.value());
+            stored.insert("id", ids.idFor(createId, "families", content));
+            serviceInsert("families", stored);
+        }
+        QString id;
+        try {
+            id = runTask(ids.createRow(f.scope.client(), "families", createId, content)).value("id").toString();
+        } catch (const platform::core::StoredWithEarlierValues &kept) {
+            id = kept.row().value("id").toString();
+        }
+        ASSERT_FALSE(id.isEmpty());
+        EXPECT_EQ(ids.remembersPresses(id), row.remembered);
     }
 }
 

@@ -201,38 +201,98 @@ TEST(MainShell, ReconnectionMakesTheSchoolProvidersReload)
     EXPECT_TRUE(list.hasValue() && list.value().isEmpty());
 }
 
+namespace {
+
+// A banner over the given outbox and connection, its preferences in folder.
+struct BannerScope {
+    BannerScope(const QString &folder, bool online, qint64 pending, QList<qint64> setAside)
+        : store(runTask(platform::prefs::PreferencesStore::open(folder))),
+          container(
+              {sharedPreferencesProvider.overrideWithValue(store),
+               systemLanguagesProvider.overrideWithValue(QStringList{"en"}),
+               outboxPendingCountProvider.overrideWith(
+                   [pending](platform::state::Ref, platform::state::StreamSink<qint64> sink) { sink.add(pending); }),
+               outboxSetAsideProvider.overrideWith(
+                   [setAside](platform::state::Ref, platform::state::StreamSink<QList<qint64>> sink) {
+                       sink.add(setAside);
+                   }),
+               connectivityOnlineProvider.overrideWith(
+                   [online](platform::state::Ref, platform::state::StreamSink<bool> sink) { sink.add(online); })})
+    {
+    }
+    std::shared_ptr<platform::prefs::PreferencesStore> store;
+    platform::state::ProviderContainer container;
+};
+
+} // namespace
+
 TEST(MainShell, BannerTextsForEveryState)
 {
     struct Case {
         const char *what;
         bool online;
         qint64 pending;
+        QList<qint64> setAside;
         const char *mode;
         const char *text;
     };
     const Case cases[] = {
-        {"online, nothing pending", true, 0, "online", ""},
-        {"online, one pending", true, 1, "pending", "1 change pending sync"},
-        {"online, several pending", true, 4, "pending", "4 changes pending sync"},
-        {"offline, nothing pending", false, 0, "offline", "You're offline — showing cached content"},
-        {"offline, one queued", false, 1, "offline", "You're offline — 1 change queued"},
+        {"online, nothing pending", true, 0, {}, "online", ""},
+        {"online, one pending", true, 1, {}, "pending", "1 change pending sync"},
+        {"online, several pending", true, 4, {}, "pending", "4 changes pending sync"},
+        {"offline, nothing pending", false, 0, {}, "offline", "You're offline — showing cached content"},
+        {"offline, one queued", false, 1, {}, "offline", "You're offline — 1 change queued"},
+        {"online, one set aside", true, 0, {7}, "setAside", "1 change could not be sent and was set aside"},
+        {"online, two set aside", true, 0, {3, 7}, "setAside", "2 changes could not be sent and were set aside"},
+        {"online, one set aside and one pending", true, 1, {7}, "pending", "1 change pending sync"},
+        {"offline, one set aside", false, 0, {7}, "offline", "You're offline — showing cached content"},
     };
+    QTemporaryDir folder;
     for (const auto &c : cases) {
-        auto store = runTask(platform::prefs::PreferencesStore::open(QDir::tempPath() + "/zumbel-banner-test"));
-        platform::state::ProviderContainer container(
-            {sharedPreferencesProvider.overrideWithValue(store),
-             systemLanguagesProvider.overrideWithValue(QStringList{"en"}),
-             outboxPendingCountProvider.overrideWith(
-                 [n = c.pending](platform::state::Ref, platform::state::StreamSink<qint64> sink) { sink.add(n); }),
-             connectivityOnlineProvider.overrideWith(
-                 [on = c.online](platform::state::Ref, platform::state::StreamSink<bool> sink) { sink.add(on); })});
-        SyncPendingBanner banner(container);
+        BannerScope banners(folder.path(), c.online, c.pending, c.setAside);
+        SyncPendingBanner banner(banners.container);
         QCoreApplication::processEvents();
         EXPECT_EQ(banner.mode(), QString(c.mode)) << c.what;
         if (*c.text) {
             EXPECT_EQ(banner.text(), QString(c.text)) << c.what;
         }
         EXPECT_EQ(banner.isVisibleTo(nullptr), QString(c.mode) != "online") << c.what;
+    }
+}
+
+// Told of the changes set aside until tapped; then only of those set aside
+// later, in this run and the next.
+TEST(MainShell, TheSetAsideNoticeGoesWhenTappedUntilAnotherIsSetAside)
+{
+    QTemporaryDir folder;
+    {
+        BannerScope banners(folder.path(), true, 0, {3, 7});
+        SyncPendingBanner banner(banners.container);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(banner.mode(), "setAside");
+        QTest::mouseClick(&banner, Qt::LeftButton);
+        EXPECT_EQ(banner.mode(), "online");
+        runTask(banners.store->setString("flush", "")); // writes land in order
+    }
+    {
+        BannerScope banners(folder.path(), true, 0, {3, 7});
+        SyncPendingBanner banner(banners.container);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(banner.mode(), "online") << "told of already";
+    }
+    {
+        BannerScope banners(folder.path(), true, 0, {3, 7, 9});
+        SyncPendingBanner banner(banners.container);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(banner.mode(), "setAside");
+        EXPECT_EQ(banner.text(), "1 change could not be sent and was set aside");
+    }
+    {
+        // A local database made anew numbers its operations from the start.
+        BannerScope banners(folder.path(), true, 0, {2});
+        SyncPendingBanner banner(banners.container);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(banner.mode(), "setAside");
     }
 }
 

@@ -226,6 +226,13 @@ TEST(HttpFront, PipelinedRequestsAreReadOnceAsSent)
           over + QByteArray(kMaxBodyBytes + 1, 'x')},
          {"200", "200", "413"},
          {"GET /rest/v1/a 0", "POST /rest/v1/b " + std::to_string(hidingSize)}},
+        // The parser, having read the CR of the last CRLF alone, takes the
+        // next two bytes as its end: the LF and the next request's first.
+        {"a chunked body whose last LF comes with the next request",
+         {get + "POST /rest/v1/b HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r",
+          "\nX" + get},
+         {"200", "400"},
+         {"GET /rest/v1/a 0"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);

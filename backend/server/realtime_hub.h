@@ -7,6 +7,11 @@
 // The hub runs on a thread of its own, so that its queries never hold up the
 // thread that accepts connections; each connection lives on the worker thread
 // that accepted its socket and uses that worker's database connection.
+//
+// When the hub's own session is lost (wherever libpq notices it) it opens a
+// new one as before (role and listen); what was committed meanwhile was not
+// heard, so then every channel is ended with an error for its client to join
+// again and read anew.
 #pragma once
 
 #include "backend/server/http_types.h"
@@ -106,6 +111,8 @@ private:
 
     void connectListener();
     void listen();
+    // The session is gone: no more of it, and a new one as soon as may be.
+    void lost();
     void drain();
     void dispatch(qint64 changeId);
     std::shared_ptr<const RowChange> readChange(qint64 changeId);

@@ -375,8 +375,11 @@ void BodyLimitGuard::scan(const QByteArray &bytes)
             break;
         case State::ChunkEnd:
         case State::Trailer: // a CRLF and nothing else
+            // Refused at the first byte that is not of it: the parser takes
+            // the two bytes after the last chunk as the end whatever they are,
+            // and serves the request once a read ends with them.
             if (!takeLine(bytes, pos)) {
-                if (line_.size() > 2)
+                if (!QByteArrayView("\r\n").startsWith(line_))
                     return refuse(400, limit_);
                 break;
             }

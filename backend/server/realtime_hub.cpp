@@ -124,12 +124,28 @@ void RealtimeHub::listen()
         return;
     }
     // What was committed while no session listened was never heard of.
-    QMutexLocker lock(&mutex_);
+    const QList<RealtimeConnection *> all = connections();
     qInfo("realtime listener connected again; the channels of %lld sockets are asked to join again",
-          qlonglong(connections_.size()));
-    for (RealtimeConnection *c : std::as_const(connections_))
+          qlonglong(all.size()));
+    askToReadAgain(all);
+}
+
+QList<RealtimeConnection *> RealtimeHub::connections() const
+{
+    QMutexLocker lock(&mutex_);
+    return connections_.values();
+}
+
+void RealtimeHub::askToReadAgain(const QList<RealtimeConnection *> &asked)
+{
+    QMutexLocker lock(&mutex_);
+    for (RealtimeConnection *c : asked) {
+        if (!connections_.contains(c))
+            continue;
+        // Queued to the connection's own thread, after what was delivered to it before.
         QMetaObject::invokeMethod(
             c, [c] { c->readAgain(); }, Qt::QueuedConnection);
+    }
 }
 
 void RealtimeHub::lost()
@@ -362,6 +378,10 @@ void RealtimeHub::dispatch(qint64 changeId)
             return; // no more checks without a session
         const Readers &group = audience.readers[key];
         const RealtimeVisibility v = checkVisibility(*conn_, group.caller, table, *change);
+        // A check stopped short may have withheld the change from its readers;
+        // a lost session is seen to once the hub listens again.
+        if (v.undecided && !conn_->isBroken())
+            askToReadAgain(group.connections);
         decided.insert(key, v);
         if (v.readable)
             readers.insert(key);
@@ -410,6 +430,10 @@ std::shared_ptr<const RowChange> RealtimeHub::readChange(qint64 changeId)
         change->commitTimestamp = r.text(0, 4);
     } catch (const PgError &e) {
         qWarning("realtime: cannot read change %lld: %s", changeId, qPrintable(e.message()));
+        // Unread, it reaches no one: whoever listens reads anew (a lost
+        // session is seen to once the hub listens again).
+        if (stoppedFromOutside(e) && !conn_->isBroken())
+            askToReadAgain(connections());
         return nullptr;
     }
     return change;

@@ -11,7 +11,8 @@
 // When the hub's own session is lost (wherever libpq notices it) it opens a
 // new one as before (role and listen); what was committed meanwhile was not
 // heard, so then every channel is ended with an error for its client to join
-// again and read anew.
+// again and read anew; so are those a change may have passed by because its
+// read or their check was stopped (a cancel, a timeout).
 #pragma once
 
 #include "backend/server/http_types.h"
@@ -121,6 +122,10 @@ private:
     // change first, as the likeliest to read this one.
     QList<QByteArray> checkOrder(const Audience &audience, const QString &table) const;
     void deliver(const std::shared_ptr<const RowChange> &change, const QList<Delivery> &deliveries);
+    QList<RealtimeConnection *> connections() const;
+    // Changes may have gone past these connections unsent: their channels
+    // end with an error, for their clients to join again and read anew.
+    void askToReadAgain(const QList<RealtimeConnection *> &asked);
     QString refusalLocked(const QString &userId, const QString &address) const;
     void prune();
 

@@ -3,7 +3,8 @@
 // all at once by a restart of the server. Each time the next request is
 // answered (at most one try_again first) in the session's own time zone, and a
 // realtime subscriber has the next change; when the realtime listener's own
-// session was lost, the subscriber is first told to join again and read anew.
+// session was lost, or a statement of it that decides what is delivered was
+// cancelled, the subscriber is first told to join again and read anew.
 #include "tests/backend/server/realtime_raw_socket.h"
 #include "tests/backend/support/backend_process.h"
 #include "tests/backend/support/pg_test_cluster.h"
@@ -72,12 +73,16 @@ public:
                           {PgParam::text(QByteArray(name))})
                    .text(0, 0) != QLatin1String("0");
     }
-    // Ends every session of that name, as an administrator does.
-    void end(const char *name) const
+    // Ends every session of that name, as an administrator does; or only the
+    // statement each runs.
+    void end(const char *name, bool statementOnly = false) const
     {
-        const auto ended = admin->exec(
-            "select count(pg_terminate_backend(pid)) from pg_stat_activity where application_name = $1",
-            {PgParam::text(QByteArray(name))});
+        const auto ended = admin->exec(statementOnly
+                                           ? "select count(pg_cancel_backend(pid)) from pg_stat_activity where "
+                                             "application_name = $1"
+                                           : "select count(pg_terminate_backend(pid)) from pg_stat_activity where "
+                                             "application_name = $1",
+                                       {PgParam::text(QByteArray(name))});
         EXPECT_NE(ended.text(0, 0), QLatin1String("0")) << "no session named " << name;
     }
     QString log() const
@@ -177,28 +182,32 @@ TEST(LostSessions, RequestsAndRealtimeOutliveTheirDatabaseSessions)
     struct Row {
         const char *label;
         std::function<void()> end;
-        bool listenerLost; // the realtime listener's own session ended
+        bool readAgain; // the subscriber is told to read anew
+    };
+    // The realtime listener waits in its read of a change (id 0: none), or in
+    // its check of one, meanwhile stopped; its session or only its statement.
+    const auto whileItReads = [&](bool statementOnly) {
+        const auto holder = holdLock("lock table private.realtime_changes in access exclusive mode");
+        server.admin->exec("select pg_notify('zumbel_realtime', '0')");
+        ASSERT_TRUE(waitUntil([&] { return server.waitingOnLock(kRealtime); }));
+        server.end(kRealtime, statementOnly);
+        holder->exec("rollback");
+    };
+    const auto whileItChecks = [&](const QString &body, bool statementOnly) {
+        const auto holder = holdLock("select pg_advisory_xact_lock(hashtext('" + run.toUtf8() + "'))");
+        insert(body, uid);
+        ASSERT_TRUE(waitUntil([&] { return server.waitingOnLock(kRealtime); }));
+        server.end(kRealtime, statementOnly);
+        holder->exec("rollback");
     };
     const QList<Row> rows{
         {"the realtime listener's session, idle", [&] { server.end(kRealtime); }, true},
-        {"the realtime listener's session, while it reads a change",
-         [&] {
-             const auto holder = holdLock("lock table private.realtime_changes in access exclusive mode");
-             server.admin->exec("select pg_notify('zumbel_realtime', '0')");
-             ASSERT_TRUE(waitUntil([&] { return server.waitingOnLock(kRealtime); }));
-             server.end(kRealtime);
-             holder->exec("rollback");
-         },
-         true},
+        {"the realtime listener's session, while it reads a change", [&] { whileItReads(false); }, true},
         {"the realtime listener's session, while its check's pipeline waits",
-         [&] {
-             const auto holder = holdLock("select pg_advisory_xact_lock(hashtext('" + run.toUtf8() + "'))");
-             insert(QStringLiteral("checked as the session ends"), uid);
-             ASSERT_TRUE(waitUntil([&] { return server.waitingOnLock(kRealtime); }));
-             server.end(kRealtime);
-             holder->exec("rollback");
-         },
-         true},
+         [&] { whileItChecks(QStringLiteral("checked as the session ends"), false); }, true},
+        {"the realtime listener's read of a change, cancelled", [&] { whileItReads(true); }, true},
+        {"the realtime listener's check, cancelled",
+         [&] { whileItChecks(QStringLiteral("checked as the check is cancelled"), true); }, true},
         {"the request session, idle", [&] { server.end(kRequests); }, false},
         {"the request session, in the middle of a query",
          [&] {
@@ -237,15 +246,15 @@ TEST(LostSessions, RequestsAndRealtimeOutliveTheirDatabaseSessions)
         const int errorsBefore = errors();
         row.end();
         served();
-        if (row.listenerLost) {
-            // Once it listens again: the changes in between were not delivered.
+        if (row.readAgain) {
+            // Changes may have gone past it undelivered.
             ASSERT_TRUE(waitUntil([&] { return errors() > errorsBefore; }, 30s)) << server.log().toStdString();
             ASSERT_EQ(join(), "ok");
         }
         insert(QString::fromLatin1(row.label));
         EXPECT_FALSE(subscriber.awaitChange(topic, QString::fromLatin1(row.label)).isEmpty())
             << server.log().toStdString();
-        EXPECT_EQ(errors(), errorsBefore + int(row.listenerLost));
+        EXPECT_EQ(errors(), errorsBefore + int(row.readAgain));
     }
     EXPECT_TRUE(subscriber.connected());
 }

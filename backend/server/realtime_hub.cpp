@@ -507,7 +507,10 @@ void RealtimeHub::prune()
         qWarning("realtime: pruning changes failed: %s", qPrintable(e.message()));
     }
     if (conn_->isBroken())
-        lost();
+        return lost();
+    // What was announced while it ran came in with its answer, which wakes
+    // no socket notifier.
+    drain();
 }
 
 } // namespace zumbel::backend

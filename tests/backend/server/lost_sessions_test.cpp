@@ -4,7 +4,8 @@
 // answered (at most one try_again first) in the session's own time zone, and a
 // realtime subscriber has the next change; when the realtime listener's own
 // session was lost, or a statement of it that decides what is delivered was
-// cancelled, the subscriber is first told to join again and read anew.
+// cancelled, the subscriber is first told to join again and read anew. And
+// what the listener hears while it prunes old changes is not left unread.
 #include "tests/backend/server/realtime_raw_socket.h"
 #include "tests/backend/support/backend_process.h"
 #include "tests/backend/support/pg_test_cluster.h"
@@ -257,4 +258,41 @@ TEST(LostSessions, RequestsAndRealtimeOutliveTheirDatabaseSessions)
         EXPECT_EQ(errors(), errorsBefore + int(row.readAgain));
     }
     EXPECT_TRUE(subscriber.connected());
+}
+
+// The realtime listener deletes old changes now and then, in a statement that
+// may wait; a change committed meanwhile is announced while the statement
+// runs, and is delivered once it ends, without another change to wake it.
+TEST(LostSessions, AChangeAnnouncedWhileOldOnesArePrunedIsDelivered)
+{
+    OwnServer server;
+    const QString run = uniqueName("pruned");
+    const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QString token = BackendProcess::mintToken(
+        server.info.dataDir, {{"role", "authenticated"}, {"sub", uid}, {"iat", now}, {"exp", now + 3600}});
+    RawSocket subscriber(server.info);
+    const QString topic = QStringLiteral("realtime:gated");
+    const QJsonObject binding{
+        {"event", "INSERT"}, {"schema", "public"}, {"table", "zt_gated"}, {"filter", "run=eq." + run}};
+    subscriber.send(topic, "phx_join",
+                    {{"config", QJsonObject{{"postgres_changes", QJsonArray{binding}}}}, {"access_token", token}}, "1",
+                    "1");
+    ASSERT_EQ(get(subscriber.await(topic, "phx_reply", "1"), "payload.status").toString(), "ok");
+
+    // An old change whose row is held: the next pruning waits for it (it
+    // runs once a minute).
+    const QByteArray old = server.admin
+                               ->exec("insert into private.realtime_changes (table_name, operation, primary_key,"
+                                      " committed_at) values ('zt_gated', 'INSERT', '{}', now() - interval '1 hour')"
+                                      " returning id")
+                               .bytes(0, 0);
+    auto holder = server.cluster.superuser("zumbel");
+    holder->exec("begin");
+    holder->exec("select from private.realtime_changes where id = $1 for update", {PgParam::text(old)});
+    ASSERT_TRUE(waitUntil([&] { return server.waitingOnLock(kRealtime); }, 90s));
+    const HttpReply r = server.call("POST", "/rest/v1/zt_gated", compact({{"run", run}, {"body", "while pruning"}}));
+    ASSERT_EQ(r.status, 201) << r.body.constData();
+    holder->exec("rollback");
+    EXPECT_FALSE(subscriber.awaitChange(topic, "while pruning").isEmpty()) << server.log().toStdString();
 }

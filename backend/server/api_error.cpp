@@ -144,4 +144,10 @@ ApiError ApiError::payloadTooLarge(qint64 limit)
                     QStringLiteral("The request body is larger than %1 bytes").arg(limit));
 }
 
+ApiError ApiError::tryAgain()
+{
+    return ApiError(503, QStringLiteral("try_again"),
+                    QStringLiteral("The connection to the database was lost; try again in a moment"));
+}
+
 } // namespace zumbel::backend

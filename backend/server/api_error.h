@@ -59,8 +59,11 @@ public:
     static ApiError unauthorized(const QString &message);
     // 413 PGRST413.
     static ApiError payloadTooLarge(qint64 limit);
+    // 503 try_again: the database session was lost; a new one serves the next request.
+    static ApiError tryAgain();
 
-    // The status a PostgreSQL error maps to; anon callers get 401 for 42501.
+    // The status a PostgreSQL error maps to; anon callers get 401 for 42501,
+    // and a lost session is tryAgain().
     static ApiError fromPg(const PgError &error, bool authenticated);
 
 private:

@@ -7,6 +7,8 @@ namespace zumbel::backend {
 
 ApiError ApiError::fromPg(const PgError &e, bool authenticated)
 {
+    if (e.sessionLost())
+        return tryAgain();
     const QString &s = e.sqlState();
     int status = 400;
     if (s == QLatin1String("42501"))

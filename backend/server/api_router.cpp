@@ -1,6 +1,7 @@
 #include "backend/server/api_router.h"
 
 #include "backend/server/api_error.h"
+#include "backend/server/pg_connection.h"
 #include "backend/server/realtime_hub.h"
 
 namespace zumbel::backend {
@@ -11,6 +12,20 @@ ApiRouter::ApiRouter(std::shared_ptr<ServerContext> context)
 }
 
 HttpResponse ApiRouter::handle(const HttpRequest &request, WorkerContext &worker)
+{
+    try {
+        return route(request, worker);
+    } catch (const PgError &e) {
+        // The services leave a lost session to be answered here, whatever
+        // their own error bodies.
+        if (!e.sessionLost())
+            throw;
+        qWarning("database session lost: %s", qPrintable(e.message()));
+        return ApiError::tryAgain().response();
+    }
+}
+
+HttpResponse ApiRouter::route(const HttpRequest &request, WorkerContext &worker)
 {
     const QString &path = request.path;
     const bool function = path.startsWith(QLatin1String("/functions/v1/"));

@@ -142,6 +142,8 @@ HttpResponse AuthService::handle(const HttpRequest &request, const QString &path
     } catch (const ApiError &e) {
         return AuthError(401, QStringLiteral("no_authorization"), QString::fromUtf8(e.what())).response();
     } catch (const PgError &e) {
+        if (e.sessionLost())
+            throw; // answered try_again by the router
         qWarning("auth: database error %s: %s", qPrintable(e.sqlState()), qPrintable(e.message()));
         return AuthError(500, QStringLiteral("unexpected_failure"), QStringLiteral("Database error")).response();
     }

@@ -106,14 +106,20 @@ void BackendApp::start()
     ConnParams params = base;
     params.push_back({"user", "authenticator"});
     params.push_back({"password", secrets.authenticatorPassword});
-    params.push_back({"application_name", "zumbel_backend"});
-    auto connectAs = [params, zone]() {
-        auto conn = PgConnection::open(params);
-        // The session zone decides how a time without an offset is read, and
-        // the offset instants are written with.
-        conn->exec("select set_config('TimeZone', $1, false)", {PgParam::text(zone)});
-        return conn;
+    // Each kind of session names itself, for whoever reads pg_stat_activity.
+    auto sessionOf = [params, zone](const QByteArray &name) {
+        return [params, zone, name]() {
+            ConnParams named = params;
+            named.push_back({"application_name", name});
+            auto conn = PgConnection::open(named);
+            // The session zone decides how a time without an offset is read, and
+            // the offset instants are written with.
+            conn->exec("select set_config('TimeZone', $1, false)", {PgParam::text(zone)});
+            return conn;
+        };
     };
+    const auto connectAs = sessionOf("zumbel_backend");
+    const auto connectSchema = sessionOf("zumbel_backend schema");
 
     context_ = std::make_shared<ServerContext>();
     context_->publishableKey = options_.publishableKey.toUtf8();
@@ -123,16 +129,17 @@ void BackendApp::start()
     context_->urlSigningKey = ObjectStore::signingKeyFor(secrets.jwtSecret);
     context_->signedUrlSeconds = options_.signedUrlSeconds;
     context_->realtimeTimeoutSeconds = options_.realtimeTimeoutSeconds;
-    auto reloadConn = connectAs();
+    auto reloadConn = connectSchema();
     context_->catalog.set(Catalog::load(*reloadConn));
-    realtime_ = std::make_unique<RealtimeHub>(*context_, connectAs);
+    realtime_ = std::make_unique<RealtimeHub>(*context_, sessionOf("zumbel_backend realtime"));
     realtime_->start();
     auto context = context_;
     RealtimeHub *hub = realtime_.get();
-    reloader_ = std::make_unique<SchemaReloader>(std::move(reloadConn), [context, hub](PgConnection &conn) {
-        context->catalog.set(Catalog::load(conn));
-        hub->reloadTables(conn);
-    });
+    reloader_ = std::make_unique<SchemaReloader>(std::move(reloadConn), connectSchema,
+                                                 [context, hub](PgConnection &conn) {
+                                                     context->catalog.set(Catalog::load(conn));
+                                                     hub->reloadTables(conn);
+                                                 });
 
     const int workers = options_.workers > 0 ? options_.workers : std::clamp(QThread::idealThreadCount(), 4, 16);
     // Each connection is a descriptor; the usual soft limit (1,024) is far

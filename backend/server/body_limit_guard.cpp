@@ -144,7 +144,13 @@ BodyLimitGuard *BodyLimitGuard::of(QTcpSocket *socket)
 void BodyLimitGuard::followParser()
 {
     followingParser_ = true;
-    connect(socket_, &QTcpSocket::readyRead, this, [this] { scanned_ = socket_->bytesAvailable(); });
+    connect(socket_, &QTcpSocket::readyRead, this, [this] {
+        scanned_ = socket_->bytesAvailable();
+        // The parser has taken every byte, the last one the CR of a chunked
+        // body's final CRLF: for its LF it reads two bytes at once, and takes
+        // whatever follows the LF in the same read as part of the body.
+        crTaken_ = scanned_ == 0 && state_ == State::Trailer && line_ == "\r";
+    });
 }
 
 void BodyLimitGuard::upgraded()
@@ -277,7 +283,13 @@ void BodyLimitGuard::onReadyRead()
         // Drop what arrives; the parser's read transaction must not keep it.
         if (socket_->isTransactionStarted())
             socket_->commitTransaction();
-        socket_->readAll();
+        drained_ += socket_->readAll().size();
+        if (drained_ > drainBound_ && !aborting_) {
+            aborting_ = true;
+            // Once the parser, told of these bytes too, is done with the socket.
+            QMetaObject::invokeMethod(
+                socket_, [socket = socket_] { socket->abort(); }, Qt::QueuedConnection);
+        }
         return;
     }
     // What is unread now is new but for what the parser left of the last signal.
@@ -285,7 +297,15 @@ void BodyLimitGuard::onReadyRead()
     const qint64 seen = std::min(scanned_, available);
     if (followingParser_)
         scanned_ = available;
-    scan(socket_->peek(available).sliced(seen));
+    const QByteArray fresh = socket_->peek(available).sliced(seen);
+    if (crTaken_ && !fresh.isEmpty()) {
+        crTaken_ = false;
+        // The parser would read the LF and the next byte as the body's end,
+        // and the next request without that byte.
+        if (fresh.size() > 1 && fresh.front() == '\n')
+            return refuse(400, limit_);
+    }
+    scan(fresh);
 }
 
 void BodyLimitGuard::scan(const QByteArray &bytes)
@@ -355,8 +375,11 @@ void BodyLimitGuard::scan(const QByteArray &bytes)
             break;
         case State::ChunkEnd:
         case State::Trailer: // a CRLF and nothing else
+            // Refused at the first byte that is not of it: the parser takes
+            // the two bytes after the last chunk as the end whatever they are,
+            // and serves the request once a read ends with them.
             if (!takeLine(bytes, pos)) {
-                if (line_.size() > 2)
+                if (!QByteArrayView("\r\n").startsWith(line_))
                     return refuse(400, limit_);
                 break;
             }
@@ -432,20 +455,21 @@ void BodyLimitGuard::startRequest()
     bool ok = false;
     const qint64 size = framing.length.toLongLong(&ok);
     if (!ok || size > limit_) // more digits than a qint64 holds, too
-        return refuse(413, limit_);
+        return refuse(413, limit_, ok ? size : 0);
     if (size == 0)
         return finishBody();
     if (!reserve(size))
-        return refuse(503, limit_);
+        return refuse(503, limit_, size);
     remaining_ = size;
     state_ = State::Body;
     deadline_ = now + kBodyStallMs;
 }
 
-void BodyLimitGuard::refuse(int status, qsizetype limit)
+void BodyLimitGuard::refuse(int status, qsizetype limit, qint64 announced)
 {
     // What is sent of a refused body is dropped, not held.
     setDeadline(-1);
+    drainBound_ = std::clamp(announced, kMaxDrainBytes, kMaxDrainAnnouncedBytes);
     if (reserved_ > 0)
         budget_.give(address_, std::exchange(reserved_, 0));
     HttpResponse response;

@@ -19,11 +19,19 @@
 // every field line is a name and a colon, and the body is framed by one
 // Transfer-Encoding "chunked" or one Content-Length, never by both. The lines
 // of a chunked body are read as strictly: a size line ends in CRLF, one CRLF
-// follows each chunk's data, and one the last chunk (no trailer fields).
+// follows each chunk's data, and one the last chunk (no trailer fields). The
+// HTTP layer reads the LF of that last CRLF, when its CR came in a read of its
+// own, together with the byte after it: then the request is refused.
+//
+// After a refusal what comes in is read and dropped, for at most 5 s and
+// 1 MiB (the body a refused head announced, up to 64 MiB); then the
+// connection is closed.
 //
 // With a ConnectionTally, a connection past its address's bound is answered
 // 429 and closed at once.
 #pragma once
+
+#include "backend/server/http_types.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -42,6 +50,13 @@ inline constexpr qint64 kHeadTimeoutMs = 30 * 1000;
 inline constexpr qint64 kBodyStallMs = 30 * 1000;
 inline constexpr qint64 kBodyTimeoutMs = 10 * 60 * 1000;
 inline constexpr qint64 kIdleTimeoutMs = 60 * 1000;
+// After a refusal, what the reads after the refused one may bring before the
+// connection is closed: a client sending on at full speed is cut off. A head
+// that announced its body's length has that body drained, up to twice the
+// largest body taken: a client may send it whole before it reads the answer
+// (Qt's own does).
+inline constexpr qint64 kMaxDrainBytes = 1024 * 1024;
+inline constexpr qint64 kMaxDrainAnnouncedBytes = 2 * kMaxFunctionBodyBytes;
 
 // Milliseconds on a clock that never goes back.
 using SteadyClock = std::function<qint64()>;
@@ -87,7 +102,8 @@ private:
     bool reserve(qint64 bytes);
     void finishBody();
     void setDeadline(qint64 at);
-    void refuse(int status, qsizetype limit);
+    // announced: the length of the body the refused head announced, if any.
+    void refuse(int status, qsizetype limit, qint64 announced = 0);
     void refuseConnection();
 
     QTcpSocket *socket_;
@@ -102,6 +118,10 @@ private:
     qint64 bodyBytes_ = 0; // chunk bytes of this request so far
     qint64 scanned_ = 0; // of the bytes unread, those read already (followParser())
     bool followingParser_ = false;
+    bool crTaken_ = false; // the parser's last byte was the CR of a chunked body's end
+    qint64 drained_ = 0; // read and dropped after the read that was refused
+    qint64 drainBound_ = kMaxDrainBytes; // past it the connection is closed
+    bool aborting_ = false;
     qint64 reserved_ = 0; // of the budget, for the body being read
     qint64 returning_ = 0; // of the budget, given back once the parser is done with it
     qint64 deadline_ = -1; // on clock_; -1: none

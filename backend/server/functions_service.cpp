@@ -83,6 +83,8 @@ HttpResponse FunctionsService::deleteAccount(const HttpRequest &request, WorkerC
             });
             break;
         } catch (const PgError &e) {
+            if (e.sessionLost())
+                throw; // answered try_again by the router
             if (e.sqlState() == QLatin1String("42501") && e.message() == QLatin1String(kLastAdministrator))
                 throw FunctionError(409, e.message(), QStringLiteral("last_administrator"));
             const bool concurrent = e.sqlState() == QLatin1String("40P01") || e.sqlState() == QLatin1String("40001");
@@ -142,6 +144,8 @@ HttpResponse FunctionsService::sendStaffInvite(const HttpRequest &request, Worke
                 {PgParam::text(email), PgParam::text(subject), PgParam::text(text)});
         });
     } catch (const PgError &e) {
+        if (e.sessionLost())
+            throw; // answered try_again by the router
         qWarning("send-staff-invite: database error %s: %s", qPrintable(e.sqlState()), qPrintable(e.message()));
         throw FunctionError(500, QStringLiteral("Database error"));
     }

@@ -29,7 +29,8 @@ namespace zumbel::backend {
 
 PgConnection &WorkerContext::db()
 {
-    if (conn && conn->isBroken() && !conn->reset())
+    // A lost session is replaced by a new one with the set-up connect() gives it.
+    if (conn && conn->checkBroken())
         conn.reset();
     if (!conn)
         conn = connect();

@@ -25,7 +25,8 @@ struct WorkerContext {
     std::function<std::unique_ptr<PgConnection>()> connect;
     std::unique_ptr<PgConnection> conn;
     QObject *home = nullptr; // the worker; parent of what it keeps beside requests
-    // The worker's database connection, (re)opened when needed.
+    // The worker's database connection, (re)opened when needed; throws
+    // PgError (sessionLost()) when none can be opened.
     PgConnection &db();
 };
 

@@ -4,12 +4,13 @@
 #include <QRegularExpression>
 #include <cstring>
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace zumbel::backend {
 
-PgError::PgError(QString sqlState, QString message, QString detail, QString hint)
+PgError::PgError(QString sqlState, QString message, QString detail, QString hint, bool sessionLost)
     : std::runtime_error(message.toStdString()), sqlState_(std::move(sqlState)), message_(std::move(message)),
-      detail_(std::move(detail)), hint_(std::move(hint))
+      detail_(std::move(detail)), hint_(std::move(hint)), sessionLost_(sessionLost)
 {
 }
 
@@ -116,11 +117,11 @@ std::unique_ptr<PgConnection> PgConnection::connect(const ConnParams &params, bo
     values.push_back(nullptr);
     PGconn *conn = PQconnectdbParams(keys.data(), values.data(), expand ? 1 : 0);
     if (!conn)
-        throw PgError(QStringLiteral("08000"), QStringLiteral("out of memory"));
+        throw PgError(QStringLiteral("08000"), QStringLiteral("out of memory"), {}, {}, true);
     if (PQstatus(conn) != CONNECTION_OK) {
         QString message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
         PQfinish(conn);
-        throw PgError(QStringLiteral("08001"), withoutPasswords(message, secretSource));
+        throw PgError(QStringLiteral("08001"), withoutPasswords(message, secretSource), {}, {}, true);
     }
     // Notices ("already exists, skipping") are not worth a line on stderr.
     PQsetNoticeProcessor(
@@ -182,7 +183,7 @@ void PgConnection::throwFrom(PGresult *result)
         state = QStringLiteral("08006");
     if (result)
         PQclear(result);
-    throw PgError(state, message, detail, hint);
+    throw PgError(state, message, detail, hint, isBroken());
 }
 
 namespace {
@@ -258,9 +259,10 @@ std::vector<PgResult> PgConnection::execPipeline(const std::vector<PgStatement> 
     if (!lost)
         PQclear(PQgetResult(conn_)); // PGRES_PIPELINE_SYNC
     // Results left unread keep the connection in pipeline mode, where every
-    // later statement fails: start it afresh instead.
+    // later statement fails. It is not reset here: a new session would lack
+    // what its owner set up in this one (role, listen, time zone).
     if (!PQexitPipelineMode(conn_))
-        PQreset(conn_);
+        broken_ = true;
     if (failure)
         throwFrom(failure);
     if (lost || sent < statements.size())
@@ -279,13 +281,19 @@ void PgConnection::execScript(const QByteArray &sql)
 
 bool PgConnection::isBroken() const
 {
-    return PQstatus(conn_) != CONNECTION_OK;
+    return broken_ || PQstatus(conn_) != CONNECTION_OK;
 }
 
-bool PgConnection::reset()
+bool PgConnection::checkBroken()
 {
-    PQreset(conn_);
-    return PQstatus(conn_) == CONNECTION_OK;
+    // An ended session leaves its reason, then the end of the stream, on the
+    // socket; each read takes in one of them.
+    pollfd socket{PQsocket(conn_), POLLIN, 0};
+    for (int reads = 0; reads < 4 && !isBroken() && ::poll(&socket, 1, 0) > 0; ++reads) {
+        if (!PQconsumeInput(conn_))
+            break;
+    }
+    return isBroken();
 }
 
 QByteArray PgConnection::info(const char *keyword) const

@@ -20,17 +20,21 @@ using ConnParams = std::vector<std::pair<QByteArray, QByteArray>>;
 // A failed statement, with the fields PostgreSQL reported.
 class PgError : public std::runtime_error {
 public:
-    PgError(QString sqlState, QString message, QString detail = {}, QString hint = {});
+    PgError(QString sqlState, QString message, QString detail = {}, QString hint = {}, bool sessionLost = false);
     const QString &sqlState() const { return sqlState_; }
     const QString &message() const { return message_; }
     const QString &detail() const { return detail_; }
     const QString &hint() const { return hint_; }
+    // There is no session (it ended, or none could be opened): the statement
+    // may work on a new one, so the caller may try again.
+    bool sessionLost() const { return sessionLost_; }
 
 private:
     QString sqlState_;
     QString message_;
     QString detail_;
     QString hint_;
+    bool sessionLost_;
 };
 
 // One statement parameter: text form or SQL NULL, with an optional type.
@@ -91,8 +95,13 @@ public:
     std::vector<PgResult> execPipeline(const std::vector<PgStatement> &statements);
     // Several statements without parameters (migration files); simple protocol.
     void execScript(const QByteArray &sql);
+    // The session is gone, or unfit for statements: its owner opens a new
+    // connection, with its own set-up, instead of using this one.
     bool isBroken() const;
-    bool reset();
+    // isBroken(), having first read what a server that ended an idle session
+    // sent, so that it is not the next statement that fails. Not for a
+    // listening connection: notifications read here wake no socket notifier.
+    bool checkBroken();
     PGconn *raw() const { return conn_; }
     // host, port, dbname of the live connection.
     QByteArray info(const char *keyword) const;
@@ -102,6 +111,7 @@ private:
     static std::unique_ptr<PgConnection> connect(const ConnParams &params, bool expand, const QByteArray &secretSource);
     [[noreturn]] void throwFrom(PGresult *result);
     PGconn *conn_;
+    bool broken_ = false;
 };
 
 // Runs fn inside BEGIN/COMMIT; rolls back when it throws.

@@ -83,6 +83,8 @@ HttpResponse PhotosFunction::handle(const HttpRequest &request, WorkerContext &w
             return avatarUpload(body, caller, conn);
         return avatarUrl(body, caller, conn);
     } catch (const PgError &e) {
+        if (e.sessionLost())
+            throw; // answered try_again by the router
         qWarning("photos: database error %s: %s", qPrintable(e.sqlState()), qPrintable(e.message()));
         throw FunctionError(500, QStringLiteral("Database error"));
     }

@@ -119,6 +119,22 @@ void RealtimeConnection::checkAlive()
         drop("heartbeat timeout");
 }
 
+void RealtimeConnection::readAgain()
+{
+    if (dropped_)
+        return;
+    // A channel without row-change bindings had nothing to miss.
+    QList<Channel> ended;
+    for (const Channel &channel : std::as_const(channels_)) {
+        if (!channel.bindings.isEmpty())
+            ended << channel;
+    }
+    for (const Channel &channel : std::as_const(ended)) {
+        takeChannel(channel.topic);
+        push(channel.topic, channel.joinRef, QStringLiteral("phx_error"), {});
+    }
+}
+
 void RealtimeConnection::drop(const char *why)
 {
     if (dropped_)
@@ -359,8 +375,15 @@ void RealtimeConnection::deliver(const std::shared_ptr<const RowChange> &change,
         }
         const QByteArray who = realtimeCallerKey(channel.caller);
         auto seen = byCaller.constFind(who);
-        if (seen == byCaller.constEnd())
-            seen = byCaller.insert(who, checkVisibility(worker_.db(), channel.caller, table, *change));
+        if (seen == byCaller.constEnd()) {
+            RealtimeVisibility checked; // without a session it reads as nothing, as a failed check
+            try {
+                checked = checkVisibility(worker_.db(), channel.caller, table, *change);
+            } catch (const PgError &e) {
+                qWarning("realtime: no database session for a check: %s", qPrintable(e.message()));
+            }
+            seen = byCaller.insert(who, checked);
+        }
         const RealtimeVisibility &shown = *seen;
         if (!shown.readable)
             continue;

@@ -33,6 +33,10 @@ public:
                  const std::shared_ptr<const RealtimeVisibilities> &decided);
     // Drops the connection when its client has been silent for too long.
     void checkAlive();
+    // Changes may have gone undelivered: every channel with row-change
+    // bindings ends with an error, as on a server restart, so that its client
+    // joins again and reads anew.
+    void readAgain();
 
 private:
     struct Binding {

@@ -116,17 +116,49 @@ void RealtimeHub::connectListener()
 
 void RealtimeHub::listen()
 {
-    // Reconnects after the listening connection was lost; changes made in
-    // between are not delivered.
-    delete notifier_;
-    notifier_ = nullptr;
     try {
         connectListener();
-        qInfo("realtime listener connected again");
     } catch (const std::exception &) {
         conn_.reset();
         retryTimer_->start();
+        return;
     }
+    // What was committed while no session listened was never heard of.
+    const QList<RealtimeConnection *> all = connections();
+    qInfo("realtime listener connected again; the channels of %lld sockets are asked to join again",
+          qlonglong(all.size()));
+    askToReadAgain(all);
+}
+
+QList<RealtimeConnection *> RealtimeHub::connections() const
+{
+    QMutexLocker lock(&mutex_);
+    return connections_.values();
+}
+
+void RealtimeHub::askToReadAgain(const QList<RealtimeConnection *> &asked)
+{
+    QMutexLocker lock(&mutex_);
+    for (RealtimeConnection *c : asked) {
+        if (!connections_.contains(c))
+            continue;
+        // Queued to the connection's own thread, after what was delivered to it before.
+        QMetaObject::invokeMethod(
+            c, [c] { c->readAgain(); }, Qt::QueuedConnection);
+    }
+}
+
+void RealtimeHub::lost()
+{
+    qWarning("realtime listener lost its connection: %s",
+             qPrintable(QString::fromUtf8(PQerrorMessage(conn_->raw())).trimmed()));
+    // Off before the event loop looks at the socket libpq has closed; it may
+    // be the notifier whose signal runs this.
+    notifier_->setEnabled(false);
+    notifier_->deleteLater();
+    notifier_ = nullptr;
+    conn_.reset();
+    listen();
 }
 
 void RealtimeHub::reloadTables(PgConnection &conn)
@@ -291,12 +323,8 @@ QString RealtimeHub::moveChannel(const QString &fromUserId, const QString &toUse
 
 void RealtimeHub::drain()
 {
-    if (!PQconsumeInput(conn_->raw())) {
-        qWarning("realtime listener lost its connection");
-        notifier_->setEnabled(false);
-        retryTimer_->start();
-        return;
-    }
+    if (!PQconsumeInput(conn_->raw()))
+        return lost();
     // Reading a change runs a query, and libpq queues any notification that
     // arrives meanwhile without waking the socket notifier again: keep
     // collecting until the queue stays empty.
@@ -311,8 +339,12 @@ void RealtimeHub::drain()
         }
         if (ids.isEmpty())
             return;
-        for (qint64 id : ids)
+        for (qint64 id : ids) {
             dispatch(id);
+            // The session may have ended in any of its statements.
+            if (conn_->isBroken())
+                return lost();
+        }
     }
 }
 
@@ -342,8 +374,14 @@ void RealtimeHub::dispatch(qint64 changeId)
     RealtimeVisibilities decided;
     QSet<QByteArray> readers;
     for (const QByteArray &key : checkOrder(audience, change->table)) {
+        if (conn_->isBroken())
+            return; // no more checks without a session
         const Readers &group = audience.readers[key];
         const RealtimeVisibility v = checkVisibility(*conn_, group.caller, table, *change);
+        // A check stopped short may have withheld the change from its readers;
+        // a lost session is seen to once the hub listens again.
+        if (v.undecided && !conn_->isBroken())
+            askToReadAgain(group.connections);
         decided.insert(key, v);
         if (v.readable)
             readers.insert(key);
@@ -392,6 +430,10 @@ std::shared_ptr<const RowChange> RealtimeHub::readChange(qint64 changeId)
         change->commitTimestamp = r.text(0, 4);
     } catch (const PgError &e) {
         qWarning("realtime: cannot read change %lld: %s", changeId, qPrintable(e.message()));
+        // Unread, it reaches no one: whoever listens reads anew (a lost
+        // session is seen to once the hub listens again).
+        if (stoppedFromOutside(e) && !conn_->isBroken())
+            askToReadAgain(connections());
         return nullptr;
     }
     return change;
@@ -457,13 +499,18 @@ void RealtimeHub::deliver(const std::shared_ptr<const RowChange> &change, const 
 
 void RealtimeHub::prune()
 {
-    if (!conn_ || conn_->isBroken())
+    if (!conn_)
         return;
     try {
         conn_->exec("delete from private.realtime_changes where committed_at < now() - interval '5 minutes'");
     } catch (const PgError &e) {
         qWarning("realtime: pruning changes failed: %s", qPrintable(e.message()));
     }
+    if (conn_->isBroken())
+        return lost();
+    // What was announced while it ran came in with its answer, which wakes
+    // no socket notifier.
+    drain();
 }
 
 } // namespace zumbel::backend

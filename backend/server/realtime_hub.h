@@ -7,6 +7,12 @@
 // The hub runs on a thread of its own, so that its queries never hold up the
 // thread that accepts connections; each connection lives on the worker thread
 // that accepted its socket and uses that worker's database connection.
+//
+// When the hub's own session is lost (wherever libpq notices it) it opens a
+// new one as before (role and listen); what was committed meanwhile was not
+// heard, so then every channel is ended with an error for its client to join
+// again and read anew; so are those a change may have passed by because its
+// read or their check was stopped (a cancel, a timeout).
 #pragma once
 
 #include "backend/server/http_types.h"
@@ -106,6 +112,8 @@ private:
 
     void connectListener();
     void listen();
+    // The session is gone: no more of it, and a new one as soon as may be.
+    void lost();
     void drain();
     void dispatch(qint64 changeId);
     std::shared_ptr<const RowChange> readChange(qint64 changeId);
@@ -114,6 +122,10 @@ private:
     // change first, as the likeliest to read this one.
     QList<QByteArray> checkOrder(const Audience &audience, const QString &table) const;
     void deliver(const std::shared_ptr<const RowChange> &change, const QList<Delivery> &deliveries);
+    QList<RealtimeConnection *> connections() const;
+    // Changes may have gone past these connections unsent: their channels
+    // end with an error, for their clients to join again and read anew.
+    void askToReadAgain(const QList<RealtimeConnection *> &asked);
     QString refusalLocked(const QString &userId, const QString &address) const;
     void prune();
 

@@ -5,14 +5,26 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <algorithm>
 
 namespace zumbel::backend {
 
 namespace {
 
 constexpr Oid kJsonbOid = 3802;
+// Connection, transaction rollback, insufficient resources, operator
+// intervention, system error.
+constexpr const char *kStoppedClasses[] = {"08", "40", "53", "57", "58"};
 
 } // namespace
+
+bool stoppedFromOutside(const PgError &e)
+{
+    const QString &s = e.sqlState();
+    return e.sessionLost() || s == QLatin1String("55P03") ||
+        std::any_of(std::begin(kStoppedClasses), std::end(kStoppedClasses),
+                    [&](const char *c) { return s.startsWith(QLatin1String(c)); });
+}
 
 QByteArray realtimeCallerKey(const Caller &caller)
 {
@@ -76,6 +88,7 @@ RealtimeVisibility checkVisibility(PgConnection &conn, const Caller &caller, con
             conn.exec("rollback");
         } catch (...) {
         }
+        v.undecided = stoppedFromOutside(e);
         qWarning("realtime: visibility check failed: %s", qPrintable(e.message()));
     }
     return v;

@@ -16,6 +16,9 @@ struct RealtimeVisibility {
     bool readable = false;
     QJsonObject record; // the row as the caller reads it now; empty for a delete
     bool oldReadable = false; // the caller read the row as it was before
+    // The check was stopped before it decided (cancelled, timed out, out of
+    // resources, its session lost): the caller may read the row after all.
+    bool undecided = false;
 };
 
 // What the callers of one change read, by realtimeCallerKey().
@@ -28,7 +31,12 @@ QByteArray realtimeCallerKey(const Caller &caller);
 // rows, which is known without asking.
 bool mayReadAny(const Caller &caller, const RealtimeTable &table);
 bool tokenExpired(const Caller &caller);
-// Runs in a read-only transaction of its own on conn; a failure reads as nothing.
+// Whether a statement was stopped from outside rather than refused by what it
+// ran: by a cancel or timeout, a lack of resources, a conflict with another
+// session or the loss of its own. It may succeed when run again.
+bool stoppedFromOutside(const PgError &e);
+// Runs in a read-only transaction of its own on conn; a failure reads as
+// nothing, undecided when the check was stopped rather than refused.
 RealtimeVisibility checkVisibility(PgConnection &conn, const Caller &caller, const RealtimeTable &table,
                                    const RowChange &change);
 

@@ -217,29 +217,38 @@ TEST_F(BodyGuard, HeadsTheParserCouldReadOtherwiseAreRefused)
 // Chunked bodies the parser could read otherwise: it takes a size line only
 // up to a CRLF, a blank line where a size is due as the last chunk, and the
 // two bytes after the last chunk as the body's end, so that trailer fields
-// would be a request of its own. Each is refused where the two part: nothing
-// from there on reaches the parser.
+// would be a request of its own; when the CR of that last CRLF ends a read,
+// the two bytes it reads next are the LF and the byte after it. Each is
+// refused where the two part: nothing from there on reaches the parser.
 TEST_F(BodyGuard, ChunkedBodiesTheParserCouldReadOtherwiseAreRefused)
 {
     BodyBudget budget(1 << 20, 1 << 20);
     const QByteArray head = "POST /rest/v1/zt_notes HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray next = "GET /rest/v1/zt_notes HTTP/1.1\r\nHost: localhost\r\n\r\n";
     struct Case {
         const char *label;
-        QByteArray read; // read alike by both
+        QList<QByteArray> read; // read alike by both, each part once the one before is taken
         QByteArray rest; // from where they part; empty: served
     };
     const QList<Case> cases{
-        {"a blank line where a size is due", head + "5\r\nhello\r\n", "\r\n3\r\nabc\r\n0\r\n\r\n"},
-        {"a size line ending in a bare LF", head, "5\nhello\r\n0\r\n\r\n"},
-        {"data not followed by CRLF", head + "5\r\nhello", "XY0\r\n\r\n"},
-        {"a trailer field", head + "0\r\n", "XXPOST /rest/v1/zt_notes HTTP/1.1\r\nContent-Length: 209715200\r\n\r\n"},
-        {"chunks", head + "3\r\nabc\r\nA\r\n0123456789\r\n0\r\n\r\n", {}},
-        {"a chunk extension", head + "3;name=value\r\nabc\r\n0\r\n\r\n", {}},
+        {"a blank line where a size is due", {head + "5\r\nhello\r\n"}, "\r\n3\r\nabc\r\n0\r\n\r\n"},
+        {"a size line ending in a bare LF", {head}, "5\nhello\r\n0\r\n\r\n"},
+        {"data not followed by CRLF", {head + "5\r\nhello"}, "XY0\r\n\r\n"},
+        {"a trailer field", {head + "0\r\n"}, "XXPOST /rest/v1/zt_notes HTTP/1.1\r\nContent-Length: 209715200\r\n\r\n"},
+        {"the last CRLF in two reads, its LF with the next request", {head + "3\r\nabc\r\n0\r\n\r"}, "\nX" + next},
+        {"chunks", {head + "3\r\nabc\r\nA\r\n0123456789\r\n0\r\n\r\n"}, {}},
+        {"a chunk extension", {head + "3;name=value\r\nabc\r\n0\r\n\r\n"}, {}},
+        {"the last CRLF in two reads, its LF alone", {head + "3\r\nabc\r\n0\r\n\r", "\n", next}, {}},
+        {"a chunk's CRLF in two reads", {head + "3\r\nabc\r", "\n0\r\n\r\n" + next}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         Guarded conn(server, budget, clock);
-        conn.send(c.read);
+        qsizetype read = 0;
+        for (const QByteArray &part : c.read) {
+            conn.send(part);
+            read += part.size();
+        }
         if (c.rest.isEmpty()) {
             EXPECT_TRUE(conn.answer.isEmpty()) << conn.answer.constData();
             continue;
@@ -247,8 +256,53 @@ TEST_F(BodyGuard, ChunkedBodiesTheParserCouldReadOtherwiseAreRefused)
         conn.send(c.rest, false);
         EXPECT_EQ(conn.status(), "HTTP/1.1 400 Bad Request");
         EXPECT_TRUE(conn.answer.contains("\r\nConnection: close\r\n")) << conn.answer.constData();
-        EXPECT_EQ(conn.taken, c.read.size());
+        EXPECT_EQ(conn.taken, read);
         EXPECT_EQ(budget.held(), 0);
+    }
+}
+
+// What follows a refusal is read and dropped so that the client sees the
+// answer, but only so much of it: 1 MiB, or the body a refused head announced
+// (up to its bound), which a client may send whole before it reads. A client
+// sending on past that has its connection closed then, not read for the
+// drain's whole time.
+TEST_F(BodyGuard, TheDrainAfterARefusalEndsAfterAMebibyteOrTheAnnouncedBody)
+{
+    BodyBudget budget(1 << 20, 1 << 20);
+    const qint64 mebibyte = 1024 * 1024;
+    struct Case {
+        const char *label;
+        QByteArray head;
+        QByteArray status;
+        qint64 sent; // after the head, as fast as it is taken
+        bool takenWhole;
+    };
+    // Far more than the kernel buffers between the two hold.
+    const qint64 plenty = kMaxDrainAnnouncedBytes + 64 * mebibyte;
+    const QList<Case> cases{
+        {"a malformed head", "POST /rest/v1/zt_notes HTTP/1.1\nHost: localhost\n\n", "HTTP/1.1 400 Bad Request",
+         64 * mebibyte, false},
+        {"a body over the limit, sent whole", upload(kMaxFunctionBodyBytes + mebibyte),
+         "HTTP/1.1 413 Payload Too Large", kMaxFunctionBodyBytes + mebibyte, true},
+        {"a body announced past what is drained", upload(plenty), "HTTP/1.1 413 Payload Too Large", plenty, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        Guarded conn(server, budget, clock);
+        conn.send(c.head, false);
+        ASSERT_EQ(conn.status(), c.status);
+        qint64 written = 0;
+        QObject::connect(&conn.client, &QTcpSocket::bytesWritten, &conn.client,
+                         [&](qint64 bytes) { written += bytes; });
+        conn.client.write(QByteArray(c.sent, 'x'));
+        const bool ended = waitUntil(
+            [&] { return written == c.sent || conn.client.state() == QAbstractSocket::UnconnectedState; });
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(written == c.sent, c.takenWhole) << written;
+        if (!c.takenWhole) {
+            EXPECT_TRUE(conn.closed());
+        }
+        EXPECT_EQ(conn.taken, 0);
     }
 }
 

@@ -2,7 +2,8 @@
 // the process's descriptor limit it stops accepting instead of asking again as
 // fast as its loop turns, and serves again once a connection ends; at start
 // the limit is raised and the default bound on a client's connections kept
-// below it. Requests pipelined on one connection reach the handler as sent.
+// below it. Requests pipelined on one connection reach the handler as sent,
+// however the reads split them.
 #include "backend/server/connection_tally.h"
 #include "backend/server/http_server.h"
 #include "backend/server/pg_connection.h"
@@ -164,6 +165,22 @@ public:
         std::lock_guard lock(mutex);
         return seen;
     }
+    // The status codes of the answers so far.
+    std::vector<std::string> statuses() const
+    {
+        std::vector<std::string> out;
+        for (qsizetype at = 0; (at = answer.indexOf("HTTP/1.1 ", at)) >= 0; at += 9)
+            out.push_back(answer.mid(at + 9, 3).toStdString());
+        return out;
+    }
+    // What the handler was asked: "METHOD path body-size" each.
+    std::vector<std::string> seenLines()
+    {
+        std::vector<std::string> out;
+        for (const Seen &s : requests())
+            out.push_back((s.method + ' ' + s.path.toLatin1() + ' ' + QByteArray::number(s.body)).toStdString());
+        return out;
+    }
 
     std::mutex mutex;
     std::vector<Seen> seen;
@@ -226,6 +243,13 @@ TEST(HttpFront, PipelinedRequestsAreReadOnceAsSent)
           over + QByteArray(kMaxBodyBytes + 1, 'x')},
          {"200", "200", "413"},
          {"GET /rest/v1/a 0", "POST /rest/v1/b " + std::to_string(hidingSize)}},
+        // The parser, having read the CR of the last CRLF alone, takes the
+        // next two bytes as its end: the LF and the next request's first.
+        {"a chunked body whose last LF comes with the next request",
+         {get + "POST /rest/v1/b HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r",
+          "\nX" + get},
+         {"200", "400"},
+         {"GET /rest/v1/a 0"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -237,13 +261,63 @@ TEST(HttpFront, PipelinedRequestsAreReadOnceAsSent)
                 waitUntil([&] { return raw.answer.count("HTTP/1.1 ") > answered; });
         }
         waitUntil([&] { return raw.answer.count("HTTP/1.1 ") >= qsizetype(c.answers.size()); });
-        std::vector<std::string> answers;
-        for (qsizetype at = 0; (at = raw.answer.indexOf("HTTP/1.1 ", at)) >= 0; at += 9)
-            answers.push_back(raw.answer.mid(at + 9, 3).toStdString());
-        EXPECT_EQ(answers, c.answers) << raw.answer.left(400).constData();
-        std::vector<std::string> seen;
-        for (const Seen &s : raw.requests())
-            seen.push_back((s.method + ' ' + s.path.toLatin1() + ' ' + QByteArray::number(s.body)).toStdString());
-        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(raw.statuses(), c.answers) << raw.answer.left(400).constData();
+        EXPECT_EQ(raw.seenLines(), c.seen);
+    }
+}
+
+// A chunked body's end as the parser reads it in whatever reads it comes:
+// either the request reaches the handler as sent, and the next after it, or
+// the guard refuses it before the parser has it. The parser takes any two
+// bytes after the last chunk as the end: a body whose end is not CRLF never
+// reaches the handler, however its bytes are split.
+TEST(HttpFront, AChunkedBodysEndIsReadAlikeHoweverItIsSplit)
+{
+    const QByteArray get = "GET /rest/v1/a HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    const QByteArray head = "POST /rest/v1/b HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n";
+    // get and first in one read, the rest in the next.
+    const auto exchange = [&](RawFront &raw, const QByteArray &first, const QByteArray &rest) {
+        raw.client.write(get + first);
+        EXPECT_TRUE(waitUntil([&] { return raw.answer.count("HTTP/1.1 ") >= 1; }));
+        raw.client.write(rest);
+        waitUntil([&] { return raw.answer.count("HTTP/1.1 ") >= 3 || raw.answer.contains("HTTP/1.1 400"); });
+        return raw.statuses();
+    };
+    using Lines = std::vector<std::string>;
+
+    // Well formed, split at every byte: served as sent, or refused only where
+    // the parser would read the last LF with the next request's first byte.
+    const QByteArray body = head + "3\r\nabc\r\nA\r\n0123456789\r\n0\r\n\r\n" + get;
+    const Lines all{"GET /rest/v1/a 0", "POST /rest/v1/b 13", "GET /rest/v1/a 0"};
+    for (qsizetype split = head.size(); split < body.size(); ++split) {
+        SCOPED_TRACE(body.left(split).mid(head.size()).toStdString());
+        RawFront raw;
+        const Lines answers = exchange(raw, body.left(split), body.mid(split));
+        if (answers == Lines{"200", "400"}) {
+            EXPECT_TRUE(body.left(split).endsWith("0\r\n\r"));
+            EXPECT_EQ(raw.seenLines(), Lines{all.front()});
+            continue;
+        }
+        EXPECT_EQ(answers, (Lines{"200", "200", "200"})) << raw.answer.left(400).constData();
+        EXPECT_EQ(raw.seenLines(), all);
+    }
+
+    // Not CRLF after the last chunk, the bytes ending a read.
+    struct Case {
+        const char *label;
+        QByteArray first;
+        QByteArray rest;
+    };
+    const QList<Case> cases{
+        {"two other bytes", head + "3\r\nabc\r\n0\r\n", "XY"},
+        {"one other byte", head + "3\r\nabc\r\n0\r\n", "X"},
+        {"a CR and another byte", head + "3\r\nabc\r\n0\r\n", "\rX"},
+        {"another byte after a CR read alone", head + "3\r\nabc\r\n0\r\n\r", "X"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        RawFront raw;
+        EXPECT_EQ(exchange(raw, c.first, c.rest), (Lines{"200", "400"})) << raw.answer.left(400).constData();
+        EXPECT_EQ(raw.seenLines(), Lines{"GET /rest/v1/a 0"});
     }
 }

@@ -133,13 +133,26 @@ void PgTestCluster::stop() const
     QDir(dir).removeRecursively();
 }
 
+void PgTestCluster::restart() const
+{
+    // pg_ctl starts it again with the options of the last start.
+    runAsOwner(QStringLiteral("pg_ctl"),
+               {QStringLiteral("-D"), dir + QStringLiteral("/data"), QStringLiteral("-l"),
+                dir + QStringLiteral("/server.log"), QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"),
+                QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("restart")});
+}
+
+std::unique_ptr<backend::PgConnection> PgTestCluster::superuser(const QByteArray &database) const
+{
+    return backend::PgConnection::open({{"host", QFile::encodeName(dir)},
+                                        {"port", QByteArray::number(port)},
+                                        {"user", "postgres"},
+                                        {"dbname", database}});
+}
+
 void PgTestCluster::superuserSql(const QByteArray &sql, const QByteArray &database) const
 {
-    backend::PgConnection::open({{"host", QFile::encodeName(dir)},
-                                 {"port", QByteArray::number(port)},
-                                 {"user", "postgres"},
-                                 {"dbname", database}})
-        ->execScript(sql);
+    superuser(database)->execScript(sql);
 }
 
 QByteArray PgTestCluster::createOwnedDatabase(const QByteArray &role, const QByteArray &password,

@@ -9,6 +9,11 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <memory>
+
+namespace zumbel::backend {
+class PgConnection;
+}
 
 namespace zumbel::test {
 
@@ -19,6 +24,10 @@ struct PgTestCluster {
     static PgTestCluster create();
     // Fast shutdown; removes dir.
     void stop() const;
+    // Fast shutdown, which ends every session, and a start with the same options.
+    void restart() const;
+    // A session of the superuser over the Unix socket.
+    std::unique_ptr<backend::PgConnection> superuser(const QByteArray &database = "postgres") const;
     // Runs SQL as the superuser over the Unix socket.
     void superuserSql(const QByteArray &sql, const QByteArray &database = "postgres") const;
     // A role with LOGIN and CREATEROLE owning a new database, as managed

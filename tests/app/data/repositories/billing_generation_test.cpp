@@ -445,6 +445,232 @@ TEST(BillingGeneration, ASecondRunBillsTheChildrenTheMonthHasNoLineFor)
     }
 }
 
+// A child billed under a month its family has lines of already takes the
+// sibling positions those lines leave free: the lines billed keep what they
+// were billed, and the family's month costs what one run billing all of them
+// would (January, billed once with the same children).
+TEST(BillingGeneration, AChildBilledLateTakesThePositionsItsFamilysLinesLeaveFree)
+{
+    struct Case {
+        const char *what;
+        std::vector<BillingRepository::RankDiscount> rules;
+        std::vector<ChildSpec> first; // billed by December's first run
+        std::vector<ChildSpec> late; // enrolled after it
+        const char *withdrawn; // after the first run, or ""
+        std::vector<Line> lines; // December at the end
+    };
+    const ChildSpec elder{"e", "F", "X", "2018-01-01"};
+    const ChildSpec middle{"m", "F", "X", "2020-01-01"};
+    const ChildSpec younger{"y", "F", "X", "2022-01-01"};
+    const std::vector<BillingRepository::RankDiscount> secondOnly{{2, 10.0}};
+    const Case cases[] = {
+        {"0/10/20: the elder enrolled late",
+         kLadder,
+         {middle, younger},
+         {elder},
+         "",
+         {{"Tuition", "m", 0, 1000}, {"Tuition", "y", 10, 900}, {"Tuition", "e", 20, 800}}},
+        {"0/10/20: the middle child enrolled late",
+         kLadder,
+         {elder, younger},
+         {middle},
+         "",
+         {{"Tuition", "e", 0, 1000}, {"Tuition", "y", 10, 900}, {"Tuition", "m", 20, 800}}},
+        {"0/10/20: the younger enrolled late",
+         kLadder,
+         {elder, middle},
+         {younger},
+         "",
+         {{"Tuition", "e", 0, 1000}, {"Tuition", "m", 10, 900}, {"Tuition", "y", 20, 800}}},
+        {"0/10/20: the elder and the younger enrolled late",
+         kLadder,
+         {middle},
+         {elder, younger},
+         "",
+         {{"Tuition", "m", 0, 1000}, {"Tuition", "e", 10, 900}, {"Tuition", "y", 20, 800}}},
+        {"second rank 10: the elder enrolled late",
+         secondOnly,
+         {middle, younger},
+         {elder},
+         "",
+         {{"Tuition", "m", 0, 1000}, {"Tuition", "y", 10, 900}, {"Tuition", "e", 10, 900}}},
+        {"second rank 10: the middle child enrolled late",
+         secondOnly,
+         {elder, younger},
+         {middle},
+         "",
+         {{"Tuition", "e", 0, 1000}, {"Tuition", "y", 10, 900}, {"Tuition", "m", 10, 900}}},
+        {"5/10/25: the elder enrolled late",
+         {{1, 5.0}, {2, 10.0}, {3, 25.0}},
+         {middle, younger},
+         {elder},
+         "",
+         {{"Tuition", "m", 5, 950}, {"Tuition", "y", 10, 900}, {"Tuition", "e", 25, 750}}},
+        {"0/10/20: a sibling billed for the month left since, and a younger one enrolled",
+         kLadder,
+         {elder, middle},
+         {younger},
+         "e",
+         {{"Tuition", "e", 0, 1000}, {"Tuition", "m", 10, 900}, {"Tuition", "y", 20, 800}}},
+    };
+    const auto familyTotal = [](const QMap<QString, QJsonObject> &lines, const QString &month) {
+        double total = 0;
+        for (const QJsonObject &line : lines)
+            if (line.value("__month").toString() == month)
+                total += line.value("final_amount").toDouble();
+        return total;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BillingSchool b;
+        b.add(c.first);
+        runTask(b.repo->upsertSiblingDiscountRules(
+            QList<BillingRepository::RankDiscount>(c.rules.begin(), c.rules.end()), b.school.schoolId));
+        const FeeTemplate tuition = b.addTemplate({"Tuition", 1000, "", true});
+        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {tuition}));
+        b.add(c.late);
+        if (*c.withdrawn)
+            serviceRequest("PATCH", "/rest/v1/children?id=eq." + b.children.value(c.withdrawn),
+                           R"({"is_active":false})", {{"Content-Type", "application/json"}});
+
+        const BillingRepository::GenerationResult result = runTask(
+            b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {tuition}));
+        EXPECT_EQ(result.created, int(c.late.size()));
+        ASSERT_EQ(result.templates.size(), 1);
+        QStringList late;
+        for (const ChildSpec &child : c.late)
+            late << QString::fromUtf8(child.label) + " Test";
+        EXPECT_EQ(result.templates.first().billedLate, late);
+        EXPECT_EQ(result.templates.first().lateDueDate, QDate(2026, 12, 7));
+        expectLines(b, c.lines);
+        if (*c.withdrawn)
+            continue;
+
+        // One run with the same children bills the family the same.
+        runTask(b.repo->generateInvoices(QDate(2027, 1, 1), QDate(2027, 1, 7), b.school.schoolId, {tuition}));
+        QMap<QString, QString> monthOfFee;
+        for (const QJsonValue &fee : b.fees())
+            monthOfFee.insert(fee["id"].toString(), fee["billing_period_start"].toString());
+        QMap<QString, QJsonObject> lines;
+        for (const QJsonValue &row :
+             serviceSelect("fee_assignments?fee_id=in.(" + QStringList(monthOfFee.keys()).join(u',') + ")")) {
+            QJsonObject line = row.toObject();
+            line.insert("__month", monthOfFee.value(line.value("fee_id").toString()));
+            lines.insert(line.value("id").toString(), line);
+        }
+        EXPECT_DOUBLE_EQ(familyTotal(lines, "2026-12-01"), familyTotal(lines, "2027-01-01"));
+    }
+}
+
+// A run that bills a month already billed, due earlier than it asks, bills
+// its lines due on the date it asks: not overdue at once, and not in the
+// overdue list or figures. The lines billed before keep their date.
+TEST(BillingGeneration, ALineBilledLateIsDueNoEarlierThanItsRunAsks)
+{
+    struct Case {
+        const char *what;
+        int firstDue; // days from today
+        int secondDue; // asked by the second run
+        int lateDue; // the late line's due date
+        int fees; // of the template's month at the end
+        bool lateOverdue;
+    };
+    const Case cases[] = {
+        {"the second run asks a later date: a fee of its own", -9, 14, 14, 2, false},
+        {"the second run asks the same date: under the month's fee", 10, 10, 10, 1, false},
+        {"the second run asks an earlier date: under the month's fee, due later", 10, 3, 10, 1, false},
+        {"the month's fee is overdue and so is the date asked", -9, -2, -2, 2, true},
+    };
+    const QDate today = QDate::currentDate();
+    const QDate month(today.year(), today.month(), 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BillingSchool b;
+        b.add({{"x1", "F", "X", "2019-01-01"}});
+        const FeeTemplate tuition = b.addTemplate({"Tuition", 1000, "", false});
+        runTask(b.repo->generateInvoices(month, today.addDays(c.firstDue), b.school.schoolId, {tuition}));
+        b.add({{"x2", "F", "X", "2021-01-01"}});
+        const BillingRepository::GenerationResult result = runTask(
+            b.repo->generateInvoices(month, today.addDays(c.secondDue), b.school.schoolId, {tuition}));
+        EXPECT_EQ(result.created, 1);
+        ASSERT_EQ(result.templates.size(), 1);
+        EXPECT_EQ(result.templates.first().billedLate, QStringList{"x2 Test"});
+        EXPECT_EQ(result.templates.first().lateDueDate, today.addDays(c.lateDue));
+        EXPECT_EQ(b.fees().size(), c.fees);
+
+        // The lists, the family page and the figures read the lines' due dates.
+        const QString first = b.lines().value("Tuition/x1").value("id").toString();
+        const QString late = b.lines().value("Tuition/x2").value("id").toString();
+        QHash<QString, QDate> due;
+        for (const FeeAssignmentWithDetails &line : runTask(b.repo->getFeeAssignments(b.school.schoolId)))
+            due.insert(line.id(), line.dueDate().date());
+        EXPECT_EQ(due.value(first), today.addDays(c.firstDue));
+        EXPECT_EQ(due.value(late), today.addDays(c.lateDue));
+        for (const FeeAssignmentWithDetails &line : runTask(b.repo->getAssignmentsForFamily(b.families.value("F"))))
+            EXPECT_EQ(line.dueDate().date(), due.value(line.id())) << "the family page";
+        QStringList overdue;
+        for (const FeeAssignmentWithDetails &line : runTask(b.repo->getOverdueAssignments(b.school.schoolId)))
+            overdue << line.id();
+        QStringList expected;
+        if (c.firstDue < 0)
+            expected << first;
+        if (c.lateOverdue)
+            expected << late;
+        EXPECT_EQ(overdue, expected);
+        const int overdueCount = int(expected.size());
+        const BillingSummary summary = runTask(b.repo->getBillingSummary(b.school.schoolId));
+        EXPECT_EQ(summary.overdueCount(), overdueCount);
+        EXPECT_EQ(summary.pendingCount(), 2 - overdueCount);
+        EXPECT_DOUBLE_EQ(summary.overdueAmount(), 1000.0 * overdueCount);
+    }
+}
+
+// A third run asking the same later date bills under that date's fee; lines
+// of one template and month under two fees still bill a child once.
+TEST(BillingGeneration, LateFeesOfAMonthBillAChildOnce)
+{
+    BillingSchool b;
+    b.add({{"x1", "", "X", "2019-01-01"}});
+    const FeeTemplate outing = b.addTemplate({"Outing", 300, "", false, FeeCategory::extra});
+    runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {outing}));
+    b.add({{"x2", "", "X", "2020-01-01"}});
+    EXPECT_EQ(
+        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 20), b.school.schoolId, {outing})).created,
+        1);
+    b.add({{"x3", "", "X", "2021-01-01"}});
+    EXPECT_EQ(
+        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 20), b.school.schoolId, {outing})).created,
+        1);
+    QMap<QString, QString> dueOfFee;
+    for (const QJsonValue &fee : b.fees())
+        dueOfFee.insert(fee["id"].toString(), fee["due_date"].toString());
+    EXPECT_EQ(dueOfFee.size(), 2);
+    const QMap<QString, QJsonObject> lines = b.lines();
+    EXPECT_EQ(dueOfFee.value(lines.value("Outing/x1").value("fee_id").toString()), "2026-12-07");
+    EXPECT_EQ(dueOfFee.value(lines.value("Outing/x2").value("fee_id").toString()), "2026-12-20");
+    EXPECT_EQ(dueOfFee.value(lines.value("Outing/x3").value("fee_id").toString()), "2026-12-20");
+
+    // x1's line sent again under the later fee, as a second device would: refused.
+    const QString later = lines.value("Outing/x2").value("fee_id").toString();
+    auto &client = b.scope.client();
+    try {
+        runTask(client.from(QStringLiteral("fee_assignments"))
+                    .insert(QJsonObject{{"fee_id", later},
+                                        {"child_id", b.children.value("x1")},
+                                        {"base_amount", 300},
+                                        {"discount_pct", 0},
+                                        {"final_amount", 300},
+                                        {"status", "pending"}})
+                    .execute());
+        ADD_FAILURE() << "a second Outing line for December was stored";
+    } catch (const platform::core::BackendError &error) {
+        EXPECT_EQ(error.code(), "23505");
+        EXPECT_TRUE(error.message().contains("\"fee_assignments_template_month_child\""))
+            << error.message().toStdString();
+    }
+    EXPECT_EQ(b.lines().size(), 3);
+}
+
 // Another device billed the month between this run's reads and its writes:
 // this run read no fee and no lines, and its fee and lines meet the other
 // run's. Its result counts the children the other run billed, and a child

@@ -812,14 +812,16 @@ static QList<Shot> invoiceRunShots()
              screen->setBillingPeriod(QDate::currentDate().addMonths(6 + run++));
              generateAndShow(app, screen);
          }},
-        // A second run of a month: Emma (Sunflowers) was away for the first,
-        // one music line of it was cancelled, and Music and movement is billed
-        // beside the tuition.
+        // A second run of a month: Emma and Sizwe, the eldest Mahlangu
+        // (Sunflowers), were away for the first, which was due on the 1st;
+        // one music line of it was cancelled, and Music and movement is
+        // billed beside the tuition. The late lines are due on the 7th.
         {"generate_invoices_rerun", super, superPassword, "/home",
          [openGenerate, generateAndShow](ProviderContainer &container, ZumbelStaffApp *app) {
              static int run = 0;
              const QString school = QStringLiteral("d1000000-0000-4000-8000-000000000001");
-             const QString emma = QStringLiteral("d4000000-0000-4000-8000-000000000011");
+             const QStringList away{QStringLiteral("d4000000-0000-4000-8000-000000000011"),
+                                    QStringLiteral("d4000000-0000-4000-8000-000000000009")};
              const QDate month = QDate::currentDate().addMonths(24 + run++);
              auto repository = container.read(billingRepositoryProvider);
              QList<FeeTemplate> billed;
@@ -828,9 +830,11 @@ static QList<Shot> invoiceRunShots()
                      t.category() != FeeCategory::onceOff)
                      billed.append(t);
              auto children = container.read(childrenRepositoryProvider);
-             await(children->updateChild(emma, QJsonObject{{QStringLiteral("is_active"), false}}));
-             await(repository->generateInvoices(month, month.addDays(6), school, billed));
-             await(children->updateChild(emma, QJsonObject{{QStringLiteral("is_active"), true}}));
+             for (const QString &child : away)
+                 await(children->updateChild(child, QJsonObject{{QStringLiteral("is_active"), false}}));
+             await(repository->generateInvoices(month, month, school, billed));
+             for (const QString &child : away)
+                 await(children->updateChild(child, QJsonObject{{QStringLiteral("is_active"), true}}));
              // One music line of the month cancelled: not billed again.
              const QString label = BillingRepository::periodLabel(month);
              for (const FeeAssignmentWithDetails &line :

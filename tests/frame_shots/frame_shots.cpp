@@ -822,7 +822,8 @@ static QList<Shot> invoiceRunShots()
              const QString school = QStringLiteral("d1000000-0000-4000-8000-000000000001");
              const QStringList away{QStringLiteral("d4000000-0000-4000-8000-000000000011"),
                                     QStringLiteral("d4000000-0000-4000-8000-000000000009")};
-             const QDate month = QDate::currentDate().addMonths(24 + run++);
+             const QDate today = QDate::currentDate().addMonths(24 + run++);
+             const QDate month(today.year(), today.month(), 1);
              auto repository = container.read(billingRepositoryProvider);
              QList<FeeTemplate> billed;
              for (const FeeTemplate &t : await(repository->getFeeTemplates(school)))
@@ -890,8 +891,8 @@ static QList<Shot> invoiceRunShots()
     };
 }
 
-// The invoice list of the demo school, a part-paid line's detail with its
-// payment, and the payment sheet over it.
+// The invoice list of the demo school and its part-paid lines, a part-paid
+// line's detail with its payment, and the payment sheet over it.
 static QList<Shot> invoiceShots()
 {
     using platform::state::ProviderContainer;
@@ -916,6 +917,14 @@ static QList<Shot> invoiceShots()
         {"invoices_list", email, password, "/home",
          [](ProviderContainer &container, ZumbelStaffApp *) {
              container.read(routerProvider)->push("/billing/invoices");
+         }},
+        // Part-paid lines: what is still owed, and what they billed beside it.
+        {"invoices_list_partial", email, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->push("/billing/invoices");
+             settle(900);
+             if (auto *pill = app->findChild<QAbstractButton *>(QStringLiteral("invoicesPill_partial")))
+                 pill->click();
          }},
         {"invoice_detail", email, password, "/home", detail(false, false)},
         {"invoice_detail_end", email, password, "/home", detail(false, true)},

@@ -195,7 +195,9 @@ double siblingDiscount(const QList<SiblingDiscountRule> &rules, int position)
 // billed line keeps its discount and holds a position of that discount (the
 // nearest one when none has it), and the new lines take the positions left,
 // eldest first. So a family whose child is billed late pays what one run
-// billing all of them would. ranked holds the billed children too.
+// billing all of them would. billed: by child, the discount of its line of
+// the month (this template's, or another's for a sibling in another class);
+// ranked holds the billed children too.
 QHash<QString, double> newLineDiscounts(const QList<BilledChild> &ranked, const QSet<QString> &newcomers,
                                         const QHash<QString, double> &billed, const QList<SiblingDiscountRule> &rules)
 {
@@ -243,13 +245,31 @@ bool billsChild(const FeeTemplate &feeTemplate, const BilledChild &child, const 
 
 // The active children's rows with the billed children who are no longer
 // active: one run of the month would have billed them as siblings too.
-QJsonArray withBilledChildren(const QJsonArray &active, const QSet<QString> &activeIds, const QJsonArray &billed)
+QJsonArray withBilledChildren(const QJsonArray &active, QSet<QString> ids, const QList<QJsonArray> &billed)
 {
     QJsonArray rows = active;
-    for (const QJsonValue &row : billed)
-        if (!activeIds.contains(row.toObject().value(QStringLiteral("id")).toString()))
-            rows.append(row);
+    for (const QJsonArray &lines : billed)
+        for (const QJsonValue &row : lines) {
+            const QString id = row.toObject().value(QStringLiteral("id")).toString();
+            if (!ids.contains(id)) {
+                ids.insert(id);
+                rows.append(row);
+            }
+        }
     return rows;
+}
+
+// The discounts a family's lines of the month hold their positions by: the
+// template's own line, else one under another template with sibling
+// discounts (siblings in other classes). The template's newcomers hold none.
+QHash<QString, double> heldDiscounts(const QHash<QString, double> &own, const QHash<QString, double> &elsewhere,
+                                     const QSet<QString> &newcomers)
+{
+    QHash<QString, double> held = own;
+    for (auto it = elsewhere.cbegin(); it != elsewhere.cend(); ++it)
+        if (!held.contains(it.key()) && !newcomers.contains(it.key()))
+            held.insert(it.key(), it.value());
+    return held;
 }
 
 // The lines a filter by status lists (all lines for none): what their badge
@@ -711,9 +731,16 @@ BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString s
             auto billedRead = childrenBilledUnder(fees);
             billed = co_await std::move(billedRead);
         }
+        // The positions siblings hold under the month's other templates.
+        BilledLines siblings;
+        if (!discounts.isEmpty()) {
+            auto siblingsRead = siblingLinesElsewhere(schoolId, feeTemplate.id(), periodStart);
+            siblings = co_await std::move(siblingsRead);
+        }
         QSet<QString> ours;
         for (;;) {
-            const QList<BilledChild> ranked = rankChildren(withBilledChildren(childRows, activeIds, billed.children));
+            const QList<BilledChild> ranked = rankChildren(
+                withBilledChildren(childRows, activeIds, {billed.children, siblings.children}));
             QSet<QString> newcomers;
             for (const BilledChild &child : ranked)
                 if (activeIds.contains(child.id) && billsChild(feeTemplate, child, ownTuition) &&
@@ -737,7 +764,8 @@ BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString s
                     break;
             }
             const bool late = !billed.isEmpty();
-            const QHash<QString, double> discountOf = newLineDiscounts(ranked, newcomers, billed.live, discounts);
+            const QHash<QString, double> discountOf = newLineDiscounts(
+                ranked, newcomers, heldDiscounts(billed.live, siblings.live, newcomers), discounts);
             QJsonArray lines;
             for (const BilledChild &child : ranked) {
                 if (!newcomers.contains(child.id))
@@ -775,6 +803,10 @@ BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString s
             fees = co_await std::move(feesAgain);
             auto billedRead = childrenBilledUnder(fees);
             BilledLines now = co_await std::move(billedRead);
+            if (!discounts.isEmpty()) {
+                auto siblingsRead = siblingLinesElsewhere(schoolId, feeTemplate.id(), periodStart);
+                siblings = co_await std::move(siblingsRead);
+            }
             const bool moved = std::any_of(newcomers.cbegin(), newcomers.cend(), [&](const QString &id) {
                 return !stored.contains(id) && (now.live.contains(id) || now.cancelled.contains(id));
             });
@@ -937,6 +969,30 @@ QCoro::Task<QList<BillingRepository::MonthFee>> BillingRepository::monthFees(QSt
                      reader.date(QStringLiteral("billing_period_start")), false});
     }
     co_return fees;
+}
+
+QCoro::Task<BillingRepository::BilledLines>
+BillingRepository::siblingLinesElsewhere(QString schoolId, QString templateId, QDate periodStart)
+{
+    auto feesRead = fetchRows(client_->from(kFees)
+                                  .select(QStringLiteral("id, fee_templates(apply_sibling_discount)"))
+                                  .eq(QStringLiteral("school_id"), schoolId)
+                                  .neq(QStringLiteral("template_id"), templateId)
+                                  .gte(QStringLiteral("billing_period_start"), formatDate(periodStart))
+                                  .lt(QStringLiteral("billing_period_start"), formatDate(periodStart.addMonths(1))));
+    const QJsonArray rows = co_await std::move(feesRead);
+    QList<MonthFee> fees;
+    for (const QJsonValue &row : rows) {
+        const JsonReader reader(row.toObject(), kFees);
+        const std::optional<QJsonObject> feeTemplate = reader.optObject(QStringLiteral("fee_templates"));
+        if (feeTemplate && feeTemplate->value(QStringLiteral("apply_sibling_discount")).toBool())
+            fees.append({reader.string(QStringLiteral("id")), {}, {}, false});
+    }
+    if (fees.isEmpty())
+        co_return BilledLines();
+    auto linesRead = childrenBilledUnder(fees);
+    BilledLines lines = co_await std::move(linesRead);
+    co_return lines;
 }
 
 QCoro::Task<BillingRepository::BilledLines> BillingRepository::childrenBilledUnder(QList<MonthFee> fees)

@@ -219,6 +219,9 @@ private:
         bool isEmpty() const { return live.isEmpty() && cancelled.isEmpty(); }
     };
     QCoro::Task<BilledLines> childrenBilledUnder(QList<MonthFee> fees);
+    // The children with a line of the month under the school's other
+    // templates that apply sibling discounts.
+    QCoro::Task<BilledLines> siblingLinesElsewhere(QString schoolId, QString templateId, QDate periodStart);
     std::optional<QString> signedInUserId() const;
 
     platform::backend::BackendClient *client_;

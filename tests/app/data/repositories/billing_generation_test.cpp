@@ -101,7 +101,28 @@ struct BillingSchool {
         return list;
     }
 
+    void setRules(const std::vector<BillingRepository::RankDiscount> &rules) const
+    {
+        runTask(repo->upsertSiblingDiscountRules(QList<BillingRepository::RankDiscount>(rules.begin(), rules.end()),
+                                                 school.schoolId));
+    }
+
     QJsonArray fees() const { return serviceSelect(QStringLiteral("fees?school_id=eq.") + school.schoolId); }
+
+    // The first day of a billed month ("yyyy-MM-dd") -> what its lines bill.
+    QMap<QString, double> monthTotals() const
+    {
+        QMap<QString, QString> monthOfFee;
+        for (const QJsonValue &fee : fees())
+            monthOfFee.insert(fee[QStringLiteral("id")].toString(),
+                              fee[QStringLiteral("billing_period_start")].toString());
+        QMap<QString, double> totals;
+        for (const QJsonValue &line : serviceSelect(
+                 QStringLiteral("fee_assignments?fee_id=in.(%1)").arg(QStringList(monthOfFee.keys()).join(u','))))
+            totals[monthOfFee.value(line[QStringLiteral("fee_id")].toString())] +=
+                line[QStringLiteral("final_amount")].toDouble();
+        return totals;
+    }
 
     // "template label/child label" -> line row.
     QMap<QString, QJsonObject> lines() const
@@ -513,19 +534,11 @@ TEST(BillingGeneration, AChildBilledLateTakesThePositionsItsFamilysLinesLeaveFre
          "e",
          {{"Tuition", "e", 0, 1000}, {"Tuition", "m", 10, 900}, {"Tuition", "y", 20, 800}}},
     };
-    const auto familyTotal = [](const QMap<QString, QJsonObject> &lines, const QString &month) {
-        double total = 0;
-        for (const QJsonObject &line : lines)
-            if (line.value("__month").toString() == month)
-                total += line.value("final_amount").toDouble();
-        return total;
-    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         BillingSchool b;
         b.add(c.first);
-        runTask(b.repo->upsertSiblingDiscountRules(
-            QList<BillingRepository::RankDiscount>(c.rules.begin(), c.rules.end()), b.school.schoolId));
+        b.setRules(c.rules);
         const FeeTemplate tuition = b.addTemplate({"Tuition", 1000, "", true});
         runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {tuition}));
         b.add(c.late);
@@ -548,17 +561,64 @@ TEST(BillingGeneration, AChildBilledLateTakesThePositionsItsFamilysLinesLeaveFre
 
         // One run with the same children bills the family the same.
         runTask(b.repo->generateInvoices(QDate(2027, 1, 1), QDate(2027, 1, 7), b.school.schoolId, {tuition}));
-        QMap<QString, QString> monthOfFee;
-        for (const QJsonValue &fee : b.fees())
-            monthOfFee.insert(fee["id"].toString(), fee["billing_period_start"].toString());
-        QMap<QString, QJsonObject> lines;
-        for (const QJsonValue &row :
-             serviceSelect("fee_assignments?fee_id=in.(" + QStringList(monthOfFee.keys()).join(u',') + ")")) {
-            QJsonObject line = row.toObject();
-            line.insert("__month", monthOfFee.value(line.value("fee_id").toString()));
-            lines.insert(line.value("id").toString(), line);
-        }
-        EXPECT_DOUBLE_EQ(familyTotal(lines, "2026-12-01"), familyTotal(lines, "2027-01-01"));
+        const QMap<QString, double> totals = b.monthTotals();
+        EXPECT_DOUBLE_EQ(totals.value("2026-12-01"), totals.value("2027-01-01"));
+    }
+}
+
+// Siblings in different classes are billed under their classes' templates,
+// and a child billed late counts the positions its siblings' lines of the
+// month hold under those templates too, as one run billing them all would.
+TEST(BillingGeneration, AChildBilledLateCountsTheLinesItsSiblingsHaveUnderOtherTemplates)
+{
+    struct Case {
+        const char *what;
+        std::vector<BillingRepository::RankDiscount> rules;
+        double baseY; // class X's template bills 1000
+        std::vector<ChildSpec> first; // billed by December's first run
+        std::vector<ChildSpec> late; // enrolled after it
+        std::vector<Line> lines; // December at the end
+        bool asOneRun; // the family's December costs what January's one run does
+    };
+    const Case cases[] = {
+        {"an elder enrolled late in another class",
+         kLadder,
+         1000,
+         {{"b", "F", "X", "2020-01-01"}},
+         {{"e", "F", "Y", "2018-01-01"}},
+         {{"X", "b", 0, 1000}, {"Y", "e", 10, 900}},
+         true},
+        {"an elder enrolled late beside a brother in his class and a sister in another, at two rates",
+         {{1, 0.0}, {2, 10.0}, {3, 15.0}},
+         4200,
+         {{"b", "F", "X", "2020-01-01"}, {"c", "F", "Y", "2022-01-01"}},
+         {{"e", "F", "X", "2018-01-01"}},
+         {{"X", "b", 0, 1000}, {"Y", "c", 10, 3780}, {"X", "e", 15, 850}},
+         false},
+        {"a middle child enrolled late in the younger's class",
+         kLadder,
+         1000,
+         {{"e", "F", "X", "2018-01-01"}, {"y", "F", "Y", "2022-01-01"}},
+         {{"m", "F", "Y", "2020-01-01"}},
+         {{"X", "e", 0, 1000}, {"Y", "y", 10, 900}, {"Y", "m", 20, 800}},
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BillingSchool b;
+        b.add(c.first);
+        b.setRules(c.rules);
+        const QList<FeeTemplate> both{b.addTemplate({"X", 1000, "X", true}), b.addTemplate({"Y", c.baseY, "Y", true})};
+        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, both));
+        b.add(c.late);
+        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, both));
+        expectLines(b, c.lines);
+        if (!c.asOneRun)
+            continue;
+
+        runTask(b.repo->generateInvoices(QDate(2027, 1, 1), QDate(2027, 1, 7), b.school.schoolId, both));
+        const QMap<QString, double> totals = b.monthTotals();
+        EXPECT_DOUBLE_EQ(totals.value("2026-12-01"), totals.value("2027-01-01"));
     }
 }
 

@@ -8,7 +8,7 @@
 -- month and due date.
 --
 -- A child is still billed once a month under a template, whichever of its
--- fees of the month bills it: a signed-in user's new line is counted under a
+-- fees of the month bills it: a manager's new line is counted under a
 -- per-school, per-template, per-month lock and refused beside a live line of
 -- the same child under another fee of that template and month. The refusal
 -- names the key fee_assignments_template_month_child, which the app tells
@@ -36,7 +36,9 @@ begin
     into v_school, v_template, v_month
     from public.fees f
     where f.id = new.fee_id;
-    if v_template is null or v_month is null then
+    -- Anyone but a manager of the school is refused by the row rules, and
+    -- learns nothing of the child's lines here.
+    if v_template is null or v_month is null or not access.is_manager(v_school) then
         return new;
     end if;
     -- Taken before the one-tuition lock (triggers fire in name order), in

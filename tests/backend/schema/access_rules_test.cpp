@@ -1060,6 +1060,13 @@ TEST_F(OneTuitionAMonth, ATemplatesMonthBillsAChildOnceUnderAnyOfItsFees)
     execOk(fee(kExtraLater, "2026-12-20"));
     execOk(line(kExtraDecember, "k1a"));
     expectRefused(asAdministrator(line(kExtraLater, "k1a")), "23505", "\"fee_assignments_template_month_child\"");
+    // Anyone but a manager of the school meets the row rules first, and
+    // learns nothing of the child's lines.
+    for (const char *account : {"t1a", "par1", "head1", "adm2"}) {
+        SCOPED_TRACE(account);
+        expectRefused(m_session->asRequest("authenticated", AccessFixture::claims(account), line(kExtraLater, "k1a")),
+                      "42501", "row-level security");
+    }
     // The service role, or beside a cancelled line only: written.
     expectWritten(m_session->asRequest("service_role", R"({"role":"service_role"})", line(kExtraLater, "k1a")));
     execOk(std::string("update public.fee_assignments set status = 'cancelled' where fee_id = '") + kExtraDecember +

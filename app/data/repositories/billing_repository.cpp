@@ -814,6 +814,13 @@ BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString s
             if (!moved)
                 break;
         }
+        // This run's fee, all of whose children another run billed meanwhile
+        // under a fee of another date: the month keeps that one, not an empty
+        // one beside it.
+        if (target && target->ownRow && ours.isEmpty() && fees.size() > 1) {
+            auto takeBack = takeBackFee(target->id);
+            co_await std::move(takeBack);
+        }
         for (const BilledChild &child : children) {
             if (!billsChild(feeTemplate, child, ownTuition) || ours.contains(child.id))
                 continue;
@@ -1062,13 +1069,20 @@ QCoro::Task<QSet<QString>> BillingRepository::insertLines(QString feeId, QJsonAr
     }
     if (!ownFee)
         std::rethrow_exception(failure);
+    auto takeBack = takeBackFee(feeId);
+    co_await std::move(takeBack);
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> BillingRepository::takeBackFee(QString feeId)
+{
+    // The row rules remove a fee only while it has no lines.
     try {
         auto remove = client_->from(kFees).remove().eq(QStringLiteral("id"), feeId).execute();
         co_await std::move(remove);
     } catch (const std::exception &error) {
         debugLog(QStringLiteral("[Billing] generateInvoices fee rollback failed: ") + errorText(error));
     }
-    std::rethrow_exception(failure);
 }
 
 QCoro::Task<QList<FeeAssignmentWithDetails>>

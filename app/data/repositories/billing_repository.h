@@ -190,6 +190,8 @@ private:
     // passed on. Lines already stored under these lines' ids (this request
     // sent before) count as inserted.
     QCoro::Task<QSet<QString>> insertLines(QString feeId, QJsonArray lines, bool ownFee);
+    // Removes a fee row this run stored; a failure is only logged.
+    QCoro::Task<void> takeBackFee(QString feeId);
     // The classes with an active tuition template of their own; read only
     // when an all-classes tuition template is to be billed.
     QCoro::Task<QSet<QString>> classesWithOwnTuition(QString schoolId, QList<FeeTemplate> templates);

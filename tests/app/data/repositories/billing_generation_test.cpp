@@ -184,6 +184,20 @@ AppTestScope::Options unavailable(const BillingSchool &b, std::vector<std::pair<
     return options;
 }
 
+// A run for December 2026 in the school's session again, its requests sent
+// through transport.
+BillingRepository::GenerationResult runDecemberThrough(const BillingSchool &b,
+                                                       std::shared_ptr<RewritingTransport> transport, QDate dueDate,
+                                                       const QList<FeeTemplate> &templates)
+{
+    AppTestScope::Options options = b.scope.restartOptions();
+    options.transport = std::move(transport);
+    AppTestScope scope(options);
+    return runTask(scope.container()
+                       .read(billingRepositoryProvider)
+                       ->generateInvoices(QDate(2026, 12, 1), dueDate, b.school.schoolId, templates));
+}
+
 } // namespace
 
 TEST(BillingGeneration, SiblingPositionsDiscountsAndClassTemplates)
@@ -785,13 +799,8 @@ TEST(BillingGeneration, ARunRacingAnotherCountsWhatTheOtherBilledAndBillsTheRest
             if (*stale && (monthRead || RewritingTransport::isTable(request, "GET", QStringLiteral("fee_assignments"))))
                 response = RewritingTransport::jsonResponse(200, "[]");
         };
-        AppTestScope::Options options = b.scope.restartOptions();
-        options.transport = transport;
-        AppTestScope racing(options);
-        const BillingRepository::GenerationResult result = runTask(
-            racing.container()
-                .read(billingRepositoryProvider)
-                ->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {tuition, outing}));
+        const BillingRepository::GenerationResult result = runDecemberThrough(b, transport, QDate(2026, 12, 7),
+                                                                              {tuition, outing});
         EXPECT_FALSE(*stale) << "the run wrote lines";
         EXPECT_EQ(result.created, 2 * c.created);
         ASSERT_EQ(result.templates.size(), 2);
@@ -803,6 +812,73 @@ TEST(BillingGeneration, ARunRacingAnotherCountsWhatTheOtherBilledAndBillsTheRest
         }
         EXPECT_EQ(b.fees().size(), 2);
         expectLines(b, c.lines);
+    }
+}
+
+// Another run bills this run's children under a fee of its own date just
+// before this run's lines arrive: this run's fee, left without lines beside
+// the other's, is taken back.
+TEST(BillingGeneration, AFeeLeftWithoutLinesByARacingRunOfAnotherDateIsTakenBack)
+{
+    struct Case {
+        const char *what;
+        bool billedBefore; // x1 billed by a first run due on the 7th
+        const char *otherDue; // the other run's date
+        QStringList dues; // of the month's fees at the end
+    };
+    const Case cases[] = {
+        {"a late child", true, "2026-12-20", {"2026-12-07", "2026-12-20"}},
+        {"the month's first run", false, "2026-12-07", {"2026-12-07"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BillingSchool b;
+        b.add({{"x1", "", "X", "2019-01-01"}});
+        const FeeTemplate outing = b.addTemplate({"Outing", 300, "", false, FeeCategory::extra});
+        if (c.billedBefore)
+            runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {outing}));
+        b.add({{"x2", "", "X", "2020-01-01"}});
+        QStringList others{"x2"};
+        if (!c.billedBefore)
+            others.prepend("x1");
+
+        auto transport = std::make_shared<RewritingTransport>();
+        bool raced = false;
+        transport->answer =
+            [&](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+            if (raced || !RewritingTransport::isTable(request, "POST", QStringLiteral("fee_assignments")))
+                return std::nullopt;
+            raced = true;
+            const QString fee = serviceInsert(QStringLiteral("fees"),
+                                              QJsonObject{{"school_id", b.school.schoolId},
+                                                          {"template_id", outing.id()},
+                                                          {"name", "Outing — December 2026"},
+                                                          {"due_date", c.otherDue},
+                                                          {"billing_period_start", "2026-12-01"},
+                                                          {"billing_period_end", "2026-12-31"}})
+                                    .value("id")
+                                    .toString();
+            for (const QString &child : std::as_const(others))
+                serviceInsert(QStringLiteral("fee_assignments"),
+                              QJsonObject{{"fee_id", fee},
+                                          {"child_id", b.children.value(child)},
+                                          {"base_amount", 300},
+                                          {"final_amount", 300},
+                                          {"status", "pending"}});
+            return std::nullopt;
+        };
+        const BillingRepository::GenerationResult result = runDecemberThrough(b, transport, QDate(2026, 12, 30),
+                                                                              {outing});
+        EXPECT_TRUE(raced);
+        EXPECT_EQ(result.created, 0);
+        ASSERT_EQ(result.templates.size(), 1);
+        EXPECT_EQ(result.templates.first().alreadyBilled, 2);
+        QStringList dues;
+        for (const QJsonValue &fee : b.fees())
+            dues << fee["due_date"].toString();
+        dues.sort();
+        EXPECT_EQ(dues, c.dues);
+        EXPECT_EQ(b.lines().size(), 2);
     }
 }
 

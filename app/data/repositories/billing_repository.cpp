@@ -114,6 +114,10 @@ struct BilledChild {
     int position = 1; // 1-based, eldest first within the child's family
 };
 
+// By child, its lines of the month under other templates: each one's
+// discount and its template's class (none: every class).
+using OtherLines = QHash<QString, QList<QPair<double, std::optional<QString>>>>;
+
 QDateTime birthDate(const JsonReader &reader)
 {
     const QJsonValue value = reader.object().value(QStringLiteral("date_of_birth"));
@@ -190,22 +194,29 @@ double siblingDiscount(const QList<SiblingDiscountRule> &rules, int position)
     return discount;
 }
 
+// Where the family of ranked[first] ends in ranked.
+qsizetype familyEnd(const QList<BilledChild> &ranked, qsizetype first)
+{
+    qsizetype end = first;
+    while (end < ranked.size() && ranked[end].family == ranked[first].family)
+        ++end;
+    return end;
+}
+
 // The discounts of a template's new lines by child. A family's lines of the
 // month, billed and new, take the positions its children have in one run: a
 // billed line keeps its discount and holds a position of that discount (the
 // nearest one when none has it), and the new lines take the positions left,
 // eldest first. So a family whose child is billed late pays what one run
-// billing all of them would. billed: by child, the discount of its line of
-// the month (this template's, or another's for a sibling in another class);
-// ranked holds the billed children too.
+// billing all of them would. billed: by child, the discount its line of the
+// month holds a position by (heldDiscounts); ranked holds the billed
+// children too.
 QHash<QString, double> newLineDiscounts(const QList<BilledChild> &ranked, const QSet<QString> &newcomers,
                                         const QHash<QString, double> &billed, const QList<SiblingDiscountRule> &rules)
 {
     QHash<QString, double> discounts;
     for (qsizetype first = 0, end = 0; first < ranked.size(); first = end) {
-        end = first;
-        while (end < ranked.size() && ranked[end].family == ranked[first].family)
-            ++end;
+        end = familyEnd(ranked, first);
         QList<int> free;
         for (qsizetype i = first; i < end; ++i)
             if (billed.contains(ranked[i].id) || newcomers.contains(ranked[i].id))
@@ -259,16 +270,33 @@ QJsonArray withBilledChildren(const QJsonArray &active, QSet<QString> ids, const
     return rows;
 }
 
-// The discounts a family's lines of the month hold their positions by: the
-// template's own line, else one under another template with sibling
-// discounts (siblings in other classes). The template's newcomers hold none.
-QHash<QString, double> heldDiscounts(const QHash<QString, double> &own, const QHash<QString, double> &elsewhere,
-                                     const QSet<QString> &newcomers)
+// The discounts a family's children hold their positions by: each one's line
+// of the template, else a line under another template with sibling
+// discounts (a sibling in another class), unless that template bills one of
+// the family's newcomers too: their lines there make its lines up. The
+// newcomers hold none.
+QHash<QString, double> heldDiscounts(const QList<BilledChild> &ranked, const QSet<QString> &newcomers,
+                                     const QHash<QString, double> &own, const OtherLines &elsewhere)
 {
     QHash<QString, double> held = own;
-    for (auto it = elsewhere.cbegin(); it != elsewhere.cend(); ++it)
-        if (!held.contains(it.key()) && !newcomers.contains(it.key()))
-            held.insert(it.key(), it.value());
+    for (qsizetype first = 0, end = 0; first < ranked.size(); first = end) {
+        end = familyEnd(ranked, first);
+        const auto billsANewcomer = [&](const std::optional<QString> &templateClass) {
+            for (qsizetype i = first; i < end; ++i)
+                if (newcomers.contains(ranked[i].id) && (!templateClass || ranked[i].classId == templateClass))
+                    return true;
+            return false;
+        };
+        for (qsizetype i = first; i < end; ++i) {
+            if (held.contains(ranked[i].id) || newcomers.contains(ranked[i].id))
+                continue;
+            for (const auto &[discount, templateClass] : elsewhere.value(ranked[i].id))
+                if (!billsANewcomer(templateClass)) {
+                    held.insert(ranked[i].id, discount);
+                    break;
+                }
+        }
+    }
     return held;
 }
 
@@ -732,7 +760,7 @@ BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString s
             billed = co_await std::move(billedRead);
         }
         // The positions siblings hold under the month's other templates.
-        BilledLines siblings;
+        SiblingLines siblings;
         if (!discounts.isEmpty()) {
             auto siblingsRead = siblingLinesElsewhere(schoolId, feeTemplate.id(), periodStart);
             siblings = co_await std::move(siblingsRead);
@@ -765,7 +793,7 @@ BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString s
             }
             const bool late = !billed.isEmpty();
             const QHash<QString, double> discountOf = newLineDiscounts(
-                ranked, newcomers, heldDiscounts(billed.live, siblings.live, newcomers), discounts);
+                ranked, newcomers, heldDiscounts(ranked, newcomers, billed.live, siblings.lines), discounts);
             QJsonArray lines;
             for (const BilledChild &child : ranked) {
                 if (!newcomers.contains(child.id))
@@ -978,28 +1006,46 @@ QCoro::Task<QList<BillingRepository::MonthFee>> BillingRepository::monthFees(QSt
     co_return fees;
 }
 
-QCoro::Task<BillingRepository::BilledLines>
+QCoro::Task<BillingRepository::SiblingLines>
 BillingRepository::siblingLinesElsewhere(QString schoolId, QString templateId, QDate periodStart)
 {
     auto feesRead = fetchRows(client_->from(kFees)
-                                  .select(QStringLiteral("id, fee_templates(apply_sibling_discount)"))
+                                  .select(QStringLiteral("id, fee_templates(apply_sibling_discount, class_id)"))
                                   .eq(QStringLiteral("school_id"), schoolId)
                                   .neq(QStringLiteral("template_id"), templateId)
                                   .gte(QStringLiteral("billing_period_start"), formatDate(periodStart))
                                   .lt(QStringLiteral("billing_period_start"), formatDate(periodStart.addMonths(1))));
-    const QJsonArray rows = co_await std::move(feesRead);
-    QList<MonthFee> fees;
-    for (const QJsonValue &row : rows) {
+    const QJsonArray fees = co_await std::move(feesRead);
+    QHash<QString, std::optional<QString>> classOfFee;
+    for (const QJsonValue &row : fees) {
         const JsonReader reader(row.toObject(), kFees);
         const std::optional<QJsonObject> feeTemplate = reader.optObject(QStringLiteral("fee_templates"));
         if (feeTemplate && feeTemplate->value(QStringLiteral("apply_sibling_discount")).toBool())
-            fees.append({reader.string(QStringLiteral("id")), {}, {}, false});
+            classOfFee.insert(
+                reader.string(QStringLiteral("id")),
+                JsonReader(*feeTemplate, QStringLiteral("fee_templates")).optString(QStringLiteral("class_id")));
     }
-    if (fees.isEmpty())
-        co_return BilledLines();
-    auto linesRead = childrenBilledUnder(fees);
-    BilledLines lines = co_await std::move(linesRead);
-    co_return lines;
+    SiblingLines siblings;
+    if (classOfFee.isEmpty())
+        co_return siblings;
+    auto linesRead = fetchRows(client_->from(kAssignments)
+                                   .select(QStringLiteral("child_id, fee_id, discount_pct, "
+                                                          "children(class_id, family_id, date_of_birth)"))
+                                   .in(QStringLiteral("fee_id"), QStringList(classOfFee.keys()))
+                                   .neq(QStringLiteral("status"), wireString(FeeAssignmentStatus::cancelled)));
+    const QJsonArray lines = co_await std::move(linesRead);
+    for (const QJsonValue &row : lines) {
+        const JsonReader reader(row.toObject(), kAssignments);
+        const QString childId = reader.string(QStringLiteral("child_id"));
+        if (!siblings.lines.contains(childId))
+            if (auto child = reader.optObject(kChildren)) {
+                child->insert(QStringLiteral("id"), childId);
+                siblings.children.append(*child);
+            }
+        siblings.lines[childId].append(
+            {reader.number(QStringLiteral("discount_pct")), classOfFee.value(reader.string(QStringLiteral("fee_id")))});
+    }
+    co_return siblings;
 }
 
 QCoro::Task<BillingRepository::BilledLines> BillingRepository::childrenBilledUnder(QList<MonthFee> fees)

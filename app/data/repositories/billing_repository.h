@@ -221,9 +221,14 @@ private:
         bool isEmpty() const { return live.isEmpty() && cancelled.isEmpty(); }
     };
     QCoro::Task<BilledLines> childrenBilledUnder(QList<MonthFee> fees);
-    // The children with a line of the month under the school's other
-    // templates that apply sibling discounts.
-    QCoro::Task<BilledLines> siblingLinesElsewhere(QString schoolId, QString templateId, QDate periodStart);
+    // The live lines of the month under the school's other templates that
+    // apply sibling discounts: by child, each one's discount and its
+    // template's class (none: every class); and the rows of their children.
+    struct SiblingLines {
+        QHash<QString, QList<QPair<double, std::optional<QString>>>> lines;
+        QJsonArray children;
+    };
+    QCoro::Task<SiblingLines> siblingLinesElsewhere(QString schoolId, QString templateId, QDate periodStart);
     std::optional<QString> signedInUserId() const;
 
     platform::backend::BackendClient *client_;

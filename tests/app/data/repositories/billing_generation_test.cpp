@@ -582,39 +582,50 @@ TEST(BillingGeneration, AChildBilledLateTakesThePositionsItsFamilysLinesLeaveFre
 
 // Siblings in different classes are billed under their classes' templates,
 // and a child billed late counts the positions its siblings' lines of the
-// month hold under those templates too, as one run billing them all would.
+// month hold under those templates too, as one run billing them all would;
+// but not the lines of a template that bills the child as well, whose own
+// new line makes them up.
 TEST(BillingGeneration, AChildBilledLateCountsTheLinesItsSiblingsHaveUnderOtherTemplates)
 {
     struct Case {
         const char *what;
         std::vector<BillingRepository::RankDiscount> rules;
-        double baseY; // class X's template bills 1000
+        std::vector<TemplateSpec> templates;
         std::vector<ChildSpec> first; // billed by December's first run
         std::vector<ChildSpec> late; // enrolled after it
         std::vector<Line> lines; // December at the end
         bool asOneRun; // the family's December costs what January's one run does
     };
+    const TemplateSpec classX{"X", 1000, "X", true};
+    const TemplateSpec classY{"Y", 1000, "Y", true};
     const Case cases[] = {
         {"an elder enrolled late in another class",
          kLadder,
-         1000,
+         {classX, classY},
          {{"b", "F", "X", "2020-01-01"}},
          {{"e", "F", "Y", "2018-01-01"}},
          {{"X", "b", 0, 1000}, {"Y", "e", 10, 900}},
          true},
         {"an elder enrolled late beside a brother in his class and a sister in another, at two rates",
          {{1, 0.0}, {2, 10.0}, {3, 15.0}},
-         4200,
+         {classX, {"Y", 4200, "Y", true}},
          {{"b", "F", "X", "2020-01-01"}, {"c", "F", "Y", "2022-01-01"}},
          {{"e", "F", "X", "2018-01-01"}},
          {{"X", "b", 0, 1000}, {"Y", "c", 10, 3780}, {"X", "e", 15, 850}},
          false},
         {"a middle child enrolled late in the younger's class",
          kLadder,
-         1000,
+         {classX, classY},
          {{"e", "F", "X", "2018-01-01"}, {"y", "F", "Y", "2022-01-01"}},
          {{"m", "F", "Y", "2020-01-01"}},
          {{"X", "e", 0, 1000}, {"Y", "y", 10, 900}, {"Y", "m", 20, 800}},
+         true},
+        {"an elder enrolled late under every class's tuition and his class's aftercare",
+         kLadder,
+         {{"Tuition", 1000, "", true}, {"Aftercare", 500, "Y", true, FeeCategory::extra}},
+         {{"b", "F", "X", "2020-01-01"}},
+         {{"e", "F", "Y", "2018-01-01"}},
+         {{"Tuition", "b", 0, 1000}, {"Tuition", "e", 10, 900}, {"Aftercare", "e", 0, 500}},
          true},
     };
     for (const Case &c : cases) {
@@ -622,15 +633,17 @@ TEST(BillingGeneration, AChildBilledLateCountsTheLinesItsSiblingsHaveUnderOtherT
         BillingSchool b;
         b.add(c.first);
         b.setRules(c.rules);
-        const QList<FeeTemplate> both{b.addTemplate({"X", 1000, "X", true}), b.addTemplate({"Y", c.baseY, "Y", true})};
-        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, both));
+        for (const TemplateSpec &t : c.templates)
+            b.addTemplate(t);
+        const QList<FeeTemplate> templates = b.templateList(c.templates);
+        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, templates));
         b.add(c.late);
-        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, both));
+        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, templates));
         expectLines(b, c.lines);
         if (!c.asOneRun)
             continue;
 
-        runTask(b.repo->generateInvoices(QDate(2027, 1, 1), QDate(2027, 1, 7), b.school.schoolId, both));
+        runTask(b.repo->generateInvoices(QDate(2027, 1, 1), QDate(2027, 1, 7), b.school.schoolId, templates));
         const QMap<QString, double> totals = b.monthTotals();
         EXPECT_DOUBLE_EQ(totals.value("2026-12-01"), totals.value("2027-01-01"));
     }

@@ -812,15 +812,18 @@ static QList<Shot> invoiceRunShots()
              screen->setBillingPeriod(QDate::currentDate().addMonths(6 + run++));
              generateAndShow(app, screen);
          }},
-        // A second run of a month: Emma (Sunflowers) was away for the first,
-        // one music line of it was cancelled, and Music and movement is billed
-        // beside the tuition.
+        // A second run of a month: Emma and Sizwe, the eldest Mahlangu
+        // (Sunflowers), were away for the first, which was due on the 1st;
+        // one music line of it was cancelled, and Music and movement is
+        // billed beside the tuition. The late lines are due on the 7th.
         {"generate_invoices_rerun", super, superPassword, "/home",
          [openGenerate, generateAndShow](ProviderContainer &container, ZumbelStaffApp *app) {
              static int run = 0;
              const QString school = QStringLiteral("d1000000-0000-4000-8000-000000000001");
-             const QString emma = QStringLiteral("d4000000-0000-4000-8000-000000000011");
-             const QDate month = QDate::currentDate().addMonths(24 + run++);
+             const QStringList away{QStringLiteral("d4000000-0000-4000-8000-000000000011"),
+                                    QStringLiteral("d4000000-0000-4000-8000-000000000009")};
+             const QDate today = QDate::currentDate().addMonths(24 + run++);
+             const QDate month(today.year(), today.month(), 1);
              auto repository = container.read(billingRepositoryProvider);
              QList<FeeTemplate> billed;
              for (const FeeTemplate &t : await(repository->getFeeTemplates(school)))
@@ -828,9 +831,11 @@ static QList<Shot> invoiceRunShots()
                      t.category() != FeeCategory::onceOff)
                      billed.append(t);
              auto children = container.read(childrenRepositoryProvider);
-             await(children->updateChild(emma, QJsonObject{{QStringLiteral("is_active"), false}}));
-             await(repository->generateInvoices(month, month.addDays(6), school, billed));
-             await(children->updateChild(emma, QJsonObject{{QStringLiteral("is_active"), true}}));
+             for (const QString &child : away)
+                 await(children->updateChild(child, QJsonObject{{QStringLiteral("is_active"), false}}));
+             await(repository->generateInvoices(month, month, school, billed));
+             for (const QString &child : away)
+                 await(children->updateChild(child, QJsonObject{{QStringLiteral("is_active"), true}}));
              // One music line of the month cancelled: not billed again.
              const QString label = BillingRepository::periodLabel(month);
              for (const FeeAssignmentWithDetails &line :
@@ -886,8 +891,8 @@ static QList<Shot> invoiceRunShots()
     };
 }
 
-// The invoice list of the demo school, a part-paid line's detail with its
-// payment, and the payment sheet over it.
+// The invoice list of the demo school and its part-paid lines, a part-paid
+// line's detail with its payment, and the payment sheet over it.
 static QList<Shot> invoiceShots()
 {
     using platform::state::ProviderContainer;
@@ -912,6 +917,14 @@ static QList<Shot> invoiceShots()
         {"invoices_list", email, password, "/home",
          [](ProviderContainer &container, ZumbelStaffApp *) {
              container.read(routerProvider)->push("/billing/invoices");
+         }},
+        // Part-paid lines: what is still owed, and what they billed beside it.
+        {"invoices_list_partial", email, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->push("/billing/invoices");
+             settle(900);
+             if (auto *pill = app->findChild<QAbstractButton *>(QStringLiteral("invoicesPill_partial")))
+                 pill->click();
          }},
         {"invoice_detail", email, password, "/home", detail(false, false)},
         {"invoice_detail_end", email, password, "/home", detail(false, true)},

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 
 namespace zumbel {
 
@@ -35,9 +36,11 @@ const QString kParents = QStringLiteral("parent_records");
 const QString kAssignments = QStringLiteral("fee_assignments");
 const QString kFees = QStringLiteral("fees");
 const QString kPayments = QStringLiteral("payments");
-// One fee per school, template and month; one line per fee and child.
-const QString kFeeMonthKey = QStringLiteral("fees_school_id_template_id_billing_period_start_key");
+// One fee per school, template, month and due date; one line per fee and
+// child, and per template, month and child.
+const QString kFeeMonthKey = QStringLiteral("fees_school_id_template_id_billing_period_start_due_date_key");
 const QString kLineChildKey = QStringLiteral("fee_assignments_fee_id_child_id_key");
+const QString kLineMonthKey = QStringLiteral("fee_assignments_template_month_child");
 const QString kChildCount = QStringLiteral("__child_count");
 const QString kParentCount = QStringLiteral("__parent_count");
 
@@ -106,8 +109,14 @@ Family familyFromCache(const QJsonObject &document)
 struct BilledChild {
     QString id;
     std::optional<QString> classId;
+    QString name;
+    int family = 0; // the child's group of siblings, in ranking order
     int position = 1; // 1-based, eldest first within the child's family
 };
+
+// By child, its lines of the month under other templates: each one's
+// discount and its template's class (none: every class).
+using OtherLines = QHash<QString, QList<QPair<double, std::optional<QString>>>>;
 
 QDateTime birthDate(const JsonReader &reader)
 {
@@ -118,6 +127,14 @@ QDateTime birthDate(const JsonReader &reader)
             return parsed;
     }
     return QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::LocalTime);
+}
+
+QString childName(const JsonReader &reader)
+{
+    return QStringList{reader.optString(QStringLiteral("first_name")).value_or(QString()),
+                       reader.optString(QStringLiteral("last_name")).value_or(QString())}
+        .join(u' ')
+        .trimmed();
 }
 
 // Families in the order their first child came, each eldest first. A child
@@ -132,8 +149,9 @@ QList<BilledChild> rankChildren(const QJsonArray &rows)
     QHash<QString, qsizetype> groupOfFamily;
     for (const QJsonValue &row : rows) {
         const JsonReader reader(row.toObject(), kChildren);
-        Member member{{reader.string(QStringLiteral("id")), reader.optString(QStringLiteral("class_id")), 1},
-                      birthDate(reader)};
+        Member member{
+            {reader.string(QStringLiteral("id")), reader.optString(QStringLiteral("class_id")), childName(reader)},
+            birthDate(reader)};
         const std::optional<QString> familyId = reader.optString(QStringLiteral("family_id"));
         if (!familyId) {
             groups.append({member});
@@ -149,10 +167,12 @@ QList<BilledChild> rankChildren(const QJsonArray &rows)
     }
     QList<BilledChild> ranked;
     ranked.reserve(rows.size());
-    for (QList<Member> &group : groups) {
+    for (qsizetype family = 0; family < groups.size(); ++family) {
+        QList<Member> &group = groups[family];
         std::stable_sort(group.begin(), group.end(), [](const Member &a, const Member &b) { return a.born < b.born; });
         int position = 1;
         for (Member &member : group) {
+            member.child.family = int(family);
             member.child.position = position++;
             ranked.append(member.child);
         }
@@ -174,33 +194,110 @@ double siblingDiscount(const QList<SiblingDiscountRule> &rules, int position)
     return discount;
 }
 
-// ownTuition: the classes whose own tuition template bills their children
-// instead of an all-classes one.
-QJsonArray templateLines(const FeeTemplate &feeTemplate, const QString &feeId, const QList<BilledChild> &children,
-                         const QList<SiblingDiscountRule> &rules, const QSet<QString> &ownTuition)
+// Where the family of ranked[first] ends in ranked.
+qsizetype familyEnd(const QList<BilledChild> &ranked, qsizetype first)
 {
-    const bool discounted = feeTemplate.applySiblingDiscount() && !rules.isEmpty();
-    const bool replaced = feeTemplate.isAllClassesTuition();
-    QJsonArray lines;
-    for (const BilledChild &child : children) {
-        if (feeTemplate.classId() && child.classId != feeTemplate.classId())
-            continue;
-        if (replaced && child.classId && ownTuition.contains(*child.classId))
-            continue;
-        const double discountPct = discounted ? siblingDiscount(rules, child.position) : 0.0;
-        const double base = feeTemplate.baseAmount();
-        // Made here, so that a request sent again meets its own rows.
-        lines.append(QJsonObject{
-            {QStringLiteral("id"), platform::core::newUuidV4()},
-            {QStringLiteral("fee_id"), feeId},
-            {QStringLiteral("child_id"), child.id},
-            {QStringLiteral("base_amount"), base},
-            {QStringLiteral("discount_pct"), discountPct},
-            {QStringLiteral("final_amount"), LineAmounts::of(base, discountPct).total()},
-            {QStringLiteral("status"), wireString(FeeAssignmentStatus::pending)},
-        });
+    qsizetype end = first;
+    while (end < ranked.size() && ranked[end].family == ranked[first].family)
+        ++end;
+    return end;
+}
+
+// The discounts of a template's new lines by child. A family's lines of the
+// month, billed and new, take the positions its children have in one run: a
+// billed line keeps its discount and holds a position of that discount (the
+// nearest one when none has it), and the new lines take the positions left,
+// eldest first. So a family whose child is billed late pays what one run
+// billing all of them would. billed: by child, the discount its line of the
+// month holds a position by (heldDiscounts); ranked holds the billed
+// children too.
+QHash<QString, double> newLineDiscounts(const QList<BilledChild> &ranked, const QSet<QString> &newcomers,
+                                        const QHash<QString, double> &billed, const QList<SiblingDiscountRule> &rules)
+{
+    QHash<QString, double> discounts;
+    for (qsizetype first = 0, end = 0; first < ranked.size(); first = end) {
+        end = familyEnd(ranked, first);
+        QList<int> free;
+        for (qsizetype i = first; i < end; ++i)
+            if (billed.contains(ranked[i].id) || newcomers.contains(ranked[i].id))
+                free.append(ranked[i].position);
+        for (qsizetype i = first; i < end; ++i) {
+            const auto line = billed.constFind(ranked[i].id);
+            if (line == billed.cend())
+                continue;
+            const auto off = [&](int position) { return std::abs(siblingDiscount(rules, position) - *line); };
+            // Its own position when that has its discount, else the first
+            // that has it or comes nearest.
+            qsizetype held = free.indexOf(ranked[i].position);
+            if (held < 0 || off(ranked[i].position) >= 0.005) {
+                held = 0;
+                for (qsizetype k = 1; k < free.size(); ++k)
+                    if (off(free[k]) < off(free[held]) - 0.005)
+                        held = k;
+            }
+            free.removeAt(held);
+        }
+        qsizetype next = 0;
+        for (qsizetype i = first; i < end; ++i)
+            if (newcomers.contains(ranked[i].id))
+                discounts.insert(ranked[i].id, siblingDiscount(rules, free[next++]));
     }
-    return lines;
+    return discounts;
+}
+
+// Whether the template bills the child: its class's, and not an all-classes
+// tuition whose class has a tuition template of its own (ownTuition).
+bool billsChild(const FeeTemplate &feeTemplate, const BilledChild &child, const QSet<QString> &ownTuition)
+{
+    if (feeTemplate.classId() && child.classId != feeTemplate.classId())
+        return false;
+    return !(feeTemplate.isAllClassesTuition() && child.classId && ownTuition.contains(*child.classId));
+}
+
+// The active children's rows with the billed children who are no longer
+// active: one run of the month would have billed them as siblings too.
+QJsonArray withBilledChildren(const QJsonArray &active, QSet<QString> ids, const QList<QJsonArray> &billed)
+{
+    QJsonArray rows = active;
+    for (const QJsonArray &lines : billed)
+        for (const QJsonValue &row : lines) {
+            const QString id = row.toObject().value(QStringLiteral("id")).toString();
+            if (!ids.contains(id)) {
+                ids.insert(id);
+                rows.append(row);
+            }
+        }
+    return rows;
+}
+
+// The discounts a family's children hold their positions by: each one's line
+// of the template, else a line under another template with sibling
+// discounts (a sibling in another class), unless that template bills one of
+// the family's newcomers too: their lines there make its lines up. The
+// newcomers hold none.
+QHash<QString, double> heldDiscounts(const QList<BilledChild> &ranked, const QSet<QString> &newcomers,
+                                     const QHash<QString, double> &own, const OtherLines &elsewhere)
+{
+    QHash<QString, double> held = own;
+    for (qsizetype first = 0, end = 0; first < ranked.size(); first = end) {
+        end = familyEnd(ranked, first);
+        const auto billsANewcomer = [&](const std::optional<QString> &templateClass) {
+            for (qsizetype i = first; i < end; ++i)
+                if (newcomers.contains(ranked[i].id) && (!templateClass || ranked[i].classId == templateClass))
+                    return true;
+            return false;
+        };
+        for (qsizetype i = first; i < end; ++i) {
+            if (held.contains(ranked[i].id) || newcomers.contains(ranked[i].id))
+                continue;
+            for (const auto &[discount, templateClass] : elsewhere.value(ranked[i].id))
+                if (!billsANewcomer(templateClass)) {
+                    held.insert(ranked[i].id, discount);
+                    break;
+                }
+        }
+    }
+    return held;
 }
 
 // The lines a filter by status lists (all lines for none): what their badge
@@ -603,6 +700,9 @@ BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString s
     auto rulesRead = readSiblingDiscountRules(schoolId);
     const QList<SiblingDiscountRule> rules = co_await std::move(rulesRead);
     const QList<BilledChild> children = rankChildren(childRows);
+    QSet<QString> activeIds;
+    for (const BilledChild &child : children)
+        activeIds.insert(child.id);
 
     auto ownTuitionRead = classesWithOwnTuition(schoolId, templates);
     const QSet<QString> ownTuition = co_await std::move(ownTuitionRead);
@@ -624,85 +724,146 @@ BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString s
         TemplateResult outcome;
         outcome.templateId = feeTemplate.id();
         outcome.name = feeTemplate.name();
-        auto earlierRead = monthFees(schoolId, feeTemplate.id(), periodStart);
-        QStringList feeIds = co_await std::move(earlierRead);
-        std::optional<QString> feeId;
-        if (!feeIds.isEmpty())
-            feeId = feeIds.first();
-        bool ownFee = false;
-        if (!feeId) {
-            const QString newId = platform::core::newUuidV4();
-            const QJsonObject fee{{QStringLiteral("id"), newId},
-                                  {QStringLiteral("school_id"), schoolId},
-                                  {QStringLiteral("template_id"), feeTemplate.id()},
-                                  {QStringLiteral("name"), feeTemplate.name() + QStringLiteral(" — ") + label},
-                                  {QStringLiteral("due_date"), formatDate(dueDate)},
-                                  {QStringLiteral("billing_period_start"), formatDate(periodStart)},
-                                  {QStringLiteral("billing_period_end"), formatDate(periodEnd)},
-                                  {QStringLiteral("created_by"), textOrNull(signedInUserId())}};
-            auto insert = insertFee(fee);
-            feeId = co_await std::move(insert);
-            if (!feeId)
+        const bool tuition = feeTemplate.category() == FeeCategory::tuition;
+        const QList<SiblingDiscountRule> discounts = feeTemplate.applySiblingDiscount() ? rules
+                                                                                        : QList<SiblingDiscountRule>();
+        // A fee of the month due on the date asked, its id made here, so
+        // that a request sent again meets its own row.
+        const auto storeFee = [&]() {
+            return insertFee(QJsonObject{{QStringLiteral("id"), platform::core::newUuidV4()},
+                                         {QStringLiteral("school_id"), schoolId},
+                                         {QStringLiteral("template_id"), feeTemplate.id()},
+                                         {QStringLiteral("name"), feeTemplate.name() + QStringLiteral(" — ") + label},
+                                         {QStringLiteral("due_date"), formatDate(dueDate)},
+                                         {QStringLiteral("billing_period_start"), formatDate(periodStart)},
+                                         {QStringLiteral("billing_period_end"), formatDate(periodEnd)},
+                                         {QStringLiteral("created_by"), textOrNull(signedInUserId())}});
+        };
+        auto feesRead = monthFees(schoolId, feeTemplate.id(), periodStart);
+        QList<MonthFee> fees = co_await std::move(feesRead);
+        // The fee this run's lines go under.
+        std::optional<MonthFee> target;
+        if (fees.isEmpty()) {
+            // The month's first fee is stored even when it bills nobody.
+            auto insert = storeFee();
+            target = co_await std::move(insert);
+            if (!target)
                 continue;
-            ownFee = *feeId == newId;
-            feeIds = {*feeId};
+            fees = {*target};
         }
         // The month billed before (by an earlier run, or by another run
         // meanwhile) bills the children it has no line for: enrolled since,
-        // or left out by a run that failed part way. The (fee, child) key
-        // keeps every line single.
-        BilledLines billedHere;
-        if (!ownFee) {
-            auto billedRead = childrenBilledUnder(feeIds);
-            billedHere = co_await std::move(billedRead);
+        // or left out by a run that failed part way.
+        BilledLines billed;
+        if (!target || !target->ownRow) {
+            auto billedRead = childrenBilledUnder(fees);
+            billed = co_await std::move(billedRead);
         }
-        const bool tuition = feeTemplate.category() == FeeCategory::tuition;
-        QJsonArray lines;
-        for (const QJsonValue &line : templateLines(feeTemplate, *feeId, children, rules, ownTuition)) {
-            const QString childId = line.toObject().value(QStringLiteral("child_id")).toString();
-            if (billedHere.live.contains(childId)) {
-                ++outcome.alreadyBilled;
-            } else if (billedHere.cancelled.contains(childId)) {
-                ++outcome.cancelled;
-            } else if (tuition && tuitionBilled.contains(childId)) {
-                ++outcome.tuitionElsewhere;
-                skipped.insert(childId);
-            } else {
-                lines.append(line);
+        // The positions siblings hold under the month's other templates.
+        SiblingLines siblings;
+        if (!discounts.isEmpty()) {
+            auto siblingsRead = siblingLinesElsewhere(schoolId, feeTemplate.id(), periodStart);
+            siblings = co_await std::move(siblingsRead);
+        }
+        QSet<QString> ours;
+        for (;;) {
+            const QList<BilledChild> ranked = rankChildren(
+                withBilledChildren(childRows, activeIds, {billed.children, siblings.children}));
+            QSet<QString> newcomers;
+            for (const BilledChild &child : ranked)
+                if (activeIds.contains(child.id) && billsChild(feeTemplate, child, ownTuition) &&
+                    !billed.live.contains(child.id) && !billed.cancelled.contains(child.id) &&
+                    !(tuition && tuitionBilled.contains(child.id)))
+                    newcomers.insert(child.id);
+            if (newcomers.isEmpty())
+                break;
+            if (!target) {
+                // Under the month's fee due soonest, but not before the date
+                // asked: a line billed late is never overdue at once.
+                for (const MonthFee &fee : std::as_const(fees))
+                    if (fee.periodStart == periodStart && fee.dueDate >= dueDate &&
+                        (!target || fee.dueDate < target->dueDate))
+                        target = fee;
             }
-        }
-        while (!lines.isEmpty()) {
-            auto linesInsert = insertLines(*feeId, lines, ownFee);
-            const int created = co_await std::move(linesInsert);
-            outcome.created += created;
-            result.created += created;
+            if (!target) {
+                auto insert = storeFee();
+                target = co_await std::move(insert);
+                if (!target)
+                    break;
+            }
+            const bool late = !billed.isEmpty();
+            const QHash<QString, double> discountOf = newLineDiscounts(
+                ranked, newcomers, heldDiscounts(ranked, newcomers, billed.live, siblings.lines), discounts);
+            QJsonArray lines;
+            for (const BilledChild &child : ranked) {
+                if (!newcomers.contains(child.id))
+                    continue;
+                const double discountPct = discountOf.value(child.id);
+                const double base = feeTemplate.baseAmount();
+                // Made here, so that a request sent again meets its own rows.
+                lines.append(QJsonObject{
+                    {QStringLiteral("id"), platform::core::newUuidV4()},
+                    {QStringLiteral("fee_id"), target->id},
+                    {QStringLiteral("child_id"), child.id},
+                    {QStringLiteral("base_amount"), base},
+                    {QStringLiteral("discount_pct"), discountPct},
+                    {QStringLiteral("final_amount"), LineAmounts::of(base, discountPct).total()},
+                    {QStringLiteral("status"), wireString(FeeAssignmentStatus::pending)},
+                });
+            }
+            auto linesInsert = insertLines(target->id, lines, target->ownRow);
+            const QSet<QString> stored = co_await std::move(linesInsert);
+            ours.unite(stored);
             if (tuition)
-                for (const QJsonValue &line : std::as_const(lines))
-                    tuitionBilled.insert(line.toObject().value(QStringLiteral("child_id")).toString());
-            if (created == lines.size())
-                break;
-            // Another run billed some of these children meanwhile, and the
-            // (fee, child) key refused the whole request: count what it
-            // billed and bill the rest.
-            auto billedRead = childrenBilledUnder(feeIds);
-            const BilledLines billedNow = co_await std::move(billedRead);
-            QJsonArray rest;
-            int live = 0;
-            for (const QJsonValue &line : std::as_const(lines)) {
-                const QString childId = line.toObject().value(QStringLiteral("child_id")).toString();
-                if (billedNow.live.contains(childId))
-                    ++live;
-                else if (billedNow.cancelled.contains(childId))
-                    ++outcome.cancelled;
-                else
-                    rest.append(line);
+                tuitionBilled.unite(stored);
+            if (late && !stored.isEmpty()) {
+                for (const BilledChild &child : ranked)
+                    if (stored.contains(child.id))
+                        outcome.billedLate.append(child.name);
+                outcome.lateDueDate = target->dueDate;
             }
-            // This run's own lines are among the live ones.
-            outcome.alreadyBilled += live - created;
-            if (rest.size() == lines.size())
+            if (stored.size() == lines.size())
                 break;
-            lines = rest;
+            // Another run billed some of these children meanwhile, under
+            // this fee or another of the month, and the request was refused
+            // whole: read the month again and bill the rest.
+            auto feesAgain = monthFees(schoolId, feeTemplate.id(), periodStart);
+            fees = co_await std::move(feesAgain);
+            auto billedRead = childrenBilledUnder(fees);
+            BilledLines now = co_await std::move(billedRead);
+            if (!discounts.isEmpty()) {
+                auto siblingsRead = siblingLinesElsewhere(schoolId, feeTemplate.id(), periodStart);
+                siblings = co_await std::move(siblingsRead);
+            }
+            const bool moved = std::any_of(newcomers.cbegin(), newcomers.cend(), [&](const QString &id) {
+                return !stored.contains(id) && (now.live.contains(id) || now.cancelled.contains(id));
+            });
+            billed = std::move(now);
+            if (!moved)
+                break;
         }
+        // This run's fee, all of whose children another run billed meanwhile
+        // under a fee of another date: the month keeps that one, not an empty
+        // one beside it.
+        if (target && target->ownRow && ours.isEmpty() && fees.size() > 1) {
+            auto takeBack = takeBackFee(target->id);
+            co_await std::move(takeBack);
+        }
+        for (const BilledChild &child : children) {
+            if (!billsChild(feeTemplate, child, ownTuition) || ours.contains(child.id))
+                continue;
+            if (billed.live.contains(child.id)) {
+                ++outcome.alreadyBilled;
+            } else if (billed.cancelled.contains(child.id)) {
+                ++outcome.cancelled;
+            } else if (tuition && tuitionBilled.contains(child.id)) {
+                ++outcome.tuitionElsewhere;
+                skipped.insert(child.id);
+            }
+        }
+        outcome.created = int(ours.size());
+        result.created += outcome.created;
+        outcome.billedLate.sort(Qt::CaseInsensitive);
         result.templates.append(outcome);
     }
     result.alreadyBilledTuition = int(skipped.size());
@@ -717,16 +878,11 @@ BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString s
             chosenOwn.insert(*feeTemplate.classId());
     }
     if (allClassesTuition)
-        for (const QJsonValue &row : childRows) {
-            const JsonReader reader(row.toObject(), kChildren);
-            const std::optional<QString> classId = reader.optString(QStringLiteral("class_id"));
-            if (!classId || !ownTuition.contains(*classId) || chosenOwn.contains(*classId) ||
-                tuitionBilled.contains(reader.string(QStringLiteral("id"))))
+        for (const BilledChild &child : children) {
+            if (!child.classId || !ownTuition.contains(*child.classId) || chosenOwn.contains(*child.classId) ||
+                tuitionBilled.contains(child.id))
                 continue;
-            result.withoutTuition.append(QStringList{reader.optString(QStringLiteral("first_name")).value_or(QString()),
-                                                     reader.optString(QStringLiteral("last_name")).value_or(QString())}
-                                             .join(u' ')
-                                             .trimmed());
+            result.withoutTuition.append(child.name);
         }
     result.withoutTuition.sort(Qt::CaseInsensitive);
     co_return result;
@@ -793,103 +949,186 @@ QCoro::Task<QSet<QString>> BillingRepository::classesWithOwnTuition(QString scho
     co_return classes;
 }
 
-QCoro::Task<std::optional<QString>> BillingRepository::insertFee(QJsonObject fee)
+QCoro::Task<std::optional<BillingRepository::MonthFee>> BillingRepository::insertFee(QJsonObject fee)
 {
+    const auto text = [&fee](const char *key) { return fee.value(QLatin1String(key)).toString(); };
+    MonthFee stored{text("id"), platform::core::parseDate(text("due_date")),
+                    platform::core::parseDate(text("billing_period_start")), true};
     std::exception_ptr failure;
     try {
         auto insert = client_->from(kFees).insert(fee).execute();
         co_await std::move(insert);
-        co_return fee.value(QStringLiteral("id")).toString();
+        co_return stored;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!isDuplicateId(failure, kFees) && !isDuplicateKey(failure, kFeeMonthKey))
         std::rethrow_exception(failure);
-    // The month's fee is there: this request sent again after the connection
-    // dropped (its own id), or another run that billed the month meanwhile.
-    const auto text = [&fee](const char *key) { return fee.value(QLatin1String(key)).toString(); };
-    auto stored = fetchRows(client_->from(kFees)
-                                .select(QStringLiteral("id"))
-                                .eq(QStringLiteral("school_id"), text("school_id"))
-                                .eq(QStringLiteral("template_id"), text("template_id"))
-                                .eq(QStringLiteral("billing_period_start"), text("billing_period_start")));
-    const QJsonArray rows = co_await std::move(stored);
+    // The month's fee of that due date is there: this request sent again
+    // after the connection dropped (its own id), or another run that billed
+    // the month meanwhile.
+    auto storedRead = fetchRows(client_->from(kFees)
+                                    .select(QStringLiteral("id"))
+                                    .eq(QStringLiteral("school_id"), text("school_id"))
+                                    .eq(QStringLiteral("template_id"), text("template_id"))
+                                    .eq(QStringLiteral("billing_period_start"), text("billing_period_start"))
+                                    .eq(QStringLiteral("due_date"), text("due_date")));
+    const QJsonArray rows = co_await std::move(storedRead);
     if (rows.isEmpty()) {
         // Taken back by the run that stored it: the next run bills the month.
         debugLog(QStringLiteral("[Billing] generateInvoices: the month's fee went meanwhile: ") + text("name"));
         co_return std::nullopt;
     }
-    co_return JsonReader(rows.first().toObject(), kFees).string(QStringLiteral("id"));
+    const QString id = JsonReader(rows.first().toObject(), kFees).string(QStringLiteral("id"));
+    stored.ownRow = id == stored.id;
+    stored.id = id;
+    co_return stored;
 }
 
-QCoro::Task<QStringList> BillingRepository::monthFees(QString schoolId, QString templateId, QDate periodStart)
+QCoro::Task<QList<BillingRepository::MonthFee>> BillingRepository::monthFees(QString schoolId, QString templateId,
+                                                                             QDate periodStart)
 {
     // Keyed by the month, whichever day a fee stored elsewhere starts on.
     auto read = fetchRows(client_->from(kFees)
-                              .select(QStringLiteral("id"))
+                              .select(QStringLiteral("id, due_date, billing_period_start"))
                               .eq(QStringLiteral("school_id"), schoolId)
                               .eq(QStringLiteral("template_id"), templateId)
                               .gte(QStringLiteral("billing_period_start"), formatDate(periodStart))
                               .lt(QStringLiteral("billing_period_start"), formatDate(periodStart.addMonths(1)))
                               .order(QStringLiteral("billing_period_start"), OrderOptions{true, false}));
     const QJsonArray rows = co_await std::move(read);
-    QStringList ids;
-    for (const QJsonValue &row : rows)
-        ids.append(JsonReader(row.toObject(), kFees).string(QStringLiteral("id")));
-    co_return ids;
+    QList<MonthFee> fees;
+    for (const QJsonValue &row : rows) {
+        const JsonReader reader(row.toObject(), kFees);
+        fees.append({reader.string(QStringLiteral("id")), reader.date(QStringLiteral("due_date")),
+                     reader.date(QStringLiteral("billing_period_start")), false});
+    }
+    co_return fees;
 }
 
-QCoro::Task<BillingRepository::BilledLines> BillingRepository::childrenBilledUnder(QStringList feeIds)
+QCoro::Task<BillingRepository::SiblingLines>
+BillingRepository::siblingLinesElsewhere(QString schoolId, QString templateId, QDate periodStart)
 {
-    auto read = fetchRows(
-        client_->from(kAssignments).select(QStringLiteral("child_id, status")).in(QStringLiteral("fee_id"), feeIds));
+    auto feesRead = fetchRows(client_->from(kFees)
+                                  .select(QStringLiteral("id, fee_templates(apply_sibling_discount, class_id)"))
+                                  .eq(QStringLiteral("school_id"), schoolId)
+                                  .neq(QStringLiteral("template_id"), templateId)
+                                  .gte(QStringLiteral("billing_period_start"), formatDate(periodStart))
+                                  .lt(QStringLiteral("billing_period_start"), formatDate(periodStart.addMonths(1))));
+    const QJsonArray fees = co_await std::move(feesRead);
+    QHash<QString, std::optional<QString>> classOfFee;
+    for (const QJsonValue &row : fees) {
+        const JsonReader reader(row.toObject(), kFees);
+        const std::optional<QJsonObject> feeTemplate = reader.optObject(QStringLiteral("fee_templates"));
+        if (feeTemplate && feeTemplate->value(QStringLiteral("apply_sibling_discount")).toBool())
+            classOfFee.insert(
+                reader.string(QStringLiteral("id")),
+                JsonReader(*feeTemplate, QStringLiteral("fee_templates")).optString(QStringLiteral("class_id")));
+    }
+    SiblingLines siblings;
+    if (classOfFee.isEmpty())
+        co_return siblings;
+    auto linesRead = fetchRows(client_->from(kAssignments)
+                                   .select(QStringLiteral("child_id, fee_id, discount_pct, "
+                                                          "children(class_id, family_id, date_of_birth)"))
+                                   .in(QStringLiteral("fee_id"), QStringList(classOfFee.keys()))
+                                   .neq(QStringLiteral("status"), wireString(FeeAssignmentStatus::cancelled)));
+    const QJsonArray lines = co_await std::move(linesRead);
+    for (const QJsonValue &row : lines) {
+        const JsonReader reader(row.toObject(), kAssignments);
+        const QString childId = reader.string(QStringLiteral("child_id"));
+        if (!siblings.lines.contains(childId))
+            if (auto child = reader.optObject(kChildren)) {
+                child->insert(QStringLiteral("id"), childId);
+                siblings.children.append(*child);
+            }
+        siblings.lines[childId].append(
+            {reader.number(QStringLiteral("discount_pct")), classOfFee.value(reader.string(QStringLiteral("fee_id")))});
+    }
+    co_return siblings;
+}
+
+QCoro::Task<BillingRepository::BilledLines> BillingRepository::childrenBilledUnder(QList<MonthFee> fees)
+{
+    QStringList feeIds;
+    for (const MonthFee &fee : fees)
+        feeIds.append(fee.id);
+    auto read = fetchRows(client_->from(kAssignments)
+                              .select(QStringLiteral("child_id, status, discount_pct, "
+                                                     "children(class_id, family_id, date_of_birth)"))
+                              .in(QStringLiteral("fee_id"), feeIds));
     const QJsonArray rows = co_await std::move(read);
     BilledLines billed;
     for (const QJsonValue &row : rows) {
         const JsonReader reader(row.toObject(), kAssignments);
         const QString childId = reader.string(QStringLiteral("child_id"));
-        if (feeAssignmentStatusFromString(reader.optString(QStringLiteral("status"))) == FeeAssignmentStatus::cancelled)
+        if (feeAssignmentStatusFromString(reader.optString(QStringLiteral("status"))) ==
+            FeeAssignmentStatus::cancelled) {
             billed.cancelled.insert(childId);
-        else
-            billed.live.insert(childId);
+            continue;
+        }
+        if (billed.live.contains(childId))
+            continue;
+        billed.live.insert(childId, reader.number(QStringLiteral("discount_pct")));
+        if (auto child = reader.optObject(kChildren)) {
+            child->insert(QStringLiteral("id"), childId);
+            billed.children.append(*child);
+        }
     }
     // A live line under one fee of the month bills the child, whatever another says.
-    billed.cancelled.subtract(billed.live);
+    for (auto it = billed.live.cbegin(); it != billed.live.cend(); ++it)
+        billed.cancelled.remove(it.key());
     co_return billed;
 }
 
-QCoro::Task<int> BillingRepository::insertLines(QString feeId, QJsonArray lines, bool ownFee)
+QCoro::Task<QSet<QString>> BillingRepository::insertLines(QString feeId, QJsonArray lines, bool ownFee)
 {
+    const auto childOf = [](const QJsonValue &row) {
+        return row.toObject().value(QStringLiteral("child_id")).toString();
+    };
     std::exception_ptr failure;
     try {
         auto insert = client_->from(kAssignments).insert(lines).execute();
         co_await std::move(insert);
-        co_return int(lines.size());
+        QSet<QString> billed;
+        for (const QJsonValue &line : std::as_const(lines))
+            billed.insert(childOf(line));
+        co_return billed;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (isDuplicateId(failure, kAssignments) || isDuplicateKey(failure, kLineChildKey)) {
-        // Stored by this request sent before, or by another run billing the
-        // same fee: count the lines under this run's ids.
+    if (isDuplicateId(failure, kAssignments) || isDuplicateKey(failure, kLineChildKey) ||
+        isDuplicateKey(failure, kLineMonthKey)) {
+        // Stored by this request sent before, or refused for another run
+        // billing the same children: the lines under this run's ids.
         QSet<QString> ours;
         for (const QJsonValue &line : std::as_const(lines))
             ours.insert(line.toObject().value(QStringLiteral("id")).toString());
         auto stored = fetchRows(
-            client_->from(kAssignments).select(QStringLiteral("id")).eq(QStringLiteral("fee_id"), feeId));
+            client_->from(kAssignments).select(QStringLiteral("id, child_id")).eq(QStringLiteral("fee_id"), feeId));
         const QJsonArray rows = co_await std::move(stored);
-        co_return int(std::count_if(rows.begin(), rows.end(), [&ours](const QJsonValue &row) {
-            return ours.contains(row.toObject().value(QStringLiteral("id")).toString());
-        }));
+        QSet<QString> billed;
+        for (const QJsonValue &row : rows)
+            if (ours.contains(row.toObject().value(QStringLiteral("id")).toString()))
+                billed.insert(childOf(row));
+        co_return billed;
     }
     if (!ownFee)
         std::rethrow_exception(failure);
+    auto takeBack = takeBackFee(feeId);
+    co_await std::move(takeBack);
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> BillingRepository::takeBackFee(QString feeId)
+{
+    // The row rules remove a fee only while it has no lines.
     try {
         auto remove = client_->from(kFees).remove().eq(QStringLiteral("id"), feeId).execute();
         co_await std::move(remove);
     } catch (const std::exception &error) {
         debugLog(QStringLiteral("[Billing] generateInvoices fee rollback failed: ") + errorText(error));
     }
-    std::rethrow_exception(failure);
 }
 
 QCoro::Task<QList<FeeAssignmentWithDetails>>

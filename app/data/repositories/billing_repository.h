@@ -25,6 +25,8 @@
 
 #include <QCoroTask>
 #include <QDate>
+#include <QHash>
+#include <QJsonArray>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -118,6 +120,10 @@ public:
         // Children whose line under the template's fee for the month was
         // cancelled: that key is taken, so they are not billed again.
         int cancelled = 0;
+        // Children billed under a month that had lines of the template
+        // already, by name, and the due date of their lines.
+        QStringList billedLate;
+        QDate lateDueDate;
     };
     // What a run of invoice generation did for the month.
     struct GenerationResult {
@@ -131,12 +137,15 @@ public:
         QStringList withoutTuition;
         QList<TemplateResult> templates; // in the order given
     };
-    // Bills every listed template for the month of billingMonth under one
-    // fee a template and month: a month billed before bills the active
-    // children the template applies to that have no line under its fee yet.
-    // An all-classes tuition template leaves out the children of classes with
-    // an active tuition template of their own, and a child has at most one
-    // tuition line for a month, whichever template and whichever run billed it.
+    // Bills every listed template for the month of billingMonth: a month
+    // billed before bills the active children the template applies to that
+    // have no line under its fees yet, at the sibling positions their
+    // family's billed lines leave free, and due no earlier than dueDate (under
+    // a fee of the month's own, due then, when the month's fee is due
+    // earlier). An all-classes tuition template leaves out the children of
+    // classes with an active tuition template of their own, and a child has
+    // at most one tuition line for a month, whichever template and whichever
+    // run billed it.
     QCoro::Task<GenerationResult> generateInvoices(QDate billingMonth, QDate dueDate, QString schoolId,
                                                    QList<FeeTemplate> templates);
     // Newest first, at most 500; status none gives every status. A status
@@ -176,27 +185,50 @@ private:
                                                                          std::optional<FeeAssignmentStatus> status);
     QCoro::Task<QList<FeeAssignmentWithDetails>> getAssignmentsForFamilyOnline(QString familyId);
     QCoro::Task<QList<FeeAssignmentWithDetails>> getOverdueAssignmentsOnline(QString schoolId);
-    // Inserts the template's lines; a failure removes the fee row made by
-    // this run (ownFee) before it is passed on. Lines already stored under
-    // these lines' ids (this request sent before) count as inserted.
-    QCoro::Task<int> insertLines(QString feeId, QJsonArray lines, bool ownFee);
+    // Inserts the template's lines and answers the children they bill; a
+    // failure removes the fee row made by this run (ownFee) before it is
+    // passed on. Lines already stored under these lines' ids (this request
+    // sent before) count as inserted.
+    QCoro::Task<QSet<QString>> insertLines(QString feeId, QJsonArray lines, bool ownFee);
+    // Removes a fee row this run stored; a failure is only logged.
+    QCoro::Task<void> takeBackFee(QString feeId);
     // The classes with an active tuition template of their own; read only
     // when an all-classes tuition template is to be billed.
     QCoro::Task<QSet<QString>> classesWithOwnTuition(QString schoolId, QList<FeeTemplate> templates);
     // The children with a tuition line for the month that is not cancelled.
     QCoro::Task<QSet<QString>> childrenWithTuition(QString schoolId, QDate periodStart);
-    // Stores the month's fee row; the id of the month's fee, this one or
-    // another run's, none when that went meanwhile.
-    QCoro::Task<std::optional<QString>> insertFee(QJsonObject fee);
-    // The template's fees for the month that starts on periodStart, the
-    // earliest start first: one, unless stored elsewhere with another start.
-    QCoro::Task<QStringList> monthFees(QString schoolId, QString templateId, QDate periodStart);
-    // The children with a line under the fees: live, or cancelled only.
-    struct BilledLines {
-        QSet<QString> live;
-        QSet<QString> cancelled;
+    // One of a template's fees for a month.
+    struct MonthFee {
+        QString id;
+        QDate dueDate;
+        QDate periodStart;
+        bool ownRow = false; // stored by this run: taken back when its lines fail
     };
-    QCoro::Task<BilledLines> childrenBilledUnder(QStringList feeIds);
+    // Stores a fee row of the month; the fee of that month and due date,
+    // this one or another run's, none when that went meanwhile.
+    QCoro::Task<std::optional<MonthFee>> insertFee(QJsonObject fee);
+    // The template's fees for the month that starts on periodStart, the
+    // earliest start first: one a due date, and others stored elsewhere
+    // with another start.
+    QCoro::Task<QList<MonthFee>> monthFees(QString schoolId, QString templateId, QDate periodStart);
+    // The children with a line under the fees: live (with the line's
+    // discount), or cancelled only; and the children of the live lines as
+    // rows of children, so that those who left still count as siblings.
+    struct BilledLines {
+        QHash<QString, double> live;
+        QSet<QString> cancelled;
+        QJsonArray children;
+        bool isEmpty() const { return live.isEmpty() && cancelled.isEmpty(); }
+    };
+    QCoro::Task<BilledLines> childrenBilledUnder(QList<MonthFee> fees);
+    // The live lines of the month under the school's other templates that
+    // apply sibling discounts: by child, each one's discount and its
+    // template's class (none: every class); and the rows of their children.
+    struct SiblingLines {
+        QHash<QString, QList<QPair<double, std::optional<QString>>>> lines;
+        QJsonArray children;
+    };
+    QCoro::Task<SiblingLines> siblingLinesElsewhere(QString schoolId, QString templateId, QDate periodStart);
     std::optional<QString> signedInUserId() const;
 
     platform::backend::BackendClient *client_;

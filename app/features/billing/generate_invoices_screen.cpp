@@ -60,12 +60,18 @@ bool replacesAllClasses(const FeeTemplate &feeTemplate, const QList<FeeTemplate>
         std::any_of(active.cbegin(), active.cend(), [](const FeeTemplate &t) { return t.isAllClassesTuition(); });
 }
 
-// "Sunflowers tuition: 1 new invoice · 7 children already billed".
+// "Sunflowers tuition: 1 new invoice · billed late, due 30 June 2027: Emma
+// Botha · 7 children already billed".
 QString templateResultText(const BillingRepository::TemplateResult &done, const AppLocalizations &texts)
 {
     QStringList parts;
     if (done.created > 0)
         parts << texts.plural(QStringLiteral("genInvTemplateCreated"), done.created);
+    if (!done.billedLate.isEmpty())
+        parts << texts.format(
+            QStringLiteral("genInvTemplateLate"),
+            {{QStringLiteral("date"), kDateLocale.toString(done.lateDueDate, QStringLiteral("d MMMM yyyy"))},
+             {QStringLiteral("names"), done.billedLate.join(QStringLiteral(", "))}});
     if (done.alreadyBilled > 0)
         parts << texts.plural(QStringLiteral("genInvTemplateBilled"), done.alreadyBilled);
     if (done.tuitionElsewhere > 0)

@@ -35,7 +35,7 @@ QString statusIcon(FeeAssignmentStatus status)
 InvoiceTile::InvoiceTile(QWidget *parent)
     : QAbstractButton(parent), icon_(new platform::ui::TextLabel(this)), child_(new platform::ui::TextLabel(this)),
       amount_(new platform::ui::TextLabel(this)), fee_(new platform::ui::TextLabel(this)),
-      badge_(makeStatusBadge(this)), due_(new platform::ui::TextLabel(this))
+      badge_(makeStatusBadge(this)), due_(new platform::ui::TextLabel(this)), billed_(new platform::ui::TextLabel(this))
 {
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(80);
@@ -44,6 +44,7 @@ InvoiceTile::InvoiceTile(QWidget *parent)
     fee_->setObjectName(QStringLiteral("invoiceTileFee"));
     badge_->setObjectName(QStringLiteral("invoiceTileStatus"));
     due_->setObjectName(QStringLiteral("invoiceTileDue"));
+    billed_->setObjectName(QStringLiteral("invoiceTileBilled"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
@@ -60,7 +61,10 @@ InvoiceTile::InvoiceTile(QWidget *parent)
     second->addWidget(fee_, 1);
     second->addWidget(badge_);
     column->addLayout(second);
-    column->addWidget(due_);
+    auto *third = new QHBoxLayout;
+    third->addWidget(due_, 1);
+    third->addWidget(billed_);
+    column->addLayout(third);
     row->addLayout(column, 1);
 }
 
@@ -73,7 +77,10 @@ void InvoiceTile::setLine(const FeeAssignmentWithDetails &line, const AppLocaliz
     restyle(icon_, QStringLiteral("background: %1; border-radius: 12px;").arg(bgColor(status).name()));
     child_->setText(line.childFullName());
     restyle(child_, QStringLiteral("color: %1; font-size: 15px; font-weight: 700;").arg(colors.textPrimary.name()));
-    amount_->setText(formatRand(line.finalAmount()));
+    // An open line shows what is still owed on it; a settled or cancelled
+    // one what it billed.
+    const bool open = status != FeeAssignmentStatus::paid && status != FeeAssignmentStatus::cancelled;
+    amount_->setText(formatRand(open ? line.owed() : line.finalAmount()));
     const QColor amountColor = status == FeeAssignmentStatus::paid ? kInvoiceGreen
         : status == FeeAssignmentStatus::overdue                   ? kInvoiceRed
                                                                    : colors.textPrimary;
@@ -88,6 +95,10 @@ void InvoiceTile::setLine(const FeeAssignmentWithDetails &line, const AppLocaliz
           QLocale(QLocale::English, QLocale::UnitedStates).toString(line.dueDate(), QStringLiteral("d MMM yyyy"))}});
     due_->setText(line.familyName() ? *line.familyName() + QStringLiteral(" · ") + due : due);
     restyle(due_, QStringLiteral("color: %1; font-size: 12px;").arg(colors.textHint.name()));
+    billed_->setVisible(open && line.paidCents() > 0);
+    billed_->setText(texts.format(QStringLiteral("invoiceTileBilledOf"),
+                                  {{QStringLiteral("amount"), formatRand(line.finalAmount())}}));
+    restyle(billed_, QStringLiteral("color: %1; font-size: 12px;").arg(colors.textHint.name()));
     update();
 }
 

@@ -1,5 +1,7 @@
 // One invoice line in the invoice list: a status icon square, the child and
-// the amount, the fee and its status badge, the family and the due date.
+// the amount (what is still owed on an open line, with the billed amount
+// beside it once part of it was paid), the fee and its status badge, the
+// family and the due date.
 #pragma once
 
 #include "app/data/models/fee_assignment_with_details.h"
@@ -32,6 +34,7 @@ private:
     QLabel *fee_;
     platform::ui::StatusPill *badge_;
     QLabel *due_;
+    QLabel *billed_;
 };
 
 } // namespace zumbel

@@ -149,8 +149,10 @@ void RecordPaymentSheet::render()
     restyle(title_, QStringLiteral("color: %1; font-size: 20px; font-weight: 800;").arg(colors.textPrimary.name()));
     subtitle_->setText(line_.childFullName() + QStringLiteral(" · ") + line_.feeName());
     restyle(subtitle_, QStringLiteral("color: %1; font-size: 14px;").arg(colors.textSecondary.name()));
-    total_->setText(texts->format(QStringLiteral("invoiceTotalDueAmount"),
-                                  {{QStringLiteral("amount"), formatRand(line_.finalAmount())}}));
+    // What is still owed: the line's total less what was paid on it.
+    total_->setText(
+        texts->format(QStringLiteral("invoiceTotalDueAmount"),
+                      {{QStringLiteral("amount"), formatRand(double(std::max(remainingCents_, 0LL)) / 100.0)}}));
     restyle(total_, QStringLiteral("color: %1; font-size: 15px; font-weight: 700;").arg(kInvoiceGreen.name()));
     amountField_->setLabel(t("invoiceAmountReceived"));
     amountPrefix_->setPrefix(t("invoiceAmountPrefix"));

@@ -871,6 +871,25 @@ protected:
         EXPECT_TRUE(result.ok) << result.sqlState << " " << result.message;
         EXPECT_EQ(result.affected, 1);
     }
+    // Two administrators send a line each at the same moment: the second
+    // arrives while the first is written and not yet committed. The second's
+    // answer.
+    PgResult secondOfTwoAtOnce(const std::string &firstLine, const std::string &secondLine)
+    {
+        PgSession first = m_session->another();
+        PgSession second = m_session->another();
+        first.beginAs("authenticated", AccessFixture::claims("adm1"));
+        second.beginAs("authenticated", AccessFixture::claims("sa1"));
+        const PgResult one = first.exec(firstLine);
+        EXPECT_TRUE(one.ok) << one.message;
+        second.send(secondLine);
+        letItRunOrBlock(*m_session, second);
+        EXPECT_TRUE(second.finished() || waitsForALock(*m_session, second));
+        first.execOk("commit");
+        const PgResult two = second.receive();
+        second.exec(two.ok ? "commit" : "rollback");
+        return two;
+    }
     int tuitionLines(const char *child)
     {
         return std::stoi(execOk(std::string("select count(*) from public.fee_assignments a join public.fees f on "
@@ -1014,21 +1033,50 @@ TEST_F(OneTuitionAMonth, ATemplateTurnedTuitionMakesNoSecondTuition)
 // tuition templates: the second waits for the first and its line is refused.
 TEST_F(OneTuitionAMonth, TwoRunsAtOnceBillOneTuition)
 {
-    PgSession first = m_session->another();
-    PgSession second = m_session->another();
-    first.beginAs("authenticated", AccessFixture::claims("adm1"));
-    second.beginAs("authenticated", AccessFixture::claims("sa1"));
-    const PgResult one = first.exec(line(kAllDecember, "k1a"));
-    ASSERT_TRUE(one.ok) << one.message;
-    second.send(line(kClassDecember, "k1a"));
-    letItRunOrBlock(*m_session, second);
-    ASSERT_TRUE(second.finished() || waitsForALock(*m_session, second));
-    first.execOk("commit");
-    const PgResult two = second.receive();
-    second.exec(two.ok ? "commit" : "rollback");
-
+    const PgResult two = secondOfTwoAtOnce(line(kAllDecember, "k1a"), line(kClassDecember, "k1a"));
     EXPECT_EQ(two.sqlState, "23505") << two.message;
     EXPECT_EQ(tuitionLines("k1a"), 1);
+}
+
+// A month's lines billed late go under a fee of the template's month due
+// later: a template has one fee a month and due date, and a child is billed
+// once a month under a template whichever of its fees bills it, also by two
+// runs at the same moment.
+TEST_F(OneTuitionAMonth, ATemplatesMonthBillsAChildOnceUnderAnyOfItsFees)
+{
+    static constexpr const char *kExtraLater = "00000000-0000-4000-9000-000000000015";
+    const auto fee = [](const char *id, const char *due) {
+        return AccessFixture::expand(std::string("insert into public.fees (id, school_id, template_id, name, due_date, "
+                                                 "billing_period_start, billing_period_end) values ('") +
+                                     id + "', '{S1}', '" + kExtra + "', 'Outing', '" + due +
+                                     "', '2026-12-01', '2026-12-31')");
+    };
+    const auto asAdministrator = [this](const std::string &sql) {
+        return m_session->asRequest("authenticated", AccessFixture::claims("adm1"), sql);
+    };
+    expectRefused(asAdministrator(fee("00000000-0000-4000-9000-000000000016", "2026-12-07")), "23505",
+                  "fees_school_id_template_id_billing_period_start_due_date_key");
+    expectWritten(asAdministrator(fee(kExtraLater, "2026-12-20")));
+    execOk(fee(kExtraLater, "2026-12-20"));
+    execOk(line(kExtraDecember, "k1a"));
+    expectRefused(asAdministrator(line(kExtraLater, "k1a")), "23505", "\"fee_assignments_template_month_child\"");
+    // Anyone but a manager of the school meets the row rules first, and
+    // learns nothing of the child's lines.
+    for (const char *account : {"t1a", "par1", "head1", "adm2"}) {
+        SCOPED_TRACE(account);
+        expectRefused(m_session->asRequest("authenticated", AccessFixture::claims(account), line(kExtraLater, "k1a")),
+                      "42501", "row-level security");
+    }
+    // The service role, or beside a cancelled line only: written.
+    expectWritten(m_session->asRequest("service_role", R"({"role":"service_role"})", line(kExtraLater, "k1a")));
+    execOk(std::string("update public.fee_assignments set status = 'cancelled' where fee_id = '") + kExtraDecember +
+           "'");
+    expectWritten(asAdministrator(line(kExtraLater, "k1a")));
+
+    // Two runs at once bill k1b under each fee: the second waits and is refused.
+    expectRefused(secondOfTwoAtOnce(line(kExtraDecember, "k1b"), line(kExtraLater, "k1b")), "23505",
+                  "\"fee_assignments_template_month_child\"");
+    EXPECT_EQ(execOk("select count(*) from public.fee_assignments where child_id = '{k1b}'").text(), "1");
 }
 
 TEST_F(AccessRules, RemoteProceduresAreClosedToAnonymousCallers)

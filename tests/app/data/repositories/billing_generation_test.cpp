@@ -101,7 +101,28 @@ struct BillingSchool {
         return list;
     }
 
+    void setRules(const std::vector<BillingRepository::RankDiscount> &rules) const
+    {
+        runTask(repo->upsertSiblingDiscountRules(QList<BillingRepository::RankDiscount>(rules.begin(), rules.end()),
+                                                 school.schoolId));
+    }
+
     QJsonArray fees() const { return serviceSelect(QStringLiteral("fees?school_id=eq.") + school.schoolId); }
+
+    // The first day of a billed month ("yyyy-MM-dd") -> what its lines bill.
+    QMap<QString, double> monthTotals() const
+    {
+        QMap<QString, QString> monthOfFee;
+        for (const QJsonValue &fee : fees())
+            monthOfFee.insert(fee[QStringLiteral("id")].toString(),
+                              fee[QStringLiteral("billing_period_start")].toString());
+        QMap<QString, double> totals;
+        for (const QJsonValue &line : serviceSelect(
+                 QStringLiteral("fee_assignments?fee_id=in.(%1)").arg(QStringList(monthOfFee.keys()).join(u','))))
+            totals[monthOfFee.value(line[QStringLiteral("fee_id")].toString())] +=
+                line[QStringLiteral("final_amount")].toDouble();
+        return totals;
+    }
 
     // "template label/child label" -> line row.
     QMap<QString, QJsonObject> lines() const
@@ -161,6 +182,20 @@ AppTestScope::Options unavailable(const BillingSchool &b, std::vector<std::pair<
     AppTestScope::Options options = b.scope.restartOptions();
     options.transport = transport;
     return options;
+}
+
+// A run for December 2026 in the school's session again, its requests sent
+// through transport.
+BillingRepository::GenerationResult runDecemberThrough(const BillingSchool &b,
+                                                       std::shared_ptr<RewritingTransport> transport, QDate dueDate,
+                                                       const QList<FeeTemplate> &templates)
+{
+    AppTestScope::Options options = b.scope.restartOptions();
+    options.transport = std::move(transport);
+    AppTestScope scope(options);
+    return runTask(scope.container()
+                       .read(billingRepositoryProvider)
+                       ->generateInvoices(QDate(2026, 12, 1), dueDate, b.school.schoolId, templates));
 }
 
 } // namespace
@@ -445,6 +480,284 @@ TEST(BillingGeneration, ASecondRunBillsTheChildrenTheMonthHasNoLineFor)
     }
 }
 
+// A child billed under a month its family has lines of already takes the
+// sibling positions those lines leave free: the lines billed keep what they
+// were billed, and the family's month costs what one run billing all of them
+// would (January, billed once with the same children).
+TEST(BillingGeneration, AChildBilledLateTakesThePositionsItsFamilysLinesLeaveFree)
+{
+    struct Case {
+        const char *what;
+        std::vector<BillingRepository::RankDiscount> rules;
+        std::vector<ChildSpec> first; // billed by December's first run
+        std::vector<ChildSpec> late; // enrolled after it
+        const char *withdrawn; // after the first run, or ""
+        std::vector<Line> lines; // December at the end
+    };
+    const ChildSpec elder{"e", "F", "X", "2018-01-01"};
+    const ChildSpec middle{"m", "F", "X", "2020-01-01"};
+    const ChildSpec younger{"y", "F", "X", "2022-01-01"};
+    const std::vector<BillingRepository::RankDiscount> secondOnly{{2, 10.0}};
+    const Case cases[] = {
+        {"0/10/20: the elder enrolled late",
+         kLadder,
+         {middle, younger},
+         {elder},
+         "",
+         {{"Tuition", "m", 0, 1000}, {"Tuition", "y", 10, 900}, {"Tuition", "e", 20, 800}}},
+        {"0/10/20: the middle child enrolled late",
+         kLadder,
+         {elder, younger},
+         {middle},
+         "",
+         {{"Tuition", "e", 0, 1000}, {"Tuition", "y", 10, 900}, {"Tuition", "m", 20, 800}}},
+        {"0/10/20: the younger enrolled late",
+         kLadder,
+         {elder, middle},
+         {younger},
+         "",
+         {{"Tuition", "e", 0, 1000}, {"Tuition", "m", 10, 900}, {"Tuition", "y", 20, 800}}},
+        {"0/10/20: the elder and the younger enrolled late",
+         kLadder,
+         {middle},
+         {elder, younger},
+         "",
+         {{"Tuition", "m", 0, 1000}, {"Tuition", "e", 10, 900}, {"Tuition", "y", 20, 800}}},
+        {"second rank 10: the elder enrolled late",
+         secondOnly,
+         {middle, younger},
+         {elder},
+         "",
+         {{"Tuition", "m", 0, 1000}, {"Tuition", "y", 10, 900}, {"Tuition", "e", 10, 900}}},
+        {"second rank 10: the middle child enrolled late",
+         secondOnly,
+         {elder, younger},
+         {middle},
+         "",
+         {{"Tuition", "e", 0, 1000}, {"Tuition", "y", 10, 900}, {"Tuition", "m", 10, 900}}},
+        {"5/10/25: the elder enrolled late",
+         {{1, 5.0}, {2, 10.0}, {3, 25.0}},
+         {middle, younger},
+         {elder},
+         "",
+         {{"Tuition", "m", 5, 950}, {"Tuition", "y", 10, 900}, {"Tuition", "e", 25, 750}}},
+        {"0/10/20: a sibling billed for the month left since, and a younger one enrolled",
+         kLadder,
+         {elder, middle},
+         {younger},
+         "e",
+         {{"Tuition", "e", 0, 1000}, {"Tuition", "m", 10, 900}, {"Tuition", "y", 20, 800}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BillingSchool b;
+        b.add(c.first);
+        b.setRules(c.rules);
+        const FeeTemplate tuition = b.addTemplate({"Tuition", 1000, "", true});
+        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {tuition}));
+        b.add(c.late);
+        if (*c.withdrawn)
+            serviceRequest("PATCH", "/rest/v1/children?id=eq." + b.children.value(c.withdrawn),
+                           R"({"is_active":false})", {{"Content-Type", "application/json"}});
+
+        const BillingRepository::GenerationResult result = runTask(
+            b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {tuition}));
+        EXPECT_EQ(result.created, int(c.late.size()));
+        ASSERT_EQ(result.templates.size(), 1);
+        QStringList late;
+        for (const ChildSpec &child : c.late)
+            late << QString::fromUtf8(child.label) + " Test";
+        EXPECT_EQ(result.templates.first().billedLate, late);
+        EXPECT_EQ(result.templates.first().lateDueDate, QDate(2026, 12, 7));
+        expectLines(b, c.lines);
+        if (*c.withdrawn)
+            continue;
+
+        // One run with the same children bills the family the same.
+        runTask(b.repo->generateInvoices(QDate(2027, 1, 1), QDate(2027, 1, 7), b.school.schoolId, {tuition}));
+        const QMap<QString, double> totals = b.monthTotals();
+        EXPECT_DOUBLE_EQ(totals.value("2026-12-01"), totals.value("2027-01-01"));
+    }
+}
+
+// Siblings in different classes are billed under their classes' templates,
+// and a child billed late counts the positions its siblings' lines of the
+// month hold under those templates too, as one run billing them all would;
+// but not the lines of a template that bills the child as well, whose own
+// new line makes them up.
+TEST(BillingGeneration, AChildBilledLateCountsTheLinesItsSiblingsHaveUnderOtherTemplates)
+{
+    struct Case {
+        const char *what;
+        std::vector<BillingRepository::RankDiscount> rules;
+        std::vector<TemplateSpec> templates;
+        std::vector<ChildSpec> first; // billed by December's first run
+        std::vector<ChildSpec> late; // enrolled after it
+        std::vector<Line> lines; // December at the end
+        bool asOneRun; // the family's December costs what January's one run does
+    };
+    const TemplateSpec classX{"X", 1000, "X", true};
+    const TemplateSpec classY{"Y", 1000, "Y", true};
+    const Case cases[] = {
+        {"an elder enrolled late in another class",
+         kLadder,
+         {classX, classY},
+         {{"b", "F", "X", "2020-01-01"}},
+         {{"e", "F", "Y", "2018-01-01"}},
+         {{"X", "b", 0, 1000}, {"Y", "e", 10, 900}},
+         true},
+        {"an elder enrolled late beside a brother in his class and a sister in another, at two rates",
+         {{1, 0.0}, {2, 10.0}, {3, 15.0}},
+         {classX, {"Y", 4200, "Y", true}},
+         {{"b", "F", "X", "2020-01-01"}, {"c", "F", "Y", "2022-01-01"}},
+         {{"e", "F", "X", "2018-01-01"}},
+         {{"X", "b", 0, 1000}, {"Y", "c", 10, 3780}, {"X", "e", 15, 850}},
+         false},
+        {"a middle child enrolled late in the younger's class",
+         kLadder,
+         {classX, classY},
+         {{"e", "F", "X", "2018-01-01"}, {"y", "F", "Y", "2022-01-01"}},
+         {{"m", "F", "Y", "2020-01-01"}},
+         {{"X", "e", 0, 1000}, {"Y", "y", 10, 900}, {"Y", "m", 20, 800}},
+         true},
+        {"an elder enrolled late under every class's tuition and his class's aftercare",
+         kLadder,
+         {{"Tuition", 1000, "", true}, {"Aftercare", 500, "Y", true, FeeCategory::extra}},
+         {{"b", "F", "X", "2020-01-01"}},
+         {{"e", "F", "Y", "2018-01-01"}},
+         {{"Tuition", "b", 0, 1000}, {"Tuition", "e", 10, 900}, {"Aftercare", "e", 0, 500}},
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BillingSchool b;
+        b.add(c.first);
+        b.setRules(c.rules);
+        for (const TemplateSpec &t : c.templates)
+            b.addTemplate(t);
+        const QList<FeeTemplate> templates = b.templateList(c.templates);
+        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, templates));
+        b.add(c.late);
+        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, templates));
+        expectLines(b, c.lines);
+        if (!c.asOneRun)
+            continue;
+
+        runTask(b.repo->generateInvoices(QDate(2027, 1, 1), QDate(2027, 1, 7), b.school.schoolId, templates));
+        const QMap<QString, double> totals = b.monthTotals();
+        EXPECT_DOUBLE_EQ(totals.value("2026-12-01"), totals.value("2027-01-01"));
+    }
+}
+
+// A run that bills a month already billed, due earlier than it asks, bills
+// its lines due on the date it asks: not overdue at once, and not in the
+// overdue list or figures. The lines billed before keep their date.
+TEST(BillingGeneration, ALineBilledLateIsDueNoEarlierThanItsRunAsks)
+{
+    struct Case {
+        const char *what;
+        int firstDue; // days from today
+        int secondDue; // asked by the second run
+        int lateDue; // the late line's due date
+        int fees; // of the template's month at the end
+        bool lateOverdue;
+    };
+    const Case cases[] = {
+        {"the second run asks a later date: a fee of its own", -9, 14, 14, 2, false},
+        {"the second run asks the same date: under the month's fee", 10, 10, 10, 1, false},
+        {"the second run asks an earlier date: under the month's fee, due later", 10, 3, 10, 1, false},
+        {"the month's fee is overdue and so is the date asked", -9, -2, -2, 2, true},
+    };
+    const QDate today = QDate::currentDate();
+    const QDate month(today.year(), today.month(), 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BillingSchool b;
+        b.add({{"x1", "F", "X", "2019-01-01"}});
+        const FeeTemplate tuition = b.addTemplate({"Tuition", 1000, "", false});
+        runTask(b.repo->generateInvoices(month, today.addDays(c.firstDue), b.school.schoolId, {tuition}));
+        b.add({{"x2", "F", "X", "2021-01-01"}});
+        const BillingRepository::GenerationResult result = runTask(
+            b.repo->generateInvoices(month, today.addDays(c.secondDue), b.school.schoolId, {tuition}));
+        EXPECT_EQ(result.created, 1);
+        ASSERT_EQ(result.templates.size(), 1);
+        EXPECT_EQ(result.templates.first().billedLate, QStringList{"x2 Test"});
+        EXPECT_EQ(result.templates.first().lateDueDate, today.addDays(c.lateDue));
+        EXPECT_EQ(b.fees().size(), c.fees);
+
+        // The lists, the family page and the figures read the lines' due dates.
+        const QString first = b.lines().value("Tuition/x1").value("id").toString();
+        const QString late = b.lines().value("Tuition/x2").value("id").toString();
+        QHash<QString, QDate> due;
+        for (const FeeAssignmentWithDetails &line : runTask(b.repo->getFeeAssignments(b.school.schoolId)))
+            due.insert(line.id(), line.dueDate().date());
+        EXPECT_EQ(due.value(first), today.addDays(c.firstDue));
+        EXPECT_EQ(due.value(late), today.addDays(c.lateDue));
+        for (const FeeAssignmentWithDetails &line : runTask(b.repo->getAssignmentsForFamily(b.families.value("F"))))
+            EXPECT_EQ(line.dueDate().date(), due.value(line.id())) << "the family page";
+        QStringList overdue;
+        for (const FeeAssignmentWithDetails &line : runTask(b.repo->getOverdueAssignments(b.school.schoolId)))
+            overdue << line.id();
+        QStringList expected;
+        if (c.firstDue < 0)
+            expected << first;
+        if (c.lateOverdue)
+            expected << late;
+        EXPECT_EQ(overdue, expected);
+        const int overdueCount = int(expected.size());
+        const BillingSummary summary = runTask(b.repo->getBillingSummary(b.school.schoolId));
+        EXPECT_EQ(summary.overdueCount(), overdueCount);
+        EXPECT_EQ(summary.pendingCount(), 2 - overdueCount);
+        EXPECT_DOUBLE_EQ(summary.overdueAmount(), 1000.0 * overdueCount);
+    }
+}
+
+// A third run asking the same later date bills under that date's fee; lines
+// of one template and month under two fees still bill a child once.
+TEST(BillingGeneration, LateFeesOfAMonthBillAChildOnce)
+{
+    BillingSchool b;
+    b.add({{"x1", "", "X", "2019-01-01"}});
+    const FeeTemplate outing = b.addTemplate({"Outing", 300, "", false, FeeCategory::extra});
+    runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {outing}));
+    b.add({{"x2", "", "X", "2020-01-01"}});
+    EXPECT_EQ(
+        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 20), b.school.schoolId, {outing})).created,
+        1);
+    b.add({{"x3", "", "X", "2021-01-01"}});
+    EXPECT_EQ(
+        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 20), b.school.schoolId, {outing})).created,
+        1);
+    QMap<QString, QString> dueOfFee;
+    for (const QJsonValue &fee : b.fees())
+        dueOfFee.insert(fee["id"].toString(), fee["due_date"].toString());
+    EXPECT_EQ(dueOfFee.size(), 2);
+    const QMap<QString, QJsonObject> lines = b.lines();
+    EXPECT_EQ(dueOfFee.value(lines.value("Outing/x1").value("fee_id").toString()), "2026-12-07");
+    EXPECT_EQ(dueOfFee.value(lines.value("Outing/x2").value("fee_id").toString()), "2026-12-20");
+    EXPECT_EQ(dueOfFee.value(lines.value("Outing/x3").value("fee_id").toString()), "2026-12-20");
+
+    // x1's line sent again under the later fee, as a second device would: refused.
+    const QString later = lines.value("Outing/x2").value("fee_id").toString();
+    auto &client = b.scope.client();
+    try {
+        runTask(client.from(QStringLiteral("fee_assignments"))
+                    .insert(QJsonObject{{"fee_id", later},
+                                        {"child_id", b.children.value("x1")},
+                                        {"base_amount", 300},
+                                        {"discount_pct", 0},
+                                        {"final_amount", 300},
+                                        {"status", "pending"}})
+                    .execute());
+        ADD_FAILURE() << "a second Outing line for December was stored";
+    } catch (const platform::core::BackendError &error) {
+        EXPECT_EQ(error.code(), "23505");
+        EXPECT_TRUE(error.message().contains("\"fee_assignments_template_month_child\""))
+            << error.message().toStdString();
+    }
+    EXPECT_EQ(b.lines().size(), 3);
+}
+
 // Another device billed the month between this run's reads and its writes:
 // this run read no fee and no lines, and its fee and lines meet the other
 // run's. Its result counts the children the other run billed, and a child
@@ -499,13 +812,8 @@ TEST(BillingGeneration, ARunRacingAnotherCountsWhatTheOtherBilledAndBillsTheRest
             if (*stale && (monthRead || RewritingTransport::isTable(request, "GET", QStringLiteral("fee_assignments"))))
                 response = RewritingTransport::jsonResponse(200, "[]");
         };
-        AppTestScope::Options options = b.scope.restartOptions();
-        options.transport = transport;
-        AppTestScope racing(options);
-        const BillingRepository::GenerationResult result = runTask(
-            racing.container()
-                .read(billingRepositoryProvider)
-                ->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {tuition, outing}));
+        const BillingRepository::GenerationResult result = runDecemberThrough(b, transport, QDate(2026, 12, 7),
+                                                                              {tuition, outing});
         EXPECT_FALSE(*stale) << "the run wrote lines";
         EXPECT_EQ(result.created, 2 * c.created);
         ASSERT_EQ(result.templates.size(), 2);
@@ -517,6 +825,73 @@ TEST(BillingGeneration, ARunRacingAnotherCountsWhatTheOtherBilledAndBillsTheRest
         }
         EXPECT_EQ(b.fees().size(), 2);
         expectLines(b, c.lines);
+    }
+}
+
+// Another run bills this run's children under a fee of its own date just
+// before this run's lines arrive: this run's fee, left without lines beside
+// the other's, is taken back.
+TEST(BillingGeneration, AFeeLeftWithoutLinesByARacingRunOfAnotherDateIsTakenBack)
+{
+    struct Case {
+        const char *what;
+        bool billedBefore; // x1 billed by a first run due on the 7th
+        const char *otherDue; // the other run's date
+        QStringList dues; // of the month's fees at the end
+    };
+    const Case cases[] = {
+        {"a late child", true, "2026-12-20", {"2026-12-07", "2026-12-20"}},
+        {"the month's first run", false, "2026-12-07", {"2026-12-07"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BillingSchool b;
+        b.add({{"x1", "", "X", "2019-01-01"}});
+        const FeeTemplate outing = b.addTemplate({"Outing", 300, "", false, FeeCategory::extra});
+        if (c.billedBefore)
+            runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {outing}));
+        b.add({{"x2", "", "X", "2020-01-01"}});
+        QStringList others{"x2"};
+        if (!c.billedBefore)
+            others.prepend("x1");
+
+        auto transport = std::make_shared<RewritingTransport>();
+        bool raced = false;
+        transport->answer =
+            [&](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+            if (raced || !RewritingTransport::isTable(request, "POST", QStringLiteral("fee_assignments")))
+                return std::nullopt;
+            raced = true;
+            const QString fee = serviceInsert(QStringLiteral("fees"),
+                                              QJsonObject{{"school_id", b.school.schoolId},
+                                                          {"template_id", outing.id()},
+                                                          {"name", "Outing — December 2026"},
+                                                          {"due_date", c.otherDue},
+                                                          {"billing_period_start", "2026-12-01"},
+                                                          {"billing_period_end", "2026-12-31"}})
+                                    .value("id")
+                                    .toString();
+            for (const QString &child : std::as_const(others))
+                serviceInsert(QStringLiteral("fee_assignments"),
+                              QJsonObject{{"fee_id", fee},
+                                          {"child_id", b.children.value(child)},
+                                          {"base_amount", 300},
+                                          {"final_amount", 300},
+                                          {"status", "pending"}});
+            return std::nullopt;
+        };
+        const BillingRepository::GenerationResult result = runDecemberThrough(b, transport, QDate(2026, 12, 30),
+                                                                              {outing});
+        EXPECT_TRUE(raced);
+        EXPECT_EQ(result.created, 0);
+        ASSERT_EQ(result.templates.size(), 1);
+        EXPECT_EQ(result.templates.first().alreadyBilled, 2);
+        QStringList dues;
+        for (const QJsonValue &fee : b.fees())
+            dues << fee["due_date"].toString();
+        dues.sort();
+        EXPECT_EQ(dues, c.dues);
+        EXPECT_EQ(b.lines().size(), 2);
     }
 }
 

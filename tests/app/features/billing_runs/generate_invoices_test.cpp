@@ -310,9 +310,12 @@ TEST(GenerateInvoices, RunAgainBillsOnlyWhatTheMonthLacksAndSaysWhy)
     addChild(schoolId, run.school.classId, std::nullopt, "Ben", "2022-03-03");
     run.tick(trip);
     run.generate();
+    // Ben is billed late where the month has lines, due as this run asks.
+    const QString due = "billed late, due 7 " + monthText(QDate::currentDate()) + ": Ben Test";
     EXPECT_EQ(run.banner("generateResult"),
-              "Done! 4 invoices generated successfully.\nTuition: 1 new invoice · 1 child already billed\nTrip: 2 "
-              "new invoices\nArt: 1 new invoice · 1 child already billed");
+              "Done! 4 invoices generated successfully.\nTuition: 1 new invoice · " + due +
+                  " · 1 child already billed\nTrip: 2 new invoices\nArt: 1 new invoice · " + due +
+                  " · 1 child already billed");
     EXPECT_EQ(run.lines().size(), 6);
 
     // Ben's trip cancelled: not billed again, and said so.

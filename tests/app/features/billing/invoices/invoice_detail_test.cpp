@@ -543,6 +543,37 @@ TEST(InvoiceDetail, TheSheetOpensOnlyWithThePaymentsRead)
     }
 }
 
+// The sheet's total is what is still owed on the line, as its amount is.
+TEST(InvoiceDetail, TheSheetsTotalIsWhatIsStillOwed)
+{
+    struct Row {
+        const char *language;
+        double paid;
+        QString total;
+        QString amount;
+    };
+    const Row rows[] = {
+        {"en", 0, "Total due: R3\u00a0800,00", "3800.00"},
+        {"en", 1900, "Total due: R1\u00a0900,00", "1900.00"},
+        {"af", 1900, "Totaal verskuldig: R1\u00a0900,00", "1900.00"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.language) + " " + std::to_string(row.paid));
+        AppTestScope::Options options;
+        options.systemLanguages = {QString::fromLatin1(row.language)};
+        DetailFixture f(QStringLiteral("admin"), options);
+        const QString id = f.line(3800, "pending");
+        if (row.paid > 0)
+            serviceInsert(QStringLiteral("payments"),
+                          {{"fee_assignment_id", id}, {"amount", row.paid}, {"method", "eft"}});
+        f.openDetail(id);
+        f.openSheet();
+        EXPECT_EQ(f.inModal<QLabel>(QStringLiteral("paymentSheetTotal"))->text(), row.total);
+        EXPECT_EQ(f.inModal<QLineEdit>(QStringLiteral("paymentAmount"))->text(), row.amount);
+        f.top()->dismiss();
+    }
+}
+
 TEST(InvoiceDetail, WithoutARecordOnlyASpinnerAndNoRequest)
 {
     // Requests naming the line: the home page's own billing reads may still

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace zumbel;
@@ -174,6 +175,52 @@ TEST(InvoiceList, OpenLinesPastTheirDueDateAreOverdue)
     EXPECT_TRUE(waitUntil([&] { return f.visible(QStringLiteral("invoicesEmpty")); })) << "not under pending";
 }
 
+// An open line's tile shows what is still owed, with what it billed beside
+// it once part of it was paid; a paid line shows what it billed.
+TEST(InvoiceList, APartPaidLineShowsWhatIsStillOwed)
+{
+    struct Row {
+        const char *what;
+        int dueInDays;
+        double paid;
+        QString amount;
+        QString billed; // empty: not shown
+    };
+    const Row rows[] = {
+        {"nothing paid", 10, 0, "R3\u00a0800,00", ""},
+        {"half paid", 10, 1900, "R1\u00a0900,00", "of R3\u00a0800,00"},
+        {"part-paid past its due date", -3, 1000, "R2\u00a0800,00", "of R3\u00a0800,00"},
+        {"paid in full", 10, 3800, "R3\u00a0800,00", ""},
+    };
+    InvoiceFixture f;
+    const QString child = addChild(f.school.schoolId, f.school.classId, std::nullopt, QStringLiteral("Ben"),
+                                   "2020-05-01");
+    QList<QString> lines;
+    for (const Row &row : rows) {
+        lines << f.addLine(f.addFee(QStringLiteral("Tuition"), QDate::currentDate().addDays(row.dueInDays)), child,
+                           3800, 0, "pending");
+        if (row.paid > 0)
+            serviceInsert(QStringLiteral("payments"),
+                          {{"fee_assignment_id", lines.last()}, {"amount", row.paid}, {"method", "eft"}});
+    }
+    f.router->push(QStringLiteral("/billing/invoices"));
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(lines.begin(), lines.end(),
+                           [&](const QString &id) { return f.visible(QStringLiteral("invoiceTile_") + id); });
+    }));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Row &row = rows[i];
+        SCOPED_TRACE(row.what);
+        auto *tile = f.get(QStringLiteral("invoiceTile_") + lines[i]);
+        EXPECT_EQ(tile->findChild<QLabel *>("invoiceTileAmount")->text(), row.amount);
+        auto *billed = tile->findChild<QLabel *>("invoiceTileBilled");
+        EXPECT_EQ(billed && billed->isVisibleTo(tile), !row.billed.isEmpty());
+        if (billed && !row.billed.isEmpty()) {
+            EXPECT_EQ(billed->text(), row.billed);
+        }
+    }
+}
+
 TEST(InvoiceList, AfrikaansLabels)
 {
     AppTestScope::Options options;
@@ -182,13 +229,18 @@ TEST(InvoiceList, AfrikaansLabels)
     const QString child = addChild(f.school.schoolId, f.school.classId, std::nullopt, QStringLiteral("Ben"),
                                    "2020-05-01");
     const QString line = f.addLine(f.addFee(QStringLiteral("Swimming")), child, 200, 0, "partial");
+    serviceInsert(QStringLiteral("payments"), {{"fee_assignment_id", line}, {"amount", 50}, {"method", "cash"}});
     f.router->push(QStringLiteral("/billing/invoices"));
     ASSERT_TRUE(waitUntil([&] { return f.visible(QStringLiteral("invoiceTile_") + line); }));
     auto *tile = f.get(QStringLiteral("invoiceTile_") + line);
     EXPECT_EQ(tile->findChild<platform::ui::StatusPill *>("invoiceTileStatus")->text(), "Gedeeltelik");
+    EXPECT_EQ(tile->findChild<QLabel *>("invoiceTileAmount")->text(), "R150,00") << "what is still owed";
     EXPECT_TRUE(tile->findChild<QLabel *>("invoiceTileDue")->text().startsWith("Verval "));
     const QStringList pills = {"Alles", "Hangend", "Agterstallig", "Gedeeltelik", "Betaal"};
     const QStringList keys = {"all", "pending", "overdue", "partial", "paid"};
     for (int i = 0; i < keys.size(); ++i)
         EXPECT_EQ(f.get<platform::ui::ChipButton>(QStringLiteral("invoicesPill_") + keys[i])->text(), pills[i]);
+    auto *billed = tile->findChild<QLabel *>("invoiceTileBilled");
+    ASSERT_NE(billed, nullptr);
+    EXPECT_EQ(billed->text(), "van R200,00");
 }

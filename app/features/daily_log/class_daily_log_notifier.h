@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/data/models/daily_log.h"
+#include "app/data/repositories/daily_log_repository.h"
 #include "platform/state/state.h"
 
 #include <QDateTime>
@@ -24,10 +25,10 @@ public:
     // Loads the class and date of the last load again, the list staying
     // shown meanwhile; nothing before a first load or while nobody shows it.
     void refresh();
-    // Uses the class and date of the last load; failures reach the caller.
-    QCoro::Task<void> markPresent(QString childId, QString schoolId);
-    // The given log goes into the list at once, then the stored one.
-    QCoro::Task<void> upsertLog(DailyLog log);
+    // Marks the child present over its log as the list shows it, on the
+    // class and date of the last load, and puts the day as stored (or as
+    // queued) into the list; answers the write. Failures reach the caller.
+    QCoro::Task<DailyLogRepository::DayWrite> markPresent(QString childId, QString schoolId);
 
     // Replaces the child's first log in the list, or appends it; nothing
     // changes while the state is an error or the first load.

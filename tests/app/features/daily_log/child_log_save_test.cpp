@@ -43,11 +43,11 @@ std::optional<DailyLog> saveOn(AppTestScope &scope, const LogDay &day, const std
 {
     ChildLogSave save{day.child, opened, day.school.classId, at(day.date, 12, 0), values};
     ListUpdates updates(scope);
-    std::optional<DailyLog> saved = runTask(saveChildLog(&scope.container(), save));
-    if (saved) {
-        EXPECT_TRUE(updates.waitFor(1)) << "the list takes the saved log";
-    }
-    return saved;
+    const std::optional<DailyLogRepository::DayWrite> written = runTask(saveChildLog(&scope.container(), save));
+    if (!written)
+        return std::nullopt;
+    EXPECT_TRUE(updates.waitFor(1)) << "the list takes the saved log";
+    return written->log;
 }
 
 // The class list's copy of the child's log, once the hand-over has landed.

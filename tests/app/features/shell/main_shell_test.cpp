@@ -1,6 +1,7 @@
 #include "app/core/db/database_providers.h"
 #include "app/core/router/router_providers.h"
 #include "app/core/sync/connectivity_providers.h"
+#include "app/core/sync/sync_notices.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/classes/class_log_config_providers.h"
 #include "app/features/daily_log/daily_log_providers.h"
@@ -213,9 +214,19 @@ struct BannerScope {
                outboxPendingCountProvider.overrideWith(
                    [pending](platform::state::Ref, platform::state::StreamSink<qint64> sink) { sink.add(pending); }),
                outboxSetAsideProvider.overrideWith(
-                   [setAside](platform::state::Ref, platform::state::StreamSink<QList<qint64>> sink) {
-                       sink.add(setAside);
+                   [setAside](platform::state::Ref, platform::state::StreamSink<QList<PendingOperation>> sink) {
+                       QList<PendingOperation> operations;
+                       for (const qint64 id : setAside) {
+                           PendingOperation op;
+                           op.id = id;
+                           op.entity = QStringLiteral("incident_child");
+                           op.deadLettered = true;
+                           operations.append(op);
+                       }
+                       sink.add(operations);
                    }),
+               syncKeptNoticesProvider.overrideWith(
+                   [](platform::state::Ref, platform::state::StreamSink<QList<KeptNotice>> sink) { sink.add({}); }),
                connectivityOnlineProvider.overrideWith(
                    [online](platform::state::Ref, platform::state::StreamSink<bool> sink) { sink.add(online); })})
     {

@@ -95,8 +95,11 @@ void SyncPendingBanner::render()
     const QList<PendingOperation> setAside = setAsideValue.hasValue() && !setAsideValue.hasError()
         ? setAsideValue.value()
         : QList<PendingOperation>();
-    const QList<KeptNotice> kept = keptValue.hasValue() && !keptValue.hasError() ? keptValue.value()
-                                                                                 : QList<KeptNotice>();
+    QList<KeptNotice> kept;
+    if (keptValue.hasValue() && !keptValue.hasError())
+        for (const KeptNotice &notice : keptValue.value())
+            if (!keptDismissed_.contains(notice.id))
+                kept.append(notice);
     // Set-aside operations are never removed: ids below the last one told of
     // come from a local database made anew since.
     const qint64 seen = !setAside.isEmpty() && setAside.last().id < setAsideSeen_ ? 0 : setAsideSeen_;
@@ -216,6 +219,9 @@ QCoro::Task<void> SyncPendingBanner::dismissSetAside()
 {
     setAsideSeen_ = lastSetAside_;
     const QStringList kept = keptShown_;
+    // Gone at once; the stored notices follow.
+    for (const QString &id : kept)
+        keptDismissed_.insert(id);
     // Held by this task, so the writes end even if the banner goes first.
     const auto preferences = preferencesOf(*container_);
     std::shared_ptr<AppDatabase> database;

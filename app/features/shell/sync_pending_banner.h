@@ -10,6 +10,7 @@
 #include "platform/state/state.h"
 
 #include <QCoroTask>
+#include <QSet>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -46,8 +47,9 @@ private:
     // The last set-aside operation told of, and the last one now.
     qint64 setAsideSeen_ = 0;
     qint64 lastSetAside_ = 0;
-    // The kept-out notices shown now.
+    // The kept-out notices shown now, and those dismissed here.
     QStringList keptShown_;
+    QSet<QString> keptDismissed_;
     QVariantAnimation colorBlend_;
     QColor color_;
 };

@@ -85,18 +85,27 @@ void stillStoredOn(platform::backend::QueryBuilder &query, const QString &field,
         query.eq(field, stored);
 }
 
+// What one write of a round came to.
+struct DayWritten {
+    // The row written; none when the write matched nothing (or the day read
+    // back does not hold it: the next round decides).
+    std::optional<QJsonObject> row;
+    // The backend answered the write, and it matched no row.
+    bool unmatched = false;
+};
+
 // One write of the round; a lost answer is told from a refusal by the day
-// read back. Answers the row written, or none when the write matched nothing
-// (or the day read back does not hold it: the next round decides).
-QCoro::Task<std::optional<QJsonObject>> writeDayOnce(platform::backend::BackendClient &client,
-                                                     platform::backend::QueryBuilder write, QJsonObject fields,
-                                                     QJsonObject day, QString columns, DaySend send)
+// read back.
+QCoro::Task<DayWritten> writeDayOnce(platform::backend::BackendClient &client, platform::backend::QueryBuilder write,
+                                     QJsonObject fields, QJsonObject day, QString columns, DaySend send)
 {
     std::exception_ptr lost;
     try {
         auto writing = send(std::move(write));
         const QJsonValue answer = co_await std::move(writing);
-        co_return firstDayRow(answer);
+        std::optional<QJsonObject> row = firstDayRow(answer);
+        const bool unmatched = !row;
+        co_return DayWritten{std::move(row), unmatched};
     } catch (const platform::core::DecodeError &e) {
         // Taken, its answer unreadable: the row is read below.
         platform::core::debugLog(QStringLiteral("[DailyLog] stored, but its answer or local copy failed: ") +
@@ -126,8 +135,8 @@ QCoro::Task<std::optional<QJsonObject>> writeDayOnce(platform::backend::BackendC
     if (!read)
         std::rethrow_exception(lost);
     if (stored && dayHolds(*stored, fields))
-        co_return stored;
-    co_return std::nullopt;
+        co_return DayWritten{stored};
+    co_return DayWritten{};
 }
 
 } // namespace
@@ -228,6 +237,9 @@ QJsonObject DayChange::fieldsOf(QJsonObject payload)
 QCoro::Task<DayChangeAnswer> sendDayChange(platform::backend::BackendClient &client, DayChange change, QString columns,
                                            DaySend send)
 {
+    // The day as read before a write that the backend answered matching no
+    // row; none while there was no such write.
+    std::optional<std::optional<QJsonObject>> unmatchedOver;
     for (int round = 0; round < kDayRounds; ++round) {
         auto reading = send(client.from(kDayTable)
                                 .select(columns)
@@ -235,6 +247,12 @@ QCoro::Task<DayChangeAnswer> sendDayChange(platform::backend::BackendClient &cli
                                 .eq(kDayDate, change.day.value(kDayDate)));
         const QJsonValue read = co_await std::move(reading);
         const std::optional<QJsonObject> stored = firstDayRow(read);
+        // The same write over the same day matched nothing before: no other
+        // device changed it, the backend's rules keep it from this account
+        // (a child moved to another class since the list was read, say).
+        if (unmatchedOver && *unmatchedOver == stored)
+            throw platform::core::BackendError(403, QStringLiteral("42501"),
+                                               QStringLiteral("the child's day may not be changed from this account"));
 
         DayChangeAnswer answer;
         QJsonObject writing;
@@ -274,11 +292,16 @@ QCoro::Task<DayChangeAnswer> sendDayChange(platform::backend::BackendClient &cli
             query.select(columns);
         }
         auto write = writeDayOnce(client, std::move(query), writing, change.day, columns, send);
-        if (std::optional<QJsonObject> written = co_await std::move(write)) {
-            answer.row = written;
+        DayWritten written = co_await std::move(write);
+        if (written.row) {
+            answer.row = std::move(written.row);
             co_return answer;
         }
-        // Changed (or made) by another device between the read and the write.
+        // Changed (or made) by another device between the read and the write,
+        // or kept from this account: the next read tells.
+        unmatchedOver.reset();
+        if (written.unmatched)
+            unmatchedOver = stored;
     }
     throw platform::core::BackendError(0, QString(), QStringLiteral("the child's day kept changing on another device"));
 }

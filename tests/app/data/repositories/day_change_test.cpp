@@ -7,6 +7,7 @@
 #include "app/core/sync/sync_notices.h"
 #include "app/core/sync/sync_worker.h"
 #include "app/data/repositories/daily_log_repository.h"
+#include "platform/backend/transient.h"
 #include "platform/core/date_time.h"
 #include "platform/desktop/fake_connectivity_source.h"
 #include "tests/app/data/repositories/repository_test_support.h"
@@ -304,6 +305,69 @@ TEST(DayChange, EveryPathAndFieldLandsOnlyOverWhatItShowedAndTellsWhatStayed)
                     }
                 }
             }
+        }
+    }
+}
+
+// A write the backend's rules keep from this account (the child moved to
+// another class after the list was read) matches nothing however often it is
+// sent over the same day: it is refused, not queued, and from the outbox it
+// counts as a refusal instead of holding every later write back.
+TEST(DayChange, AWriteTheRulesKeepOutIsRefusedNotRetriedForever)
+{
+    struct Row {
+        const char *name;
+        bool storedBeforeTheRead; // else made by the new class after it
+    };
+    for (const Row &row : {Row{"its day stored before, visible but not writable", true},
+                           Row{"its day made by the new class, not visible", false}}) {
+        for (const bool queued : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 · %2").arg(row.name, queued ? "queued" : "online").toStdString());
+            const Day day = freshDay();
+            const QString otherClass = createClass(day.school.id);
+            const TestUser teacher = signUpUser(QStringLiteral("teacher"));
+            grantRole(teacher, day.school.id, QStringLiteral("teacher"), day.school.classId);
+            if (row.storedBeforeTheRead)
+                storeElsewhere(day, {{"is_present", false}});
+            AppTestScope online;
+            signIn(online, teacher);
+            const std::optional<DailyLog> shown = listed(online, day);
+            ASSERT_EQ(shown.has_value(), row.storedBeforeTheRead);
+            serviceRequest("PATCH", "/rest/v1/children?id=eq." + day.child,
+                           QJsonDocument(QJsonObject{{"class_id", otherClass}}).toJson(QJsonDocument::Compact),
+                           {{"Content-Type", "application/json"}});
+            if (!row.storedBeforeTheRead)
+                serviceInsert(QStringLiteral("daily_logs"),
+                              QJsonObject{{"child_id", day.child},
+                                          {"school_id", day.school.id},
+                                          {"class_id", otherClass},
+                                          {"log_date", formatDate(day.date)},
+                                          {"is_present", false}});
+
+            if (queued) {
+                {
+                    AppTestScope away(offlineOptions(online));
+                    DailyLogRepository repo = repository(away);
+                    EXPECT_TRUE(runTask(repo.markPresent(day.child, day.school.classId, day.date, day.school.id, shown))
+                                    .queued);
+                }
+                drainOnce(online);
+                const std::vector<PendingOperation> ops = pendingOperations(online);
+                EXPECT_EQ(ops.size(), 1u);
+                EXPECT_TRUE(!ops.empty() && ops[0].attemptCount == 1) << "counted as a refusal";
+            } else {
+                DailyLogRepository repo = repository(online);
+                std::exception_ptr failure;
+                try {
+                    runTask(repo.markPresent(day.child, day.school.classId, day.date, day.school.id, shown));
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                EXPECT_TRUE(failure && !platform::backend::isTransient(failure))
+                    << "refused, not answered as queued or saved";
+                EXPECT_TRUE(pendingOperations(online).empty());
+            }
+            EXPECT_FALSE(storedDay(day).value("is_present").toBool());
         }
     }
 }

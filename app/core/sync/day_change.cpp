@@ -266,10 +266,14 @@ QCoro::Task<DayChangeAnswer> sendDayChange(platform::backend::BackendClient &cli
             else
                 answer.kept.insert(field, now.isUndefined() ? QJsonValue() : now);
         }
-        // An arrival stamped with a presence goes only with it.
-        if (change.to.contains(kDayPresent) && answer.kept.contains(kDayPresent)) {
-            writing.remove(QStringLiteral("arrival_time"));
-            answer.kept.remove(QStringLiteral("arrival_time"));
+        // An arrival stamped with a presence goes only with it; left out, the
+        // stored arrival stays as a kept value does, and the local copy shows
+        // that one.
+        const QString arrival = QStringLiteral("arrival_time");
+        if (change.to.contains(kDayPresent) && answer.kept.contains(kDayPresent) && writing.contains(arrival)) {
+            writing.remove(arrival);
+            const QJsonValue now = stored ? stored->value(arrival) : QJsonValue();
+            answer.kept.insert(arrival, now.isUndefined() ? QJsonValue() : now);
         }
         if (writing.isEmpty()) {
             answer.row = stored;

@@ -303,6 +303,12 @@ TEST(DayChange, EveryPathAndFieldLandsOnlyOverWhatItShowedAndTellsWhatStayed)
                             sameDayValue(row.field, local->toUpsertMap().value(row.field), stored.value(row.field)))
                             << "local copy";
                     }
+                    // An arrival stamped with a presence kept out was never stored.
+                    if (local->arrivalTime()) {
+                        EXPECT_TRUE(sameDayValue("arrival_time", shownDayValue(local, "arrival_time"),
+                                                 stored.value("arrival_time")))
+                            << "local arrival";
+                    }
                 }
             }
         }

@@ -245,7 +245,16 @@ QCoro::Task<DayChangeAnswer> sendDayChange(platform::backend::BackendClient &cli
                                 .select(columns)
                                 .eq(kDayChild, change.day.value(kDayChild))
                                 .eq(kDayDate, change.day.value(kDayDate)));
-        const QJsonValue read = co_await std::move(reading);
+        QJsonValue read;
+        try {
+            read = co_await std::move(reading);
+        } catch (const platform::core::DecodeError &e) {
+            // Nothing of this change is written yet: unlike a write's
+            // unreadable answer, this one says nothing was stored. An answer
+            // without the backend's word, as a portal's page is.
+            throw platform::core::BackendError(
+                200, QString(), QStringLiteral("the child's day could not be read: ") + platform::core::errorText(e));
+        }
         const std::optional<QJsonObject> stored = firstDayRow(read);
         // The same write over the same day matched nothing before: no other
         // device changed it, the backend's rules keep it from this account

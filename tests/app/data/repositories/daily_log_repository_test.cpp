@@ -1272,30 +1272,86 @@ TEST(DailyLogRepository, AMoodQueuedByThePreviousVersionIsLaidAsItWas)
     EXPECT_EQ(serviceRows("daily_logs", "child_id=eq." + day.first).at(0)["arrival_mood"].toString(), "upset");
 }
 
+namespace {
+
+AppTestScope::Options overTransport(std::shared_ptr<platform::backend::HttpTransport> transport)
+{
+    AppTestScope::Options options;
+    options.transport = std::move(transport);
+    return options;
+}
+
+// Signed in over a transport whose answers a test rewrites, with the first
+// child's day as the class's list shows it.
+struct RewrittenScope {
+    std::shared_ptr<RewritingTransport> transport = std::make_shared<RewritingTransport>();
+    AppTestScope scope{overTransport(transport)};
+    std::optional<DailyLog> shown;
+
+    explicit RewrittenScope(const Day &day)
+    {
+        signIn(scope, day.school.admin);
+        const QList<DailyLog> listed = runTask(repository(scope).getLogsForClass(day.school.classId, day.date));
+        if (const DailyLog *log = logOf(listed, day.first))
+            shown = *log;
+    }
+    // From now on the backend's answers to the day's requests of the method
+    // arrive as body.
+    void answer(const QByteArray &method, const QByteArray &body)
+    {
+        transport->rewrite = [method, body](const platform::backend::HttpRequest &request,
+                                            platform::backend::HttpResponse &response) {
+            if (RewritingTransport::isTable(request, method, QStringLiteral("daily_logs")))
+                response.body = body;
+        };
+    }
+};
+
+} // namespace
+
 // A write the backend stored with an answer that cannot be read is answered
 // by the day read back: what another device stored shows with it.
 TEST(DailyLogRepository, AWriteWhoseAnswerCannotBeReadIsAnsweredByTheDayReadBack)
 {
     const Day day = freshDay();
     storeElsewhere(day, {{"is_present", false}, {"teacher_note", "Elsewhere"}});
-    auto transport = std::make_shared<RewritingTransport>();
-    AppTestScope::Options options;
-    options.transport = transport;
-    AppTestScope scope(options);
-    signIn(scope, day.school.admin);
-    const QList<DailyLog> listed = runTask(repository(scope).getLogsForClass(day.school.classId, day.date));
-    ASSERT_NE(logOf(listed, day.first), nullptr);
-    const DailyLog shown = *logOf(listed, day.first);
-    transport->rewrite = [](const platform::backend::HttpRequest &request, platform::backend::HttpResponse &response) {
-        if (RewritingTransport::isTable(request, "PATCH", QStringLiteral("daily_logs")))
-            response.body = "<html>stored</html>";
-    };
+    RewrittenScope rewritten(day);
+    ASSERT_TRUE(rewritten.shown.has_value());
+    AppTestScope &scope = rewritten.scope;
+    const DailyLog shown = *rewritten.shown;
+    rewritten.answer("PATCH", "<html>stored</html>");
     const DailyLog marked =
         runTask(repository(scope).markPresent(day.first, day.school.classId, day.date, day.school.id, shown)).log;
     EXPECT_TRUE(marked.isPresent());
     EXPECT_EQ(marked.teacherNote().value_or(QString()), "Elsewhere");
     EXPECT_TRUE(marked.arrivalTime().has_value());
     EXPECT_TRUE(pendingOperations(scope).empty());
+}
+
+// A change whose day cannot be read before it is written was not stored: it
+// is queued and goes with the next drain, instead of being answered as saved.
+TEST(DailyLogRepository, AChangeWhoseDayCannotBeReadFirstIsQueuedNotAnsweredAsStored)
+{
+    const Day day = freshDay();
+    storeElsewhere(day, {{"is_present", true}});
+    RewrittenScope rewritten(day);
+    ASSERT_TRUE(rewritten.shown.has_value());
+    AppTestScope &scope = rewritten.scope;
+    const DailyLog shown = *rewritten.shown;
+    // Every read of the day, the first of the change included, is cut short.
+    rewritten.answer("GET", "[{\"id\": ");
+    const DayChange note = editChange(day.first, day.school.classId, day.date, day.school.id, shown,
+                                      {{"teacher_note", "Painted"}});
+    const DailyLogRepository::DayWrite written = runTask(repository(scope).changeDay(note));
+    EXPECT_TRUE(written.queued);
+    EXPECT_EQ(written.log.teacherNote().value_or(QString()), "Painted");
+    EXPECT_EQ(pendingOperations(scope).size(), 1u);
+    EXPECT_TRUE(serviceRows("daily_logs", "child_id=eq." + day.first).at(0)["teacher_note"].isNull());
+
+    rewritten.transport->rewrite = {};
+    drainOnce(scope);
+    EXPECT_TRUE(pendingOperations(scope).empty());
+    EXPECT_EQ(serviceRows("daily_logs", "child_id=eq." + day.first).at(0)["teacher_note"].toString(), "Painted");
 }
 
 // An editor's own field stored at once whose answer is lost on the way: the

@@ -48,18 +48,35 @@ DailyLogsCacheCompanion dailyLogCopyRow(const QString &rowId, const QJsonObject 
     return row;
 }
 
+namespace {
+
+// The queued writes of the child's day not set aside, oldest first; from
+// after: those queued after that operation only.
+std::vector<PendingOperation> queuedDayWrites(Connection &c, const QString &childId, const QString &date,
+                                              qint64 after = 0)
+{
+    std::vector<PendingOperation> writes;
+    const Query queued(Filter::eq(QStringLiteral("entity"), QStringLiteral("daily_log")) &&
+                           Filter::eq(QStringLiteral("dead_lettered"), toSql(false)) &&
+                           Filter::gt(QStringLiteral("id"), after),
+                       {asc(QStringLiteral("id"))});
+    for (const Row &row : c.select(pendingOperationsDef(), queued)) {
+        PendingOperation op = PendingOperation::fromRow(row);
+        const QJsonObject payload = outboxPayloadOrEmpty(op.payloadJson);
+        if (payload.value(QStringLiteral("child_id")).toString() == childId &&
+            payload.value(QStringLiteral("log_date")).toString() == date)
+            writes.push_back(std::move(op));
+    }
+    return writes;
+}
+
+} // namespace
+
 QJsonObject queuedDayFields(Connection &c, const QString &childId, const QString &date)
 {
     QJsonObject fields;
-    const Query queued(Filter::eq(QStringLiteral("entity"), QStringLiteral("daily_log")) &&
-                           Filter::eq(QStringLiteral("dead_lettered"), toSql(false)),
-                       {asc(QStringLiteral("id"))});
-    for (const Row &row : c.select(pendingOperationsDef(), queued)) {
-        const QJsonObject payload = outboxPayloadOrEmpty(PendingOperation::fromRow(row).payloadJson);
-        if (payload.value(QStringLiteral("child_id")).toString() != childId ||
-            payload.value(QStringLiteral("log_date")).toString() != date)
-            continue;
-        const QJsonObject laid = DayChange::fieldsOf(payload);
+    for (const PendingOperation &op : queuedDayWrites(c, childId, date)) {
+        const QJsonObject laid = DayChange::fieldsOf(outboxPayloadOrEmpty(op.payloadJson));
         for (auto it = laid.constBegin(); it != laid.constEnd(); ++it)
             fields.insert(it.key(), it.value());
     }
@@ -86,6 +103,32 @@ void keepStoredDayFields(Connection &c, const QString &childId, const QString &d
             // A copy without its identity is left as it is; the next read replaces it.
         }
     }
+}
+
+void forgetSetAsideDayChange(Connection &c, qint64 opId, const DayChange &change)
+{
+    for (const PendingOperation &op : queuedDayWrites(c, change.childId(), change.logDate(), opId)) {
+        std::optional<DayChange> later = DayChange::fromPayload(outboxPayloadOrEmpty(op.payloadJson));
+        if (!later)
+            continue;
+        bool restarted = false;
+        for (auto it = later->to.constBegin(); it != later->to.constEnd(); ++it) {
+            const QString &field = it.key();
+            if (!change.to.contains(field) || !sameDayValue(field, later->from.value(field), change.to.value(field)))
+                continue;
+            later->from.insert(field, change.from.value(field));
+            restarted = true;
+        }
+        if (!restarted)
+            continue;
+        InsertRecord values;
+        values.set(QStringLiteral("payload_json"), QString::fromUtf8(platform::core::toJsonText(later->payload())));
+        c.update(pendingOperationsDef(), values, Filter::eq(QStringLiteral("id"), op.id));
+    }
+    QJsonObject shown;
+    for (auto it = change.to.constBegin(); it != change.to.constEnd(); ++it)
+        shown.insert(it.key(), change.from.value(it.key()));
+    keepStoredDayFields(c, change.childId(), change.logDate(), shown);
 }
 
 } // namespace zumbel

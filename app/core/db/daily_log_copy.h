@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/core/db/daily_logs_cache.h"
+#include "app/core/sync/day_change.h"
 #include "platform/sqlite/connection.h"
 
 #include <QJsonObject>
@@ -24,5 +25,11 @@ QJsonObject queuedDayFields(platform::sqlite::Connection &c, const QString &chil
 // fields still queued. Runs inside the caller's transaction.
 void keepStoredDayFields(platform::sqlite::Connection &c, const QString &childId, const QString &date,
                          const QJsonObject &kept);
+
+// After the queued change of the day opId was set aside, inside the caller's
+// transaction: the changes queued after it started from its values, which
+// were never stored, and start from what it started from instead; the local
+// copies show those values again, under what is still queued.
+void forgetSetAsideDayChange(platform::sqlite::Connection &c, qint64 opId, const DayChange &change);
 
 } // namespace zumbel

@@ -350,8 +350,11 @@ QCoro::Task<void> SyncWorker::drainLoop()
             auto failed = recordFailure(*next, error);
             co_await std::move(failed);
             // Set aside, it holds nothing back: the writes behind it go now.
-            if (next->attemptCount + 1 >= OutboxService::kMaxAttempts)
+            if (next->attemptCount + 1 >= OutboxService::kMaxAttempts) {
+                auto forgetting = forgetSetAsideDay(*next);
+                co_await std::move(forgetting);
                 break;
+            }
             co_return;
         }
         case Outcome::Transient:
@@ -550,6 +553,19 @@ QCoro::Task<void> SyncWorker::keepStoredDay(qint64 opId, DayChange change, QJson
         debugLog(QStringLiteral("[Sync] kept by another device (opId=%1): %2")
                      .arg(opId)
                      .arg(QStringList(kept.keys()).join(QStringLiteral(", "))));
+}
+
+QCoro::Task<void> SyncWorker::forgetSetAsideDay(PendingOperation op)
+{
+    if (op.entity != QLatin1String("daily_log"))
+        co_return;
+    const std::optional<DayChange> change = DayChange::fromPayload(outboxPayloadOrEmpty(op.payloadJson));
+    if (!change)
+        co_return;
+    auto task = database_->database().run([id = op.id, change = *change](Connection &c) {
+        c.transaction([&] { forgetSetAsideDayChange(c, id, change); });
+    });
+    co_await std::move(task);
 }
 
 QCoro::Task<void> SyncWorker::rekeyDailyLog(QString localId, QString backendId)

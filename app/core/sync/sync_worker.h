@@ -88,6 +88,9 @@ private:
     QCoro::Task<Dispatch> send(PendingOperation op, QJsonObject payload);
     QCoro::Task<void> rekeyDailyLog(QString localId, QString backendId);
     QCoro::Task<void> keepStoredDay(qint64 opId, DayChange change, QJsonObject kept);
+    // A change of a child's day set aside was never stored: what was queued
+    // after it, and the local copy, no longer build on it.
+    QCoro::Task<void> forgetSetAsideDay(PendingOperation op);
     // Whether the backend itself answers a write to the table now, one that
     // changes nothing: of the operation's own method, else of another.
     QCoro::Task<bool> backendTakesWrites(QString table, QString operation);

@@ -377,3 +377,45 @@ TEST(DayChange, AWriteTheRulesKeepOutIsRefusedNotRetriedForever)
         }
     }
 }
+
+// Queued changes of a day made after one that is later set aside started
+// from its values, which were never stored: they go from what it started
+// from, so another device is not named for what this device's own refused
+// write left out; and the local copy no longer shows the refused values.
+TEST(DayChange, ChangesQueuedAfterOneSetAsideStartFromWhatItStartedFrom)
+{
+    const Day day = freshDay();
+    storeElsewhere(day, {{"is_present", true}, {"potty_pees", 1}});
+    AppTestScope online;
+    signIn(online, day.school.admin);
+    ASSERT_TRUE(listed(online, day).has_value());
+    {
+        AppTestScope away(offlineOptions(online));
+        DailyLogRepository repo = repository(away);
+        // Refused whenever it is sent: no count is below nought.
+        DayChange refused = editChange(day.child, day.school.classId, day.date, day.school.id, listed(away, day),
+                                       {{"potty_pees", -1}, {"teacher_note", "Wet at nap"}});
+        EXPECT_TRUE(runTask(repo.changeDay(refused)).queued);
+        DayChange after = editChange(day.child, day.school.classId, day.date, day.school.id, listed(away, day),
+                                     {{"potty_pees", 2}, {"lunch_status", "ate_well"}});
+        ASSERT_EQ(after.from.value("potty_pees"), -1) << "the list shows the queued count";
+        EXPECT_TRUE(runTask(repo.changeDay(after)).queued);
+    }
+    // Each drain counts the refusal once; the fifth sets it aside and goes on.
+    for (int drain = 0; drain < OutboxService::kMaxAttempts; ++drain)
+        drainOnce(online);
+    const std::vector<PendingOperation> ops = pendingOperations(online);
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_TRUE(ops[0].deadLettered);
+
+    const QJsonObject stored = storedDay(day);
+    EXPECT_EQ(stored.value("potty_pees").toInt(), 2);
+    EXPECT_EQ(stored.value("lunch_status").toString(), "ate_well");
+    EXPECT_TRUE(stored.value("teacher_note").isNull());
+    EXPECT_TRUE(notices(online).isEmpty()) << "no other device kept anything";
+    AppTestScope away(offlineOptions(online));
+    const std::optional<DailyLog> local = listed(away, day);
+    ASSERT_TRUE(local.has_value());
+    EXPECT_EQ(local->pottyPees(), 2);
+    EXPECT_EQ(local->teacherNote(), std::nullopt) << "the refused note was never stored";
+}

@@ -316,13 +316,15 @@ QCoro::Task<void> ChildLogEditor::readStoredDay()
     const QString classId = params_.classId;
     const QDate date = params_.date.date();
     auto repository = container_->read(dailyLogRepositoryProvider);
+    auto notifier = classDailyLogNotifierProvider.notifier(*container_);
+    const quint64 listedBefore = notifier->changes();
     auto reading = repository->readDay(childId, date);
     const std::optional<DailyLog> stored = co_await std::move(reading);
     // Into the list it came from: the editor follows it there while nothing
-    // was edited.
-    if (!stored || !action.container())
+    // was edited. A save or a load since the read began may hold a newer day
+    // than the one read.
+    if (!stored || !action.container() || notifier->changes() != listedBefore)
         co_return;
-    auto notifier = classDailyLogNotifierProvider.notifier(*action.container());
     if (notifier->hasLoaded(classId, date) && stored->classId().value_or(classId) == classId)
         notifier->updateInList(*stored);
 }

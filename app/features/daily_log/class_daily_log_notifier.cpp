@@ -20,6 +20,7 @@ QCoro::Task<void> ClassDailyLogNotifier::load(QString classId, QDateTime date)
     classId_ = classId;
     date_ = date;
     const quint64 serial = ++loadSerial_;
+    ++changes_;
     putSinceLoad_.clear();
     AsyncValue<QList<DailyLog>> outcome;
     bool loaded = false;
@@ -80,6 +81,7 @@ QCoro::Task<DailyLogRepository::DayWrite> ClassDailyLogNotifier::markPresent(QSt
 
 void ClassDailyLogNotifier::updateInList(const DailyLog &log)
 {
+    ++changes_;
     putSinceLoad_.append(log);
     auto element = liveElement<AsyncElement<QList<DailyLog>>>();
     if (!element)

@@ -48,6 +48,9 @@ public:
     bool hasLoaded(const QString &classId, const QDate &date) const { return loaded_ == LoadedDay{classId, date}; }
     // Counts builds: a screen that sees it change knows its list was reset.
     quint64 builds() const { return builds_; }
+    // Counts loads begun and logs put in: a read of a day begun before it
+    // changed may be older than what the list holds.
+    quint64 changes() const { return changes_; }
 
 private:
     // Replaces the child's first log in logs, or appends it.
@@ -61,6 +64,7 @@ private:
     // read may have been answered, they go over what it answers.
     QList<DailyLog> putSinceLoad_;
     quint64 builds_ = 0;
+    quint64 changes_ = 0;
 };
 
 } // namespace zumbel

@@ -20,6 +20,7 @@
 #include "platform/ui/modal_entry.h"
 #include "tests/app/features/daily_log/daily_log_test_support.h"
 #include "tests/app/support/app_screen_fixture.h"
+#include "tests/app/support/holding_transport.h"
 #include "tests/backend/support/backend_fixture.h"
 #include "tests/support/run_task.h"
 
@@ -625,6 +626,52 @@ TEST(DailyLogScreen, AChoiceKeptByAnotherDeviceIsToldInTheEditorAndChosenAgainFr
     s.f.click("childLogSave");
     ASSERT_TRUE(waitUntil([&] { return s.f.app->host()->topModal() == nullptr; })) << "chosen again, it is saved";
     EXPECT_EQ(backendLog(day).value("arrival_mood").toString(), "upset");
+}
+
+// The editor's read of the day, answered before a save of it, arrives after
+// the save: the list keeps the day as saved, not the older one read.
+TEST(DailyLogScreen, TheEditorsReadAnsweredBeforeItsSaveDoesNotUndoItInTheList)
+{
+    LogDay day = freshLogDay(QStringLiteral("Mia"));
+    openAllWeek(day.school.id);
+    storeLog(day, {{"is_present", true}, {"arrival_mood", "happy"}});
+    // Holds the first read of the child's own day: the editor's, as it opens.
+    auto holding = std::make_shared<zumbel::test::HoldingTransport>([&](const platform::backend::HttpRequest &request) {
+        return request.method == "GET" && request.url.path().endsWith("/daily_logs") &&
+            request.url.query(QUrl::FullyDecoded).contains("child_id=eq." + day.child.id());
+    });
+    AppTestScope::Options options;
+    options.transport = holding;
+    LogScreen s(day, options);
+    DailyLogScreen *screen = s.open(day.school.classId);
+    ASSERT_TRUE(s.waitLoaded(screen, day.school.classId));
+    ASSERT_TRUE(waitUntil([&] { return s.tile(day.child.id()) != nullptr; }));
+    QTest::mouseClick(s.tile(day.child.id()), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return s.editorChild() == day.child.fullName(); }));
+    ASSERT_TRUE(waitUntil([&] { return holding->holding(); }));
+
+    auto *editor = s.f.app->host()->topModal()->findChild<ChildLogEditor *>();
+    QTest::mouseClick(editor->findChild<platform::ui::ChoiceBoxes *>("arrivalMood")->box("upset"), Qt::LeftButton);
+    ListUpdates saved(s.f.scope);
+    s.f.click("childLogSave");
+    ASSERT_TRUE(saved.waitFor(1));
+    ASSERT_TRUE(waitUntil([&] { return s.f.app->host()->topModal() == nullptr; }));
+    ASSERT_EQ(backendLog(day).value("arrival_mood").toString(), "upset");
+
+    // The local database runs statements in the order they come: a read of
+    // the day begun now ends after the editor's.
+    auto repository = s.f.scope.container().read(dailyLogRepositoryProvider);
+    holding->release();
+    ASSERT_TRUE(waitUntil([&] { return !holding->holding(); }));
+    const std::optional<DailyLog> later = runTask(repository->readDay(day.child.id(), day.date));
+    ASSERT_TRUE(later.has_value());
+    EXPECT_EQ(screen->list()->logFor(day.child.id())->arrivalMood(), ArrivalMood::upset);
+    const auto listed = s.f.scope.container().read(classDailyLogNotifierProvider);
+    ASSERT_TRUE(listed.hasValue());
+    for (const DailyLog &log : listed.value())
+        if (log.childId() == day.child.id()) {
+            EXPECT_EQ(log.arrivalMood(), ArrivalMood::upset) << "the list as the next editor opens from it";
+        }
 }
 
 // "All present" over a list read before another device marked a child

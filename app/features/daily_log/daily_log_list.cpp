@@ -264,7 +264,8 @@ QCoro::Task<void> DailyLogList::markAllPresent()
         if (!list.isVisible())
             return;
         const auto texts = AppLocalizations::of(&list);
-        const QString count = QString::number(list.data_.children.size());
+        // Those left as another device marked them are not present.
+        const QString count = QString::number(list.data_.children.size() - left);
         const QString message = left == 0
             ? texts->format(QStringLiteral("dailyLogMarkedPresent"), {{QStringLiteral("count"), count}})
             : texts->format(QStringLiteral("dailyLogMarkedPresentLeft"),

@@ -73,9 +73,16 @@ DayChange changeOf(const ChildLogSave &save, const QString &schoolId)
     none.insert(QStringLiteral("id"), QString());
     const DailyLog base = save.opened ? *save.opened : DailyLog::fromMap(none);
     const QJsonObject edited = logToSave(base, save.values).toUpsertMap();
-    for (auto it = edited.constBegin(); it != edited.constEnd(); ++it)
-        if (!dayIdentityKeys().contains(it.key()))
-            change.set(it.key(), it.value(), shownDayValue(save.opened, it.key()));
+    for (auto it = edited.constBegin(); it != edited.constEnd(); ++it) {
+        if (dayIdentityKeys().contains(it.key()))
+            continue;
+        const QJsonValue shown = shownDayValue(save.opened, it.key());
+        // Texts are saved trimmed: one stored with spaces around it and left
+        // as it was is no change, and no choice over another device's.
+        if (shown.isString() && it.value() == QJsonValue(shown.toString().trimmed()))
+            continue;
+        change.set(it.key(), it.value(), shown);
+    }
     if (!save.opened)
         change.set(QStringLiteral("arrival_time"), platform::core::formatInstant(QDateTime::currentDateTime()),
                    QJsonValue());

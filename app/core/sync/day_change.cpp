@@ -234,6 +234,18 @@ QJsonObject DayChange::fieldsOf(QJsonObject payload)
     return payload;
 }
 
+DayChange DayChange::ofUnsentDay(const QJsonObject &payload)
+{
+    DayChange change;
+    const QJsonObject fields = fieldsOf(payload);
+    for (const QString &key : dayIdentityKeys())
+        if (payload.contains(key))
+            change.day.insert(key, payload.value(key));
+    for (auto it = fields.constBegin(); it != fields.constEnd(); ++it)
+        change.set(it.key(), it.value(), QJsonValue());
+    return change;
+}
+
 QCoro::Task<DayChangeAnswer> sendDayChange(platform::backend::BackendClient &client, DayChange change, QString columns,
                                            DaySend send)
 {

@@ -45,6 +45,10 @@ struct DayChange {
     static std::optional<DayChange> fromPayload(const QJsonObject &payload);
     // The fields a queued payload of either form lays on the day.
     static QJsonObject fieldsOf(QJsonObject payload);
+    // A day only this device holds, never queued (a write cut short, or one
+    // stored whose answer could not be read): its fields, each chosen over
+    // no log.
+    static DayChange ofUnsentDay(const QJsonObject &payload);
 };
 
 // Of the fields another device's values kept, those a user chose and is told

@@ -488,8 +488,11 @@ QCoro::Task<QString> DailyLogLocalStore::writeQueuedDay(QueuedDay day, MakeOpera
                                Filter::eq(QStringLiteral("entity"), dailyLog) &&
                                    Filter::eq(QStringLiteral("row_id"), logId)) == 0) {
                 // Written here and never queued (a write cut short before its
-                // queue row): the entries need it sent first.
-                c.insert(queue, operation(dailyLog, QStringLiteral("upsert"), logId, merged).toRecord());
+                // queue row): the entries need it sent first, as a change
+                // over no log.
+                c.insert(queue,
+                         operation(dailyLog, QStringLiteral("upsert"), logId, DayChange::ofUnsentDay(merged).payload())
+                             .toRecord());
             }
             for (QueuedEntry &entry : day.entries) {
                 switch (entry.step) {

@@ -606,7 +606,9 @@ QCoro::Task<void> DailyLogRepository::queueUnsentLog(QString logId)
     if (co_await std::move(check))
         co_return;
     debugLog(QStringLiteral("[DailyLog] log never queued → outbox: ") + logId);
-    auto queue = outbox_->enqueue(QStringLiteral("daily_log"), kUpsert, logId, *payload);
+    // Sent as a change over no log: what another device stored since stays.
+    auto queue = outbox_->enqueue(QStringLiteral("daily_log"), kUpsert, logId,
+                                  DayChange::ofUnsentDay(*payload).payload());
     co_await std::move(queue);
 }
 

@@ -1354,6 +1354,52 @@ TEST(DailyLogRepository, AChangeWhoseDayCannotBeReadFirstIsQueuedNotAnsweredAsSt
     EXPECT_EQ(serviceRows("daily_logs", "child_id=eq." + day.first).at(0)["teacher_note"].toString(), "Painted");
 }
 
+// A mark stored whose answer and day read back could not be read leaves a
+// local day only this device has; an entry added to it sends that day first,
+// as a change over no log: what another device stored since stays.
+TEST(DailyLogRepository, ADayKeptOnlyHereGoesBeforeItsEntryWithoutLayingItselfOverAnotherDevice)
+{
+    const Day day = freshDay();
+    RewrittenScope rewritten(day);
+    ASSERT_FALSE(rewritten.shown.has_value());
+    AppTestScope &scope = rewritten.scope;
+    // The mark's write and every read after it are answered unreadably.
+    bool written = false;
+    rewritten.transport->rewrite = [&written](const platform::backend::HttpRequest &request,
+                                              platform::backend::HttpResponse &response) {
+        if (!RewritingTransport::isTable(request, "GET", QStringLiteral("daily_logs")))
+            written = written || RewritingTransport::isTable(request, "POST", QStringLiteral("daily_logs"));
+        if (written && request.url.path().endsWith(QStringLiteral("/daily_logs")))
+            response.body = "[{\"id\": ";
+    };
+    const DailyLog marked = runTask(repository(scope).markPresent(day.first, day.school.classId, day.date,
+                                                                  day.school.id, std::nullopt))
+                                .log;
+    rewritten.transport->rewrite = {};
+    ASSERT_TRUE(serviceRows("daily_logs", "child_id=eq." + day.first).at(0)["is_present"].toBool());
+    ASSERT_TRUE(pendingOperations(scope).empty());
+
+    // Another device marks the child absent; this one adds a bottle to the
+    // day it keeps, which sends that day first.
+    storeElsewhere(day, {{"is_present", false}});
+    auto &container = scope.container();
+    auto worker = std::make_shared<SyncWorker>(container.read(appDatabaseProvider),
+                                               container.read(outboxServiceProvider), scope.client(),
+                                               std::make_shared<platform::desktop::FakeConnectivitySource>());
+    DailyLogRepository repo(scope.client(), container.read(appDatabaseProvider), container.read(outboxServiceProvider),
+                            {}, [worker] { return worker->drainBeforeWrite(); });
+    runTask(repo.addMilkEntry(day.first, marked.id(), at(day.date, 10, 0), 120, MilkSource::formula, std::nullopt));
+    runTask(worker->drain());
+
+    EXPECT_TRUE(pendingOperations(scope).empty());
+    const QJsonArray logs = serviceRows("daily_logs", "child_id=eq." + day.first);
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_FALSE(logs.at(0)["is_present"].toBool()) << "the other device's absence stays";
+    const QJsonArray bottles = serviceRows("milk_entries", "child_id=eq." + day.first);
+    ASSERT_EQ(bottles.size(), 1);
+    EXPECT_EQ(bottles.at(0)["daily_log_id"], logs.at(0)["id"]);
+}
+
 // An editor's own field stored at once whose answer is lost on the way: the
 // save answers what was chosen, and a value another device stores after it
 // stays, the starting value stored again too. The day read back tells that

@@ -65,6 +65,9 @@ public:
     void removeChannel(const std::shared_ptr<RealtimeChannel> &channel) { realtime_->removeChannel(channel); }
 
     QueryBuilder from(const QString &table);
+    // Expires when the client goes: work that outlives the screen that began
+    // it (a test's scope, a closed window) asks before its next request.
+    std::weak_ptr<const void> lifetime() const { return lifetime_; }
     // POST /rest/v1/rpc/<name> with named arguments; answers the function's JSON value.
     QCoro::Task<QJsonValue> rpc(QString name, QJsonObject args = {});
     // POST /functions/v1/<name> with the user's credentials. A status outside
@@ -89,6 +92,7 @@ private:
     std::shared_ptr<HttpTransport> transport_;
     std::unique_ptr<AuthClient> auth_;
     std::unique_ptr<RealtimeClient> realtime_;
+    std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
 };
 
 // Writes the fields as a compact JSON object, keeping their order.

@@ -5,6 +5,8 @@
 #include "app/app_router.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
+#include "app/core/sync/day_change.h"
+#include "app/core/sync/sync_notices.h"
 #include "app/core/widgets/error_bar.h"
 #include "app/features/admin/admin_providers.h"
 #include "app/features/announcements/announcement_providers.h"
@@ -43,10 +45,12 @@
 #include "app/zumbel_staff_app.h"
 #include "platform/backend/memory_preferences_store.h"
 #include "platform/backend/memory_secret_store.h"
+#include "platform/core/date_time.h"
 #include "platform/core/stored_with_earlier_values.h"
 #include "platform/core/uuid.h"
 #include "platform/desktop/fake_connectivity_source.h"
 #include "platform/image/image_codec.h"
+#include "platform/ui/choice_boxes.h"
 #include "platform/ui/image_picker.h"
 #include "platform/ui/window_host.h"
 #include "shared/shared_preferences_provider.h"
@@ -572,6 +576,33 @@ QList<Shot> incidentShots()
              settle(1500);
              openList(container, app);
          }},
+        // After a drain: a change of a child's day set aside, and a queued one
+        // another device's value kept out; the banner names both.
+        {"sync_named", email, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             const QList<Child> all = await(container.future(visibleChildrenProvider));
+             if (all.isEmpty())
+                 return;
+             DayChange change;
+             change.day = QJsonObject{{QStringLiteral("child_id"), all.at(0).id()},
+                                      {QStringLiteral("school_id"), all.at(0).schoolId()},
+                                      {QStringLiteral("class_id"), all.at(0).classId().value_or(QString())},
+                                      {QStringLiteral("log_date"), platform::core::formatDate(QDate::currentDate())}};
+             change.set(QStringLiteral("lunch_status"), QStringLiteral("ate_well"), QJsonValue());
+             auto outbox = container.read(outboxServiceProvider);
+             QCoro::waitFor(outbox->enqueue(QStringLiteral("daily_log"), QStringLiteral("upsert"),
+                                            platform::core::newUuidV4(), change.payload()));
+             if (const auto op = await(outbox->nextPending()))
+                 QCoro::waitFor(outbox->markFailed(op->id, QStringLiteral("refused"), OutboxService::kMaxAttempts - 1));
+             const Child second = all.size() > 1 ? all.at(1) : all.at(0);
+             change.day.insert(QStringLiteral("child_id"), second.id());
+             QCoro::waitFor(
+                 container.read(appDatabaseProvider)->database().run([change](platform::sqlite::Connection &c) {
+                     recordKeptNotice(c, 1, change,
+                                      QJsonObject{{QStringLiteral("arrival_mood"), QStringLiteral("tired")}});
+                 }));
+             settle(600);
+         }},
         // A queued write refused for the fifth time, set aside: the banner says so.
         {"sync_set_aside", email, password, "/home",
          [](ProviderContainer &container, ZumbelStaffApp *) {
@@ -628,6 +659,70 @@ QList<Shot> dailyLogShots()
              settle(800);
              app->host()->dismissAllModals();
              setConnected(container, true);
+             settle(2500);
+         }},
+        // Another device changes a child's arrival mood while the editor is
+        // open; the save tells so, and the editor shows the stored day.
+        {"log_editor_kept", email, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->push("/daily-log/" + kFirstClass);
+             settle(1500);
+             DailyLogChildTile *present = nullptr;
+             for (auto *tile : app->findChildren<DailyLogChildTile *>())
+                 if (tile->isVisible() &&
+                     (tile->status() == DailyLogStatus::inProgress || tile->status() == DailyLogStatus::complete)) {
+                     present = tile;
+                     break;
+                 }
+             if (!present)
+                 return;
+             const QString childId = present->objectName().mid(QStringLiteral("dailyLogTile_").size());
+             QTest::mouseClick(present, Qt::LeftButton);
+             settle(1500);
+             await(container.read(backendClientProvider)
+                       ->from(QStringLiteral("daily_logs"))
+                       .update(QJsonObject{{QStringLiteral("arrival_mood"), QStringLiteral("tired")}})
+                       .eq(QStringLiteral("child_id"), childId)
+                       .eq(QStringLiteral("log_date"), platform::core::formatDate(QDate::currentDate()))
+                       .execute());
+             if (auto *mood = app->findChild<platform::ui::ChoiceBoxes *>(QStringLiteral("arrivalMood")))
+                 if (auto *upset = mood->box(QStringLiteral("upset")))
+                     QTest::mouseClick(upset, Qt::LeftButton);
+             if (auto *save = app->findChild<QAbstractButton *>(QStringLiteral("childLogSave")))
+                 save->click();
+             settle(1500);
+         }},
+        // "All present" over a list read before another device marked a child
+        // absent: the child stays absent, and the message says how many.
+        {"log_all_present_left", email, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             auto client = container.read(backendClientProvider);
+             const QList<Child> all = await(container.future(visibleChildrenProvider));
+             if (all.isEmpty())
+                 return;
+             // A child enrolled this morning, whom the list shows without a log.
+             const QString childId = platform::core::newUuidV4();
+             await(client->from(QStringLiteral("children"))
+                       .insert(QJsonObject{{QStringLiteral("id"), childId},
+                                           {QStringLiteral("school_id"), all.at(0).schoolId()},
+                                           {QStringLiteral("class_id"), kFirstClass},
+                                           {QStringLiteral("first_name"), QStringLiteral("Thabo")},
+                                           {QStringLiteral("last_name"), QStringLiteral("Khumalo")},
+                                           {QStringLiteral("date_of_birth"), QStringLiteral("2024-02-11")}})
+                       .execute());
+             container.read(routerProvider)->push("/daily-log/" + kFirstClass);
+             settle(1500);
+             await(client->from(QStringLiteral("daily_logs"))
+                       .insert(QJsonObject{
+                           {QStringLiteral("child_id"), childId},
+                           {QStringLiteral("school_id"), all.at(0).schoolId()},
+                           {QStringLiteral("class_id"), kFirstClass},
+                           {QStringLiteral("log_date"), platform::core::formatDate(QDate::currentDate())},
+                           {QStringLiteral("is_present"), false},
+                           {QStringLiteral("absence_reason"), QStringLiteral("Chickenpox – mother phoned")}})
+                       .execute());
+             if (auto *button = app->findChild<QPushButton *>(QStringLiteral("dailyLogAllPresent")))
+                 button->click();
              settle(2500);
          }},
         {"log_day_past", email, password, "/home", past},

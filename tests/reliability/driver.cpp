@@ -300,8 +300,11 @@ private:
         for (const QByteArray &line : file.readAll().split('\n')) {
             if (line.trimmed().isEmpty())
                 continue;
+            // A step's change goes in a line of its own before its result.
             const QJsonObject entry = QJsonDocument::fromJson(line).object();
-            record.journal.insert(entry.value("step").toInt(), entry);
+            QJsonObject &merged = record.journal[entry.value("step").toInt()];
+            for (auto it = entry.constBegin(); it != entry.constEnd(); ++it)
+                merged.insert(it.key(), it.value());
         }
         for (auto it = others.constBegin(); it != others.constEnd(); ++it)
             record.journal.insert(it.key(), it.value());
@@ -309,9 +312,9 @@ private:
     }
 
     // Another device's write, straight on the backend (not through the
-    // writer's proxy). It only touches rows
-    // the writer has nothing queued for: what the writer sends later lands
-    // after it, so the order of the script is the order on the backend.
+    // writer's proxy). Of the entries it only touches those the writer has
+    // nothing queued for, so that the order of the script is the order on
+    // the backend; the day's fields it writes whatever waits.
     QJsonObject otherDevice(WriterProcess &writer, const Step &step, const test::StaffSchool &school,
                             const QStringList &children) const
     {
@@ -324,18 +327,12 @@ private:
         // A stopped backend serves no device.
         if (backendDown_)
             return line;
-        if (kind == QLatin1String("other-arrival") || kind == QLatin1String("other-mood")) {
-            // The reception desk marks the child arrived, or gives its mood,
-            // making the day when there is none, while the writer's writes of
-            // the day may still wait in its queue: they leave what the desk
-            // stored as it is, so the order of the script still gives what
-            // the backend holds.
+        if (otherMakesDay(a)) {
+            // The reception desk or another device in the class writes the
+            // child's day, making it when there is none, while the writer's
+            // writes of it may still wait in its queue: each of those lays a
+            // field only over the value it was changed from.
             const QString child = children.value(a.value("child").toInt());
-            const QString free = kind == QLatin1String("other-mood") ? QStringLiteral("mood-free")
-                                                                     : QStringLiteral("arrival-free");
-            const std::optional<QJsonObject> asked = writer.call({{free, child}}, std::chrono::seconds(30));
-            if (!asked || !asked->value(free).toBool())
-                return line;
             QJsonObject body = otherLogColumns(a);
             body.insert("child_id", child);
             body.insert("school_id", school.schoolId);
@@ -349,9 +346,13 @@ private:
             line.insert("stored", reply.status >= 200 && reply.status < 300);
             return line;
         }
-        const std::optional<QJsonObject> asked = writer.call({{"pending", rowId}}, std::chrono::seconds(30));
-        if (!asked || asked->value("pending").toBool())
-            return line;
+        // An entry another device changes is one the writer has nothing
+        // queued for; the day's fields need no such care.
+        if (!onLog) {
+            const std::optional<QJsonObject> asked = writer.call({{"pending", rowId}}, std::chrono::seconds(30));
+            if (!asked || asked->value("pending").toBool())
+                return line;
+        }
         QString path;
         QByteArray method = "PATCH";
         QJsonObject body;

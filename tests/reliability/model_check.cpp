@@ -1,5 +1,6 @@
 #include "tests/reliability/model_check.h"
 
+#include "app/core/sync/day_change.h"
 #include "app/data/models/daily_log_enums.h"
 #include "app/data/repositories/device_ids.h"
 #include "tests/app/support/staff_school.h"
@@ -18,130 +19,112 @@ QString tableOf(const QString &kind)
     return kind + QStringLiteral("_entries");
 }
 
-QJsonValue moodWire(const QJsonValue &value)
-{
-    return value.isDouble() ? QJsonValue(wireString(ArrivalMood(value.toInt()))) : QJsonValue();
-}
+// A child's day on the backend as far as the checks follow it: whether its
+// row exists, and the columns written.
+struct DayState {
+    bool exists = false;
+    QJsonObject row;
+    QList<int> queue; // steps of this device's changes waiting in its outbox, in order
 
-QJsonValue mealWire(const QJsonValue &value)
-{
-    return value.isDouble() ? QJsonValue(wireString(MealStatus(value.toInt()))) : QJsonValue();
-}
-
-// What one action writes on the child's daily log. A mark of presence (a
-// present, or an edit from an editor opened with no log) sends its arrival
-// only to a day without one, whether it goes out at once or from the queue;
-// a mark's mood goes with its arrival. An edit's chosen mood goes only onto
-// a day still without one, as the editor opened on none. What another device
-// stored stays. "arrived" stands for an arrival time being stored.
-struct LogWrite {
-    QJsonObject columns;
-    bool presence = false;
-    QJsonObject onlineArrival = {}; // when the day has no arrival yet
-    QJsonObject queuedArrival = {}; // the same; columns keep none of its keys
-    QJsonObject overNone = {}; // each where the day holds none of it yet
+    QString key() const
+    {
+        QStringList steps;
+        for (const int step : queue)
+            steps << QString::number(step);
+        return (exists ? QStringLiteral("+") : QStringLiteral("-")) +
+            QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact)) + u'|' + steps.join(u',');
+    }
 };
 
-// None for actions that do not write the log.
-std::optional<LogWrite> logWrite(const QJsonObject &a)
+// What a field of a day without a row, or of a row made without it, holds.
+QJsonValue columnDefault(const QString &field, bool made)
 {
-    const QString kind = a.value("do").toString();
-    const QJsonObject arrived{{"arrived", true}};
-    if (kind == QLatin1String("present")) {
-        QJsonObject online = arrived;
-        if (a.value("arrival_mood").isDouble())
-            online.insert("arrival_mood", moodWire(a.value("arrival_mood")));
-        return LogWrite{{{"is_present", true}}, true, online, online};
+    if (field == QLatin1String("is_present"))
+        return made ? QJsonValue(true) : QJsonValue();
+    return sameDayValue(field, QJsonValue(), QJsonValue(0))    ? QJsonValue(0)
+        : sameDayValue(field, QJsonValue(), QJsonValue(false)) ? QJsonValue(false)
+                                                               : QJsonValue();
+}
+
+QJsonValue fieldOf(const DayState &state, const QString &field)
+{
+    if (state.row.contains(field))
+        return state.row.value(field);
+    return columnDefault(field, state.exists);
+}
+
+// This device's change landing: each field where the stored value is still
+// the one it was changed from, or already the new one; a day without a row
+// is made (not marked unless the change marks it).
+void land(DayState &state, const DayChange &change)
+{
+    QJsonObject laid;
+    bool presenceKept = false;
+    for (auto it = change.to.constBegin(); it != change.to.constEnd(); ++it) {
+        const QJsonValue now = fieldOf(state, it.key());
+        if (sameDayValue(it.key(), now, change.from.value(it.key())))
+            laid.insert(it.key(), it.value());
+        else if (it.key() == QLatin1String("is_present") && !sameDayValue(it.key(), now, it.value()))
+            presenceKept = true;
     }
-    if (kind == QLatin1String("edit")) {
-        QJsonObject columns = a.value("fields").toObject();
-        columns.insert("is_present", true);
-        QJsonObject mood;
-        if (columns.contains("arrival_mood"))
-            mood.insert("arrival_mood", columns.take("arrival_mood"));
-        return LogWrite{columns, true, arrived, arrived, mood};
+    // An arrival stamped with a presence goes only with it.
+    if (presenceKept)
+        laid.remove("arrival_time");
+    if (!state.exists) {
+        if (laid.isEmpty())
+            return;
+        state.exists = true;
+        state.row.insert("is_present", QJsonValue());
     }
-    if (kind == QLatin1String("absent"))
-        return LogWrite{{{"is_present", false}}};
-    if (kind.startsWith(QLatin1String("other-"))) {
-        QJsonObject columns = otherLogColumns(a);
-        if (columns.isEmpty())
-            return std::nullopt;
-        if (columns.contains("arrival_time")) {
-            columns.remove("arrival_time");
-            columns.insert("arrived", true);
+    for (auto it = laid.constBegin(); it != laid.constEnd(); ++it)
+        state.row.insert(it.key(), it.value());
+}
+
+// Another device's write: an upsert makes the day (the presence taking the
+// column's default), a patch only changes one that exists.
+void other(DayState &state, const QJsonObject &columns, bool makes)
+{
+    if (!state.exists) {
+        if (!makes)
+            return;
+        state.exists = true;
+    }
+    for (auto it = columns.constBegin(); it != columns.constEnd(); ++it)
+        state.row.insert(it.key(), it.value());
+}
+
+// Every state reached by landing some first part of the queue.
+QList<DayState> drains(const DayState &state, const QHash<int, DayChange> &changes)
+{
+    QList<DayState> out{state};
+    DayState next = state;
+    while (!next.queue.isEmpty()) {
+        land(next, changes.value(next.queue.takeFirst()));
+        out << next;
+    }
+    return out;
+}
+
+QList<DayState> distinct(const QList<DayState> &states)
+{
+    QList<DayState> out;
+    QSet<QString> seen;
+    for (const DayState &state : states)
+        if (!seen.contains(state.key())) {
+            seen.insert(state.key());
+            out << state;
         }
-        return LogWrite{columns};
-    }
-    if (kind != QLatin1String("save"))
-        return std::nullopt;
-    return LogWrite{{{"is_present", a.value("is_present")},
-                     {"absence_reason", QJsonValue()},
-                     {"arrival_mood", moodWire(a.value("arrival_mood"))},
-                     {"day_mood", moodWire(a.value("day_mood"))},
-                     {"breakfast_status", mealWire(a.value("breakfast_status"))},
-                     {"lunch_status", mealWire(a.value("lunch_status"))},
-                     {"teacher_note", a.value("teacher_note")},
-                     {"nappy_pees", a.value("nappy_pees")},
-                     {"potty_pees", a.value("potty_pees")},
-                     {"sunscreen_applied", a.value("sunscreen_applied")}}};
+    return out;
 }
 
-// How a write landed: not at all, its presence alone (cut short after its
-// first request), as sent at once, or as sent from the queue.
-enum class Landing { None, PresenceOnly, Online, Queued };
-
-void apply(QJsonObject &state, const LogWrite &w, Landing landing)
+// Whether the backend's row is the state, on the fields any write of the run touched.
+bool holds(const QJsonObject &row, const DayState &state, const QStringList &fields)
 {
-    const auto lay = [&state](const QJsonObject &columns) {
-        for (auto it = columns.begin(); it != columns.end(); ++it)
-            state.insert(it.key(), it.value());
-    };
-    const auto layOverNone = [&state](const QJsonObject &columns) {
-        for (auto it = columns.begin(); it != columns.end(); ++it)
-            if (state.value(it.key()).isNull() || state.value(it.key()).isUndefined())
-                state.insert(it.key(), it.value());
-    };
-    if (!w.presence) {
-        if (landing != Landing::None)
-            lay(w.columns);
-        return;
-    }
-    switch (landing) {
-    case Landing::None:
-        return;
-    case Landing::PresenceOnly:
-        state.insert("is_present", true);
-        return;
-    case Landing::Online:
-        if (!state.value("arrived").toBool())
-            lay(w.onlineArrival);
-        lay(w.columns);
-        layOverNone(w.overNone);
-        return;
-    case Landing::Queued: {
-        if (!state.value("arrived").toBool())
-            lay(w.queuedArrival);
-        QJsonObject rest = w.columns;
-        for (auto it = w.queuedArrival.begin(); it != w.queuedArrival.end(); ++it)
-            rest.remove(it.key());
-        lay(rest);
-        layOverNone(w.overNone);
-        return;
-    }
-    }
-}
-
-// Whether the backend's row holds the state.
-bool holds(const QJsonObject &row, const QJsonObject &state)
-{
-    for (auto it = state.begin(); it != state.end(); ++it) {
-        const bool same = it.key() == QLatin1String("arrived")
-            ? !row.value("arrival_time").isNull() == it.value().toBool()
-            : row.value(it.key()) == it.value();
-        if (!same)
+    if (row.isEmpty() != !state.exists)
+        return false;
+    for (const QString &field : fields)
+        if (!sameDayValue(field, row.value(field), fieldOf(state, field)))
             return false;
-    }
     return true;
 }
 
@@ -149,7 +132,9 @@ enum class Status { Done, Refused, Skipped, Interrupted, Missing };
 
 Status statusOf(const RunRecord &run, int step)
 {
-    if (run.journal.contains(step)) {
+    // A step's change is journaled before it goes: without a result line it
+    // was cut short.
+    if (run.journal.contains(step) && run.journal.value(step).contains("result")) {
         const QString result = run.journal.value(step).value("result").toString();
         return result == QLatin1String("done")   ? Status::Done
             : result == QLatin1String("skipped") ? Status::Skipped
@@ -181,68 +166,80 @@ void checkLogs(const RunRecord &run, const BackendState &backend, QStringList &f
         logIds.insert(child, row.value("id").toString());
     }
     for (int c = 0; c < run.children.size(); ++c) {
-        struct Made {
-            LogWrite write;
-            QList<Landing> landings; // how it may have landed
-        };
-        QList<Made> writes;
+        const QString childId = run.children.at(c);
+        QHash<int, DayChange> changes;
+        QStringList fields{QStringLiteral("is_present")};
+        // States the day may be in after each step, this device's waiting
+        // changes landing at any moment in queue order.
+        QList<DayState> states{DayState()};
         for (const Step &step : run.script) {
             if (step.isFault || step.action.value("child").toInt(-1) != c)
                 continue;
-            const std::optional<LogWrite> write = logWrite(step.action);
-            if (!write)
-                continue;
-            // Another device's write, on a row the writer had nothing queued for.
-            if (step.action.value("do").toString().startsWith(QLatin1String("other-"))) {
-                if (run.journal.value(step.index).value("stored").toBool())
-                    writes.append({*write, {Landing::Online}});
+            const QString kind = step.action.value("do").toString();
+            const QJsonObject line = run.journal.value(step.index);
+            QList<DayState> next;
+            if (kind.startsWith(QLatin1String("other-"))) {
+                const QJsonObject columns = otherLogColumns(step.action);
+                if (columns.isEmpty() || !line.value("stored").toBool())
+                    continue;
+                for (auto it = columns.constBegin(); it != columns.constEnd(); ++it)
+                    if (!fields.contains(it.key()))
+                        fields << it.key();
+                const bool makes = otherMakesDay(step.action);
+                for (const DayState &before : states)
+                    for (DayState state : drains(before, changes)) {
+                        other(state, columns, makes);
+                        next << state;
+                    }
+                states = distinct(next);
                 continue;
             }
+            const std::optional<DayChange> change = DayChange::fromPayload(line.value("change").toObject());
+            if (!change)
+                continue;
+            changes.insert(step.index, *change);
+            for (auto it = change->to.constBegin(); it != change->to.constEnd(); ++it)
+                if (!fields.contains(it.key()))
+                    fields << it.key();
             const Status status = statusOf(run, step.index);
-            // A refused log write keeps what was typed in the local row, so a
-            // later write of the day may carry it to the backend.
-            if (status != Status::Done && status != Status::Interrupted && status != Status::Refused)
-                continue;
-            QList<Landing> landings{Landing::Online};
-            if (write->presence)
-                landings << Landing::Queued;
-            if (status != Status::Done) {
-                landings << Landing::None;
-                if (write->presence)
-                    landings << Landing::PresenceOnly;
+            for (const DayState &before : states) {
+                if (status == Status::Done && !line.value("queued").toBool()) {
+                    // Sent at once: nothing of the day waited before it.
+                    DayState state = drains(before, changes).last();
+                    land(state, *change);
+                    next << state;
+                } else if (status == Status::Done) {
+                    DayState state = before;
+                    state.queue << step.index;
+                    next << state;
+                } else if (status == Status::Interrupted) {
+                    next << before;
+                    DayState queued = before;
+                    queued.queue << step.index;
+                    next << queued;
+                    for (DayState state : drains(before, changes)) {
+                        land(state, *change);
+                        next << state;
+                    }
+                } else {
+                    next << before;
+                }
             }
-            writes.append({*write, landings});
+            states = distinct(next);
         }
-        const QString childId = run.children.at(c);
         QJsonObject row;
         for (const QJsonValue &value : backend.logs)
             if (value.toObject().value("child_id").toString() == childId)
                 row = value.toObject();
         bool matched = false;
         QStringList candidates;
-        QList<int> pick(writes.size(), 0); // the landing of each write, counted like digits
-        while (!matched) {
-            std::optional<QJsonObject> state;
-            for (qsizetype w = 0; w < writes.size(); ++w) {
-                const Landing landing = writes[w].landings[pick[w]];
-                if (landing == Landing::None)
-                    continue;
-                QJsonObject next = state.value_or(QJsonObject());
-                apply(next, writes[w].write, landing);
-                state = next;
-            }
-            if (!state) {
-                matched = row.isEmpty();
-                candidates << QStringLiteral("no row");
-            } else {
-                matched = !row.isEmpty() && holds(row, *state);
-                candidates << compact(*state);
-            }
-            qsizetype digit = 0;
-            while (digit < pick.size() && ++pick[digit] == writes[digit].landings.size())
-                pick[digit++] = 0;
-            if (digit == pick.size())
-                break;
+        for (const DayState &state : states) {
+            const DayState end = drains(state, changes).last();
+            QJsonObject shown;
+            for (const QString &field : fields)
+                shown.insert(field, fieldOf(end, field));
+            candidates << (end.exists ? compact(shown) : QStringLiteral("no row"));
+            matched = matched || holds(row, end, fields);
         }
         candidates.removeDuplicates();
         if (!matched)

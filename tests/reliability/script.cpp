@@ -159,6 +159,54 @@ QList<Step> makeScript(quint64 seed)
         s.action = {{"do", "other-mood"}, {"child", action.value("child")}, {"arrival_mood", kMoods[desk.below(4)]}};
         steps.append(s);
     };
+    // Another device's value in a field of a day right after this device's
+    // write changed it, which may still wait in the queue: one field group
+    // the write touched (presence, arrival, mood, meal, counter, note), each
+    // field to another value. Dice of their own too.
+    Dice same(seed ^ 0x510e527fade682d1ULL);
+    const auto sameAfter = [&](const QJsonObject &action) {
+        const QString kind = action.value("do").toString();
+        if ((kind != QLatin1String("save") && kind != QLatin1String("edit") && kind != QLatin1String("present") &&
+             kind != QLatin1String("absent")) ||
+            !same.chance(35))
+            return;
+        const bool present = kind == QLatin1String("present") || kind == QLatin1String("edit") ||
+            (kind == QLatin1String("save") && action.value("is_present").toBool());
+        QList<QJsonObject> groups{QJsonObject{{"is_present", !present}}};
+        if (present)
+            groups << QJsonObject{
+                {"is_present", true},
+                {"arrival_time",
+                 QStringLiteral("2026-03-02T07:%1:00+00:00").arg(same.below(60), 2, 10, QLatin1Char('0'))}};
+        const QJsonObject fields = kind == QLatin1String("edit") ? action.value("fields").toObject() : QJsonObject();
+        const auto touches = [&](const char *field) {
+            return kind == QLatin1String("save") || fields.contains(QLatin1String(field)) ||
+                (kind == QLatin1String("present") && QLatin1String(field) == QLatin1String("arrival_mood") &&
+                 action.value("arrival_mood").isDouble());
+        };
+        if (touches("arrival_mood"))
+            groups << QJsonObject{{"arrival_mood", kMoods[same.below(4)]}};
+        if (touches("day_mood"))
+            groups << QJsonObject{{"day_mood", kMoods[same.below(4)]}};
+        if (touches("breakfast_status"))
+            groups << QJsonObject{{"breakfast_status", kMeals[same.below(3)]}};
+        if (kind == QLatin1String("save"))
+            groups << QJsonObject{{"lunch_status", kMeals[same.below(3)]}};
+        if (touches("nappy_pees"))
+            groups << QJsonObject{{"nappy_pees", 6 + same.below(4)}};
+        if (touches("potty_pees"))
+            groups << QJsonObject{{"potty_pees", 6 + same.below(4)}};
+        if (touches("sunscreen_applied"))
+            groups << QJsonObject{{"sunscreen_applied", same.chance(50)}};
+        if (touches("teacher_note"))
+            groups << QJsonObject{{"teacher_note", QStringLiteral("other note %1").arg(steps.size())}};
+        Step s;
+        s.index = int(steps.size());
+        s.action = {{"do", "other-same"},
+                    {"child", action.value("child")},
+                    {"fields", groups.at(same.below(int(groups.size())))}};
+        steps.append(s);
+    };
     // So do the messages: one begun, its answer often lost, then pressed
     // again or begun anew with the same text.
     Dice notes(seed ^ 0x6a09e667f3bcc908ULL);
@@ -213,6 +261,7 @@ QList<Step> makeScript(quint64 seed)
             steps.append(s);
             arrivalAfter(s.action);
             moodAfter(s.action);
+            sameAfter(s.action);
         }
         if (notes.chance(15)) {
             if (!underWay && notes.chance(60))
@@ -316,6 +365,7 @@ QList<Step> makeScript(quint64 seed)
         }
         steps.append(s);
         arrivalAfter(s.action);
+        sameAfter(s.action);
     }
     if (underWay)
         fault(ending);
@@ -328,16 +378,23 @@ QJsonObject otherLogColumns(const QJsonObject &action)
     if (kind == QLatin1String("other-absence"))
         return {{"absence_reason", action.value("reason")}};
     if (kind == QLatin1String("other-present") || kind == QLatin1String("other-arrival"))
-        return {
-            {"is_present", true},
-            {"arrival_time",
-             QStringLiteral("2026-03-02T08:%1:00").arg(action.value("minute").toInt() % 60, 2, 10, QLatin1Char('0'))},
-            {"arrival_mood", action.value("arrival_mood")}};
-    if (kind == QLatin1String("other-fields"))
+        return {{"is_present", true},
+                {"arrival_time",
+                 QStringLiteral("2026-03-02T08:%1:00+00:00")
+                     .arg(action.value("minute").toInt() % 60, 2, 10, QLatin1Char('0'))},
+                {"arrival_mood", action.value("arrival_mood")}};
+    if (kind == QLatin1String("other-fields") || kind == QLatin1String("other-same"))
         return action.value("fields").toObject();
     if (kind == QLatin1String("other-mood"))
         return {{"arrival_mood", action.value("arrival_mood")}};
     return {};
+}
+
+bool otherMakesDay(const QJsonObject &action)
+{
+    const QString kind = action.value("do").toString();
+    return kind == QLatin1String("other-arrival") || kind == QLatin1String("other-mood") ||
+        kind == QLatin1String("other-same");
 }
 
 QString describe(const Step &step)

@@ -43,7 +43,10 @@ struct Step {
     // while this device's marks of it may wait in its queue), other-mood (an
     // arrival mood on the child's log, making the day when there is none,
     // while this device's edit that chose one may wait in its queue),
-    // other-fields (fields of the child's log). "child" and "others"
+    // other-fields (fields of the child's log), other-same (fields this
+    // device's write just before changed, each to another value, making the
+    // day when there is none, while that write may wait in its queue).
+    // "child" and "others"
     // are indices into the day's children, "of" the step that added an entry.
     // "message": a message with "text" sent in the day's thread, for the
     // message begun at step "intent" (its own step, or an earlier one when
@@ -65,9 +68,12 @@ QString messageId(const QString &schoolId, int intent);
 QString threadId(const QString &schoolId, int intent);
 
 // The columns another device's step writes on the child's log (other-absence,
-// other-present, other-arrival, other-mood, other-fields); none for other
-// steps.
+// other-present, other-arrival, other-mood, other-fields, other-same); none
+// for other steps.
 QJsonObject otherLogColumns(const QJsonObject &action);
+// Whether that step makes the child's day when there is none (an upsert);
+// the others change only a day that exists.
+bool otherMakesDay(const QJsonObject &action);
 
 // Severity that the backend's check refuses: a write refusable on purpose.
 inline QString badSeverity()

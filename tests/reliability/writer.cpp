@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <fcntl.h>
+#include <map>
 #include <unistd.h>
 
 namespace zumbel::reliability {
@@ -56,11 +57,25 @@ QCoro::Task<void> drainBefore(std::weak_ptr<SyncWorker> weak)
     }
 }
 
-template<typename E>
-std::optional<E> enumOf(const QJsonValue &value)
-{
-    return value.isDouble() ? std::optional<E>(E(value.toInt())) : std::nullopt;
-}
+class Journal {
+public:
+    explicit Journal(const QString &path)
+        : fd_(::open(path.toLocal8Bit().constData(), O_WRONLY | O_APPEND | O_CREAT, 0644))
+    {
+        if (fd_ < 0)
+            throw std::runtime_error("cannot open the journal");
+    }
+    ~Journal() { ::close(fd_); }
+    void append(const QJsonObject &line)
+    {
+        const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+        if (::write(fd_, bytes.constData(), size_t(bytes.size())) != bytes.size() || ::fsync(fd_) != 0)
+            throw std::runtime_error("cannot write the journal");
+    }
+
+private:
+    int fd_;
+};
 
 class Writer {
 public:
@@ -114,18 +129,12 @@ public:
         const QString kind = action.value("do").toString();
         QJsonObject result{{"step", step_}, {"result", "done"}};
         try {
-            if (kind == QLatin1String("save")) {
-                auto saving = save(action);
-                const QString logId = co_await std::move(saving);
-                result.insert("log_id", logId);
-            } else if (kind == QLatin1String("edit")) {
-                auto editing = edit(action);
-                const QString logId = co_await std::move(editing);
-                result.insert("log_id", logId);
-            } else if (kind == QLatin1String("present") || kind == QLatin1String("absent")) {
-                auto marking = mark(action, kind == QLatin1String("present"));
-                const QString logId = co_await std::move(marking);
-                result.insert("log_id", logId);
+            if (kind == QLatin1String("save") || kind == QLatin1String("edit") || kind == QLatin1String("present") ||
+                kind == QLatin1String("absent")) {
+                auto changing = changeOf(action);
+                const DayChange change = co_await std::move(changing);
+                auto writing = write(change, result);
+                co_await std::move(writing);
             } else if (kind == QLatin1String("add")) {
                 auto adding = addEntry(action);
                 const std::optional<QString> id = co_await std::move(adding);
@@ -166,6 +175,7 @@ public:
     }
 
     void setClockBack(qint64 seconds) { clockOffset_ -= seconds; }
+    void setJournal(Journal *journal) { journal_ = journal; }
 
     // Whether the outbox holds an operation (set aside or not) for the row,
     // or, for an empty id, any daily-log write.
@@ -181,41 +191,6 @@ public:
         });
         const qint64 count = co_await std::move(look);
         co_return count > 0;
-    }
-
-    // Whether every daily-log write queued for the child's day leaves what
-    // another device stores now as it is, whenever it drains. An arrival
-    // stays when each marks presence or its arrival goes only to a day
-    // without one, and carries no mood but with its arrival or on its own
-    // (an editor's mood, which yields to one stored after it). A mood stays
-    // when each carries none but on its own.
-    QCoro::Task<bool> leavesStored(QString childId, bool arrival)
-    {
-        auto look = database_->database().run([childId, arrival](platform::sqlite::Connection &c) {
-            for (const auto &row : c.select(pendingOperationsDef(),
-                                            platform::sqlite::Query(platform::sqlite::Filter::eq(
-                                                QStringLiteral("entity"), QStringLiteral("daily_log"))))) {
-                const PendingOperation op = PendingOperation::fromRow(row);
-                const QJsonObject payload =
-                    QJsonDocument::fromJson(op.payloadJson.value_or(QString()).toUtf8()).object();
-                if (payload.value("child_id").toString() != childId)
-                    continue;
-                if (arrival && payload.value("is_present") == QJsonValue(false))
-                    return false;
-                if (!payload.contains("arrival_mood"))
-                    continue;
-                QStringList fields = payload.keys();
-                for (const char *key : {"child_id", "school_id", "class_id", "log_date", "if_stored"})
-                    fields.removeAll(QString::fromLatin1(key));
-                if (fields == QStringList{QStringLiteral("arrival_mood")})
-                    continue;
-                if (!arrival || !payload.contains("arrival_time"))
-                    return false;
-            }
-            return true;
-        });
-        const bool free = co_await std::move(look);
-        co_return free;
     }
 
     void setOnline(bool online)
@@ -274,58 +249,86 @@ private:
         return s_.children.value(action.value(QLatin1String(key)).toInt());
     }
 
-    QCoro::Task<QString> save(QJsonObject a)
+    // The child's day as this device shows it: the answer of its last write
+    // of it, else the day's list as read (the local copy while offline).
+    QCoro::Task<std::optional<DailyLog>> shownOf(QString childId)
     {
-        DailyLog::Fields f;
-        f.childId = child(a);
-        f.id = logIds_.value(f.childId);
-        f.schoolId = s_.schoolId;
-        f.classId = s_.classId;
-        f.logDate = s_.date;
-        f.isPresent = a.value("is_present").toBool();
-        f.arrivalMood = enumOf<ArrivalMood>(a.value("arrival_mood"));
-        f.dayMood = enumOf<ArrivalMood>(a.value("day_mood"));
-        f.breakfastStatus = enumOf<MealStatus>(a.value("breakfast_status"));
-        f.lunchStatus = enumOf<MealStatus>(a.value("lunch_status"));
-        if (a.value("teacher_note").isString())
-            f.teacherNote = a.value("teacher_note").toString();
-        f.nappyPees = a.value("nappy_pees").toInt();
-        f.pottyPees = a.value("potty_pees").toInt();
-        f.sunscreenApplied = a.value("sunscreen_applied").toBool();
-        auto upsert = logs_->upsertLog(DailyLog(f));
-        const DailyLog saved = co_await std::move(upsert);
-        logIds_.insert(f.childId, saved.id());
-        co_return saved.id();
+        if (!shown_.contains(childId)) {
+            auto reading = logs_->getLogsForClass(s_.classId, s_.date);
+            const QList<DailyLog> day = co_await std::move(reading);
+            for (const DailyLog &log : day)
+                shown_.emplace(log.childId(), log);
+        }
+        const auto found = shown_.find(childId);
+        if (found != shown_.end())
+            co_return std::optional<DailyLog>(found->second);
+        co_return std::nullopt;
     }
 
-    // A save from the editor opened on a list that showed no log for the
-    // child: its changes are the fields the action names.
-    QCoro::Task<QString> edit(QJsonObject a)
-    {
-        DailyLogRepository::DaySave day;
-        day.childId = child(a);
-        day.classId = s_.classId;
-        day.schoolId = s_.schoolId;
-        day.date = s_.date;
-        const QJsonObject fields = a.value("fields").toObject();
-        if (fields.value("arrival_mood").isString())
-            day.mood = arrivalMoodFromString(fields.value("arrival_mood").toString());
-        day.changes = [fields](const DailyLog &) { return fields; };
-        auto saving = logs_->saveDay(std::move(day));
-        const DailyLog saved = co_await std::move(saving);
-        logIds_.insert(saved.childId(), saved.id());
-        co_return saved.id();
-    }
-
-    QCoro::Task<QString> mark(QJsonObject a, bool present)
+    // The change an action makes over the day as shown: a save from the
+    // editor (its presence and fields; absent, the attendance alone), an
+    // edit from an editor opened on a list that showed no log, a mark.
+    QCoro::Task<DayChange> changeOf(QJsonObject a)
     {
         const QString childId = child(a);
-        auto marking = present ? logs_->markPresent(childId, s_.classId, s_.date,
-                                                    enumOf<ArrivalMood>(a.value("arrival_mood")), s_.schoolId)
-                               : logs_->markAbsent(childId, s_.classId, s_.date, s_.schoolId);
-        const DailyLog saved = co_await std::move(marking);
-        logIds_.insert(childId, saved.id());
-        co_return saved.id();
+        const QString kind = a.value("do").toString();
+        std::optional<DailyLog> shown;
+        if (kind != QLatin1String("edit")) {
+            auto looking = shownOf(childId);
+            shown = co_await std::move(looking);
+        }
+        const bool absent = kind == QLatin1String("absent") ||
+            (kind == QLatin1String("save") && !a.value("is_present").toBool());
+        if (absent)
+            co_return DailyLogRepository::absentOver(childId, s_.classId, s_.date, s_.schoolId, shown);
+        DayChange change = DailyLogRepository::presentOver(childId, s_.classId, s_.date, s_.schoolId, shown);
+        // The editor stamps an arrival only on a child it opened without a log.
+        if (shown && kind == QLatin1String("save")) {
+            change.to.remove(QStringLiteral("arrival_time"));
+            change.from.remove(QStringLiteral("arrival_time"));
+        }
+        QJsonObject fields;
+        if (kind == QLatin1String("edit")) {
+            fields = a.value("fields").toObject();
+        } else if (kind == QLatin1String("present")) {
+            if (a.value("arrival_mood").isDouble())
+                fields.insert("arrival_mood", wireString(ArrivalMood(a.value("arrival_mood").toInt())));
+        } else {
+            const auto wire = [&](const char *key, auto tag) {
+                using E = typename decltype(tag)::type;
+                return a.value(key).isDouble() ? QJsonValue(wireString(E(a.value(key).toInt()))) : QJsonValue();
+            };
+            fields = QJsonObject{
+                {"arrival_mood", wire("arrival_mood", std::type_identity<ArrivalMood>())},
+                {"day_mood", wire("day_mood", std::type_identity<ArrivalMood>())},
+                {"breakfast_status", wire("breakfast_status", std::type_identity<MealStatus>())},
+                {"lunch_status", wire("lunch_status", std::type_identity<MealStatus>())},
+                {"teacher_note", a.value("teacher_note")},
+                {"nappy_pees", a.value("nappy_pees")},
+                {"potty_pees", a.value("potty_pees")},
+                {"sunscreen_applied", a.value("sunscreen_applied")},
+            };
+        }
+        for (auto it = fields.constBegin(); it != fields.constEnd(); ++it)
+            change.set(it.key(), it.value(), shownDayValue(shown, it.key()));
+        co_return change;
+    }
+
+    // Journals the change before it goes, so that one cut short is known too.
+    QCoro::Task<void> write(DayChange change, QJsonObject &result)
+    {
+        if (change.isEmpty()) {
+            result.insert("unchanged", true);
+            co_return;
+        }
+        journal_->append({{"step", step_}, {"change", change.payload()}});
+        auto writing = logs_->changeDay(change);
+        const DailyLogRepository::DayWrite written = co_await std::move(writing);
+        shown_.insert_or_assign(written.log.childId(), written.log);
+        logIds_.insert(written.log.childId(), written.log.id());
+        result.insert("log_id", written.log.id());
+        result.insert("queued", written.queued);
+        result.insert("kept", written.kept);
     }
 
     // The child's log as the day's list shows it: the one this run saved, or
@@ -388,6 +391,7 @@ private:
         const QList<DailyLog> day = co_await std::move(reading);
         QJsonArray ids;
         for (const DailyLog &log : day) {
+            shown_.insert_or_assign(log.childId(), log);
             for (const MilkEntry &e : log.milkEntries())
                 ids.append(e.id());
             for (const NappyEntry &e : log.nappyEntries())
@@ -435,29 +439,11 @@ private:
     std::unique_ptr<IncidentsRepository> incidents_;
     std::unique_ptr<MessageRepository> messages_;
     QHash<QString, QString> logIds_;
+    std::map<QString, DailyLog> shown_;
+    Journal *journal_ = nullptr;
     int step_ = 0;
     int counter_ = 0;
     qint64 clockOffset_ = 0;
-};
-
-class Journal {
-public:
-    explicit Journal(const QString &path)
-        : fd_(::open(path.toLocal8Bit().constData(), O_WRONLY | O_APPEND | O_CREAT, 0644))
-    {
-        if (fd_ < 0)
-            throw std::runtime_error("cannot open the journal");
-    }
-    ~Journal() { ::close(fd_); }
-    void append(const QJsonObject &line)
-    {
-        const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
-        if (::write(fd_, bytes.constData(), size_t(bytes.size())) != bytes.size() || ::fsync(fd_) != 0)
-            throw std::runtime_error("cannot write the journal");
-    }
-
-private:
-    int fd_;
 };
 
 void say(const QJsonObject &line)
@@ -500,14 +486,6 @@ private:
         } else if (c.contains("clock-back")) {
             writer_.setClockBack(c.value("clock-back").toInteger());
             say({{"ok", true}});
-        } else if (c.contains("arrival-free")) {
-            auto looking = writer_.leavesStored(c.value("arrival-free").toString(), true);
-            const bool free = co_await std::move(looking);
-            say({{"arrival-free", free}});
-        } else if (c.contains("mood-free")) {
-            auto looking = writer_.leavesStored(c.value("mood-free").toString(), false);
-            const bool free = co_await std::move(looking);
-            say({{"mood-free", free}});
         } else if (c.contains("pending")) {
             auto looking = writer_.pending(c.value("pending").toString());
             const bool pending = co_await std::move(looking);
@@ -559,6 +537,7 @@ int runWriter(int argc, char **argv)
                QDate::fromString(parser.value("date"), Qt::ISODate)};
     Journal journal(s.journal);
     Writer writer(s);
+    writer.setJournal(&journal);
     writer.start();
     say({{"ready", true}});
 

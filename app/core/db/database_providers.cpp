@@ -38,10 +38,11 @@ const StreamProvider<qint64> outboxPendingCountProvider([](Ref ref, StreamSink<q
     ref.onDispose([subscription, outbox] { subscription->cancel(); });
 });
 
-const StreamProvider<QList<qint64>> outboxSetAsideProvider([](Ref ref, StreamSink<QList<qint64>> sink) {
+const StreamProvider<QList<PendingOperation>> outboxSetAsideProvider([](Ref ref,
+                                                                        StreamSink<QList<PendingOperation>> sink) {
     auto outbox = ref.watch(outboxServiceProvider);
     auto subscription = std::make_shared<platform::sqlite::Subscription>(
-        outbox->watchSetAside([sink](const QList<qint64> &ids) { sink.add(ids); },
+        outbox->watchSetAside([sink](const QList<PendingOperation> &operations) { sink.add(operations); },
                               [sink](std::exception_ptr error) { sink.addError(error); }));
     ref.onDispose([subscription, outbox] { subscription->cancel(); });
 });

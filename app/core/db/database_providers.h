@@ -21,7 +21,7 @@ extern const platform::state::Provider<std::shared_ptr<EntityCacheService>> enti
 extern const platform::state::Provider<std::shared_ptr<OutboxService>> outboxServiceProvider;
 // Operations waiting to be sent (those set aside not counted).
 extern const platform::state::StreamProvider<qint64> outboxPendingCountProvider;
-// The ids of the operations set aside for good, oldest first.
-extern const platform::state::StreamProvider<QList<qint64>> outboxSetAsideProvider;
+// The operations set aside for good, oldest first.
+extern const platform::state::StreamProvider<QList<PendingOperation>> outboxSetAsideProvider;
 
 } // namespace zumbel

@@ -122,19 +122,22 @@ Subscription OutboxService::watchPendingCount(std::function<void(qint64)> onCoun
         [onCount = std::move(onCount)](const qint64 &count) { onCount(count); }, std::move(onError));
 }
 
-Subscription OutboxService::watchSetAside(std::function<void(QList<qint64>)> onIds,
+Subscription OutboxService::watchSetAside(std::function<void(QList<PendingOperation>)> onOperations,
                                           std::function<void(std::exception_ptr)> onError)
 {
-    return db_->database().watch<QList<qint64>>(
+    return db_->database().watch<QList<PendingOperation>>(
         {pendingOperationsDef().name()},
         [](Connection &c) {
-            QList<qint64> ids;
+            QList<PendingOperation> operations;
             const Query query(Filter::eq(QStringLiteral("dead_lettered"), toSql(true)), {asc(QStringLiteral("id"))});
             for (const Row &row : c.select(pendingOperationsDef(), query))
-                ids.append(PendingOperation::fromRow(row).id);
-            return ids;
+                operations.append(PendingOperation::fromRow(row));
+            return operations;
         },
-        [onIds = std::move(onIds)](const QList<qint64> &ids) { onIds(ids); }, std::move(onError));
+        [onOperations = std::move(onOperations)](const QList<PendingOperation> &operations) {
+            onOperations(operations);
+        },
+        std::move(onError));
 }
 
 Filter OutboxService::notSetAside()

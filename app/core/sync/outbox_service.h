@@ -69,9 +69,9 @@ public:
     platform::sqlite::Subscription watchPendingCount(std::function<void(qint64)> onCount,
                                                      std::function<void(std::exception_ptr)> onError = {});
 
-    // The ids of the operations set aside, delivered at once and again after
-    // every change of the queue, on the caller's thread.
-    platform::sqlite::Subscription watchSetAside(std::function<void(QList<qint64>)> onIds,
+    // The operations set aside, oldest first, delivered at once and again
+    // after every change of the queue, on the caller's thread.
+    platform::sqlite::Subscription watchSetAside(std::function<void(QList<PendingOperation>)> onOperations,
                                                  std::function<void(std::exception_ptr)> onError = {});
 
     // Filters on pending_operations: the operations not set aside, and the

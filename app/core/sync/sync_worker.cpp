@@ -2,14 +2,16 @@
 
 #include "app/core/backend/backend_providers.h"
 #include "app/core/db/app_database.h"
+#include "app/core/db/daily_log_copy.h"
 #include "app/core/db/daily_log_moves.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
+#include "app/core/sync/day_change.h"
 #include "app/core/sync/duplicate_id.h"
 #include "app/core/sync/offline_watch.h"
 #include "app/core/sync/outbox_payload.h"
 #include "app/core/sync/outbox_service.h"
-#include "app/core/sync/stored_condition.h"
+#include "app/core/sync/sync_notices.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/transient.h"
 #include "platform/core/debug_log.h"
@@ -332,6 +334,10 @@ QCoro::Task<void> SyncWorker::drainLoop()
             auto done = outbox_->markSent(next->id, next->payloadJson,
                                           updatable ? QStringLiteral("update") : QString());
             co_await std::move(done);
+            if (result.change) {
+                auto keeping = keepStoredDay(next->id, *result.change, result.kept);
+                co_await std::move(keeping);
+            }
             sentEntities_.insert(next->entity);
             break;
         }
@@ -343,6 +349,12 @@ QCoro::Task<void> SyncWorker::drainLoop()
                                                                       : result.error;
             auto failed = recordFailure(*next, error);
             co_await std::move(failed);
+            // Set aside, it holds nothing back: the writes behind it go now.
+            if (next->attemptCount + 1 >= OutboxService::kMaxAttempts) {
+                auto forgetting = forgetSetAsideDay(*next);
+                co_await std::move(forgetting);
+                break;
+            }
             co_return;
         }
         case Outcome::Transient:
@@ -411,13 +423,12 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::send(PendingOperation op, QJsonObj
 
     const bool isUpsert = op.operation == QLatin1String("upsert");
     const bool isInsert = op.operation == QLatin1String("insert");
-    // Fields an edit sends on their own go only where the stored values are
-    // still those the edit started from.
-    const std::optional<QJsonObject> ifStored = isUpsert ? takeStoredCondition(payload) : std::nullopt;
-    // A queued mark's arrival goes only onto a day that has none, so that an
-    // arrival another device stored stays; the rest of the day goes first,
-    // making the day when there is none.
-    const QJsonObject arrival = isUpsert && !ifStored ? arrivalOf(payload) : QJsonObject();
+    // A change of the child's day goes as it would have gone at once.
+    const std::optional<DayChange> change = isUpsert ? DayChange::fromPayload(payload) : std::nullopt;
+    // Queued by an earlier version as a whole mark: its arrival goes only
+    // onto a day that has none, the rest of the day first, making the day
+    // when there is none.
+    const QJsonObject arrival = isUpsert && !change ? arrivalOf(payload) : QJsonObject();
     if (!arrival.isEmpty()) {
         payload.remove(QStringLiteral("arrival_time"));
         payload.remove(QStringLiteral("arrival_mood"));
@@ -437,24 +448,14 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::send(PendingOperation op, QJsonObj
     QJsonValue answer;
     std::exception_ptr failure;
     try {
-        if (ifStored) {
-            // The whole row: a lost answer is told from a refusal by its fields.
-            auto laying = layOverStored(*client_, payload, *ifStored, QStringLiteral("*"),
-                                        [](platform::backend::QueryBuilder q) { return q.execute(); });
-            const std::optional<QJsonObject> row = co_await std::move(laying);
-            if (row) {
-                answer = *row;
-            } else {
-                // Kept out by a value stored since: this device's copy of the
-                // day still moves onto the stored day, or it would be laid
-                // over that day's next read.
-                auto reading = client_->from(kind->table)
-                                   .select(QStringLiteral("id"))
-                                   .eq(QStringLiteral("child_id"), payload.value(QStringLiteral("child_id")))
-                                   .eq(QStringLiteral("log_date"), payload.value(QStringLiteral("log_date")))
-                                   .execute();
-                answer = co_await std::move(reading);
-            }
+        if (change) {
+            // The whole row: the fields a change compares, and the id it is kept under.
+            auto sending = sendDayChange(*client_, *change, QStringLiteral("*"),
+                                         [](platform::backend::QueryBuilder q) { return q.execute(); });
+            const DayChangeAnswer sent = co_await std::move(sending);
+            answer = sent.row ? QJsonValue(*sent.row) : QJsonValue();
+            result.change = change;
+            result.kept = sent.kept;
         } else {
             auto request = query.execute();
             answer = co_await std::move(request);
@@ -534,6 +535,37 @@ QCoro::Task<bool> SyncWorker::takesNoWrite(QString table, QString operation)
     } catch (...) {
     }
     co_return false;
+}
+
+QCoro::Task<void> SyncWorker::keepStoredDay(qint64 opId, DayChange change, QJsonObject kept)
+{
+    // What another device kept shows in the local copy at once, under what
+    // this device still has queued; the banner names it until tapped.
+    auto task = database_->database().run([opId, change, kept](Connection &c) {
+        c.transaction([&] {
+            keepStoredDayFields(c, change.childId(), change.logDate(), kept);
+            if (!keptChoices(kept).isEmpty())
+                recordKeptNotice(c, opId, change, keptChoices(kept));
+        });
+    });
+    co_await std::move(task);
+    if (!kept.isEmpty())
+        debugLog(QStringLiteral("[Sync] kept by another device (opId=%1): %2")
+                     .arg(opId)
+                     .arg(QStringList(kept.keys()).join(QStringLiteral(", "))));
+}
+
+QCoro::Task<void> SyncWorker::forgetSetAsideDay(PendingOperation op)
+{
+    if (op.entity != QLatin1String("daily_log"))
+        co_return;
+    const std::optional<DayChange> change = DayChange::fromPayload(outboxPayloadOrEmpty(op.payloadJson));
+    if (!change)
+        co_return;
+    auto task = database_->database().run([id = op.id, change = *change](Connection &c) {
+        c.transaction([&] { forgetSetAsideDayChange(c, id, change); });
+    });
+    co_await std::move(task);
 }
 
 QCoro::Task<void> SyncWorker::rekeyDailyLog(QString localId, QString backendId)

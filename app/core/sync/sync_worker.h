@@ -9,6 +9,7 @@
 #pragma once
 
 #include "app/core/db/pending_operations.h"
+#include "app/core/sync/day_change.h"
 #include "platform/desktop/connectivity_source.h"
 #include "platform/state/state.h"
 
@@ -73,6 +74,10 @@ private:
         std::optional<QString> backendLogId;
         // Set when an insert found its row stored already.
         bool storedBefore = false;
+        // Set for a change of a child's day: what it changed, and the fields
+        // another device's values kept (field -> stored value).
+        std::optional<DayChange> change;
+        QJsonObject kept;
     };
 
     void onConnectivity(const platform::desktop::ConnectionTypes &types);
@@ -82,6 +87,10 @@ private:
     QCoro::Task<Dispatch> dispatch(PendingOperation op);
     QCoro::Task<Dispatch> send(PendingOperation op, QJsonObject payload);
     QCoro::Task<void> rekeyDailyLog(QString localId, QString backendId);
+    QCoro::Task<void> keepStoredDay(qint64 opId, DayChange change, QJsonObject kept);
+    // A change of a child's day set aside was never stored: what was queued
+    // after it, and the local copy, no longer build on it.
+    QCoro::Task<void> forgetSetAsideDay(PendingOperation op);
     // Whether the backend itself answers a write to the table now, one that
     // changes nothing: of the operation's own method, else of another.
     QCoro::Task<bool> backendTakesWrites(QString table, QString operation);

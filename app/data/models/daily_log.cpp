@@ -50,7 +50,9 @@ DailyLog DailyLog::fromMap(const QJsonObject &row)
     f.schoolId = r.string(QStringLiteral("school_id"));
     f.classId = r.optString(QStringLiteral("class_id"));
     f.logDate = record_reading::calendarDate(r, QStringLiteral("log_date"));
-    f.isPresent = r.optBoolean(QStringLiteral("is_present")).value_or(true);
+    const std::optional<bool> present = r.optBoolean(QStringLiteral("is_present"));
+    f.isPresent = present.value_or(true);
+    f.presenceMarked = present.has_value();
     f.absenceReason = r.optString(QStringLiteral("absence_reason"));
     f.arrivalTime = r.optInstant(QStringLiteral("arrival_time"));
     f.arrivalMood = arrivalMoodFromString(r.optString(QStringLiteral("arrival_mood")));
@@ -90,7 +92,7 @@ QJsonObject DailyLog::toUpsertMap() const
         {QStringLiteral("school_id"), f_.schoolId},
         {QStringLiteral("class_id"), record_reading::textOrNull(f_.classId)},
         {QStringLiteral("log_date"), platform::core::formatDate(f_.logDate)},
-        {QStringLiteral("is_present"), f_.isPresent},
+        {QStringLiteral("is_present"), f_.presenceMarked ? QJsonValue(f_.isPresent) : QJsonValue()},
         {QStringLiteral("absence_reason"), record_reading::textOrNull(f_.absenceReason)},
         {QStringLiteral("arrival_mood"), wireOrNull(f_.arrivalMood)},
         {QStringLiteral("arrival_mood_notes"), record_reading::textOrNull(f_.arrivalMoodNotes)},
@@ -120,6 +122,7 @@ DailyLog DailyLog::copyWith(const Changes &c) const
 {
     Fields f = f_;
     f.isPresent = true;
+    f.presenceMarked = true;
     replace(f.arrivalMood, c.arrivalMood);
     replace(f.arrivalMoodNotes, c.arrivalMoodNotes);
     replace(f.dayMood, c.dayMood);
@@ -145,6 +148,17 @@ DailyLog DailyLog::withId(const QString &id) const
     Fields f = f_;
     f.id = id;
     return DailyLog(std::move(f));
+}
+
+QJsonValue shownDayValue(const std::optional<DailyLog> &log, const QString &field)
+{
+    if (!log)
+        return QJsonValue();
+    if (field == QLatin1String("is_present"))
+        return log->presenceMarked() ? QJsonValue(log->isPresent()) : QJsonValue();
+    if (field == QLatin1String("arrival_time"))
+        return log->arrivalTime() ? QJsonValue(platform::core::formatInstant(*log->arrivalTime())) : QJsonValue();
+    return log->toUpsertMap().value(field);
 }
 
 } // namespace zumbel

@@ -26,6 +26,9 @@ public:
         std::optional<QString> classId{};
         QDate logDate{};
         bool isPresent = true;
+        // False when the row holds no presence: read as present, but not
+        // marked either way.
+        bool presenceMarked = true;
         std::optional<QString> absenceReason{};
         std::optional<QDateTime> arrivalTime{};
         std::optional<ArrivalMood> arrivalMood{};
@@ -95,6 +98,7 @@ public:
     const std::optional<QString> &classId() const { return f_.classId; }
     const QDate &logDate() const { return f_.logDate; }
     bool isPresent() const { return f_.isPresent; }
+    bool presenceMarked() const { return f_.presenceMarked; }
     const std::optional<QString> &absenceReason() const { return f_.absenceReason; }
     const std::optional<QDateTime> &arrivalTime() const { return f_.arrivalTime; }
     const std::optional<ArrivalMood> &arrivalMood() const { return f_.arrivalMood; }
@@ -127,5 +131,9 @@ public:
 private:
     Fields f_;
 };
+
+// A field of the child's day as this device shows it, in the backend's form:
+// none for a day without a log, and for a presence not marked.
+QJsonValue shownDayValue(const std::optional<DailyLog> &log, const QString &field);
 
 } // namespace zumbel

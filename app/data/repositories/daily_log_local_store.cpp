@@ -1,7 +1,8 @@
 #include "app/data/repositories/daily_log_local_store.h"
 
+#include "app/core/db/daily_log_copy.h"
 #include "app/core/db/daily_log_moves.h"
-#include "app/core/sync/stored_condition.h"
+#include "app/core/sync/day_change.h"
 #include "platform/core/date_time.h"
 #include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
@@ -25,19 +26,6 @@ const QString kId = QStringLiteral("id");
 const QString kChildId = QStringLiteral("child_id");
 const QString kLogDate = QStringLiteral("log_date");
 const QString kDailyLogId = QStringLiteral("daily_log_id");
-
-std::optional<QString> textOrNone(const QJsonValue &value)
-{
-    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
-}
-
-QString requiredText(const QJsonObject &map, const QString &key)
-{
-    const QJsonValue value = map.value(key);
-    if (!value.isString())
-        throw DecodeError(QStringLiteral("daily_logs_cache.") + key, QStringLiteral("expected text"));
-    return value.toString();
-}
 
 std::optional<QJsonObject> decodeObject(const std::optional<QString> &text)
 {
@@ -85,35 +73,6 @@ QSet<QString> idsOf(const auto &entries)
     return ids;
 }
 
-// A local row of the same child and day holds writes made on this device
-// that may not have reached the backend yet: they go over the backend's copy,
-// payload and mirrored columns alike.
-void layLocalRowOver(InsertRecord &record, QJsonObject &payload, const DailyLogsCacheData &local)
-{
-    const std::optional<QJsonObject> written = decodeObject(local.payloadJson);
-    if (!written)
-        return;
-    for (auto it = written->constBegin(); it != written->constEnd(); ++it) {
-        if (it.key() == kId)
-            continue;
-        payload.insert(it.key(), it.value());
-    }
-    const auto text = [&](const QString &key) { return toSql(textOrNone(written->value(key))); };
-    if (written->contains(QStringLiteral("class_id")))
-        record.set(QStringLiteral("class_id"),
-                   textOrNone(written->value(QStringLiteral("class_id"))).value_or(QString()));
-    if (written->contains(QStringLiteral("is_present"))) {
-        const QJsonValue present = written->value(QStringLiteral("is_present"));
-        record.set(QStringLiteral("is_present"), present.isBool() ? toSql(present.toBool()) : SqlValue());
-    }
-    for (const QString &key :
-         {QStringLiteral("absence_reason"), QStringLiteral("arrival_time"), QStringLiteral("arrival_mood")})
-        if (written->contains(key))
-            record.set(key, text(key));
-    if (written->contains(QStringLiteral("teacher_note")))
-        record.set(QStringLiteral("notes"), text(QStringLiteral("teacher_note")));
-}
-
 } // namespace
 
 DailyLogLocalStore::DailyLogLocalStore(std::shared_ptr<AppDatabase> database) : db_(std::move(database)) { }
@@ -123,40 +82,29 @@ QString DailyLogLocalStore::dateStr(const QDate &date)
     return platform::core::formatDate(date);
 }
 
-QCoro::Task<void> DailyLogLocalStore::cacheBackendLog(DailyLog log)
+QCoro::Task<DailyLog> DailyLogLocalStore::cacheBackendLog(DailyLog log)
 {
     QJsonObject payload = log.toUpsertMap();
     payload.insert(kId, log.id());
+    // The arrival is kept in its column, not in the copy of the day.
+    const std::optional<QString> arrival = log.arrivalTime() ? std::optional<QString>(formatInstant(*log.arrivalTime()))
+                                                             : std::nullopt;
 
-    DailyLogsCacheCompanion row;
-    row.id = log.id();
-    row.childId = log.childId();
-    row.schoolId = log.schoolId();
-    row.classId = log.classId().value_or(QString());
-    row.logDate = dateStr(log.logDate());
-    row.isPresent = std::optional<bool>(log.isPresent());
-    row.absenceReason = log.absenceReason();
-    row.arrivalTime = log.arrivalTime() ? std::optional<QString>(formatInstant(*log.arrivalTime()))
-                                        : std::optional<QString>();
-    row.arrivalMood = log.arrivalMood() ? std::optional<QString>(wireString(*log.arrivalMood()))
-                                        : std::optional<QString>();
-    row.notes = log.teacherNote();
-    row.payloadJson = std::optional<QString>(QString::fromUtf8(toJsonText(payload)));
-    row.updatedAt = QDateTime::currentDateTime();
-
-    auto write = db_->database().run([record = row.toRecord(), payload, id = log.id(), childId = log.childId(),
+    auto write = db_->database().run([payload, arrival, id = log.id(), childId = log.childId(),
                                       date = dateStr(log.logDate())](Connection &c) mutable {
-        c.transaction([&] {
+        return c.transaction([&] {
+            // This device's writes still queued show over the backend's copy
+            // until they are sent.
+            const QJsonObject queued = queuedDayFields(c, childId, date);
+            for (auto it = queued.constBegin(); it != queued.constEnd(); ++it)
+                payload.insert(it.key(), it.value());
             const TableDef &logs = dailyLogsCacheDef();
             const Query others(Filter::eq(kChildId, childId) && Filter::eq(kLogDate, date) && Filter::ne(kId, id));
             const std::vector<Row> otherRows = c.select(logs, others);
-            for (const Row &other : otherRows)
-                layLocalRowOver(record, payload, DailyLogsCacheData::fromRow(other));
-            if (!otherRows.empty()) {
-                payload.insert(kId, id);
-                record.set(QStringLiteral("payload_json"), QString::fromUtf8(toJsonText(payload)));
-            }
-            c.insertOnConflictUpdate(logs, record);
+            DailyLogsCacheCompanion row = dailyLogCopyRow(id, payload);
+            if (!payload.contains(QStringLiteral("arrival_time")))
+                row.arrivalTime = arrival;
+            c.insertOnConflictUpdate(logs, row.toRecord());
             for (const Row &other : otherRows) {
                 const QString localId = other.text(u"id");
                 InsertRecord moved;
@@ -167,9 +115,21 @@ QCoro::Task<void> DailyLogLocalStore::cacheBackendLog(DailyLog log)
                 c.remove(logs, Filter::eq(kId, localId));
                 recordDailyLogMove(c, localId, id);
             }
+            return queued;
         });
     });
-    co_await std::move(write);
+    const QJsonObject queued = co_await std::move(write);
+    if (queued.isEmpty())
+        co_return log;
+    for (auto it = queued.constBegin(); it != queued.constEnd(); ++it)
+        payload.insert(it.key(), it.value());
+    DailyLog::Fields laid = DailyLog::fromMap(payload).fields();
+    laid.aiGeneratedMessage = log.aiGeneratedMessage();
+    laid.pottyEntries = log.pottyEntries();
+    laid.sleepEntries = log.sleepEntries();
+    laid.nappyEntries = log.nappyEntries();
+    laid.milkEntries = log.milkEntries();
+    co_return DailyLog(std::move(laid));
 }
 
 QCoro::Task<std::optional<QString>> DailyLogLocalStore::findIdByChildDate(QString childId, QString date)
@@ -195,21 +155,7 @@ QCoro::Task<QJsonObject> DailyLogLocalStore::upsertRow(QString rowId, QJsonObjec
 
 DailyLogsCacheCompanion DailyLogLocalStore::mergedRow(const QString &rowId, const QJsonObject &merged)
 {
-    DailyLogsCacheCompanion row;
-    row.id = rowId;
-    row.childId = requiredText(merged, kChildId);
-    row.schoolId = requiredText(merged, QStringLiteral("school_id"));
-    row.logDate = requiredText(merged, kLogDate);
-    row.classId = textOrNone(merged.value(QStringLiteral("class_id"))).value_or(QString());
-    const QJsonValue present = merged.value(QStringLiteral("is_present"));
-    row.isPresent = present.isBool() ? std::optional<bool>(present.toBool()) : std::optional<bool>();
-    row.absenceReason = textOrNone(merged.value(QStringLiteral("absence_reason")));
-    row.arrivalTime = textOrNone(merged.value(QStringLiteral("arrival_time")));
-    row.arrivalMood = textOrNone(merged.value(QStringLiteral("arrival_mood")));
-    row.notes = textOrNone(merged.value(QStringLiteral("teacher_note")));
-    row.payloadJson = std::optional<QString>(QString::fromUtf8(toJsonText(merged)));
-    row.updatedAt = QDateTime::currentDateTime();
-    return row;
+    return dailyLogCopyRow(rowId, merged);
 }
 
 QCoro::Task<std::optional<DailyLogsCacheData>> DailyLogLocalStore::row(QString rowId)
@@ -241,6 +187,7 @@ DailyLog DailyLogLocalStore::shallowLogFromRow(const DailyLogsCacheData &row)
         f.classId = row.classId;
     f.logDate = platform::core::parseDate(row.logDate);
     f.isPresent = row.isPresent.value_or(true);
+    f.presenceMarked = row.isPresent.has_value();
     f.absenceReason = row.absenceReason;
     if (row.arrivalTime) {
         const QDateTime arrival = parseInstant(*row.arrivalTime);
@@ -272,6 +219,28 @@ QCoro::Task<QList<DailyLog>> DailyLogLocalStore::readLogs(QString classId, QStri
     const std::vector<DailyLogsCacheData> rows = co_await std::move(select);
     QList<DailyLog> logs;
     logs.reserve(qsizetype(rows.size()));
+    for (const DailyLogsCacheData &row : rows) {
+        auto merge = mergePendingEntries(logFromRow(row));
+        DailyLog merged = co_await std::move(merge);
+        logs.append(std::move(merged));
+    }
+    co_return logs;
+}
+
+QCoro::Task<QList<DailyLog>> DailyLogLocalStore::readQueuedLogs(QString classId, QString date, QSet<QString> listed)
+{
+    auto select = db_->database().run([classId, date, listed](Connection &c) {
+        std::vector<DailyLogsCacheData> waiting;
+        const Query day(Filter::eq(QStringLiteral("class_id"), classId) && Filter::eq(kLogDate, date));
+        for (const Row &row : c.select(dailyLogsCacheDef(), day)) {
+            DailyLogsCacheData data = DailyLogsCacheData::fromRow(row);
+            if (!listed.contains(data.childId) && !queuedDayFields(c, data.childId, date).isEmpty())
+                waiting.push_back(std::move(data));
+        }
+        return waiting;
+    });
+    const std::vector<DailyLogsCacheData> rows = co_await std::move(select);
+    QList<DailyLog> logs;
     for (const DailyLogsCacheData &row : rows) {
         auto merge = mergePendingEntries(logFromRow(row));
         DailyLog merged = co_await std::move(merge);
@@ -507,31 +476,24 @@ QCoro::Task<QString> DailyLogLocalStore::writeQueuedDay(QueuedDay day, MakeOpera
             QJsonObject merged = existing.empty()
                 ? QJsonObject()
                 : decodeObject(DailyLogsCacheData::fromRow(existing.front()).payloadJson).value_or(QJsonObject());
-            bool written = false;
-            if (day.logChanged || existing.empty()) {
-                for (auto it = day.log.constBegin(); it != day.log.constEnd(); ++it)
-                    merged.insert(it.key(), it.value());
-                written = true;
-                c.insert(queue, operation(dailyLog, QStringLiteral("upsert"), logId, day.log).toRecord());
+            if (day.change) {
+                const DayChange &change = *day.change;
+                for (const QJsonObject &over : {change.day, change.to})
+                    for (auto it = over.constBegin(); it != over.constEnd(); ++it)
+                        merged.insert(it.key(), it.value());
+                c.insert(queue, operation(dailyLog, QStringLiteral("upsert"), logId, change.payload()).toRecord());
+                c.insertOnConflictUpdate(logs, mergedRow(logId, merged).toRecord());
             } else if (!merged.isEmpty() && !merged.contains(kId) &&
                        c.count(queue,
                                Filter::eq(QStringLiteral("entity"), dailyLog) &&
                                    Filter::eq(QStringLiteral("row_id"), logId)) == 0) {
                 // Written here and never queued (a write cut short before its
-                // queue row): the entries need it sent first.
-                c.insert(queue, operation(dailyLog, QStringLiteral("upsert"), logId, merged).toRecord());
+                // queue row): the entries need it sent first, as a change
+                // over no log.
+                c.insert(queue,
+                         operation(dailyLog, QStringLiteral("upsert"), logId, DayChange::ofUnsentDay(merged).payload())
+                             .toRecord());
             }
-            if (!day.logAfter.isEmpty()) {
-                for (auto it = day.logAfter.constBegin(); it != day.logAfter.constEnd(); ++it)
-                    merged.insert(it.key(), it.value());
-                written = true;
-                const QJsonObject payload = day.logAfterIfStored.isEmpty()
-                    ? day.logAfter
-                    : withStoredCondition(day.logAfter, day.logAfterIfStored);
-                c.insert(queue, operation(dailyLog, QStringLiteral("upsert"), logId, payload).toRecord());
-            }
-            if (written)
-                c.insertOnConflictUpdate(logs, mergedRow(logId, merged).toRecord());
             for (QueuedEntry &entry : day.entries) {
                 switch (entry.step) {
                 case QueuedEntry::Step::remove:

@@ -6,6 +6,7 @@
 
 #include "app/core/db/app_database.h"
 #include "app/core/db/pending_operations.h"
+#include "app/core/sync/day_change.h"
 #include "app/data/models/daily_log.h"
 
 #include <QCoroTask>
@@ -32,11 +33,12 @@ public:
     // "yyyy-MM-dd".
     static QString dateStr(const QDate &date);
 
-    // The local copy of a log the backend returned, under its backend id. Any
-    // other local row of the same child and date is folded into it (its
-    // writes laid over the backend's copy, its entries moved to the backend
-    // id, the row removed), so a child's day keeps one local row.
-    QCoro::Task<void> cacheBackendLog(DailyLog log);
+    // The local copy of a log the backend returned, under its backend id,
+    // with the fields of this device's writes of the day still queued laid
+    // over it; answers the log as the copy shows it. Any other local row of
+    // the same child and date is folded into it (its entries moved to the
+    // backend id, the row removed), so a child's day keeps one local row.
+    QCoro::Task<DailyLog> cacheBackendLog(DailyLog log);
 
     // The id of the child's local row for the date, if there is one.
     QCoro::Task<std::optional<QString>> findIdByChildDate(QString childId, QString date);
@@ -54,6 +56,10 @@ public:
 
     // The local rows of a class and date, each with its local entries.
     QCoro::Task<QList<DailyLog>> readLogs(QString classId, QString date);
+
+    // The local rows of a class and date, but for the listed children, whose
+    // writes still wait in the outbox; each with its local entries.
+    QCoro::Task<QList<DailyLog>> readQueuedLogs(QString classId, QString date, QSet<QString> listed);
 
     // The log read back from its local row (payload, else columns), with its
     // local entries; none when the row is missing.
@@ -110,15 +116,8 @@ public:
         QString date;
         // The log's id when the day has no local row yet.
         QString newId;
-        // The log's fields to write (identity included).
-        QJsonObject log;
-        // Fields queued after log as a write of their own (identity included;
-        // empty: none), laid only where the stored values are still
-        // logAfterIfStored (empty: whatever is stored).
-        QJsonObject logAfter;
-        QJsonObject logAfterIfStored;
-        // False when log changes nothing but was sent with the identity alone.
-        bool logChanged = true;
+        // The write of the log's fields; none when the save changes none.
+        std::optional<DayChange> change;
         std::vector<QueuedEntry> entries; // in the order they are queued
     };
     // Makes the outbox row of one operation.
@@ -126,9 +125,8 @@ public:
                                                                    std::optional<QJsonObject> payload)>;
     // Writes the day's local rows and queues its operations in one
     // transaction, so a save cut short leaves no half of it behind. The log is
-    // queued when it changes something, or when the day had no row, or when
-    // its row holds only local writes that nothing queued. Answers the log's
-    // row id.
+    // queued when the save changes it, or when its row holds only local
+    // writes that nothing queued. Answers the log's row id.
     QCoro::Task<QString> writeQueuedDay(QueuedDay day, MakeOperation operation);
 
 private:

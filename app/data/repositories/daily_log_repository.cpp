@@ -1,7 +1,6 @@
 #include "app/data/repositories/daily_log_repository.h"
 
 #include "app/core/sync/duplicate_id.h"
-#include "app/core/sync/stored_condition.h"
 #include "app/data/models/record_reading.h"
 #include "app/data/repositories/query_rows.h"
 #include "platform/backend/transient.h"
@@ -20,7 +19,6 @@ using record_reading::textOrNull;
 namespace {
 
 const QString kDailyLogs = QStringLiteral("daily_logs");
-const QString kOnChildAndDate = QStringLiteral("child_id,log_date");
 const QString kUpsert = QStringLiteral("upsert");
 const QString kInsert = QStringLiteral("insert");
 const QString kDelete = QStringLiteral("delete");
@@ -60,66 +58,8 @@ const QString kStoredNotRead = QStringLiteral("[DailyLog] stored, but its answer
 // Said instead of the backend's error when a write queues behind earlier ones.
 const QString kQueuedAhead = QStringLiteral("earlier writes of the daily log are still queued");
 
-// The day marked present, arriving now, with the mood only when one was
-// chosen. Queued, the sync worker lays the arrival only over a day that has
-// none.
-QJsonObject presenceMap(const QString &childId, const QString &classId, const QDate &date,
-                        const std::optional<ArrivalMood> &mood, const QString &schoolId)
-{
-    QJsonObject map{
-        {QStringLiteral("child_id"), childId},
-        {QStringLiteral("school_id"), schoolId},
-        {QStringLiteral("class_id"), classId},
-        {QStringLiteral("log_date"), DailyLogLocalStore::dateStr(date)},
-        {QStringLiteral("is_present"), true},
-        {QStringLiteral("arrival_time"), platform::core::formatInstant(QDateTime::currentDateTime())},
-    };
-    if (mood)
-        map.insert(QStringLiteral("arrival_mood"), wireString(*mood));
-    return map;
-}
-
-const QStringList &identityKeys()
-{
-    static const QStringList keys{QStringLiteral("child_id"), QStringLiteral("school_id"), QStringLiteral("class_id"),
-                                  QStringLiteral("log_date")};
-    return keys;
-}
-
+const QString kIsPresent = QStringLiteral("is_present");
 const QString kArrivalTime = QStringLiteral("arrival_time");
-const QString kArrivalMood = QStringLiteral("arrival_mood");
-
-// What an arrival waits for: a day that has none, so that an arrival
-// another device stored since this one was read stays.
-QJsonObject noArrivalYet()
-{
-    return QJsonObject{{kArrivalTime, QJsonValue()}};
-}
-
-// A mood as sent; none is null.
-QJsonValue moodValue(const std::optional<ArrivalMood> &mood)
-{
-    return mood ? QJsonValue(wireString(*mood)) : QJsonValue();
-}
-
-// The presence alone, without the arrival: sent over a day another device
-// may have marked present, it keeps the arrival stored there.
-QJsonObject presenceOnly(QJsonObject presence)
-{
-    presence.remove(kArrivalTime);
-    presence.remove(kArrivalMood);
-    return presence;
-}
-
-// The day's identity alone: what the editor opened with when there was no log.
-DailyLog emptyDayOf(const DailyLog &day)
-{
-    const QJsonObject whole = day.toUpsertMap();
-    QJsonObject row{{QStringLiteral("id"), day.id()}};
-    for (const QString &key : identityKeys())
-        row.insert(key, whole.value(key));
-    return DailyLog::fromMap(row);
-}
 
 // The entries' rows as sent; the log's id may be set later.
 QJsonObject milkMap(const QString &id, const QString &childId, const QString &dailyLogId, const QString &time,
@@ -219,7 +159,7 @@ EntryNames entryNames(int kind)
 DailyLogRepository::DailyLogRepository(platform::backend::BackendClient &client, std::shared_ptr<AppDatabase> database,
                                        std::shared_ptr<OutboxService> outbox, UuidGenerator uuid, DrainOutbox drain,
                                        DataWrites writes, std::shared_ptr<OfflineWatch> offline)
-    : client_(&client), outbox_(std::move(outbox)), store_(std::move(database)),
+    : client_(&client), clientAlive_(client.lifetime()), outbox_(std::move(outbox)), store_(std::move(database)),
       uuid_(uuid ? std::move(uuid) : UuidGenerator(&platform::core::newUuidV4)), drain_(std::move(drain)),
       writes_(std::move(writes)), offline_(std::move(offline))
 {
@@ -239,6 +179,14 @@ QCoro::Task<bool> DailyLogRepository::queuedWritesAhead()
     co_return co_await std::move(again);
 }
 
+QCoro::Task<QJsonValue> DailyLogRepository::send(platform::backend::QueryBuilder query, OfflineWatch::Use use)
+{
+    if (clientAlive_.expired())
+        throw platform::core::BackendError(0, QString(), QStringLiteral("the backend client has closed"));
+    auto sending = sendThrough(offline_.get(), std::move(query), use);
+    co_return co_await std::move(sending);
+}
+
 const QString &DailyLogRepository::logColumns()
 {
     static const QString columns = QStringLiteral(
@@ -253,12 +201,11 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId
     const QString day = DailyLogLocalStore::dateStr(date);
     std::exception_ptr failure;
     try {
-        auto query = sendThrough(offline_.get(),
-                                 client_->from(kDailyLogs)
-                                     .select(logColumns())
-                                     .eq(QStringLiteral("class_id"), classId)
-                                     .eq(QStringLiteral("log_date"), day),
-                                 OfflineWatch::Use::read);
+        auto query = send(client_->from(kDailyLogs)
+                              .select(logColumns())
+                              .eq(QStringLiteral("class_id"), classId)
+                              .eq(QStringLiteral("log_date"), day),
+                          OfflineWatch::Use::read);
         // Looked at as the request goes: an entry write the drain sends after
         // the backend answered still counts as waiting.
         auto looking = store_.queuedEntryOperations();
@@ -267,17 +214,21 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId
         QList<DailyLog> logs;
         for (const QJsonValue &row : rowsOf(rows))
             logs.append(DailyLog::fromMap(row.toObject()));
-        for (const DailyLog &log : logs) {
-            auto cache = store_.cacheBackendLog(log);
-            co_await std::move(cache);
-        }
         QList<DailyLog> merged;
         merged.reserve(logs.size());
+        QSet<QString> listed;
         for (const DailyLog &log : logs) {
-            auto merge = store_.mergeQueuedEntries(log, queuedBefore);
+            // This device's fields still queued show over the backend's copy.
+            auto cache = store_.cacheBackendLog(log);
+            const DailyLog kept = co_await std::move(cache);
+            auto merge = store_.mergeQueuedEntries(kept, queuedBefore);
             DailyLog withLocal = co_await std::move(merge);
+            listed.insert(withLocal.childId());
             merged.append(std::move(withLocal));
         }
+        // So do the days this device made whose writes still wait.
+        auto waiting = store_.readQueuedLogs(classId, day, listed);
+        merged.append(co_await std::move(waiting));
         co_return merged;
     } catch (...) {
         failure = std::current_exception();
@@ -288,107 +239,40 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId
     co_return logs;
 }
 
-// ---- Writing the day's log ------------------------------------------------------------
+// ---- Writing the child's day ------------------------------------------------------------
 
-QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendOrQueue(QString rowId, QJsonObject map,
-                                                                     QString offlineLine, bool *deferred,
-                                                                     QString *reason,
-                                                                     std::optional<QJsonObject> ifStored)
+DayChange DailyLogRepository::dayOf(const QString &childId, const QString &classId, const QDate &date,
+                                    const QString &schoolId)
 {
-    auto ahead = queuedWritesAhead();
-    const bool behind = co_await std::move(ahead);
-    std::exception_ptr failure;
-    if (!behind) {
-        bool stored = false;
-        std::optional<DailyLog> saved;
-        try {
-            auto looking = store_.queuedEntryOperations();
-            QJsonValue row;
-            if (ifStored) {
-                auto laying = layOverStored(
-                    *client_, map, *ifStored, logColumns(), [this](platform::backend::QueryBuilder query) {
-                        return sendThrough(offline_.get(), std::move(query), OfflineWatch::Use::write);
-                    });
-                const std::optional<QJsonObject> laid = co_await std::move(laying);
-                stored = true;
-                if (laid) {
-                    row = *laid;
-                } else {
-                    // Another device's value stayed: the day as stored now.
-                    auto read = readDay(map.value(QStringLiteral("child_id")).toString(),
-                                        map.value(QStringLiteral("log_date")).toString());
-                    row = co_await std::move(read);
-                }
-            } else {
-                auto upsert = sendThrough(
-                    offline_.get(),
-                    client_->from(kDailyLogs).upsert(map, kOnChildAndDate).select(logColumns()).single(),
-                    OfflineWatch::Use::write);
-                auto answer = answerOf(std::move(upsert), stored);
-                row = co_await std::move(answer);
-            }
-            const QueuedEntryOperations queuedBefore = co_await std::move(looking);
-            saved = DailyLog::fromMap(row.toObject());
-            auto cache = store_.cacheBackendLog(*saved);
-            co_await std::move(cache);
-            // Entries still waiting to be sent show with the log they belong to.
-            auto merge = store_.mergeQueuedEntries(*saved, queuedBefore);
-            DailyLog merged = co_await std::move(merge);
-            co_return std::optional<DailyLog>(std::move(merged));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (stored) {
-            // The backend has the log: sending it again is not needed, and the
-            // caller must not see a failure. Answered from what could be read,
-            // else from the day read back.
-            debugLog(kStoredNotRead + errorText(failure));
-            if (!saved) {
-                auto reading = readBack(map.value(QStringLiteral("child_id")).toString(),
-                                        map.value(QStringLiteral("log_date")).toString());
-                saved = co_await std::move(reading);
-            }
-            co_return saved;
-        }
-        rethrowUnlessTransient(failure);
-    }
-    if (deferred) {
-        *deferred = true;
-        if (reason)
-            *reason = behind ? kQueuedAhead : errorText(failure);
-        co_return std::optional<DailyLog>();
-    }
-    debugLog(offlineLine + (behind ? kQueuedAhead : errorText(failure)));
-    auto queue = outbox_->enqueue(QStringLiteral("daily_log"), kUpsert, rowId,
-                                  ifStored ? withStoredCondition(map, *ifStored) : map);
-    co_await std::move(queue);
-    co_return std::optional<DailyLog>();
+    DayChange change;
+    change.day = QJsonObject{
+        {QStringLiteral("child_id"), childId},
+        {QStringLiteral("school_id"), schoolId},
+        {QStringLiteral("class_id"), classId},
+        {QStringLiteral("log_date"), DailyLogLocalStore::dateStr(date)},
+    };
+    return change;
 }
 
-QCoro::Task<QJsonValue> DailyLogRepository::readDay(QString childId, QString date)
-{
-    auto read = sendThrough(offline_.get(),
-                            client_->from(kDailyLogs)
-                                .select(logColumns())
-                                .eq(QStringLiteral("child_id"), childId)
-                                .eq(QStringLiteral("log_date"), date)
-                                .single(),
-                            OfflineWatch::Use::read);
-    QJsonValue row = co_await std::move(read);
-    co_return row;
-}
-
-QCoro::Task<std::optional<DailyLog>> DailyLogRepository::readBack(QString childId, QString date)
+QCoro::Task<std::optional<DailyLog>> DailyLogRepository::readDay(QString childId, QDate date)
 {
     std::optional<DailyLog> day;
+    if (offline_ && offline_->offline())
+        co_return day;
     try {
         auto looking = store_.queuedEntryOperations();
-        auto read = readDay(childId, date);
+        auto read = send(client_->from(kDailyLogs)
+                             .select(logColumns())
+                             .eq(QStringLiteral("child_id"), childId)
+                             .eq(QStringLiteral("log_date"), DailyLogLocalStore::dateStr(date))
+                             .maybeSingle(),
+                         OfflineWatch::Use::read);
         const QJsonValue row = co_await std::move(read);
         const QueuedEntryOperations queuedBefore = co_await std::move(looking);
-        const DailyLog stored = DailyLog::fromMap(row.toObject());
-        auto cache = store_.cacheBackendLog(stored);
-        co_await std::move(cache);
+        if (!row.isObject())
+            co_return day;
+        auto cache = store_.cacheBackendLog(DailyLog::fromMap(row.toObject()));
+        const DailyLog stored = co_await std::move(cache);
         auto merge = store_.mergeQueuedEntries(stored, queuedBefore);
         day = co_await std::move(merge);
     } catch (...) {
@@ -397,295 +281,169 @@ QCoro::Task<std::optional<DailyLog>> DailyLogRepository::readBack(QString childI
     co_return day;
 }
 
-QCoro::Task<std::optional<DailyLog>> DailyLogRepository::writeAndSend(QString rowId, QJsonObject map,
-                                                                      QString offlineLine,
-                                                                      std::optional<QJsonObject> ifStored)
+QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::sendChange(DayChange change)
 {
-    // A write that may yield is kept here once it is known to wait: laid
-    // before, it would go over another device's value in the local copy.
-    if (!ifStored) {
-        auto write = store_.upsertRow(rowId, map);
-        co_await std::move(write);
+    auto looking = store_.queuedEntryOperations();
+    std::optional<DayChangeAnswer> answer;
+    std::exception_ptr unreadable;
+    try {
+        auto sending = sendDayChange(*client_, change, logColumns(), [this](platform::backend::QueryBuilder query) {
+            return send(std::move(query), OfflineWatch::Use::write);
+        });
+        answer = co_await std::move(sending);
+    } catch (const platform::core::DecodeError &) {
+        // Taken, and neither its answer nor the day read back could be read.
+        unreadable = std::current_exception();
     }
-    auto send = sendOrQueue(rowId, map, offlineLine, nullptr, nullptr, ifStored);
-    std::optional<DailyLog> saved = co_await std::move(send);
-    if (ifStored && !saved) {
-        auto write = store_.upsertRow(rowId, map);
-        co_await std::move(write);
+    const QueuedEntryOperations queuedBefore = co_await std::move(looking);
+    QJsonObject kept = answer ? answer->kept : QJsonObject();
+    if (answer && answer->row) {
+        try {
+            auto cache = store_.cacheBackendLog(DailyLog::fromMap(*answer->row));
+            const DailyLog stored = co_await std::move(cache);
+            auto merge = store_.mergeQueuedEntries(stored, queuedBefore);
+            DailyLog merged = co_await std::move(merge);
+            co_return DayWrite{std::move(merged), std::move(kept), false};
+        } catch (const std::exception &e) {
+            unreadable = std::current_exception();
+        }
     }
-    co_return saved;
-}
-
-QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log)
-{
-    const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
-    const QJsonObject map = log.toUpsertMap();
-    auto find = store_.findIdByChildDate(log.childId(), DailyLogLocalStore::dateStr(log.logDate()));
-    const std::optional<QString> found = co_await std::move(find);
-    const QString rowId = found ? *found : (log.id().isEmpty() ? uuid_() : log.id());
-    auto send = writeAndSend(rowId, map, QStringLiteral("[DailyLog] upsertLog offline → outbox: "));
-    std::optional<DailyLog> saved = co_await std::move(send);
-    if (saved)
-        co_return std::move(*saved);
-    co_return log.withId(rowId);
-}
-
-QCoro::Task<DailyLog> DailyLogRepository::upsertLogChanges(DailyLog base, QJsonObject changes)
-{
-    const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
-    const QJsonObject whole = base.toUpsertMap();
-    for (const QString &key : identityKeys())
-        changes.insert(key, whole.value(key));
-    auto upsert = upsertWithFallback(base.childId(), base.logDate(), changes,
-                                     QStringLiteral("[DailyLog] upsertLog offline → outbox: "), base.id(), whole);
-    DailyLog saved = co_await std::move(upsert);
-    co_return saved;
-}
-
-QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString classId, QDate date,
-                                                      std::optional<ArrivalMood> mood, QString schoolId)
-{
-    const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
-    const QString offlineLine = QStringLiteral("[DailyLog] offline mark → outbox: ");
-    const QJsonObject map = presenceMap(childId, classId, date, mood, schoolId);
-    auto find = store_.findIdByChildDate(childId, DailyLogLocalStore::dateStr(date));
+    // Stored, but the day cannot be read: the local copy takes what was
+    // written; sending it again is not needed.
+    if (unreadable)
+        debugLog(kStoredNotRead + errorText(unreadable));
+    DayChange written = change;
+    for (auto it = kept.constBegin(); it != kept.constEnd(); ++it)
+        written.to.remove(it.key());
+    auto find = store_.findIdByChildDate(change.childId(), change.logDate());
     const std::optional<QString> found = co_await std::move(find);
     const QString rowId = found ? *found : uuid_();
-    // A day kept here with an arrival keeps it, as the backend's does.
-    auto look = store_.row(rowId);
-    const std::optional<DailyLogsCacheData> local = co_await std::move(look);
-    auto write = store_.upsertRow(rowId, local && local->arrivalTime ? presenceOnly(map) : map);
+    QJsonObject row = written.day;
+    for (auto it = written.to.constBegin(); it != written.to.constEnd(); ++it)
+        row.insert(it.key(), it.value());
+    auto write = store_.upsertRow(rowId, row);
     co_await std::move(write);
-    // The presence goes first and alone: a day another device marked present
-    // keeps the arrival it stored. Queued, the whole mark waits as one write,
-    // whose arrival the sync worker lays only over a day without one.
-    bool deferred = false;
-    QString reason;
-    auto mark = sendOrQueue(rowId, presenceOnly(map), offlineLine, &deferred, &reason);
-    std::optional<DailyLog> marked = co_await std::move(mark);
-    if (deferred) {
-        debugLog(offlineLine + reason);
-        auto queue = outbox_->enqueue(QStringLiteral("daily_log"), kUpsert, rowId, map);
-        co_await std::move(queue);
-    } else if (marked && !marked->arrivalTime()) {
-        QJsonObject arrival = map;
-        arrival.remove(QStringLiteral("is_present"));
-        if (!mood)
-            arrival.remove(kArrivalMood);
-        auto arrive = sendOrQueue(rowId, arrival, offlineLine, nullptr, nullptr, noArrivalYet());
-        marked = co_await std::move(arrive);
-    }
-    if (marked)
-        co_return std::move(*marked);
-    auto kept = keptDay(rowId, map, {});
-    co_return co_await std::move(kept);
+    auto local = keptDay(rowId, written, std::nullopt);
+    DailyLog day = co_await std::move(local);
+    co_return DayWrite{std::move(day), std::move(kept), false};
 }
 
-QCoro::Task<DailyLog> DailyLogRepository::markAbsent(QString childId, QString classId, QDate date, QString schoolId)
+QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::changeDay(DayChange change)
 {
-    auto mark = absent(childId, classId, date, schoolId, std::nullopt);
-    DailyLog saved = co_await std::move(mark);
-    co_return saved;
+    DaySave save = saveOf(std::move(change));
+    auto saving = saveDay(std::move(save));
+    co_return co_await std::move(saving);
 }
 
-QCoro::Task<DailyLog> DailyLogRepository::markAbsentFrom(QString childId, QString classId, QDate date, QString schoolId,
-                                                         std::optional<bool> opened)
+DailyLogRepository::DaySave DailyLogRepository::saveOf(DayChange change)
 {
-    auto mark = absent(childId, classId, date, schoolId,
-                       QJsonObject{{QStringLiteral("is_present"), opened ? QJsonValue(*opened) : QJsonValue()}});
-    DailyLog saved = co_await std::move(mark);
-    co_return saved;
+    DaySave save;
+    save.childId = change.childId();
+    save.classId = change.day.value(QStringLiteral("class_id")).toString();
+    save.schoolId = change.day.value(QStringLiteral("school_id")).toString();
+    save.date = platform::core::parseDate(change.logDate());
+    save.change = std::move(change);
+    return save;
 }
 
-QCoro::Task<DailyLog> DailyLogRepository::absent(QString childId, QString classId, QDate date, QString schoolId,
-                                                 std::optional<QJsonObject> ifStored)
+DayChange DailyLogRepository::presentOver(const QString &childId, const QString &classId, const QDate &date,
+                                          const QString &schoolId, const std::optional<DailyLog> &shown)
 {
-    const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
-    // No reason is sent: one a parent or another device stored stays.
-    const QJsonObject map{
-        {QStringLiteral("child_id"), childId}, {QStringLiteral("school_id"), schoolId},
-        {QStringLiteral("class_id"), classId}, {QStringLiteral("log_date"), DailyLogLocalStore::dateStr(date)},
-        {QStringLiteral("is_present"), false},
-    };
-    auto mark = upsertWithFallback(childId, date, map, QStringLiteral("[DailyLog] offline mark → outbox: "), {}, {},
-                                   ifStored);
-    DailyLog saved = co_await std::move(mark);
-    co_return saved;
+    DayChange change = dayOf(childId, classId, date, schoolId);
+    change.set(kIsPresent, true, shownDayValue(shown, kIsPresent));
+    // A child shown present already keeps its arrival; one marked now arrives
+    // now, unless shown with an arrival.
+    if (!change.isEmpty() && (!shown || !shown->arrivalTime()))
+        change.set(kArrivalTime, platform::core::formatInstant(QDateTime::currentDateTime()), QJsonValue());
+    return change;
 }
 
-QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QDate date, QJsonObject map,
-                                                             QString offlineLine, QString knownId, QJsonObject base,
-                                                             std::optional<QJsonObject> ifStored)
+DayChange DailyLogRepository::absentOver(const QString &childId, const QString &classId, const QDate &date,
+                                         const QString &schoolId, const std::optional<DailyLog> &shown)
 {
-    auto find = store_.findIdByChildDate(childId, DailyLogLocalStore::dateStr(date));
-    const std::optional<QString> found = co_await std::move(find);
-    const QString rowId = found ? *found : (knownId.isEmpty() ? uuid_() : knownId);
-    auto send = writeAndSend(rowId, map, offlineLine, ifStored);
-    std::optional<DailyLog> saved = co_await std::move(send);
-    if (saved)
-        co_return std::move(*saved);
-    auto kept = keptDay(rowId, map, base);
-    co_return co_await std::move(kept);
+    DayChange change = dayOf(childId, classId, date, schoolId);
+    change.set(kIsPresent, false, shownDayValue(shown, kIsPresent));
+    return change;
 }
 
-QCoro::Task<DailyLog> DailyLogRepository::keptDay(QString rowId, QJsonObject map, QJsonObject base)
+QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::markPresent(QString childId, QString classId, QDate date,
+                                                                          QString schoolId,
+                                                                          std::optional<DailyLog> shown)
+{
+    auto marking = mark(presentOver(childId, classId, date, schoolId, shown), std::move(shown));
+    co_return co_await std::move(marking);
+}
+
+QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::markAbsent(QString childId, QString classId, QDate date,
+                                                                         QString schoolId,
+                                                                         std::optional<DailyLog> shown)
+{
+    auto marking = mark(absentOver(childId, classId, date, schoolId, shown), std::move(shown));
+    co_return co_await std::move(marking);
+}
+
+QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::mark(DayChange change, std::optional<DailyLog> shown)
+{
+    // Shown so already: nothing to write.
+    if (change.isEmpty())
+        co_return DayWrite{*shown, {}, false};
+    DaySave save = saveOf(std::move(change));
+    save.opened = std::move(shown);
+    save.offlineLine = QStringLiteral("[DailyLog] offline mark → outbox: ");
+    auto saving = saveDay(std::move(save));
+    co_return co_await std::move(saving);
+}
+
+QCoro::Task<DailyLog> DailyLogRepository::keptDay(QString rowId, const DayChange &change, std::optional<DailyLog> base)
 {
     // The child's whole day as kept locally, with the new values.
     auto read = store_.readLog(rowId);
     std::optional<DailyLog> local = co_await std::move(read);
     if (local)
         co_return *local;
-    QJsonObject row = base;
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-        row.insert(it.key(), it.value());
+    QJsonObject row = base ? base->toUpsertMap() : QJsonObject();
+    for (const QJsonObject &over : {change.day, change.to})
+        for (auto it = over.constBegin(); it != over.constEnd(); ++it)
+            row.insert(it.key(), it.value());
     row.insert(QStringLiteral("id"), rowId);
     co_return DailyLog::fromMap(row);
 }
 
 // ---- Saving a child's day ---------------------------------------------------------
 
-QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendOrDefer(QString childId, QDate date, QJsonObject map,
-                                                                     QString knownId, QJsonObject base, bool *deferred)
-{
-    auto find = store_.findIdByChildDate(childId, DailyLogLocalStore::dateStr(date));
-    const std::optional<QString> found = co_await std::move(find);
-    const QString rowId = found ? *found : (knownId.isEmpty() ? uuid_() : knownId);
-    // A row only this device wrote is folded into the backend's copy when it
-    // answers, so it takes the new values first.
-    bool written = false;
-    if (found) {
-        auto look = store_.localOnlyPayload(rowId);
-        if (co_await std::move(look)) {
-            auto write = store_.upsertRow(rowId, map);
-            co_await std::move(write);
-            written = true;
-        }
-    }
-    std::optional<DailyLog> saved;
-    std::exception_ptr refused;
-    try {
-        auto send = sendOrQueue(rowId, map, QString(), deferred);
-        saved = co_await std::move(send);
-    } catch (...) {
-        refused = std::current_exception();
-    }
-    if (*deferred)
-        co_return std::nullopt;
-    if (saved)
-        co_return saved;
-    // Refused, or stored with an answer that could not be read: the local
-    // row keeps what was typed.
-    if (!written) {
-        auto write = store_.upsertRow(rowId, map);
-        co_await std::move(write);
-    }
-    if (refused)
-        std::rethrow_exception(refused);
-    auto kept = keptDay(rowId, map, base);
-    co_return co_await std::move(kept);
-}
-
-QCoro::Task<DailyLog> DailyLogRepository::saveDay(DaySave save)
+QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::saveDay(DaySave save)
 {
     const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
     auto ahead = queuedWritesAhead();
-    bool deferred = co_await std::move(ahead);
-    std::optional<DailyLog> base = save.opened;
-    std::optional<QJsonObject> present;
-    bool arrives = false;
-    if (!base) {
-        present = presenceMap(save.childId, save.classId, save.date, save.mood, save.schoolId);
-        if (!deferred) {
-            // The presence alone: an arrival another device stored stays.
-            auto mark = sendOrDefer(save.childId, save.date, presenceOnly(*present), {}, {}, &deferred);
-            base = co_await std::move(mark);
-        }
-        if (!deferred) {
-            arrives = !base->arrivalTime();
-            present.reset(); // sent
-        } else {
-            QJsonObject row = *present;
-            row.insert(QStringLiteral("id"), QString());
-            base = DailyLog::fromMap(row);
-        }
-    }
-    // What the editor changed from what it opened with; the stored row may
-    // hold what another device wrote since, which no change lays over.
-    QJsonObject changes = save.changes(save.opened ? *save.opened : emptyDayOf(*base));
-    const QJsonObject whole = base->toUpsertMap();
-    for (const QString &key : identityKeys())
-        changes.insert(key, whole.value(key));
-    // The mood chosen goes on its own after the changes, and only onto a day
-    // that still holds the mood the editor was opened with: one another
-    // device stored since stays.
-    QJsonObject mood;
-    if (changes.contains(kArrivalMood)) {
-        for (const QString &key : identityKeys())
-            mood.insert(key, whole.value(key));
-        mood.insert(kArrivalMood, changes.take(kArrivalMood));
-    }
-    const QJsonObject moodFrom{{kArrivalMood, moodValue(save.opened ? save.opened->arrivalMood() : std::nullopt)}};
-    // The arrival goes after the changes and only onto a day still without
-    // one: another device may store its own after the presence was answered.
-    QJsonObject arrival;
-    if (arrives) {
-        for (const QString &key : identityKeys())
-            arrival.insert(key, whole.value(key));
-        arrival.insert(kArrivalTime, platform::core::formatInstant(QDateTime::currentDateTime()));
-    }
-    std::optional<DailyLog> stored;
-    if (!deferred) {
-        auto write = sendOrDefer(save.childId, save.date, changes, base->id(), whole, &deferred);
-        stored = co_await std::move(write);
-    }
-    if (!deferred && stored && arrives) {
-        try {
-            auto arrive = sendOrQueue(stored->id(), arrival, QStringLiteral("[DailyLog] upsertLog offline → outbox: "),
-                                      nullptr, nullptr, noArrivalYet());
-            if (std::optional<DailyLog> arrived = co_await std::move(arrive))
-                stored = std::move(arrived);
-        } catch (...) {
-            // The changes are stored; an arrival refused is left out.
-            debugLog(QStringLiteral("[DailyLog] arrival refused: ") + errorText(std::current_exception()));
+    const bool behind = co_await std::move(ahead);
+    std::optional<DayWrite> sent;
+    std::exception_ptr failure;
+    if (!behind) {
+        if (!save.change.isEmpty()) {
+            try {
+                auto sending = sendChange(save.change);
+                sent = co_await std::move(sending);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure)
+                rethrowUnlessTransient(failure);
+        } else if (save.opened) {
+            // Nothing of the log changed: the entries go to the log as it is.
+            auto resolving = store_.currentLogId(save.opened->id());
+            DailyLog::Fields f = save.opened->fields();
+            f.id = co_await std::move(resolving);
+            sent = DayWrite{DailyLog(std::move(f)), {}, false};
         }
     }
-    if (!deferred && stored && !mood.isEmpty()) {
-        // Refused, it reaches the caller as a refused log write does.
-        auto laying = writeAndSend(stored->id(), mood, QStringLiteral("[DailyLog] upsertLog offline → outbox: "),
-                                   moodFrom);
-        if (std::optional<DailyLog> laid = co_await std::move(laying)) {
-            stored = std::move(laid);
-        } else {
-            // Queued: shown as chosen, as the local copy keeps it.
-            DailyLog::Fields f = stored->fields();
-            const QJsonValue chosen = mood.value(kArrivalMood);
-            f.arrivalMood = chosen.isString() ? arrivalMoodFromString(chosen.toString()) : std::nullopt;
-            stored = DailyLog(std::move(f));
-        }
-    }
-    if (deferred) {
-        if (arrives)
-            changes.insert(kArrivalTime, arrival.value(kArrivalTime));
-        bool changed = present.has_value();
-        for (auto it = changes.constBegin(); it != changes.constEnd() && !changed; ++it)
-            changed = !identityKeys().contains(it.key());
-        QJsonObject log = present.value_or(QJsonObject());
-        for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
-            log.insert(it.key(), it.value());
-        // The mark's mood is the one chosen: it goes with the chosen one, on
-        // its own, not with the arrival.
-        if (mood.isEmpty() && log.value(kArrivalMood).isString()) {
-            for (const QString &key : identityKeys())
-                mood.insert(key, log.value(key));
-            mood.insert(kArrivalMood, log.value(kArrivalMood));
-        }
-        log.remove(kArrivalMood);
-        auto queue = queueDay(std::move(save), std::move(log), changed, base->id().isEmpty() ? uuid_() : base->id(),
-                              std::move(mood), moodFrom);
+    if (!sent) {
+        debugLog(save.offlineLine + (failure ? errorText(failure) : kQueuedAhead));
+        auto queue = queueDay(std::move(save));
         co_return co_await std::move(queue);
     }
 
-    const QString logId = stored->id();
+    DayWrite written = std::move(*sent);
+    const QString logId = written.log.id();
     // The editor's log line, as it was when the editor sent the entries.
     const auto failed = [](const QString &kind) {
         debugLog(QStringLiteral("[ChildLogEditor] %1 save failed: ").arg(kind) + errorText(std::current_exception()));
@@ -743,26 +501,24 @@ QCoro::Task<DailyLog> DailyLogRepository::saveDay(DaySave save)
     // shows them.
     auto keeping = keepLocally(save.childId, logId, save.keptSleeps, save.keptNappies, save.keptMilks);
     co_await std::move(keeping);
-    DailyLog::Fields f = stored->fields();
+    DailyLog::Fields f = written.log.fields();
     f.sleepEntries = sleeps;
     f.nappyEntries = nappies;
     f.milkEntries = milks;
-    co_return DailyLog(std::move(f));
+    written.log = DailyLog(std::move(f));
+    co_return written;
 }
 
-QCoro::Task<DailyLog> DailyLogRepository::queueDay(DaySave save, QJsonObject log, bool logChanged, QString logId,
-                                                   QJsonObject logAfter, QJsonObject logAfterIfStored)
+QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::queueDay(DaySave save)
 {
     using Entry = DailyLogLocalStore::QueuedEntry;
     using Step = Entry::Step;
     DailyLogLocalStore::QueuedDay day;
     day.childId = save.childId;
     day.date = DailyLogLocalStore::dateStr(save.date);
-    day.newId = logId;
-    day.log = log;
-    day.logAfter = logAfter;
-    day.logAfterIfStored = logAfterIfStored;
-    day.logChanged = logChanged;
+    day.newId = save.opened && !save.opened->id().isEmpty() ? save.opened->id() : uuid_();
+    if (!save.change.isEmpty())
+        day.change = save.change;
     const QDateTime now = QDateTime::currentDateTime();
     const auto add = [&](Step step, EntryKind kind, const QString &id, platform::sqlite::InsertRecord row = {},
                          QJsonObject payload = {}) {
@@ -830,13 +586,12 @@ QCoro::Task<DailyLog> DailyLogRepository::queueDay(DaySave save, QJsonObject log
             return outbox->operation(std::move(entity), std::move(operation), std::move(rowId), std::move(payload));
         });
     const QString rowId = co_await std::move(write);
-    debugLog(QStringLiteral("[DailyLog] save offline → outbox: ") + rowId);
-    auto kept = keptDay(rowId, log, save.opened ? save.opened->toUpsertMap() : QJsonObject());
+    auto kept = keptDay(rowId, save.change, save.opened);
     DailyLog::Fields f = (co_await std::move(kept)).fields();
     f.sleepEntries = sleeps;
     f.nappyEntries = nappies;
     f.milkEntries = milks;
-    co_return DailyLog(std::move(f));
+    co_return DayWrite{DailyLog(std::move(f)), {}, true};
 }
 
 // ---- Entries -----------------------------------------------------------------------------
@@ -851,7 +606,9 @@ QCoro::Task<void> DailyLogRepository::queueUnsentLog(QString logId)
     if (co_await std::move(check))
         co_return;
     debugLog(QStringLiteral("[DailyLog] log never queued → outbox: ") + logId);
-    auto queue = outbox_->enqueue(QStringLiteral("daily_log"), kUpsert, logId, *payload);
+    // Sent as a change over no log: what another device stored since stays.
+    auto queue = outbox_->enqueue(QStringLiteral("daily_log"), kUpsert, logId,
+                                  DayChange::ofUnsentDay(*payload).payload());
     co_await std::move(queue);
 }
 
@@ -873,8 +630,7 @@ QCoro::Task<std::optional<QJsonObject>> DailyLogRepository::insertEntryOrQueue(E
     if (!behind) {
         bool stored = false;
         try {
-            auto insert = sendThrough(offline_.get(), client_->from(names.table).insert(map).select().single(),
-                                      OfflineWatch::Use::write);
+            auto insert = send(client_->from(names.table).insert(map).select().single(), OfflineWatch::Use::write);
             auto answer = answerOf(std::move(insert), stored);
             const QJsonValue row = co_await std::move(answer);
             co_return std::optional<QJsonObject>(row.toObject());
@@ -1011,8 +767,8 @@ QCoro::Task<void> DailyLogRepository::deleteEntry(EntryKind kind, QString id)
     std::exception_ptr failure;
     if (!behind) {
         try {
-            auto remove = sendThrough(offline_.get(), client_->from(names.table).remove().eq(QStringLiteral("id"), id),
-                                      OfflineWatch::Use::write);
+            auto remove = send(client_->from(names.table).remove().eq(QStringLiteral("id"), id),
+                               OfflineWatch::Use::write);
             co_await std::move(remove);
             co_return;
         } catch (...) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/core/db/app_database.h"
+#include "app/core/sync/day_change.h"
 #include "app/core/sync/offline_watch.h"
 #include "app/core/sync/outbox_service.h"
 #include "app/data/models/daily_log.h"
@@ -44,23 +45,41 @@ public:
     // local tables when the backend read fails for any reason.
     QCoro::Task<QList<DailyLog>> getLogsForClass(QString classId, QDate date);
 
-    // Each answers the backend's row, or, when the backend is unreachable,
-    // what was written locally (under the local row's id).
-    QCoro::Task<DailyLog> upsertLog(DailyLog log);
-    // Writes only changes (backend field names) over the stored day of base's
-    // child and date, so fields another device stored meanwhile stay.
-    QCoro::Task<DailyLog> upsertLogChanges(DailyLog base, QJsonObject changes);
-    // A day already marked present keeps its arrival time and mood; marking
-    // absent leaves a stored reason as it is.
-    QCoro::Task<DailyLog> markPresent(QString childId, QString classId, QDate date, std::optional<ArrivalMood> mood,
-                                      QString schoolId);
-    QCoro::Task<DailyLog> markAbsent(QString childId, QString classId, QDate date, QString schoolId);
-    // An editor's save of an absence: it goes only onto a day that still
-    // holds the presence the editor was opened with (opened: none when it had
-    // no log), so a child marked present elsewhere since stays present; the
-    // answer is the day as stored.
-    QCoro::Task<DailyLog> markAbsentFrom(QString childId, QString classId, QDate date, QString schoolId,
-                                         std::optional<bool> opened);
+    // What a write of the child's day answers.
+    struct DayWrite {
+        // The day as stored, or, while the write waits in the outbox, as this
+        // device keeps it.
+        DailyLog log;
+        // Field -> the value another device stored since this device showed
+        // the day, which stays; only ever set when the write went out at once.
+        QJsonObject kept;
+        bool queued = false;
+    };
+
+    // The one write of a child's day's fields: each goes where the stored
+    // value is still the one it was changed from (see DayChange), at once, or
+    // queued when the backend cannot be reached or earlier writes wait. A
+    // refusal reaches the caller.
+    QCoro::Task<DayWrite> changeDay(DayChange change);
+    // The child marked present (arriving now, when shown without an arrival),
+    // or absent, over the day as this device shows it (none: no log). A day
+    // shown so already is not written. An absence sends no reason: one stored
+    // stays.
+    QCoro::Task<DayWrite> markPresent(QString childId, QString classId, QDate date, QString schoolId,
+                                      std::optional<DailyLog> shown);
+    QCoro::Task<DayWrite> markAbsent(QString childId, QString classId, QDate date, QString schoolId,
+                                     std::optional<DailyLog> shown);
+    // The identity of the child's day, for a DayChange.
+    static DayChange dayOf(const QString &childId, const QString &classId, const QDate &date, const QString &schoolId);
+    // The changes markPresent and markAbsent send.
+    static DayChange presentOver(const QString &childId, const QString &classId, const QDate &date,
+                                 const QString &schoolId, const std::optional<DailyLog> &shown);
+    static DayChange absentOver(const QString &childId, const QString &classId, const QDate &date,
+                                const QString &schoolId, const std::optional<DailyLog> &shown);
+
+    // The child's day read anew from the backend, its local copy kept; none
+    // when it cannot be read (or there is none).
+    QCoro::Task<std::optional<DailyLog>> readDay(QString childId, QDate date);
 
     QCoro::Task<MilkEntry> addMilkEntry(QString childId, QString dailyLogId, QDateTime entryTime,
                                         std::optional<int> amountMl, MilkSource source, std::optional<QString> notes);
@@ -69,34 +88,30 @@ public:
     QCoro::Task<SleepEntry> startSleepAtTime(QString childId, QString dailyLogId, QDateTime start,
                                              std::optional<QDateTime> end, std::optional<QString> notes);
 
-    // One save of a child's day from the editor: the log's fields, then per
-    // kind (naps, nappy changes, bottles) the entries removed and added;
-    // entries left as they were only keep a local copy.
+    // One save of a child's day from the editor: the log's fields as one
+    // change, then per kind (naps, nappy changes, bottles) the entries removed
+    // and added; entries left as they were only keep a local copy.
     struct DaySave {
         QString childId;
         QString classId;
         QString schoolId;
         QDate date;
-        // The log the editor opened with; none: the day is marked present
-        // first, as markPresent does (a stored arrival stays).
+        // The log the editor opened with; none without one.
         std::optional<DailyLog> opened;
-        std::optional<ArrivalMood> mood;
-        // The fields the editor changed from base: the opened log, or the
-        // day's identity alone when there was none.
-        std::function<QJsonObject(const DailyLog &base)> changes;
+        DayChange change;
+        // Logged, followed by the error, when the change is queued.
+        QString offlineLine = QStringLiteral("[DailyLog] upsertLog offline → outbox: ");
         QList<SleepEntry> goneSleeps, newSleeps, keptSleeps;
         QList<NappyEntry> goneNappies, newNappies, keptNappies;
         QList<MilkEntry> goneMilks, newMilks, keptMilks; // new: ids are made here
     };
-    // Writes the save and answers the stored log with the entries kept and
-    // added. The arrival mood chosen goes on its own, only onto a day that
-    // still holds the mood opened's (none without opened): one another
-    // device stored since stays, and is answered. While the backend takes writes, each goes as upsertLogChanges,
-    // the entry methods and keepLocally do: a refused log write is thrown, a
-    // refused entry is logged and passed over. When the log cannot be sent
+    // Writes the save and answers the day with the entries kept and added.
+    // While the backend takes writes, the change goes as changeDay sends it
+    // and each entry as the entry methods do: a refused change is thrown, a
+    // refused entry is logged and passed over. When the change cannot be sent
     // (or earlier writes wait), the whole save is written locally and queued
     // in one transaction.
-    QCoro::Task<DailyLog> saveDay(DaySave save);
+    QCoro::Task<DayWrite> saveDay(DaySave save);
 
     // Keeps local copies of entries already stored (nothing is sent), so that
     // the day read offline shows them as the editor left them.
@@ -116,54 +131,25 @@ private:
 
     // True when daily-log writes still wait in the outbox after a drain.
     QCoro::Task<bool> queuedWritesAhead();
-    // Upserts the map on child and date and answers the backend's row with the
-    // local entries folded in (keeping its local copy), or none when the write
-    // was queued (logged with offlineLine) or stored with an answer that could
-    // not be read: the caller then answers from the local row.
-    // With deferred given, a write that would queue is neither queued nor
-    // logged: *deferred is set instead.
-    // reason, when given, takes the cause of a deferral.
-    // With ifStored, map's fields go only where the stored values still are
-    // those (layOverStored), queued too; the answer is then the day as stored.
-    // A write stored whose answer cannot be read is answered by the day read
-    // back, when that can be read.
-    QCoro::Task<std::optional<DailyLog>> sendOrQueue(QString rowId, QJsonObject map, QString offlineLine,
-                                                     bool *deferred = nullptr, QString *reason = nullptr,
-                                                     std::optional<QJsonObject> ifStored = std::nullopt);
-    // The child's day as the backend holds it now (a read).
-    QCoro::Task<QJsonValue> readDay(QString childId, QString date);
-    // The same as a write answers it, its local copy kept; none when it fails.
-    QCoro::Task<std::optional<DailyLog>> readBack(QString childId, QString date);
-    // As upsertWithFallback for a save, but a write that would queue only
-    // sets *deferred; the local tables are left as they were, but for a day
-    // only this device wrote, which takes the values before the send.
-    QCoro::Task<std::optional<DailyLog>> sendOrDefer(QString childId, QDate date, QJsonObject map, QString knownId,
-                                                     QJsonObject base, bool *deferred);
-    // The save written locally and queued in one transaction: log (the
-    // fields still to send; logChanged false when they are the identity
-    // alone) and every entry.
-    // logAfter, when not empty, is queued after log as a write of its own,
-    // laid only where the stored values are still logAfterIfStored.
-    QCoro::Task<DailyLog> queueDay(DaySave save, QJsonObject log, bool logChanged, QString logId,
-                                   QJsonObject logAfter = {}, QJsonObject logAfterIfStored = {});
-    // The child's day as kept locally, else base with map over it.
-    QCoro::Task<DailyLog> keptDay(QString rowId, QJsonObject map, QJsonObject base);
-    // Writes the local row, then sends or queues; a refusal reaches the
-    // caller, and the local row keeps what was typed. With ifStored the local
-    // row takes the write only when it waits (queued, or stored unread).
-    QCoro::Task<std::optional<DailyLog>> writeAndSend(QString rowId, QJsonObject map, QString offlineLine,
-                                                      std::optional<QJsonObject> ifStored = std::nullopt);
+    // Sends one request through the offline watch; a client gone meanwhile
+    // fails it as unreachable.
+    QCoro::Task<QJsonValue> send(platform::backend::QueryBuilder query, OfflineWatch::Use use);
+    // A mark over the day as shown; none to write when it changes nothing.
+    QCoro::Task<DayWrite> mark(DayChange change, std::optional<DailyLog> shown);
+    // A save of the change alone.
+    static DaySave saveOf(DayChange change);
+    // Sends the change now and answers the day as stored (its local copy
+    // kept); a failure reaches the caller.
+    QCoro::Task<DayWrite> sendChange(DayChange change);
+    // The save written locally and queued in one transaction: its change
+    // (none when it changes nothing) and every entry.
+    QCoro::Task<DayWrite> queueDay(DaySave save);
+    // The child's day as kept locally, else base with the change over it.
+    QCoro::Task<DailyLog> keptDay(QString rowId, const DayChange &change, std::optional<DailyLog> base);
     // Queues the log that an entry is added to when only this device has it and
     // no write of it is queued (one cut short before it could queue), so
     // that the entry does not wait for a log that never comes.
     QCoro::Task<void> queueUnsentLog(QString logId);
-    QCoro::Task<DailyLog> absent(QString childId, QString classId, QDate date, QString schoolId,
-                                 std::optional<QJsonObject> ifStored);
-    // Writes map on the child's day (its local row, else knownId, else a new
-    // id); offline answers the day as kept locally, or base with map over it.
-    QCoro::Task<DailyLog> upsertWithFallback(QString childId, QDate date, QJsonObject map, QString offlineLine,
-                                             QString knownId = {}, QJsonObject base = {},
-                                             std::optional<QJsonObject> ifStored = std::nullopt);
     // The backend's row, or none when a transient failure queued the insert or
     // the insert was stored with an answer that could not be read.
     QCoro::Task<std::optional<QJsonObject>> insertEntryOrQueue(EntryKind kind, QString offlineLine, QJsonObject map);
@@ -171,6 +157,7 @@ private:
     QCoro::Task<void> deleteEntry(EntryKind kind, QString id);
 
     platform::backend::BackendClient *client_;
+    std::weak_ptr<const void> clientAlive_;
     std::shared_ptr<OutboxService> outbox_;
     DailyLogLocalStore store_;
     UuidGenerator uuid_;

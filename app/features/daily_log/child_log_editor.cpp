@@ -6,6 +6,7 @@
 #include "app/features/daily_log/child_log_sections.h"
 #include "app/features/daily_log/daily_log_palette.h"
 #include "app/features/daily_log/daily_log_providers.h"
+#include "app/features/daily_log/day_change_text.h"
 #include "app/features/daily_log/log_entry_rows.h"
 #include "app/features/daily_log/medical_alert_banner.h"
 #include "app/features/daily_log/supply_request_button.h"
@@ -106,6 +107,7 @@ ChildLogEditor::ChildLogEditor(ProviderContainer &container, Params params, QWid
     list_ = scaffold_.column();
 
     buildSections();
+    readStoredDay();
     const auto c = ZumbelAdaptiveColors::of(this);
     setStyleSheet(QStringLiteral("QWidget#childLogEditor, QWidget#childLogBody, "
                                  "QScrollArea#childLogScroll { background: %1; }")
@@ -301,14 +303,30 @@ void ChildLogEditor::follow(const AsyncValue<QList<DailyLog>> &listed)
     if (values() != ChildLogValues::fromLog(params_.log))
         return;
     params_.log = stored;
-    ChildLogValues shown = ChildLogValues::fromLog(stored);
-    if (shown == values_)
+    if (ChildLogValues::fromLog(stored) == values_)
         return;
-    values_ = std::move(shown);
-    QWidget *old = presentSections_;
-    presentSections_ = buildPresentSections();
-    list_->insertWidget(list_->indexOf(old), presentSections_);
-    delete old;
+    values_ = ChildLogValues::fromLog(stored);
+    rebuildSections();
+}
+
+QCoro::Task<void> ChildLogEditor::readStoredDay()
+{
+    platform::ui::WidgetAction action(this, *container_);
+    const QString childId = params_.child.id();
+    const QString classId = params_.classId;
+    const QDate date = params_.date.date();
+    auto repository = container_->read(dailyLogRepositoryProvider);
+    auto notifier = classDailyLogNotifierProvider.notifier(*container_);
+    const quint64 listedBefore = notifier->changes();
+    auto reading = repository->readDay(childId, date);
+    const std::optional<DailyLog> stored = co_await std::move(reading);
+    // Into the list it came from: the editor follows it there while nothing
+    // was edited. A save or a load since the read began may hold a newer day
+    // than the one read.
+    if (!stored || !action.container() || notifier->changes() != listedBefore)
+        co_return;
+    if (notifier->hasLoaded(classId, date) && stored->classId().value_or(classId) == classId)
+        notifier->updateInList(*stored);
 }
 
 void ChildLogEditor::render()
@@ -362,12 +380,11 @@ QCoro::Task<bool> ChildLogEditor::saveData()
     if (!action.started())
         co_return false;
     ChildLogSave save{params_.child, params_.log, params_.classId, params_.date, values()};
-    bool saved = false;
+    std::optional<DailyLogRepository::DayWrite> written;
     std::exception_ptr failure;
     try {
         auto saving = saveChildLog(container_, std::move(save));
-        const std::optional<DailyLog> log = co_await std::move(saving);
-        saved = log.has_value();
+        written = co_await std::move(saving);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -378,7 +395,36 @@ QCoro::Task<bool> ChildLogEditor::saveData()
                     QStringLiteral("dailyLogErrorSaving"),
                     {{QStringLiteral("error"), platform::core::errorText(failure)}})));
         });
-    co_return saved;
+    if (!written)
+        co_return false;
+    if (keptChoices(written->kept).isEmpty())
+        co_return true;
+    // Another device's choice stayed: said here, and the editor shows the day
+    // as stored, so that choosing again from it writes over it.
+    action.forWidget([&written](ChildLogEditor &editor) {
+        editor.showStored(written->log);
+        const QStringList lines = dayKeptLines(*AppLocalizations::of(&editor), editor.params_.child.fullName(),
+                                               keptChoices(written->kept));
+        if (auto *host = platform::ui::WindowHost::of(&editor))
+            host->showMessage(platform::ui::MessageBarRequest(lines.join(QLatin1Char('\n'))));
+    });
+    co_return false;
+}
+
+void ChildLogEditor::showStored(const DailyLog &stored)
+{
+    params_.log = stored;
+    values_ = ChildLogValues::fromLog(stored);
+    rebuildSections();
+    render();
+}
+
+void ChildLogEditor::rebuildSections()
+{
+    QWidget *old = presentSections_;
+    presentSections_ = buildPresentSections();
+    list_->insertWidget(list_->indexOf(old), presentSections_);
+    delete old;
 }
 
 QCoro::Task<void> ChildLogEditor::saveAndClose()

@@ -74,6 +74,13 @@ private:
     void follow(const platform::state::AsyncValue<QList<DailyLog>> &listed);
     void render();
     void showSaving(bool saving);
+    // Reads the child's day anew, so that the editor starts from what is
+    // stored now (online; offline the list's copy stands).
+    QCoro::Task<void> readStoredDay();
+    // The day as stored takes the place of what was edited.
+    void showStored(const DailyLog &stored);
+    // The present child's sections built anew on values_.
+    void rebuildSections();
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;

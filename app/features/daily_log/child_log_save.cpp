@@ -2,6 +2,7 @@
 
 #include "app/features/auth/auth_providers.h"
 #include "app/features/daily_log/daily_log_providers.h"
+#include "platform/core/date_time.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
 
@@ -42,6 +43,7 @@ DailyLog logToSave(const DailyLog &base, const ChildLogValues &v)
     // Every edited field takes the editor's value, none included.
     DailyLog::Fields f = base.fields();
     f.isPresent = true;
+    f.presenceMarked = true;
     f.arrivalMood = v.mood;
     f.dayMood = v.dayMood;
     f.breakfastStatus = v.breakfast;
@@ -62,20 +64,29 @@ DailyLog logToSave(const DailyLog &base, const ChildLogValues &v)
     return DailyLog(f);
 }
 
-// The fields this editor changed, over the identity of the child's day: a
-// save must not lay the opened copy's other fields over a newer row.
-QJsonObject changedFields(const DailyLog &opened, const DailyLog &edited)
+// The editor's change of the day: each field it holds otherwise than the log
+// it opened with, from that log's value. A child without a log arrives now.
+DayChange changeOf(const ChildLogSave &save, const QString &schoolId)
 {
-    const QJsonObject before = opened.toUpsertMap();
-    const QJsonObject after = edited.toUpsertMap();
-    QJsonObject changes;
-    for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
-        const bool identity = it.key() == QStringLiteral("child_id") || it.key() == QStringLiteral("school_id") ||
-            it.key() == QStringLiteral("class_id") || it.key() == QStringLiteral("log_date");
-        if (identity || before.value(it.key()) != it.value())
-            changes.insert(it.key(), it.value());
+    DayChange change = DailyLogRepository::dayOf(save.child.id(), save.classId, save.date.date(), schoolId);
+    QJsonObject none = change.day;
+    none.insert(QStringLiteral("id"), QString());
+    const DailyLog base = save.opened ? *save.opened : DailyLog::fromMap(none);
+    const QJsonObject edited = logToSave(base, save.values).toUpsertMap();
+    for (auto it = edited.constBegin(); it != edited.constEnd(); ++it) {
+        if (dayIdentityKeys().contains(it.key()))
+            continue;
+        const QJsonValue shown = shownDayValue(save.opened, it.key());
+        // Texts are saved trimmed: one stored with spaces around it and left
+        // as it was is no change, and no choice over another device's.
+        if (shown.isString() && it.value() == QJsonValue(shown.toString().trimmed()))
+            continue;
+        change.set(it.key(), it.value(), shown);
     }
-    return changes;
+    if (!save.opened)
+        change.set(QStringLiteral("arrival_time"), platform::core::formatInstant(QDateTime::currentDateTime()),
+                   QJsonValue());
+    return change;
 }
 
 // Splits the editor's rows into entries it opened with and left as they were
@@ -167,7 +178,8 @@ QCoro::Task<std::optional<AppUser>> signedInUser(ProviderContainer &container)
 
 } // namespace
 
-QCoro::Task<std::optional<DailyLog>> saveChildLog(QPointer<ProviderContainer> container, ChildLogSave save)
+QCoro::Task<std::optional<DailyLogRepository::DayWrite>> saveChildLog(QPointer<ProviderContainer> container,
+                                                                      ChildLogSave save)
 {
     auto reading = signedInUser(*container);
     const std::optional<AppUser> user = co_await std::move(reading);
@@ -178,7 +190,7 @@ QCoro::Task<std::optional<DailyLog>> saveChildLog(QPointer<ProviderContainer> co
     auto repo = platform::state::alive(container).read(dailyLogRepositoryProvider);
     auto notifier = classDailyLogNotifierProvider.notifier(*container);
 
-    std::optional<DailyLog> saved;
+    std::optional<DailyLogRepository::DayWrite> saved;
     if (save.values.isPresent) {
         DailyLogRepository::DaySave day;
         day.childId = save.child.id();
@@ -186,25 +198,18 @@ QCoro::Task<std::optional<DailyLog>> saveChildLog(QPointer<ProviderContainer> co
         day.schoolId = schoolId;
         day.date = save.date.date();
         day.opened = save.opened;
-        day.mood = save.values.mood;
-        day.changes = [values = save.values](const DailyLog &base) {
-            return changedFields(base, logToSave(base, values));
-        };
+        day.change = changeOf(save, schoolId);
         planDay(save, day);
         // The list gets the entries just written, not those deleted.
         auto saving = repo->saveDay(std::move(day));
         saved = co_await std::move(saving);
-    } else if (save.opened && !save.opened->isPresent()) {
-        // Already absent: marking again would erase the stored reason.
-        saved = save.opened;
     } else {
-        auto marking = repo->markAbsentFrom(save.child.id(), save.classId, save.date.date(), schoolId,
-                                            save.opened ? std::optional<bool>(save.opened->isPresent()) : std::nullopt);
+        auto marking = repo->markAbsent(save.child.id(), save.classId, save.date.date(), schoolId, save.opened);
         saved = co_await std::move(marking);
     }
     // The list shows what was saved; writing it again would lay this copy
     // over whatever another device stored meanwhile.
-    notifier->updateInList(*saved);
+    notifier->updateInList(saved->log);
     co_return saved;
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/data/models/child.h"
 #include "app/data/models/daily_log.h"
+#include "app/data/repositories/daily_log_repository.h"
 #include "app/features/daily_log/child_log_values.h"
 #include "platform/state/state.h"
 
@@ -25,10 +26,11 @@ struct ChildLogSave {
     ChildLogValues values;
 };
 
-// The saved log, or none when nobody with a role is signed in. A refused
-// attendance or log write is thrown (what was written before stays); a refused
-// entry is logged and the next one follows.
-QCoro::Task<std::optional<DailyLog>> saveChildLog(QPointer<platform::state::ProviderContainer> container,
-                                                  ChildLogSave save);
+// The save as written (with what another device's values kept out), or none
+// when nobody with a role is signed in. A refused attendance or log write is
+// thrown (what was written before stays); a refused entry is logged and the
+// next one follows.
+QCoro::Task<std::optional<DailyLogRepository::DayWrite>>
+saveChildLog(QPointer<platform::state::ProviderContainer> container, ChildLogSave save);
 
 } // namespace zumbel

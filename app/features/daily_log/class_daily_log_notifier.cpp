@@ -20,6 +20,7 @@ QCoro::Task<void> ClassDailyLogNotifier::load(QString classId, QDateTime date)
     classId_ = classId;
     date_ = date;
     const quint64 serial = ++loadSerial_;
+    ++changes_;
     putSinceLoad_.clear();
     AsyncValue<QList<DailyLog>> outcome;
     bool loaded = false;
@@ -59,30 +60,28 @@ void ClassDailyLogNotifier::refresh()
     load(*classId_, *date_);
 }
 
-QCoro::Task<void> ClassDailyLogNotifier::markPresent(QString childId, QString schoolId)
+QCoro::Task<DailyLogRepository::DayWrite> ClassDailyLogNotifier::markPresent(QString childId, QString schoolId)
 {
     auto self = shared_from_this(); // kept through the await
+    std::optional<DailyLog> shown;
+    const AsyncValue<QList<DailyLog>> current = state();
+    if (current.hasValue())
+        for (const DailyLog &log : current.value())
+            if (log.childId() == childId) {
+                shown = log;
+                break;
+            }
     auto repository = ref().container().read(dailyLogRepositoryProvider);
     auto marking = repository->markPresent(childId, classId_.value_or(QString()), date_.value_or(QDateTime()).date(),
-                                           std::nullopt, schoolId);
-    const DailyLog saved = co_await std::move(marking);
-    updateInList(saved);
-}
-
-QCoro::Task<void> ClassDailyLogNotifier::upsertLog(DailyLog log)
-{
-    auto self = shared_from_this(); // kept through the await
-    // Offline the repository answers the given log; shown at once, the list
-    // never holds entries the save has already replaced.
-    updateInList(log);
-    auto repository = ref().container().read(dailyLogRepositoryProvider);
-    auto writing = repository->upsertLog(log);
-    const DailyLog saved = co_await std::move(writing);
-    updateInList(saved);
+                                           schoolId, shown);
+    DailyLogRepository::DayWrite written = co_await std::move(marking);
+    updateInList(written.log);
+    co_return written;
 }
 
 void ClassDailyLogNotifier::updateInList(const DailyLog &log)
 {
+    ++changes_;
     putSinceLoad_.append(log);
     auto element = liveElement<AsyncElement<QList<DailyLog>>>();
     if (!element)

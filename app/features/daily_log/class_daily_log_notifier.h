@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/data/models/daily_log.h"
+#include "app/data/repositories/daily_log_repository.h"
 #include "platform/state/state.h"
 
 #include <QDateTime>
@@ -24,10 +25,10 @@ public:
     // Loads the class and date of the last load again, the list staying
     // shown meanwhile; nothing before a first load or while nobody shows it.
     void refresh();
-    // Uses the class and date of the last load; failures reach the caller.
-    QCoro::Task<void> markPresent(QString childId, QString schoolId);
-    // The given log goes into the list at once, then the stored one.
-    QCoro::Task<void> upsertLog(DailyLog log);
+    // Marks the child present over its log as the list shows it, on the
+    // class and date of the last load, and puts the day as stored (or as
+    // queued) into the list; answers the write. Failures reach the caller.
+    QCoro::Task<DailyLogRepository::DayWrite> markPresent(QString childId, QString schoolId);
 
     // Replaces the child's first log in the list, or appends it; nothing
     // changes while the state is an error or the first load.
@@ -47,6 +48,9 @@ public:
     bool hasLoaded(const QString &classId, const QDate &date) const { return loaded_ == LoadedDay{classId, date}; }
     // Counts builds: a screen that sees it change knows its list was reset.
     quint64 builds() const { return builds_; }
+    // Counts loads begun and logs put in: a read of a day begun before it
+    // changed may be older than what the list holds.
+    quint64 changes() const { return changes_; }
 
 private:
     // Replaces the child's first log in logs, or appends it.
@@ -60,6 +64,7 @@ private:
     // read may have been answered, they go over what it answers.
     QList<DailyLog> putSinceLoad_;
     quint64 builds_ = 0;
+    quint64 changes_ = 0;
 };
 
 } // namespace zumbel

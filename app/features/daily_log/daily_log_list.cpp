@@ -240,35 +240,38 @@ QCoro::Task<void> DailyLogList::markAllPresent()
     if (!role || !action.container())
         co_return;
     auto notifier = classDailyLogNotifierProvider.notifier(*action.container());
+    // Children another device marked otherwise since this list was read: left
+    // as stored, and counted.
+    int left = 0;
     try {
         for (const Child &child : children) {
             // The notifier writes to the day of its last load, and only a
-            // loaded list says who is present already: a day changed or a
+            // loaded list says how each child is shown: a day changed or a
             // list emptied meanwhile ends the run.
             const bool sameDay = notifier->classId() == classId && notifier->date() && notifier->date()->date() == day;
             if (!action.container() || !sameDay || !notifier->hasLoaded(classId, day))
                 co_return;
-            // A child already present keeps its arrival time and mood.
-            const auto state = action.container()->read(classDailyLogNotifierProvider);
-            const QList<DailyLog> logs = state.hasValue() ? state.value() : QList<DailyLog>();
-            const auto held = std::find_if(logs.begin(), logs.end(),
-                                           [&](const DailyLog &log) { return log.childId() == child.id(); });
-            if (held != logs.end() && held->isPresent())
-                continue;
             auto marking = notifier->markPresent(child.id(), role->schoolId());
-            co_await std::move(marking);
+            const DailyLogRepository::DayWrite written = co_await std::move(marking);
+            if (written.kept.contains(QStringLiteral("is_present")))
+                ++left;
         }
     } catch (...) {
         // A failing write ends the run quietly; the children before it stay marked.
         co_return;
     }
-    action.forWidget([](DailyLogList &list) {
+    action.forWidget([left](DailyLogList &list) {
         if (!list.isVisible())
             return;
+        const auto texts = AppLocalizations::of(&list);
+        // Those left as another device marked them are not present.
+        const QString count = QString::number(list.data_.children.size() - left);
+        const QString message = left == 0
+            ? texts->format(QStringLiteral("dailyLogMarkedPresent"), {{QStringLiteral("count"), count}})
+            : texts->format(QStringLiteral("dailyLogMarkedPresentLeft"),
+                            {{QStringLiteral("count"), count}, {QStringLiteral("left"), QString::number(left)}});
         if (auto *host = platform::ui::WindowHost::of(&list))
-            host->showMessage(platform::ui::MessageBarRequest(AppLocalizations::of(&list)->format(
-                QStringLiteral("dailyLogMarkedPresent"),
-                {{QStringLiteral("count"), QString::number(list.data_.children.size())}})));
+            host->showMessage(platform::ui::MessageBarRequest(message));
     });
 }
 

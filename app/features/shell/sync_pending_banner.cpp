@@ -2,7 +2,11 @@
 
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
+#include "app/core/sync/outbox_payload.h"
+#include "app/core/sync/sync_notices.h"
 #include "app/core/sync/sync_worker.h"
+#include "app/features/children/children_providers.h"
+#include "app/features/daily_log/day_change_text.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
@@ -56,6 +60,7 @@ SyncPendingBanner::SyncPendingBanner(platform::state::ProviderContainer &contain
     text_->setObjectName(QStringLiteral("syncBannerText"));
     hint_ = new platform::ui::TextLabel(this);
     hint_->setObjectName(QStringLiteral("syncBannerHint"));
+    text_->setWordWrap(true);
     row->addWidget(spinner_);
     row->addWidget(icon_);
     row->addWidget(text_, 1);
@@ -83,23 +88,36 @@ void SyncPendingBanner::render()
     const auto countValue = watcher_->watch(outboxPendingCountProvider);
     const auto onlineValue = watcher_->watch(connectivityOnlineProvider);
     const auto setAsideValue = watcher_->watch(outboxSetAsideProvider);
+    const auto keptValue = watcher_->watch(syncKeptNoticesProvider);
     // Loading or failed values read as nothing pending and online.
     const qint64 pending = countValue.hasValue() && !countValue.hasError() ? countValue.value() : 0;
     const bool online = onlineValue.hasValue() && !onlineValue.hasError() ? onlineValue.value() : true;
-    const QList<qint64> setAside = setAsideValue.hasValue() && !setAsideValue.hasError() ? setAsideValue.value()
-                                                                                         : QList<qint64>();
+    const QList<PendingOperation> setAside = setAsideValue.hasValue() && !setAsideValue.hasError()
+        ? setAsideValue.value()
+        : QList<PendingOperation>();
+    QList<KeptNotice> kept;
+    if (keptValue.hasValue() && !keptValue.hasError())
+        for (const KeptNotice &notice : keptValue.value())
+            if (!keptDismissed_.contains(notice.id))
+                kept.append(notice);
     // Set-aside operations are never removed: ids below the last one told of
     // come from a local database made anew since.
-    const qint64 seen = !setAside.isEmpty() && setAside.last() < setAsideSeen_ ? 0 : setAsideSeen_;
-    const qint64 unseen = std::count_if(setAside.cbegin(), setAside.cend(), [seen](qint64 id) { return id > seen; });
-    lastSetAside_ = setAside.isEmpty() ? 0 : setAside.last();
+    const qint64 seen = !setAside.isEmpty() && setAside.last().id < setAsideSeen_ ? 0 : setAsideSeen_;
+    QList<PendingOperation> unseen;
+    for (const PendingOperation &op : setAside)
+        if (op.id > seen)
+            unseen.append(op);
+    lastSetAside_ = setAside.isEmpty() ? 0 : setAside.last().id;
+    keptShown_.clear();
+    for (const KeptNotice &notice : kept)
+        keptShown_ << notice.id;
 
     QColor target;
     QColor foreground = Qt::white;
-    if (online && pending == 0 && unseen > 0) {
+    if (online && pending == 0 && (!unseen.isEmpty() || !kept.isEmpty())) {
         mode_ = QStringLiteral("setAside");
         target = kRed;
-        text_->setText(texts->plural(QStringLiteral("syncSetAside"), unseen));
+        text_->setText(noticeText(*texts, unseen, kept));
         hint_->setText(texts->text(QStringLiteral("syncSetAsideHint")));
     } else if (online && pending == 0) {
         mode_ = QStringLiteral("online");
@@ -132,16 +150,91 @@ void SyncPendingBanner::render()
     }
 }
 
+QString SyncPendingBanner::noticeText(const AppLocalizations &texts, const QList<PendingOperation> &setAside,
+                                      const QList<KeptNotice> &kept)
+{
+    // Names only when there is someone to name: the list is read for it.
+    QHash<QString, QString> names;
+    const auto childOf = [](const PendingOperation &op) {
+        return outboxPayloadOrEmpty(op.payloadJson).value(QStringLiteral("child_id")).toString();
+    };
+    const bool naming = !kept.isEmpty() ||
+        std::any_of(setAside.cbegin(), setAside.cend(), [&](const auto &op) { return !childOf(op).isEmpty(); });
+    if (naming) {
+        const auto children = watcher_->watch(visibleChildrenProvider);
+        if (children.hasValue() && !children.hasError())
+            for (const Child &child : children.value())
+                names.insert(child.id(), child.fullName());
+    }
+    const auto nameOf = [&](const QString &childId) {
+        const QString name = names.value(childId);
+        return name.isEmpty() ? texts.text(QStringLiteral("syncSomeChild")) : name;
+    };
+    QStringList lines;
+    qint64 unnamed = 0;
+    for (const PendingOperation &op : setAside) {
+        const QString childId = childOf(op);
+        const QString child = QStringLiteral("child");
+        if (op.entity == QLatin1String("incident")) {
+            lines << texts.text(QStringLiteral("syncSetAsideIncident"));
+        } else if (childId.isEmpty()) {
+            ++unnamed;
+        } else if (op.entity == QLatin1String("incident_child")) {
+            lines << texts.format(QStringLiteral("syncSetAsideIncidentChild"), {{child, nameOf(childId)}});
+        } else {
+            QString what;
+            if (op.entity == QLatin1String("sleep_entry"))
+                what = texts.text(QStringLiteral("syncSetAsideNap"));
+            else if (op.entity == QLatin1String("nappy_entry"))
+                what = texts.text(QStringLiteral("syncSetAsideNappy"));
+            else if (op.entity == QLatin1String("milk_entry"))
+                what = texts.text(QStringLiteral("syncSetAsideBottle"));
+            else {
+                const QStringList fields = DayChange::fieldsOf(outboxPayloadOrEmpty(op.payloadJson)).keys();
+                QStringList named;
+                for (const QString &field : fields)
+                    named << dayFieldName(texts, field);
+                what = named.isEmpty() || named.size() > 3 ? dayFieldName(texts, QString())
+                                                           : named.join(QStringLiteral(", "));
+            }
+            lines << texts.format(QStringLiteral("syncSetAsideDay"),
+                                  {{child, nameOf(childId)}, {QStringLiteral("what"), what}});
+        }
+    }
+    for (const KeptNotice &notice : kept)
+        lines << dayKeptLines(texts, nameOf(notice.childId), notice.kept);
+    if (unnamed > 0)
+        lines << texts.plural(QStringLiteral("syncSetAside"), unnamed);
+    // The strip stays a strip.
+    constexpr int kLines = 3;
+    if (lines.size() > kLines) {
+        const qint64 more = lines.size() - (kLines - 1);
+        lines = lines.mid(0, kLines - 1);
+        lines << texts.plural(QStringLiteral("syncNoticeMore"), more);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QCoro::Task<void> SyncPendingBanner::dismissSetAside()
 {
     setAsideSeen_ = lastSetAside_;
-    render();
-    // Held by this task, so the write ends even if the banner goes first.
+    const QStringList kept = keptShown_;
+    // Gone at once; the stored notices follow.
+    for (const QString &id : kept)
+        keptDismissed_.insert(id);
+    // Held by this task, so the writes end even if the banner goes first.
     const auto preferences = preferencesOf(*container_);
-    if (!preferences)
-        co_return;
+    std::shared_ptr<AppDatabase> database;
+    if (!kept.isEmpty())
+        database = container_->read(appDatabaseProvider);
+    render();
     try {
-        co_await preferences->setString(kSetAsideSeen, QString::number(lastSetAside_));
+        if (database) {
+            auto dismissing = dismissKeptNotices(*database, kept);
+            co_await std::move(dismissing);
+        }
+        if (preferences)
+            co_await preferences->setString(kSetAsideSeen, QString::number(setAsideSeen_));
     } catch (...) {
         platform::core::debugLog(QStringLiteral("[Sync] set-aside notice not stored: ") +
                                  platform::core::errorText(std::current_exception()));

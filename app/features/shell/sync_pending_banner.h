@@ -1,11 +1,16 @@
 // The strip above the shell: how many changes wait to be sent, or that the
 // device is offline. A tap while online asks the sync worker to drain. With
-// nothing pending, it tells of changes set aside for good until tapped.
+// nothing pending, it names the changes set aside for good and the queued
+// changes another device's values kept out, until tapped.
 #pragma once
 
+#include "app/core/db/pending_operations.h"
+#include "app/core/sync/sync_notices.h"
+#include "app/l10n/app_localizations.h"
 #include "platform/state/state.h"
 
 #include <QCoroTask>
+#include <QSet>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -28,6 +33,8 @@ protected:
 
 private:
     void render();
+    QString noticeText(const AppLocalizations &texts, const QList<PendingOperation> &setAside,
+                       const QList<KeptNotice> &kept);
     QCoro::Task<void> dismissSetAside();
 
     platform::state::ProviderContainer *container_;
@@ -40,6 +47,9 @@ private:
     // The last set-aside operation told of, and the last one now.
     qint64 setAsideSeen_ = 0;
     qint64 lastSetAside_ = 0;
+    // The kept-out notices shown now, and those dismissed here.
+    QStringList keptShown_;
+    QSet<QString> keptDismissed_;
     QVariantAnimation colorBlend_;
     QColor color_;
 };

@@ -201,7 +201,7 @@ TEST_F(SyncWorkerTest, StopsAtTheFirstFailureAndRecordsIt)
     }
 }
 
-// Five answered refusals set the operation aside; the drain after that sends
+// Five answered refusals set the operation aside; the same drain goes on with
 // what was behind it.
 TEST_F(SyncWorkerTest, FifthRefusalSetsTheOperationAsideAndUnblocksTheQueue)
 {
@@ -209,15 +209,16 @@ TEST_F(SyncWorkerTest, FifthRefusalSetsTheOperationAsideAndUnblocksTheQueue)
     enqueue(*scope, "sleep_entry", "insert", bad, sleepPayload(world, bad, newUuidV4()));
     enqueue(*scope, "incident", "insert", behind, incidentPayload(world, behind));
     auto worker = makeWorker(*scope);
-    for (int attempt = 1; attempt <= 5; ++attempt) {
+    for (int attempt = 1; attempt <= 4; ++attempt) {
         drainOnce(*worker);
         const auto queue = queueOf(*scope);
         ASSERT_EQ(queue.size(), 2u);
         EXPECT_EQ(queue[0].attemptCount, attempt);
-        EXPECT_EQ(queue[0].deadLettered, attempt == 5);
+        EXPECT_FALSE(queue[0].deadLettered);
         EXPECT_TRUE(backendRows("incidents", behind).isEmpty()) << attempt;
     }
     drainOnce(*worker);
+    EXPECT_EQ(backendRows("incidents", behind).size(), 1) << "sent by the drain that set the refused one aside";
     const auto queue = queueOf(*scope);
     ASSERT_EQ(queue.size(), 1u);
     EXPECT_TRUE(queue[0].deadLettered);

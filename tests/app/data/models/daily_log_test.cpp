@@ -198,7 +198,8 @@ TEST(DailyLog, UpsertMapHasExactlyTheDayColumnsWithNullsKept)
     EXPECT_EQ(map.value("arrival_mood"), "upset");
     EXPECT_TRUE(map.value("day_mood").isNull());
     EXPECT_EQ(map.value("lunch_status"), "ate_some");
-    EXPECT_EQ(map.value("is_present"), true);
+    EXPECT_TRUE(map.value("is_present").isNull()) << "read as present, but not marked";
+    EXPECT_EQ(DailyLog::fromMap(with(minimalLog, "is_present", "false")).toUpsertMap().value("is_present"), false);
     EXPECT_EQ(map.value("nappy_pees"), 0);
     EXPECT_EQ(map.value("sunscreen_applied"), false);
 }

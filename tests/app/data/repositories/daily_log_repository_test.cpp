@@ -6,6 +6,7 @@
 #include "platform/core/uuid.h"
 #include "platform/desktop/fake_connectivity_source.h"
 #include "tests/app/data/repositories/repository_test_support.h"
+#include "tests/app/support/day_changes.h"
 #include "tests/app/support/rewriting_transport.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
@@ -123,6 +124,21 @@ void storeElsewhere(const Day &day, const QJsonObject &fields)
     serviceInsert(QStringLiteral("daily_logs"), row);
 }
 
+// A save of a child's day the list showed without a log: present, arriving
+// now, with fields chosen over none.
+DailyLog arrive(DailyLogRepository &repo, const Day &day, const QString &child, const QJsonObject &fields = {})
+{
+    return runTask(repo.changeDay(newDayChange(child, day.school.classId, day.date, day.school.id, fields))).log;
+}
+
+// A save of fields changed over the day as shown.
+DailyLog edit(DailyLogRepository &repo, const Day &day, const DailyLog &shown, const QJsonObject &fields)
+{
+    return runTask(
+               repo.changeDay(editChange(shown.childId(), day.school.classId, day.date, day.school.id, shown, fields)))
+        .log;
+}
+
 // One drain of what the scope's outbox holds, by a worker of its own.
 void drainOnce(AppTestScope &scope)
 {
@@ -147,26 +163,15 @@ std::optional<DailyLog> listedDay(const AppTestScope::Options &options, const Da
 DailyLog saveMood(DailyLogRepository &repo, const Day &day, const std::optional<DailyLog> &opened, const char *mood,
                   QJsonObject also = {})
 {
-    DailyLogRepository::DaySave save;
-    save.childId = day.first;
-    save.classId = day.school.classId;
-    save.schoolId = day.school.id;
-    save.date = day.date;
-    save.opened = opened;
-    save.mood = arrivalMoodFromString(QString::fromLatin1(mood));
-    save.changes = [mood, also](const DailyLog &) {
-        QJsonObject changes = also;
-        changes.insert("arrival_mood", mood);
-        return changes;
-    };
-    return runTask(repo.saveDay(std::move(save)));
+    also.insert("arrival_mood", mood);
+    return runTask(repo.changeDay(editChange(day.first, day.school.classId, day.date, day.school.id, opened, also)))
+        .log;
 }
 
 // The editor's save of an absence over the day it was opened with.
 DailyLog saveAbsent(DailyLogRepository &repo, const Day &day, const std::optional<DailyLog> &opened)
 {
-    return runTask(repo.markAbsentFrom(day.first, day.school.classId, day.date, day.school.id,
-                                       opened ? std::optional<bool>(opened->isPresent()) : std::nullopt));
+    return runTask(repo.markAbsent(day.first, day.school.classId, day.date, day.school.id, opened)).log;
 }
 
 void insertLocalNappy(AppTestScope &scope, const QString &id, const QString &childId, const QString &logId,
@@ -308,8 +313,7 @@ TEST(DailyLogRepository, OnlineWritesLandLocallyAndOnTheBackendWithoutQueuing)
     auto repo = repository(*scope);
     LogCapture log;
 
-    const DailyLog present = runTask(
-        repo.markPresent(day.first, day.school.classId, day.date, ArrivalMood::happy, day.school.id));
+    const DailyLog present = arrive(repo, day, day.first, {{"arrival_mood", "happy"}});
     QJsonArray rows = serviceRows("daily_logs", "child_id=eq." + day.first);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(present.id(), rows.at(0)["id"].toString()) << "answers the backend's row";
@@ -321,10 +325,7 @@ TEST(DailyLogRepository, OnlineWritesLandLocallyAndOnTheBackendWithoutQueuing)
     EXPECT_EQ(local[0].id, present.id());
     EXPECT_EQ(local[0].arrivalMood, QStringLiteral("happy"));
 
-    DailyLog::Changes changes;
-    changes.breakfastStatus = MealStatus::ateWell;
-    changes.sunscreenApplied = true;
-    const DailyLog saved = runTask(repo.upsertLog(present.copyWith(changes)));
+    const DailyLog saved = edit(repo, day, present, {{"breakfast_status", "ate_well"}, {"sunscreen_applied", true}});
     EXPECT_EQ(saved.id(), present.id());
     rows = serviceRows("daily_logs", "child_id=eq." + day.first);
     ASSERT_EQ(rows.size(), 1);
@@ -355,7 +356,7 @@ TEST(DailyLogRepository, OnlineWritesLandLocallyAndOnTheBackendWithoutQueuing)
     EXPECT_TRUE(runTask(database(*scope).nappyEntriesCache().select()).empty());
     runTask(repo.deleteMilkEntry(platform::core::newUuidV4())); // exists nowhere
 
-    const DailyLog absent = runTask(repo.markAbsent(day.first, day.school.classId, day.date, day.school.id));
+    const DailyLog absent = runTask(repo.markAbsent(day.first, day.school.classId, day.date, day.school.id, saved)).log;
     EXPECT_FALSE(absent.isPresent());
     rows = serviceRows("daily_logs", "child_id=eq." + day.first);
     EXPECT_FALSE(rows.at(0)["is_present"].toBool());
@@ -382,16 +383,10 @@ TEST(DailyLogRepository, RefusedWritesReachTheCallerAndAreNotQueued)
     };
     const Case cases[] = {
         {"marking a child of another school",
-         [&] { runTask(repo.markPresent(stranger, other.classId, day.date, std::nullopt, other.id)); }},
+         [&] { runTask(repo.markPresent(stranger, other.classId, day.date, other.id, std::nullopt)); }},
         {"saving a log that breaks a check",
          [&] {
-             DailyLog::Fields f;
-             f.childId = day.first;
-             f.schoolId = day.school.id;
-             f.classId = day.school.classId;
-             f.logDate = day.date;
-             f.nappyPees = -1;
-             runTask(repo.upsertLog(DailyLog(f)));
+             arrive(repo, day, day.first, {{"nappy_pees", -1}});
          }},
         {"a nappy for a log the backend does not know",
          [&] {
@@ -400,8 +395,8 @@ TEST(DailyLogRepository, RefusedWritesReachTheCallerAndAreNotQueued)
          }},
         {"a bottle with a negative amount",
          [&] {
-             const DailyLog present = runTask(
-                 repo.markPresent(day.second, day.school.classId, day.date, std::nullopt, day.school.id));
+             const DailyLog present =
+                 runTask(repo.markPresent(day.second, day.school.classId, day.date, day.school.id, std::nullopt)).log;
              runTask(repo.addMilkEntry(day.second, present.id(), at(day.date, 9, 0), -5, MilkSource::formula,
                                        std::nullopt));
          }},
@@ -411,9 +406,10 @@ TEST(DailyLogRepository, RefusedWritesReachTheCallerAndAreNotQueued)
         EXPECT_TRUE(pendingOperations(*scope).empty()) << c.what;
     }
     EXPECT_TRUE(log.linesStartingWith(kLine).isEmpty()) << log.lines().join('\n').toStdString();
-    // The local copy keeps what was typed; refused entries leave no local row behind.
+    // A refusal is told where the choice was made and leaves no local copy
+    // that would show it as saved; nor do refused entries.
     const auto local = localLogs(*scope);
-    EXPECT_TRUE(std::any_of(local.begin(), local.end(), [&](const auto &row) { return row.childId == stranger; }));
+    EXPECT_FALSE(std::any_of(local.begin(), local.end(), [&](const auto &row) { return row.childId == stranger; }));
     EXPECT_TRUE(runTask(database(*scope).nappyEntriesCache().select()).empty());
     EXPECT_TRUE(runTask(database(*scope).milkEntriesCache().select()).empty());
 }
@@ -434,18 +430,15 @@ TEST(DailyLogRepository, OfflineWritesAreQueuedAndReachTheBackendAfterReconnecti
         auto repo = repository(scope);
         LogCapture log;
 
-        const DailyLog present = runTask(
-            repo.markPresent(day.first, day.school.classId, day.date, ArrivalMood::happy, day.school.id));
+        const DailyLog present = arrive(repo, day, day.first, {{"arrival_mood", "happy"}});
         first = present.id();
         EXPECT_FALSE(first.isEmpty());
         EXPECT_TRUE(present.isPresent());
         EXPECT_EQ(present.arrivalMood(), ArrivalMood::happy);
         ASSERT_TRUE(present.arrivalTime().has_value());
 
-        DailyLog::Changes changes;
-        changes.lunchStatus = MealStatus::ateSome;
-        changes.teacherNote = QStringLiteral("Offline note");
-        const DailyLog saved = runTask(repo.upsertLog(present.copyWith(changes)));
+        const DailyLog saved = edit(repo, day, present,
+                                    {{"lunch_status", "ate_some"}, {"teacher_note", "Offline note"}});
         EXPECT_EQ(saved.id(), first);
         EXPECT_EQ(saved.lunchStatus(), MealStatus::ateSome);
         EXPECT_EQ(saved.arrivalMood(), ArrivalMood::happy);
@@ -464,20 +457,17 @@ TEST(DailyLogRepository, OfflineWritesAreQueuedAndReachTheBackendAfterReconnecti
                     .id();
         runTask(repo.deleteNappyEntry(nappy));
 
-        const DailyLog absent = runTask(repo.markAbsent(day.second, day.school.classId, day.date, day.school.id));
+        const DailyLog absent =
+            runTask(repo.markAbsent(day.second, day.school.classId, day.date, day.school.id, std::nullopt)).log;
         second = absent.id();
         EXPECT_FALSE(absent.isPresent());
         EXPECT_FALSE(absent.absenceReason().has_value());
 
         const QStringList expectedLines{
-            "[DailyLog] offline mark → outbox: ",
-            "[DailyLog] upsertLog offline → outbox: ",
-            "[DailyLog] addMilkEntry offline → outbox: ",
-            "[DailyLog] startSleepAtTime offline → outbox: ",
-            "[DailyLog] startSleepAtTime offline → outbox: ",
-            "[DailyLog] addNappyEntry offline → outbox: ",
-            "[DailyLog] deleteNappyEntry offline → outbox: ",
-            "[DailyLog] offline mark → outbox: ",
+            "[DailyLog] upsertLog offline → outbox: ",        "[DailyLog] upsertLog offline → outbox: ",
+            "[DailyLog] addMilkEntry offline → outbox: ",     "[DailyLog] startSleepAtTime offline → outbox: ",
+            "[DailyLog] startSleepAtTime offline → outbox: ", "[DailyLog] addNappyEntry offline → outbox: ",
+            "[DailyLog] deleteNappyEntry offline → outbox: ", "[DailyLog] offline mark → outbox: ",
         };
         const QStringList lines = log.linesStartingWith(kLine);
         ASSERT_EQ(lines.size(), expectedLines.size()) << lines.join('\n').toStdString();
@@ -489,9 +479,10 @@ TEST(DailyLogRepository, OfflineWritesAreQueuedAndReachTheBackendAfterReconnecti
             QString entity, operation, rowId;
             QStringList keys; // empty: no payload
         };
-        const QStringList markKeys = sorted(
-            {"child_id", "school_id", "class_id", "log_date", "is_present", "arrival_time", "arrival_mood"});
-        const QStringList logKeys = sorted(present.toUpsertMap().keys());
+        // The day, the fields chosen, and what each was chosen over.
+        const QStringList identity{"child_id", "school_id", "class_id", "log_date", "from"};
+        const QStringList markKeys = sorted(identity + QStringList{"is_present", "arrival_time", "arrival_mood"});
+        const QStringList logKeys = sorted(identity + QStringList{"lunch_status", "teacher_note"});
         const QStringList sleepKeys = sorted({"id", "child_id", "daily_log_id", "sleep_start", "sleep_end"});
         const Queued expected[] = {
             {"daily_log", "upsert", first, markKeys},
@@ -504,7 +495,7 @@ TEST(DailyLogRepository, OfflineWritesAreQueuedAndReachTheBackendAfterReconnecti
             {"nappy_entry", "insert", nappy,
              sorted({"id", "child_id", "daily_log_id", "entry_time", "nappy_type", "notes"})},
             {"nappy_entry", "delete", nappy, {}},
-            {"daily_log", "upsert", second, sorted({"child_id", "school_id", "class_id", "log_date", "is_present"})},
+            {"daily_log", "upsert", second, sorted(identity + QStringList{"is_present"})},
         };
         const auto ops = pendingOperations(scope);
         ASSERT_EQ(ops.size(), std::size(expected));
@@ -537,15 +528,16 @@ TEST(DailyLogRepository, OfflineWritesAreQueuedAndReachTheBackendAfterReconnecti
         ASSERT_NE(logOf(logs, day.second), nullptr);
         EXPECT_FALSE(logOf(logs, day.second)->isPresent());
 
-        // Marking the same child again offline writes the same local row,
-        // which keeps the arrival it has.
-        const DailyLog again = runTask(
-            repo.markPresent(day.first, day.school.classId, day.date, ArrivalMood::tired, day.school.id));
-        EXPECT_EQ(again.id(), first);
-        EXPECT_EQ(again.arrivalMood(), ArrivalMood::happy);
-        EXPECT_EQ(again.arrivalTime(), present.arrivalTime());
-        EXPECT_EQ(again.lunchStatus(), MealStatus::ateSome) << "the answer is the whole day kept locally";
-        EXPECT_EQ(idsOf(again.milkEntries()), QStringList{milk});
+        // Marking the same child again offline, shown present already as
+        // queued: nothing is written, and the arrival stays.
+        const DailyLogRepository::DayWrite again = runTask(
+            repo.markPresent(day.first, day.school.classId, day.date, day.school.id, *mine));
+        EXPECT_EQ(pendingOperations(scope).size(), std::size(expected)) << "nothing more queued";
+        EXPECT_EQ(again.log.id(), first);
+        EXPECT_EQ(again.log.arrivalMood(), ArrivalMood::happy);
+        EXPECT_EQ(again.log.arrivalTime(), present.arrivalTime());
+        EXPECT_EQ(again.log.lunchStatus(), MealStatus::ateSome) << "the answer is the whole day kept locally";
+        EXPECT_EQ(idsOf(again.log.milkEntries()), QStringList{milk});
         EXPECT_EQ(localLogs(scope).size(), 2u);
     }
 
@@ -587,8 +579,7 @@ TEST(DailyLogRepository, AnOnlineReadFoldsALocalRowIntoTheBackendCopyOfTheSameDa
     {
         AppTestScope scope(offline);
         auto repo = repository(scope);
-        localId =
-            runTask(repo.markPresent(day.first, day.school.classId, day.date, ArrivalMood::upset, day.school.id)).id();
+        localId = arrive(repo, day, day.first, {{"arrival_mood", "upset"}}).id();
         bottle = runTask(
                      repo.addMilkEntry(day.first, localId, at(day.date, 8, 0), 90, MilkSource::breast, std::nullopt))
                      .id();
@@ -642,14 +633,14 @@ TEST(DailyLogRepository, OnlineWritesGoBehindWritesStillQueued)
     AppTestScope::Options online = offline;
     online.url = QUrl();
 
-    QString localId;
+    std::optional<DailyLog> firstShown;
     {
         AppTestScope scope(offline);
         auto repo = repository(scope);
-        localId =
-            runTask(repo.markPresent(day.first, day.school.classId, day.date, ArrivalMood::happy, day.school.id)).id();
-        runTask(repo.markPresent(day.second, day.school.classId, day.date, std::nullopt, day.school.id));
+        firstShown = arrive(repo, day, day.first, {{"arrival_mood", "happy"}});
+        runTask(repo.markPresent(day.second, day.school.classId, day.date, day.school.id, std::nullopt));
     }
+    const QString localId = firstShown->id();
 
     AppTestScope scope(online);
     auto worker = std::make_shared<SyncWorker>(scope.container().read(appDatabaseProvider),
@@ -659,7 +650,9 @@ TEST(DailyLogRepository, OnlineWritesGoBehindWritesStillQueued)
         // No drain at hand: the writes wait behind the queue, in order.
         LogCapture log;
         auto repo = repository(scope);
-        const DailyLog absent = runTask(repo.markAbsent(day.first, day.school.classId, day.date, day.school.id));
+        const DailyLog absent =
+            runTask(repo.markAbsent(day.first, day.school.classId, day.date, day.school.id, firstShown)).log;
+        firstShown = absent;
         EXPECT_EQ(absent.id(), localId);
         EXPECT_FALSE(absent.isPresent());
         const QString nappy =
@@ -693,8 +686,8 @@ TEST(DailyLogRepository, OnlineWritesGoBehindWritesStillQueued)
                 ->enqueue(QStringLiteral("daily_log"), QStringLiteral("upsert"), platform::core::newUuidV4(), waiting));
     DailyLogRepository drained(scope.client(), container.read(appDatabaseProvider),
                                container.read(outboxServiceProvider), {}, [worker] { return worker->drain(); });
-    const DailyLog present = runTask(
-        drained.markPresent(day.first, day.school.classId, day.date, std::nullopt, day.school.id));
+    const DailyLog present =
+        runTask(drained.markPresent(day.first, day.school.classId, day.date, day.school.id, firstShown)).log;
     EXPECT_TRUE(pendingOperations(scope).empty());
     EXPECT_EQ(present.id(), rows.at(0)["id"].toString()) << "answered by the backend";
     EXPECT_TRUE(present.isPresent());
@@ -710,9 +703,9 @@ TEST(DailyLogRepository, AnEntryForALogStillQueuedGoesOutUnderTheBackendId)
     QString localId;
     {
         AppTestScope scope(offline);
-        localId = runTask(repository(scope).markPresent(day.first, day.school.classId, day.date, std::nullopt,
-                                                        day.school.id))
-                      .id();
+        localId = runTask(repository(scope).markPresent(day.first, day.school.classId, day.date, day.school.id,
+                                                        std::nullopt))
+                      .log.id();
     }
     AppTestScope::Options online = offline;
     online.url = QUrl();
@@ -761,12 +754,13 @@ TEST(DailyLogRepository, TheDrainsOfWritesBehindARefusedOperationSetItAside)
                             {}, [worker] { return worker->drainBeforeWrite(); });
 
     LogCapture log;
-    // Attempts two to four queue the writes behind it; the fifth sets it aside.
+    // Attempts two to four queue the writes behind it; the fifth sets it
+    // aside, and the same drain sends those behind it before the write goes.
     for (int i = 0; i < 4; ++i) {
-        runTask(repo.markPresent(i % 2 ? day.first : day.second, day.school.classId, day.date, std::nullopt,
-                                 day.school.id));
+        runTask(repo.markPresent(i % 2 ? day.first : day.second, day.school.classId, day.date, day.school.id,
+                                 std::nullopt));
         auto ops = pendingOperations(*scope);
-        ASSERT_EQ(ops.size(), size_t(i + 2));
+        ASSERT_EQ(ops.size(), i == 3 ? 1u : size_t(i + 2));
         EXPECT_EQ(ops[0].rowId, refusedRow);
         EXPECT_EQ(ops[0].attemptCount, i + 2);
         EXPECT_EQ(ops[0].deadLettered, i == 3);
@@ -777,11 +771,6 @@ TEST(DailyLogRepository, TheDrainsOfWritesBehindARefusedOperationSetItAside)
               QStringLiteral("[Sync] set aside daily_log/upsert rowId=%1 after 5 attempts: %2")
                   .arg(refusedRow, pendingOperations(*scope)[0].lastError.value_or(QString())));
 
-    // The next write's drain sends those behind it, and the write goes out.
-    runTask(repo.markPresent(day.second, day.school.classId, day.date, std::nullopt, day.school.id));
-    const auto ops = pendingOperations(*scope);
-    ASSERT_EQ(ops.size(), 1u);
-    EXPECT_TRUE(ops[0].deadLettered);
     for (const QString &child : {day.first, day.second})
         EXPECT_TRUE(serviceRows("daily_logs", "child_id=eq." + child).at(0)["is_present"].toBool());
 }
@@ -802,10 +791,8 @@ TEST(DailyLogRepository, AWriteTheBackendStoredIsNotReportedAsFailed)
     };
     const Case cases[] = {
         {"a log whose answer is not JSON", 0, "<html>stored</html>", false},
-        // Read back, the presence lets its arrival go, answered the same.
-        {"a log whose answer the reader refuses", 0, R"({"id": 5})", false, 2},
-        // The presence read, its arrival goes too.
-        {"a log whose local copy cannot be written", 0, {}, true, 2},
+        {"a log whose answer the reader refuses", 0, R"({"id": 5})", false},
+        {"a log whose local copy cannot be written", 0, {}, true},
         {"a bottle whose answer the reader refuses", 1, R"({"id": 5})", false},
     };
     for (const Case &c : cases) {
@@ -836,14 +823,16 @@ TEST(DailyLogRepository, AWriteTheBackendStoredIsNotReportedAsFailed)
             };
         LogCapture log;
         if (c.table == 0) {
-            const DailyLog saved = runTask(
-                repo.markPresent(fresh.first, fresh.school.classId, fresh.date, std::nullopt, fresh.school.id));
+            const DailyLog saved = runTask(repo.markPresent(fresh.first, fresh.school.classId, fresh.date,
+                                                            fresh.school.id, std::nullopt))
+                                       .log;
             EXPECT_TRUE(saved.isPresent());
             EXPECT_EQ(saved.childId(), fresh.first);
             EXPECT_EQ(serviceRows("daily_logs", "child_id=eq." + fresh.first).size(), 1);
         } else {
-            const DailyLog present = runTask(
-                repo.markPresent(fresh.first, fresh.school.classId, fresh.date, std::nullopt, fresh.school.id));
+            const DailyLog present = runTask(repo.markPresent(fresh.first, fresh.school.classId, fresh.date,
+                                                              fresh.school.id, std::nullopt))
+                                         .log;
             const MilkEntry bottle = runTask(repo.addMilkEntry(fresh.first, present.id(), at(fresh.date, 9, 30), 80,
                                                                MilkSource::breast, std::nullopt));
             EXPECT_EQ(bottle.amountMl(), 80);
@@ -965,64 +954,32 @@ TEST(DailyLogRepository, QueuedArrivalsLeaveWhatAnotherDeviceStored)
         // The mood stored at the end: another device's.
         QString mood = QStringLiteral("happy");
     };
+    // The editor's first save, opened on a list that showed no log.
     const auto firstSave = [](AppTestScope &scope, const Day &day, std::optional<ArrivalMood> mood) {
-        DailyLogRepository::DaySave save;
-        save.childId = day.first;
-        save.classId = day.school.classId;
-        save.schoolId = day.school.id;
-        save.date = day.date;
-        save.mood = mood;
-        save.changes = [mood](const DailyLog &) {
-            QJsonObject changes{{"teacher_note", "Queued note"}};
-            if (mood)
-                changes.insert("arrival_mood", wireString(*mood));
-            return changes;
-        };
-        runTask(repository(scope).saveDay(std::move(save)));
+        QJsonObject fields{{"teacher_note", "Queued note"}};
+        if (mood)
+            fields.insert("arrival_mood", wireString(*mood));
+        runTask(
+            repository(scope).changeDay(newDayChange(day.first, day.school.classId, day.date, day.school.id, fields)));
+    };
+    const auto mark = [](AppTestScope &scope, const Day &day) {
+        runTask(repository(scope).markPresent(day.first, day.school.classId, day.date, day.school.id, std::nullopt));
     };
     const Case cases[] = {
-        {"a mark without a mood, queued offline",
-         [](AppTestScope &scope, const Day &day) {
-             runTask(
-                 repository(scope).markPresent(day.first, day.school.classId, day.date, std::nullopt, day.school.id));
-         },
-         true,
-         {}},
-        {"a mark with a mood, queued offline",
-         [](AppTestScope &scope, const Day &day) {
-             runTask(repository(scope).markPresent(day.first, day.school.classId, day.date, ArrivalMood::tired,
-                                                   day.school.id));
-         },
-         true,
-         {}},
+        {"a mark, queued offline", mark, true, {}},
         {"the editor's first save, queued offline",
-         [](AppTestScope &scope, const Day &day) {
-             DailyLogRepository::DaySave save;
-             save.childId = day.first;
-             save.classId = day.school.classId;
-             save.schoolId = day.school.id;
-             save.date = day.date;
-             save.changes = [](const DailyLog &) { return QJsonObject{{"teacher_note", "Queued note"}}; };
-             runTask(repository(scope).saveDay(std::move(save)));
-         },
+         [&firstSave](AppTestScope &scope, const Day &day) { firstSave(scope, day, std::nullopt); },
          true,
          {{"teacher_note", "Queued note"}}},
         {"the editor's first save with a chosen mood, queued offline",
          [&firstSave](AppTestScope &scope, const Day &day) { firstSave(scope, day, ArrivalMood::upset); },
          true,
          {{"teacher_note", "Queued note"}}},
-        {"the editor's first save with a chosen mood, queued after an online presence",
+        {"the editor's first save with a chosen mood, queued when its write failed",
          [&firstSave](AppTestScope &scope, const Day &day) { firstSave(scope, day, ArrivalMood::upset); },
          false,
          {{"teacher_note", "Queued note"}}},
-        {"the arrival after an online presence, queued",
-         [](AppTestScope &scope, const Day &day) {
-             runTask(
-                 repository(scope).markPresent(day.first, day.school.classId, day.date, std::nullopt, day.school.id));
-             ASSERT_EQ(serviceRows("daily_logs", "child_id=eq." + day.first).size(), 1) << "the presence went";
-         },
-         false,
-         {}},
+        {"a mark, queued when its write failed", mark, false, {}},
         {"a whole mark queued by the previous version",
          [](AppTestScope &scope, const Day &day) {
              const QJsonObject whole{
@@ -1054,15 +1011,15 @@ TEST(DailyLogRepository, QueuedArrivalsLeaveWhatAnotherDeviceStored)
             AppTestScope scope(offline);
             c.queue(scope, day);
         } else {
-            // The presence goes through; the write behind it finds no answer.
+            // The day is read; its write finds no answer, nor does the read back.
             AppTestScope scope(online);
-            int writes = 0;
+            int requests = 0;
             transport->answer =
-                [&writes](
+                [&requests](
                     const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
-                const bool write = RewritingTransport::isTable(request, "POST", QStringLiteral("daily_logs")) ||
-                    RewritingTransport::isTable(request, "PATCH", QStringLiteral("daily_logs"));
-                if (write && ++writes == 2)
+                if (RewritingTransport::isTable(request, "GET", QStringLiteral("daily_logs")) && ++requests == 1)
+                    return std::nullopt;
+                if (request.url.path().endsWith(QLatin1String("/daily_logs")))
                     return RewritingTransport::jsonResponse(503, "");
                 return std::nullopt;
             };
@@ -1092,37 +1049,31 @@ TEST(DailyLogRepository, QueuedArrivalsLeaveWhatAnotherDeviceStored)
     }
 }
 
-// Online, the arrival goes in a request of its own after the presence; an
-// arrival another device stores between the two stays, its mood too, over a
-// mood chosen in the editor opened with none.
-TEST(DailyLogRepository, AnArrivalStoredBetweenThePresenceAndTheArrivalStays)
+// Online, a day another device makes between this device's read of it and
+// its write keeps what that device stored in every field both changed: the
+// arrival, its mood; the answer is the day as stored and names what stayed.
+TEST(DailyLogRepository, ADayMadeElsewhereBetweenTheReadAndTheWriteKeepsItsFields)
 {
     struct Case {
         const char *what;
-        std::function<DailyLog(DailyLogRepository &, const Day &)> write;
-        QString mood; // stored at the end
+        std::function<DailyLogRepository::DayWrite(DailyLogRepository &, const Day &)> write;
+        QJsonObject also; // stored from this device's write
+        QStringList kept; // fields told as kept, arrival time aside
     };
     const Case cases[] = {
-        {"a mark with a mood",
+        {"a mark",
          [](DailyLogRepository &repo, const Day &day) {
-             return runTask(
-                 repo.markPresent(day.first, day.school.classId, day.date, ArrivalMood::tired, day.school.id));
+             return runTask(repo.markPresent(day.first, day.school.classId, day.date, day.school.id, std::nullopt));
          },
-         QStringLiteral("happy")},
+         {},
+         {}},
         {"the editor's first save with a chosen mood",
          [](DailyLogRepository &repo, const Day &day) {
-             DailyLogRepository::DaySave save;
-             save.childId = day.first;
-             save.classId = day.school.classId;
-             save.schoolId = day.school.id;
-             save.date = day.date;
-             save.mood = ArrivalMood::upset;
-             save.changes = [](const DailyLog &) {
-                 return QJsonObject{{"teacher_note", "Saved note"}, {"arrival_mood", "upset"}};
-             };
-             return runTask(repo.saveDay(std::move(save)));
+             return runTask(repo.changeDay(newDayChange(day.first, day.school.classId, day.date, day.school.id,
+                                                        {{"teacher_note", "Saved note"}, {"arrival_mood", "upset"}})));
          },
-         QStringLiteral("happy")},
+         {{"teacher_note", "Saved note"}},
+         {"arrival_mood"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1134,32 +1085,31 @@ TEST(DailyLogRepository, AnArrivalStoredBetweenThePresenceAndTheArrivalStays)
         AppTestScope scope(options);
 
         const QDateTime quarterTo8(day.date, QTime(7, 45));
-        const QJsonObject arrival{{"arrival_time", platform::core::formatInstant(quarterTo8)},
-                                  {"arrival_mood", "happy"}};
-        int upserts = 0;
+        int reads = 0;
         transport->rewrite = [&](const platform::backend::HttpRequest &request, platform::backend::HttpResponse &) {
-            if (!RewritingTransport::isTable(request, "POST", QStringLiteral("daily_logs")) || ++upserts != 1)
+            if (!RewritingTransport::isTable(request, "GET", QStringLiteral("daily_logs")) || ++reads != 1)
                 return;
-            // The presence is stored, and answered without an arrival; the
-            // reception desk stores the child's arrival before the next request.
-            const QJsonArray rows = serviceRows("daily_logs", "child_id=eq." + day.first);
-            ASSERT_EQ(rows.size(), 1);
-            ASSERT_TRUE(rows.at(0)["arrival_time"].isNull());
-            serviceRequest("PATCH", "/rest/v1/daily_logs?id=eq." + rows.at(0)["id"].toString(),
-                           QJsonDocument(arrival).toJson(QJsonDocument::Compact),
-                           {{"Content-Type", "application/json"}});
+            // Read without a row; the reception desk marks the child before the write.
+            storeElsewhere(day,
+                           {{"is_present", true},
+                            {"arrival_time", platform::core::formatInstant(quarterTo8)},
+                            {"arrival_mood", "happy"}});
         };
         DailyLogRepository repo = repository(scope);
-        const DailyLog written = c.write(repo, day);
+        const DailyLogRepository::DayWrite written = c.write(repo, day);
         transport->rewrite = {};
 
         const QJsonArray rows = serviceRows("daily_logs", "child_id=eq." + day.first);
         ASSERT_EQ(rows.size(), 1);
         EXPECT_EQ(platform::core::parseInstant(rows.at(0)["arrival_time"].toString()), quarterTo8);
-        EXPECT_EQ(rows.at(0)["arrival_mood"].toString(), c.mood);
+        EXPECT_EQ(rows.at(0)["arrival_mood"].toString(), "happy");
         EXPECT_TRUE(rows.at(0)["is_present"].toBool());
-        EXPECT_EQ(written.arrivalTime(), quarterTo8) << "the answer is the day as stored";
-        EXPECT_EQ(written.arrivalMood() ? wireString(*written.arrivalMood()) : QString(), c.mood);
+        for (auto it = c.also.constBegin(); it != c.also.constEnd(); ++it)
+            EXPECT_EQ(rows.at(0)[it.key()], it.value()) << it.key().toStdString();
+        EXPECT_EQ(written.log.arrivalTime(), quarterTo8) << "the answer is the day as stored";
+        EXPECT_EQ(written.log.arrivalMood(), ArrivalMood::happy);
+        EXPECT_EQ(keptChoices(written.kept).keys(), c.kept);
+        EXPECT_FALSE(written.queued);
         EXPECT_TRUE(pendingOperations(scope).empty());
     }
 }
@@ -1322,27 +1272,132 @@ TEST(DailyLogRepository, AMoodQueuedByThePreviousVersionIsLaidAsItWas)
     EXPECT_EQ(serviceRows("daily_logs", "child_id=eq." + day.first).at(0)["arrival_mood"].toString(), "upset");
 }
 
+namespace {
+
+AppTestScope::Options overTransport(std::shared_ptr<platform::backend::HttpTransport> transport)
+{
+    AppTestScope::Options options;
+    options.transport = std::move(transport);
+    return options;
+}
+
+// Signed in over a transport whose answers a test rewrites, with the first
+// child's day as the class's list shows it.
+struct RewrittenScope {
+    std::shared_ptr<RewritingTransport> transport = std::make_shared<RewritingTransport>();
+    AppTestScope scope{overTransport(transport)};
+    std::optional<DailyLog> shown;
+
+    explicit RewrittenScope(const Day &day)
+    {
+        signIn(scope, day.school.admin);
+        const QList<DailyLog> listed = runTask(repository(scope).getLogsForClass(day.school.classId, day.date));
+        if (const DailyLog *log = logOf(listed, day.first))
+            shown = *log;
+    }
+    // From now on the backend's answers to the day's requests of the method
+    // arrive as body.
+    void answer(const QByteArray &method, const QByteArray &body)
+    {
+        transport->rewrite = [method, body](const platform::backend::HttpRequest &request,
+                                            platform::backend::HttpResponse &response) {
+            if (RewritingTransport::isTable(request, method, QStringLiteral("daily_logs")))
+                response.body = body;
+        };
+    }
+};
+
+} // namespace
+
 // A write the backend stored with an answer that cannot be read is answered
 // by the day read back: what another device stored shows with it.
 TEST(DailyLogRepository, AWriteWhoseAnswerCannotBeReadIsAnsweredByTheDayReadBack)
 {
     const Day day = freshDay();
     storeElsewhere(day, {{"is_present", false}, {"teacher_note", "Elsewhere"}});
-    auto transport = std::make_shared<RewritingTransport>();
-    AppTestScope::Options options;
-    options.transport = transport;
-    AppTestScope scope(options);
-    signIn(scope, day.school.admin);
-    transport->rewrite = [](const platform::backend::HttpRequest &request, platform::backend::HttpResponse &response) {
-        if (RewritingTransport::isTable(request, "POST", QStringLiteral("daily_logs")))
-            response.body = "<html>stored</html>";
-    };
-    const DailyLog marked = runTask(
-        repository(scope).markPresent(day.first, day.school.classId, day.date, std::nullopt, day.school.id));
+    RewrittenScope rewritten(day);
+    ASSERT_TRUE(rewritten.shown.has_value());
+    AppTestScope &scope = rewritten.scope;
+    const DailyLog shown = *rewritten.shown;
+    rewritten.answer("PATCH", "<html>stored</html>");
+    const DailyLog marked =
+        runTask(repository(scope).markPresent(day.first, day.school.classId, day.date, day.school.id, shown)).log;
     EXPECT_TRUE(marked.isPresent());
     EXPECT_EQ(marked.teacherNote().value_or(QString()), "Elsewhere");
     EXPECT_TRUE(marked.arrivalTime().has_value());
     EXPECT_TRUE(pendingOperations(scope).empty());
+}
+
+// A change whose day cannot be read before it is written was not stored: it
+// is queued and goes with the next drain, instead of being answered as saved.
+TEST(DailyLogRepository, AChangeWhoseDayCannotBeReadFirstIsQueuedNotAnsweredAsStored)
+{
+    const Day day = freshDay();
+    storeElsewhere(day, {{"is_present", true}});
+    RewrittenScope rewritten(day);
+    ASSERT_TRUE(rewritten.shown.has_value());
+    AppTestScope &scope = rewritten.scope;
+    const DailyLog shown = *rewritten.shown;
+    // Every read of the day, the first of the change included, is cut short.
+    rewritten.answer("GET", "[{\"id\": ");
+    const DayChange note = editChange(day.first, day.school.classId, day.date, day.school.id, shown,
+                                      {{"teacher_note", "Painted"}});
+    const DailyLogRepository::DayWrite written = runTask(repository(scope).changeDay(note));
+    EXPECT_TRUE(written.queued);
+    EXPECT_EQ(written.log.teacherNote().value_or(QString()), "Painted");
+    EXPECT_EQ(pendingOperations(scope).size(), 1u);
+    EXPECT_TRUE(serviceRows("daily_logs", "child_id=eq." + day.first).at(0)["teacher_note"].isNull());
+
+    rewritten.transport->rewrite = {};
+    drainOnce(scope);
+    EXPECT_TRUE(pendingOperations(scope).empty());
+    EXPECT_EQ(serviceRows("daily_logs", "child_id=eq." + day.first).at(0)["teacher_note"].toString(), "Painted");
+}
+
+// A mark stored whose answer and day read back could not be read leaves a
+// local day only this device has; an entry added to it sends that day first,
+// as a change over no log: what another device stored since stays.
+TEST(DailyLogRepository, ADayKeptOnlyHereGoesBeforeItsEntryWithoutLayingItselfOverAnotherDevice)
+{
+    const Day day = freshDay();
+    RewrittenScope rewritten(day);
+    ASSERT_FALSE(rewritten.shown.has_value());
+    AppTestScope &scope = rewritten.scope;
+    // The mark's write and every read after it are answered unreadably.
+    bool written = false;
+    rewritten.transport->rewrite = [&written](const platform::backend::HttpRequest &request,
+                                              platform::backend::HttpResponse &response) {
+        if (!RewritingTransport::isTable(request, "GET", QStringLiteral("daily_logs")))
+            written = written || RewritingTransport::isTable(request, "POST", QStringLiteral("daily_logs"));
+        if (written && request.url.path().endsWith(QStringLiteral("/daily_logs")))
+            response.body = "[{\"id\": ";
+    };
+    const DailyLog marked = runTask(repository(scope).markPresent(day.first, day.school.classId, day.date,
+                                                                  day.school.id, std::nullopt))
+                                .log;
+    rewritten.transport->rewrite = {};
+    ASSERT_TRUE(serviceRows("daily_logs", "child_id=eq." + day.first).at(0)["is_present"].toBool());
+    ASSERT_TRUE(pendingOperations(scope).empty());
+
+    // Another device marks the child absent; this one adds a bottle to the
+    // day it keeps, which sends that day first.
+    storeElsewhere(day, {{"is_present", false}});
+    auto &container = scope.container();
+    auto worker = std::make_shared<SyncWorker>(container.read(appDatabaseProvider),
+                                               container.read(outboxServiceProvider), scope.client(),
+                                               std::make_shared<platform::desktop::FakeConnectivitySource>());
+    DailyLogRepository repo(scope.client(), container.read(appDatabaseProvider), container.read(outboxServiceProvider),
+                            {}, [worker] { return worker->drainBeforeWrite(); });
+    runTask(repo.addMilkEntry(day.first, marked.id(), at(day.date, 10, 0), 120, MilkSource::formula, std::nullopt));
+    runTask(worker->drain());
+
+    EXPECT_TRUE(pendingOperations(scope).empty());
+    const QJsonArray logs = serviceRows("daily_logs", "child_id=eq." + day.first);
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_FALSE(logs.at(0)["is_present"].toBool()) << "the other device's absence stays";
+    const QJsonArray bottles = serviceRows("milk_entries", "child_id=eq." + day.first);
+    ASSERT_EQ(bottles.size(), 1);
+    EXPECT_EQ(bottles.at(0)["daily_log_id"], logs.at(0)["id"]);
 }
 
 // An editor's own field stored at once whose answer is lost on the way: the

@@ -11,6 +11,7 @@
 #include "platform/core/date_time.h"
 #include "platform/core/uuid.h"
 #include "platform/desktop/fake_connectivity_source.h"
+#include "tests/app/support/day_changes.h"
 #include "tests/app/support/staff_school.h"
 #include "tests/backend/support/backend_process.h"
 #include "tests/support/run_task.h"
@@ -106,8 +107,7 @@ TEST_P(InstantRoundTrip, TimesEnteredHereReadBackAsTheSameLocalTimesOnEveryDevic
         save.classId = school.classId;
         save.schoolId = school.schoolId;
         save.date = row.date;
-        save.mood = ArrivalMood::happy;
-        save.changes = [](const DailyLog &) { return QJsonObject(); };
+        save.change = newDayChange(child, school.classId, row.date, school.schoolId, {{"arrival_mood", "happy"}});
         save.newSleeps = {SleepEntry(QString(), at(row.date, row.napFrom), at(row.date, row.napTo), std::nullopt)};
         save.newNappies = {NappyEntry(QString(), at(row.date, row.nappy), NappyType::wet, std::nullopt)};
         save.newMilks = {MilkEntry(QString(), at(row.date, row.bottle), 120, MilkSource::formula, std::nullopt)};

@@ -150,8 +150,8 @@ TEST(InterruptedWrites, EntriesFollowALogThatMovedOntoItsBackendId)
         auto offline = offlineScope(scope);
         DailyLogRepository repo(offline->client(), offline->container().read(appDatabaseProvider),
                                 offline->container().read(outboxServiceProvider));
-        localId =
-            runTask(repo.markPresent(day.child, day.school.classId, day.date, std::nullopt, day.school.schoolId)).id();
+        localId = runTask(repo.markPresent(day.child, day.school.classId, day.date, day.school.schoolId, std::nullopt))
+                      .log.id();
     }
     runTask(scope.container().read(syncWorkerProvider)->drain());
     const QJsonArray logs = rows("daily_logs", "child_id=eq." + day.child);

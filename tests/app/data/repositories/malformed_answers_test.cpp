@@ -42,7 +42,7 @@ TEST(MalformedAnswers, AReadAnsweredWithAnObjectFallsBackToTheLocalCopy)
     const Case cases[] = {
         {"the class's daily logs", QStringLiteral("daily_logs"),
          QStringLiteral("[DailyLog] getLogsForClass offline → cache: "),
-         [&] { runTask(dailyLogs.markPresent(child, school.classId, today, std::nullopt, school.id)); },
+         [&] { runTask(dailyLogs.markPresent(child, school.classId, today, school.id, std::nullopt)); },
          [&] { return int(runTask(dailyLogs.getLogsForClass(school.classId, today)).size()); }},
         {"the yearly events", QStringLiteral("calendar_events"),
          QStringLiteral("[Calendar] fetchYearlyEvents offline → cache: "),

@@ -38,16 +38,23 @@ QString timeText(const QDate &date, int hour, int minute)
     return platform::core::formatInstant(at(date, hour, minute));
 }
 
-std::optional<DailyLog> saveOn(AppTestScope &scope, const LogDay &day, const std::optional<DailyLog> &opened,
-                               const ChildLogValues &values)
+std::optional<DailyLogRepository::DayWrite> writeOn(AppTestScope &scope, const LogDay &day,
+                                                    const std::optional<DailyLog> &opened, const ChildLogValues &values)
 {
     ChildLogSave save{day.child, opened, day.school.classId, at(day.date, 12, 0), values};
     ListUpdates updates(scope);
-    std::optional<DailyLog> saved = runTask(saveChildLog(&scope.container(), save));
-    if (saved) {
+    std::optional<DailyLogRepository::DayWrite> written = runTask(saveChildLog(&scope.container(), save));
+    if (written) {
         EXPECT_TRUE(updates.waitFor(1)) << "the list takes the saved log";
     }
-    return saved;
+    return written;
+}
+
+std::optional<DailyLog> saveOn(AppTestScope &scope, const LogDay &day, const std::optional<DailyLog> &opened,
+                               const ChildLogValues &values)
+{
+    const std::optional<DailyLogRepository::DayWrite> written = writeOn(scope, day, opened, values);
+    return written ? std::optional<DailyLog>(written->log) : std::nullopt;
 }
 
 // The class list's copy of the child's log, once the hand-over has landed.
@@ -388,6 +395,11 @@ TEST(ChildLogSave, ASaveKeepsWhatAnotherDeviceStoredMeanwhile)
          {{"absence_reason", "Sick"}},
          [](ChildLogValues &) {},
          {{"is_present", false}, {"absence_reason", "Sick"}}},
+        {"present: breakfast changed here; a note stored with spaces around it, changed elsewhere",
+         {{"teacher_note", " Painted\n"}, {"day_mood_notes", "Sleepy "}},
+         {{"teacher_note", "From the office"}, {"day_mood_notes", "Woke up happy"}},
+         [](ChildLogValues &v) { v.breakfast = MealStatus::ateWell; },
+         {{"breakfast_status", "ate_well"}, {"teacher_note", "From the office"}, {"day_mood_notes", "Woke up happy"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -401,7 +413,10 @@ TEST(ChildLogSave, ASaveKeepsWhatAnotherDeviceStoredMeanwhile)
                        {{"Content-Type", "application/json"}});
         ChildLogValues values = ChildLogValues::fromLog(opened);
         c.edit(values);
-        ASSERT_TRUE(saveOn(*scope, day, opened, values).has_value());
+        const std::optional<DailyLogRepository::DayWrite> written = writeOn(*scope, day, opened, values);
+        ASSERT_TRUE(written.has_value());
+        EXPECT_TRUE(keptChoices(written->kept).isEmpty())
+            << "nothing kept that the save chose: " << QJsonDocument(written->kept).toJson().toStdString();
         const QJsonObject row = backendLog(day);
         for (auto it = c.expected.constBegin(); it != c.expected.constEnd(); ++it)
             EXPECT_EQ(row.value(it.key()), it.value()) << it.key().toStdString();

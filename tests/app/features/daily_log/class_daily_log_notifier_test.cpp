@@ -183,20 +183,14 @@ TEST(ClassDailyLogNotifier, AnOperationWhoseContainerEndsMeanwhileEndsQuietly)
     const TestSchool school = freshSchool();
     const QString childId = addChild(school.id, school.classId, QStringLiteral("Held"));
     const QDateTime day(QDate(2025, 3, 4), QTime(8, 0));
-    DailyLog::Fields fields;
-    fields.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    fields.childId = childId;
-    fields.schoolId = school.id;
-    fields.classId = school.classId;
-    fields.logDate = day.date();
-    fields.teacherNote = QStringLiteral("noted");
-    const DailyLog log(fields);
 
-    enum class Operation { Load, MarkPresent, UpsertLog };
+    enum class Operation { Load, MarkPresent };
     const std::pair<const char *, Operation> cases[] = {
         {"load", Operation::Load},
         {"mark present", Operation::MarkPresent},
-        {"upsert a log", Operation::UpsertLog},
+    };
+    const auto ended = [](QCoro::Task<DailyLogRepository::DayWrite> writing) -> QCoro::Task<void> {
+        co_await std::move(writing);
     };
     for (const auto &[what, operation] : cases) {
         auto holding = std::make_shared<HoldingTransport>(
@@ -211,8 +205,7 @@ TEST(ClassDailyLogNotifier, AnOperationWhoseContainerEndsMeanwhileEndsQuietly)
         holding->holdNext();
         auto notifier = classDailyLogNotifierProvider.notifier(scope->container());
         QCoro::Task<void> running = operation == Operation::Load ? notifier->load(school.classId, day)
-            : operation == Operation::MarkPresent                ? notifier->markPresent(childId, school.id)
-                                                                 : notifier->upsertLog(log);
+                                                                 : ended(notifier->markPresent(childId, school.id));
         notifier.reset();
         scope.reset();
         holding->release();

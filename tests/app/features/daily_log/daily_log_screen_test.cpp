@@ -1,5 +1,6 @@
 // The daily log screen on the stand-in: loading the shown day (again after a
 // reconnection), the deep link, taps gated on the loaded day, and "All present".
+#include "app/core/db/database_providers.h"
 #include "app/core/db/pending_operations.h"
 #include "app/core/sync/sync_worker.h"
 #include "app/features/auth/auth_providers.h"
@@ -14,10 +15,12 @@
 #include "platform/backend/network_transport.h"
 #include "platform/core/date_time.h"
 #include "platform/core/errors.h"
+#include "platform/core/uuid.h"
 #include "platform/ui/choice_boxes.h"
 #include "platform/ui/modal_entry.h"
 #include "tests/app/features/daily_log/daily_log_test_support.h"
 #include "tests/app/support/app_screen_fixture.h"
+#include "tests/app/support/holding_transport.h"
 #include "tests/backend/support/backend_fixture.h"
 #include "tests/support/run_task.h"
 
@@ -580,4 +583,166 @@ TEST(DailyLogScreen, AfterTheDrainTheListAndTheOpenEditorShowTheDayAsStored)
         EXPECT_EQ(row.value("teacher_note").toString(), "Still typing");
         EXPECT_EQ(row.value("day_mood").toString(), "tired") << "what was not typed stays as stored";
     }
+}
+
+// A choice made in the editor over a value another device stored after the
+// editor read the day is told there, naming the field and the value kept; the
+// editor shows the stored day, and choosing again from it writes the choice.
+TEST(DailyLogScreen, AChoiceKeptByAnotherDeviceIsToldInTheEditorAndChosenAgainFromThere)
+{
+    LogDay day = freshLogDay(QStringLiteral("Mia"));
+    openAllWeek(day.school.id);
+    const QString logId = storeLog(day, {{"is_present", true}, {"arrival_mood", "happy"}});
+    LogScreen s(day);
+    DailyLogScreen *screen = s.open(day.school.classId);
+    ASSERT_TRUE(s.waitLoaded(screen, day.school.classId));
+    ASSERT_TRUE(waitUntil([&] { return s.tile(day.child.id()) != nullptr; }));
+
+    // The editor reads the day as it opens: a mood stored before that shows.
+    serviceRequest("PATCH", "/rest/v1/daily_logs?id=eq." + logId, R"({"arrival_mood":"unwell"})",
+                   {{"Content-Type", "application/json"}});
+    ListUpdates read(s.f.scope);
+    QTest::mouseClick(s.tile(day.child.id()), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return s.editorChild() == day.child.fullName(); }));
+    ASSERT_TRUE(read.waitFor(1));
+    const auto editor = [&] { return s.f.app->host()->topModal()->findChild<ChildLogEditor *>(); };
+    const auto mood = [&] { return editor()->findChild<platform::ui::ChoiceBoxes *>("arrivalMood"); };
+    EXPECT_TRUE(waitUntil([&] { return mood()->selected() == QStringLiteral("unwell"); }));
+
+    // Another device changes the mood while the editor is open.
+    serviceRequest("PATCH", "/rest/v1/daily_logs?id=eq." + logId, R"({"arrival_mood":"tired"})",
+                   {{"Content-Type", "application/json"}});
+    QTest::mouseClick(mood()->box("upset"), Qt::LeftButton);
+    s.f.click("childLogSave");
+    ASSERT_TRUE(s.f.waitForMessage(day.child.fullName() +
+                                   QString::fromUtf8("'s arrival mood was set to “Tired” on another device — your "
+                                                     "change was not saved")));
+    ASSERT_NE(s.f.app->host()->topModal(), nullptr) << "the editor stays open";
+    EXPECT_EQ(mood()->selected(), QStringLiteral("tired")) << "the stored day is shown";
+    EXPECT_EQ(backendLog(day).value("arrival_mood").toString(), "tired");
+    EXPECT_EQ(s.tile(day.child.id())->subtitle(), QString::fromUtf8("😴 Tired")) << "and in the list";
+
+    QTest::mouseClick(mood()->box("upset"), Qt::LeftButton);
+    s.f.click("childLogSave");
+    ASSERT_TRUE(waitUntil([&] { return s.f.app->host()->topModal() == nullptr; })) << "chosen again, it is saved";
+    EXPECT_EQ(backendLog(day).value("arrival_mood").toString(), "upset");
+}
+
+// The editor's read of the day, answered before a save of it, arrives after
+// the save: the list keeps the day as saved, not the older one read.
+TEST(DailyLogScreen, TheEditorsReadAnsweredBeforeItsSaveDoesNotUndoItInTheList)
+{
+    LogDay day = freshLogDay(QStringLiteral("Mia"));
+    openAllWeek(day.school.id);
+    storeLog(day, {{"is_present", true}, {"arrival_mood", "happy"}});
+    // Holds the first read of the child's own day: the editor's, as it opens.
+    auto holding = std::make_shared<zumbel::test::HoldingTransport>([&](const platform::backend::HttpRequest &request) {
+        return request.method == "GET" && request.url.path().endsWith("/daily_logs") &&
+            request.url.query(QUrl::FullyDecoded).contains("child_id=eq." + day.child.id());
+    });
+    AppTestScope::Options options;
+    options.transport = holding;
+    LogScreen s(day, options);
+    DailyLogScreen *screen = s.open(day.school.classId);
+    ASSERT_TRUE(s.waitLoaded(screen, day.school.classId));
+    ASSERT_TRUE(waitUntil([&] { return s.tile(day.child.id()) != nullptr; }));
+    QTest::mouseClick(s.tile(day.child.id()), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return s.editorChild() == day.child.fullName(); }));
+    ASSERT_TRUE(waitUntil([&] { return holding->holding(); }));
+
+    auto *editor = s.f.app->host()->topModal()->findChild<ChildLogEditor *>();
+    QTest::mouseClick(editor->findChild<platform::ui::ChoiceBoxes *>("arrivalMood")->box("upset"), Qt::LeftButton);
+    ListUpdates saved(s.f.scope);
+    s.f.click("childLogSave");
+    ASSERT_TRUE(saved.waitFor(1));
+    ASSERT_TRUE(waitUntil([&] { return s.f.app->host()->topModal() == nullptr; }));
+    ASSERT_EQ(backendLog(day).value("arrival_mood").toString(), "upset");
+
+    // The local database runs statements in the order they come: a read of
+    // the day begun now ends after the editor's.
+    auto repository = s.f.scope.container().read(dailyLogRepositoryProvider);
+    holding->release();
+    ASSERT_TRUE(waitUntil([&] { return !holding->holding(); }));
+    const std::optional<DailyLog> later = runTask(repository->readDay(day.child.id(), day.date));
+    ASSERT_TRUE(later.has_value());
+    EXPECT_EQ(screen->list()->logFor(day.child.id())->arrivalMood(), ArrivalMood::upset);
+    const auto listed = s.f.scope.container().read(classDailyLogNotifierProvider);
+    ASSERT_TRUE(listed.hasValue());
+    for (const DailyLog &log : listed.value())
+        if (log.childId() == day.child.id()) {
+            EXPECT_EQ(log.arrivalMood(), ArrivalMood::upset) << "the list as the next editor opens from it";
+        }
+}
+
+// "All present" over a list read before another device marked a child
+// absent leaves that child absent and says how many it left; the children it
+// counts as marked present are the others.
+TEST(DailyLogScreen, AllPresentSaysHowManyItLeftAsAnotherDeviceMarkedThem)
+{
+    LogDay day = freshLogDay(QStringLiteral("Sick"));
+    openAllWeek(day.school.id);
+    const QString well = addChild(day.school.id, day.school.classId, QStringLiteral("Well"));
+    const QString also = addChild(day.school.id, day.school.classId, QStringLiteral("Also"));
+    LogScreen s(day);
+    DailyLogScreen *screen = s.open(day.school.classId);
+    ASSERT_TRUE(s.waitLoaded(screen, day.school.classId));
+    ASSERT_TRUE(waitUntil([&] { return s.tile(well) != nullptr && s.tile(also) != nullptr; }));
+    storeLog(day, {{"is_present", false}, {"absence_reason", "Chickenpox – mother phoned"}});
+
+    s.f.click("dailyLogAllPresent");
+    ASSERT_TRUE(s.f.waitForMessage("2 children marked present — 1 left as another device marked them"));
+    EXPECT_TRUE(waitUntil([&] { return s.status(well) == "In progress" && s.status(also) == "In progress"; }));
+    EXPECT_EQ(s.status(day.child.id()), "Absent") << "the list shows the day as stored";
+    EXPECT_FALSE(backendLog(day).value("is_present").toBool());
+    EXPECT_EQ(backendLog(day).value("absence_reason").toString(), "Chickenpox – mother phoned");
+}
+
+// After a reconnection whose drain stops at a refused write, the list read
+// again and the editor show this device's queued fields, not the backend's
+// older copy.
+TEST(DailyLogScreen, QueuedFieldsShowOverTheBackendsCopyUntilTheyAreSent)
+{
+    LogDay day = freshLogDay(QStringLiteral("Lunch"));
+    openAllWeek(day.school.id);
+    storeLog(day, {{"is_present", true}});
+    LogScreen s(day);
+    DailyLogScreen *screen = s.open(day.school.classId);
+    ASSERT_TRUE(s.waitLoaded(screen, day.school.classId));
+    ASSERT_TRUE(waitUntil([&] { return s.tile(day.child.id()) != nullptr; }));
+
+    // Offline: a write the backend will refuse waits first, then the lunch.
+    s.f.scope.connectivity().setTypes({ConnectionType::None});
+    auto &container = s.f.scope.container();
+    runTask(container.read(outboxServiceProvider)
+                ->enqueue(QStringLiteral("daily_log"), QStringLiteral("upsert"), platform::core::newUuidV4(),
+                          QJsonObject{{"child_id", day.child.id()},
+                                      {"school_id", day.school.id},
+                                      {"class_id", day.school.classId},
+                                      {"log_date", platform::core::formatDate(day.date)},
+                                      {"nappy_pees", -1}}));
+    QTest::mouseClick(s.tile(day.child.id()), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return s.editorChild() == day.child.fullName(); }));
+    const auto editor = [&] { return s.f.app->host()->topModal()->findChild<ChildLogEditor *>(); };
+    QTest::mouseClick(editor()->findChild<platform::ui::ChoiceBoxes *>("lunchChips")->box("ate_well"), Qt::LeftButton);
+    ListUpdates saved(s.f.scope);
+    s.f.click("childLogSave");
+    ASSERT_TRUE(saved.waitFor(1));
+    ASSERT_TRUE(waitUntil([&] { return s.f.app->host()->topModal() == nullptr; }));
+    ASSERT_EQ(pendingOperations(s.f.scope).size(), 2u);
+
+    auto worker = container.read(syncWorkerProvider);
+    const quint64 builds = s.notifier()->builds();
+    s.f.scope.connectivity().setTypes({ConnectionType::Wifi});
+    ASSERT_TRUE(waitUntil(
+        [&] { return s.notifier()->builds() > builds && s.loaded(screen, day.school.classId) && !worker->running(); }));
+    ASSERT_EQ(pendingOperations(s.f.scope).size(), 2u) << "the drain stopped at the refusal";
+    EXPECT_TRUE(backendLog(day).value("lunch_status").isNull());
+    EXPECT_EQ(screen->list()->logFor(day.child.id())->lunchStatus(), MealStatus::ateWell);
+    EXPECT_EQ(s.status(day.child.id()), "In progress");
+    ListUpdates read(s.f.scope);
+    QTest::mouseClick(s.tile(day.child.id()), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return s.editorChild() == day.child.fullName(); }));
+    ASSERT_TRUE(read.waitFor(1)) << "the editor's read of the day";
+    EXPECT_EQ(editor()->findChild<platform::ui::ChoiceBoxes *>("lunchChips")->selected(), QStringLiteral("ate_well"));
+    s.closeTop();
 }

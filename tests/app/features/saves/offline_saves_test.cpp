@@ -16,6 +16,7 @@
 #include "platform/backend/network_transport.h"
 #include "platform/core/errors.h"
 #include "tests/app/support/app_screen_fixture.h"
+#include "tests/app/support/day_changes.h"
 #include "tests/app/support/staff_school.h"
 
 #include <QJsonArray>
@@ -201,17 +202,16 @@ struct OfflineDay {
         scope->connectivity().setTypes({online ? ConnectionType::Wifi : ConnectionType::None});
     }
 
-    // "Save & Close" of Mia's day, not marked before, with a nap. Queued, the
-    // mood chosen in the editor goes as a write of its own after the day's.
-    QCoro::Task<DailyLog> saveDay()
+    // "Save & Close" of Mia's day, not marked before, with a nap.
+    QCoro::Task<DailyLogRepository::DayWrite> saveDay()
     {
         DailyLogRepository::DaySave save;
         save.childId = mia;
         save.classId = school.classId;
         save.schoolId = school.schoolId;
         save.date = QDate::currentDate();
-        save.mood = ArrivalMood::happy;
-        save.changes = [](const DailyLog &) { return QJsonObject{{"teacher_note", "Slept well"}}; };
+        save.change = newDayChange(mia, school.classId, save.date, school.schoolId,
+                                   {{"arrival_mood", "happy"}, {"teacher_note", "Slept well"}});
         const QDateTime nap(QDate::currentDate(), QTime(12, 0));
         save.newSleeps = {SleepEntry(QString(), nap, nap.addSecs(3600), std::nullopt)};
         return container().read(dailyLogRepositoryProvider)->saveDay(save);
@@ -264,15 +264,13 @@ TEST(OfflineSaves, KnownOfflineWritesQueueAtOnceAndListsReadTheirCopy)
     day.gate->hold(&restRequest);
 
     EXPECT_TRUE(endsWithoutRequest(*day.gate, day.saveDay())) << "Save & Close waited for the network";
-    EXPECT_EQ(entities(queued(*day.scope)),
-              (QStringList{"daily_log/upsert", "daily_log/upsert", "sleep_entry/insert"}));
+    EXPECT_EQ(entities(queued(*day.scope)), (QStringList{"daily_log/upsert", "sleep_entry/insert"}));
 
     EXPECT_TRUE(endsWithoutRequest(*day.gate, day.report())) << "Submit Report waited for the network";
     const QString incident = day.queuedIncidentId();
     ASSERT_FALSE(incident.isEmpty());
     EXPECT_EQ(entities(queued(*day.scope)),
-              (QStringList{"daily_log/upsert", "daily_log/upsert", "sleep_entry/insert", "incident/insert",
-                           "incident_child/insert"}));
+              (QStringList{"daily_log/upsert", "sleep_entry/insert", "incident/insert", "incident_child/insert"}));
 
     auto &c = day.container();
     EXPECT_TRUE(endsWithoutRequest(
@@ -317,7 +315,7 @@ TEST(OfflineSaves, AWriteWaitingWhenTheConnectionGoesIsQueuedThenAndSentOnce)
     const Case cases[] = {
         {"Save & Close",
          [](OfflineDay &d) -> QCoro::Task<void> { co_await d.saveDay(); },
-         {"daily_log/upsert", "daily_log/upsert", "sleep_entry/insert"},
+         {"daily_log/upsert", "sleep_entry/insert"},
          [](OfflineDay &d) {
              EXPECT_EQ(d.backendLogs(), 1);
              EXPECT_EQ(d.backendNaps(), 1);
@@ -479,7 +477,9 @@ TEST(OfflineSaves, AFlickerWhileSavingKeepsTheLaterSaveOfTheDay)
     again.classId = day.school.classId;
     again.schoolId = day.school.schoolId;
     again.date = QDate::currentDate();
-    again.changes = [](const DailyLog &) { return QJsonObject{{"teacher_note", "Woke at two"}}; };
+    // From what the first save showed.
+    again.change = DailyLogRepository::dayOf(day.mia, day.school.classId, again.date, day.school.schoolId);
+    again.change.set("teacher_note", "Woke at two", "Slept well");
     auto second = std::make_shared<bool>(false);
     finish(day.container().read(dailyLogRepositoryProvider)->saveDay(again), second);
     EXPECT_TRUE(waitUntil([&] { return *second || day.gate->waiting() > 1; }));
@@ -525,7 +525,7 @@ TEST(OfflineSaves, ADrainWaitingForAGivenUpWriteSendsNothingAfterSignOut)
                 out << PendingOperation::fromRow(row).attemptCount;
             return out;
         }));
-    EXPECT_EQ(attempts, (QList<int>{0, 0, 0})) << "a refusal counted while signed out";
+    EXPECT_EQ(attempts, (QList<int>{0, 0})) << "a refusal counted while signed out";
 
     signIn(*day.scope, day.school.staff);
     drainAll(*day.scope);

@@ -1,13 +1,17 @@
 #include "app/core/db/database_providers.h"
 #include "app/core/router/router_providers.h"
 #include "app/core/sync/connectivity_providers.h"
+#include "app/core/sync/sync_notices.h"
 #include "app/features/auth/auth_providers.h"
+#include "app/features/children/children_providers.h"
 #include "app/features/classes/class_log_config_providers.h"
 #include "app/features/daily_log/daily_log_providers.h"
 #include "app/features/school/school_providers.h"
 #include "app/features/shell/main_shell.h"
 #include "app/features/shell/sync_pending_banner.h"
 #include "app/l10n/locale_resolution.h"
+#include "platform/core/date_time.h"
+#include "platform/core/json_reader.h"
 #include "platform/core/uuid.h"
 #include "platform/ui/bottom_navigation_bar.h"
 #include "platform/ui/navigation_rail.h"
@@ -213,9 +217,19 @@ struct BannerScope {
                outboxPendingCountProvider.overrideWith(
                    [pending](platform::state::Ref, platform::state::StreamSink<qint64> sink) { sink.add(pending); }),
                outboxSetAsideProvider.overrideWith(
-                   [setAside](platform::state::Ref, platform::state::StreamSink<QList<qint64>> sink) {
-                       sink.add(setAside);
+                   [setAside](platform::state::Ref, platform::state::StreamSink<QList<PendingOperation>> sink) {
+                       QList<PendingOperation> operations;
+                       for (const qint64 id : setAside) {
+                           PendingOperation op;
+                           op.id = id;
+                           op.entity = QStringLiteral("incident_child");
+                           op.deadLettered = true;
+                           operations.append(op);
+                       }
+                       sink.add(operations);
                    }),
+               syncKeptNoticesProvider.overrideWith(
+                   [](platform::state::Ref, platform::state::StreamSink<QList<KeptNotice>> sink) { sink.add({}); }),
                connectivityOnlineProvider.overrideWith(
                    [online](platform::state::Ref, platform::state::StreamSink<bool> sink) { sink.add(online); })})
     {
@@ -293,6 +307,76 @@ TEST(MainShell, TheSetAsideNoticeGoesWhenTappedUntilAnotherIsSetAside)
         SyncPendingBanner banner(banners.container);
         QCoreApplication::processEvents();
         EXPECT_EQ(banner.mode(), "setAside");
+    }
+}
+
+// After a drain the banner names the child and the change of each write set
+// aside, and each queued change another device's value kept out, with the
+// value kept, in the page's language; a tap dismisses them for good.
+TEST(MainShell, TheBannerNamesTheChildAndTheChangeSetAsideOrKeptOut)
+{
+    struct Case {
+        const char *language;
+        QString text;
+    };
+    const Case cases[] = {
+        {"en",
+         QString::fromUtf8("Mia Botha's lunch, teacher note could not be sent and was set aside\n"
+                           "Mia Botha's nap could not be sent and was set aside\n"
+                           "Mia Botha was marked absent on another device — your change was not saved")},
+        {"af",
+         QString::fromUtf8("Mia Botha se middagete, juffrou-nota kon nie gestuur word nie en is opsy gesit\n"
+                           "Mia Botha se slapie kon nie gestuur word nie en is opsy gesit\n"
+                           "Mia Botha is op 'n ander toestel as afwesig gemerk — jou verandering is nie "
+                           "gestoor nie")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        Child::Fields mia;
+        mia.id = platform::core::newUuidV4();
+        mia.schoolId = QStringLiteral("school");
+        mia.firstName = QStringLiteral("Mia");
+        mia.lastName = QStringLiteral("Botha");
+        AppTestScope::Options options;
+        options.systemLanguages = {QString::fromLatin1(c.language)};
+        options.overrides.push_back(visibleChildrenProvider.overrideWith(
+            [mia](platform::state::Ref) -> QCoro::Task<QList<Child>> { co_return QList<Child>{Child(mia)}; }));
+        AppTestScope scope(options);
+        auto &container = scope.container();
+        const QString date = platform::core::formatDate(QDate::currentDate());
+        const QJsonObject day{{"child_id", mia.id}, {"school_id", "school"}, {"class_id", "class"}, {"log_date", date}};
+        QJsonObject lunch = day;
+        lunch.insert("lunch_status", "ate_well");
+        lunch.insert("teacher_note", "Ate it all");
+        lunch.insert("from", QJsonObject{{"lunch_status", QJsonValue()}, {"teacher_note", QJsonValue()}});
+        const QJsonObject nap{{"id", platform::core::newUuidV4()}, {"child_id", mia.id}, {"daily_log_id", "log"}};
+        DayChange marked;
+        marked.day = day;
+        runTask(container.read(appDatabaseProvider)->database().run([&](platform::sqlite::Connection &db) {
+            db.transaction([&] {
+                for (const auto &[entity, payload] : {std::pair{"daily_log", lunch}, std::pair{"sleep_entry", nap}}) {
+                    PendingOperationsCompanion op = PendingOperationsCompanion::insert(
+                        QString::fromLatin1(entity), QStringLiteral("insert"), platform::core::newUuidV4());
+                    op.payloadJson = std::optional<QString>(QString::fromUtf8(platform::core::toJsonText(payload)));
+                    op.attemptCount = 5;
+                    op.deadLettered = true;
+                    db.insert(pendingOperationsDef(), op.toRecord());
+                }
+                recordKeptNotice(db, 9, marked, QJsonObject{{"is_present", false}});
+            });
+        }));
+        SyncPendingBanner banner(container);
+        ASSERT_TRUE(waitUntil([&] { return banner.text() == c.text; })) << banner.text().toStdString();
+        EXPECT_EQ(banner.mode(), "setAside");
+
+        QTest::mouseClick(&banner, Qt::LeftButton);
+        EXPECT_EQ(banner.mode(), "online");
+        EXPECT_TRUE(waitUntil([&] {
+            return runTask(container.read(appDatabaseProvider)->database().run([](platform::sqlite::Connection &db) {
+                       return keptNotices(db);
+                   }))
+                .isEmpty();
+        })) << "told once";
     }
 }
 

@@ -1,0 +1,35 @@
+// The local copy of a child's day: its daily_logs_cache row, whose columns
+// mirror its payload. Until this device's queued writes of the day are sent,
+// their fields lie over whatever the backend stored.
+#pragma once
+
+#include "app/core/db/daily_logs_cache.h"
+#include "app/core/sync/day_change.h"
+#include "platform/sqlite/connection.h"
+
+#include <QJsonObject>
+#include <QString>
+
+namespace zumbel {
+
+// The row for a payload, with the columns that mirror it. Throws DecodeError
+// when the payload lacks child, school or date text.
+DailyLogsCacheCompanion dailyLogCopyRow(const QString &rowId, const QJsonObject &payload);
+
+// The fields that the writes of the child's day still waiting in the outbox
+// (not set aside) lay on it, the later over the earlier.
+QJsonObject queuedDayFields(platform::sqlite::Connection &c, const QString &childId, const QString &date);
+
+// After a write of the day was answered: the values another device kept go
+// over the local copies of the day (kept: field -> stored value), then the
+// fields still queued. Runs inside the caller's transaction.
+void keepStoredDayFields(platform::sqlite::Connection &c, const QString &childId, const QString &date,
+                         const QJsonObject &kept);
+
+// After the queued change of the day opId was set aside, inside the caller's
+// transaction: the changes queued after it started from its values, which
+// were never stored, and start from what it started from instead; the local
+// copies show those values again, under what is still queued.
+void forgetSetAsideDayChange(platform::sqlite::Connection &c, qint64 opId, const DayChange &change);
+
+} // namespace zumbel

@@ -1,0 +1,39 @@
+// What the pending-sync banner tells after a drain besides what waits: the
+// queued changes of a child's day that another device's values kept out. A
+// notice stays, across restarts, until the user taps it away.
+#pragma once
+
+#include "app/core/sync/day_change.h"
+#include "platform/sqlite/connection.h"
+#include "platform/state/state.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace zumbel {
+
+class AppDatabase;
+
+struct KeptNotice {
+    QString id;
+    QString childId;
+    QString logDate;
+    // Field -> the value another device stored, which stayed.
+    QJsonObject kept;
+    bool operator==(const KeptNotice &) const = default;
+};
+
+// Inside the caller's transaction: the notice of the queued change opId.
+void recordKeptNotice(platform::sqlite::Connection &c, qint64 opId, const DayChange &change, const QJsonObject &kept);
+// Oldest first.
+QList<KeptNotice> keptNotices(platform::sqlite::Connection &c);
+// Removes the notices told of.
+QCoro::Task<void> dismissKeptNotices(AppDatabase &database, QStringList ids);
+
+// The notices not yet dismissed, again after every change.
+extern const platform::state::StreamProvider<QList<KeptNotice>> syncKeptNoticesProvider;
+
+} // namespace zumbel

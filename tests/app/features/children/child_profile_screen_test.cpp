@@ -5,6 +5,7 @@
 #include "app/features/children/child_profile_screen.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/children/edit_child_sheet.h"
+#include "app/features/classes/classes_providers.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/app_localizations_af.h"
 #include "app/l10n/app_localizations_en.h"
@@ -127,6 +128,9 @@ TEST(ChildProfileScreen, AsAHeadmasterAnEditMovingTheChildReloadsBothClassLists)
     ASSERT_TRUE(waitUntil([&] { return f.screen->canEdit() && f.get("childProfileEdit")->isVisible(); }));
     const QString otherClass = createClass(f.school.schoolId, "Owls");
     auto &container = f.scope.container();
+    // Added elsewhere: the school's classes are read again, as the class
+    // list below the profile would after a reconnection.
+    container.invalidate(schoolClassesProvider);
     // Both class lists read once, as the class screens would have.
     runTask(container.future(classChildrenProvider(f.school.classId)));
     EXPECT_TRUE(runTask(container.future(classChildrenProvider(otherClass))).isEmpty());

@@ -543,7 +543,7 @@ TEST(InvoiceDetail, TheSheetOpensOnlyWithThePaymentsRead)
     }
 }
 
-TEST(InvoiceDetail, WithoutARecordOnlyASpinnerAndNoRequest)
+TEST(InvoiceDetail, WithoutARecordASpinnerABackArrowAndNoRequest)
 {
     // Requests naming the line: the home page's own billing reads may still
     // be on their way when the route is pushed.
@@ -564,6 +564,8 @@ TEST(InvoiceDetail, WithoutARecordOnlyASpinnerAndNoRequest)
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     EXPECT_TRUE(f.visible(QStringLiteral("invoiceDetailLoading")));
-    EXPECT_EQ(f.find(QStringLiteral("invoiceDetailBack")), nullptr) << "no title bar";
     EXPECT_EQ(*lineRequests, 0);
+    // No dead end: its back arrow leads back.
+    f.click(QStringLiteral("invoiceDetailBack"));
+    EXPECT_TRUE(f.waitFor(QStringLiteral("/home")));
 }

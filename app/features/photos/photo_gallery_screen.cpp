@@ -1,6 +1,7 @@
 #include "app/features/photos/photo_gallery_screen.h"
 
 #include "app/core/router/router_providers.h"
+#include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/features/auth/auth_providers.h"
@@ -204,7 +205,7 @@ void PhotoGalleryScreen::render()
     const auto rows = watcher_->watch(schoolPhotosProvider);
     if (rows.hasError() && !rows.isLoading()) {
         states_->showError(texts->format(QStringLiteral("photosError"),
-                                         {{QStringLiteral("error"), platform::core::errorText(rows.error())}}));
+                                         {{QStringLiteral("error"), failureText(*texts, rows.error())}}));
     } else if (!rows.hasValue()) {
         states_->showLoading();
     } else if (rows.value().isEmpty()) {

@@ -91,7 +91,8 @@ TEST(ChildProfileScreen, AsATeacherShowsTheDetailsWithoutEditing)
 }
 
 // The two genders the forms write show in the page's language, as the forms
-// show them; any other stored text as it came, first letter upper-cased.
+// show them; any other stored text as it came, first letter upper-cased. So
+// do the allergies' severities.
 TEST(ChildProfileScreen, TheGenderShowsInTheLanguageOfThePage)
 {
     AppLocalizationsEn en;
@@ -120,6 +121,8 @@ TEST(ChildProfileScreen, TheGenderShowsInTheLanguageOfThePage)
     ASSERT_TRUE(waitUntil([&] { return f.shown("detailGender") == "Vroulik"; }))
         << f.shown("detailGender").toStdString();
     EXPECT_EQ(f.shown("childGenderChip"), "Vroulik");
+    const QString alert = f.shown("allergyAlertLine");
+    EXPECT_TRUE(alert.contains("Peanuts (ANAFILAKTIES)") && alert.contains("Eggs (Ernstig)")) << alert.toStdString();
 }
 
 TEST(ChildProfileScreen, AsAHeadmasterAnEditMovingTheChildReloadsBothClassLists)

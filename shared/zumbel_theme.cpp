@@ -2,6 +2,8 @@
 
 #include "shared/zumbel_fonts.h"
 
+#include "platform/ui/kit_colors.h"
+
 namespace zumbel {
 
 namespace {
@@ -111,10 +113,13 @@ ZumbelButtonStyle ZumbelTheme::_outlinedButtonThemeDark()
     return s;
 }
 
-ZumbelButtonStyle ZumbelTheme::_textButtonTheme()
+ZumbelButtonStyle ZumbelTheme::_textButtonTheme(const ZumbelThemeData &t)
 {
     ZumbelButtonStyle s;
-    s.foreground = rgb(0x9DC49C);
+    QColor ink = brandGreen();
+    for (const QColor &surface : {t.scaffoldBackground, t.card.color, t.adaptive.surface, t.adaptive.background})
+        ink = platform::ui::inkOn(ink, surface);
+    s.foreground = ink;
     s.paddingH = 16;
     s.paddingV = 10;
     s.radius = 20;
@@ -149,7 +154,7 @@ ZumbelThemeData ZumbelTheme::light()
     t.elevatedButton = _elevatedButtonTheme();
     t.filledButton = _filledButtonTheme();
     t.outlinedButton = _outlinedButtonTheme();
-    t.textButton = _textButtonTheme();
+    t.textButton = _textButtonTheme(t);
     t.fab = _fabTheme();
     t.input = {rgb(0xF2EFE9),
                16,
@@ -186,7 +191,7 @@ ZumbelThemeData ZumbelTheme::dark()
     t.elevatedButton = _elevatedButtonTheme();
     t.filledButton = _filledButtonTheme();
     t.outlinedButton = _outlinedButtonThemeDark();
-    t.textButton = _textButtonTheme();
+    t.textButton = _textButtonTheme(t);
     t.fab = _fabTheme();
     t.input = {rgb(0x333333),
                16,

@@ -22,7 +22,9 @@ private:
     static ZumbelButtonStyle _filledButtonTheme();
     static ZumbelButtonStyle _outlinedButtonTheme();
     static ZumbelButtonStyle _outlinedButtonThemeDark();
-    static ZumbelButtonStyle _textButtonTheme();
+    // The brand green as text, made to read on every surface of t (page,
+    // card, surface) at 4.5:1 at least.
+    static ZumbelButtonStyle _textButtonTheme(const ZumbelThemeData &t);
     static ZumbelButtonStyle _fabTheme();
 };
 

@@ -49,7 +49,7 @@ core::BackendError responseError(const HttpResponse &response)
     QString body = QString::fromUtf8(response.body).trimmed();
     if (body.isEmpty())
         body = QStringLiteral("HTTP %1").arg(response.status);
-    return core::BackendError(response.status, {}, body);
+    return core::BackendError::page(response.status, body);
 }
 
 } // namespace zumbel::platform::backend

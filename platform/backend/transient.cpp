@@ -57,4 +57,31 @@ bool isTransient(std::exception_ptr error)
     return onError(error, [](const std::exception &e) { return isTransient(e); });
 }
 
+bool mayHaveReached(std::exception_ptr error)
+{
+    return onError(error, [](const std::exception &e) {
+        auto *backend = dynamic_cast<const core::BackendError *>(&e);
+        if (!backend)
+            return false;
+        const int status = backend->status();
+        return status == 0 || status == 408 || (status >= 500 && status <= 599) || isRefusalWithoutCode(e);
+    });
+}
+
+bool isOutcomeUnknown(std::exception_ptr error)
+{
+    return mayHaveReached(error) && onError(error, [](const std::exception &e) {
+               auto *backend = dynamic_cast<const core::BackendError *>(&e);
+               return backend->status() == 0 || backend->status() == 408 || backend->code().isEmpty();
+           });
+}
+
+bool isConnectionFailure(std::exception_ptr error)
+{
+    return onError(error, [](const std::exception &e) {
+        auto *backend = dynamic_cast<const core::BackendError *>(&e);
+        return backend && (backend->status() == 0 || backend->isPage());
+    });
+}
+
 } // namespace zumbel::platform::backend

@@ -20,4 +20,21 @@ bool isTransientStatus(int status);
 bool isRefusalWithoutCode(const std::exception &error);
 bool isRefusalWithoutCode(std::exception_ptr error);
 
+// True for a failure after which a write may have reached the backend and
+// been stored: no answer, a timeout, a server error, or an answer without the
+// backend's own error body (something on the way answered, perhaps after the
+// backend stored the write). A write failed so is read back and may still
+// land later.
+bool mayHaveReached(std::exception_ptr error);
+
+// True for a write's failure whose outcome nobody told: no answer, a
+// timeout, or an answer without the backend's own error body (a gateway's,
+// a portal's, a proxy's). The write may have been stored. A server error the
+// backend itself answered says the write failed.
+bool isOutcomeUnknown(std::exception_ptr error);
+
+// True for a failure that says nothing of the backend's own: no answer, or an
+// answer that is not the backend's (a portal's, proxy's or gateway's page).
+bool isConnectionFailure(std::exception_ptr error);
+
 } // namespace zumbel::platform::backend

@@ -10,6 +10,13 @@ BackendError::BackendError(int status, QString code, QString message, QString de
 {
 }
 
+BackendError BackendError::page(int status, QString text)
+{
+    BackendError error(status, {}, std::move(text));
+    error.page_ = true;
+    return error;
+}
+
 DecodeError::DecodeError(QString field, const QString &problem)
     : ZumbelError(QStringLiteral("%1: %2").arg(field, problem)), field_(std::move(field))
 {

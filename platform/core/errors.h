@@ -24,16 +24,21 @@ private:
 class BackendError : public ZumbelError {
 public:
     BackendError(int status, QString code, QString message, QString details = {}, QString hint = {});
+    // An answer that is not the backend's own but a page of something on the
+    // way (a portal, a proxy, a gateway); its text is the page's.
+    static BackendError page(int status, QString text);
     int status() const noexcept { return status_; }
     const QString &code() const noexcept { return code_; }
     const QString &details() const noexcept { return details_; }
     const QString &hint() const noexcept { return hint_; }
+    bool isPage() const noexcept { return page_; }
 
 private:
     int status_;
     QString code_;
     QString details_;
     QString hint_;
+    bool page_ = false;
 };
 
 // A failure of the local SQLite database.

@@ -33,6 +33,11 @@ struct Route {
     Redirect redirect = {};
     // Nested routes: going to one shows this route's screen below it.
     std::vector<Route> routes = {};
+    // A top-level route's section: the location a go to it builds below its
+    // screen, so that going back leads there ("/billing" below
+    // "/billing/invoices"), its own section below it in turn. ":name" takes
+    // the path parameter of the same name. Empty: nothing is built below.
+    QString up = {};
 };
 
 struct ShellBranch {

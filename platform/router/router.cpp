@@ -5,6 +5,7 @@
 #include "platform/router/router_error.h"
 
 #include <QLayout>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace zumbel::platform::router {
@@ -128,6 +129,23 @@ void Router::go(const QString &location, Extra extra)
     {
         BusyScope busy(busy_);
         applyGo(resolve(location, extra), extra);
+    }
+    finish();
+}
+
+void Router::replace(const QString &location, Extra extra)
+{
+    if (deferred([this, location, extra] { replace(location, extra); }))
+        return;
+    {
+        BusyScope busy(busy_);
+        const Resolution resolution = resolve(location, extra);
+        if (canPop()) {
+            shownStack().pop(std::nullopt);
+            applyPush(resolution, extra, nullptr);
+        } else {
+            applyGo(resolution, extra);
+        }
     }
     finish();
 }
@@ -339,21 +357,56 @@ void Router::applyGo(const Resolution &resolution, const Extra &extra)
         root_->push(errorPage(resolution, extra));
         return;
     }
-    const int branch = resolution.match.branch;
+    std::vector<Layer> layers = sections(resolution, extra);
+    const int branch = layers.front().resolution.match.branch;
     if (branch < 0) {
-        replaceWithChain(*root_, resolution, extra);
+        replaceWithLayers(*root_, 0, layers);
         dropShellIfGone();
         return;
     }
-    if (!root_->isEmpty() && root_->at(0).isShell) {
-        root_->truncate(1);
-    } else {
+    if (root_->isEmpty() || !root_->at(0).isShell) {
         root_->truncate(0);
         dropShellIfGone();
         pushNewShell(branch);
     }
-    replaceWithChain(shell_->stack(branch), resolution, extra);
+    const Layer base = std::move(layers.front());
+    layers.erase(layers.begin());
+    replaceWithLayers(*root_, 1, layers);
+    replaceWithChain(shell_->stack(branch), base.resolution, base.extra);
     shell_->setCurrentIndex(branch);
+}
+
+std::vector<Router::Layer> Router::sections(const Resolution &resolution, const Extra &extra) const
+{
+    std::vector<Layer> layers{{resolution, extra}};
+    QStringList seen{resolution.location.text};
+    while (layers.front().resolution.match.branch < 0) {
+        const QString up = upOf(layers.front().resolution);
+        if (up.isEmpty())
+            break;
+        Resolution below = resolve(up, {});
+        // A section that cannot be shown, or one met before, ends the way down.
+        if (!below.error.isEmpty() || seen.contains(below.location.text) || seen.size() > config_.redirectLimit)
+            break;
+        seen << below.location.text;
+        layers.insert(layers.begin(), Layer{std::move(below), {}});
+    }
+    return layers;
+}
+
+QString Router::upOf(const Resolution &resolution) const
+{
+    if (!resolution.match.matched())
+        return {};
+    QStringList segments = resolution.match.chain.front().route->up.split(u'/');
+    if (segments.size() < 2)
+        return {};
+    for (QString &segment : segments) {
+        if (segment.startsWith(u':'))
+            segment = QString::fromLatin1(
+                QUrl::toPercentEncoding(resolution.match.pathParameters.value(segment.mid(1))));
+    }
+    return segments.join(u'/');
 }
 
 void Router::applyPush(const Resolution &resolution, const Extra &extra, std::shared_ptr<PageResult> result)
@@ -391,25 +444,39 @@ void Router::applyPush(const Resolution &resolution, const Extra &extra, std::sh
 
 void Router::replaceWithChain(PageStack &stack, const Resolution &resolution, const Extra &extra)
 {
-    const std::vector<size_t> indices = pageIndices(resolution.match);
-    int keep = 0;
-    while (keep < stack.size() && keep < int(indices.size())) {
+    replaceWithLayers(stack, 0, {Layer{resolution, extra}});
+}
+
+void Router::replaceWithLayers(PageStack &stack, int from, const std::vector<Layer> &layers)
+{
+    struct Wanted {
+        const Layer *layer;
+        size_t index;
+        bool leaf;
+    };
+    std::vector<Wanted> wanted;
+    for (const Layer &layer : layers) {
+        const std::vector<size_t> indices = pageIndices(layer.resolution.match);
+        for (size_t k = 0; k < indices.size(); ++k)
+            wanted.push_back({&layer, indices[k], k + 1 == indices.size()});
+    }
+    int keep = from;
+    while (keep < stack.size() && keep - from < int(wanted.size())) {
         const Page &page = stack.at(keep);
-        const size_t index = indices[size_t(keep)];
-        const MatchedRoute &matched = resolution.match.chain[index];
-        const bool leaf = keep + 1 == int(indices.size());
+        const Wanted &want = wanted[size_t(keep - from)];
+        const MatchedRoute &matched = want.layer->resolution.match.chain[want.index];
         if (page.isShell || page.route != matched.route ||
-            page.state.location != matched.path + querySuffix(resolution.location))
+            page.state.location != matched.path + querySuffix(want.layer->resolution.location))
             break;
-        // The screen shown on top is built again when an extra is involved,
-        // so that it sees the new one.
-        if (leaf && (page.state.extra.hasValue() || extra.hasValue()))
+        // The screen shown on top of a layer is built again when an extra is
+        // involved, so that it sees the new one.
+        if (want.leaf && (page.state.extra.hasValue() || want.layer->extra.hasValue()))
             break;
         ++keep;
     }
     stack.truncate(keep);
-    for (size_t k = size_t(keep); k < indices.size(); ++k)
-        stack.push(buildPage(resolution, extra, indices[k]));
+    for (size_t k = size_t(keep - from); k < wanted.size(); ++k)
+        stack.push(buildPage(wanted[k].layer->resolution, wanted[k].layer->extra, wanted[k].index));
 }
 
 void Router::pushLocation(const QString &location, const Extra &extra, std::shared_ptr<PageResult> result)

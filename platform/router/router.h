@@ -48,8 +48,13 @@ public:
     bool canPop() const;
 
     // Replaces the stacks with the location's screens (nested routes stack up).
-    // A branch location keeps the other branches' stacks.
+    // A branch location keeps the other branches' stacks. A top-level route
+    // with a section (Route::up) gets its section's screens below it, down to
+    // one in the shell.
     void go(const QString &location, Extra extra = {});
+    // Shows the location in place of the top page of the stack shown, which
+    // is removed: what lay below it stays below. With nothing below, a go.
+    void replace(const QString &location, Extra extra = {});
     // Puts the location's screen on top: a top-level route above everything,
     // a branch route on its branch's stack (switching to that branch).
     void push(const QString &location, Extra extra = {});
@@ -82,6 +87,11 @@ private:
         RouteMatch match;
         QString error;
     };
+    // One location a go shows, with its extra.
+    struct Layer {
+        Resolution resolution;
+        Extra extra;
+    };
 
     Resolution resolve(const QString &location, const Extra &extra) const;
     RouteState stateAt(const Resolution &resolution, const Extra &extra, size_t index) const;
@@ -91,9 +101,15 @@ private:
     QWidget *buildWidget(const ScreenBuilder &builder, const RouteState &state) const;
 
     void applyGo(const Resolution &resolution, const Extra &extra);
+    // What a go to resolution shows, lowest first: its sections (Route::up)
+    // down to one in the shell or one without a section, then resolution.
+    std::vector<Layer> sections(const Resolution &resolution, const Extra &extra) const;
+    QString upOf(const Resolution &resolution) const;
     void applyPush(const Resolution &resolution, const Extra &extra, std::shared_ptr<PageResult> result);
     // Makes the stack hold the resolution's pages, keeping the unchanged ones below.
     void replaceWithChain(PageStack &stack, const Resolution &resolution, const Extra &extra);
+    // The same for the pages of layers, from the stack's page from upwards.
+    void replaceWithLayers(PageStack &stack, int from, const std::vector<Layer> &layers);
     void pushLocation(const QString &location, const Extra &extra, std::shared_ptr<PageResult> result);
     void pushFactory(const ScreenFactory &factory, std::shared_ptr<PageResult> result);
 

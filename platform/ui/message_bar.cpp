@@ -95,7 +95,7 @@ void MessageBar::restyle()
     label_->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 500; background: transparent;")
                               .arg(text.name(QColor::HexArgb)));
     if (action_)
-        action_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.brand.name()));
+        action_->setStyleSheet(QStringLiteral("color: %1;").arg(inkOn(colors.brand, background()).name()));
 }
 
 } // namespace zumbel::platform::ui

@@ -16,16 +16,22 @@ void NavigationBarBase::setDestinations(const QList<NavigationDestination> &dest
 {
     destinations_ = destinations;
     setSelectedIndex(selected_);
+    destinationsChanged();
 }
 
 void NavigationBarBase::setSelectedIndex(int index)
 {
+    const int before = selected_;
     selected_ = qBound(0, index, qMax(0, int(destinations_.size()) - 1));
     update();
+    if (selected_ != before)
+        selectionMoved();
 }
 
 int NavigationBarBase::hitTest(const QPoint &pos) const
 {
+    if (!tapArea().contains(pos))
+        return -1;
     for (int i = 0; i < destinations_.size(); ++i)
         if (destinationRect(i).contains(pos))
             return i;

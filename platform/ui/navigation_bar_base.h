@@ -38,6 +38,12 @@ protected:
     void paintHighlight(QPainter &p, const QRectF &pill, qreal radius, int index, const KitColors &c) const;
     // Bold for the selected destination, medium for the others.
     QFont labelFont(bool selected, int pixelSize) const;
+    // Where destinations can be tapped: the whole bar unless a subclass
+    // keeps part of it for something else.
+    virtual QRect tapArea() const { return rect(); }
+    // After setDestinations(), and after setSelectedIndex() moved the selection.
+    virtual void destinationsChanged() { }
+    virtual void selectionMoved() { }
 
 private:
     int hitTest(const QPoint &pos) const;

@@ -1,12 +1,18 @@
 #include "app/app_router.h"
 #include "app/features/auth/auth_providers.h"
+#include "app/features/shell/main_shell.h"
+#include "platform/ui/bottom_navigation_bar.h"
+#include "platform/ui/navigation_rail.h"
+#include "tests/app/support/app_screen_fixture.h"
 #include "tests/app/support/app_test_scope.h"
+#include "tests/app/support/staff_school.h"
 #include "tests/backend/support/backend_fixture.h"
 #include "tests/support/run_task.h"
 
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -135,4 +141,138 @@ TEST(AppRouter, FollowsTheSignInStateAndResolvesTheTable)
     router->go("/classes/c1");
     runTask(notifier->signOut());
     EXPECT_TRUE(waitUntil([&] { return router->location() == "/login"; })) << router->location().toStdString();
+}
+
+namespace {
+
+// Every route of the table outside the shell (nested ones included), with the
+// parameters filled in; the sign-in routes, which the redirect owns, left out.
+QStringList pagesOutsideTheMenu(const platform::router::RouterConfig &config, const QHash<QString, QString> &ids)
+{
+    QStringList out;
+    const std::function<void(const platform::router::Route &, const QString &)> add =
+        [&](const platform::router::Route &route, const QString &parent) {
+            QString path = parent.isEmpty() ? route.path : parent + u'/' + route.path;
+            static const QStringList signIn{"/splash", "/login", "/waiting"};
+            if (!signIn.contains(path)) {
+                QStringList segments = path.split(u'/');
+                for (QString &segment : segments)
+                    if (segment.startsWith(u':'))
+                        segment = ids.value(segment.mid(1), QStringLiteral("none"));
+                out << segments.join(u'/');
+            }
+            for (const auto &nested : route.routes)
+                add(nested, path);
+        };
+    for (const auto &entry : config.routes)
+        if (const auto *route = std::get_if<platform::router::Route>(&entry))
+            add(*route, {});
+    return out;
+}
+
+// The shell on top with its rail or bar showing.
+bool menuShown(const AppScreenFixture &f)
+{
+    const platform::router::NavigationShell *shell = f.router->shell();
+    if (!shell || f.router->currentScreen() != shell->branchScreen(shell->currentIndex()))
+        return false;
+    QWidget *frame = shell->navigator();
+    while (frame && !qobject_cast<MainShell *>(frame))
+        frame = frame->parentWidget();
+    auto *main = qobject_cast<MainShell *>(frame);
+    return main && main->isVisible() && (main->rail()->isVisible() || main->bottomBar()->isVisible());
+}
+
+// The back arrow the screen shows once it has been laid out, if any.
+QAbstractButton *backOf(QWidget *screen)
+{
+    // "incidentBackButton", "childProfileBack"; not a chip named "Lower Back".
+    static const QRegularExpression back(QStringLiteral("^[a-zA-Z]+Back(Button)?$"));
+    QAbstractButton *found = nullptr;
+    waitUntil(
+        [&] {
+            for (auto *button : screen->findChildren<QAbstractButton *>(back))
+                if (!found && button->isVisible() && button->isEnabled())
+                    found = button;
+            return found != nullptr;
+        },
+        std::chrono::seconds(3));
+    return found;
+}
+
+// Presses the shown screen's back arrow until the menu shows; the way taken,
+// and whether it ended at the menu.
+std::pair<bool, QString> walkBack(AppScreenFixture &f)
+{
+    QString trail = f.router->location();
+    for (int step = 0; step < 6; ++step) {
+        if (menuShown(f))
+            return {true, trail};
+        QWidget *screen = f.router->currentScreen();
+        QAbstractButton *back = screen ? backOf(screen) : nullptr;
+        if (!back)
+            return {false, trail + " (no way back)"};
+        const QPointer<QWidget> before = screen;
+        QTest::mouseClick(back, Qt::LeftButton);
+        if (!waitUntil([&] { return f.router->currentScreen() != before.data(); }, std::chrono::seconds(2)))
+            return {false, trail + " (back does nothing)"};
+        trail += " → " + f.router->location();
+    }
+    return {menuShown(f), trail};
+}
+
+} // namespace
+
+// Each page outside the menu, for each staff role, opened as a screen opens
+// it (pushed) and as a go or a link lands on it: its back arrow leads, step
+// by step, to a page with the menu.
+TEST(AppRouter, EveryPageOutsideTheMenuHasAWayBackToIt)
+{
+    for (const char *role : {"admin", "headmaster", "super_admin", "teacher", "temp_teacher"}) {
+        SCOPED_TRACE(role);
+        const StaffSchool school = freshStaffSchool(QString::fromLatin1(role),
+                                                    QString::fromLatin1(role).endsWith("teacher"));
+        const QString family = addFamily(school.schoolId, QStringLiteral("Dube"));
+        const QString child = addChild(school.schoolId, school.classId, family, QStringLiteral("Ava"), "2021-04-01");
+        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        const QString fee = serviceInsert("fees",
+                                          {{"school_id", school.schoolId},
+                                           {"name", "Tuition"},
+                                           {"due_date", QDate::currentDate().toString(Qt::ISODate)}})
+                                .value("id")
+                                .toString();
+        const QString line = serviceInsert("fee_assignments",
+                                           {{"fee_id", fee},
+                                            {"child_id", child},
+                                            {"base_amount", 100},
+                                            {"final_amount", 100},
+                                            {"status", "pending"}})
+                                 .value("id")
+                                 .toString();
+        const QHash<QString, QString> ids{{"familyId", family},
+                                          {"id", line},
+                                          {"childId", child},
+                                          {"classId", school.classId},
+                                          {"threadId", addThread(school.schoolId, child, "Lunch", now)}};
+        AppScreenFixture f;
+        runTask(authNotifierProvider.notifier(f.scope.container())
+                    ->signInWithEmail(school.staff.email, school.staff.password));
+        ASSERT_TRUE(f.waitFor("/home"));
+        const QStringList pages = pagesOutsideTheMenu(appRouterConfig(f.scope.container()), ids);
+        ASSERT_GT(pages.size(), 20);
+        for (const QString &page : pages) {
+            for (const bool pushed : {true, false}) {
+                SCOPED_TRACE((pushed ? "pushed " : "gone to ") + page.toStdString());
+                f.router->go("/home");
+                ASSERT_TRUE(f.waitFor("/home"));
+                if (pushed)
+                    f.router->push(page);
+                else
+                    f.router->go(page);
+                QCoreApplication::processEvents();
+                const auto [reached, trail] = walkBack(f);
+                EXPECT_TRUE(reached) << trail.toStdString();
+            }
+        }
+    }
 }

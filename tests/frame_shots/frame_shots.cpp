@@ -124,6 +124,8 @@ struct Shot {
     QString route;
     // Run once the route shows: opens what the shot is about.
     std::function<void(platform::state::ProviderContainer &, ZumbelStaffApp *)> prepare;
+    // The window's size, when the shot is about it.
+    QSize size = {};
 };
 
 void shoot(const QString &url, const QString &key, const QString &out, const Shot &shot, int width, bool dark,
@@ -168,7 +170,7 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
     }
     QWidget window;
     // The profile page is long: shown whole.
-    const QSize fixed = fixedShotSize();
+    const QSize fixed = shot.size.isValid() ? shot.size : fixedShotSize();
     if (fixed.isValid())
         window.resize(fixed);
     else
@@ -191,8 +193,10 @@ void shoot(const QString &url, const QString &key, const QString &out, const Sho
         shot.prepare(container, app);
         settle(800);
     }
-    const QString file =
-        QStringLiteral("%1/%2_%3_%4_%5.png").arg(out, shot.name).arg(width).arg(dark ? "dark" : "light", language);
+    const QString file = QStringLiteral("%1/%2_%3_%4_%5.png")
+                             .arg(out, shot.name)
+                             .arg(shot.size.isValid() ? shot.size.width() : width)
+                             .arg(dark ? "dark" : "light", language);
     window.grab().save(file);
     // A window host goes down cleanly only without open sheets.
     app->host()->dismissAllModals();
@@ -889,7 +893,31 @@ static QList<Shot> invoiceRunShots()
         if (auto *scroll = screen->findChild<QScrollArea *>())
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     };
+    // Generate opened from the billing hub, run, then "View Invoices": the
+    // list in its place; back from the list: the hub again.
+    const auto viewInvoices = [openGenerate, generateAndShow](ProviderContainer &container, ZumbelStaffApp *app,
+                                                              bool back) {
+        static int run = 0;
+        container.read(routerProvider)->push("/billing");
+        settle(600);
+        auto *screen = openGenerate(container, app);
+        if (!screen)
+            return;
+        screen->setBillingPeriod(QDate::currentDate().addMonths(48 + run++));
+        generateAndShow(app, screen);
+        if (auto *view = app->findChild<QPushButton *>(QStringLiteral("generateViewInvoices")))
+            view->click();
+        settle(900);
+        if (!back)
+            return;
+        if (auto *arrow = app->findChild<QAbstractButton *>(QStringLiteral("invoicesBack")))
+            arrow->click();
+    };
     return {
+        {"generate_view_invoices", super, superPassword, "/home",
+         [viewInvoices](ProviderContainer &container, ZumbelStaffApp *app) { viewInvoices(container, app, false); }},
+        {"generate_view_invoices_back", super, superPassword, "/home",
+         [viewInvoices](ProviderContainer &container, ZumbelStaffApp *app) { viewInvoices(container, app, true); }},
         {"generate_invoices", super, superPassword, "/home",
          [openGenerate](ProviderContainer &container, ZumbelStaffApp *app) { openGenerate(container, app); }},
         {"generate_invoices_picker", super, superPassword, "/home",
@@ -1056,25 +1084,34 @@ static QList<Shot> familyShots()
                 bar->setCurrentIndex(1);
         };
     };
+    // The new-family sheet filled in, pressed, and what its failure told.
+    const auto createFamilyTold = [go](const QString &surname, const QString &notes, std::exception_ptr failure) {
+        return [go, surname, notes, failure](ProviderContainer &container, ZumbelStaffApp *app) {
+            go("/families", "familiesAdd")(container, app);
+            auto *sheet = app->host()->findChild<QWidget *>(QStringLiteral("createFamilySheet"));
+            if (!sheet)
+                return;
+            if (auto *name = sheet->findChild<QLineEdit *>(QStringLiteral("createFamilySurname")))
+                name->setText(surname);
+            if (auto *text = sheet->findChild<QPlainTextEdit *>(QStringLiteral("createFamilyNotes")))
+                text->setPlainText(notes);
+            showCreateErrorBar(sheet, *container.read(appLocalizationsProvider), failure);
+        };
+    };
     return {
         {"families_list", email, password, "/home", go("/families")},
         {"families_create", email, password, "/home", go("/families", "familiesAdd")},
         // Pressed again after its answer was lost, renamed in between; the
         // backend kept the name sent first.
         {"families_create_stored_earlier", email, password, "/home",
-         [go](ProviderContainer &container, ZumbelStaffApp *app) {
-             go("/families", "familiesAdd")(container, app);
-             auto *sheet = app->host()->findChild<QWidget *>(QStringLiteral("createFamilySheet"));
-             if (!sheet)
-                 return;
-             if (auto *surname = sheet->findChild<QLineEdit *>(QStringLiteral("createFamilySurname")))
-                 surname->setText(QStringLiteral("Smyth"));
-             if (auto *notes = sheet->findChild<QPlainTextEdit *>(QStringLiteral("createFamilyNotes")))
-                 notes->setPlainText(QStringLiteral("Twins"));
-             showErrorBar(sheet, *container.read(appLocalizationsProvider),
+         createFamilyTold("Smyth", "Twins",
                           std::make_exception_ptr(platform::core::StoredWithEarlierValues(
-                              QStringLiteral("families"), QJsonObject{{"display_name", "Smith Family"}})));
-         }},
+                              QStringLiteral("families"), QJsonObject{{"display_name", "Smith Family"}})))},
+        // Its answer lost and the family not readable: it may have been stored.
+        {"families_create_may_have_been_saved", email, password, "/home",
+         createFamilyTold("Nkosi", "",
+                          std::make_exception_ptr(platform::core::BackendError(0, QStringLiteral("network"),
+                                                                               QStringLiteral("Connection closed"))))},
         {"family_page", email, password, "/home", go(naidoo)},
         {"family_page_alert", email, password, "/home", go("/families/d3000000-0000-4000-8000-000000000002", {}, 260)},
         // Part-paid lines: the balance is what is left to pay on them.
@@ -1111,6 +1148,23 @@ int main(int argc, char **argv)
         {"admin", "admin@demo.zumbel.local", "Demo-Admin-1", "/home", {}},
         {"waiting", "parent.naidoo@demo.zumbel.local", "Demo-Parent-1", "/waiting", {}},
     };
+    // The shell at the smallest windows the program allows: the rail turned
+    // to its end where its destinations do not fit.
+    const auto railToEnd = [](platform::state::ProviderContainer &, ZumbelStaffApp *app) {
+        if (auto *rail = app->findChild<QScrollBar *>(QStringLiteral("navigationRailScroll")))
+            rail->setValue(rail->maximum());
+    };
+    const Shot shellSizes[] = {
+        {"shell_admin_small", "admin@demo.zumbel.local", "Demo-Admin-1", "/home", {}, QSize(720, 560)},
+        {"shell_admin_small", "admin@demo.zumbel.local", "Demo-Admin-1", "/home", {}, QSize(960, 560)},
+        {"shell_admin_small_end", "admin@demo.zumbel.local", "Demo-Admin-1", "/home", railToEnd, QSize(960, 560)},
+        {"shell_admin_small_end", "admin@demo.zumbel.local", "Demo-Admin-1", "/home", railToEnd, QSize(1280, 560)},
+    };
+    for (const Shot &shot : shellSizes)
+        if (shot.name.startsWith(only))
+            for (bool dark : {false, true})
+                for (const char *language : {"en", "af"})
+                    shoot(url, key, out, shot, shot.size.width(), dark, false, QString::fromLatin1(language));
     for (const Shot &shot : shots)
         if (shot.name.startsWith(only))
             for (int width : {800, 1000, 1280})

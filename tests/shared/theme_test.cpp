@@ -81,7 +81,8 @@ const std::vector<ColourCase> &colourTable()
         {"filled foreground", [](T t) { return t.filledButton.foreground; }, 0x1A3A1A, 0x1A3A1A},
         {"outlined foreground", [](T t) { return t.outlinedButton.foreground; }, 0x2D3A2E, 0xEDEDED},
         {"outlined border", [](T t) { return *t.outlinedButton.borderColor; }, 0xD4CFC8, 0x3A3A3A},
-        {"text button", [](T t) { return t.textButton.foreground; }, 0x9DC49C, 0x9DC49C},
+        // The brand green darkened to read on the light surfaces.
+        {"text button", [](T t) { return t.textButton.foreground; }, 0x597059, 0x9DC49C},
         {"fab foreground", [](T t) { return t.fab.foreground; }, 0x1A3A1A, 0x1A3A1A},
         {"field fill", [](T t) { return t.input.fill; }, 0xF2EFE9, 0x333333},
         {"field focused", [](T t) { return t.input.focusedBorder; }, 0x9DC49C, 0xC5DCC0},

@@ -153,19 +153,6 @@ QString partId(const QString &createId, const QString &part)
     return QUuid::createUuidV5(QUuid::fromString(createId), part).toString(QUuid::WithoutBraces);
 }
 
-bool mayHaveReached(std::exception_ptr failure)
-{
-    if (!failure)
-        return false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const platform::core::BackendError &e) {
-        return e.status() == 0 || e.status() == 408 || (e.status() >= 500 && e.status() <= 599);
-    } catch (...) {
-        return false;
-    }
-}
-
 QString DeviceIds::keyOf(const QJsonObject &content)
 {
     // An object's keys come out sorted: equal contents give equal keys.
@@ -207,7 +194,7 @@ void DeviceIds::finished(const QString &id, const QString &kind, const QJsonObje
     if (!failure)
         sent_.remove(id);
     const bool stored = storedUnread_.remove(id);
-    if (failure && (stored || mayHaveReached(failure)))
+    if (failure && (stored || platform::backend::mayHaveReached(failure)))
         unsettled_.insert(
             id, {kind, keyOf(content), QDateTime::currentDateTimeUtc().addSecs(kUnsettledSeconds), false, {}});
     else
@@ -218,7 +205,7 @@ void DeviceIds::finishedSteps(const QString &id, const QString &kind, const QJso
                               std::exception_ptr failure, bool firstStored, const QString &doneBy)
 {
     const bool stored = storedUnread_.remove(id);
-    if (failure && (firstStored || stored || mayHaveReached(failure)))
+    if (failure && (firstStored || stored || platform::backend::mayHaveReached(failure)))
         keepUnsettled(id, kind, content, doneBy);
     else
         unsettled_.remove(id);
@@ -326,7 +313,7 @@ QCoro::Task<OwnRow> storeOwnRow(platform::backend::BackendClient &client, QStrin
     const bool duplicate = isDuplicateId(failure, table);
     if (duplicate && knownStored)
         *knownStored = true;
-    if (!duplicate && !mayHaveReached(failure))
+    if (!duplicate && !platform::backend::mayHaveReached(failure))
         std::rethrow_exception(failure);
     const QString id = row.value(QStringLiteral("id")).toString();
     std::optional<QJsonObject> stored;

@@ -23,11 +23,6 @@ QString newCreateId();
 // The id of one row of a create made of several, the same on every press.
 QString partId(const QString &createId, const QString &part);
 
-// True for a failure after which the write may have reached the backend:
-// no answer, a timeout, a server error. Such a write may still land after a
-// read found nothing under its id.
-bool mayHaveReached(std::exception_ptr failure);
-
 // What a press of a create stored under its id.
 struct OwnRow {
     QJsonObject row;

@@ -164,7 +164,7 @@ QCoro::Task<void> ParentCodeSection::generate()
         }
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](ParentCodeSection &section) {
-            showErrorBar(&section, *texts, failure, false);
+            showCreateErrorBar(&section, *texts, failure, false);
         });
     }
 }

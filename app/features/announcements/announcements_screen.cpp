@@ -1,6 +1,7 @@
 #include "app/features/announcements/announcements_screen.h"
 
 #include "app/core/router/router_providers.h"
+#include "app/core/widgets/error_bar.h"
 #include "app/features/announcements/announcement_detail.h"
 #include "app/features/announcements/announcement_providers.h"
 #include "app/features/announcements/announcement_tile.h"
@@ -229,7 +230,7 @@ void AnnouncementsScreen::render()
         QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(colors.textSecondary.name()));
 
     if (value.hasError()) {
-        errorText_->setText(platform::core::errorText(value.error()));
+        errorText_->setText(failureText(*texts, value.error()));
         stack_->setCurrentWidget(error_);
         return;
     }

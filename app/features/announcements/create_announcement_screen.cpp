@@ -295,8 +295,7 @@ void CreateAnnouncementScreen::render()
     classLoading_->setVisible(classes.isLoading() && !classes.hasValue());
     classLoadError_->setVisible(classes.hasError());
     if (classes.hasError())
-        classLoadError_->setText(text("createAnnouncementErrorLoadingClasses") +
-                                 platform::core::errorText(classes.error()));
+        classLoadError_->setText(text("createAnnouncementErrorLoadingClasses") + failureText(*texts, classes.error()));
     classBox_->setVisible(classes.hasValue() && !classes.hasError());
     if (classes.hasValue() && !classes.hasError()) {
         QStringList ids;
@@ -470,7 +469,7 @@ QCoro::Task<void> CreateAnnouncementScreen::submit()
         co_await notifier->create(announcement);
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](CreateAnnouncementScreen &screen) {
-            QString reason = platform::core::errorText(failure);
+            QString reason = failureText(*texts, failure);
             try {
                 std::rethrow_exception(failure);
             } catch (const PhotoNotUploaded &failed) {
@@ -479,7 +478,7 @@ QCoro::Task<void> CreateAnnouncementScreen::submit()
             } catch (...) {
             }
             platform::ui::MessageBarRequest request(
-                storedEarlierMessage(*texts, failure)
+                createOutcomeMessage(*texts, failure)
                     .value_or(texts->text(QStringLiteral("createAnnouncementError")) + reason));
             request.background = kRose;
             request.foreground = QColor(0x3A, 0x10, 0x10);

@@ -1,6 +1,7 @@
 #include "app/features/auth/sign_up_screen.h"
 
 #include "app/core/router/router_providers.h"
+#include "app/core/widgets/error_bar.h"
 #include "app/features/auth/auth_page.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/auth/login_error_banner.h"
@@ -9,6 +10,7 @@
 #include "app/features/auth/login_submit_button.h"
 #include "app/features/auth/login_validation.h"
 #include "app/features/auth/sign_up_invite_code_formatter.h"
+#include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/core/errors.h"
 #include "platform/ui/kit_colors.h"
@@ -222,10 +224,11 @@ QCoro::Task<void> SignUpScreen::submit()
     }
     if (!self)
         co_return;
+    const auto texts = AppLocalizations::of(this);
     if (failure)
-        errorText_ = platform::core::errorText(failure);
+        errorText_ = failureText(*texts, failure);
     else if (notifier->state().hasError())
-        errorText_ = platform::core::errorText(notifier->state().error());
+        errorText_ = failureText(*texts, notifier->state().error());
     busy_ = false;
     render();
 }

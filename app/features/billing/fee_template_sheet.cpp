@@ -365,11 +365,15 @@ bool FeeTemplateSheet::validate()
 }
 
 void FeeTemplateSheet::afterWrite(const platform::ui::WidgetAction<FeeTemplateSheet> &action,
-                                  std::exception_ptr failure)
+                                  std::exception_ptr failure, bool created)
 {
     if (failure) {
-        action.forWidget([failure](FeeTemplateSheet &sheet) {
-            showErrorBar(&sheet, *sheet.container_->read(appLocalizationsProvider), failure);
+        action.forWidget([failure, created](FeeTemplateSheet &sheet) {
+            const auto texts = sheet.container_->read(appLocalizationsProvider);
+            if (created)
+                showCreateErrorBar(&sheet, *texts, failure);
+            else
+                showErrorBar(&sheet, *texts, failure);
         });
         return;
     }
@@ -420,7 +424,7 @@ QCoro::Task<void> FeeTemplateSheet::submit()
     } catch (...) {
         failure = std::current_exception();
     }
-    afterWrite(action, failure);
+    afterWrite(action, failure, !editingId);
 }
 
 QCoro::Task<void> FeeTemplateSheet::remove()

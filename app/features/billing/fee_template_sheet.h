@@ -62,7 +62,8 @@ private:
     void render() override;
     bool validate();
     // Clears the saving flag; then shows the failure, or closes.
-    static void afterWrite(const platform::ui::WidgetAction<FeeTemplateSheet> &action, std::exception_ptr failure);
+    static void afterWrite(const platform::ui::WidgetAction<FeeTemplateSheet> &action, std::exception_ptr failure,
+                           bool created = false);
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;

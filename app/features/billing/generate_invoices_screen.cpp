@@ -161,8 +161,10 @@ GenerateInvoicesScreen::GenerateInvoicesScreen(ProviderContainer &container, QWi
     connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
     connect(periodCard_, &QAbstractButton::clicked, this, [this] { pickPeriod(); });
     connect(generateButton_, &QPushButton::clicked, this, [this] { generate(); });
+    // In this screen's place: going back from the list leads where this
+    // screen was opened from, not to a list with no way out.
     connect(viewInvoices_, &QPushButton::clicked, this,
-            [this] { container_->read(routerProvider)->go(QStringLiteral("/billing/invoices")); });
+            [this] { container_->read(routerProvider)->replace(QStringLiteral("/billing/invoices")); });
     render();
 }
 

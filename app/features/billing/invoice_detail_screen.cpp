@@ -67,11 +67,16 @@ InvoiceDetailScreen::InvoiceDetailScreen(ProviderContainer &container, QString i
 {
     setObjectName(QStringLiteral("invoiceDetailScreen"));
     if (!line_) {
-        // Nothing to show and nothing read: a link with only the id.
+        // Nothing to show and nothing read: a link with only the id. Its back
+        // arrow is the way out.
         auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        bar_ = new PageTitleBar(QStringLiteral("invoiceDetail"), this);
+        connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
+        column->addWidget(bar_);
         auto *spinner = new platform::ui::Spinner(this);
         spinner->setObjectName(QStringLiteral("invoiceDetailLoading"));
-        column->addWidget(spinner, 0, Qt::AlignCenter);
+        column->addWidget(spinner, 1, Qt::AlignCenter);
         return;
     }
     build();

@@ -208,7 +208,7 @@ QCoro::Task<void> RecordPaymentSheet::submit()
         co_await std::move(recording);
     } catch (...) {
         action.forWidget([failure = std::current_exception()](RecordPaymentSheet &sheet) {
-            showErrorBar(&sheet, *sheet.container_->read(appLocalizationsProvider), failure);
+            showCreateErrorBar(&sheet, *sheet.container_->read(appLocalizationsProvider), failure);
         });
         co_return;
     }

@@ -1,6 +1,7 @@
 #include "app/features/calendar/calendar_screen.h"
 
 #include "app/core/router/router_providers.h"
+#include "app/core/widgets/error_bar.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/calendar/calendar_day_summary.h"
 #include "app/features/calendar/calendar_month_buckets.h"
@@ -172,8 +173,8 @@ void CalendarScreen::render()
 
     const AsyncValue<QList<SchoolClass>> classesState = watcher_->watch(schoolClassesProvider);
     if (classesState.hasError()) {
-        view_->showError(texts->format(QStringLiteral("calendarError"),
-                                       {{"error", platform::core::errorText(classesState.error())}}));
+        view_->showError(
+            texts->format(QStringLiteral("calendarError"), {{"error", failureText(*texts, classesState.error())}}));
         return;
     }
     if (!classesState.valueOrNull()) {

@@ -316,11 +316,11 @@ QCoro::Task<void> EventFormSheet::save()
             co_await std::move(creating);
         }
     } catch (...) {
-        action.forWidget([&texts, failure = std::current_exception()](EventFormSheet &sheet) {
-            WindowHost::of(&sheet)->showMessage(platform::ui::MessageBarRequest(
-                storedEarlierMessage(*texts, failure)
-                    .value_or(texts->format(QStringLiteral("calendarError"),
-                                            {{"error", platform::core::errorText(failure)}}))));
+        action.forWidget([&texts, editing, failure = std::current_exception()](EventFormSheet &sheet) {
+            const std::optional<QString> told = editing ? storedEarlierMessage(*texts, failure)
+                                                        : createOutcomeMessage(*texts, failure);
+            WindowHost::of(&sheet)->showMessage(platform::ui::MessageBarRequest(told.value_or(
+                texts->format(QStringLiteral("calendarError"), {{"error", failureText(*texts, failure)}}))));
         });
         co_return;
     }

@@ -288,7 +288,7 @@ QCoro::Task<void> AddChildScreen::submit()
         child = co_await std::move(creating);
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](AddChildScreen &screen) {
-            screen.showBar(errorMessage(*texts, failure));
+            screen.showBar(createFailureMessage(*texts, failure));
         });
         co_return;
     }

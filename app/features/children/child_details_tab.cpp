@@ -1,6 +1,7 @@
 #include "app/features/children/child_details_tab.h"
 
 #include "app/core/widgets/theme_colors.h"
+#include "app/features/children/allergy_severity_label.h"
 #include "app/features/children/child_form_parts.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
@@ -105,21 +106,6 @@ ChildDetailsTab::ChildDetailsTab(QWidget *parent) : QWidget(parent), column_(new
     column_->setContentsMargins(16, 16, 16, 32);
 }
 
-QString ChildDetailsTab::severityLabel(AllergenSeverity severity)
-{
-    switch (severity) {
-    case AllergenSeverity::mild:
-        return QStringLiteral("Mild");
-    case AllergenSeverity::moderate:
-        return QStringLiteral("Moderate");
-    case AllergenSeverity::severe:
-        return QStringLiteral("Severe");
-    case AllergenSeverity::anaphylactic:
-        return QStringLiteral("ANAPHYLACTIC");
-    }
-    return QStringLiteral("Mild");
-}
-
 QColor ChildDetailsTab::severityColor(AllergenSeverity severity)
 {
     switch (severity) {
@@ -134,12 +120,13 @@ QColor ChildDetailsTab::severityColor(AllergenSeverity severity)
     return kRed;
 }
 
-QString ChildDetailsTab::alertLine(const Child &child)
+QString ChildDetailsTab::alertLine(const Child &child, const AppLocalizations &texts)
 {
     QStringList parts;
     for (const ChildAllergy &allergy : child.allergies())
         if (allergy.severity() == AllergenSeverity::severe || allergy.severity() == AllergenSeverity::anaphylactic)
-            parts << allergy.allergen() + QStringLiteral(" (") + severityLabel(allergy.severity()) + QLatin1Char(')');
+            parts << allergy.allergen() + QStringLiteral(" (") + allergySeverityLabel(allergy.severity(), texts) +
+                    QLatin1Char(')');
     return parts.join(QStringLiteral(", "));
 }
 
@@ -173,7 +160,8 @@ void ChildDetailsTab::setChild(const Child &child, const AppLocalizations &texts
         auto *texts2 = new QVBoxLayout();
         texts2->addWidget(wrapped(t("allergyAlert"), banner,
                                   QStringLiteral("color: %1; font-weight: 800;").arg(kRed.darker(140).name())));
-        auto *line = wrapped(alertLine(child), banner, QStringLiteral("color: %1;").arg(colors.textPrimary.name()));
+        auto *line = wrapped(alertLine(child, texts), banner,
+                             QStringLiteral("color: %1;").arg(colors.textPrimary.name()));
         line->setObjectName(QStringLiteral("allergyAlertLine"));
         texts2->addWidget(line);
         row->addLayout(texts2, 1);
@@ -210,7 +198,7 @@ void ChildDetailsTab::setChild(const Child &child, const AppLocalizations &texts
             auto *head = new QHBoxLayout();
             head->addWidget(wrapped(allergy.allergen(), allergies, QStringLiteral("font-weight: 700;")), 1);
             const QColor sc = severityColor(allergy.severity());
-            auto *badge = new platform::ui::TextLabel(severityLabel(allergy.severity()), allergies);
+            auto *badge = new platform::ui::TextLabel(allergySeverityLabel(allergy.severity(), texts), allergies);
             zumbel::restyle(badge,
                             QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 2px 8px; "
                                            "font-weight: 700; font-size: 11px;")

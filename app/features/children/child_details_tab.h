@@ -21,8 +21,7 @@ public:
     void setChild(const Child &child, const AppLocalizations &texts);
 
     // "<allergen> (<label>)" of the severe and anaphylactic allergies, joined by ", ".
-    static QString alertLine(const Child &child);
-    static QString severityLabel(AllergenSeverity severity);
+    static QString alertLine(const Child &child, const AppLocalizations &texts);
     static QColor severityColor(AllergenSeverity severity);
 
 signals:

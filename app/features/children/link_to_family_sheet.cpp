@@ -139,7 +139,7 @@ void LinkToFamilySheet::render()
     loading_->setVisible(!families.hasValue() && !families.hasError());
     if (families.hasError())
         listMessage_->setText(texts->format(QStringLiteral("errorLoadingFamilies"),
-                                            {{QStringLiteral("error"), platform::core::errorText(families.error())}}));
+                                            {{QStringLiteral("error"), failureText(*texts, families.error())}}));
     else if (loaded && families.value().isEmpty())
         listMessage_->setText(t("noFamiliesYet"));
     listMessage_->setVisible(families.hasError() || (loaded && families.value().isEmpty()));
@@ -170,12 +170,15 @@ void LinkToFamilySheet::closeWith(bool linked)
     SheetScaffold::closeWith(this, linked);
 }
 
-void LinkToFamilySheet::finish(std::exception_ptr failure)
+void LinkToFamilySheet::finish(std::exception_ptr failure, bool created)
 {
     saving_ = false;
     render();
-    if (failure)
-        showErrorBar(this, *container_->read(appLocalizationsProvider), failure);
+    const auto texts = container_->read(appLocalizationsProvider);
+    if (failure && created)
+        showCreateErrorBar(this, *texts, failure);
+    else if (failure)
+        showErrorBar(this, *texts, failure);
     else
         closeWith(true);
 }
@@ -222,7 +225,7 @@ QCoro::Task<void> LinkToFamilySheet::createAndLink()
     } catch (...) {
         failure = std::current_exception();
     }
-    action.forWidget([failure](LinkToFamilySheet &sheet) { sheet.finish(failure); });
+    action.forWidget([failure](LinkToFamilySheet &sheet) { sheet.finish(failure, true); });
 }
 
 } // namespace zumbel

@@ -44,7 +44,8 @@ private:
     void render();
     void closeWith(bool linked);
     // After a write: the sheet closes with true, or shows the failure and stays.
-    void finish(std::exception_ptr failure);
+    // created: the failure is of a new family's create and link.
+    void finish(std::exception_ptr failure, bool created = false);
 
     platform::state::ProviderContainer *container_;
     platform::state::ProviderWatcher *watcher_;

@@ -375,7 +375,12 @@ QCoro::Task<void> ClassFormSheet::save()
     if (!failure)
         failure = keptEarlier;
     if (failure) {
-        action.forWidget([&](ClassFormSheet &sheet) { showErrorBar(&sheet, *texts, failure); });
+        action.forWidget([&](ClassFormSheet &sheet) {
+            if (isNew)
+                showCreateErrorBar(&sheet, *texts, failure);
+            else
+                showErrorBar(&sheet, *texts, failure);
+        });
         co_return;
     }
     action.forWidget([](ClassFormSheet &sheet) {

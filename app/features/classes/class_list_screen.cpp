@@ -1,6 +1,7 @@
 #include "app/features/classes/class_list_screen.h"
 
 #include "app/core/router/router_providers.h"
+#include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/keyed_column.h"
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/auth/auth_providers.h"
@@ -180,7 +181,7 @@ void ClassListScreen::render()
     const auto userState = watcher_->watch(currentUserProvider);
     if (userState.hasError()) {
         errorTitle_->setText(texts->text(QStringLiteral("somethingWentWrongTitle")));
-        errorText_->setText(platform::core::errorText(userState.error()));
+        errorText_->setText(failureText(*texts, userState.error()));
         stack_->setCurrentIndex(Error);
         return;
     }
@@ -209,7 +210,7 @@ void ClassListScreen::render()
     const auto classes = watcher_->watch(schoolClassesProvider);
     if (classes.hasError()) {
         errorTitle_->setText(texts->text(QStringLiteral("somethingWentWrongTitle")));
-        errorText_->setText(platform::core::errorText(classes.error()));
+        errorText_->setText(failureText(*texts, classes.error()));
         stack_->setCurrentIndex(Error);
         return;
     }

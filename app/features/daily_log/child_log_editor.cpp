@@ -1,5 +1,6 @@
 #include "app/features/daily_log/child_log_editor.h"
 
+#include "app/core/widgets/error_bar.h"
 #include "app/features/classes/class_log_config_providers.h"
 #include "app/features/daily_log/child_log_header.h"
 #include "app/features/daily_log/child_log_save.h"
@@ -390,10 +391,10 @@ QCoro::Task<bool> ChildLogEditor::saveData()
     }
     if (failure)
         action.forWidget([&failure](ChildLogEditor &editor) {
+            const auto texts = AppLocalizations::of(&editor);
             if (auto *host = platform::ui::WindowHost::of(&editor))
-                host->showMessage(platform::ui::MessageBarRequest(AppLocalizations::of(&editor)->format(
-                    QStringLiteral("dailyLogErrorSaving"),
-                    {{QStringLiteral("error"), platform::core::errorText(failure)}})));
+                host->showMessage(platform::ui::MessageBarRequest(texts->format(
+                    QStringLiteral("dailyLogErrorSaving"), {{QStringLiteral("error"), failureText(*texts, failure)}})));
         });
     if (!written)
         co_return false;

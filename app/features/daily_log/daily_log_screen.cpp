@@ -1,6 +1,7 @@
 #include "app/features/daily_log/daily_log_screen.h"
 
 #include "app/core/router/router_providers.h"
+#include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/core/widgets/theme_colors.h"
@@ -164,7 +165,7 @@ void DailyLogScreen::render()
 
     const auto *loadedChildren = pages_->showState(childrenState, [&texts](std::exception_ptr failure) {
         return texts->format(QStringLiteral("dailyLogErrorChildren"),
-                             {{QStringLiteral("error"), platform::core::errorText(failure)}});
+                             {{QStringLiteral("error"), failureText(*texts, failure)}});
     });
     if (!loadedChildren)
         return;
@@ -199,7 +200,7 @@ void DailyLogScreen::render()
         body_->setCurrentWidget(closed_);
     } else if (logsState.hasError()) {
         logsError_->setText(texts->format(QStringLiteral("dailyLogErrorLogs"),
-                                          {{QStringLiteral("error"), platform::core::errorText(logsState.error())}}));
+                                          {{QStringLiteral("error"), failureText(*texts, logsState.error())}}));
         body_->setCurrentWidget(logsError_);
     } else if (!logsState.hasValue()) {
         body_->setCurrentIndex(0);

@@ -1,5 +1,6 @@
 #include "app/features/daily_log/medical_alert_banner.h"
 
+#include "app/features/children/allergy_severity_label.h"
 #include "app/features/daily_log/daily_log_palette.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_icons.h"
@@ -15,22 +16,6 @@ namespace zumbel {
 using platform::ui::KitIcons;
 
 namespace {
-
-// Shown in English in both languages.
-QString severityText(AllergenSeverity severity)
-{
-    switch (severity) {
-    case AllergenSeverity::mild:
-        return QStringLiteral("Mild");
-    case AllergenSeverity::moderate:
-        return QStringLiteral("Moderate");
-    case AllergenSeverity::severe:
-        return QStringLiteral("Severe");
-    case AllergenSeverity::anaphylactic:
-        return QStringLiteral("ANAPHYLACTIC");
-    }
-    return {};
-}
 
 QLabel *iconLabel(const QString &name, const QColor &color, int size, QWidget *parent)
 {
@@ -79,7 +64,8 @@ MedicalAlertBanner::MedicalAlertBanner(const Child &child, QWidget *parent) : QF
     lines->setSpacing(6);
     for (const ChildAllergy &allergy : child_.allergies()) {
         auto *line = new QHBoxLayout();
-        auto *badge = new platform::ui::TextLabel(severityText(allergy.severity()), details_);
+        auto *badge = new platform::ui::TextLabel(details_);
+        badges_.append({badge, allergy.severity()});
         badge->setStyleSheet(QStringLiteral("font-size: 10px; font-weight: 800; border: 1px solid "
                                             "%1; border-radius: 6px;"
                                             " padding: 1px 6px;")
@@ -117,6 +103,8 @@ void MedicalAlertBanner::retext()
         parts << texts->plural(QStringLiteral("dailyLogConditionCount"), child_.conditions().size());
     title_->setText(
         texts->format(QStringLiteral("dailyLogMedicalAlert"), {{QStringLiteral("parts"), parts.join(", ")}}));
+    for (const auto &[badge, severity] : std::as_const(badges_))
+        badge->setText(allergySeverityLabel(severity, *texts));
 }
 
 void MedicalAlertBanner::setExpanded(bool expanded)

@@ -31,6 +31,7 @@ private:
     QLabel *title_;
     QLabel *chevron_;
     QWidget *details_;
+    QList<std::pair<QLabel *, AllergenSeverity>> badges_;
 };
 
 } // namespace zumbel

@@ -1,5 +1,6 @@
 #include "app/features/daily_log/supply_request_sheet.h"
 
+#include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/sheet_scaffold.h"
 #include "app/features/daily_log/daily_log_palette.h"
 #include "app/features/daily_log/daily_log_providers.h"
@@ -343,9 +344,9 @@ QCoro::Task<void> SupplyRequestSheet::submit()
         replaced_.clear();
     const auto texts = AppLocalizations::of(this);
     if (failure) {
-        showMessage(this, nullptr,
-                    texts->format(QStringLiteral("supplyError"),
-                                  {{QStringLiteral("error"), platform::core::errorText(failure)}}));
+        showMessage(
+            this, nullptr,
+            texts->format(QStringLiteral("supplyError"), {{QStringLiteral("error"), failureText(*texts, failure)}}));
         sending_ = false;
         refreshSend();
         co_return;
@@ -374,9 +375,9 @@ QCoro::Task<void> SupplyRequestSheet::markFulfilled(SupplyRequest request)
     marking_.remove(request.id());
     const auto texts = AppLocalizations::of(this);
     if (failure) {
-        showMessage(this, nullptr,
-                    texts->format(QStringLiteral("supplyError"),
-                                  {{QStringLiteral("error"), platform::core::errorText(failure)}}));
+        showMessage(
+            this, nullptr,
+            texts->format(QStringLiteral("supplyError"), {{QStringLiteral("error"), failureText(*texts, failure)}}));
     } else {
         pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
                                       [&](const SupplyRequest &held) { return held.id() == request.id(); }),

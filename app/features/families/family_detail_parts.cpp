@@ -1,5 +1,6 @@
 #include "app/features/families/family_detail_parts.h"
 
+#include "app/features/children/allergy_severity_label.h"
 #include "app/features/families/family_texts.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/elided_text_label.h"
@@ -47,21 +48,6 @@ QToolButton *iconButton(const QString &name, const QString &icon, const QColor &
     button->setCursor(Qt::PointingHandCursor);
     button->setIcon(KitIcons::icon(icon, 20, color));
     return button;
-}
-
-QString severityLabel(AllergenSeverity severity)
-{
-    switch (severity) {
-    case AllergenSeverity::mild:
-        return QStringLiteral("Mild");
-    case AllergenSeverity::moderate:
-        return QStringLiteral("Moderate");
-    case AllergenSeverity::severe:
-        return QStringLiteral("Severe");
-    case AllergenSeverity::anaphylactic:
-        return QStringLiteral("ANAPHYLACTIC");
-    }
-    return QString();
 }
 
 } // namespace
@@ -350,7 +336,7 @@ QWidget *DetailParts::medicalSummary(const MedicalEntries &entries) const
         auto *row = new QHBoxLayout();
         const bool severe = allergy.severity() == AllergenSeverity::severe ||
             allergy.severity() == AllergenSeverity::anaphylactic;
-        row->addWidget(badge(severityLabel(allergy.severity()), severe ? kRed : kAmber, box));
+        row->addWidget(badge(allergySeverityLabel(allergy.severity(), texts_), severe ? kRed : kAmber, box));
         row->addWidget(label(child.firstName() + QStringLiteral(": ") + allergy.allergen(), text, box), 1);
         rows->addLayout(row);
     }

@@ -395,8 +395,9 @@ QCoro::Task<void> FamilyTab::createNewFamily()
                                                     createId_);
         family = co_await std::move(creating);
     } catch (...) {
-        action.forWidget(
-            [&texts, failure = std::current_exception()](FamilyTab &tab) { showErrorBar(&tab, *texts, failure); });
+        action.forWidget([&texts, failure = std::current_exception()](FamilyTab &tab) {
+            showCreateErrorBar(&tab, *texts, failure);
+        });
         co_return;
     }
     action.forWidget([&](FamilyTab &tab) {

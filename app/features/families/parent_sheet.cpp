@@ -207,7 +207,10 @@ QCoro::Task<void> ParentSheet::save()
         }
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](ParentSheet &sheet) {
-            showErrorBar(&sheet, *texts, failure);
+            if (sheet.record_)
+                showErrorBar(&sheet, *texts, failure);
+            else
+                showCreateErrorBar(&sheet, *texts, failure);
         });
         co_return;
     }

@@ -1,6 +1,7 @@
 #include "app/features/incidents/child_incidents_screen.h"
 
 #include "app/core/router/router_providers.h"
+#include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/features/incidents/incident_app_bar.h"
@@ -88,7 +89,7 @@ void ChildIncidentsScreen::render()
     }
     if (rows.hasError()) {
         states_->showError(texts->format(QStringLiteral("incidentError"),
-                                         {{QStringLiteral("error"), platform::core::errorText(rows.error())}}));
+                                         {{QStringLiteral("error"), failureText(*texts, rows.error())}}));
         return;
     }
     states_->showContent();

@@ -1,6 +1,7 @@
 #include "app/features/incidents/incident_report_screen.h"
 
 #include "app/core/router/router_providers.h"
+#include "app/core/widgets/error_bar.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/incidents/child_picker_sheet.h"
 #include "app/features/incidents/incident_app_bar.h"
@@ -504,7 +505,7 @@ QCoro::Task<void> IncidentReportScreen::submit()
         break;
     case SubmissionOutcome::Result::Failed:
         screen->showMessage(texts->format(QStringLiteral("incidentError"),
-                                          {{QStringLiteral("error"), platform::core::errorText(outcome.failure)}}));
+                                          {{QStringLiteral("error"), failureText(*texts, outcome.failure)}}));
         break;
     case SubmissionOutcome::Result::NoStaffUser:
         break;

@@ -1,6 +1,7 @@
 #include "app/features/incidents/incidents_list_screen.h"
 
 #include "app/core/router/router_providers.h"
+#include "app/core/widgets/error_bar.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/incidents/incident_app_bar.h"
 #include "app/features/incidents/incident_day_groups.h"
@@ -180,7 +181,7 @@ void IncidentsListScreen::render()
     const auto user = watcher_->watch(currentUserProvider);
     if (user.hasError()) {
         userError_->setText(texts->format(QStringLiteral("incidentError"),
-                                          {{QStringLiteral("error"), platform::core::errorText(user.error())}}));
+                                          {{QStringLiteral("error"), failureText(*texts, user.error())}}));
         pages_->setCurrentIndex(1);
         return;
     }
@@ -197,7 +198,7 @@ void IncidentsListScreen::render()
     const auto rows = watcher_->watch(adminIncidentsListProvider(school));
     if (rows.hasError()) {
         listError_->setText(texts->format(QStringLiteral("incidentError"),
-                                          {{QStringLiteral("error"), platform::core::errorText(rows.error())}}));
+                                          {{QStringLiteral("error"), failureText(*texts, rows.error())}}));
         listPages_->setCurrentIndex(1);
         return;
     }

@@ -224,9 +224,9 @@ QCoro::Task<void> NewThreadSheet::send()
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](NewThreadSheet &sheet) {
             if (auto *host = platform::ui::WindowHost::of(&sheet))
-                host->showMessage({storedEarlierMessage(*texts, failure)
-                                       .value_or(texts->text(QStringLiteral("messagesErrorPrefix")) +
-                                                 platform::core::errorText(failure))});
+                host->showMessage(
+                    {createOutcomeMessage(*texts, failure)
+                         .value_or(texts->text(QStringLiteral("messagesErrorPrefix")) + failureText(*texts, failure))});
         });
     }
 }

@@ -1,6 +1,7 @@
 #include "app/features/messages/thread_screen.h"
 
 #include "app/core/router/router_providers.h"
+#include "app/core/widgets/error_bar.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/messages/date_divider.h"
 #include "app/features/messages/message_bubble.h"
@@ -331,9 +332,10 @@ QCoro::Task<void> ThreadScreen::send()
         if (screen.input_->field()->toPlainText().isEmpty())
             screen.input_->field()->setPlainText(text);
         if (auto *host = platform::ui::WindowHost::of(&screen)) {
+            const auto texts = AppLocalizations::of(&screen);
             platform::ui::MessageBarRequest request(
-                AppLocalizations::of(&screen)->text(QStringLiteral("threadFailedToSend")) +
-                platform::core::errorText(failure));
+                createOutcomeMessage(*texts, failure)
+                    .value_or(texts->text(QStringLiteral("threadFailedToSend")) + failureText(*texts, failure)));
             request.background = kErrorRed;
             host->showMessage(request);
         }

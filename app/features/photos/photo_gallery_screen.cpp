@@ -1,6 +1,7 @@
 #include "app/features/photos/photo_gallery_screen.h"
 
 #include "app/core/router/router_providers.h"
+#include "app/core/widgets/error_bar.h"
 #include "app/core/widgets/page_scaffold.h"
 #include "app/core/widgets/state_pages.h"
 #include "app/features/auth/auth_providers.h"
@@ -22,10 +23,12 @@
 #include "shared/zumbel_empty_state.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zumbel {
@@ -93,7 +96,7 @@ private:
 
 } // namespace
 
-PhotoGalleryScreen::PhotoGalleryScreen(platform::state::ProviderContainer &container, QWidget *parent)
+PhotoGalleryScreen::PhotoGalleryScreen(platform::state::ProviderContainer &container, bool withBack, QWidget *parent)
     : QWidget(parent), container_(&container),
       watcher_(new platform::state::ProviderWatcher(container, this, [this] { render(); }))
 {
@@ -101,11 +104,23 @@ PhotoGalleryScreen::PhotoGalleryScreen(platform::state::ProviderContainer &conta
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    auto *titleRow = new QHBoxLayout();
+    titleRow->setContentsMargins(withBack ? 8 : 0, withBack ? 8 : 0, 0, 0);
+    titleRow->setSpacing(0);
+    back_ = new QToolButton(this);
+    back_->setObjectName(QStringLiteral("photoGalleryBack"));
+    back_->setAutoRaise(true);
+    back_->setCursor(Qt::PointingHandCursor);
+    back_->setIconSize(QSize(24, 24));
+    back_->setVisible(withBack);
+    connect(back_, &QToolButton::clicked, this, [this] { container_->read(routerProvider)->pop(); });
     title_ = new platform::ui::TextLabel(this);
     title_->setObjectName(QStringLiteral("photoGalleryTitle"));
     title_->setProperty("textRole", QStringLiteral("appBarTitle"));
-    title_->setContentsMargins(16, 16, 16, 8);
-    outer->addWidget(title_);
+    title_->setContentsMargins(withBack ? 4 : 16, 16, 16, 8);
+    titleRow->addWidget(back_, 0, Qt::AlignBottom);
+    titleRow->addWidget(title_, 1);
+    outer->addLayout(titleRow);
 
     auto *page = new QWidget(this);
     outer->addWidget(page, 1);
@@ -181,6 +196,7 @@ void PhotoGalleryScreen::render()
     const auto texts = watcher_->watch(appLocalizationsProvider);
     const KitColors colors = KitColors::of(this);
     title_->setText(texts->text(QStringLiteral("photosTitle")));
+    back_->setIcon(KitIcons::icon(QStringLiteral("arrow_back"), 24, colors.textPrimary));
     shareButton_->setText(texts->text(QStringLiteral("photosSharePhotos")));
     shareButton_->setIcon(KitIcons::icon(QStringLiteral("add_photo_alternate"), 20, colors.onBrand));
     // Watched so that the delete action follows the signed-in user.
@@ -189,7 +205,7 @@ void PhotoGalleryScreen::render()
     const auto rows = watcher_->watch(schoolPhotosProvider);
     if (rows.hasError() && !rows.isLoading()) {
         states_->showError(texts->format(QStringLiteral("photosError"),
-                                         {{QStringLiteral("error"), platform::core::errorText(rows.error())}}));
+                                         {{QStringLiteral("error"), failureText(*texts, rows.error())}}));
     } else if (!rows.hasValue()) {
         states_->showLoading();
     } else if (rows.value().isEmpty()) {

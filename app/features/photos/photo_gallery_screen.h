@@ -12,6 +12,7 @@
 
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace zumbel {
@@ -22,7 +23,9 @@ class StatePages;
 class PhotoGalleryScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit PhotoGalleryScreen(platform::state::ProviderContainer &container, QWidget *parent = nullptr);
+    // withBack: shown above the shell ("/photos/gallery"), with a back arrow.
+    explicit PhotoGalleryScreen(platform::state::ProviderContainer &container, bool withBack = false,
+                                QWidget *parent = nullptr);
 
     // The tiles shown, by photo id.
     QList<PhotoTile *> tiles() const;
@@ -52,6 +55,7 @@ private:
     // (a language change, a new day) without building the days again.
     QList<std::pair<QString, QPointer<QLabel>>> dayHeaders_;
 
+    QToolButton *back_;
     QLabel *title_;
     StatePages *states_;
     // In place of the list when the school has no photos.

@@ -2,6 +2,7 @@
 
 #include "app/core/desktop/desktop_bootstrap.h"
 #include "app/core/router/router_providers.h"
+#include "app/core/widgets/error_bar.h"
 #include "app/data/repositories/staff_repository.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/calendar/calendar_providers.h"
@@ -351,7 +352,7 @@ QCoro::Task<void> ProfileScreen::saveName()
     }
     if (failure) {
         action.forWidget([&](ProfileScreen &screen) {
-            screen.showMessage(texts->text(QStringLiteral("failedToUpdateName")) + platform::core::errorText(failure));
+            screen.showMessage(texts->text(QStringLiteral("failedToUpdateName")) + failureText(*texts, failure));
         });
         co_return;
     }
@@ -392,8 +393,7 @@ QCoro::Task<void> ProfileScreen::pickBirthday()
     }
     action.forWidget([&](ProfileScreen &screen) {
         if (failure) {
-            screen.showMessage(texts->text(QStringLiteral("failedToSaveBirthday")) +
-                               platform::core::errorText(failure));
+            screen.showMessage(texts->text(QStringLiteral("failedToSaveBirthday")) + failureText(*texts, failure));
         } else {
             screen.dateOfBirth_ = picked;
             screen.showMessage(texts->text(QStringLiteral("birthdaySaved")));
@@ -482,7 +482,7 @@ QCoro::Task<void> ProfileScreen::deleteAccount()
             screen.showMessage(isLastAdministratorRefusal(failure)
                                    ? texts->text(QStringLiteral("deleteAccountLastAdministrator"))
                                    : texts->text(QStringLiteral("failedToDeleteAccount")) +
-                                       platform::core::errorText(failure));
+                                       failureText(*texts, failure));
         });
 }
 

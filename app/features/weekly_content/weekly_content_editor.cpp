@@ -1,5 +1,6 @@
 #include "app/features/weekly_content/weekly_content_editor.h"
 
+#include "app/core/widgets/error_bar.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/weekly_content/child_of_the_week_card.h"
 #include "app/features/weekly_content/chip_list_editor.h"
@@ -267,7 +268,7 @@ QCoro::Task<void> WeeklyContentEditor::save()
     } catch (const NoSchoolContext &error) {
         failure = QStringLiteral("Exception: ") + error.message();
     } catch (...) {
-        failure = platform::core::errorText(std::current_exception());
+        failure = failureText(*texts, std::current_exception());
     }
     if (auto *editor = sameWeek(); editor && !failure.isEmpty())
         if (auto *host = platform::ui::WindowHost::of(editor))

@@ -1,6 +1,7 @@
 #include "app/features/weekly_content/weekly_content_screen.h"
 
 #include "app/core/router/router_providers.h"
+#include "app/core/widgets/error_bar.h"
 #include "app/features/weekly_content/weekly_content_editor.h"
 #include "app/features/weekly_content/weekly_content_providers.h"
 #include "app/l10n/app_localizations.h"
@@ -147,7 +148,7 @@ void WeeklyContentScreen::render()
         return;
     case AsyncValue<WeekPlan>::Form::Error:
         view_->showError(
-            texts->format(QStringLiteral("calendarError"), {{"error", platform::core::errorText(state.error())}}));
+            texts->format(QStringLiteral("calendarError"), {{"error", failureText(*texts, state.error())}}));
         return;
     case AsyncValue<WeekPlan>::Form::Data:
         break;

@@ -415,6 +415,7 @@ TEST_F(QueryBuilderTest, FailuresCarryStatusCodeAndMessage)
         EXPECT_EQ(error.code(), "23505");
         EXPECT_EQ(error.message(), "duplicate key value violates unique constraint");
         EXPECT_EQ(error.details(), "Key (id)=(x) already exists.");
+        EXPECT_FALSE(error.isPage());
     }
 
     transport->handler = [](const HttpRequest &) {
@@ -429,6 +430,24 @@ TEST_F(QueryBuilderTest, FailuresCarryStatusCodeAndMessage)
     } catch (const BackendError &error) {
         EXPECT_EQ(error.status(), 502);
         EXPECT_EQ(error.message(), "Bad Gateway");
+        EXPECT_TRUE(error.isPage()) << "the gateway's words, not the backend's";
+    }
+
+    // A portal's sign-in page in place of the answer to a write.
+    transport->handler = [](const HttpRequest &) {
+        zumbel::platform::backend::HttpResponse r;
+        r.status = 200;
+        r.headers = {{"Content-Type", "text/html"}};
+        r.body = "<html><form>Sign in</form></html>";
+        return r;
+    };
+    try {
+        runTask(client.from("incidents").insert(QJsonObject{{"id", "x"}}).select().single().execute());
+        FAIL() << "no error";
+    } catch (const BackendError &error) {
+        EXPECT_EQ(error.status(), 200);
+        EXPECT_TRUE(error.code().isEmpty());
+        EXPECT_TRUE(error.isPage());
     }
 }
 

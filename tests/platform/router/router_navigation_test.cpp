@@ -427,3 +427,117 @@ TEST(Extra, ReadsOnlyTheTypeItHolds)
     EXPECT_EQ(invoice.get<QString>(), nullptr);
     EXPECT_EQ(Extra(QStringLiteral("i1")).get<Invoice>(), nullptr);
 }
+
+namespace {
+
+// A table whose top-level routes name their sections: invoices under the
+// billing hub, the hub under the admin branch; a child's incidents under the
+// child; a loop of sections; a section that cannot be shown.
+RouterConfig sectionedConfig()
+{
+    RouterConfig config;
+    config.initialLocation = QStringLiteral("/home");
+    const auto branch = [](const QString &path) {
+        return ShellBranch{{Route{.path = path, .builder = probe(path)}}, {}};
+    };
+    config.routes = {
+        Route{.path = "/login", .builder = probe("login")},
+        Route{.path = "/billing", .builder = probe("billingHub"), .up = "/admin"},
+        Route{.path = "/billing/generate", .builder = probe("generate"), .up = "/billing"},
+        Route{.path = "/billing/invoices", .builder = probe("invoices"), .up = "/billing"},
+        Route{.path = "/billing/invoices/:id",
+              .builder = probe("invoiceDetail"),
+              .routes = {Route{.path = "edit", .builder = probe("invoiceEdit")}},
+              .up = "/billing/invoices"},
+        Route{.path = "/child/:childId", .builder = probe("child"), .up = "/home"},
+        Route{.path = "/child/:childId/incidents", .builder = probe("incidents"), .up = "/child/:childId"},
+        Route{.path = "/loop/a", .builder = probe("a"), .up = "/loop/b"},
+        Route{.path = "/loop/b", .builder = probe("b"), .up = "/loop/a"},
+        Route{.path = "/lost", .builder = probe("lost"), .up = "/nowhere"},
+        ShellRoute{.builder = [](NavigationShell *shell) -> QWidget * { return new ProbeShell(shell); },
+                   .branches = {branch("/home"), branch("/admin")}},
+    };
+    return config;
+}
+
+// The locations the back steps show, from the top down to where pop() stops.
+QStringList wayBack(Router &router)
+{
+    QStringList shown{router.location()};
+    while (router.pop())
+        shown << router.location();
+    return shown;
+}
+
+} // namespace
+
+TEST(RouterSections, AGoBuildsTheSectionsBelowDownToTheShell)
+{
+    Router router(sectionedConfig());
+    router.go("/billing/invoices/7/edit");
+    EXPECT_EQ(shownBranch(router), -1);
+    EXPECT_EQ(router.depth(), 5); // the shell, the hub, the list, the line and its edit
+    EXPECT_EQ(router.shell()->currentIndex(), 1);
+    EXPECT_EQ(
+        wayBack(router),
+        (QStringList{"/billing/invoices/7/edit", "/billing/invoices/7", "/billing/invoices", "/billing", "/admin"}));
+    EXPECT_EQ(shownBranch(router), 1);
+
+    // A path parameter of the page names its section.
+    router.go("/child/k1/incidents");
+    EXPECT_EQ(wayBack(router), (QStringList{"/child/k1/incidents", "/child/k1", "/home"}));
+}
+
+TEST(RouterSections, AGoKeepsTheSectionPagesAlreadyShownAndTheOtherBranches)
+{
+    Router router(sectionedConfig());
+    router.go("/admin");
+    router.goBranch(0);
+    router.push("/billing");
+    QPointer<QWidget> hub = router.currentScreen();
+    router.push("/billing/invoices");
+    QPointer<QWidget> list = router.currentScreen();
+    router.go("/billing/invoices/7");
+    flushDeletes();
+    EXPECT_EQ(router.depth(), 4);
+    EXPECT_FALSE(hub.isNull());
+    EXPECT_FALSE(list.isNull());
+    router.pop();
+    EXPECT_EQ(router.currentScreen(), list.data());
+    // The section's branch is the one shown below; home kept its stack.
+    EXPECT_EQ(router.shell()->currentIndex(), 1);
+    EXPECT_EQ(router.shell()->depth(0), 1);
+}
+
+TEST(RouterSections, ASectionThatLoopsOrCannotBeShownEndsTheWayDown)
+{
+    Router router(sectionedConfig());
+    router.go("/loop/a");
+    EXPECT_EQ(wayBack(router), (QStringList{"/loop/a", "/loop/b"}));
+    EXPECT_EQ(router.shell(), nullptr);
+    router.go("/lost");
+    EXPECT_EQ(wayBack(router), QStringList{"/lost"});
+    // A route without a section replaces everything, as before.
+    router.go("/home");
+    router.go("/login");
+    EXPECT_EQ(router.depth(), 1);
+    EXPECT_EQ(router.shell(), nullptr);
+}
+
+TEST(RouterSections, ReplaceShowsTheLocationInPlaceOfTheTopPage)
+{
+    Router router(sectionedConfig());
+    router.push("/billing");
+    auto awaited = router.pushForResult("/billing/generate");
+    QPointer<QWidget> generate = router.currentScreen();
+    router.replace("/billing/invoices");
+    EXPECT_EQ(router.location(), "/billing/invoices");
+    EXPECT_EQ(runTask(std::move(awaited)), std::nullopt);
+    flushDeletes();
+    EXPECT_TRUE(generate.isNull());
+    EXPECT_EQ(wayBack(router), (QStringList{"/billing/invoices", "/billing", "/home"}));
+
+    // Nothing below the page shown: a go, its sections built below.
+    router.replace("/billing/invoices");
+    EXPECT_EQ(wayBack(router), (QStringList{"/billing/invoices", "/billing", "/admin"}));
+}

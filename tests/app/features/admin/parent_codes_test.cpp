@@ -200,7 +200,9 @@ TEST(ParentCodes, PressedAgainAfterALostAnswerStoresOneCodeAndShowsIt)
     f.section()->choose(mia);
     *answersToLose = 1;
     QTest::mouseClick(f.get<QPushButton>(QStringLiteral("parentCodeGenerate")), Qt::LeftButton);
-    ASSERT_TRUE(f.waitForMessage(QStringLiteral("Error: ")));
+    // Stored, its answer lost: told that it may have been.
+    ASSERT_TRUE(f.waitForMessage(QStringLiteral("The connection dropped before the answer came — it may have been "
+                                                "saved. Press Create again here to finish safely.")));
     const QString codesOfMia = QStringLiteral("child_invite_codes?child_id=eq.") + mia;
     ASSERT_EQ(serviceSelect(codesOfMia).size(), 1) << "stored all the same";
 

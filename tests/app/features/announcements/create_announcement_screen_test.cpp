@@ -265,7 +265,7 @@ TEST(CreateAnnouncementScreen, ARefusedCreateShowsTheErrorAndKeepsEverything)
     transport->answer =
         [](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
         if (RewritingTransport::isTable(request, "POST", QStringLiteral("announcements")))
-            return RewritingTransport::jsonResponse(400, R"({"message":"no room for notices"})");
+            return RewritingTransport::jsonResponse(400, R"({"code":"P0001","message":"no room for notices"})");
         return std::nullopt;
     };
     AppTestScope::Options options;

@@ -56,12 +56,22 @@ struct GenerateRun {
     {
     }
 
-    void open()
+    // fromHub: reached as a user does, through the admin hub and the billing hub.
+    void open(bool fromHub = false)
     {
         runTask(authNotifierProvider.notifier(f.scope.container())
                     ->signInWithEmail(school.staff.email, school.staff.password));
         f.waitFor(QStringLiteral("/home"));
-        f.router->push(QStringLiteral("/billing/generate"));
+        if (fromHub) {
+            f.router->goBranch(7);
+            ASSERT_TRUE(
+                waitUntil([&] { return f.find("adminTile_billing") && f.get("adminTile_billing")->isVisible(); }));
+            f.click("adminTile_billing");
+            ASSERT_TRUE(waitUntil([&] { return f.find("billingGenerate") && f.get("billingGenerate")->isVisible(); }));
+            f.click("billingGenerate");
+        } else {
+            f.router->push(QStringLiteral("/billing/generate"));
+        }
         ASSERT_TRUE(waitUntil([&] {
             const auto templates = f.scope.container().read(feeTemplatesProvider);
             const auto settings = f.scope.container().read(billingSettingsProvider);
@@ -348,6 +358,26 @@ TEST(GenerateInvoices, ViewInvoicesReplacesTheScreen)
     ASSERT_TRUE(run.f.waitFor("/billing/invoices"));
     // Gone, not covered: going back does not return to it.
     EXPECT_TRUE(waitUntil([&] { return run.screen() == nullptr; }));
+}
+
+// Reached through the hubs, the invoice list put in the screen's place leads
+// back to the billing hub, and the hub to the admin hub with the menu.
+TEST(GenerateInvoices, ViewInvoicesLeadsBackToTheBillingHubAndTheMenu)
+{
+    GenerateRun run;
+    addChild(run.school.schoolId, run.school.classId, std::nullopt, "Mia", "2021-02-02");
+    addTemplate(run.school.schoolId, "Tuition", 1500, "tuition");
+    serviceRequest("PATCH", "/rest/v1/schools?id=eq." + run.school.schoolId,
+                   QByteArray(R"({"settings":{"modules":{"billing":true}}})"), {{"Content-Type", "application/json"}});
+    run.open(true);
+    run.generate();
+    run.f.click("generateViewInvoices");
+    ASSERT_TRUE(run.f.waitFor("/billing/invoices"));
+    run.f.click("invoicesBack");
+    ASSERT_TRUE(run.f.waitFor("/billing"));
+    run.f.click("billingHubBack");
+    ASSERT_TRUE(run.f.waitFor("/admin"));
+    EXPECT_TRUE(run.f.get("shellRail")->isVisible() || run.f.get("shellBottomBar")->isVisible());
 }
 
 TEST(GenerateInvoices, AnsweringNoSendsNothing)

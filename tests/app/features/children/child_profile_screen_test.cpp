@@ -5,6 +5,7 @@
 #include "app/features/children/child_profile_screen.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/children/edit_child_sheet.h"
+#include "app/features/classes/classes_providers.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/app_localizations_af.h"
 #include "app/l10n/app_localizations_en.h"
@@ -90,7 +91,8 @@ TEST(ChildProfileScreen, AsATeacherShowsTheDetailsWithoutEditing)
 }
 
 // The two genders the forms write show in the page's language, as the forms
-// show them; any other stored text as it came, first letter upper-cased.
+// show them; any other stored text as it came, first letter upper-cased. So
+// do the allergies' severities.
 TEST(ChildProfileScreen, TheGenderShowsInTheLanguageOfThePage)
 {
     AppLocalizationsEn en;
@@ -119,6 +121,8 @@ TEST(ChildProfileScreen, TheGenderShowsInTheLanguageOfThePage)
     ASSERT_TRUE(waitUntil([&] { return f.shown("detailGender") == "Vroulik"; }))
         << f.shown("detailGender").toStdString();
     EXPECT_EQ(f.shown("childGenderChip"), "Vroulik");
+    const QString alert = f.shown("allergyAlertLine");
+    EXPECT_TRUE(alert.contains("Peanuts (ANAFILAKTIES)") && alert.contains("Eggs (Ernstig)")) << alert.toStdString();
 }
 
 TEST(ChildProfileScreen, AsAHeadmasterAnEditMovingTheChildReloadsBothClassLists)
@@ -127,6 +131,9 @@ TEST(ChildProfileScreen, AsAHeadmasterAnEditMovingTheChildReloadsBothClassLists)
     ASSERT_TRUE(waitUntil([&] { return f.screen->canEdit() && f.get("childProfileEdit")->isVisible(); }));
     const QString otherClass = createClass(f.school.schoolId, "Owls");
     auto &container = f.scope.container();
+    // Added elsewhere: the school's classes are read again, as the class
+    // list below the profile would after a reconnection.
+    container.invalidate(schoolClassesProvider);
     // Both class lists read once, as the class screens would have.
     runTask(container.future(classChildrenProvider(f.school.classId)));
     EXPECT_TRUE(runTask(container.future(classChildrenProvider(otherClass))).isEmpty());

@@ -15,6 +15,7 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/status_pill.h"
 #include "platform/ui/switch_row.h"
+#include "shared/theme_mode_notifier.h"
 #include "shared/zumbel_empty_state.h"
 #include "shared/zumbel_theme.h"
 #include "tests/app/features/children/school_screen_fixture.h"
@@ -257,6 +258,37 @@ TEST(ClassListScreen, CardOpensTheDetailAndQuickButtonsOnlyTheirRoute)
     ASSERT_TRUE(waitUntil([&] { return back->isVisible(); }));
     QTest::mouseClick(back, Qt::LeftButton);
     EXPECT_TRUE(f.waitFor("/classes"));
+}
+
+// The card's text buttons, "Log Today" and "Weekly Plan", in the colour the
+// page draws their labels, on what the card shows under them: 4.5:1 at
+// least, light and dark.
+TEST(ClassListScreen, TheCardsTextButtonsReadOnTheCardInBothThemes)
+{
+    SchoolScreenFixture f(QStringLiteral("admin"));
+    ASSERT_NE(f.open<ClassListScreen>("/classes", "classListScreen"), nullptr);
+    ClassCard *card = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (card = f.find<ClassCard>("classCard_" + f.school.classId)) && card->isVisible(); }));
+    for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        SCOPED_TRACE(mode == ThemeMode::Dark ? "dark" : "light");
+        runTask(themeModeProvider.notifier(f.scope.container())->setMode(mode));
+        // Once the change of theme has run its course.
+        const QColor surface = (mode == ThemeMode::Dark ? ZumbelTheme::dark() : ZumbelTheme::light()).adaptive.surface;
+        ASSERT_TRUE(waitUntil([&] { return platform::ui::KitColors::of(card).surface == surface; }));
+        QCoreApplication::processEvents();
+        const QImage drawn = card->grab().toImage();
+        for (QPushButton *button : {card->logTodayButton(), card->weeklyPlanButton()}) {
+            SCOPED_TRACE(button->text().toStdString());
+            button->ensurePolished();
+            const QColor label = button->palette().color(QPalette::ButtonText);
+            // Beside the label, inside the button: what the button is drawn on.
+            const QPoint beside = button->geometry().topLeft() + QPoint(4, button->height() / 2);
+            const QColor under = drawn.pixelColor(beside * drawn.devicePixelRatio());
+            EXPECT_GE(platform::ui::contrastRatio(label, under), 4.5)
+                << label.name().toStdString() << " on " << under.name().toStdString();
+        }
+    }
 }
 
 // Every class shows whole: the list scrolls rather than squeezing the cards,

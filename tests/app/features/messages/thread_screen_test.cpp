@@ -124,11 +124,13 @@ TEST(ThreadScreen, ASendWhileUnreachableKeepsTheText)
     }));
     EXPECT_TRUE(field->toPlainText().isEmpty());
 
-    // The backend out of reach: the bar, the text back in the field.
+    // The backend out of reach: the bar, which cannot tell whether the message
+    // went, and the text back in the field.
     f.transport->unreachable = true;
     QTest::keyClicks(field, QStringLiteral("Lost?"));
     QTest::mouseClick(threadScreen(f)->inputBar()->sendButton(), Qt::LeftButton);
-    EXPECT_TRUE(f.waitForMessage(QStringLiteral("Failed to send: ")));
+    EXPECT_TRUE(
+        f.waitForMessage(QStringLiteral("The connection dropped before the answer came — it may have been saved.")));
     EXPECT_TRUE(waitUntil([&] { return !threadScreen(f)->inputBar()->isSending(); }));
     EXPECT_EQ(field->toPlainText(), "Lost?");
 }

@@ -150,6 +150,7 @@ TEST(ProfileScreen, ShowsTheStaffMemberAndSetsThemeAndLanguage)
     f.click("languageOptionAfrikaans");
     EXPECT_TRUE(waitUntil([&] { return f.shown("profileRoleRowValue") == "Onderwyser"; }));
     EXPECT_EQ(f.shown("profileBirthdayRowValue"), "Nie gestel nie");
+    EXPECT_EQ(f.get<QPushButton>("checkForUpdatesButton")->text(), "Kyk vir opdaterings");
 
     auto *dark = f.get<ProfileOptionButton>("themeOptionDark");
     QTest::mouseClick(dark, Qt::LeftButton);

@@ -102,6 +102,41 @@ struct ResentFixture : ProxySlot, FamilyFixture {
         };
     }
     void releaseReads() { holding.clear(); }
+    // The next write of method on table reaches the backend, and something
+    // on the way answers it with page instead of the backend's answer. Reads
+    // of the held tables get that page too until the next write to one of
+    // them (the form pressed again).
+    void answerNextWithPage(const QByteArray &method, const QString &table, const platform::backend::HttpResponse &page,
+                            const QStringList &held)
+    {
+        cut = false;
+        lost = false;
+        holding = held;
+        heldRead = page;
+        transport->failed = {};
+        transport->rewrite = [this, method, table, page,
+                              armed = false](const platform::backend::HttpRequest &request,
+                                             platform::backend::HttpResponse &response) mutable {
+            if (armed || !RewritingTransport::isTable(request, method, table))
+                return;
+            armed = true;
+            response = page;
+            cut = true;
+            lost = true;
+        };
+        transport->answer =
+            [this](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+            for (const QString &heldTable : std::as_const(holding)) {
+                if (!cut || !request.url.path().endsWith("/rest/v1/" + heldTable))
+                    continue;
+                if (request.method == "GET")
+                    return heldRead;
+                holding.clear();
+                break;
+            }
+            return std::nullopt;
+        };
+    }
     // The next write of method on table meets a gateway that answers 504 at
     // once; the write reaches the backend only at proxy.releaseLate().
     void answerNextLate(const QByteArray &method, const QString &table)
@@ -643,14 +678,24 @@ bool closedAsASuccess(ResentFixture &f, const CreateCase &c)
     return f.button(c.button) == nullptr;
 }
 
-// The answer lost, then pressed again in the form still open, or (reopen)
-// the form dismissed, opened anew and pressed: one record, listed once.
+// What a form says when its create may have been stored.
+const QString kMayHaveBeenSaved = QStringLiteral(
+    "The connection dropped before the answer came — it may have been saved. Press Create again here to finish "
+    "safely.");
+
+// The answer lost, then pressed again in the form still open, which says the
+// create may have been stored, or (reopen) the form dismissed, opened anew and
+// pressed: one record, listed once.
 void createOnce(const CreateCase &c, bool reopen)
 {
     ResentFixture f(QString::fromLatin1(c.role));
     openLosingTheAnswer(f, c);
     if (testing::Test::HasFatalFailure())
         return;
+    if (!reopen && !c.queuedWhenUnreachable) {
+        EXPECT_TRUE(f.waitForMessage(kMayHaveBeenSaved));
+        EXPECT_NE(f.button(c.button), nullptr) << "the form stays open";
+    }
     if (reopen) {
         if (c.queuedWhenUnreachable)
             return;
@@ -724,6 +769,54 @@ TEST(ResentCreates, AnswerLostWithTheBackendReachableTheFormClosesAsASuccess)
         EXPECT_TRUE(waitUntil([&] { return c.shown(f) == 1; })) << "the list shows it " << c.shown(f) << " times";
         EXPECT_TRUE(f.settled());
         EXPECT_EQ(c.stored(f), 1);
+    }
+}
+
+// Something on the way answers a stored insert with a page of its own: a 403
+// refusal or a sign-in page with status 200, no word from the backend, and
+// the record cannot be read back either. The form says the create may have
+// been stored; dismissed, opened anew and pressed, it stores one record.
+TEST(ResentCreates, AnAnswerReplacedByAPageIsToldAsUnknownAndAFormOpenedAnewStoresOnce)
+{
+    struct Page {
+        const char *name;
+        int status;
+        QByteArray body;
+    };
+    const Page pages[] = {
+        {"a proxy's 403 page", 403, "<html><body><h1>Access denied</h1><p>Blocked by policy</p></body></html>"},
+        {"a portal's sign-in page", 200, "<html><body><form>Sign in to the Wi-Fi</form></body></html>"},
+    };
+    for (const Page &page : pages) {
+        SCOPED_TRACE(page.name);
+        for (const CreateCase &c : createCases()) {
+            if (!c.readBack || c.queuedWhenUnreachable)
+                continue;
+            SCOPED_TRACE(c.name);
+            ResentFixture f(QString::fromLatin1(c.role));
+            c.setUp(f);
+            c.open(f);
+            if (testing::Test::HasFatalFailure())
+                return;
+            platform::backend::HttpResponse answer = RewritingTransport::jsonResponse(page.status, page.body);
+            answer.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("text/html"))};
+            f.answerNextWithPage(c.method, c.table, answer, c.held);
+            QTest::mouseClick(f.button(c.button), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return f.cut; })) << "the write was answered by the page";
+            EXPECT_TRUE(f.waitForMessage(kMayHaveBeenSaved));
+            EXPECT_FALSE(f.message().contains("html", Qt::CaseInsensitive)) << f.message().toStdString();
+            ASSERT_TRUE(f.settled());
+            ASSERT_NE(f.button(c.button), nullptr) << "the form stays open";
+            EXPECT_EQ(c.stored(f), 1);
+            c.leave(f);
+            c.open(f);
+            if (testing::Test::HasFatalFailure())
+                return;
+            QTest::mouseClick(f.button(c.button), Qt::LeftButton);
+            EXPECT_TRUE(waitUntil([&] { return c.shown(f) == 1; })) << "the list shows it " << c.shown(f) << " times";
+            EXPECT_TRUE(f.settled());
+            EXPECT_EQ(c.stored(f), 1);
+        }
     }
 }
 

@@ -22,9 +22,13 @@
 #include "tests/backend/support/backend_fixture.h"
 #include "tests/support/run_task.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QScrollArea>
+#include <QTest>
+#include <QWheelEvent>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -47,6 +51,17 @@ QStringList labels(const QList<ShellDestination> &destinations)
     return out;
 }
 
+// Signs a new user of a fresh school with the given role and settings in.
+void signInToANewSchool(AppTestScope &scope, const QString &role, const char *settings)
+{
+    const QString school = createSchool();
+    const QByteArray patch = QByteArray(R"({"settings":)") + settings + "}";
+    serviceRequest("PATCH", "/rest/v1/schools?id=eq." + school, patch, {{"Content-Type", "application/json"}});
+    const TestUser user = signUpUser(QStringLiteral("shell"));
+    grantRole(user, school, role);
+    runTask(authNotifierProvider.notifier(scope.container())->signInWithEmail(user.email, user.password));
+}
+
 // A signed-in user of a fresh school with the given role and settings, and
 // the app's router showing the shell.
 struct ShellFixture {
@@ -57,12 +72,7 @@ struct ShellFixture {
     ShellFixture(const QString &role, const char *settings, AppTestScope::Options options = {})
         : scope(std::move(options))
     {
-        const QString school = createSchool();
-        const QByteArray patch = QByteArray(R"({"settings":)") + settings + "}";
-        serviceRequest("PATCH", "/rest/v1/schools?id=eq." + school, patch, {{"Content-Type", "application/json"}});
-        const TestUser user = signUpUser(QStringLiteral("shell"));
-        grantRole(user, school, role);
-        runTask(authNotifierProvider.notifier(scope.container())->signInWithEmail(user.email, user.password));
+        signInToANewSchool(scope, role, settings);
         router = scope.container().read(routerProvider);
         router->attachTo(&window);
         window.resize(1280, 800);
@@ -147,6 +157,110 @@ TEST(MainShell, RailOrBarByWidthAndReselectionResetsTheBranch)
     emit shell->rail()->destinationSelected(1);
     EXPECT_TRUE(waitUntil([&] { return f.router->location() == "/classes"; })) << f.router->location().toStdString();
     EXPECT_EQ(shell->rail()->selectedIndex(), 1);
+}
+
+namespace {
+
+// Turns the wheel over widget until visible(rect) holds, at most a few turns.
+bool wheelUntil(QWidget *widget, const std::function<bool()> &shown, int direction)
+{
+    for (int turn = 0; turn < 20 && !shown(); ++turn) {
+        const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+        QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, 120 * direction), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &wheel);
+        QCoreApplication::processEvents();
+    }
+    return shown();
+}
+
+// The destination's area lies whole inside the bar or rail, in the window,
+// and nothing of the bar's own (its header) covers it.
+bool inView(platform::ui::NavigationBarBase *bar, const QRect &area, const QWidget &window)
+{
+    const QRect inWindow(bar->mapTo(&window, area.topLeft()), area.size());
+    return bar->rect().contains(area) && window.rect().contains(inWindow) && bar->childAt(area.center()) == nullptr;
+}
+
+// The button can be brought into view: shown in the window, or inside a
+// scroll area that can show it.
+bool reachable(QWidget *button, const QWidget &window)
+{
+    for (QWidget *up = button->parentWidget(); up; up = up->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+            scroll->ensureWidgetVisible(button);
+            QCoreApplication::processEvents();
+            break;
+        }
+    }
+    const QRect inWindow(button->mapTo(&window, QPoint(0, 0)), button->size());
+    return button->isVisible() && window.rect().contains(inWindow) &&
+        button->visibleRegion().boundingRect().size() == button->size();
+}
+
+// ShellFixture over the whole application view, whose screens need its texts and theme.
+struct AppShellFixture : AppScreenFixture {
+    AppShellFixture(const QString &role, const char *settings)
+    {
+        signInToANewSchool(scope, role, settings);
+        waitFor(QStringLiteral("/home"));
+    }
+    MainShell *shell() const { return find<MainShell>(QStringLiteral("mainShell")); }
+};
+
+} // namespace
+
+// Every destination of every staff role, at window sizes from the program's
+// minimum (720 by 560) up: turned into view with the wheel where it does not
+// fit, it opens its branch when clicked; Profile's Sign out can be reached.
+TEST(MainShell, EveryDestinationCanBeReachedAtEveryAllowedSize)
+{
+    const QSize sizes[] = {{720, 560},  {899, 560},  {900, 560},  {960, 560},  {1000, 680},
+                           {1179, 600}, {1180, 560}, {1280, 560}, {1280, 820}, {1920, 1080}};
+    const std::pair<const char *, const char *> roles[] = {
+        {"admin", R"({"modules":{"messages":true,"photos":true}})"},
+        {"super_admin", R"({"modules":{"messages":true,"photos":true}})"},
+        {"headmaster", R"({"modules":{"messages":true}})"},
+        {"teacher", R"({"modules":{"messages":true,"photos":true}})"},
+        {"temp_teacher", "{}"},
+    };
+    for (const auto &[role, settings] : roles) {
+        SCOPED_TRACE(role);
+        AppShellFixture f(QString::fromLatin1(role), settings);
+        MainShell *shell = f.shell();
+        ASSERT_NE(shell, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return f.scope.container().read(schoolModulesProvider).hasValue(); }));
+        QCoreApplication::processEvents();
+        for (const QSize &size : sizes) {
+            SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+            f.window.resize(size);
+            QCoreApplication::processEvents();
+            platform::ui::NavigationBarBase *bar = shell->rail()->isVisible()
+                ? static_cast<platform::ui::NavigationBarBase *>(shell->rail())
+                : shell->bottomBar();
+            const QList<ShellDestination> destinations = shell->destinations();
+            ASSERT_EQ(bar->destinations().size(), destinations.size());
+            // From the last to the first, so each one is turned to from the other end.
+            for (qsizetype i = destinations.size() - 1; i >= 0; --i) {
+                const int position = int(i);
+                SCOPED_TRACE(destinations[i].destination.label.toStdString());
+                const auto shown = [&] { return inView(bar, bar->destinationRect(position), f.window); };
+                const bool below = bar->destinationRect(position).top() > bar->height() / 2;
+                ASSERT_TRUE(wheelUntil(bar, shown, below ? -1 : 1)) << "out of reach";
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->destinationRect(position).center());
+                ASSERT_TRUE(waitUntil([&] { return f.router->shell()->currentIndex() == destinations[i].branch; }))
+                    << "clicking it did not open branch " << destinations[i].branch;
+                if (destinations[i].branch == 8) {
+                    QWidget *signOut = nullptr;
+                    ASSERT_TRUE(waitUntil([&] {
+                        signOut = f.window.findChild<QWidget *>(QStringLiteral("profileSignOutButton"));
+                        return signOut && signOut->isVisibleTo(&f.window);
+                    }));
+                    EXPECT_TRUE(reachable(signOut, f.window)) << "Sign out";
+                }
+            }
+        }
+    }
 }
 
 TEST(MainShell, BannerShowsPendingChangesAndOfflineState)

@@ -12,6 +12,7 @@
 #include "tests/app/features/weekly_content/gated_transport.h"
 #include "tests/app/support/holding_transport.h"
 #include "tests/app/support/rewriting_transport.h"
+#include "tests/support/log_capture.h"
 
 #include <QJsonArray>
 #include <QLineEdit>
@@ -137,6 +138,30 @@ TEST(WeeklyContentScreen, AnExistingRowKeepsItsSchoolAndAuthor)
     EXPECT_EQ(row.value("theme").toString(), "Space");
     EXPECT_EQ(row.value("created_by").toString(), author.id);
     EXPECT_EQ(f.get<QLineEdit>("weeklyThemeField")->text(), "Space");
+}
+
+// Something on the way answers the save with a page of its own: the user is
+// told in plain words, the page's text goes to the log.
+TEST(WeeklyContentScreen, ASaveAnsweredByAPageIsToldInPlainWords)
+{
+    auto transport = std::make_shared<RewritingTransport>();
+    transport->answer =
+        [](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+        if (request.method == "GET" || !request.url.path().endsWith(QStringLiteral("/rest/v1/weekly_content")))
+            return std::nullopt;
+        auto page = RewritingTransport::jsonResponse(403, "<html><h1>Access denied</h1>by the school's filter</html>");
+        page.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("text/html"))};
+        return page;
+    };
+    AppTestScope::Options options;
+    options.transport = transport;
+    PlannerFixture f({}, std::move(options));
+    LogCapture log;
+    f.saveWeek();
+    EXPECT_TRUE(f.waitForMessage("Error: The server could not be reached. Check the connection and try again."));
+    const QStringList told = log.linesStartingWith("[Connection] ");
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().contains("Access denied")) << told.first().toStdString();
 }
 
 TEST(WeeklyContentScreen, WithoutPlanOrRoleTheSaveIsRefused)

@@ -377,7 +377,7 @@ AppTestScope::Options refusing(const QByteArray &method, const QString &table)
         [method,
          table](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
         if (RewritingTransport::isTable(request, method, table))
-            return RewritingTransport::jsonResponse(500, R"({"message":"refused by the test"})");
+            return RewritingTransport::jsonResponse(500, R"({"code":"P0001","message":"refused by the test"})");
         return std::nullopt;
     };
     AppTestScope::Options options;
@@ -534,7 +534,8 @@ TEST(InvoiceDetail, TheSheetOpensOnlyWithThePaymentsRead)
         f.openSheet();
         EXPECT_EQ(f.inModal<QLineEdit>(QStringLiteral("paymentAmount"))->text(), "600.00");
         EXPECT_EQ(f.submit(QStringLiteral("300")), "");
-        EXPECT_TRUE(f.waitForMessage(QStringLiteral("Error: ")));
+        EXPECT_TRUE(f.waitForMessage(QStringLiteral("The connection dropped before the answer came — it may have been "
+                                                    "saved.")));
         ASSERT_EQ(f.storedPayments(id).size(), 2) << "stored all the same";
         f.top()->dismiss();
         ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
@@ -574,7 +575,7 @@ TEST(InvoiceDetail, TheSheetsTotalIsWhatIsStillOwed)
     }
 }
 
-TEST(InvoiceDetail, WithoutARecordOnlyASpinnerAndNoRequest)
+TEST(InvoiceDetail, WithoutARecordASpinnerABackArrowAndNoRequest)
 {
     // Requests naming the line: the home page's own billing reads may still
     // be on their way when the route is pushed.
@@ -595,6 +596,8 @@ TEST(InvoiceDetail, WithoutARecordOnlyASpinnerAndNoRequest)
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     EXPECT_TRUE(f.visible(QStringLiteral("invoiceDetailLoading")));
-    EXPECT_EQ(f.find(QStringLiteral("invoiceDetailBack")), nullptr) << "no title bar";
     EXPECT_EQ(*lineRequests, 0);
+    // No dead end: its back arrow leads back.
+    f.click(QStringLiteral("invoiceDetailBack"));
+    EXPECT_TRUE(f.waitFor(QStringLiteral("/home")));
 }

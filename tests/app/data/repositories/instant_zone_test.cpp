@@ -102,6 +102,8 @@ TEST_P(InstantRoundTrip, TimesEnteredHereReadBackAsTheSameLocalTimesOnEveryDevic
         AppTestScope &scope = away ? *away : here;
         auto &c = scope.container();
         DailyLogRepository logs(scope.client(), c.read(appDatabaseProvider), c.read(outboxServiceProvider));
+        // The arrival is stamped when the change is made.
+        Entered e{row, QDateTime::currentDateTime(), {}, {}};
         DailyLogRepository::DaySave save;
         save.childId = child;
         save.classId = school.classId;
@@ -111,7 +113,6 @@ TEST_P(InstantRoundTrip, TimesEnteredHereReadBackAsTheSameLocalTimesOnEveryDevic
         save.newSleeps = {SleepEntry(QString(), at(row.date, row.napFrom), at(row.date, row.napTo), std::nullopt)};
         save.newNappies = {NappyEntry(QString(), at(row.date, row.nappy), NappyType::wet, std::nullopt)};
         save.newMilks = {MilkEntry(QString(), at(row.date, row.bottle), 120, MilkSource::formula, std::nullopt)};
-        Entered e{row, QDateTime::currentDateTime(), {}, {}};
         runTask(logs.saveDay(save));
         e.after = QDateTime::currentDateTime();
         e.incidentId = runTask(c.read(incidentsRepositoryProvider)

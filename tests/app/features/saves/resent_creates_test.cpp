@@ -798,6 +798,9 @@ TEST(ResentCreates, AnAnswerReplacedByAPageIsToldAsUnknownAndAFormOpenedAnewStor
             c.open(f);
             if (testing::Test::HasFatalFailure())
                 return;
+            // The page's own reads answered first: one still on its way could
+            // read the record stored and show it, which settles the create.
+            ASSERT_TRUE(f.settled());
             platform::backend::HttpResponse answer = RewritingTransport::jsonResponse(page.status, page.body);
             answer.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("text/html"))};
             f.answerNextWithPage(c.method, c.table, answer, c.held);

@@ -681,17 +681,23 @@ QList<Shot> dailyLogShots()
              if (!present)
                  return;
              const QString childId = present->objectName().mid(QStringLiteral("dailyLogTile_").size());
+             const auto storeMood = [&](const QString &mood) {
+                 await(container.read(backendClientProvider)
+                           ->from(QStringLiteral("daily_logs"))
+                           .update(QJsonObject{{QStringLiteral("arrival_mood"), mood}})
+                           .eq(QStringLiteral("child_id"), childId)
+                           .eq(QStringLiteral("log_date"), platform::core::formatDate(QDate::currentDate()))
+                           .execute());
+             };
+             // The same day every time the shot is taken: the editor opens on
+             // "upset", another device stores "tired", this one chooses "unwell".
+             storeMood(QStringLiteral("upset"));
              QTest::mouseClick(present, Qt::LeftButton);
              settle(1500);
-             await(container.read(backendClientProvider)
-                       ->from(QStringLiteral("daily_logs"))
-                       .update(QJsonObject{{QStringLiteral("arrival_mood"), QStringLiteral("tired")}})
-                       .eq(QStringLiteral("child_id"), childId)
-                       .eq(QStringLiteral("log_date"), platform::core::formatDate(QDate::currentDate()))
-                       .execute());
+             storeMood(QStringLiteral("tired"));
              if (auto *mood = app->findChild<platform::ui::ChoiceBoxes *>(QStringLiteral("arrivalMood")))
-                 if (auto *upset = mood->box(QStringLiteral("upset")))
-                     QTest::mouseClick(upset, Qt::LeftButton);
+                 if (auto *unwell = mood->box(QStringLiteral("unwell")))
+                     QTest::mouseClick(unwell, Qt::LeftButton);
              if (auto *save = app->findChild<QAbstractButton *>(QStringLiteral("childLogSave")))
                  save->click();
              settle(1500);

@@ -1,5 +1,6 @@
 #include "platform/backend/auth_client.h"
 
+#include "platform/backend/query_builder.h"
 #include "platform/backend/response_error.h"
 #include "platform/backend/transient.h"
 #include "platform/core/debug_log.h"
@@ -101,9 +102,9 @@ QCoro::Task<QJsonValue> AuthClient::request(QByteArray method, QString pathAndQu
     const HttpResponse response = co_await transport_->send(std::move(request));
     if (!response.ok())
         throw responseError(response);
-    if (response.body.trimmed().isEmpty())
-        co_return QJsonValue(QJsonValue::Null);
-    co_return core::parseJsonText(response.body, QStringLiteral("auth answer"));
+    // Read as a REST answer is: a page in the service's place (a portal's,
+    // its redirect followed) says nothing of the request, nor of the session.
+    co_return restBody(response);
 }
 
 QCoro::Task<void> AuthClient::loadStoredSession()

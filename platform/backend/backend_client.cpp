@@ -155,6 +155,9 @@ QCoro::Task<QJsonValue> BackendClient::invokeText(QString name, std::optional<QB
     const QByteArray type = response.header("Content-Type").value_or(QByteArray()).toLower();
     if (type.contains("json"))
         co_return core::parseJsonText(response.body, QStringLiteral("function answer"));
+    // A page is something on the way answering in the function's place.
+    if (type.contains("html"))
+        throw pageAnswerError(response);
     co_return QJsonValue(QString::fromUtf8(response.body));
 }
 

@@ -48,10 +48,7 @@ QJsonValue restBody(const HttpResponse &response)
         // Not written by the backend (a captive portal's page, its redirect
         // followed): no word on the request, as any answer without the
         // backend's error body.
-        throw core::BackendError::page(response.status,
-                                       QStringLiteral("HTTP %1 answer that is not the backend's (%2)")
-                                           .arg(response.status)
-                                           .arg(QString::fromLatin1(type)));
+        throw pageAnswerError(response);
     }
 }
 

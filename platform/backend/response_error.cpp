@@ -52,4 +52,13 @@ core::BackendError responseError(const HttpResponse &response)
     return core::BackendError::page(response.status, body);
 }
 
+core::BackendError pageAnswerError(const HttpResponse &response)
+{
+    return core::BackendError::page(
+        response.status,
+        QStringLiteral("HTTP %1 answer that is not the backend's (%2)")
+            .arg(response.status)
+            .arg(QString::fromLatin1(response.header("Content-Type").value_or(QByteArray()))));
+}
+
 } // namespace zumbel::platform::backend

@@ -1270,6 +1270,16 @@ int main(int argc, char **argv)
              openLogEditor(container, app, kFirstClass, QStringLiteral("d4000000-0000-4000-8000-000000000001"), false,
                            true);
          }},
+        // The requests' answer lost: they may have been stored.
+        {"log_supplies_may_have_been_saved", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             openLogEditor(container, app, kFirstClass, QStringLiteral("d4000000-0000-4000-8000-000000000001"), false,
+                           true);
+             app->host()->showMessage(platform::ui::MessageBarRequest(
+                 createFailureMessage(*container.read(appLocalizationsProvider),
+                                      std::make_exception_ptr(platform::core::BackendError(
+                                          0, QStringLiteral("network"), QStringLiteral("Connection closed"))))));
+         }},
         // The demo's first announcement cleared on this device, so the past section shows.
         {"announcements", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
          [](ProviderContainer &container, ZumbelStaffApp *) {

@@ -344,9 +344,11 @@ QCoro::Task<void> SupplyRequestSheet::submit()
         replaced_.clear();
     const auto texts = AppLocalizations::of(this);
     if (failure) {
-        showMessage(
-            this, nullptr,
-            texts->format(QStringLiteral("supplyError"), {{QStringLiteral("error"), failureText(*texts, failure)}}));
+        // Perhaps stored: each request keeps its id, so sending again here stores none twice.
+        showMessage(this, nullptr,
+                    createOutcomeMessage(*texts, failure)
+                        .value_or(texts->format(QStringLiteral("supplyError"),
+                                                {{QStringLiteral("error"), failureText(*texts, failure)}})));
         sending_ = false;
         refreshSend();
         co_return;

@@ -257,6 +257,36 @@ TEST_F(AuthClientTest, TransientRefreshKeepsTheSessionAndRefusedRefreshSignsOut)
     EXPECT_EQ(events(), QList({AuthChangeEvent::SignedIn, AuthChangeEvent::SignedOut}));
 }
 
+// A portal's sign-in page answers the refresh in the service's place (its
+// redirect followed): no word on the session, which stays to be refreshed later.
+TEST_F(AuthClientTest, ARefreshAnsweredByAPageKeepsTheSession)
+{
+    auto client = makeClient();
+    signIn(*client);
+    record(*client);
+    transport->handler = [this](const HttpRequest &r) {
+        if (r.url.path() != "/auth/v1/token" || !r.url.query().contains("refresh_token"))
+            return service.handle(r);
+        HttpResponse page;
+        page.status = 200;
+        page.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        page.body = "<html><body><form>Sign in to the Wi-Fi</form></body></html>";
+        return page;
+    };
+    std::exception_ptr failure;
+    try {
+        runTask(client->auth().refreshSession());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    EXPECT_TRUE(isTransient(failure));
+    EXPECT_TRUE(isConnectionFailure(failure)) << "told in plain words";
+    ASSERT_TRUE(client->auth().session()) << "signed out";
+    EXPECT_EQ(client->auth().session()->refreshToken, "refresh-1");
+    EXPECT_TRUE(prefs->value(kStorageKey));
+    EXPECT_EQ(events(), QList({AuthChangeEvent::SignedIn}));
+}
+
 TEST_F(AuthClientTest, RefreshRotatesTheRefreshToken)
 {
     auto client = makeClient();

@@ -83,6 +83,30 @@ TEST_F(FunctionsTest, InvokeFailsOutsideTwoHundreds)
     EXPECT_TRUE(runTask(client.invoke("delete-account")).isNull());
 }
 
+// A page in place of the function's answer (a portal's sign-in page, its
+// redirect followed) is no word from the function: the call failed, and
+// nothing on the way can make it look done. A function's own text stays its answer.
+TEST_F(FunctionsTest, APageInPlaceOfTheAnswerFails)
+{
+    signIn();
+    functionAnswer.status = 200;
+    functionAnswer.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+    functionAnswer.body = "<html><form>Sign in to the Wi-Fi</form></html>";
+    try {
+        runTask(client.invoke("delete-account"));
+        FAIL() << "taken as the function's answer";
+    } catch (const BackendError &error) {
+        EXPECT_EQ(error.status(), 200);
+        EXPECT_TRUE(error.code().isEmpty());
+        EXPECT_TRUE(error.isPage());
+        EXPECT_TRUE(mayHaveReached(std::make_exception_ptr(error)));
+    }
+
+    functionAnswer.headers = {{"Content-Type", "text/plain"}};
+    functionAnswer.body = "queued";
+    EXPECT_EQ(runTask(client.invoke("send-staff-invite")), QJsonValue("queued"));
+}
+
 TEST_F(FunctionsTest, PhotosCallUsesTheKeyAsBearerAndTheTokenInTheBody)
 {
     signIn();

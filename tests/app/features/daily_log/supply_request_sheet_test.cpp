@@ -17,6 +17,11 @@ using namespace zumbel::test;
 
 namespace {
 
+// What the sheet says when its requests may have been stored.
+const QString kMayHaveBeenSaved = QStringLiteral(
+    "The connection dropped before the answer came — it may have been saved. Press Create again here to finish "
+    "safely.");
+
 struct SheetFixture {
     // The bodies of the inserts into supply_requests.
     QList<QJsonArray> inserts;
@@ -136,7 +141,8 @@ TEST(SupplyRequestSheet, PressedAgainAfterALostAnswerStoresEachRequestOnce)
     s.choose(SupplyItem::nappies);
     s.answersToLose = 1;
     QTest::mouseClick(s.send(), Qt::LeftButton);
-    ASSERT_TRUE(s.f->waitForMessage("Error: "));
+    ASSERT_TRUE(s.f->waitForMessage(kMayHaveBeenSaved)) << "told as unknown, not as a failure";
+    EXPECT_EQ(s.f->app->host()->modalCount(), 1) << "the sheet stays open to send again";
     ASSERT_EQ(serviceRows("supply_requests", "child_id=eq." + day.child.id()).size(), 1) << "stored all the same";
 
     // One more item chosen before the second press: the first is not sent twice.
@@ -178,7 +184,7 @@ TEST(SupplyRequestSheet, PressedAgainAfterALostAnswerWithItsNotesOrItemChangedKe
         s.type("supplyNotes", "Size 4");
         s.answersToLose = 1;
         QTest::mouseClick(s.send(), Qt::LeftButton);
-        ASSERT_TRUE(s.f->waitForMessage("Error: "));
+        ASSERT_TRUE(s.f->waitForMessage(kMayHaveBeenSaved));
         c.change(s);
         QTest::mouseClick(s.send(), Qt::LeftButton);
         ASSERT_TRUE(s.f->waitForMessage("1 supply request sent"));
@@ -228,7 +234,8 @@ TEST(SupplyRequestSheet, OfflineASendFailsAndNothingIsQueued)
     EXPECT_TRUE(s.sheet->pending().isEmpty());
     s.choose(SupplyItem::nappies);
     QTest::mouseClick(s.send(), Qt::LeftButton);
-    ASSERT_TRUE(s.f->waitForMessage("Error: "));
+    // No answer: as after a lost one, sending again here is what finishes it.
+    ASSERT_TRUE(s.f->waitForMessage(kMayHaveBeenSaved));
     EXPECT_EQ(s.f->app->host()->modalCount(), 1) << "the sheet stays open to send again";
     EXPECT_TRUE(s.send()->isEnabled());
     EXPECT_TRUE(pendingOperations(s.f->scope).empty());

@@ -9,6 +9,7 @@
 #include "shared/theme_mode_notifier.h"
 #include "shared/zumbel_avatar.h"
 #include "tests/app/support/app_screen_fixture.h"
+#include "tests/app/support/rewriting_transport.h"
 #include "tests/backend/support/backend_fixture.h"
 
 #include <QCalendarWidget>
@@ -45,7 +46,8 @@ struct ProfileFixture : AppScreenFixture {
     QString schoolId;
 
     explicit ProfileFixture(const QString &fullName = QStringLiteral("Anna van Wyk"),
-                            const QString &role = QStringLiteral("teacher"))
+                            const QString &role = QStringLiteral("teacher"), AppTestScope::Options options = {})
+        : AppScreenFixture(std::move(options))
     {
         user = signUpUser(QStringLiteral("profile"));
         schoolId = createSchool(schoolName);
@@ -372,6 +374,32 @@ TEST(ProfileScreen, RefusedDeletionKeepsTheUserSignedIn)
     f.click("deleteAccountButton");
     f.clickInModal("confirmAccept");
     EXPECT_TRUE(f.waitForMessage("Failed to delete account: Account not found"));
+    EXPECT_EQ(f.router->location(), "/profile");
+    EXPECT_TRUE(f.scope.client().auth().session().has_value());
+    EXPECT_TRUE(heldUser(f.state()).has_value());
+}
+
+// Something on the way (a portal's sign-in page) answers the deletion in
+// the backend's place: nothing says the account is gone, so it stays signed in.
+TEST(ProfileScreen, ADeletionAnsweredByAPageKeepsTheUserSignedIn)
+{
+    auto transport = std::make_shared<RewritingTransport>();
+    transport->answer =
+        [](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+        if (!request.url.path().endsWith(QStringLiteral("/functions/v1/delete-account")))
+            return std::nullopt;
+        auto page = RewritingTransport::jsonResponse(200,
+                                                     "<html><body><form>Sign in to the Wi-Fi</form></body></html>");
+        page.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("text/html; charset=utf-8"))};
+        return page;
+    };
+    AppTestScope::Options options;
+    options.transport = transport;
+    ProfileFixture f(QStringLiteral("Anna van Wyk"), QStringLiteral("teacher"), std::move(options));
+    f.click("deleteAccountButton");
+    f.clickInModal("confirmAccept");
+    EXPECT_TRUE(f.waitForMessage(
+        "Failed to delete account: The server could not be reached. Check the connection and try again."));
     EXPECT_EQ(f.router->location(), "/profile");
     EXPECT_TRUE(f.scope.client().auth().session().has_value());
     EXPECT_TRUE(heldUser(f.state()).has_value());

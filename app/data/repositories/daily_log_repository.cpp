@@ -199,6 +199,7 @@ const QString &DailyLogRepository::logColumns()
 QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId, QDate date)
 {
     const QString day = DailyLogLocalStore::dateStr(date);
+    const quint64 mark = store_.readMark();
     std::exception_ptr failure;
     try {
         auto query = send(client_->from(kDailyLogs)
@@ -219,7 +220,7 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId
         QSet<QString> listed;
         for (const DailyLog &log : logs) {
             // This device's fields still queued show over the backend's copy.
-            auto cache = store_.cacheBackendLog(log);
+            auto cache = store_.cacheBackendLog(log, mark);
             const DailyLog kept = co_await std::move(cache);
             auto merge = store_.mergeQueuedEntries(kept, queuedBefore);
             DailyLog withLocal = co_await std::move(merge);
@@ -259,6 +260,7 @@ QCoro::Task<std::optional<DailyLog>> DailyLogRepository::readDay(QString childId
     std::optional<DailyLog> day;
     if (offline_ && offline_->offline())
         co_return day;
+    const quint64 mark = store_.readMark();
     try {
         auto looking = store_.queuedEntryOperations();
         auto read = send(client_->from(kDailyLogs)
@@ -271,7 +273,7 @@ QCoro::Task<std::optional<DailyLog>> DailyLogRepository::readDay(QString childId
         const QueuedEntryOperations queuedBefore = co_await std::move(looking);
         if (!row.isObject())
             co_return day;
-        auto cache = store_.cacheBackendLog(DailyLog::fromMap(row.toObject()));
+        auto cache = store_.cacheBackendLog(DailyLog::fromMap(row.toObject()), mark);
         const DailyLog stored = co_await std::move(cache);
         auto merge = store_.mergeQueuedEntries(stored, queuedBefore);
         day = co_await std::move(merge);
@@ -321,6 +323,7 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::sendChange(DayChan
     QJsonObject row = written.day;
     for (auto it = written.to.constBegin(); it != written.to.constEnd(); ++it)
         row.insert(it.key(), it.value());
+    store_.noteWritten(change.childId(), change.logDate());
     auto write = store_.upsertRow(rowId, row);
     co_await std::move(write);
     auto local = keptDay(rowId, written, std::nullopt);

@@ -12,6 +12,7 @@
 #include "platform/desktop/fake_connectivity_source.h"
 #include "tests/app/data/repositories/repository_test_support.h"
 #include "tests/app/support/day_changes.h"
+#include "tests/app/support/holding_transport.h"
 #include "tests/support/run_task.h"
 
 #include <QJsonDocument>
@@ -418,4 +419,40 @@ TEST(DayChange, ChangesQueuedAfterOneSetAsideStartFromWhatItStartedFrom)
     ASSERT_TRUE(local.has_value());
     EXPECT_EQ(local->pottyPees(), 2);
     EXPECT_EQ(local->teacherNote(), std::nullopt) << "the refused note was never stored";
+}
+
+// A read of the child's day that began before this device wrote the day and
+// is answered after it holds the older day: the local copy keeps the day as
+// written, so that the list read offline shows it and a change made from it
+// starts from it.
+TEST(DayChange, AReadAnsweredAfterAWriteOfTheDayLeavesTheLocalCopyAsWritten)
+{
+    const Day day = freshDay();
+    storeElsewhere(day, {{"is_present", true}, {"arrival_mood", "happy"}});
+    // Holds the first read of the child's own day: the editor's, as it opens.
+    auto holding = std::make_shared<HoldingTransport>([&](const platform::backend::HttpRequest &request) {
+        return request.method == "GET" && request.url.path().endsWith("/daily_logs") &&
+            request.url.query(QUrl::FullyDecoded).contains("child_id=eq." + day.child);
+    });
+    AppTestScope::Options options;
+    options.transport = holding;
+    AppTestScope online(options);
+    signIn(online, day.school.admin);
+    DailyLogRepository repo = repository(online);
+    const std::optional<DailyLog> shown = listed(online, day);
+    ASSERT_TRUE(shown.has_value());
+
+    auto reading = repo.readDay(day.child, day.date);
+    ASSERT_TRUE(waitUntil([&] { return holding->holding(); }));
+    const DailyLogRepository::DayWrite written = runTask(repo.changeDay(
+        editChange(day.child, day.school.classId, day.date, day.school.id, shown, {{"arrival_mood", "upset"}})));
+    ASSERT_FALSE(written.queued);
+    ASSERT_EQ(storedDay(day).value("arrival_mood").toString(), "upset");
+    holding->release();
+    runTask(std::move(reading));
+
+    AppTestScope away(offlineOptions(online));
+    const std::optional<DailyLog> local = listed(away, day);
+    ASSERT_TRUE(local.has_value());
+    EXPECT_EQ(local->arrivalMood(), ArrivalMood::upset) << "the local copy holds the day as written";
 }

@@ -87,6 +87,11 @@ void DailyLogLocalStore::noteWritten(const QString &childId, const QString &date
     written_->last.insert(childId + u'|' + date, ++written_->count);
 }
 
+bool DailyLogLocalStore::writtenSince(const QString &childId, const QString &date, quint64 mark) const
+{
+    return written_->last.value(childId + u'|' + date) > mark;
+}
+
 QCoro::Task<DailyLog> DailyLogLocalStore::cacheBackendLog(DailyLog log, std::optional<quint64> readSince)
 {
     QJsonObject payload = log.toUpsertMap();
@@ -99,7 +104,7 @@ QCoro::Task<DailyLog> DailyLogLocalStore::cacheBackendLog(DailyLog log, std::opt
     // stored first.
     bool older = false;
     if (readSince)
-        older = written_->last.value(log.childId() + u'|' + dateStr(log.logDate())) > *readSince;
+        older = writtenSince(log.childId(), dateStr(log.logDate()), *readSince);
     else
         noteWritten(log.childId(), dateStr(log.logDate()));
 

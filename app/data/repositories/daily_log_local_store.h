@@ -44,8 +44,11 @@ public:
     QCoro::Task<DailyLog> cacheBackendLog(DailyLog log, std::optional<quint64> readSince = std::nullopt);
     // The mark a read of logs takes as it begins, for cacheBackendLog.
     quint64 readMark() const { return written_->count; }
-    // A write of the child's day stored here from what the backend answered.
+    // A write of the child's day stored here from what the backend answered,
+    // or about to be.
     void noteWritten(const QString &childId, const QString &date);
+    // Whether the child's day was written here since the mark was taken.
+    bool writtenSince(const QString &childId, const QString &date, quint64 mark) const;
 
     // The id of the child's local row for the date, if there is one.
     QCoro::Task<std::optional<QString>> findIdByChildDate(QString childId, QString date);

@@ -222,7 +222,10 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId
             // This device's fields still queued show over the backend's copy.
             auto cache = store_.cacheBackendLog(log, mark);
             const DailyLog kept = co_await std::move(cache);
-            auto merge = store_.mergeQueuedEntries(kept, queuedBefore);
+            // Read before this device wrote the day, it lacks the entries the
+            // write added: none is forgotten.
+            auto merge = store_.writtenSince(log.childId(), day, mark) ? store_.mergePendingEntries(kept)
+                                                                       : store_.mergeQueuedEntries(kept, queuedBefore);
             DailyLog withLocal = co_await std::move(merge);
             listed.insert(withLocal.childId());
             merged.append(std::move(withLocal));
@@ -275,7 +278,9 @@ QCoro::Task<std::optional<DailyLog>> DailyLogRepository::readDay(QString childId
             co_return day;
         auto cache = store_.cacheBackendLog(DailyLog::fromMap(row.toObject()), mark);
         const DailyLog stored = co_await std::move(cache);
-        auto merge = store_.mergeQueuedEntries(stored, queuedBefore);
+        auto merge = store_.writtenSince(childId, DailyLogLocalStore::dateStr(date), mark)
+            ? store_.mergePendingEntries(stored)
+            : store_.mergeQueuedEntries(stored, queuedBefore);
         day = co_await std::move(merge);
     } catch (...) {
         debugLog(QStringLiteral("[DailyLog] read back failed: ") + errorText(std::current_exception()));
@@ -422,6 +427,8 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::saveDay(DaySave sa
     std::optional<DayWrite> sent;
     std::exception_ptr failure;
     if (!behind) {
+        // A read of the day begun before now is older than what this writes.
+        store_.noteWritten(save.childId, DailyLogLocalStore::dateStr(save.date));
         if (!save.change.isEmpty()) {
             try {
                 auto sending = sendChange(save.change);

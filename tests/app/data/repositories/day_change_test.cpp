@@ -112,17 +112,22 @@ Write editorAbsent()
 
 // The editor's save of fields over the day it was opened with (present,
 // arriving now, when it opened without a log).
+DailyLogRepository::DaySave editorSave(const Day &day, const std::optional<DailyLog> &shown, const QJsonObject &fields)
+{
+    DailyLogRepository::DaySave save;
+    save.childId = day.child;
+    save.classId = day.school.classId;
+    save.schoolId = day.school.id;
+    save.date = day.date;
+    save.opened = shown;
+    save.change = editChange(day.child, day.school.classId, day.date, day.school.id, shown, fields);
+    return save;
+}
+
 Write editor(QJsonObject fields)
 {
     return [fields](DailyLogRepository &repo, const Day &day, const std::optional<DailyLog> &shown) {
-        DailyLogRepository::DaySave save;
-        save.childId = day.child;
-        save.classId = day.school.classId;
-        save.schoolId = day.school.id;
-        save.date = day.date;
-        save.opened = shown;
-        save.change = editChange(day.child, day.school.classId, day.date, day.school.id, shown, fields);
-        return runTask(repo.saveDay(std::move(save)));
+        return runTask(repo.saveDay(editorSave(day, shown, fields)));
     };
 }
 
@@ -423,8 +428,8 @@ TEST(DayChange, ChangesQueuedAfterOneSetAsideStartFromWhatItStartedFrom)
 
 // A read of the child's day that began before this device wrote the day and
 // is answered after it holds the older day: the local copy keeps the day as
-// written, so that the list read offline shows it and a change made from it
-// starts from it.
+// written, its fields and the nap the write added, so that the list read
+// offline shows it and a change made from it starts from it.
 TEST(DayChange, AReadAnsweredAfterAWriteOfTheDayLeavesTheLocalCopyAsWritten)
 {
     const Day day = freshDay();
@@ -444,8 +449,10 @@ TEST(DayChange, AReadAnsweredAfterAWriteOfTheDayLeavesTheLocalCopyAsWritten)
 
     auto reading = repo.readDay(day.child, day.date);
     ASSERT_TRUE(waitUntil([&] { return holding->holding(); }));
-    const DailyLogRepository::DayWrite written = runTask(repo.changeDay(
-        editChange(day.child, day.school.classId, day.date, day.school.id, shown, {{"arrival_mood", "upset"}})));
+    DailyLogRepository::DaySave save = editorSave(day, shown, {{"arrival_mood", "upset"}});
+    save.newSleeps << SleepEntry(QString(), QDateTime(day.date, QTime(12, 30)), QDateTime(day.date, QTime(13, 30)),
+                                 std::nullopt);
+    const DailyLogRepository::DayWrite written = runTask(repo.saveDay(std::move(save)));
     ASSERT_FALSE(written.queued);
     ASSERT_EQ(storedDay(day).value("arrival_mood").toString(), "upset");
     holding->release();
@@ -455,4 +462,5 @@ TEST(DayChange, AReadAnsweredAfterAWriteOfTheDayLeavesTheLocalCopyAsWritten)
     const std::optional<DailyLog> local = listed(away, day);
     ASSERT_TRUE(local.has_value());
     EXPECT_EQ(local->arrivalMood(), ArrivalMood::upset) << "the local copy holds the day as written";
+    EXPECT_EQ(local->sleepEntries().size(), 1) << "and the nap the write added";
 }

@@ -82,15 +82,33 @@ QString DailyLogLocalStore::dateStr(const QDate &date)
     return platform::core::formatDate(date);
 }
 
-QCoro::Task<DailyLog> DailyLogLocalStore::cacheBackendLog(DailyLog log)
+void DailyLogLocalStore::noteWritten(const QString &childId, const QString &date)
+{
+    written_->last.insert(childId + u'|' + date, ++written_->count);
+}
+
+bool DailyLogLocalStore::writtenSince(const QString &childId, const QString &date, quint64 mark) const
+{
+    return written_->last.value(childId + u'|' + date) > mark;
+}
+
+QCoro::Task<DailyLog> DailyLogLocalStore::cacheBackendLog(DailyLog log, std::optional<quint64> readSince)
 {
     QJsonObject payload = log.toUpsertMap();
     payload.insert(kId, log.id());
     // The arrival is kept in its column, not in the copy of the day.
     const std::optional<QString> arrival = log.arrivalTime() ? std::optional<QString>(formatInstant(*log.arrivalTime()))
                                                              : std::nullopt;
+    // Looked at as the job is handed over: the local database runs jobs in
+    // the order they come, so a write's copy handed over before this one is
+    // stored first.
+    bool older = false;
+    if (readSince)
+        older = writtenSince(log.childId(), dateStr(log.logDate()), *readSince);
+    else
+        noteWritten(log.childId(), dateStr(log.logDate()));
 
-    auto write = db_->database().run([payload, arrival, id = log.id(), childId = log.childId(),
+    auto write = db_->database().run([payload, arrival, older, id = log.id(), childId = log.childId(),
                                       date = dateStr(log.logDate())](Connection &c) mutable {
         return c.transaction([&] {
             // This device's writes still queued show over the backend's copy
@@ -98,6 +116,10 @@ QCoro::Task<DailyLog> DailyLogLocalStore::cacheBackendLog(DailyLog log)
             const QJsonObject queued = queuedDayFields(c, childId, date);
             for (auto it = queued.constBegin(); it != queued.constEnd(); ++it)
                 payload.insert(it.key(), it.value());
+            // Read before this device stored a write of the day: the local
+            // copy already holds the newer day.
+            if (older)
+                return queued;
             const TableDef &logs = dailyLogsCacheDef();
             const Query others(Filter::eq(kChildId, childId) && Filter::eq(kLogDate, date) && Filter::ne(kId, id));
             const std::vector<Row> otherRows = c.select(logs, others);

@@ -38,7 +38,17 @@ public:
     // over it; answers the log as the copy shows it. Any other local row of
     // the same child and date is folded into it (its entries moved to the
     // backend id, the row removed), so a child's day keeps one local row.
-    QCoro::Task<DailyLog> cacheBackendLog(DailyLog log);
+    // readSince: for a log read, the mark taken as the read began (none: the
+    // answer of this device's write); a day this device wrote since then
+    // keeps its local copy, which is newer than the read.
+    QCoro::Task<DailyLog> cacheBackendLog(DailyLog log, std::optional<quint64> readSince = std::nullopt);
+    // The mark a read of logs takes as it begins, for cacheBackendLog.
+    quint64 readMark() const { return written_->count; }
+    // A write of the child's day stored here from what the backend answered,
+    // or about to be.
+    void noteWritten(const QString &childId, const QString &date);
+    // Whether the child's day was written here since the mark was taken.
+    bool writtenSince(const QString &childId, const QString &date, quint64 mark) const;
 
     // The id of the child's local row for the date, if there is one.
     QCoro::Task<std::optional<QString>> findIdByChildDate(QString childId, QString date);
@@ -136,6 +146,12 @@ private:
     static DailyLogsCacheCompanion mergedRow(const QString &rowId, const QJsonObject &merged);
 
     std::shared_ptr<AppDatabase> db_;
+    // The writes of days stored here, counted; the count at each day's last.
+    struct Written {
+        quint64 count = 0;
+        QHash<QString, quint64> last;
+    };
+    std::shared_ptr<Written> written_ = std::make_shared<Written>();
 };
 
 } // namespace zumbel

@@ -199,6 +199,7 @@ const QString &DailyLogRepository::logColumns()
 QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId, QDate date)
 {
     const QString day = DailyLogLocalStore::dateStr(date);
+    const quint64 mark = store_.readMark();
     std::exception_ptr failure;
     try {
         auto query = send(client_->from(kDailyLogs)
@@ -219,9 +220,12 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId
         QSet<QString> listed;
         for (const DailyLog &log : logs) {
             // This device's fields still queued show over the backend's copy.
-            auto cache = store_.cacheBackendLog(log);
+            auto cache = store_.cacheBackendLog(log, mark);
             const DailyLog kept = co_await std::move(cache);
-            auto merge = store_.mergeQueuedEntries(kept, queuedBefore);
+            // Read before this device wrote the day, it lacks the entries the
+            // write added: none is forgotten.
+            auto merge = store_.writtenSince(log.childId(), day, mark) ? store_.mergePendingEntries(kept)
+                                                                       : store_.mergeQueuedEntries(kept, queuedBefore);
             DailyLog withLocal = co_await std::move(merge);
             listed.insert(withLocal.childId());
             merged.append(std::move(withLocal));
@@ -259,6 +263,7 @@ QCoro::Task<std::optional<DailyLog>> DailyLogRepository::readDay(QString childId
     std::optional<DailyLog> day;
     if (offline_ && offline_->offline())
         co_return day;
+    const quint64 mark = store_.readMark();
     try {
         auto looking = store_.queuedEntryOperations();
         auto read = send(client_->from(kDailyLogs)
@@ -271,9 +276,11 @@ QCoro::Task<std::optional<DailyLog>> DailyLogRepository::readDay(QString childId
         const QueuedEntryOperations queuedBefore = co_await std::move(looking);
         if (!row.isObject())
             co_return day;
-        auto cache = store_.cacheBackendLog(DailyLog::fromMap(row.toObject()));
+        auto cache = store_.cacheBackendLog(DailyLog::fromMap(row.toObject()), mark);
         const DailyLog stored = co_await std::move(cache);
-        auto merge = store_.mergeQueuedEntries(stored, queuedBefore);
+        auto merge = store_.writtenSince(childId, DailyLogLocalStore::dateStr(date), mark)
+            ? store_.mergePendingEntries(stored)
+            : store_.mergeQueuedEntries(stored, queuedBefore);
         day = co_await std::move(merge);
     } catch (...) {
         debugLog(QStringLiteral("[DailyLog] read back failed: ") + errorText(std::current_exception()));
@@ -321,6 +328,7 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::sendChange(DayChan
     QJsonObject row = written.day;
     for (auto it = written.to.constBegin(); it != written.to.constEnd(); ++it)
         row.insert(it.key(), it.value());
+    store_.noteWritten(change.childId(), change.logDate());
     auto write = store_.upsertRow(rowId, row);
     co_await std::move(write);
     auto local = keptDay(rowId, written, std::nullopt);
@@ -419,6 +427,8 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::saveDay(DaySave sa
     std::optional<DayWrite> sent;
     std::exception_ptr failure;
     if (!behind) {
+        // A read of the day begun before now is older than what this writes.
+        store_.noteWritten(save.childId, DailyLogLocalStore::dateStr(save.date));
         if (!save.change.isEmpty()) {
             try {
                 auto sending = sendChange(save.change);

@@ -62,7 +62,6 @@ void ClassDailyLogNotifier::refresh()
 
 QCoro::Task<DailyLogRepository::DayWrite> ClassDailyLogNotifier::markPresent(QString childId, QString schoolId)
 {
-    auto self = shared_from_this(); // kept through the await
     std::optional<DailyLog> shown;
     const AsyncValue<QList<DailyLog>> current = state();
     if (current.hasValue())
@@ -71,6 +70,14 @@ QCoro::Task<DailyLogRepository::DayWrite> ClassDailyLogNotifier::markPresent(QSt
                 shown = log;
                 break;
             }
+    auto marking = markPresent(std::move(childId), std::move(schoolId), std::move(shown));
+    co_return co_await std::move(marking);
+}
+
+QCoro::Task<DailyLogRepository::DayWrite> ClassDailyLogNotifier::markPresent(QString childId, QString schoolId,
+                                                                             std::optional<DailyLog> shown)
+{
+    auto self = shared_from_this(); // kept through the await
     auto repository = ref().container().read(dailyLogRepositoryProvider);
     auto marking = repository->markPresent(childId, classId_.value_or(QString()), date_.value_or(QDateTime()).date(),
                                            schoolId, shown);

@@ -29,6 +29,10 @@ public:
     // class and date of the last load, and puts the day as stored (or as
     // queued) into the list; answers the write. Failures reach the caller.
     QCoro::Task<DailyLogRepository::DayWrite> markPresent(QString childId, QString schoolId);
+    // The same over the log the list showed when the choice was made (none:
+    // no log).
+    QCoro::Task<DailyLogRepository::DayWrite> markPresent(QString childId, QString schoolId,
+                                                          std::optional<DailyLog> shown);
 
     // Replaces the child's first log in the list, or appends it; nothing
     // changes while the state is an error or the first load.

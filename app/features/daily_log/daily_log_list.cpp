@@ -228,6 +228,9 @@ QCoro::Task<void> DailyLogList::markAllPresent()
     const QList<Child> children = data_.children;
     const QString classId = data_.classId;
     const QDate day = data_.date.date();
+    // Each child is marked over its day as the list showed it when pressed:
+    // one read again during the run (another device's absence, say) stays.
+    const QList<DailyLog> shown = data_.logs;
 
     std::optional<AppUser> user;
     try {
@@ -251,7 +254,10 @@ QCoro::Task<void> DailyLogList::markAllPresent()
             const bool sameDay = notifier->classId() == classId && notifier->date() && notifier->date()->date() == day;
             if (!action.container() || !sameDay || !notifier->hasLoaded(classId, day))
                 co_return;
-            auto marking = notifier->markPresent(child.id(), role->schoolId());
+            const auto held = std::find_if(shown.begin(), shown.end(),
+                                           [&](const DailyLog &log) { return log.childId() == child.id(); });
+            auto marking = notifier->markPresent(child.id(), role->schoolId(),
+                                                 held != shown.end() ? std::optional<DailyLog>(*held) : std::nullopt);
             const DailyLogRepository::DayWrite written = co_await std::move(marking);
             if (written.kept.contains(QStringLiteral("is_present")))
                 ++left;

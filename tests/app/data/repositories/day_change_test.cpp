@@ -12,6 +12,7 @@
 #include "platform/desktop/fake_connectivity_source.h"
 #include "tests/app/data/repositories/repository_test_support.h"
 #include "tests/app/support/day_changes.h"
+#include "tests/app/support/holding_transport.h"
 #include "tests/support/run_task.h"
 
 #include <QJsonDocument>
@@ -111,17 +112,22 @@ Write editorAbsent()
 
 // The editor's save of fields over the day it was opened with (present,
 // arriving now, when it opened without a log).
+DailyLogRepository::DaySave editorSave(const Day &day, const std::optional<DailyLog> &shown, const QJsonObject &fields)
+{
+    DailyLogRepository::DaySave save;
+    save.childId = day.child;
+    save.classId = day.school.classId;
+    save.schoolId = day.school.id;
+    save.date = day.date;
+    save.opened = shown;
+    save.change = editChange(day.child, day.school.classId, day.date, day.school.id, shown, fields);
+    return save;
+}
+
 Write editor(QJsonObject fields)
 {
     return [fields](DailyLogRepository &repo, const Day &day, const std::optional<DailyLog> &shown) {
-        DailyLogRepository::DaySave save;
-        save.childId = day.child;
-        save.classId = day.school.classId;
-        save.schoolId = day.school.id;
-        save.date = day.date;
-        save.opened = shown;
-        save.change = editChange(day.child, day.school.classId, day.date, day.school.id, shown, fields);
-        return runTask(repo.saveDay(std::move(save)));
+        return runTask(repo.saveDay(editorSave(day, shown, fields)));
     };
 }
 
@@ -418,4 +424,43 @@ TEST(DayChange, ChangesQueuedAfterOneSetAsideStartFromWhatItStartedFrom)
     ASSERT_TRUE(local.has_value());
     EXPECT_EQ(local->pottyPees(), 2);
     EXPECT_EQ(local->teacherNote(), std::nullopt) << "the refused note was never stored";
+}
+
+// A read of the child's day that began before this device wrote the day and
+// is answered after it holds the older day: the local copy keeps the day as
+// written, its fields and the nap the write added, so that the list read
+// offline shows it and a change made from it starts from it.
+TEST(DayChange, AReadAnsweredAfterAWriteOfTheDayLeavesTheLocalCopyAsWritten)
+{
+    const Day day = freshDay();
+    storeElsewhere(day, {{"is_present", true}, {"arrival_mood", "happy"}});
+    // Holds the first read of the child's own day: the editor's, as it opens.
+    auto holding = std::make_shared<HoldingTransport>([&](const platform::backend::HttpRequest &request) {
+        return request.method == "GET" && request.url.path().endsWith("/daily_logs") &&
+            request.url.query(QUrl::FullyDecoded).contains("child_id=eq." + day.child);
+    });
+    AppTestScope::Options options;
+    options.transport = holding;
+    AppTestScope online(options);
+    signIn(online, day.school.admin);
+    DailyLogRepository repo = repository(online);
+    const std::optional<DailyLog> shown = listed(online, day);
+    ASSERT_TRUE(shown.has_value());
+
+    auto reading = repo.readDay(day.child, day.date);
+    ASSERT_TRUE(waitUntil([&] { return holding->holding(); }));
+    DailyLogRepository::DaySave save = editorSave(day, shown, {{"arrival_mood", "upset"}});
+    save.newSleeps << SleepEntry(QString(), QDateTime(day.date, QTime(12, 30)), QDateTime(day.date, QTime(13, 30)),
+                                 std::nullopt);
+    const DailyLogRepository::DayWrite written = runTask(repo.saveDay(std::move(save)));
+    ASSERT_FALSE(written.queued);
+    ASSERT_EQ(storedDay(day).value("arrival_mood").toString(), "upset");
+    holding->release();
+    runTask(std::move(reading));
+
+    AppTestScope away(offlineOptions(online));
+    const std::optional<DailyLog> local = listed(away, day);
+    ASSERT_TRUE(local.has_value());
+    EXPECT_EQ(local->arrivalMood(), ArrivalMood::upset) << "the local copy holds the day as written";
+    EXPECT_EQ(local->sleepEntries().size(), 1) << "and the nap the write added";
 }

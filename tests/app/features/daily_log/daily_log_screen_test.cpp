@@ -746,3 +746,42 @@ TEST(DailyLogScreen, QueuedFieldsShowOverTheBackendsCopyUntilTheyAreSent)
     EXPECT_EQ(editor()->findChild<platform::ui::ChoiceBoxes *>("lunchChips")->selected(), QStringLiteral("ate_well"));
     s.closeTop();
 }
+
+// "All present" stands for the list as it was when it was pressed: a reload
+// during the run (a queued write sent before the run's first write) that
+// brings in another device's absence does not make that child present.
+TEST(DailyLogScreen, AllPresentLeavesAnAbsenceThatArrivedDuringItsRun)
+{
+    LogDay day = freshLogDay(QStringLiteral("Zola"));
+    openAllWeek(day.school.id);
+    const QString first = addChild(day.school.id, day.school.classId, QStringLiteral("Abel"));
+    const QString queued = addChild(day.school.id, day.school.classId, QStringLiteral("Bea"));
+    // Holds the run's read of the first child's day, after the drain before
+    // it has sent the queued write and the list has been read again.
+    auto holding = std::make_shared<zumbel::test::HoldingTransport>([&](const platform::backend::HttpRequest &request) {
+        return request.method == "GET" && request.url.path().endsWith("/daily_logs") &&
+            request.url.query(QUrl::FullyDecoded).contains("child_id=eq." + first);
+    });
+    AppTestScope::Options options;
+    options.transport = holding;
+    LogScreen s(day, options);
+    DailyLogScreen *screen = s.open(day.school.classId);
+    ASSERT_TRUE(s.waitLoaded(screen, day.school.classId));
+    ASSERT_TRUE(waitUntil([&] { return s.tile(first) != nullptr && s.tile(day.child.id()) != nullptr; }));
+    auto &container = s.f.scope.container();
+    runTask(
+        container.read(outboxServiceProvider)
+            ->enqueue(QStringLiteral("daily_log"), QStringLiteral("upsert"), platform::core::newUuidV4(),
+                      DailyLogRepository::presentOver(queued, day.school.classId, day.date, day.school.id, std::nullopt)
+                          .payload()));
+    // Another device marks Zola absent after this list was read.
+    storeLog(day, {{"is_present", false}, {"absence_reason", "Chickenpox – mother phoned"}});
+
+    s.f.click("dailyLogAllPresent");
+    ASSERT_TRUE(waitUntil([&] { return holding->holding(); }));
+    ASSERT_TRUE(waitUntil([&] { return s.status(day.child.id()) == "Absent"; })) << "the list read again";
+    holding->release();
+    ASSERT_TRUE(s.f.waitForMessage("2 children marked present — 1 left as another device marked them"));
+    EXPECT_FALSE(backendLog(day).value("is_present").toBool()) << "the absence stored elsewhere stays";
+    EXPECT_EQ(s.status(day.child.id()), "Absent");
+}

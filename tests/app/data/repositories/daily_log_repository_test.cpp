@@ -4,9 +4,9 @@
 #include "platform/core/date_time.h"
 #include "platform/core/errors.h"
 #include "platform/core/uuid.h"
-#include "platform/desktop/fake_connectivity_source.h"
 #include "tests/app/data/repositories/repository_test_support.h"
 #include "tests/app/support/day_changes.h"
+#include "tests/app/support/outbox_drain.h"
 #include "tests/app/support/rewriting_transport.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
@@ -137,15 +137,6 @@ DailyLog edit(DailyLogRepository &repo, const Day &day, const DailyLog &shown, c
     return runTask(
                repo.changeDay(editChange(shown.childId(), day.school.classId, day.date, day.school.id, shown, fields)))
         .log;
-}
-
-// One drain of what the scope's outbox holds, by a worker of its own.
-void drainOnce(AppTestScope &scope)
-{
-    auto worker = std::make_shared<SyncWorker>(scope.container().read(appDatabaseProvider),
-                                               scope.container().read(outboxServiceProvider), scope.client(),
-                                               std::make_shared<platform::desktop::FakeConnectivitySource>());
-    runTask(worker->drain());
 }
 
 // The first child's day as an editor opened on a scope of options finds it
@@ -542,10 +533,7 @@ TEST(DailyLogRepository, OfflineWritesAreQueuedAndReachTheBackendAfterReconnecti
     }
 
     AppTestScope scope(reconnect);
-    auto worker = std::make_shared<SyncWorker>(scope.container().read(appDatabaseProvider),
-                                               scope.container().read(outboxServiceProvider), scope.client(),
-                                               std::make_shared<platform::desktop::FakeConnectivitySource>());
-    runTask(worker->drain());
+    drainOnce(scope);
     EXPECT_TRUE(pendingOperations(scope).empty());
 
     const QJsonArray rows = serviceRows("daily_logs", "child_id=eq." + day.first);
@@ -614,10 +602,7 @@ TEST(DailyLogRepository, AnOnlineReadFoldsALocalRowIntoTheBackendCopyOfTheSameDa
     EXPECT_EQ(local[0].arrivalMood, QStringLiteral("upset"));
 
     // The queued writes still reach the backend under its id.
-    auto worker = std::make_shared<SyncWorker>(scope.container().read(appDatabaseProvider),
-                                               scope.container().read(outboxServiceProvider), scope.client(),
-                                               std::make_shared<platform::desktop::FakeConnectivitySource>());
-    runTask(worker->drain());
+    drainOnce(scope);
     EXPECT_TRUE(pendingOperations(scope).empty());
     EXPECT_EQ(serviceRows("milk_entries", "daily_log_id=eq." + backendId).size(), 1);
     EXPECT_EQ(serviceRows("daily_logs", "id=eq." + backendId).at(0)["arrival_mood"].toString(), "upset");
@@ -643,9 +628,7 @@ TEST(DailyLogRepository, OnlineWritesGoBehindWritesStillQueued)
     const QString localId = firstShown->id();
 
     AppTestScope scope(online);
-    auto worker = std::make_shared<SyncWorker>(scope.container().read(appDatabaseProvider),
-                                               scope.container().read(outboxServiceProvider), scope.client(),
-                                               std::make_shared<platform::desktop::FakeConnectivitySource>());
+    auto worker = idleWorker(scope);
     {
         // No drain at hand: the writes wait behind the queue, in order.
         LogCapture log;
@@ -711,9 +694,7 @@ TEST(DailyLogRepository, AnEntryForALogStillQueuedGoesOutUnderTheBackendId)
     online.url = QUrl();
     AppTestScope scope(online);
     auto &container = scope.container();
-    auto worker = std::make_shared<SyncWorker>(container.read(appDatabaseProvider),
-                                               container.read(outboxServiceProvider), scope.client(),
-                                               std::make_shared<platform::desktop::FakeConnectivitySource>());
+    auto worker = idleWorker(scope);
     DailyLogRepository repo(scope.client(), container.read(appDatabaseProvider), container.read(outboxServiceProvider),
                             {}, [worker] { return worker->drainBeforeWrite(); });
 
@@ -746,9 +727,7 @@ TEST(DailyLogRepository, TheDrainsOfWritesBehindARefusedOperationSetItAside)
     const QString refusedRow = platform::core::newUuidV4();
     runTask(container.read(outboxServiceProvider)
                 ->enqueue(QStringLiteral("daily_log"), QStringLiteral("upsert"), refusedRow, refused));
-    auto worker = std::make_shared<SyncWorker>(container.read(appDatabaseProvider),
-                                               container.read(outboxServiceProvider), scope->client(),
-                                               std::make_shared<platform::desktop::FakeConnectivitySource>());
+    auto worker = idleWorker(*scope);
     runTask(worker->drain());
     DailyLogRepository repo(scope->client(), container.read(appDatabaseProvider), container.read(outboxServiceProvider),
                             {}, [worker] { return worker->drainBeforeWrite(); });
@@ -915,10 +894,7 @@ TEST(DailyLogRepository, EntryWritesSentWhileTheReadIsAnsweredCountAsWaiting)
     reconnect.url = QUrl();
     reconnect.transport = transport;
     AppTestScope scope(reconnect);
-    auto &container = scope.container();
-    auto worker = std::make_shared<SyncWorker>(container.read(appDatabaseProvider),
-                                               container.read(outboxServiceProvider), scope.client(),
-                                               std::make_shared<platform::desktop::FakeConnectivitySource>());
+    auto worker = idleWorker(scope);
     bool drained = false;
     transport->rewrite = [&](const platform::backend::HttpRequest &request, platform::backend::HttpResponse &) {
         if (drained || !RewritingTransport::isTable(request, "GET", QStringLiteral("daily_logs")))
@@ -1383,9 +1359,7 @@ TEST(DailyLogRepository, ADayKeptOnlyHereGoesBeforeItsEntryWithoutLayingItselfOv
     // day it keeps, which sends that day first.
     storeElsewhere(day, {{"is_present", false}});
     auto &container = scope.container();
-    auto worker = std::make_shared<SyncWorker>(container.read(appDatabaseProvider),
-                                               container.read(outboxServiceProvider), scope.client(),
-                                               std::make_shared<platform::desktop::FakeConnectivitySource>());
+    auto worker = idleWorker(scope);
     DailyLogRepository repo(scope.client(), container.read(appDatabaseProvider), container.read(outboxServiceProvider),
                             {}, [worker] { return worker->drainBeforeWrite(); });
     runTask(repo.addMilkEntry(day.first, marked.id(), at(day.date, 10, 0), 120, MilkSource::formula, std::nullopt));

@@ -13,6 +13,7 @@
 #include "tests/app/data/repositories/repository_test_support.h"
 #include "tests/app/support/day_changes.h"
 #include "tests/app/support/holding_transport.h"
+#include "tests/app/support/outbox_drain.h"
 #include "tests/support/run_task.h"
 
 #include <QJsonDocument>
@@ -77,14 +78,6 @@ std::optional<DailyLog> listed(AppTestScope &scope, const Day &day)
         if (log.childId() == day.child)
             return log;
     return std::nullopt;
-}
-
-void drainOnce(AppTestScope &scope)
-{
-    auto worker = std::make_shared<SyncWorker>(scope.container().read(appDatabaseProvider),
-                                               scope.container().read(outboxServiceProvider), scope.client(),
-                                               std::make_shared<platform::desktop::FakeConnectivitySource>());
-    runTask(worker->drain());
 }
 
 QList<KeptNotice> notices(AppTestScope &scope)

@@ -10,8 +10,8 @@
 #include "app/features/incidents/incident_providers.h"
 #include "platform/core/date_time.h"
 #include "platform/core/uuid.h"
-#include "platform/desktop/fake_connectivity_source.h"
 #include "tests/app/support/day_changes.h"
+#include "tests/app/support/outbox_drain.h"
 #include "tests/app/support/staff_school.h"
 #include "tests/backend/support/backend_process.h"
 #include "tests/support/run_task.h"
@@ -44,15 +44,6 @@ QDateTime at(const QDate &date, const QTime &time)
 std::string shown(const std::optional<QDateTime> &instant)
 {
     return instant && instant->isValid() ? formatInstant(*instant).toStdString() : "none";
-}
-
-void drain(AppTestScope &scope)
-{
-    auto &c = scope.container();
-    auto worker = std::make_shared<SyncWorker>(c.read(appDatabaseProvider), c.read(outboxServiceProvider),
-                                               scope.client(),
-                                               std::make_shared<platform::desktop::FakeConnectivitySource>());
-    runTask(worker->drain());
 }
 
 // One child's day as entered: a nap, a nappy change, a bottle and an
@@ -123,7 +114,7 @@ TEST_P(InstantRoundTrip, TimesEnteredHereReadBackAsTheSameLocalTimesOnEveryDevic
                            .id();
         if (away) {
             away.reset();
-            drain(here);
+            drainOnce(here);
         }
         entered << e;
     }
@@ -226,7 +217,7 @@ TEST(QueuedInstants, TimesQueuedWithoutAnOffsetAreSentAsThisDevicesLocalTimes)
                                         {"action_taken", "Ice pack"},
                                         {"first_aid_given", false},
                                         {"reported_by", school.staff.id}}));
-    drain(scope);
+    drainOnce(scope);
 
     const QJsonArray naps = serviceSelect("sleep_entries?id=eq." + nap);
     ASSERT_EQ(naps.size(), 1);

@@ -3,6 +3,7 @@
 // filters, sockets and sessions share them.
 #pragma once
 
+#include "backend/server/pg_connection.h"
 #include "backend/server/realtime_tables.h"
 #include "backend/server/server_context.h"
 

@@ -1146,6 +1146,9 @@ static QList<Shot> familyShots()
         {"family_page_alert", email, password, "/home", go("/families/d3000000-0000-4000-8000-000000000002", {}, 260)},
         // Part-paid lines: the balance is what is left to pay on them.
         {"family_page_part_paid", email, password, "/home", go("/families/d3000000-0000-4000-8000-000000000003")},
+        // Its invoice tiles: what is owed on each line, of what a part-paid one billed.
+        {"family_page_part_paid_tiles", email, password, "/home",
+         go("/families/d3000000-0000-4000-8000-000000000003", {}, 100000)},
         {"family_add_parent", email, password, "/home", go(naidoo, "familyAddParent")},
         {"family_edit_parent", email, password, "/home", go(naidoo, "familyParentEdit")},
         {"family_edit", email, password, "/home", go(naidoo, "familyDetailEdit")},

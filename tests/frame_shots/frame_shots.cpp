@@ -899,6 +899,25 @@ static QList<Shot> invoiceRunShots()
         if (auto *scroll = screen->findChild<QScrollArea *>())
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     };
+    // Bills the month's templates that chosen takes while Emma and Sizwe,
+    // the eldest Mahlangu (Sunflowers), are away: a first run before they came.
+    const auto billWithoutTwo = [](ProviderContainer &container, const QDate &month, const QDate &due,
+                                   bool (*chosen)(const FeeTemplate &)) {
+        const QString school = QStringLiteral("d1000000-0000-4000-8000-000000000001");
+        const QStringList away{QStringLiteral("d4000000-0000-4000-8000-000000000011"),
+                               QStringLiteral("d4000000-0000-4000-8000-000000000009")};
+        auto repository = container.read(billingRepositoryProvider);
+        QList<FeeTemplate> billed;
+        for (const FeeTemplate &t : await(repository->getFeeTemplates(school)))
+            if (t.id().startsWith(QStringLiteral("e3000000-")) && t.isActive() && chosen(t))
+                billed.append(t);
+        auto children = container.read(childrenRepositoryProvider);
+        for (const QString &child : away)
+            await(children->updateChild(child, QJsonObject{{QStringLiteral("is_active"), false}}));
+        await(repository->generateInvoices(month, due, school, billed));
+        for (const QString &child : away)
+            await(children->updateChild(child, QJsonObject{{QStringLiteral("is_active"), true}}));
+    };
     // Generate opened from the billing hub, run, then "View Invoices": the
     // list in its place; back from the list: the hub again.
     const auto viewInvoices = [openGenerate, generateAndShow](ProviderContainer &container, ZumbelStaffApp *app,
@@ -946,25 +965,14 @@ static QList<Shot> invoiceRunShots()
         // one music line of it was cancelled, and Music and movement is
         // billed beside the tuition. The late lines are due on the 7th.
         {"generate_invoices_rerun", super, superPassword, "/home",
-         [openGenerate, generateAndShow](ProviderContainer &container, ZumbelStaffApp *app) {
+         [openGenerate, generateAndShow, billWithoutTwo](ProviderContainer &container, ZumbelStaffApp *app) {
              static int run = 0;
              const QString school = QStringLiteral("d1000000-0000-4000-8000-000000000001");
-             const QStringList away{QStringLiteral("d4000000-0000-4000-8000-000000000011"),
-                                    QStringLiteral("d4000000-0000-4000-8000-000000000009")};
              const QDate today = QDate::currentDate().addMonths(24 + run++);
              const QDate month(today.year(), today.month(), 1);
              auto repository = container.read(billingRepositoryProvider);
-             QList<FeeTemplate> billed;
-             for (const FeeTemplate &t : await(repository->getFeeTemplates(school)))
-                 if (t.id().startsWith(QStringLiteral("e3000000-")) && t.isActive() &&
-                     t.category() != FeeCategory::onceOff)
-                     billed.append(t);
-             auto children = container.read(childrenRepositoryProvider);
-             for (const QString &child : away)
-                 await(children->updateChild(child, QJsonObject{{QStringLiteral("is_active"), false}}));
-             await(repository->generateInvoices(month, month, school, billed));
-             for (const QString &child : away)
-                 await(children->updateChild(child, QJsonObject{{QStringLiteral("is_active"), true}}));
+             billWithoutTwo(container, month, month,
+                            [](const FeeTemplate &t) { return t.category() != FeeCategory::onceOff; });
              // One music line of the month cancelled: not billed again.
              const QString label = BillingRepository::periodLabel(month);
              for (const FeeAssignmentWithDetails &line :
@@ -984,6 +992,22 @@ static QList<Shot> invoiceRunShots()
              if (auto *music = app->findChild<QAbstractButton *>(
                      QStringLiteral("generateTemplate_e3000000-0000-4000-8000-000000000003")))
                  music->click();
+             generateAndShow(app, screen);
+         }},
+        // A month long past billed again: Emma and Sizwe, away for its first
+        // run, are billed late, due six days from today as the month's lines
+        // were due six days after its start, and not overdue.
+        {"generate_invoices_late", super, superPassword, "/home",
+         [openGenerate, generateAndShow, billWithoutTwo](ProviderContainer &container, ZumbelStaffApp *app) {
+             static int run = 0;
+             const QDate today = QDate::currentDate().addMonths(-30 - run++);
+             const QDate month(today.year(), today.month(), 1);
+             billWithoutTwo(container, month, month.addDays(6),
+                            [](const FeeTemplate &t) { return t.category() == FeeCategory::tuition; });
+             auto *screen = openGenerate(container, app);
+             if (!screen)
+                 return;
+             screen->setBillingPeriod(month);
              generateAndShow(app, screen);
          }},
         // A second Ladybirds tuition meets children billed already, and the
@@ -1122,6 +1146,9 @@ static QList<Shot> familyShots()
         {"family_page_alert", email, password, "/home", go("/families/d3000000-0000-4000-8000-000000000002", {}, 260)},
         // Part-paid lines: the balance is what is left to pay on them.
         {"family_page_part_paid", email, password, "/home", go("/families/d3000000-0000-4000-8000-000000000003")},
+        // Its invoice tiles: what is owed on each line, of what a part-paid one billed.
+        {"family_page_part_paid_tiles", email, password, "/home",
+         go("/families/d3000000-0000-4000-8000-000000000003", {}, 100000)},
         {"family_add_parent", email, password, "/home", go(naidoo, "familyAddParent")},
         {"family_edit_parent", email, password, "/home", go(naidoo, "familyParentEdit")},
         {"family_edit", email, password, "/home", go(naidoo, "familyDetailEdit")},

@@ -3,6 +3,7 @@
 #include "app/core/sync/duplicate_id.h"
 #include "app/data/models/line_amounts.h"
 #include "app/data/models/record_reading.h"
+#include "app/data/repositories/billing_month_rules.h"
 #include "app/data/repositories/cached_reads.h"
 #include "platform/core/date_time.h"
 #include "platform/core/debug_log.h"
@@ -27,6 +28,7 @@ using platform::core::errorText;
 using platform::core::formatDate;
 using platform::core::JsonReader;
 using record_reading::textOrNull;
+using namespace billing_month;
 
 namespace {
 
@@ -102,202 +104,6 @@ Family familyFromCache(const QJsonObject &document)
     const JsonReader reader(document, kFamilies);
     return Family::fromMap(document).withCounts(reader.optInt32(kChildCount).value_or(0),
                                                 reader.optInt32(kParentCount).value_or(0));
-}
-
-// ---- Invoice generation --------------------------------------------------
-
-struct BilledChild {
-    QString id;
-    std::optional<QString> classId;
-    QString name;
-    int family = 0; // the child's group of siblings, in ranking order
-    int position = 1; // 1-based, eldest first within the child's family
-};
-
-// By child, its lines of the month under other templates: each one's
-// discount and its template's class (none: every class).
-using OtherLines = QHash<QString, QList<QPair<double, std::optional<QString>>>>;
-
-QDateTime birthDate(const JsonReader &reader)
-{
-    const QJsonValue value = reader.object().value(QStringLiteral("date_of_birth"));
-    if (value.isString()) {
-        const QDateTime parsed = record_reading::parseDateTimeAsWritten(value.toString());
-        if (parsed.isValid())
-            return parsed;
-    }
-    return QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::LocalTime);
-}
-
-QString childName(const JsonReader &reader)
-{
-    return QStringList{reader.optString(QStringLiteral("first_name")).value_or(QString()),
-                       reader.optString(QStringLiteral("last_name")).value_or(QString())}
-        .join(u' ')
-        .trimmed();
-}
-
-// Families in the order their first child came, each eldest first. A child
-// without a family is a family of its own: strangers are never siblings.
-QList<BilledChild> rankChildren(const QJsonArray &rows)
-{
-    struct Member {
-        BilledChild child;
-        QDateTime born;
-    };
-    QList<QList<Member>> groups;
-    QHash<QString, qsizetype> groupOfFamily;
-    for (const QJsonValue &row : rows) {
-        const JsonReader reader(row.toObject(), kChildren);
-        Member member{
-            {reader.string(QStringLiteral("id")), reader.optString(QStringLiteral("class_id")), childName(reader)},
-            birthDate(reader)};
-        const std::optional<QString> familyId = reader.optString(QStringLiteral("family_id"));
-        if (!familyId) {
-            groups.append({member});
-            continue;
-        }
-        const auto found = groupOfFamily.constFind(*familyId);
-        if (found == groupOfFamily.cend()) {
-            groupOfFamily.insert(*familyId, groups.size());
-            groups.append({member});
-        } else {
-            groups[*found].append(member);
-        }
-    }
-    QList<BilledChild> ranked;
-    ranked.reserve(rows.size());
-    for (qsizetype family = 0; family < groups.size(); ++family) {
-        QList<Member> &group = groups[family];
-        std::stable_sort(group.begin(), group.end(), [](const Member &a, const Member &b) { return a.born < b.born; });
-        int position = 1;
-        for (Member &member : group) {
-            member.child.family = int(family);
-            member.child.position = position++;
-            ranked.append(member.child);
-        }
-    }
-    return ranked;
-}
-
-// The discount of the rule with the highest rank not above position.
-double siblingDiscount(const QList<SiblingDiscountRule> &rules, int position)
-{
-    std::optional<int> bestRank;
-    double discount = 0;
-    for (const SiblingDiscountRule &rule : rules) {
-        if (rule.siblingRank() <= position && (!bestRank || rule.siblingRank() > *bestRank)) {
-            bestRank = rule.siblingRank();
-            discount = rule.discountPct();
-        }
-    }
-    return discount;
-}
-
-// Where the family of ranked[first] ends in ranked.
-qsizetype familyEnd(const QList<BilledChild> &ranked, qsizetype first)
-{
-    qsizetype end = first;
-    while (end < ranked.size() && ranked[end].family == ranked[first].family)
-        ++end;
-    return end;
-}
-
-// The discounts of a template's new lines by child. A family's lines of the
-// month, billed and new, take the positions its children have in one run: a
-// billed line keeps its discount and holds a position of that discount (the
-// nearest one when none has it), and the new lines take the positions left,
-// eldest first. So a family whose child is billed late pays what one run
-// billing all of them would. billed: by child, the discount its line of the
-// month holds a position by (heldDiscounts); ranked holds the billed
-// children too.
-QHash<QString, double> newLineDiscounts(const QList<BilledChild> &ranked, const QSet<QString> &newcomers,
-                                        const QHash<QString, double> &billed, const QList<SiblingDiscountRule> &rules)
-{
-    QHash<QString, double> discounts;
-    for (qsizetype first = 0, end = 0; first < ranked.size(); first = end) {
-        end = familyEnd(ranked, first);
-        QList<int> free;
-        for (qsizetype i = first; i < end; ++i)
-            if (billed.contains(ranked[i].id) || newcomers.contains(ranked[i].id))
-                free.append(ranked[i].position);
-        for (qsizetype i = first; i < end; ++i) {
-            const auto line = billed.constFind(ranked[i].id);
-            if (line == billed.cend())
-                continue;
-            const auto off = [&](int position) { return std::abs(siblingDiscount(rules, position) - *line); };
-            // Its own position when that has its discount, else the first
-            // that has it or comes nearest.
-            qsizetype held = free.indexOf(ranked[i].position);
-            if (held < 0 || off(ranked[i].position) >= 0.005) {
-                held = 0;
-                for (qsizetype k = 1; k < free.size(); ++k)
-                    if (off(free[k]) < off(free[held]) - 0.005)
-                        held = k;
-            }
-            free.removeAt(held);
-        }
-        qsizetype next = 0;
-        for (qsizetype i = first; i < end; ++i)
-            if (newcomers.contains(ranked[i].id))
-                discounts.insert(ranked[i].id, siblingDiscount(rules, free[next++]));
-    }
-    return discounts;
-}
-
-// Whether the template bills the child: its class's, and not an all-classes
-// tuition whose class has a tuition template of its own (ownTuition).
-bool billsChild(const FeeTemplate &feeTemplate, const BilledChild &child, const QSet<QString> &ownTuition)
-{
-    if (feeTemplate.classId() && child.classId != feeTemplate.classId())
-        return false;
-    return !(feeTemplate.isAllClassesTuition() && child.classId && ownTuition.contains(*child.classId));
-}
-
-// The active children's rows with the billed children who are no longer
-// active: one run of the month would have billed them as siblings too.
-QJsonArray withBilledChildren(const QJsonArray &active, QSet<QString> ids, const QList<QJsonArray> &billed)
-{
-    QJsonArray rows = active;
-    for (const QJsonArray &lines : billed)
-        for (const QJsonValue &row : lines) {
-            const QString id = row.toObject().value(QStringLiteral("id")).toString();
-            if (!ids.contains(id)) {
-                ids.insert(id);
-                rows.append(row);
-            }
-        }
-    return rows;
-}
-
-// The discounts a family's children hold their positions by: each one's line
-// of the template, else a line under another template with sibling
-// discounts (a sibling in another class), unless that template bills one of
-// the family's newcomers too: their lines there make its lines up. The
-// newcomers hold none.
-QHash<QString, double> heldDiscounts(const QList<BilledChild> &ranked, const QSet<QString> &newcomers,
-                                     const QHash<QString, double> &own, const OtherLines &elsewhere)
-{
-    QHash<QString, double> held = own;
-    for (qsizetype first = 0, end = 0; first < ranked.size(); first = end) {
-        end = familyEnd(ranked, first);
-        const auto billsANewcomer = [&](const std::optional<QString> &templateClass) {
-            for (qsizetype i = first; i < end; ++i)
-                if (newcomers.contains(ranked[i].id) && (!templateClass || ranked[i].classId == templateClass))
-                    return true;
-            return false;
-        };
-        for (qsizetype i = first; i < end; ++i) {
-            if (held.contains(ranked[i].id) || newcomers.contains(ranked[i].id))
-                continue;
-            for (const auto &[discount, templateClass] : elsewhere.value(ranked[i].id))
-                if (!billsANewcomer(templateClass)) {
-                    held.insert(ranked[i].id, discount);
-                    break;
-                }
-        }
-    }
-    return held;
 }
 
 // The lines a filter by status lists (all lines for none): what their badge
@@ -685,8 +491,10 @@ QCoro::Task<QStringList> BillingRepository::getFeeIdsForSchool(QString schoolId)
     co_return ids;
 }
 
-QCoro::Task<BillingRepository::GenerationResult>
-BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString schoolId, QList<FeeTemplate> templates)
+QCoro::Task<BillingRepository::GenerationResult> BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate,
+                                                                                     QString schoolId,
+                                                                                     QList<FeeTemplate> templates,
+                                                                                     QDate billedOn)
 {
     const auto reported = writes_.reporting(DataWrite::invoicesGenerated);
     auto childrenRead = fetchRows(client_->from(kChildren)
@@ -709,6 +517,8 @@ BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString s
     const QDate periodStart(billingMonth.year(), billingMonth.month(), 1);
     const QDate periodEnd = periodStart.addMonths(1).addDays(-1);
     const QString label = periodLabel(billingMonth);
+    // Lines billed once the month has lines are due no earlier than this.
+    const QDate lateDue = lateDueDate(periodStart, dueDate, billedOn.isValid() ? billedOn : QDate::currentDate());
     const bool billsTuition = std::any_of(templates.cbegin(), templates.cend(),
                                           [](const FeeTemplate &t) { return t.category() == FeeCategory::tuition; });
     // A child has one tuition line a month: whoever has one (another
@@ -727,14 +537,14 @@ BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString s
         const bool tuition = feeTemplate.category() == FeeCategory::tuition;
         const QList<SiblingDiscountRule> discounts = feeTemplate.applySiblingDiscount() ? rules
                                                                                         : QList<SiblingDiscountRule>();
-        // A fee of the month due on the date asked, its id made here, so
+        // A fee of the month due on the date given, its id made here, so
         // that a request sent again meets its own row.
-        const auto storeFee = [&]() {
+        const auto storeFee = [&](const QDate &due) {
             return insertFee(QJsonObject{{QStringLiteral("id"), platform::core::newUuidV4()},
                                          {QStringLiteral("school_id"), schoolId},
                                          {QStringLiteral("template_id"), feeTemplate.id()},
                                          {QStringLiteral("name"), feeTemplate.name() + QStringLiteral(" — ") + label},
-                                         {QStringLiteral("due_date"), formatDate(dueDate)},
+                                         {QStringLiteral("due_date"), formatDate(due)},
                                          {QStringLiteral("billing_period_start"), formatDate(periodStart)},
                                          {QStringLiteral("billing_period_end"), formatDate(periodEnd)},
                                          {QStringLiteral("created_by"), textOrNull(signedInUserId())}});
@@ -745,7 +555,7 @@ BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString s
         std::optional<MonthFee> target;
         if (fees.isEmpty()) {
             // The month's first fee is stored even when it bills nobody.
-            auto insert = storeFee();
+            auto insert = storeFee(dueDate);
             target = co_await std::move(insert);
             if (!target)
                 continue;
@@ -766,34 +576,37 @@ BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString s
             siblings = co_await std::move(siblingsRead);
         }
         QSet<QString> ours;
+        bool late = false;
         for (;;) {
             const QList<BilledChild> ranked = rankChildren(
                 withBilledChildren(childRows, activeIds, {billed.children, siblings.children}));
             QSet<QString> newcomers;
             for (const BilledChild &child : ranked)
-                if (activeIds.contains(child.id) && billsChild(feeTemplate, child, ownTuition) &&
+                if (activeIds.contains(child.id) && billsChild(TemplateReach::of(feeTemplate), child, ownTuition) &&
                     !billed.live.contains(child.id) && !billed.cancelled.contains(child.id) &&
                     !(tuition && tuitionBilled.contains(child.id)))
                     newcomers.insert(child.id);
             if (newcomers.isEmpty())
                 break;
             if (!target) {
-                // Under the month's fee due soonest, but not before the date
-                // asked: a line billed late is never overdue at once.
+                // Under the month's fee due soonest, but not before the late
+                // date: a line billed late is never overdue at once.
+                late = true;
                 for (const MonthFee &fee : std::as_const(fees))
-                    if (fee.periodStart == periodStart && fee.dueDate >= dueDate &&
+                    if (fee.periodStart == periodStart && fee.dueDate >= lateDue &&
                         (!target || fee.dueDate < target->dueDate))
                         target = fee;
             }
             if (!target) {
-                auto insert = storeFee();
+                auto insert = storeFee(lateDue);
                 target = co_await std::move(insert);
                 if (!target)
                     break;
             }
-            const bool late = !billed.isEmpty();
+            late = late || !billed.isEmpty();
             const QHash<QString, double> discountOf = newLineDiscounts(
-                ranked, newcomers, heldDiscounts(ranked, newcomers, billed.live, siblings.lines), discounts);
+                ranked, newcomers, heldDiscounts(ranked, newcomers, billed.live, siblings.lines, ownTuition),
+                discounts);
             QJsonArray lines;
             for (const BilledChild &child : ranked) {
                 if (!newcomers.contains(child.id))
@@ -850,7 +663,7 @@ BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString s
             co_await std::move(takeBack);
         }
         for (const BilledChild &child : children) {
-            if (!billsChild(feeTemplate, child, ownTuition) || ours.contains(child.id))
+            if (!billsChild(TemplateReach::of(feeTemplate), child, ownTuition) || ours.contains(child.id))
                 continue;
             if (billed.live.contains(child.id)) {
                 ++outcome.alreadyBilled;
@@ -932,8 +745,11 @@ QCoro::Task<QSet<QString>> BillingRepository::childrenWithTuition(QString school
 QCoro::Task<QSet<QString>> BillingRepository::classesWithOwnTuition(QString schoolId, QList<FeeTemplate> templates)
 {
     QSet<QString> classes;
-    const bool needed = std::any_of(templates.cbegin(), templates.cend(),
-                                    [](const FeeTemplate &t) { return t.isAllClassesTuition(); });
+    // Sibling discounts need them too: whom the month's all-classes tuition
+    // bills decides which positions its lines hold.
+    const bool needed = std::any_of(templates.cbegin(), templates.cend(), [](const FeeTemplate &t) {
+        return t.isAllClassesTuition() || t.applySiblingDiscount();
+    });
     if (!needed)
         co_return classes;
     auto read = fetchRows(client_->from(QStringLiteral("fee_templates"))
@@ -1009,29 +825,33 @@ QCoro::Task<QList<BillingRepository::MonthFee>> BillingRepository::monthFees(QSt
 QCoro::Task<BillingRepository::SiblingLines>
 BillingRepository::siblingLinesElsewhere(QString schoolId, QString templateId, QDate periodStart)
 {
-    auto feesRead = fetchRows(client_->from(kFees)
-                                  .select(QStringLiteral("id, fee_templates(apply_sibling_discount, class_id)"))
-                                  .eq(QStringLiteral("school_id"), schoolId)
-                                  .neq(QStringLiteral("template_id"), templateId)
-                                  .gte(QStringLiteral("billing_period_start"), formatDate(periodStart))
-                                  .lt(QStringLiteral("billing_period_start"), formatDate(periodStart.addMonths(1))));
+    auto feesRead = fetchRows(
+        client_->from(kFees)
+            .select(QStringLiteral("id, fee_templates(apply_sibling_discount, class_id, category)"))
+            .eq(QStringLiteral("school_id"), schoolId)
+            .neq(QStringLiteral("template_id"), templateId)
+            .gte(QStringLiteral("billing_period_start"), formatDate(periodStart))
+            .lt(QStringLiteral("billing_period_start"), formatDate(periodStart.addMonths(1))));
     const QJsonArray fees = co_await std::move(feesRead);
-    QHash<QString, std::optional<QString>> classOfFee;
+    QHash<QString, TemplateReach> reachOfFee;
     for (const QJsonValue &row : fees) {
         const JsonReader reader(row.toObject(), kFees);
         const std::optional<QJsonObject> feeTemplate = reader.optObject(QStringLiteral("fee_templates"));
-        if (feeTemplate && feeTemplate->value(QStringLiteral("apply_sibling_discount")).toBool())
-            classOfFee.insert(
-                reader.string(QStringLiteral("id")),
-                JsonReader(*feeTemplate, QStringLiteral("fee_templates")).optString(QStringLiteral("class_id")));
+        if (!feeTemplate || !feeTemplate->value(QStringLiteral("apply_sibling_discount")).toBool())
+            continue;
+        const JsonReader templateReader(*feeTemplate, QStringLiteral("fee_templates"));
+        const std::optional<QString> classId = templateReader.optString(QStringLiteral("class_id"));
+        const bool tuition = feeCategoryFromString(templateReader.optString(QStringLiteral("category"))) ==
+            FeeCategory::tuition;
+        reachOfFee.insert(reader.string(QStringLiteral("id")), TemplateReach{classId, tuition && !classId});
     }
     SiblingLines siblings;
-    if (classOfFee.isEmpty())
+    if (reachOfFee.isEmpty())
         co_return siblings;
     auto linesRead = fetchRows(client_->from(kAssignments)
                                    .select(QStringLiteral("child_id, fee_id, discount_pct, "
                                                           "children(class_id, family_id, date_of_birth)"))
-                                   .in(QStringLiteral("fee_id"), QStringList(classOfFee.keys()))
+                                   .in(QStringLiteral("fee_id"), QStringList(reachOfFee.keys()))
                                    .neq(QStringLiteral("status"), wireString(FeeAssignmentStatus::cancelled)));
     const QJsonArray lines = co_await std::move(linesRead);
     for (const QJsonValue &row : lines) {
@@ -1043,7 +863,7 @@ BillingRepository::siblingLinesElsewhere(QString schoolId, QString templateId, Q
                 siblings.children.append(*child);
             }
         siblings.lines[childId].append(
-            {reader.number(QStringLiteral("discount_pct")), classOfFee.value(reader.string(QStringLiteral("fee_id")))});
+            {reader.number(QStringLiteral("discount_pct")), reachOfFee.value(reader.string(QStringLiteral("fee_id")))});
     }
     co_return siblings;
 }
@@ -1354,14 +1174,15 @@ QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getOverdueAssign
     if (feeIds.isEmpty())
         co_return QList<FeeAssignmentWithDetails>();
     const QDateTime now = QDateTime::currentDateTime();
+    // Every open line, as the summary reads them: the list holds each line
+    // the summary counts, however many there are.
     auto read = fetchRows(
         client_->from(kAssignments)
             .select(kLineSelect)
             .in(QStringLiteral("fee_id"), feeIds)
             .in(QStringLiteral("status"),
                 QStringList{QStringLiteral("pending"), QStringLiteral("partial"), QStringLiteral("overdue")})
-            .order(QStringLiteral("created_at"), OrderOptions{true, false})
-            .limit(500));
+            .order(QStringLiteral("created_at"), OrderOptions{true, false}));
     const QJsonArray rows = co_await std::move(read);
     QList<FeeAssignmentWithDetails> overdue;
     for (const QJsonValue &row : rows) {

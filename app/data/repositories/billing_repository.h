@@ -19,6 +19,7 @@
 #include "app/data/models/parent_record.h"
 #include "app/data/models/payment.h"
 #include "app/data/models/sibling_discount_rule.h"
+#include "app/data/repositories/billing_month_rules.h"
 #include "app/data/repositories/data_write.h"
 #include "app/data/repositories/device_ids.h"
 #include "platform/backend/backend_client.h"
@@ -137,17 +138,18 @@ public:
         QStringList withoutTuition;
         QList<TemplateResult> templates; // in the order given
     };
-    // Bills every listed template for the month of billingMonth: a month
-    // billed before bills the active children the template applies to that
-    // have no line under its fees yet, at the sibling positions their
-    // family's billed lines leave free, and due no earlier than dueDate (under
-    // a fee of the month's own, due then, when the month's fee is due
-    // earlier). An all-classes tuition template leaves out the children of
-    // classes with an active tuition template of their own, and a child has
-    // at most one tuition line for a month, whichever template and whichever
-    // run billed it.
+    // Bills every listed template for the month of billingMonth, the month's
+    // first lines due on dueDate. A month billed before bills the active
+    // children the template applies to that have no line under its fees yet,
+    // at the sibling positions their family's billed lines leave free, and
+    // due no earlier than billing_month::lateDueDate of billedOn (today when
+    // none): under a fee of the month's own, due then, when the month's fee
+    // is due earlier. An all-classes tuition template leaves out the children
+    // of classes with an active tuition template of their own, and a child
+    // has at most one tuition line for a month, whichever template and
+    // whichever run billed it.
     QCoro::Task<GenerationResult> generateInvoices(QDate billingMonth, QDate dueDate, QString schoolId,
-                                                   QList<FeeTemplate> templates);
+                                                   QList<FeeTemplate> templates, QDate billedOn = {});
     // Newest first, at most 500; status none gives every status. A status
     // lists the lines that show it: overdue ones (by the one rule) under
     // overdue, and only there unless part-paid, which partial lists too.
@@ -172,7 +174,7 @@ public:
     // Throws WriteRefused when the line's rules left it unchanged.
     QCoro::Task<void> updateAssignmentStatus(QString assignmentId, FeeAssignmentStatus status);
     QCoro::Task<BillingSummary> getBillingSummary(QString schoolId);
-    // Open lines past their due date, earliest due date first; empty when the backend fails.
+    // Every open line past its due date, earliest due date first; empty when the backend fails.
     QCoro::Task<QList<FeeAssignmentWithDetails>> getOverdueAssignments(QString schoolId);
 
     // "March 2026": the English month name and the year, whatever the language.
@@ -222,10 +224,10 @@ private:
     };
     QCoro::Task<BilledLines> childrenBilledUnder(QList<MonthFee> fees);
     // The live lines of the month under the school's other templates that
-    // apply sibling discounts: by child, each one's discount and its
-    // template's class (none: every class); and the rows of their children.
+    // apply sibling discounts: by child, each one's discount and whom its
+    // template bills; and the rows of their children.
     struct SiblingLines {
-        QHash<QString, QList<QPair<double, std::optional<QString>>>> lines;
+        QHash<QString, QList<billing_month::OtherLine>> lines;
         QJsonArray children;
     };
     QCoro::Task<SiblingLines> siblingLinesElsewhere(QString schoolId, QString templateId, QDate periodStart);

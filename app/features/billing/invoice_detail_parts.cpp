@@ -2,6 +2,7 @@
 
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/billing/invoice_labels.h"
+#include "app/features/billing/line_figure.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
@@ -65,10 +66,11 @@ void InvoiceCard::changeEvent(QEvent *event)
 
 InvoiceAmountHeader::InvoiceAmountHeader(QWidget *parent)
     : InvoiceCard(parent), icon_(new platform::ui::TextLabel(this)), amount_(new platform::ui::TextLabel(this)),
-      badge_(makeStatusBadge(this)), fee_(new platform::ui::TextLabel(this))
+      billed_(new platform::ui::TextLabel(this)), badge_(makeStatusBadge(this)), fee_(new platform::ui::TextLabel(this))
 {
     setObjectName(QStringLiteral("invoiceHeader"));
     amount_->setObjectName(QStringLiteral("invoiceHeaderAmount"));
+    billed_->setObjectName(QStringLiteral("invoiceHeaderBilled"));
     badge_->setObjectName(QStringLiteral("invoiceHeaderStatus"));
     fee_->setObjectName(QStringLiteral("invoiceHeaderFee"));
     column()->setContentsMargins(16, 20, 16, 20);
@@ -76,6 +78,7 @@ InvoiceAmountHeader::InvoiceAmountHeader(QWidget *parent)
     icon_->setAlignment(Qt::AlignCenter);
     column()->addWidget(icon_, 0, Qt::AlignHCenter);
     column()->addWidget(amount_, 0, Qt::AlignHCenter);
+    column()->addWidget(billed_, 0, Qt::AlignHCenter);
     column()->addWidget(badge_, 0, Qt::AlignHCenter);
     column()->addWidget(fee_, 0, Qt::AlignHCenter);
 }
@@ -89,8 +92,12 @@ void InvoiceAmountHeader::setLine(const FeeAssignmentWithDetails &line, const Ap
     restyle(icon_,
             QStringLiteral("background: %1; border-radius: 32px;")
                 .arg(platform::ui::withOpacity(accent, 0.15).name(QColor::HexArgb)));
-    amount_->setText(formatRand(line.finalAmount()));
+    const LineFigure figure = lineFigure(line, texts);
+    amount_->setText(figure.amount);
     restyle(amount_, QStringLiteral("color: %1; font-size: 32px; font-weight: 900;").arg(accent.name()));
+    billed_->setText(figure.billedOf);
+    billed_->setVisible(!figure.billedOf.isEmpty());
+    restyle(billed_, QStringLiteral("color: %1; font-size: 13px;").arg(colors.textSecondary.name()));
     setStatusBadge(badge_, texts, status);
     fee_->setText(line.feeName());
     restyle(fee_, QStringLiteral("color: %1; font-size: 14px;").arg(colors.textSecondary.name()));

@@ -44,6 +44,7 @@ public:
 private:
     QLabel *icon_;
     QLabel *amount_;
+    QLabel *billed_;
     platform::ui::StatusPill *badge_;
     QLabel *fee_;
 };

@@ -3,11 +3,11 @@
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/billing/billing_hub_parts.h"
 #include "app/features/billing/invoice_labels.h"
+#include "app/features/billing/line_figure.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/status_pill.h"
 #include "platform/ui/text_label.h"
-#include "shared/rand_format.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,10 +77,8 @@ void InvoiceTile::setLine(const FeeAssignmentWithDetails &line, const AppLocaliz
     restyle(icon_, QStringLiteral("background: %1; border-radius: 12px;").arg(bgColor(status).name()));
     child_->setText(line.childFullName());
     restyle(child_, QStringLiteral("color: %1; font-size: 15px; font-weight: 700;").arg(colors.textPrimary.name()));
-    // An open line shows what is still owed on it; a settled or cancelled
-    // one what it billed.
-    const bool open = status != FeeAssignmentStatus::paid && status != FeeAssignmentStatus::cancelled;
-    amount_->setText(formatRand(open ? line.owed() : line.finalAmount()));
+    const LineFigure figure = lineFigure(line, texts);
+    amount_->setText(figure.amount);
     const QColor amountColor = status == FeeAssignmentStatus::paid ? kInvoiceGreen
         : status == FeeAssignmentStatus::overdue                   ? kInvoiceRed
                                                                    : colors.textPrimary;
@@ -95,9 +93,8 @@ void InvoiceTile::setLine(const FeeAssignmentWithDetails &line, const AppLocaliz
           QLocale(QLocale::English, QLocale::UnitedStates).toString(line.dueDate(), QStringLiteral("d MMM yyyy"))}});
     due_->setText(line.familyName() ? *line.familyName() + QStringLiteral(" · ") + due : due);
     restyle(due_, QStringLiteral("color: %1; font-size: 12px;").arg(colors.textHint.name()));
-    billed_->setVisible(open && line.paidCents() > 0);
-    billed_->setText(texts.format(QStringLiteral("invoiceTileBilledOf"),
-                                  {{QStringLiteral("amount"), formatRand(line.finalAmount())}}));
+    billed_->setVisible(!figure.billedOf.isEmpty());
+    billed_->setText(figure.billedOf);
     restyle(billed_, QStringLiteral("color: %1; font-size: 12px;").arg(colors.textHint.name()));
     update();
 }

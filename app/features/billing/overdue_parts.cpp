@@ -2,11 +2,12 @@
 
 #include "app/core/widgets/theme_colors.h"
 #include "app/features/billing/billing_hub_parts.h"
+#include "app/features/billing/invoice_labels.h"
+#include "app/features/billing/line_figure.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/text_label.h"
-#include "shared/rand_format.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -185,7 +186,7 @@ OverdueTile::OverdueTile(const FeeAssignmentWithDetails &line, int daysOverdue, 
 
     auto *end = new QVBoxLayout;
     end->setSpacing(2);
-    auto *amount = new platform::ui::TextLabel(formatRand(line.owed()), this);
+    auto *amount = new platform::ui::TextLabel(lineFigure(line, texts).amount, this);
     amount->setObjectName(QStringLiteral("overdueAmount"));
     restyle(amount, QStringLiteral("color: %1; font-size: 15px; font-weight: 800;").arg(onCard(parent, color).name()));
     auto *chevron = new platform::ui::TextLabel(this);

@@ -60,6 +60,9 @@ RecordPaymentSheet::RecordPaymentSheet(ProviderContainer &container, FeeAssignme
     total_ = new platform::ui::TextLabel(form);
     total_->setObjectName(QStringLiteral("paymentSheetTotal"));
     column->addWidget(total_);
+    remaining_ = new platform::ui::TextLabel(form);
+    remaining_->setObjectName(QStringLiteral("paymentSheetRemaining"));
+    column->addWidget(remaining_);
 
     amount_ = new QLineEdit(form);
     amount_->setObjectName(QStringLiteral("paymentAmount"));
@@ -149,11 +152,16 @@ void RecordPaymentSheet::render()
     restyle(title_, QStringLiteral("color: %1; font-size: 20px; font-weight: 800;").arg(colors.textPrimary.name()));
     subtitle_->setText(line_.childFullName() + QStringLiteral(" · ") + line_.feeName());
     restyle(subtitle_, QStringLiteral("color: %1; font-size: 14px;").arg(colors.textSecondary.name()));
-    // What is still owed: the line's total less what was paid on it.
-    total_->setText(
-        texts->format(QStringLiteral("invoiceTotalDueAmount"),
-                      {{QStringLiteral("amount"), formatRand(double(std::max(remainingCents_, 0LL)) / 100.0)}}));
+    // "Total due" is what the line billed, as on the invoice page; what is
+    // still owed once part of it is paid is "remaining", as there.
+    total_->setText(texts->format(QStringLiteral("invoiceTotalDueAmount"),
+                                  {{QStringLiteral("amount"), formatRand(line_.finalAmount())}}));
     restyle(total_, QStringLiteral("color: %1; font-size: 15px; font-weight: 700;").arg(kInvoiceGreen.name()));
+    const long long remaining = std::max(remainingCents_, 0LL);
+    remaining_->setVisible(remaining < wholeCents(line_.finalAmount()));
+    remaining_->setText(texts->format(QStringLiteral("invoiceRemaining"),
+                                      {{QStringLiteral("amount"), formatRand(double(remaining) / 100.0)}}));
+    restyle(remaining_, QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(colors.textPrimary.name()));
     amountField_->setLabel(t("invoiceAmountReceived"));
     amountPrefix_->setPrefix(t("invoiceAmountPrefix"));
     referenceField_->setLabel(t("invoiceReferenceOptional"));

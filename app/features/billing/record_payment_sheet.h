@@ -65,6 +65,7 @@ private:
     QLabel *title_;
     QLabel *subtitle_;
     QLabel *total_;
+    QLabel *remaining_;
     platform::ui::FieldPrefix *amountPrefix_;
     QLineEdit *amount_;
     LabeledField *amountField_;

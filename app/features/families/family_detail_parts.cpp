@@ -355,7 +355,7 @@ QWidget *DetailParts::medicalSummary(const MedicalEntries &entries) const
     return section;
 }
 
-QWidget *DetailParts::billingTile(const FeeAssignmentWithDetails &line, const QString &amount) const
+QWidget *DetailParts::billingTile(const FeeAssignmentWithDetails &line, const LineFigure &figure) const
 {
     auto *tile = new QFrame(parent_);
     tile->setObjectName(QStringLiteral("familyBillingTile"));
@@ -373,9 +373,19 @@ QWidget *DetailParts::billingTile(const FeeAssignmentWithDetails &line, const QS
     what->setFullText(line.childFirstName() + QStringLiteral(" — ") + line.feeName(), 260);
     what->setStyleSheet(QStringLiteral("color: %1;").arg(colors_.textPrimary.name()));
     row->addWidget(what, 1);
-    auto *sum = new platform::ui::TextLabel(amount, tile);
+    auto *sums = new QVBoxLayout;
+    sums->setSpacing(0);
+    auto *sum = new platform::ui::TextLabel(figure.amount, tile);
+    sum->setObjectName(QStringLiteral("familyBillingTileAmount"));
     sum->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(color.darker(130).name()));
-    row->addWidget(sum);
+    sums->addWidget(sum, 0, Qt::AlignRight);
+    if (!figure.billedOf.isEmpty()) {
+        auto *billed = new platform::ui::TextLabel(figure.billedOf, tile);
+        billed->setObjectName(QStringLiteral("familyBillingTileBilled"));
+        billed->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colors_.textSecondary.name()));
+        sums->addWidget(billed, 0, Qt::AlignRight);
+    }
+    row->addLayout(sums);
     return tile;
 }
 

@@ -5,6 +5,7 @@
 #include "app/data/models/family.h"
 #include "app/data/models/fee_assignment_with_details.h"
 #include "app/data/models/parent_record.h"
+#include "app/features/billing/line_figure.h"
 #include "app/features/families/family_summary.h"
 #include "shared/zumbel_adaptive_colors.h"
 
@@ -52,7 +53,8 @@ public:
     TapFrame *childTile(const Child &child, QToolButton **unlink) const;
     TapFrame *parentTile(const ParentRecord &parent, QToolButton **edit, QToolButton **remove) const;
     QWidget *medicalSummary(const MedicalEntries &entries) const;
-    QWidget *billingTile(const FeeAssignmentWithDetails &line, const QString &amount) const;
+    // The line's figure as the invoice list shows it.
+    QWidget *billingTile(const FeeAssignmentWithDetails &line, const LineFigure &figure) const;
     QWidget *note(const QString &text, const QString &name) const;
 
     static QColor statusColor(FeeAssignmentStatus status);

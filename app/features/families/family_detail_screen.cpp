@@ -9,6 +9,7 @@
 #include "app/core/widgets/theme_colors.h"
 #include "app/data/repositories/query_rows.h"
 #include "app/features/auth/auth_providers.h"
+#include "app/features/billing/line_figure.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/families/families_providers.h"
 #include "app/features/families/family_access.h"
@@ -270,7 +271,7 @@ void FamilyDetailScreen::render()
     } else if (haveLines) {
         const BillingSplit split = splitBilling(assignments.value());
         for (const FeeAssignmentWithDetails &line : split.tiles)
-            column_->addWidget(parts.billingTile(line, formatRand(line.finalAmount())));
+            column_->addWidget(parts.billingTile(line, lineFigure(line, *texts)));
         if (split.moreOutstanding > 0)
             column_->addWidget(parts.note(texts->plural(QStringLiteral("moreOutstanding"), split.moreOutstanding),
                                           QStringLiteral("familyMoreOutstanding")));

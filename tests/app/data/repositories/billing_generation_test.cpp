@@ -1,4 +1,6 @@
-// Monthly invoice generation against the stand-in: the rows it writes.
+// Monthly invoice generation against the stand-in: the rows it writes. Runs
+// of a month named by its date bill on its first day, so that a line billed
+// late is due on the date the run asks, whatever today is.
 #include "app/features/billing/billing_providers.h"
 #include "platform/core/errors.h"
 #include "tests/app/support/rewriting_transport.h"
@@ -193,9 +195,10 @@ BillingRepository::GenerationResult runDecemberThrough(const BillingSchool &b,
     AppTestScope::Options options = b.scope.restartOptions();
     options.transport = std::move(transport);
     AppTestScope scope(options);
-    return runTask(scope.container()
-                       .read(billingRepositoryProvider)
-                       ->generateInvoices(QDate(2026, 12, 1), dueDate, b.school.schoolId, templates));
+    return runTask(
+        scope.container()
+            .read(billingRepositoryProvider)
+            ->generateInvoices(QDate(2026, 12, 1), dueDate, b.school.schoolId, templates, QDate(2026, 12, 1)));
 }
 
 } // namespace
@@ -278,7 +281,7 @@ TEST(BillingGeneration, SiblingPositionsDiscountsAndClassTemplates)
             b.addTemplate(t);
 
         const int count = runTask(b.repo->generateInvoices(QDate(2026, 3, 15), QDate(2026, 3, 7), b.school.schoolId,
-                                                           b.templateList(s.templates)))
+                                                           b.templateList(s.templates), QDate(2026, 3, 1)))
                               .created;
         EXPECT_EQ(count, int(s.lines.size()));
         const QMap<QString, QJsonObject> written = b.lines();
@@ -305,7 +308,7 @@ TEST(BillingGeneration, FeeRowsCarryTheMonthAndTheRerunBillsUnderThem)
     const FeeTemplate empty = b.addTemplate({"Toddler extras", 100, "Z", false});
 
     const int first = runTask(b.repo->generateInvoices(QDate(2024, 2, 15), QDate(2024, 2, 7), b.school.schoolId,
-                                                       {tuition, empty}))
+                                                       {tuition, empty}, QDate(2024, 2, 1)))
                           .created;
     EXPECT_EQ(first, 1);
     QJsonArray fees = b.fees();
@@ -321,16 +324,17 @@ TEST(BillingGeneration, FeeRowsCarryTheMonthAndTheRerunBillsUnderThem)
     // A child added in between is billed by the second run, under the month's fee.
     b.add({{"late", "", "X", "2021-01-01"}});
     const int second = runTask(b.repo->generateInvoices(QDate(2024, 2, 1), QDate(2024, 2, 7), b.school.schoolId,
-                                                        {tuition, empty}))
+                                                        {tuition, empty}, QDate(2024, 2, 1)))
                            .created;
     EXPECT_EQ(second, 1);
     EXPECT_EQ(b.fees().size(), 2);
     EXPECT_EQ(b.lines().size(), 2);
 
     // The next month is billed afresh.
-    EXPECT_EQ(
-        runTask(b.repo->generateInvoices(QDate(2024, 3, 1), QDate(2024, 3, 7), b.school.schoolId, {tuition})).created,
-        2);
+    EXPECT_EQ(runTask(b.repo->generateInvoices(QDate(2024, 3, 1), QDate(2024, 3, 7), b.school.schoolId, {tuition},
+                                               QDate(2024, 3, 1)))
+                  .created,
+              2);
 }
 
 // A second run for a month already billed bills, under each template's fee,
@@ -442,8 +446,8 @@ TEST(BillingGeneration, ASecondRunBillsTheChildrenTheMonthHasNoLineFor)
                 list.append(b.templates.at(QString::fromUtf8(label)));
             return list;
         };
-        runTask(
-            b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, chosen(c.firstRun)));
+        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, chosen(c.firstRun),
+                                         QDate(2026, 12, 1)));
         const qsizetype fees = b.fees().size();
         b.add(c.enrolled);
         if (*c.withdrawn)
@@ -453,8 +457,8 @@ TEST(BillingGeneration, ASecondRunBillsTheChildrenTheMonthHasNoLineFor)
             serviceRequest("PATCH", "/rest/v1/fee_assignments?child_id=eq." + b.children.value(c.cancelled),
                            R"({"status":"cancelled"})", {{"Content-Type", "application/json"}});
 
-        const BillingRepository::GenerationResult result = runTask(
-            b.repo->generateInvoices(QDate(2026, 12, 15), QDate(2026, 12, 7), b.school.schoolId, chosen(c.secondRun)));
+        const BillingRepository::GenerationResult result = runTask(b.repo->generateInvoices(
+            QDate(2026, 12, 15), QDate(2026, 12, 7), b.school.schoolId, chosen(c.secondRun), QDate(2026, 12, 1)));
         EXPECT_EQ(result.created, c.created);
         EXPECT_EQ(result.withoutTuition, QStringList(c.without.begin(), c.without.end()));
         ASSERT_EQ(result.templates.size(), qsizetype(c.outcomes.size()));
@@ -554,14 +558,15 @@ TEST(BillingGeneration, AChildBilledLateTakesThePositionsItsFamilysLinesLeaveFre
         b.add(c.first);
         b.setRules(c.rules);
         const FeeTemplate tuition = b.addTemplate({"Tuition", 1000, "", true});
-        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {tuition}));
+        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {tuition},
+                                         QDate(2026, 12, 1)));
         b.add(c.late);
         if (*c.withdrawn)
             serviceRequest("PATCH", "/rest/v1/children?id=eq." + b.children.value(c.withdrawn),
                            R"({"is_active":false})", {{"Content-Type", "application/json"}});
 
-        const BillingRepository::GenerationResult result = runTask(
-            b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {tuition}));
+        const BillingRepository::GenerationResult result = runTask(b.repo->generateInvoices(
+            QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {tuition}, QDate(2026, 12, 1)));
         EXPECT_EQ(result.created, int(c.late.size()));
         ASSERT_EQ(result.templates.size(), 1);
         QStringList late;
@@ -574,7 +579,8 @@ TEST(BillingGeneration, AChildBilledLateTakesThePositionsItsFamilysLinesLeaveFre
             continue;
 
         // One run with the same children bills the family the same.
-        runTask(b.repo->generateInvoices(QDate(2027, 1, 1), QDate(2027, 1, 7), b.school.schoolId, {tuition}));
+        runTask(b.repo->generateInvoices(QDate(2027, 1, 1), QDate(2027, 1, 7), b.school.schoolId, {tuition},
+                                         QDate(2027, 1, 1)));
         const QMap<QString, double> totals = b.monthTotals();
         EXPECT_DOUBLE_EQ(totals.value("2026-12-01"), totals.value("2027-01-01"));
     }
@@ -636,53 +642,68 @@ TEST(BillingGeneration, AChildBilledLateCountsTheLinesItsSiblingsHaveUnderOtherT
         for (const TemplateSpec &t : c.templates)
             b.addTemplate(t);
         const QList<FeeTemplate> templates = b.templateList(c.templates);
-        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, templates));
+        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, templates,
+                                         QDate(2026, 12, 1)));
         b.add(c.late);
-        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, templates));
+        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, templates,
+                                         QDate(2026, 12, 1)));
         expectLines(b, c.lines);
         if (!c.asOneRun)
             continue;
 
-        runTask(b.repo->generateInvoices(QDate(2027, 1, 1), QDate(2027, 1, 7), b.school.schoolId, templates));
+        runTask(b.repo->generateInvoices(QDate(2027, 1, 1), QDate(2027, 1, 7), b.school.schoolId, templates,
+                                         QDate(2027, 1, 1)));
         const QMap<QString, double> totals = b.monthTotals();
         EXPECT_DOUBLE_EQ(totals.value("2026-12-01"), totals.value("2027-01-01"));
     }
 }
 
-// A run that bills a month already billed, due earlier than it asks, bills
-// its lines due on the date it asks: not overdue at once, and not in the
-// overdue list or figures. The lines billed before keep their date.
-TEST(BillingGeneration, ALineBilledLateIsDueNoEarlierThanItsRunAsks)
+// A run that bills a month already billed bills its lines due no earlier
+// than the date it asks, nor than as long after the day it bills as the
+// month's due date is after the month's start: not overdue at once, and not
+// in the overdue list or figures. The lines billed before keep their date.
+TEST(BillingGeneration, ALineBilledLateIsNeverOverdueTheDayItIsBilled)
 {
-    struct Case {
-        const char *what;
-        int firstDue; // days from today
-        int secondDue; // asked by the second run
-        int lateDue; // the late line's due date
-        int fees; // of the template's month at the end
-        bool lateOverdue;
-    };
-    const Case cases[] = {
-        {"the second run asks a later date: a fee of its own", -9, 14, 14, 2, false},
-        {"the second run asks the same date: under the month's fee", 10, 10, 10, 1, false},
-        {"the second run asks an earlier date: under the month's fee, due later", 10, 3, 10, 1, false},
-        {"the month's fee is overdue and so is the date asked", -9, -2, -2, 2, true},
-    };
     const QDate today = QDate::currentDate();
     const QDate month(today.year(), today.month(), 1);
+    const QDate past = month.addMonths(-2); // its 7th long gone
+    struct Case {
+        const char *what;
+        QDate month;
+        QDate firstDue;
+        QDate secondDue; // asked by the second run
+        QDate billedOn; // none: today
+        QDate lateDue; // the late line's due date
+        int fees; // of the template's month at the end
+    };
+    const Case cases[] = {
+        {"the second run asks a later date: a fee of its own", month, today.addDays(-9), today.addDays(14), month,
+         today.addDays(14), 2},
+        {"the second run asks the same date: under the month's fee", month, today.addDays(10), today.addDays(10), month,
+         today.addDays(10), 1},
+        {"the second run asks an earlier date: under the month's fee, due later", month, today.addDays(10),
+         today.addDays(3), month, today.addDays(10), 1},
+        {"billed after the month's due date: due six days on, as the month was",
+         past,
+         past.addDays(6),
+         past.addDays(6),
+         {},
+         today.addDays(6),
+         2},
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         BillingSchool b;
         b.add({{"x1", "F", "X", "2019-01-01"}});
         const FeeTemplate tuition = b.addTemplate({"Tuition", 1000, "", false});
-        runTask(b.repo->generateInvoices(month, today.addDays(c.firstDue), b.school.schoolId, {tuition}));
+        runTask(b.repo->generateInvoices(c.month, c.firstDue, b.school.schoolId, {tuition}));
         b.add({{"x2", "F", "X", "2021-01-01"}});
         const BillingRepository::GenerationResult result = runTask(
-            b.repo->generateInvoices(month, today.addDays(c.secondDue), b.school.schoolId, {tuition}));
+            b.repo->generateInvoices(c.month, c.secondDue, b.school.schoolId, {tuition}, c.billedOn));
         EXPECT_EQ(result.created, 1);
         ASSERT_EQ(result.templates.size(), 1);
         EXPECT_EQ(result.templates.first().billedLate, QStringList{"x2 Test"});
-        EXPECT_EQ(result.templates.first().lateDueDate, today.addDays(c.lateDue));
+        EXPECT_EQ(result.templates.first().lateDueDate, c.lateDue);
         EXPECT_EQ(b.fees().size(), c.fees);
 
         // The lists, the family page and the figures read the lines' due dates.
@@ -691,18 +712,14 @@ TEST(BillingGeneration, ALineBilledLateIsDueNoEarlierThanItsRunAsks)
         QHash<QString, QDate> due;
         for (const FeeAssignmentWithDetails &line : runTask(b.repo->getFeeAssignments(b.school.schoolId)))
             due.insert(line.id(), line.dueDate().date());
-        EXPECT_EQ(due.value(first), today.addDays(c.firstDue));
-        EXPECT_EQ(due.value(late), today.addDays(c.lateDue));
+        EXPECT_EQ(due.value(first), c.firstDue);
+        EXPECT_EQ(due.value(late), c.lateDue);
         for (const FeeAssignmentWithDetails &line : runTask(b.repo->getAssignmentsForFamily(b.families.value("F"))))
             EXPECT_EQ(line.dueDate().date(), due.value(line.id())) << "the family page";
         QStringList overdue;
         for (const FeeAssignmentWithDetails &line : runTask(b.repo->getOverdueAssignments(b.school.schoolId)))
             overdue << line.id();
-        QStringList expected;
-        if (c.firstDue < 0)
-            expected << first;
-        if (c.lateOverdue)
-            expected << late;
+        const QStringList expected = c.firstDue < today ? QStringList{first} : QStringList();
         EXPECT_EQ(overdue, expected);
         const int overdueCount = int(expected.size());
         const BillingSummary summary = runTask(b.repo->getBillingSummary(b.school.schoolId));
@@ -712,6 +729,30 @@ TEST(BillingGeneration, ALineBilledLateIsDueNoEarlierThanItsRunAsks)
     }
 }
 
+// The due date of a line billed late: at least the month's, and as long
+// after the day it is billed as the month's is after the month's start, a
+// day at the least.
+TEST(BillingMonthRules, ALateLinesDueDate)
+{
+    struct Row {
+        const char *what;
+        QDate monthDue;
+        QDate billedOn;
+        QDate due;
+    };
+    const QDate december(2026, 12, 1);
+    const Row rows[] = {
+        {"billed on the month's first day", QDate(2026, 12, 7), QDate(2026, 12, 1), QDate(2026, 12, 7)},
+        {"billed before the due date", QDate(2026, 12, 7), QDate(2026, 12, 4), QDate(2026, 12, 10)},
+        {"billed after the due date", QDate(2026, 12, 7), QDate(2026, 12, 17), QDate(2026, 12, 23)},
+        {"billed in a later month, across the year", QDate(2026, 12, 28), QDate(2027, 1, 20), QDate(2027, 2, 16)},
+        {"billed before the month began", QDate(2026, 12, 7), QDate(2026, 11, 20), QDate(2026, 12, 7)},
+        {"due on the month's first day: a day on", QDate(2026, 12, 1), QDate(2026, 12, 17), QDate(2026, 12, 18)},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(billing_month::lateDueDate(december, row.monthDue, row.billedOn), row.due) << row.what;
+}
+
 // A third run asking the same later date bills under that date's fee; lines
 // of one template and month under two fees still bill a child once.
 TEST(BillingGeneration, LateFeesOfAMonthBillAChildOnce)
@@ -719,15 +760,18 @@ TEST(BillingGeneration, LateFeesOfAMonthBillAChildOnce)
     BillingSchool b;
     b.add({{"x1", "", "X", "2019-01-01"}});
     const FeeTemplate outing = b.addTemplate({"Outing", 300, "", false, FeeCategory::extra});
-    runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {outing}));
+    runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {outing},
+                                     QDate(2026, 12, 1)));
     b.add({{"x2", "", "X", "2020-01-01"}});
-    EXPECT_EQ(
-        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 20), b.school.schoolId, {outing})).created,
-        1);
+    EXPECT_EQ(runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 20), b.school.schoolId, {outing},
+                                               QDate(2026, 12, 1)))
+                  .created,
+              1);
     b.add({{"x3", "", "X", "2021-01-01"}});
-    EXPECT_EQ(
-        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 20), b.school.schoolId, {outing})).created,
-        1);
+    EXPECT_EQ(runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 20), b.school.schoolId, {outing},
+                                               QDate(2026, 12, 1)))
+                  .created,
+              1);
     QMap<QString, QString> dueOfFee;
     for (const QJsonValue &fee : b.fees())
         dueOfFee.insert(fee["id"].toString(), fee["due_date"].toString());
@@ -796,7 +840,8 @@ TEST(BillingGeneration, ARunRacingAnotherCountsWhatTheOtherBilledAndBillsTheRest
             QList<BillingRepository::RankDiscount>(kLadder.begin(), kLadder.end()), b.school.schoolId));
         const FeeTemplate tuition = b.addTemplate({"Tuition", 1000, "", true});
         const FeeTemplate outing = b.addTemplate({"Outing", 300, "", false, FeeCategory::extra});
-        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {tuition, outing}));
+        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {tuition, outing},
+                                         QDate(2026, 12, 1)));
         b.add(c.enrolled);
 
         // Until this run writes its first lines, it reads the month as the
@@ -849,7 +894,8 @@ TEST(BillingGeneration, AFeeLeftWithoutLinesByARacingRunOfAnotherDateIsTakenBack
         b.add({{"x1", "", "X", "2019-01-01"}});
         const FeeTemplate outing = b.addTemplate({"Outing", 300, "", false, FeeCategory::extra});
         if (c.billedBefore)
-            runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {outing}));
+            runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {outing},
+                                             QDate(2026, 12, 1)));
         b.add({{"x2", "", "X", "2020-01-01"}});
         QStringList others{"x2"};
         if (!c.billedBefore)
@@ -910,15 +956,15 @@ TEST(BillingGeneration, LinesWhoseAnswerIsLostAreNotBilledAgain)
     AppTestScope::Options options = b.scope.restartOptions();
     options.transport = transport;
     AppTestScope lost(options);
-    EXPECT_ANY_THROW(
-        runTask(lost.container()
-                    .read(billingRepositoryProvider)
-                    ->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {tuition})));
+    EXPECT_ANY_THROW(runTask(lost.container()
+                                 .read(billingRepositoryProvider)
+                                 ->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId,
+                                                    {tuition}, QDate(2026, 12, 1))));
     EXPECT_EQ(b.fees().size(), 1);
     EXPECT_EQ(b.lines().size(), 2);
 
-    const BillingRepository::GenerationResult again = runTask(
-        b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {tuition}));
+    const BillingRepository::GenerationResult again = runTask(b.repo->generateInvoices(
+        QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {tuition}, QDate(2026, 12, 1)));
     EXPECT_EQ(again.created, 0);
     ASSERT_EQ(again.templates.size(), 1);
     EXPECT_EQ(again.templates.first().alreadyBilled, 2);
@@ -937,7 +983,8 @@ TEST(BillingGeneration, AChildBilledUnderAnyOfTheTemplatesFeesOfTheMonthIsNotBil
         BillingSchool b;
         b.add({{"x1", "", "X", "2019-01-01"}});
         const FeeTemplate feeTemplate = b.addTemplate(spec);
-        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {feeTemplate}));
+        runTask(b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {feeTemplate},
+                                         QDate(2026, 12, 1)));
         b.add({{"x2", "", "X", "2020-01-01"}});
         const QString imported = serviceInsert(QStringLiteral("fees"),
                                                QJsonObject{{"school_id", b.school.schoolId},
@@ -955,8 +1002,8 @@ TEST(BillingGeneration, AChildBilledUnderAnyOfTheTemplatesFeesOfTheMonthIsNotBil
                                   {"final_amount", spec.base},
                                   {"status", "pending"}});
 
-        const BillingRepository::GenerationResult result = runTask(
-            b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {feeTemplate}));
+        const BillingRepository::GenerationResult result = runTask(b.repo->generateInvoices(
+            QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, {feeTemplate}, QDate(2026, 12, 1)));
         EXPECT_EQ(result.created, 0);
         ASSERT_EQ(result.templates.size(), 1);
         EXPECT_EQ(result.templates.first().alreadyBilled, 2);
@@ -982,14 +1029,14 @@ TEST(BillingGeneration, RunFailingAtATemplatesLinesRemovesItsFeeRow)
     broken.baseAmount = -1;
     const FeeTemplate refused(broken);
 
-    EXPECT_THROW(
-        runTask(b.repo->generateInvoices(QDate(2026, 4, 1), QDate(2026, 4, 7), b.school.schoolId, {first, refused})),
-        platform::core::BackendError);
+    EXPECT_THROW(runTask(b.repo->generateInvoices(QDate(2026, 4, 1), QDate(2026, 4, 7), b.school.schoolId,
+                                                  {first, refused}, QDate(2026, 4, 1))),
+                 platform::core::BackendError);
     EXPECT_EQ(b.fees().size(), 1) << "the first template's fee and lines stay, the failed one's fee row goes";
     EXPECT_EQ(b.lines().size(), 2);
 
     const int rerun = runTask(b.repo->generateInvoices(QDate(2026, 4, 1), QDate(2026, 4, 7), b.school.schoolId,
-                                                       {first, second}))
+                                                       {first, second}, QDate(2026, 4, 1)))
                           .created;
     EXPECT_EQ(rerun, 2) << "the failed template is billed in full by the next run";
     EXPECT_EQ(b.lines().size(), 4);
@@ -1004,14 +1051,15 @@ TEST(BillingGeneration, AFeeLeftWithoutLinesByAFailedUndoIsBilledByTheNextRun)
     const FeeTemplate tuition = b.addTemplate({"Tuition", 1000, "", false});
     AppTestScope cut(unavailable(b, {{"POST", QStringLiteral("fee_assignments")}, {"DELETE", QStringLiteral("fees")}}));
     auto repo = cut.container().read(billingRepositoryProvider);
-    EXPECT_ANY_THROW(
-        runTask(repo->generateInvoices(QDate(2026, 6, 1), QDate(2026, 6, 7), b.school.schoolId, {tuition})));
+    EXPECT_ANY_THROW(runTask(
+        repo->generateInvoices(QDate(2026, 6, 1), QDate(2026, 6, 7), b.school.schoolId, {tuition}, QDate(2026, 6, 1))));
     ASSERT_EQ(b.fees().size(), 1);
     EXPECT_TRUE(b.lines().empty());
 
-    EXPECT_EQ(
-        runTask(b.repo->generateInvoices(QDate(2026, 6, 1), QDate(2026, 6, 7), b.school.schoolId, {tuition})).created,
-        2);
+    EXPECT_EQ(runTask(b.repo->generateInvoices(QDate(2026, 6, 1), QDate(2026, 6, 7), b.school.schoolId, {tuition},
+                                               QDate(2026, 6, 1)))
+                  .created,
+              2);
     EXPECT_EQ(b.fees().size(), 1) << "billed under the fee left behind";
     EXPECT_EQ(QStringList(b.lines().keys()), (QStringList{"Tuition/c1", "Tuition/c2"}));
 }
@@ -1027,14 +1075,15 @@ TEST(BillingGeneration, AFailedReadOfTheRulesStopsTheRunBeforeAnyWrite)
                   QJsonObject{{"school_id", b.school.schoolId}, {"sibling_rank", 2}, {"discount_pct", 50}});
     AppTestScope cut(unavailable(b, {{"GET", QStringLiteral("sibling_discount_rules")}}));
     auto repo = cut.container().read(billingRepositoryProvider);
-    EXPECT_ANY_THROW(
-        runTask(repo->generateInvoices(QDate(2026, 4, 1), QDate(2026, 4, 7), b.school.schoolId, {tuition})));
+    EXPECT_ANY_THROW(runTask(
+        repo->generateInvoices(QDate(2026, 4, 1), QDate(2026, 4, 7), b.school.schoolId, {tuition}, QDate(2026, 4, 1))));
     EXPECT_TRUE(b.fees().empty());
     EXPECT_TRUE(b.lines().empty());
 
-    EXPECT_EQ(
-        runTask(b.repo->generateInvoices(QDate(2026, 4, 1), QDate(2026, 4, 7), b.school.schoolId, {tuition})).created,
-        2);
+    EXPECT_EQ(runTask(b.repo->generateInvoices(QDate(2026, 4, 1), QDate(2026, 4, 7), b.school.schoolId, {tuition},
+                                               QDate(2026, 4, 1)))
+                  .created,
+              2);
     QList<double> amounts;
     for (const QJsonObject &line : b.lines())
         amounts << line.value("discount_pct").toDouble();
@@ -1113,8 +1162,8 @@ TEST(BillingGeneration, OneTuitionAChildAMonthAcrossTemplatesAndRuns)
             QList<FeeTemplate> billed;
             for (const char *label : run.billed)
                 billed.append(b.templates.at(QString::fromUtf8(label)));
-            const BillingRepository::GenerationResult result = runTask(
-                b.repo->generateInvoices(QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, billed));
+            const BillingRepository::GenerationResult result = runTask(b.repo->generateInvoices(
+                QDate(2026, 12, 1), QDate(2026, 12, 7), b.school.schoolId, billed, QDate(2026, 12, 1)));
             EXPECT_EQ(result.created, run.created);
             EXPECT_EQ(result.alreadyBilledTuition, run.skipped);
             EXPECT_EQ(result.withoutTuition, QStringList(run.without.begin(), run.without.end()));

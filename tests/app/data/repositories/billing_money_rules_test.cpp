@@ -269,7 +269,8 @@ TEST(BillingMoneyRules, AFeeWhoseAnswerIsLostIsBilledByTheNextRun)
     serviceInsert(QStringLiteral("fee_templates"), {{"school_id", sid}, {"name", "Tuition"}, {"base_amount", 1000}});
     const QList<FeeTemplate> templates = runTask(m.repo->getFeeTemplates(sid));
     const auto generate = [&] {
-        return m.repo->generateInvoices(QDate(2026, 5, 1), QDate(2026, 5, 7), sid, templates);
+        // Billed on the month's first day: the next run bills under the month's fee.
+        return m.repo->generateInvoices(QDate(2026, 5, 1), QDate(2026, 5, 7), sid, templates, QDate(2026, 5, 1));
     };
     const auto lines = [&] {
         QStringList billed;

@@ -41,6 +41,27 @@ QString monthText(const QDate &date)
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(date, "MMMM yyyy");
 }
 
+QString dayText(const QDate &date)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(date, "d MMMM yyyy");
+}
+
+// The month's lines of the children, billed total, as stored.
+double monthTotal(const QString &schoolId, const QDate &month, const QStringList &children)
+{
+    QStringList fees;
+    for (const QJsonValue &row : serviceSelect("fees?select=id&school_id=eq." + schoolId + "&billing_period_start=eq." +
+                                               month.toString(Qt::ISODate)))
+        fees << row["id"].toString();
+    double total = 0;
+    if (fees.isEmpty())
+        return total;
+    for (const QJsonValue &row : serviceSelect("fee_assignments?select=final_amount&fee_id=in.(" + fees.join(',') +
+                                               ")&child_id=in.(" + children.join(',') + ")"))
+        total += row["final_amount"].toDouble();
+    return total;
+}
+
 struct GenerateRun {
     CountingTransport counting;
     StaffSchool school;
@@ -320,8 +341,11 @@ TEST(GenerateInvoices, RunAgainBillsOnlyWhatTheMonthLacksAndSaysWhy)
     addChild(schoolId, run.school.classId, std::nullopt, "Ben", "2022-03-03");
     run.tick(trip);
     run.generate();
-    // Ben is billed late where the month has lines, due as this run asks.
-    const QString due = "billed late, due 7 " + monthText(QDate::currentDate()) + ": Ben Test";
+    // Ben is billed late where the month has lines: due six days after he
+    // is billed, as the month's lines were after its start, or on the 7th
+    // when that is later.
+    const QDate lateDue = std::max(billingDueDate(QDate::currentDate(), 7), QDate::currentDate().addDays(6));
+    const QString due = "billed late, due " + dayText(lateDue) + ": Ben Test";
     EXPECT_EQ(run.banner("generateResult"),
               "Done! 4 invoices generated successfully.\nTuition: 1 new invoice · " + due +
                   " · 1 child already billed\nTrip: 2 new invoices\nArt: 1 new invoice · " + due +
@@ -345,6 +369,119 @@ TEST(GenerateInvoices, RunAgainBillsOnlyWhatTheMonthLacksAndSaysWhy)
     EXPECT_TRUE(run.shown("generatePreview"));
     EXPECT_FALSE(run.shown("generateResult"));
     EXPECT_FALSE(run.shown("generateViewInvoices"));
+}
+
+// A month billed before and billed again after its due day: the new line is
+// due as long after the day it is billed as the month's first lines were
+// after the month's start, so it is neither overdue nor counted so; the
+// month's first line keeps its date.
+TEST(GenerateInvoices, ALineBilledAfterTheDueDayIsNotOverdueOnTheDayItIsBilled)
+{
+    struct Row {
+        const char *language;
+        const char *tuition;
+        QString late; // the template's result line, %1 the late date
+    };
+    const Row rows[] = {
+        {"en", "Tuition", "Tuition: 1 new invoice · billed late, due %1: Ben Test · 1 child already billed"},
+        {"af", "Skoolgeld",
+         "Skoolgeld: 1 nuwe faktuur · laat gefaktureer, verval %1: Ben Test · 1 kind reeds "
+         "gefaktureer"},
+    };
+    const QDate today = QDate::currentDate();
+    const QDate lastMonth = firstOfMonth(today).addMonths(-1); // its due day, the 7th, is past
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.language);
+        GenerateRun run(QStringLiteral("admin"), QString::fromLatin1(row.language));
+        const QString schoolId = run.school.schoolId;
+        const QString mia = addChild(schoolId, run.school.classId, std::nullopt, "Mia", "2021-02-02");
+        addTemplate(schoolId, row.tuition, 1500, "tuition");
+        run.open();
+        run.screen()->setBillingPeriod(lastMonth);
+        run.generate();
+        const QString ben = addChild(schoolId, run.school.classId, std::nullopt, "Ben", "2022-03-03");
+        run.generate();
+        EXPECT_EQ(run.banner("generateResult").section('\n', 1), QString(row.late).arg(dayText(today.addDays(6))));
+
+        const auto dueOf = [&](const QString &child) {
+            const QJsonArray lines = serviceSelect("fee_assignments?select=fees(due_date)&child_id=eq." + child);
+            return lines.isEmpty() ? QString() : lines.first()["fees"]["due_date"].toString();
+        };
+        EXPECT_EQ(dueOf(mia), lastMonth.addDays(6).toString(Qt::ISODate));
+        EXPECT_EQ(dueOf(ben), today.addDays(6).toString(Qt::ISODate));
+        // The overdue list and the figures of the hub and Home hold Mia's line only.
+        auto repository = run.f.scope.container().read(billingRepositoryProvider);
+        QStringList overdue;
+        for (const FeeAssignmentWithDetails &line : runTask(repository->getOverdueAssignments(schoolId)))
+            overdue << line.childFirstName();
+        EXPECT_EQ(overdue, QStringList{"Mia"});
+        const BillingSummary summary = runTask(repository->getBillingSummary(schoolId));
+        EXPECT_EQ(summary.overdueCount(), 1);
+        EXPECT_DOUBLE_EQ(summary.overdueAmount(), 1500);
+        EXPECT_EQ(summary.pendingCount(), 1);
+    }
+}
+
+// An elder or middle child enrolled late in a class with a tuition of its
+// own, its siblings billed by the all-classes tuition: the family's month
+// comes to what one run billing them all comes to (the next month's).
+TEST(GenerateInvoices, ASiblingBilledLateUnderItsClasssTuitionCostsWhatOneRunWould)
+{
+    struct Child {
+        const char *name;
+        const char *born;
+        bool ownClass; // in the class with a tuition of its own
+    };
+    struct Row {
+        const char *what;
+        QList<Child> first; // billed by the month's first run
+        Child late;
+        double total;
+    };
+    const Row rows[] = {
+        {"an elder sibling", {{"Ben", "2021-01-01", false}}, {"Ada", "2019-01-01", true}, 1900},
+        {"a middle sibling",
+         {{"Ada", "2018-01-01", false}, {"Cy", "2022-01-01", false}},
+         {"Ben", "2020-01-01", true},
+         2700},
+    };
+    const QDate lastMonth = firstOfMonth(QDate::currentDate()).addMonths(-1);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        GenerateRun run;
+        const QString schoolId = run.school.schoolId;
+        const QString sunflowers =
+            serviceInsert("classes", {{"school_id", schoolId}, {"name", "Sunflowers"}}).value("id").toString();
+        serviceInsertMany("sibling_discount_rules",
+                          QJsonArray{QJsonObject{{"school_id", schoolId}, {"sibling_rank", 2}, {"discount_pct", 10}},
+                                     QJsonObject{{"school_id", schoolId}, {"sibling_rank", 3}, {"discount_pct", 20}}});
+        addTemplate(schoolId, "Tuition", 1000, "tuition", true, true);
+        serviceInsert("fee_templates",
+                      {{"school_id", schoolId},
+                       {"class_id", sunflowers},
+                       {"name", "Sunflowers Tuition"},
+                       {"base_amount", 1000},
+                       {"category", "tuition"},
+                       {"apply_sibling_discount", true}});
+        const QString family = addFamily(schoolId, "The Bothas");
+        QStringList children;
+        const auto enrol = [&](const Child &child) {
+            children << addChild(schoolId, child.ownClass ? sunflowers : run.school.classId, family, child.name,
+                                 child.born);
+        };
+        for (const Child &child : row.first)
+            enrol(child);
+        run.open();
+        EXPECT_EQ(run.selected().size(), 2); // both tuitions
+        run.screen()->setBillingPeriod(lastMonth);
+        run.generate();
+        enrol(row.late);
+        run.generate();
+        run.screen()->setBillingPeriod(lastMonth.addMonths(1));
+        run.generate();
+        EXPECT_DOUBLE_EQ(monthTotal(schoolId, lastMonth.addMonths(1), children), row.total) << "one run";
+        EXPECT_DOUBLE_EQ(monthTotal(schoolId, lastMonth, children), row.total) << "billed late";
+    }
 }
 
 TEST(GenerateInvoices, ViewInvoicesReplacesTheScreen)

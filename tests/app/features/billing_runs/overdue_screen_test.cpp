@@ -155,3 +155,50 @@ TEST(OverdueScreen, NothingOverdueSaysAllIsUpToDate)
     EXPECT_EQ(run.f.get<ZumbelEmptyState>("overdueEmpty")->titleLabel()->text(), "No overdue payments");
     EXPECT_EQ(run.f.get<ZumbelEmptyState>("overdueEmpty")->subtitleLabel()->text(), "All accounts are up to date.");
 }
+
+// However many lines are overdue, the list holds every one of them: its
+// total and count are the hub's and Home's.
+TEST(OverdueScreen, EveryOverdueLineIsListedAndTheFiguresAgree)
+{
+    const int lines = 600;
+    OverdueRun run;
+    const QString schoolId = run.school.schoolId;
+    serviceRequest("PATCH", "/rest/v1/schools?id=eq." + schoolId,
+                   QByteArray(R"({"settings":{"modules":{"billing":true}}})"), {{"Content-Type", "application/json"}});
+    const QString mia = addChild(schoolId, run.school.classId, std::nullopt, "Mia", "2021-02-02");
+    // The oldest fees are stored first: a list cut to the newest lines leaves them out.
+    QJsonArray fees;
+    for (int i = 0; i < lines; ++i)
+        fees.append(QJsonObject{{"school_id", schoolId},
+                                {"name", "Tuition " + QString::number(i)},
+                                {"due_date", QDate::currentDate().addDays(-(lines + 1 - i)).toString(Qt::ISODate)}});
+    QJsonArray rows;
+    for (const QJsonValue &fee : serviceInsertMany("fees", fees))
+        rows.append(QJsonObject{{"fee_id", fee["id"].toString()},
+                                {"child_id", mia},
+                                {"base_amount", 1000},
+                                {"final_amount", 1000},
+                                {"status", "pending"}});
+    serviceInsertMany("fee_assignments", rows);
+
+    runTask(authNotifierProvider.notifier(run.f.scope.container())
+                ->signInWithEmail(run.school.staff.email, run.school.staff.password));
+    run.f.waitFor(QStringLiteral("/home"));
+    EXPECT_TRUE(waitUntil([&] { return !run.f.shown("overdueAlertAmount").isEmpty(); }));
+    EXPECT_EQ(run.f.shown("overdueAlertAmount"), "R600000 overdue");
+    EXPECT_EQ(run.f.shown("overdueAlertAccounts"), "600 accounts need attention");
+
+    run.f.router->push(QStringLiteral("/billing"));
+    EXPECT_TRUE(waitUntil([&] { return !run.f.shown("billingOverdueValue").isEmpty(); }));
+    const QString total = "R600" + kNbsp + "000,00";
+    EXPECT_EQ(run.f.shown("billingOverdueValue"), total);
+    EXPECT_EQ(run.f.shown("billingOverdueSubtitle"), "600 accounts");
+
+    run.f.router->push(QStringLiteral("/billing/overdue"));
+    EXPECT_TRUE(waitUntil([&] { return !run.f.shown("overdueTotal").isEmpty(); }));
+    EXPECT_EQ(run.f.shown("overdueTotal"), total);
+    EXPECT_EQ(run.f.shown("overdueCount"), "600 overdue accounts");
+    const QList<FeeAssignmentWithDetails> listed = run.f.scope.container().read(overdueAssignmentsProvider).value();
+    ASSERT_EQ(listed.size(), lines);
+    EXPECT_EQ(listed.first().feeName(), "Tuition 0") << "the most overdue first";
+}

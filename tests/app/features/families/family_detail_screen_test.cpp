@@ -220,3 +220,61 @@ TEST(FamilyDetailScreen, AFailedDebtorCodeSaveKeepsTheDialogOpenAndSaysWhy)
     EXPECT_NE(f.inModal("promptField"), nullptr);
     EXPECT_EQ(f.row("families", f.familyId).value("debtor_code").toString(), "1001");
 }
+
+// Each line's tile shows the figure the invoice list shows: what is owed on
+// an open line, "of" what it billed once part of it is paid.
+TEST(FamilyDetailScreen, TilesShowWhatIsOwedOnEachLine)
+{
+    struct Row {
+        const char *fee;
+        const char *status;
+        double amount;
+        double paid;
+        QString shown; // amount, then "|" and the billed total when shown
+    };
+    const Row rows[] = {
+        {"Tuition", "partial", 3800, 1800, "R2\u00a0000,00|of R3\u00a0800,00"},
+        {"Art", "pending", 250, 0, "R250,00"},
+        {"Trip", "pending", 120, 20, "R100,00|of R120,00"},
+    };
+    FamilyFixture f;
+    const QString familyId = f.family("Botha Family");
+    const QString childId = f.child(familyId, "Mia");
+    QStringList expected;
+    for (const Row &row : rows) {
+        const QString feeId = serviceInsert(
+                                  "fees",
+                                  {{"school_id", f.school.schoolId}, {"name", row.fee}, {"due_date", "2026-03-01"}})
+                                  .value("id")
+                                  .toString();
+        const QString lineId = serviceInsert("fee_assignments",
+                                             {{"fee_id", feeId},
+                                              {"child_id", childId},
+                                              {"base_amount", row.amount},
+                                              {"final_amount", row.amount},
+                                              {"status", row.status}})
+                                   .value("id")
+                                   .toString();
+        if (row.paid > 0)
+            serviceInsert("payments", {{"fee_assignment_id", lineId}, {"amount", row.paid}, {"method", "cash"}});
+        expected << row.shown;
+    }
+    f.open<FamilyDetailScreen>("/families/" + familyId, "familyDetailScreen");
+    const auto tiles = [&] {
+        QStringList shown;
+        for (QWidget *tile : f.window.findChildren<QWidget *>("familyBillingTile")) {
+            auto *amount = tile->findChild<QLabel *>("familyBillingTileAmount");
+            QString text = amount ? amount->text() : QString();
+            if (auto *billed = tile->findChild<QLabel *>("familyBillingTileBilled"))
+                text += "|" + billed->text();
+            shown << text;
+        }
+        shown.sort();
+        return shown;
+    };
+    expected.sort();
+    EXPECT_TRUE(waitUntil([&] { return tiles() == expected; })) << tiles().join(", ").toStdString();
+    // The header's balance is the sum of the same figures.
+    EXPECT_TRUE(waitUntil([&] { return f.shown("familyOutstandingAmount") == "R2\u00a0350,00"; }))
+        << f.shown("familyOutstandingAmount").toStdString();
+}

@@ -544,32 +544,58 @@ TEST(InvoiceDetail, TheSheetOpensOnlyWithThePaymentsRead)
     }
 }
 
-// The sheet's total is what is still owed on the line, as its amount is.
-TEST(InvoiceDetail, TheSheetsTotalIsWhatIsStillOwed)
+// "Total due" is what the line billed, on the page and on the sheet alike;
+// what is still owed is the headline, "of" the billed total once part is
+// paid, and "remaining" below the payments and on the sheet.
+TEST(InvoiceDetail, TotalDueIsWhatTheLineBilledAndWhatIsOwedIsRemaining)
 {
     struct Row {
         const char *language;
         double paid;
-        QString total;
-        QString amount;
+        QString headline;
+        QString billedOf; // empty: not shown
+        QString total; // the sheet's
+        QString remaining; // the strip's and the sheet's; empty: the sheet shows none
+        QString amount; // prefilled
     };
     const Row rows[] = {
-        {"en", 0, "Total due: R3\u00a0800,00", "3800.00"},
-        {"en", 1900, "Total due: R1\u00a0900,00", "1900.00"},
-        {"af", 1900, "Totaal verskuldig: R1\u00a0900,00", "1900.00"},
+        {"en", 0, "R3\u00a0800,00", "", "Total due: R3\u00a0800,00", "", "3800.00"},
+        {"en", 1800, "R2\u00a0000,00", "of R3\u00a0800,00", "Total due: R3\u00a0800,00", "R2\u00a0000,00 remaining",
+         "2000.00"},
+        {"af", 1800, "R2\u00a0000,00", "van R3\u00a0800,00", "Totaal verskuldig: R3\u00a0800,00", "R2\u00a0000,00 oor",
+         "2000.00"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string(row.language) + " " + std::to_string(row.paid));
         AppTestScope::Options options;
         options.systemLanguages = {QString::fromLatin1(row.language)};
         DetailFixture f(QStringLiteral("admin"), options);
-        const QString id = f.line(3800, "pending");
+        const QString id = f.line(3800, row.paid > 0 ? "partial" : "pending");
         if (row.paid > 0)
             serviceInsert(QStringLiteral("payments"),
                           {{"fee_assignment_id", id}, {"amount", row.paid}, {"method", "eft"}});
         f.openDetail(id);
+        // The headline follows the line as stored, with its payments.
+        EXPECT_TRUE(waitUntil([&] { return f.shown(QStringLiteral("invoiceHeaderAmount")) == row.headline; }))
+            << f.shown(QStringLiteral("invoiceHeaderAmount")).toStdString();
+        EXPECT_EQ(f.visible(QStringLiteral("invoiceHeaderBilled")), !row.billedOf.isEmpty());
+        if (!row.billedOf.isEmpty()) {
+            EXPECT_EQ(f.shown(QStringLiteral("invoiceHeaderBilled")), row.billedOf);
+        }
+        EXPECT_EQ(f.shown(QStringLiteral("invoiceTotalRowLabel")),
+                  row.language == std::string("af") ? "Totaal verskuldig" : "Total due");
+        EXPECT_EQ(f.shown(QStringLiteral("invoiceTotalRowValue")), "R3\u00a0800,00");
+        if (!row.remaining.isEmpty()) {
+            EXPECT_TRUE(waitUntil([&] { return f.shown(QStringLiteral("invoiceBalanceText")) == row.remaining; }))
+                << f.shown(QStringLiteral("invoiceBalanceText")).toStdString();
+        }
         f.openSheet();
         EXPECT_EQ(f.inModal<QLabel>(QStringLiteral("paymentSheetTotal"))->text(), row.total);
+        auto *remaining = f.inModal<QLabel>(QStringLiteral("paymentSheetRemaining"));
+        EXPECT_EQ(remaining && remaining->isVisibleTo(f.sheet()), !row.remaining.isEmpty());
+        if (remaining && !row.remaining.isEmpty()) {
+            EXPECT_EQ(remaining->text(), row.remaining);
+        }
         EXPECT_EQ(f.inModal<QLineEdit>(QStringLiteral("paymentAmount"))->text(), row.amount);
         f.top()->dismiss();
     }

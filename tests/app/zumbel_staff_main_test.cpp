@@ -103,8 +103,8 @@ TEST_P(ProgramStart, AReadmeAccountSignsInThroughTheSignInWindow)
     QMainWindow window;
     window.setWindowTitle(appTitle());
     window.resize(1280, 720);
-    StartedApp started = runTask(zumbelStaffMain(&window, {}, ZumbelConfig{backend.info.apiUrl,
-                                                                            backend.info.publishableKey}));
+    StartedApp started = runTask(
+        zumbelStaffMain(&window, {}, ZumbelConfig{backend.info.apiUrl, backend.info.publishableKey}));
     ASSERT_TRUE(started.container);
     auto router = started.container->read(routerProvider);
     ASSERT_TRUE(waitUntil([&] { return router->location() == QStringLiteral("/login"); }, std::chrono::seconds(15)))
@@ -125,8 +125,7 @@ TEST_P(ProgramStart, AReadmeAccountSignsInThroughTheSignInWindow)
     started.container.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(DemoRoles, ProgramStart,
-                         ::testing::Values(QStringLiteral("teacher"), QStringLiteral("admin")),
+INSTANTIATE_TEST_SUITE_P(DemoRoles, ProgramStart, ::testing::Values(QStringLiteral("teacher"), QStringLiteral("admin")),
                          [](const auto &row) { return row.param.toStdString(); });
 
 } // namespace

@@ -289,6 +289,17 @@ QList<Shot> dashboardShots()
     return {
         {"dashboard_admin", "admin@demo.zumbel.local", "Demo-Admin-1", "/home", {}},
         {"dashboard_teacher", "teacher.ladybirds@demo.zumbel.local", "Demo-Teacher-1", "/home", {}},
+        // A child enrolled while the home page is open: today's attendance counts it.
+        {"dashboard_after_enrolment", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](platform::state::ProviderContainer &container, ZumbelStaffApp *) {
+             ChildrenRepository::NewChild child;
+             child.schoolId = QStringLiteral("d1000000-0000-4000-8000-000000000001");
+             child.classId = kFirstClass;
+             child.firstName = QStringLiteral("Thandi");
+             child.lastName = QStringLiteral("Dlamini");
+             child.dateOfBirth = QDate::currentDate().addYears(-3);
+             await(container.read(childrenRepositoryProvider)->createChild(child));
+         }},
     };
 }
 
@@ -816,6 +827,16 @@ QList<Shot> adminShots()
                  QTest::mouseClick(widget, Qt::LeftButton);
                  break;
              }
+         }},
+        // Generate pressed and its answer lost: the form says it may have been saved.
+        {"adm_staff_may_have_been_saved", email, password, "/home",
+         [push](ProviderContainer &container, ZumbelStaffApp *app) {
+             push("/admin/staff")(container, app);
+             settle(900);
+             if (auto *form = app->findChild<QWidget *>(QStringLiteral("staffGenerateForm")))
+                 showCreateErrorBar(form, *container.read(appLocalizationsProvider),
+                                    std::make_exception_ptr(platform::core::BackendError(
+                                        0, QStringLiteral("network"), QStringLiteral("Connection closed"))));
          }},
         {"adm_parent_codes", email, password, "/home", push("/admin/invite-codes")},
         {"adm_audit", email, password, "/home", push("/admin/audit")},

@@ -95,6 +95,17 @@ cases=(
   'pass|app/features/a/a.cpp|action->setStatusTip(tr("Saves the log"));\nint x = 0;'
   'fail|app/features/a/a.cpp|action->setStatusTip(child.fullName());\nint x = 0;'
   'fail|app/features/a/a.cpp|action->setStatusTip(plainToolTip(child.fullName()));\nint x = 0;'
+  # The application's words come from its language files, in the language shown.
+  'fail|app/features/a/a.cpp|signUp_->setText(QStringLiteral("Sign up"));\nint x = 0;'
+  'fail|app/features/a/a.cpp|auto *title = new platform::ui::TextLabel(QStringLiteral("School Details"), card);\nint x = 0;'
+  'fail|app/features/a/a.cpp|host->showMessage(platform::ui::MessageBarRequest(tr("Saved")));\nint x = 0;'
+  'fail|app/data/models/m.cpp|return rest == 0 ? QStringLiteral("%1y").arg(years) : QStringLiteral("%1y %2m").arg(years).arg(rest);\nint x = 0;'
+  'pass|app/features/a/a.cpp|label->setText(texts->text(QStringLiteral("signUp")));\nlabel->setText(QStringLiteral("R%1").arg(amount));'
+  'pass|app/features/a/a.cpp|badge->setText(QStringLiteral("<span style=\\"font-family:%1;\\">warning</span> <b>%2</b>").arg(f, t));\nint x = 0;'
+  'pass|app/features/a/a.cpp|icon->setText(QStringLiteral("<span style=\\"font-family:%1; "\n                            "font-size:14px;\\">warning</span>").arg(f));'
+  'pass|app/features/a/a.cpp|chip->setObjectName(QStringLiteral("attendance%1Count").arg(name));\nchip->setStyleSheet(QStringLiteral("font-size: %1px;").arg(size));'
+  'pass|app/features/a/a.cpp|// The product name: the same in every language.\nbrand->setText(QStringLiteral("Zumbel"));'
+  'pass|platform/ui/k.cpp|button->setText(QStringLiteral("Close"));\nint x = 0;'
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r expected file snippet header <<<"$case"

@@ -62,6 +62,7 @@ QCoro::Task<void> DesktopBootstrap::initialize()
 
     window.setMinimumSize(QSizeF(720, 560));
     window.setBackgroundColor(QColor(0xFA, 0xF8, 0xF4, 0xFF));
+    // The product's name: the same in every language.
     window.setTitle(QStringLiteral("Zumbel Staff"));
     // Shown and focused without waiting (both are synchronous here).
     window.show();

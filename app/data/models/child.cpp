@@ -1,6 +1,7 @@
 #include "app/data/models/child.h"
 
 #include "app/data/models/record_reading.h"
+#include "app/l10n/app_localizations.h"
 #include "platform/core/json_reader.h"
 
 #include <algorithm>
@@ -76,19 +77,22 @@ int Child::ageInMonths(const QDate &today) const
     return std::max(months, 0);
 }
 
-QString Child::ageDisplay() const
+QString Child::ageDisplay(const AppLocalizations &texts) const
 {
-    return ageDisplay(QDate::currentDate());
+    return ageDisplay(texts, QDate::currentDate());
 }
 
-QString Child::ageDisplay(const QDate &today) const
+QString Child::ageDisplay(const AppLocalizations &texts, const QDate &today) const
 {
     const int months = ageInMonths(today);
     if (months < 24)
-        return QStringLiteral("%1m").arg(months);
-    const int years = months / 12;
+        return texts.format(QStringLiteral("ageMonths"), {{QStringLiteral("m"), QString::number(months)}});
+    const QString years = QString::number(months / 12);
     const int rest = months % 12;
-    return rest == 0 ? QStringLiteral("%1y").arg(years) : QStringLiteral("%1y %2m").arg(years).arg(rest);
+    if (rest == 0)
+        return texts.format(QStringLiteral("ageYears"), {{QStringLiteral("y"), years}});
+    return texts.format(QStringLiteral("ageYearsMonths"),
+                        {{QStringLiteral("y"), years}, {QStringLiteral("m"), QString::number(rest)}});
 }
 
 bool Child::hasAllergyAlert() const

@@ -13,6 +13,8 @@
 
 namespace zumbel {
 
+class AppLocalizations;
+
 class Child {
 public:
     struct Fields {
@@ -64,9 +66,9 @@ public:
     // Whole months from the date of birth to today (never negative).
     int ageInMonths() const;
     int ageInMonths(const QDate &today) const;
-    // "7m", "2y", "3y 5m".
-    QString ageDisplay() const;
-    QString ageDisplay(const QDate &today) const;
+    // "7m", "2y", "3y 5m" in the language of texts ("2j", "3j 5m").
+    QString ageDisplay(const AppLocalizations &texts) const;
+    QString ageDisplay(const AppLocalizations &texts, const QDate &today) const;
     // Any allergy that is severe or anaphylactic.
     bool hasAllergyAlert() const;
 

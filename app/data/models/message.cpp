@@ -25,17 +25,15 @@ Message Message::fromRow(const QJsonObject &row, const QHash<QString, QString> &
     return Message(std::move(f));
 }
 
-QString Message::timeFormatted() const
+QString Message::timeFormatted(const QLocale &locale) const
 {
-    return timeFormatted(QDateTime::currentDateTime());
+    return timeFormatted(locale, QDateTime::currentDateTime());
 }
 
-QString Message::timeFormatted(const QDateTime &now) const
+QString Message::timeFormatted(const QLocale &locale, const QDateTime &now) const
 {
     const QDateTime created = f_.createdAt.toLocalTime();
     const QDateTime local = now.toLocalTime();
-    // The application's default formatting locale, whatever the language or system.
-    const QLocale locale(QLocale::English, QLocale::UnitedStates);
     if (created.date() == local.date())
         return locale.toString(created, QStringLiteral("HH:mm"));
     constexpr qint64 week = 7 * 24 * 3600 * 1000LL;

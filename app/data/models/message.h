@@ -40,10 +40,10 @@ public:
     const std::optional<QDateTime> &readTime() const { return f_.readAt; }
     const std::optional<QString> &senderDisplayName() const { return f_.senderName; }
 
-    // "HH:mm" today, "d MMM" from seven days back, else weekday and time;
-    // in en_US in either language.
-    QString timeFormatted() const;
-    QString timeFormatted(const QDateTime &now) const;
+    // "HH:mm" today, "d MMM" from seven days back, else weekday and time,
+    // with the names of locale.
+    QString timeFormatted(const QLocale &locale) const;
+    QString timeFormatted(const QLocale &locale, const QDateTime &now) const;
 
 private:
     Fields f_;

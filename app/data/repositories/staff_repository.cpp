@@ -64,10 +64,14 @@ QCoro::Task<void> StaffRepository::setRoleActive(QString roleId, bool active)
 
 QCoro::Task<QString> StaffRepository::generateStaffInviteCode(QString schoolId, QString role,
                                                               std::optional<QString> classId,
-                                                              std::optional<QString> invitedEmail)
+                                                              std::optional<QString> invitedEmail, QString codeId)
 {
     const auto reported = writes_.reporting(DataWrite::inviteCodeMade);
-    QJsonObject params{{QStringLiteral("p_school_id"), schoolId}, {QStringLiteral("p_role"), role}};
+    if (codeId.isEmpty())
+        codeId = platform::core::newUuidV4();
+    QJsonObject params{{QStringLiteral("p_school_id"), schoolId},
+                       {QStringLiteral("p_role"), role},
+                       {QStringLiteral("p_code_id"), codeId}};
     if (classId)
         params.insert(QStringLiteral("p_class_id"), *classId);
     if (invitedEmail)

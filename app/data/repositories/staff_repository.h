@@ -28,9 +28,12 @@ public:
     QCoro::Task<void> updateRole(QString roleId, QString role, std::optional<QString> classId);
     QCoro::Task<void> setRoleActive(QString roleId, bool active);
 
-    // The new code, made by the backend for the school.
+    // The new code, made by the backend for the school under codeId (made
+    // here when empty). Sent again under the same id after an answer was
+    // lost, it answers the code stored the first time, brought to this
+    // press's role, class and address, instead of storing a second.
     QCoro::Task<QString> generateStaffInviteCode(QString schoolId, QString role, std::optional<QString> classId,
-                                                 std::optional<QString> invitedEmail);
+                                                 std::optional<QString> invitedEmail, QString codeId = {});
     // The invitation mail for a code; schoolName and invitedByName as the mail shows them.
     QCoro::Task<void> sendStaffInvite(QString email, QString code, QString role, QJsonValue schoolName,
                                       QJsonValue invitedByName);

@@ -147,14 +147,16 @@ QCoro::Task<void> GenerateForm::generate()
 
     QString code;
     try {
-        auto generating = repository->generateStaffInviteCode(schoolId_, role, classId_,
-                                                              email.isEmpty() ? std::nullopt : std::optional(email));
+        auto generating = repository->generateStaffInviteCode(
+            schoolId_, role, classId_, email.isEmpty() ? std::nullopt : std::optional(email), codeId_);
         code = co_await std::move(generating);
     } catch (...) {
-        action.forWidget(
-            [&texts, failure = std::current_exception()](GenerateForm &form) { showErrorBar(&form, *texts, failure); });
+        action.forWidget([&texts, failure = std::current_exception()](GenerateForm &form) {
+            showCreateErrorBar(&form, *texts, failure);
+        });
         co_return;
     }
+    action.forWidget([](GenerateForm &form) { form.codeId_ = newCreateId(); });
 
     // The mail is a courtesy: the code stands whether or not it goes out.
     bool emailSent = false;

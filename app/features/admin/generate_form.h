@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/core/widgets/rendered_widget.h"
+#include "app/data/repositories/device_ids.h"
 #include "platform/state/state.h"
 #include "platform/ui/widget_action.h"
 
@@ -45,6 +46,9 @@ private:
     QString role_ = QStringLiteral("teacher");
     std::optional<QString> classId_;
     platform::ui::ActionFlag generating_{[this](bool) { render(); }};
+    // The code this form makes next: pressed again after a lost answer, the
+    // same code, not a second one.
+    QString codeId_ = newCreateId();
 
     QLabel *icon_;
     QLabel *heading_;

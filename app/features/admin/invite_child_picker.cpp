@@ -25,7 +25,7 @@ const QString kAll = QStringLiteral("__all");
 // One child row; a tap closes the sheet with the child's id.
 class PickerRow : public QFrame {
 public:
-    PickerRow(const Child &child, QWidget *parent) : QFrame(parent), id_(child.id())
+    PickerRow(const Child &child, const AppLocalizations &texts, QWidget *parent) : QFrame(parent), id_(child.id())
     {
         setObjectName(QStringLiteral("inviteChildRow_") + child.id());
         setCursor(Qt::PointingHandCursor);
@@ -40,7 +40,7 @@ public:
         bold.setBold(true);
         name->setFont(bold);
         column->addWidget(name);
-        auto *age = new platform::ui::TextLabel(child.ageDisplay(), this);
+        auto *age = new platform::ui::TextLabel(child.ageDisplay(texts), this);
         age->setStyleSheet(QStringLiteral("color: %1;").arg(themeColors(parent).textSecondary.name()));
         column->addWidget(age);
         row->addLayout(column, 1);
@@ -145,7 +145,7 @@ void InviteChildPicker::refill()
         rows_->addWidget(none);
     }
     for (const Child &child : shown)
-        rows_->addWidget(new PickerRow(child, list_));
+        rows_->addWidget(new PickerRow(child, *texts_, list_));
 }
 
 void InviteChildPicker::showEvent(QShowEvent *event)

@@ -202,12 +202,14 @@ void InvoiceDetailScreen::render()
 
     breakdownHeading_->setHeading(t("invoiceBreakdown"));
     baseRow_->set(t("invoiceBaseAmount"), formatRand(line.baseAmount()), colors.textSecondary, valueStyle);
-    const QString green = QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(kInvoiceGreen.name());
+    // The brand green is too light to read on the card: the nearest green that does.
+    const QColor discountInk = platform::ui::inkOn(kInvoiceGreen, platform::ui::KitColors::of(discountRow_).card);
+    const QString green = QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(discountInk.name());
     // Rounded parts, so that base less discount is the total to the cent.
     const LineAmounts amounts = LineAmounts::of(line.baseAmount(), line.discountPct());
     discountRow_->set(texts->format(QStringLiteral("invoiceSiblingDiscount"),
                                     {{QStringLiteral("pct"), QString::number(std::llround(line.discountPct()))}}),
-                      QStringLiteral("- ") + formatRand(amounts.discount()), kInvoiceGreen, green);
+                      QStringLiteral("- ") + formatRand(amounts.discount()), discountInk, green);
     const QColor totalColor = overdue ? kInvoiceRed : kInvoiceGreen;
     totalRow_->set(t("invoiceTotalDue"), formatRand(amounts.total()), colors.textPrimary,
                    QStringLiteral("color: %1; font-size: 18px; font-weight: 800;").arg(totalColor.name()));

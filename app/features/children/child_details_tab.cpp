@@ -170,7 +170,7 @@ void ChildDetailsTab::setChild(const Child &child, const AppLocalizations &texts
 
     auto *details = card(QStringLiteral("detailsCard"), t("details"), QStringLiteral("info_outline"), kGreen, cards_);
     auto *dl = details->contentLayout();
-    dl->addWidget(detailRow(QStringLiteral("detailAge"), t("age"), child.ageDisplay(), QStringLiteral("cake"),
+    dl->addWidget(detailRow(QStringLiteral("detailAge"), t("age"), child.ageDisplay(texts), QStringLiteral("cake"),
                             std::nullopt, colors, details));
     dl->addWidget(detailRow(QStringLiteral("detailDateOfBirth"), t("dateOfBirth"),
                             locale.toString(child.dateOfBirth(), QStringLiteral("d MMMM yyyy")),

@@ -225,8 +225,8 @@ void ChildProfileScreen::render()
     name_->setText(child.fullName());
 
     qDeleteAll(chips_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
-    chips_->layout()->addWidget(headerChip(QStringLiteral("childAgeChip"), child.ageDisplay(), QStringLiteral("cake"),
-                                           std::nullopt, colors, chips_));
+    chips_->layout()->addWidget(headerChip(QStringLiteral("childAgeChip"), child.ageDisplay(*texts),
+                                           QStringLiteral("cake"), std::nullopt, colors, chips_));
     if (child.gender()) {
         chips_->layout()->addWidget(headerChip(QStringLiteral("childGenderChip"),
                                                child_form::genderShown(*child.gender(), *texts),

@@ -183,7 +183,7 @@ void ManageChildrenScreen::render()
         [&](QWidget *row, const QString &, int index) {
             const Child &child = shown[index];
             const QString className = child.classId() ? classNames.value(*child.classId()) : QString();
-            const QString age = child.ageDisplay(today);
+            const QString age = child.ageDisplay(*texts, today);
             const QString subtitle = className.isEmpty() ? age : age + QStringLiteral(" · ") + className;
             static_cast<PersonRowTile *>(row)->setPerson(child.photoUrl(), child.initials(), child.fullName(), subtitle,
                                                          child.hasAllergyAlert() ? std::optional(alert) : std::nullopt);

@@ -246,7 +246,7 @@ void ClassDetailScreen::render()
         [&](QWidget *row, const QString &, int index) {
             const Child &child = children[index];
             static_cast<PersonRowTile *>(row)->setPerson(child.photoUrl(), child.initials(), child.fullName(),
-                                                         child.ageDisplay(),
+                                                         child.ageDisplay(*texts),
                                                          child.hasAllergyAlert() ? std::optional(alert) : std::nullopt);
         });
     stack_->showContent();

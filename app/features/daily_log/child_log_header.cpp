@@ -76,7 +76,8 @@ void ChildLogNavButton::paintEvent(QPaintEvent *)
 
 ChildLogSheetHandle::ChildLogSheetHandle(const Child &child, std::function<void()> onPrev, std::function<void()> onNext,
                                          int position, int count, QWidget *parent)
-    : QWidget(parent), onPrev_(std::move(onPrev)), onNext_(std::move(onNext)), position_(position), count_(count)
+    : QWidget(parent), onPrev_(std::move(onPrev)), onNext_(std::move(onNext)), position_(position), count_(count),
+      child_(child)
 {
     setObjectName(QStringLiteral("childLogHeader"));
     auto *column = new QVBoxLayout(this);
@@ -91,7 +92,7 @@ ChildLogSheetHandle::ChildLogSheetHandle(const Child &child, std::function<void(
     names->setSpacing(2);
     name_ = new platform::ui::TextLabel(child.fullName(), this);
     name_->setObjectName(QStringLiteral("childLogName"));
-    age_ = new platform::ui::TextLabel(child.ageDisplay(), this);
+    age_ = new platform::ui::TextLabel(this);
     age_->setObjectName(QStringLiteral("childLogAge"));
     names->addWidget(name_);
     names->addWidget(age_);
@@ -148,6 +149,7 @@ void ChildLogSheetHandle::setSaving(bool saving)
 void ChildLogSheetHandle::retext()
 {
     const auto texts = AppLocalizations::of(this);
+    age_->setText(child_.ageDisplay(*texts));
     if (allergy_) {
         const QColor red = daily_log_palette::red();
         allergy_->setText(QStringLiteral("<span style=\"font-family:'%1'; "

@@ -53,6 +53,7 @@ private:
     std::function<void()> onNext_;
     int position_;
     int count_;
+    Child child_;
     QLabel *name_;
     QLabel *age_;
     QLabel *allergy_ = nullptr;

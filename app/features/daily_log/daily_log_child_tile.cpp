@@ -142,9 +142,9 @@ QString dailyLogStatusLabel(const QWidget *widget, DailyLogStatus status)
 
 QString dailyLogSubtitle(const QWidget *widget, const Child &child, const std::optional<DailyLog> &log)
 {
-    if (!log)
-        return child.ageDisplay();
     const auto texts = AppLocalizations::of(widget);
+    if (!log)
+        return child.ageDisplay(*texts);
     if (!log->isPresent()) {
         const QString reason = log->absenceReason().value_or(QString());
         return reason.isEmpty() ? texts->text(QStringLiteral("dailyLogMarkedAbsent")) : reason;

@@ -225,8 +225,8 @@ TapFrame *DetailParts::childTile(const Child &child, QToolButton **unlink) const
     column->addWidget(label(child.className().value_or(texts_.text(QStringLiteral("noClassAssigned"))),
                             QStringLiteral("font-size: 12px; color: %1;").arg(colors_.textSecondary.name()), tile));
     row->addLayout(column, 1);
-    row->addWidget(
-        label(child.ageDisplay(), QStringLiteral("font-size: 12px; color: %1;").arg(colors_.textHint.name()), tile));
+    row->addWidget(label(child.ageDisplay(texts_),
+                         QStringLiteral("font-size: 12px; color: %1;").arg(colors_.textHint.name()), tile));
     auto *edit = iconButton(QStringLiteral("familyChildOpen"), QStringLiteral("edit"), colors_.textSecondary, tile);
     QObject::connect(edit, &QToolButton::clicked, tile, &TapFrame::tapped);
     row->addWidget(edit);

@@ -112,7 +112,7 @@ QWidget *childNode(const Child &child, bool marked, const ZumbelAdaptiveColors &
                                   : QStringLiteral("font-weight: 700; color: %1;").arg(colors.textPrimary.name()),
                            node));
     column->addWidget(
-        text(child.ageDisplay(), QStringLiteral("font-size: 12px; color: %1;").arg(colors.textHint.name()), node));
+        text(child.ageDisplay(texts), QStringLiteral("font-size: 12px; color: %1;").arg(colors.textHint.name()), node));
     if (marked)
         column->addWidget(text(texts.text(QStringLiteral("thisChild")),
                                QStringLiteral("font-size: 11px; font-weight: 700; color: %1;").arg(kDeepGreen.name()),

@@ -114,7 +114,8 @@ void MessagesScreen::renderTiles()
     const QList<MessageThread> *threads = value.valueOrNull();
     if (!threads)
         return;
-    const QString overflow = AppLocalizations::of(this)->text(QStringLiteral("messagesUnreadOverflow"));
+    const auto texts = AppLocalizations::of(this);
+    const QString overflow = texts->text(QStringLiteral("messagesUnreadOverflow"));
     QHash<QString, ThreadTile *> kept;
     int position = 0;
     for (const MessageThread &thread : *threads) {
@@ -127,6 +128,7 @@ void MessagesScreen::renderTiles()
             tile->setThread(thread);
         }
         tile->setOverflowText(overflow);
+        tile->setTimeLocale(texts->locale());
         listLayout_->insertWidget(position++, tile);
         kept.insert(thread.id(), tile);
     }

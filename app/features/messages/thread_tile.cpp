@@ -88,12 +88,20 @@ void ThreadTile::setThread(MessageThread thread)
     const auto &latest = thread_.latestMessage();
     lastMessage_->setVisible(latest.has_value());
     time_->setVisible(latest.has_value());
-    time_->setText(latest ? latest->timeFormatted() : QString());
+    time_->setText(latest ? latest->timeFormatted(timeLocale_) : QString());
     const int unread = thread_.unreadMessageCount();
     badge_->setText(unread >= 100 ? overflow_ : QString::number(unread));
     badge_->setVisible(unread > 0);
     lastMessage_->setFullText(latest ? latest->body() : QString());
     restyle();
+}
+
+void ThreadTile::setTimeLocale(const QLocale &locale)
+{
+    if (timeLocale_ == locale)
+        return;
+    timeLocale_ = locale;
+    setThread(thread_);
 }
 
 void ThreadTile::setOverflowText(const QString &text)

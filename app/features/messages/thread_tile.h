@@ -26,6 +26,8 @@ public:
     const MessageThread &thread() const { return thread_; }
     // The badge's text beyond 99.
     void setOverflowText(const QString &text);
+    // Whose day and month names the time of the latest message takes.
+    void setTimeLocale(const QLocale &locale);
 
     QLabel *subjectLabel() const { return subject_; }
     QLabel *childLabel() const { return childName_; }
@@ -44,6 +46,7 @@ private:
 
     MessageThread thread_;
     QString overflow_ = QStringLiteral("99+");
+    QLocale timeLocale_{QLocale::English, QLocale::UnitedStates};
     QLabel *leading_;
     QLabel *subject_;
     QWidget *childRow_;

@@ -42,6 +42,7 @@ MainShell::MainShell(ProviderContainer &container, platform::router::NavigationS
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 16, 16, 8);
     headerRow->addWidget(new MascotView(36, header));
+    // The product's name: the same in every language.
     brand_ = new platform::ui::TextLabel(QStringLiteral("Zumbel"), header);
     brand_->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
     headerRow->addWidget(brand_);

@@ -56,13 +56,20 @@ Row operator+(Row left, const Row &right)
     return left;
 }
 
+// Home's figures that count the active children of the school or the class.
+Row homeChildFigures()
+{
+    return {one(dashboardChildrenCountProvider), one(dashboardAttendanceProvider)};
+}
+
 // Everything that lists, counts or names children.
 Row childLists()
 {
-    return {every(childDetailProvider), every(schoolChildrenProvider), every(classChildrenProvider),
-            one(visibleChildrenProvider), every(families::familyChildrenProvider), every(classBirthdaysProvider),
-            // Class cards and the class header count the children.
-            one(schoolClassesProvider), every(classDetailProvider), one(dashboardChildrenCountProvider)};
+    return Row{every(childDetailProvider), every(schoolChildrenProvider), every(classChildrenProvider),
+               one(visibleChildrenProvider), every(families::familyChildrenProvider), every(classBirthdaysProvider),
+               // Class cards and the class header count the children.
+               one(schoolClassesProvider), every(classDetailProvider)} +
+        homeChildFigures();
 }
 
 // A child's family, from either side.
@@ -146,7 +153,7 @@ Row rowFor(DataWrite write)
     case DataWrite::classSaved:
         return {one(schoolClassesProvider), every(classDetailProvider), every(classLogConfigProvider)};
     case DataWrite::classDeleted:
-        return {one(schoolClassesProvider), every(classDetailProvider), one(dashboardChildrenCountProvider)};
+        return Row{one(schoolClassesProvider), every(classDetailProvider)} + homeChildFigures();
     case DataWrite::dailyLogSaved:
         return dailyLogs();
     // The list and its editor answered what this device wrote; the drain's

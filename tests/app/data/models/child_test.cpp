@@ -1,5 +1,7 @@
 #include "app/data/models/child.h"
 #include "app/data/models/school_class.h"
+#include "app/l10n/app_localizations_af.h"
+#include "app/l10n/app_localizations_en.h"
 #include "tests/app/data/models/record_test_support.h"
 
 #include <gtest/gtest.h>
@@ -96,24 +98,29 @@ TEST(Child, AllergyAlertForSevereOrAnaphylacticWhateverTheCase)
 
 TEST(Child, AgeInCalendarMonths)
 {
+    const AppLocalizationsEn en;
+    const AppLocalizationsAf af;
     const struct {
         QDate born;
         QDate today;
         int months;
-        const char *display;
+        const char *english;
+        const char *afrikaans;
     } cases[] = {
-        {{2024, 3, 15}, {2026, 3, 14}, 23, "23m"},   {{2024, 3, 15}, {2026, 3, 15}, 24, "2y"},
-        {{2024, 3, 15}, {2027, 8, 15}, 41, "3y 5m"}, {{2025, 1, 31}, {2025, 2, 28}, 0, "0m"},
-        {{2025, 1, 31}, {2025, 3, 31}, 2, "2m"},     {{2025, 1, 31}, {2025, 3, 30}, 1, "1m"},
-        {{2025, 6, 1}, {2025, 5, 1}, 0, "0m"}, // born after today
-        {{2024, 8, 7}, {2025, 3, 4}, 6, "6m"},
+        {{2024, 3, 15}, {2026, 3, 14}, 23, "23m", "23m"},     {{2024, 3, 15}, {2026, 3, 15}, 24, "2y", "2j"},
+        {{2024, 3, 15}, {2027, 8, 15}, 41, "3y 5m", "3j 5m"}, {{2025, 1, 31}, {2025, 2, 28}, 0, "0m", "0m"},
+        {{2025, 1, 31}, {2025, 3, 31}, 2, "2m", "2m"},        {{2025, 1, 31}, {2025, 3, 30}, 1, "1m", "1m"},
+        {{2025, 6, 1}, {2025, 5, 1}, 0, "0m", "0m"}, // born after today
+        {{2024, 8, 7}, {2025, 3, 4}, 6, "6m", "6m"},
     };
     for (const auto &c : cases) {
         Child::Fields f;
         f.dateOfBirth = c.born;
         const Child child(f);
-        EXPECT_EQ(child.ageInMonths(c.today), c.months) << c.born.toString(Qt::ISODate).toStdString();
-        EXPECT_EQ(child.ageDisplay(c.today), c.display) << c.born.toString(Qt::ISODate).toStdString();
+        SCOPED_TRACE(c.born.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(child.ageInMonths(c.today), c.months);
+        EXPECT_EQ(child.ageDisplay(en, c.today), c.english);
+        EXPECT_EQ(child.ageDisplay(af, c.today), c.afrikaans);
     }
 }
 

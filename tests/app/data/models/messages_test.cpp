@@ -69,17 +69,37 @@ TEST(Message, TimeLabelByDistanceFromNow)
     };
     for (const auto &c : cases) {
         const Message m(Message::Fields{.createdAt = c.created});
-        EXPECT_EQ(m.timeFormatted(now), locale.toString(c.created, c.pattern)) << c.pattern.toStdString();
+        EXPECT_EQ(m.timeFormatted(locale, now), locale.toString(c.created, c.pattern)) << c.pattern.toStdString();
     }
-    EXPECT_EQ(Message(Message::Fields{.createdAt = QDateTime(QDate(2026, 3, 12), QTime(9, 5))}).timeFormatted(now),
-              "09:05");
-    // English names even where the system speaks Afrikaans.
+}
+
+// The day and month names are those of the language shown, whatever the
+// system speaks.
+TEST(Message, TimeLabelInTheLanguageShown)
+{
+    const QDateTime now(QDate(2026, 3, 12), QTime(15, 0));
     const QLocale system;
-    QLocale::setDefault(QLocale(QLocale::Afrikaans, QLocale::SouthAfrica));
-    EXPECT_EQ(Message(Message::Fields{.createdAt = QDateTime(QDate(2026, 3, 4), QTime(9, 5))}).timeFormatted(now),
-              "4 Mar");
-    EXPECT_EQ(Message(Message::Fields{.createdAt = QDateTime(QDate(2026, 3, 9), QTime(9, 5))}).timeFormatted(now),
-              "Mon 09:05");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const struct {
+        const char *language;
+        QLocale locale;
+        QString today;
+        QString thisWeek;
+        QString earlier;
+    } cases[] = {
+        {"en", QLocale(QLocale::English, QLocale::UnitedStates), "09:05", "Mon 09:05", "4 Mar"},
+        {"af", QLocale(QLocale::Afrikaans, QLocale::SouthAfrica), "09:05", "Ma. 09:05", "4 Mrt."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        const auto at = [&](int day) {
+            return Message(Message::Fields{.createdAt = QDateTime(QDate(2026, 3, day), QTime(9, 5))})
+                .timeFormatted(c.locale, now);
+        };
+        EXPECT_EQ(at(12), c.today);
+        EXPECT_EQ(at(9), c.thisWeek);
+        EXPECT_EQ(at(4), c.earlier);
+    }
     QLocale::setDefault(system);
 }
 

@@ -2,6 +2,7 @@
 #include "app/features/daily_log/daily_log_list.h"
 #include "app/features/daily_log/daily_log_palette.h"
 #include "app/l10n/app_localizations.h"
+#include "app/l10n/app_localizations_en.h"
 #include "shared/zumbel_avatar.h"
 #include "shared/zumbel_style_sheet.h"
 #include "shared/zumbel_theme.h"
@@ -60,7 +61,7 @@ TEST(DailyLogChildTile, StatusAndSubtitleFollowTheFirstRuleThatHolds)
         QString status;
         QString subtitle;
     };
-    const QString age = childOf().ageDisplay();
+    const QString age = childOf().ageDisplay(AppLocalizationsEn());
     const Case cases[] = {
         {"no log shows the age", std::nullopt, "en", "Not started", age},
         {"absent with meals stays absent",

@@ -345,6 +345,20 @@ std::vector<ReloadCase> reloadCases()
              ASSERT_TRUE(f.waitFor("/classes"));
          },
          [](ReloadsFixture &f) { return f.shown("classCardChildren") == "1 children"; }},
+        {"ChildEnrolledShowsInHomesAttendance",
+         [](ReloadsFixture &f) {
+             f.open("/home", "dashboardScreen");
+             ASSERT_TRUE(settles([&] { return f.visible("attendanceNoChildren"); }));
+         },
+         [](ReloadsFixture &f) {
+             f.addChildThroughScreen("Thandi");
+             f.router->go("/home");
+             ASSERT_TRUE(f.waitFor("/home"));
+         },
+         [](ReloadsFixture &f) {
+             return f.visible("attendanceTotalChip") && f.shown("attendanceTotalChip") == "1 children" &&
+                 f.shown("attendanceNotLoggedCount") == "1";
+         }},
         {"LogSectionsThatFailedToReadAreReadOnTheNextOpening",
          [](ReloadsFixture &f) {
              f.over("/admin/classes");

@@ -25,6 +25,8 @@
 #include "app/features/incidents/incident_providers.h"
 #include "app/features/messages/message_providers.h"
 #include "platform/core/stored_with_earlier_values.h"
+#include "platform/ui/chip_button.h"
+#include "platform/ui/choice_chips.h"
 #include "tests/app/features/families/family_fixture.h"
 #include "tests/reliability/fault_proxy.h"
 
@@ -655,6 +657,33 @@ CreateCase parentCodeCase()
             }};
 }
 
+// A staff code for a role: the backend's procedure makes and stores it under
+// the id the form made.
+CreateCase staffCodeCase()
+{
+    return {"staff code",
+            "admin",
+            [](ResentFixture &) {},
+            [](ResentFixture &f) {
+                if (f.router->location() != "/admin/staff")
+                    f.router->push("/admin/staff");
+                ASSERT_TRUE(waitUntil([&] { return f.button("staffGenerateButton") != nullptr; }));
+                QTest::mouseClick(f.get<platform::ui::ChoiceChips>("staffGenerateRoles")->chip("headmaster"),
+                                  Qt::LeftButton);
+            },
+            "staffGenerateButton",
+            "POST",
+            "rpc/generate_staff_invite_code",
+            back,
+            [](ResentFixture &f) { return count("staff_invite_codes?school_id=eq." + f.school.schoolId); },
+            [](ResentFixture &f) {
+                // What the code dialog shows, once it is the code stored.
+                auto *shown = f.inModal<QLabel>("staffCodeDialogCode");
+                const QJsonArray stored = serviceSelect("staff_invite_codes?school_id=eq." + f.school.schoolId);
+                return shown && stored.size() == 1 && stored.at(0)["code"].toString() == shown->text() ? 1 : 0;
+            }};
+}
+
 const CreateCase &caseNamed(const std::vector<CreateCase> &cases, const char *name)
 {
     const auto found = std::find_if(cases.cbegin(), cases.cend(),
@@ -747,6 +776,49 @@ TEST(ResentCreates, DismissedAfterTheAnswerWasLostTheListsShowTheRecord)
 TEST(ResentCreates, AParentCodeWhoseAnswerWasLostIsStoredOnce)
 {
     createOnce(ownId(parentCodeCase()), false);
+}
+
+// However its answer went missing after the backend stored it, a staff code
+// pressed again in the form is the code stored the first time.
+TEST(ResentCreates, AStaffCodeWhoseAnswerWentMissingIsStoredOnce)
+{
+    enum class Missing { connectionDropped, page };
+    struct Row {
+        const char *name;
+        Missing missing;
+        int status = 0;
+        QByteArray body = {};
+    };
+    const Row rows[] = {
+        {"the connection dropped", Missing::connectionDropped},
+        {"a gateway's 504 page", Missing::page, 504, "<html><body><h1>504 Gateway Time-out</h1></body></html>"},
+        {"a proxy's 403 page", Missing::page, 403, "<html><body><h1>Access denied</h1></body></html>"},
+    };
+    const CreateCase c = ownId(staffCodeCase());
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ResentFixture f(QString::fromLatin1(c.role));
+        c.open(f);
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+        ASSERT_TRUE(f.settled());
+        if (row.missing == Missing::connectionDropped) {
+            f.loseNextAnswer(c.method, c.table);
+        } else {
+            platform::backend::HttpResponse page = RewritingTransport::jsonResponse(row.status, row.body);
+            page.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("text/html"))};
+            f.answerNextWithPage(c.method, c.table, page, {});
+        }
+        f.click(c.button);
+        ASSERT_TRUE(waitUntil([&] { return f.cut; })) << "the answer went missing";
+        ASSERT_TRUE(f.settled());
+        EXPECT_TRUE(f.waitForMessage(kMayHaveBeenSaved)) << f.message().toStdString();
+        ASSERT_EQ(c.stored(f), 1) << "stored although the answer went missing";
+        ASSERT_NE(f.button(c.button), nullptr) << "the form stays open";
+        f.click(c.button);
+        EXPECT_TRUE(waitUntil([&] { return c.shown(f) == 1; })) << "the dialog shows the code stored";
+        EXPECT_TRUE(f.settled());
+        EXPECT_EQ(c.stored(f), 1);
+    }
 }
 
 // The backend can be reached again when the answer is lost: the id is read

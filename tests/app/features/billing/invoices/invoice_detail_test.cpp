@@ -7,7 +7,10 @@
 #include "app/features/billing/invoice_detail_screen.h"
 #include "app/features/billing/record_payment_sheet.h"
 #include "platform/backend/network_transport.h"
+#include "platform/ui/kit_colors.h"
 #include "platform/ui/status_pill.h"
+#include "shared/theme_mode_notifier.h"
+#include "shared/zumbel_theme.h"
 #include "tests/app/features/billing/billing_rows.h"
 #include "tests/app/features/billing/invoices/invoice_fixture.h"
 
@@ -15,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace zumbel;
@@ -127,6 +131,33 @@ TEST(InvoiceDetail, RowsFollowTheRecord)
     for (const char *row : {"invoiceClassRow", "invoiceFamilyRow", "invoicePeriodRow", "invoiceDiscountRow"})
         EXPECT_FALSE(f.visible(QString::fromLatin1(row))) << row;
     EXPECT_TRUE(f.visible(QStringLiteral("invoiceFeeRow")));
+}
+
+// The sibling discount row reads on its card at 4.5:1 at least, light and dark.
+TEST(InvoiceDetail, TheDiscountRowReadsOnItsCardInBothThemes)
+{
+    DetailFixture f;
+    f.openDetail(f.line(1000, "pending", 15));
+    auto *row = f.find<QWidget>(QStringLiteral("invoiceDiscountRow"));
+    ASSERT_NE(row, nullptr);
+    const auto inkOf = [&f](const char *name) {
+        const QRegularExpressionMatch color = QRegularExpression(QStringLiteral("(?:^|[ ;])color: (#[0-9a-f]{6})"))
+                                                  .match(f.find<QLabel>(QString::fromLatin1(name))->styleSheet());
+        return color.hasMatch() ? QColor(color.captured(1)) : QColor();
+    };
+    for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+        SCOPED_TRACE(mode == ThemeMode::Dark ? "dark" : "light");
+        runTask(themeModeProvider.notifier(f.scope.container())->setMode(mode));
+        const QColor card = (mode == ThemeMode::Dark ? ZumbelTheme::dark() : ZumbelTheme::light()).card.color;
+        ASSERT_TRUE(waitUntil([&] { return platform::ui::KitColors::of(row).card == card; }));
+        QCoreApplication::processEvents();
+        for (const char *part : {"invoiceDiscountRowLabel", "invoiceDiscountRowValue"}) {
+            const QColor ink = inkOf(part);
+            ASSERT_TRUE(ink.isValid()) << part;
+            EXPECT_GE(platform::ui::contrastRatio(ink, platform::ui::drawn(card)), 4.5)
+                << part << ": " << ink.name().toStdString() << " on " << card.name().toStdString();
+        }
+    }
 }
 
 TEST(InvoiceDetail, PaymentsSettleTheLineToTheCent)

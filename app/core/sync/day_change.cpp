@@ -136,6 +136,11 @@ QCoro::Task<DayWritten> writeDayOnce(platform::backend::BackendClient &client, p
         std::rethrow_exception(lost);
     if (stored && dayHolds(*stored, fields))
         co_return DayWritten{stored};
+    // Not stored, and refused by something on the way rather than lost: a
+    // refusal as for any other write, or a filter refusing this change alone
+    // would have it read and sent again for good.
+    if (platform::backend::isRefusalWithoutCode(lost))
+        std::rethrow_exception(lost);
     co_return DayWritten{};
 }
 

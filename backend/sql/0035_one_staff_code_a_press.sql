@@ -6,6 +6,10 @@
 -- address of this press (nobody has seen that code yet). An id stored by
 -- another account or school, or a code already used or revoked, is refused.
 -- Called without an id, a new code is made as before.
+--
+-- A code carries the role its redemption grants, so it may name only a role
+-- its maker could grant through the staff edit: the administrator rank only
+-- by an administrator.
 
 drop function public.generate_staff_invite_code(text, text, text, text);
 
@@ -29,6 +33,9 @@ begin
     end if;
     if p_role is null or p_role not in ('admin', 'headmaster', 'teacher', 'temp_teacher') then
         raise exception 'Invalid role for an invite code: %', coalesce(p_role, 'null') using errcode = '22023';
+    end if;
+    if p_role = 'admin' and not access.is_manager(v_school) then
+        raise exception 'Only administrators make administrators' using errcode = '42501';
     end if;
     if v_class is not null and not access.class_in_school(v_class, v_school) then
         raise exception 'The class does not belong to this school' using errcode = '22023';

@@ -195,6 +195,9 @@ TEST_F(AccessRules, AdministratorLadderWithinTheSchool)
         {"head1", "update public.user_roles set role = 'temp_teacher', class_id = null where id = '{r_t1a}'", Allow},
         {"adm1", "update public.user_roles set is_active = false where id = '{r_t1b}'", Allow},
         {"adm1", "update public.user_roles set is_active = false where id = '{r_sa1}'", Deny},
+        // nobody removes their own access, though another administrator would remain
+        {"adm1", "update public.user_roles set is_active = false where id = '{r_adm1}'", Deny},
+        {"head1", "update public.user_roles set is_active = false where id = '{r_head1}'", Deny},
         {"adm1", "update public.user_roles set role = 'super_admin' where id = '{r_t1a}'", Deny},
         {"adm1", "update public.user_roles set user_id = '{adm1}' where id = '{r_t1a}'", Deny},
         {"t1a", "update public.user_roles set role = 'admin' where id = '{r_t1a}'", Deny},

@@ -137,6 +137,10 @@ TEST_F(RemoteProcedures, GenerateStaffInviteCodeMakesARedeemableCode)
                                  {AccessFixture::id("S1")});
     ASSERT_TRUE(second.ok) << second.message;
     EXPECT_NE(second.text(), code);
+    // An administrator makes administrators, by a code too.
+    const PgResult rank = exec("select public.generate_staff_invite_code(p_school_id => $1, p_role => 'admin')",
+                               {AccessFixture::id("S1")});
+    EXPECT_TRUE(rank.ok) << rank.message;
     execOk("commit");
 
     m_fixture->beginAs("nobody");
@@ -159,6 +163,8 @@ TEST_F(RemoteProcedures, GenerateStaffInviteCodeRefusals)
         {"ex1", "S1", "teacher", {}, "42501"},
         {"par1", "S1", "teacher", {}, "42501"},
         {"adm1", "S2", "teacher", {}, "42501"},
+        // a headmaster grants no administrator rank, by a code either
+        {"head1", "S1", "admin", {}, "42501"},
         {"adm1", "S1", "super_admin", {}, "22023"},
         {"adm1", "S1", "parent", {}, "22023"},
         {"adm1", "S1", "teacher", AccessFixture::id("C2"), "22023"},

@@ -104,6 +104,7 @@ cases=(
   'pass|app/features/a/a.cpp|badge->setText(QStringLiteral("<span style=\\"font-family:%1;\\">warning</span> <b>%2</b>").arg(f, t));\nint x = 0;'
   'pass|app/features/a/a.cpp|icon->setText(QStringLiteral("<span style=\\"font-family:%1; "\n                            "font-size:14px;\\">warning</span>").arg(f));'
   'pass|app/features/a/a.cpp|chip->setObjectName(QStringLiteral("attendance%1Count").arg(name));\nchip->setStyleSheet(QStringLiteral("font-size: %1px;").arg(size));'
+  'pass|app/features/a/a.cpp|const QString name = QStringLiteral("attendance%1Count").arg(kind);\nchip->setObjectName(name);'
   'pass|app/features/a/a.cpp|// The product name: the same in every language.\nbrand->setText(QStringLiteral("Zumbel"));'
   'pass|platform/ui/k.cpp|button->setText(QStringLiteral("Close"));\nint x = 0;'
 )

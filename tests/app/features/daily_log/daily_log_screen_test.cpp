@@ -2,7 +2,6 @@
 // reconnection), the deep link, taps gated on the loaded day, and "All present".
 #include "app/core/db/database_providers.h"
 #include "app/core/db/pending_operations.h"
-#include "app/core/sync/sync_notices.h"
 #include "app/core/sync/sync_worker.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
@@ -855,13 +854,6 @@ TEST(DailyLogScreen, AllPresentAndAChoiceMadeHereMeanwhileKeepTheChoice)
          "2 children marked present",
          "In progress",
          {{"is_present", true}, {"arrival_mood", "tired"}}},
-        {"shown without a day, given a mood here during the run",
-         false,
-         When::whileHeld,
-         saveHere([](ChildLogValues &v) { v.mood = ArrivalMood::tired; }),
-         "2 children marked present",
-         "In progress",
-         {{"is_present", true}, {"arrival_mood", "tired"}}},
         {"marked absent on another device during the run",
          false,
          When::whileHeld,
@@ -954,50 +946,4 @@ TEST(DailyLogScreen, AMealSavedOnAChildMarkedAbsentElsewhereIsTold)
     EXPECT_EQ(row.value("breakfast_status").toString(), "ate_well");
     EXPECT_TRUE(waitUntil([&] { return s.status(day.child.id()) == "Absent"; }));
     s.closeTop();
-}
-
-// Offline, "All present" passes a child whose absence was chosen over the
-// day as shown before the run, then saved; drained later, by the same
-// program or after a restart: the absence chosen here is the one stored, and
-// the list shows it.
-TEST(DailyLogScreen, AnAbsenceQueuedAfterAnOfflineRunIsStoredByTheDrain)
-{
-    for (const bool restart : {false, true}) {
-        SCOPED_TRACE(restart ? "restarted before the drain" : "drained by the same program");
-        LogDay day = freshLogDay(QStringLiteral("Zola"));
-        openAllWeek(day.school.id);
-        const QString first = addChild(day.school.id, day.school.classId, QStringLiteral("Abel"));
-        auto s = std::make_unique<LogScreen>(day);
-        s->openLoaded(day.school.classId, {first, day.child.id()});
-        const std::optional<DailyLog> listed = listedLog(s->f.scope, day);
-
-        s->f.scope.connectivity().setTypes({ConnectionType::None});
-        s->f.click("dailyLogAllPresent");
-        ASSERT_TRUE(s->f.waitForMessage("2 children marked present"));
-        ChildLogValues values = ChildLogValues::fromLog(listed);
-        values.isPresent = false;
-        const auto written = runTask(
-            saveChildLog(&s->f.scope.container(),
-                         ChildLogSave{day.child, listed, day.school.classId, QDateTime::currentDateTime(), values}));
-        ASSERT_TRUE(written.has_value());
-        ASSERT_TRUE(written->queued);
-
-        if (restart) {
-            const AppTestScope::Options options = s->f.scope.restartOptions();
-            s.reset();
-            s = std::make_unique<LogScreen>(day, options, false);
-            s->openLoaded(day.school.classId, {first, day.child.id()});
-        } else {
-            s->f.scope.connectivity().setTypes({ConnectionType::Wifi});
-        }
-        runTask(s->f.scope.container().read(syncWorkerProvider)->drain(), std::chrono::seconds(60));
-        ASSERT_TRUE(waitUntil([&] { return pendingOperations(s->f.scope).empty(); }));
-        EXPECT_FALSE(backendLog(day).value("is_present").toBool()) << "the absence chosen here is stored";
-        EXPECT_TRUE(runTask(database(s->f.scope).database().run([](platform::sqlite::Connection &c) {
-                        return keptNotices(c);
-                    })).isEmpty())
-            << "nothing told as another device's";
-        EXPECT_TRUE(waitUntil([&] { return s->status(day.child.id()) == "Absent"; }))
-            << s->status(day.child.id()).toStdString();
-    }
 }

@@ -544,7 +544,8 @@ QCoro::Task<void> SyncWorker::keepStoredDay(qint64 opId, DayChange change, QJson
     auto task = database_->database().run([opId, change, kept](Connection &c) {
         c.transaction([&] {
             keepStoredDayFields(c, change.childId(), change.logDate(), kept);
-            recordKeptNotice(c, opId, change, keptChoices(kept));
+            if (!keptChoices(kept).isEmpty())
+                recordKeptNotice(c, opId, change, keptChoices(kept));
         });
     });
     co_await std::move(task);

@@ -713,6 +713,44 @@ QList<Shot> dailyLogShots()
                  save->click();
              settle(1500);
          }},
+        // Another device marks a present child absent while the editor is
+        // open on her; the mood chosen here is saved beside the absence, and
+        // the editor says so over the stored day.
+        {"log_editor_presence_changed", email, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->push("/daily-log/" + kFirstClass);
+             settle(1500);
+             DailyLogChildTile *present = nullptr;
+             for (auto *tile : app->findChildren<DailyLogChildTile *>())
+                 if (tile->isVisible() &&
+                     (tile->status() == DailyLogStatus::inProgress || tile->status() == DailyLogStatus::complete)) {
+                     present = tile;
+                     break;
+                 }
+             if (!present)
+                 return;
+             const QString childId = present->objectName().mid(QStringLiteral("dailyLogTile_").size());
+             const auto store = [&](const QJsonObject &columns) {
+                 await(container.read(backendClientProvider)
+                           ->from(QStringLiteral("daily_logs"))
+                           .update(columns)
+                           .eq(QStringLiteral("child_id"), childId)
+                           .eq(QStringLiteral("log_date"), platform::core::formatDate(QDate::currentDate()))
+                           .execute());
+             };
+             // Present with a mood this device does not choose, every time the shot is taken.
+             store({{QStringLiteral("is_present"), true}, {QStringLiteral("arrival_mood"), QStringLiteral("upset")}});
+             QTest::mouseClick(present, Qt::LeftButton);
+             settle(1500);
+             store({{QStringLiteral("is_present"), false},
+                    {QStringLiteral("absence_reason"), QStringLiteral("Sick - parent phoned")}});
+             if (auto *mood = app->findChild<platform::ui::ChoiceBoxes *>(QStringLiteral("arrivalMood")))
+                 if (auto *happy = mood->box(QStringLiteral("happy")))
+                     QTest::mouseClick(happy, Qt::LeftButton);
+             if (auto *save = app->findChild<QAbstractButton *>(QStringLiteral("childLogSave")))
+                 save->click();
+             settle(1500);
+         }},
         // "All present" over a list read before another device marked a child
         // absent: the child stays absent, and the message says how many.
         {"log_all_present_left", email, password, "/home",

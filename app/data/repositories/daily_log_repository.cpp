@@ -426,6 +426,15 @@ QCoro::Task<DailyLog> DailyLogRepository::localDay(DayChange change, std::option
     co_return co_await std::move(local);
 }
 
+DayChange DailyLogRepository::withOwnStarts(DayChange change) const
+{
+    const QJsonObject given = own_->values(dayKey(change.childId(), change.logDate()));
+    for (auto it = change.to.constBegin(); it != change.to.constEnd(); ++it)
+        if (given.contains(it.key()) && !sameDayValue(it.key(), given.value(it.key()), change.from.value(it.key())))
+            change.own.insert(it.key(), given.value(it.key()));
+    return change;
+}
+
 QString DailyLogRepository::dayKey(const QString &childId, const QString &date)
 {
     return childId + u'|' + date;
@@ -464,10 +473,7 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::saveInTurn(DaySave
     // change goes over it.
     const QString key = dayKey(save.childId, DailyLogLocalStore::dateStr(save.date));
     const QJsonObject given = own_->values(key);
-    for (auto it = save.change.to.constBegin(); it != save.change.to.constEnd(); ++it)
-        if (given.contains(it.key()) &&
-            !sameDayValue(it.key(), given.value(it.key()), save.change.from.value(it.key())))
-            save.change.own.insert(it.key(), given.value(it.key()));
+    save.change = withOwnStarts(std::move(save.change));
     const OwnDayWrites::Day before = own_->wrote(key, save.change.to);
     auto ahead = queuedWritesAhead();
     const bool behind = co_await std::move(ahead);

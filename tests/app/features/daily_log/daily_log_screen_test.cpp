@@ -2,6 +2,7 @@
 // reconnection), the deep link, taps gated on the loaded day, and "All present".
 #include "app/core/db/database_providers.h"
 #include "app/core/db/pending_operations.h"
+#include "app/core/sync/sync_notices.h"
 #include "app/core/sync/sync_worker.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
@@ -784,4 +785,209 @@ TEST(DailyLogScreen, AllPresentLeavesAnAbsenceThatArrivedDuringItsRun)
     ASSERT_TRUE(s.f.waitForMessage("2 children marked present — 1 left as another device marked them"));
     EXPECT_FALSE(backendLog(day).value("is_present").toBool()) << "the absence stored elsewhere stays";
     EXPECT_EQ(s.status(day.child.id()), "Absent");
+}
+
+// "All present" and this device's own choices for the same child, made
+// before the run reaches her, while it passes her, or after: each stays as
+// chosen here, the list shows it, and nothing is told as another device's.
+TEST(DailyLogScreen, AllPresentAndAChoiceMadeHereMeanwhileKeepTheChoice)
+{
+    enum class When { whileHeld, afterTheRun };
+    struct Case {
+        const char *what;
+        bool shownPresent; // Zola's day stored present before the list is read
+        When when;
+        // Done while the run's first write is held, or after the run, over
+        // the day as the list showed it before the run.
+        std::function<void(LogScreen &, const std::optional<DailyLog> &listed)> act;
+        QString message;
+        QString status;
+        QJsonObject stored;
+    };
+    const auto saveHere = [](std::function<void(ChildLogValues &)> choose) {
+        return [choose](LogScreen &s, const std::optional<DailyLog> &listed) {
+            ChildLogValues values = ChildLogValues::fromLog(listed);
+            choose(values);
+            const auto written = runTask(saveChildLog(
+                &s.f.scope.container(),
+                ChildLogSave{s.day.child, listed, s.day.school.classId, QDateTime::currentDateTime(), values}));
+            ASSERT_TRUE(written.has_value());
+            EXPECT_TRUE(keptChoices(written->kept).isEmpty()) << "nothing told as another device's";
+        };
+    };
+    const auto absent = saveHere([](ChildLogValues &v) { v.isPresent = false; });
+    const Case cases[] = {
+        {"marked absent here before the run reaches her",
+         false,
+         When::whileHeld,
+         absent,
+         "1 children marked present",
+         "Absent",
+         {{"is_present", false}}},
+        {"absent chosen before the run passes her, saved after",
+         false,
+         When::afterTheRun,
+         absent,
+         "2 children marked present",
+         "Absent",
+         {{"is_present", false}}},
+        {"shown present, marked absent here during the run",
+         true,
+         When::whileHeld,
+         absent,
+         "1 children marked present",
+         "Absent",
+         {{"is_present", false}}},
+        {"shown present, given a mood here during the run",
+         true,
+         When::whileHeld,
+         saveHere([](ChildLogValues &v) { v.mood = ArrivalMood::tired; }),
+         "2 children marked present",
+         "In progress",
+         {{"is_present", true}, {"arrival_mood", "tired"}}},
+        {"shown without a day, given a mood here during the run",
+         false,
+         When::whileHeld,
+         saveHere([](ChildLogValues &v) { v.mood = ArrivalMood::tired; }),
+         "2 children marked present",
+         "In progress",
+         {{"is_present", true}, {"arrival_mood", "tired"}}},
+        {"marked absent on another device during the run",
+         false,
+         When::whileHeld,
+         [](LogScreen &s, const std::optional<DailyLog> &) {
+             storeLog(s.day, {{"is_present", false}, {"absence_reason", "Sick - parent phoned"}});
+         },
+         "1 children marked present — 1 left as another device marked them: Zola Tester",
+         "Absent",
+         {{"is_present", false}, {"absence_reason", "Sick - parent phoned"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LogDay day = freshLogDay(QStringLiteral("Zola"));
+        openAllWeek(day.school.id);
+        const QString first = addChild(day.school.id, day.school.classId, QStringLiteral("Abel"));
+        if (c.shownPresent)
+            storeLog(day, {{"is_present", true}});
+        // Holds the run's first request, for the first child.
+        auto holding = std::make_shared<zumbel::test::HoldingTransport>(
+            [first, held = c.when == When::whileHeld](const platform::backend::HttpRequest &request) {
+                return held && request.url.path().endsWith("/daily_logs") &&
+                    request.url.query(QUrl::FullyDecoded).contains("child_id=eq." + first);
+            });
+        AppTestScope::Options options;
+        options.transport = holding;
+        LogScreen s(day, options);
+        DailyLogScreen *screen = s.openLoaded(day.school.classId, {first, day.child.id()});
+        const std::optional<DailyLog> listed = listedLog(s.f.scope, day);
+
+        s.f.click("dailyLogAllPresent");
+        if (c.when == When::whileHeld) {
+            ASSERT_TRUE(waitUntil([&] { return holding->holding(); }));
+            c.act(s, listed);
+            holding->release();
+            ASSERT_TRUE(s.f.waitForMessage(c.message));
+        } else {
+            ASSERT_TRUE(s.f.waitForMessage(c.message));
+            c.act(s, listed);
+        }
+        EXPECT_EQ(s.f.message(), c.message);
+        const QJsonObject row = backendLog(day);
+        for (auto it = c.stored.constBegin(); it != c.stored.constEnd(); ++it)
+            EXPECT_EQ(row.value(it.key()), it.value()) << it.key().toStdString();
+        const QJsonArray firstRows = serviceRows(
+            QStringLiteral("daily_logs"),
+            QStringLiteral("child_id=eq.%1&log_date=eq.%2").arg(first, platform::core::formatDate(day.date)));
+        ASSERT_EQ(firstRows.size(), 1);
+        EXPECT_TRUE(firstRows.at(0).toObject().value("is_present").toBool());
+        EXPECT_TRUE(waitUntil([&] { return s.status(day.child.id()) == c.status; }))
+            << s.status(day.child.id()).toStdString();
+        const std::optional<DailyLog> shown = screen->list()->logFor(day.child.id());
+        ASSERT_TRUE(shown.has_value());
+        if (c.stored.contains("arrival_mood")) {
+            EXPECT_EQ(shown->arrivalMood(), ArrivalMood::tired) << "the list keeps the mood chosen here";
+        }
+    }
+}
+
+// A meal chosen in the editor of a child shown present, while another device
+// marks her absent: the meal is stored beside the absence, and the editor
+// says so over the day as stored instead of closing as saved.
+TEST(DailyLogScreen, AMealSavedOnAChildMarkedAbsentElsewhereIsTold)
+{
+    LogDay day = freshLogDay(QStringLiteral("Mia"));
+    openAllWeek(day.school.id);
+    const QString logId = storeLog(day, {{"is_present", true}});
+    LogScreen s(day);
+    DailyLogScreen *screen = s.open(day.school.classId);
+    ASSERT_TRUE(s.waitLoaded(screen, day.school.classId));
+    ASSERT_TRUE(waitUntil([&] { return s.tile(day.child.id()) != nullptr; }));
+    ListUpdates read(s.f.scope);
+    QTest::mouseClick(s.tile(day.child.id()), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return s.editorChild() == day.child.fullName(); }));
+    ASSERT_TRUE(read.waitFor(1));
+    const auto editor = [&] { return s.f.app->host()->topModal()->findChild<ChildLogEditor *>(); };
+
+    serviceRequest("PATCH", "/rest/v1/daily_logs?id=eq." + logId,
+                   R"({"is_present":false,"absence_reason":"Sick - parent phoned"})",
+                   {{"Content-Type", "application/json"}});
+    QTest::mouseClick(editor()->findChild<platform::ui::ChoiceBoxes *>("breakfastChips")->box("ate_well"),
+                      Qt::LeftButton);
+    s.f.click("childLogSave");
+    ASSERT_TRUE(s.f.waitForMessage(day.child.fullName() +
+                                   QString::fromUtf8(" was marked absent on another device meanwhile — your other "
+                                                     "changes were saved")));
+    ASSERT_NE(s.f.app->host()->topModal(), nullptr) << "the editor stays open";
+    EXPECT_FALSE(editor()->values().isPresent) << "the stored day is shown";
+    const QJsonObject row = backendLog(day);
+    EXPECT_FALSE(row.value("is_present").toBool());
+    EXPECT_EQ(row.value("breakfast_status").toString(), "ate_well");
+    EXPECT_TRUE(waitUntil([&] { return s.status(day.child.id()) == "Absent"; }));
+    s.closeTop();
+}
+
+// Offline, "All present" passes a child whose absence was chosen over the
+// day as shown before the run, then saved; drained later, by the same
+// program or after a restart: the absence chosen here is the one stored, and
+// the list shows it.
+TEST(DailyLogScreen, AnAbsenceQueuedAfterAnOfflineRunIsStoredByTheDrain)
+{
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "restarted before the drain" : "drained by the same program");
+        LogDay day = freshLogDay(QStringLiteral("Zola"));
+        openAllWeek(day.school.id);
+        const QString first = addChild(day.school.id, day.school.classId, QStringLiteral("Abel"));
+        auto s = std::make_unique<LogScreen>(day);
+        s->openLoaded(day.school.classId, {first, day.child.id()});
+        const std::optional<DailyLog> listed = listedLog(s->f.scope, day);
+
+        s->f.scope.connectivity().setTypes({ConnectionType::None});
+        s->f.click("dailyLogAllPresent");
+        ASSERT_TRUE(s->f.waitForMessage("2 children marked present"));
+        ChildLogValues values = ChildLogValues::fromLog(listed);
+        values.isPresent = false;
+        const auto written = runTask(
+            saveChildLog(&s->f.scope.container(),
+                         ChildLogSave{day.child, listed, day.school.classId, QDateTime::currentDateTime(), values}));
+        ASSERT_TRUE(written.has_value());
+        ASSERT_TRUE(written->queued);
+
+        if (restart) {
+            const AppTestScope::Options options = s->f.scope.restartOptions();
+            s.reset();
+            s = std::make_unique<LogScreen>(day, options, false);
+            s->openLoaded(day.school.classId, {first, day.child.id()});
+        } else {
+            s->f.scope.connectivity().setTypes({ConnectionType::Wifi});
+        }
+        runTask(s->f.scope.container().read(syncWorkerProvider)->drain(), std::chrono::seconds(60));
+        ASSERT_TRUE(waitUntil([&] { return pendingOperations(s->f.scope).empty(); }));
+        EXPECT_FALSE(backendLog(day).value("is_present").toBool()) << "the absence chosen here is stored";
+        EXPECT_TRUE(runTask(database(s->f.scope).database().run([](platform::sqlite::Connection &c) {
+                        return keptNotices(c);
+                    })).isEmpty())
+            << "nothing told as another device's";
+        EXPECT_TRUE(waitUntil([&] { return s->status(day.child.id()) == "Absent"; }))
+            << s->status(day.child.id()).toStdString();
+    }
 }

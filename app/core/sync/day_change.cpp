@@ -17,6 +17,7 @@ const QString kDayChild = QStringLiteral("child_id");
 const QString kDayDate = QStringLiteral("log_date");
 const QString kDayPresent = QStringLiteral("is_present");
 const QString kDayFrom = QStringLiteral("from");
+const QString kDayOwn = QStringLiteral("own");
 // How the previous version named the stored values a write waited for.
 const QString kDayIfStored = QStringLiteral("if_stored");
 
@@ -136,6 +137,11 @@ QCoro::Task<DayWritten> writeDayOnce(platform::backend::BackendClient &client, p
         std::rethrow_exception(lost);
     if (stored && dayHolds(*stored, fields))
         co_return DayWritten{stored};
+    // Not stored, and refused by something on the way rather than lost: a
+    // refusal as for any other write, or a filter refusing this change alone
+    // would have it read and sent again for good.
+    if (platform::backend::isRefusalWithoutCode(lost))
+        std::rethrow_exception(lost);
     co_return DayWritten{};
 }
 
@@ -182,6 +188,7 @@ QString DayChange::logDate() const
 
 void DayChange::set(const QString &field, const QJsonValue &value, const QJsonValue &shown)
 {
+    own.remove(field);
     if (sameDayValue(field, value, shown)) {
         to.remove(field);
         from.remove(field);
@@ -197,6 +204,8 @@ QJsonObject DayChange::payload() const
     for (auto it = to.constBegin(); it != to.constEnd(); ++it)
         payload.insert(it.key(), it.value());
     payload.insert(kDayFrom, from);
+    if (!own.isEmpty())
+        payload.insert(kDayOwn, own);
     return payload;
 }
 
@@ -209,8 +218,9 @@ std::optional<DayChange> DayChange::fromPayload(const QJsonObject &payload)
         return std::nullopt;
     DayChange change;
     change.from = from.toObject();
+    change.own = payload.value(kDayOwn).toObject();
     for (auto it = payload.constBegin(); it != payload.constEnd(); ++it) {
-        if (it.key() == kDayFrom || it.key() == kDayIfStored)
+        if (it.key() == kDayFrom || it.key() == kDayIfStored || it.key() == kDayOwn)
             continue;
         if (dayIdentityKeys().contains(it.key()))
             change.day.insert(it.key(), it.value());
@@ -230,6 +240,7 @@ QJsonObject DayChange::fieldsOf(QJsonObject payload)
         payload.remove(key);
     payload.remove(kDayFrom);
     payload.remove(kDayIfStored);
+    payload.remove(kDayOwn);
     payload.remove(QStringLiteral("id"));
     return payload;
 }
@@ -282,7 +293,8 @@ QCoro::Task<DayChangeAnswer> sendDayChange(platform::backend::BackendClient &cli
             const QJsonValue now = stored ? stored->value(field) : dayNoneOf(field);
             if (sameDayValue(field, now, it.value()))
                 continue; // stored already
-            if (sameDayValue(field, now, change.from.value(field)))
+            const bool own = change.own.contains(field) && sameDayValue(field, now, change.own.value(field));
+            if (own || sameDayValue(field, now, change.from.value(field)))
                 writing.insert(field, it.value());
             else
                 answer.kept.insert(field, now.isUndefined() ? QJsonValue() : now);

@@ -30,6 +30,10 @@ struct DayChange {
     // Field -> the value it was chosen over; null: none (a day without a log
     // holds none, and no presence).
     QJsonObject from;
+    // Field -> the value this device last gave it (queued, being sent or
+    // stored) where that is not the value shown: stored, it is this
+    // device's own and the field goes over it as over the value shown.
+    QJsonObject own;
 
     QString childId() const;
     QString logDate() const;
@@ -38,7 +42,7 @@ struct DayChange {
     void set(const QString &field, const QJsonValue &value, const QJsonValue &shown);
     bool isEmpty() const { return to.isEmpty(); }
 
-    // As queued: the day, the fields chosen, and "from".
+    // As queued: the day, the fields chosen, "from", and "own" when there is one.
     QJsonObject payload() const;
     // None for a payload of another form (a whole mark queued by an earlier
     // version).
@@ -75,7 +79,7 @@ struct DayChangeAnswer {
 using DaySend = std::function<QCoro::Task<QJsonValue>(platform::backend::QueryBuilder)>;
 
 // Reads the day, then writes the fields whose stored value is still the one
-// they were chosen over, on that condition (a day without a row is made,
+// they were chosen over (or this device's own), on that condition (a day without a row is made,
 // unless another device makes it first); a day changed between the read and
 // the write is read again. An arrival stamped with a presence goes only with
 // that presence. Failures of send reach the caller; after one that

@@ -1,6 +1,7 @@
 #include "app/core/sync/sync_notices.h"
 
 #include "app/core/db/app_database.h"
+#include "app/core/db/daily_log_copy.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/db/entity_cache.h"
 #include "app/core/sync/outbox_payload.h"
@@ -19,8 +20,39 @@ const QString kKeptNotice = QStringLiteral("sync_kept_notice");
 
 } // namespace
 
-void recordKeptNotice(Connection &c, qint64 opId, const DayChange &change, const QJsonObject &kept)
+void recordKeptNotice(Connection &c, qint64 opId, const DayChange &change, QJsonObject kept)
 {
+    // Chosen again since and stored now: no longer told.
+    for (const KeptNotice &notice : keptNotices(c)) {
+        if (notice.childId != change.childId() || notice.logDate != change.logDate())
+            continue;
+        QJsonObject still = notice.kept;
+        for (auto it = change.to.constBegin(); it != change.to.constEnd(); ++it)
+            if (!kept.contains(it.key()))
+                still.remove(it.key());
+        if (still == notice.kept)
+            continue;
+        const Filter noticeRow = Filter::eq(QStringLiteral("entity_type"), kKeptNotice) &&
+            Filter::eq(QStringLiteral("row_id"), notice.id);
+        if (still.isEmpty()) {
+            c.remove(entityCacheDef(), noticeRow);
+            continue;
+        }
+        InsertRecord values;
+        values.set(QStringLiteral("payload_json"),
+                   QString::fromUtf8(platform::core::toJsonText(QJsonObject{
+                       {QStringLiteral("child_id"), notice.childId},
+                       {QStringLiteral("log_date"), notice.logDate},
+                       {QStringLiteral("kept"), still},
+                   })));
+        c.update(entityCacheDef(), values, noticeRow);
+    }
+    // Chosen again in a change still queued: that one's answer tells.
+    const QJsonObject chosenLater = queuedDayFields(c, change.childId(), change.logDate());
+    for (auto it = chosenLater.constBegin(); it != chosenLater.constEnd(); ++it)
+        kept.remove(it.key());
+    if (kept.isEmpty())
+        return;
     EntityCacheCompanion row;
     row.entityType = kKeptNotice;
     // Padded, so that the text order is the order of the queue.

@@ -26,8 +26,12 @@ struct KeptNotice {
     bool operator==(const KeptNotice &) const = default;
 };
 
-// Inside the caller's transaction: the notice of the queued change opId.
-void recordKeptNotice(platform::sqlite::Connection &c, qint64 opId, const DayChange &change, const QJsonObject &kept);
+// Inside the caller's transaction, once the queued change opId was sent
+// (kept: the choices another device's values kept out): a field is told only
+// while the last value this device chose for it is not the one stored. The
+// fields the change stored leave the day's earlier notices, and a field that
+// a later queued change chooses again waits for that change's own answer.
+void recordKeptNotice(platform::sqlite::Connection &c, qint64 opId, const DayChange &change, QJsonObject kept);
 // Oldest first.
 QList<KeptNotice> keptNotices(platform::sqlite::Connection &c);
 // Removes the notices told of.

@@ -544,8 +544,7 @@ QCoro::Task<void> SyncWorker::keepStoredDay(qint64 opId, DayChange change, QJson
     auto task = database_->database().run([opId, change, kept](Connection &c) {
         c.transaction([&] {
             keepStoredDayFields(c, change.childId(), change.logDate(), kept);
-            if (!keptChoices(kept).isEmpty())
-                recordKeptNotice(c, opId, change, keptChoices(kept));
+            recordKeptNotice(c, opId, change, keptChoices(kept));
         });
     });
     co_await std::move(task);

@@ -376,9 +376,10 @@ DayChange DailyLogRepository::absentOver(const QString &childId, const QString &
 
 QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::markPresent(QString childId, QString classId, QDate date,
                                                                           QString schoolId,
-                                                                          std::optional<DailyLog> shown)
+                                                                          std::optional<DailyLog> shown,
+                                                                          std::optional<quint64> unlessChosenSince)
 {
-    auto marking = mark(presentOver(childId, classId, date, schoolId, shown), std::move(shown));
+    auto marking = mark(presentOver(childId, classId, date, schoolId, shown), std::move(shown), unlessChosenSince);
     co_return co_await std::move(marking);
 }
 
@@ -390,16 +391,44 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::markAbsent(QString
     co_return co_await std::move(marking);
 }
 
-QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::mark(DayChange change, std::optional<DailyLog> shown)
+QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::mark(DayChange change, std::optional<DailyLog> shown,
+                                                                   std::optional<quint64> unlessChosenSince)
 {
-    // Shown so already: nothing to write.
-    if (change.isEmpty())
-        co_return DayWrite{*shown, {}, false};
+    const QString key = dayKey(change.childId(), change.logDate());
+    auto taking = OwnDayWrites::take(own_, key);
+    const OwnDayWrites::Turn turn = co_await std::move(taking);
+    // Shown so already, or chosen here since (the later choice stands):
+    // nothing to write. The day answered is the one kept here, which holds
+    // what this device wrote since the day was shown.
+    const bool chosenHere = unlessChosenSince && own_->since(key, *unlessChosenSince).contains(kIsPresent);
+    if (change.isEmpty() || chosenHere) {
+        auto local = localDay(change, shown);
+        DailyLog log = co_await std::move(local);
+        DayWrite left{std::move(log), {}, false};
+        left.chosenHere = chosenHere;
+        co_return left;
+    }
     DaySave save = saveOf(std::move(change));
     save.opened = std::move(shown);
     save.offlineLine = QStringLiteral("[DailyLog] offline mark → outbox: ");
-    auto saving = saveDay(std::move(save));
+    auto saving = saveInTurn(std::move(save));
     co_return co_await std::move(saving);
+}
+
+QCoro::Task<DailyLog> DailyLogRepository::localDay(DayChange change, std::optional<DailyLog> shown)
+{
+    auto find = store_.findIdByChildDate(change.childId(), change.logDate());
+    const std::optional<QString> found = co_await std::move(find);
+    if (!found && shown)
+        co_return *shown;
+    change.to = QJsonObject();
+    auto local = keptDay(found.value_or(QString()), change, shown);
+    co_return co_await std::move(local);
+}
+
+QString DailyLogRepository::dayKey(const QString &childId, const QString &date)
+{
+    return childId + u'|' + date;
 }
 
 QCoro::Task<DailyLog> DailyLogRepository::keptDay(QString rowId, const DayChange &change, std::optional<DailyLog> base)
@@ -421,7 +450,25 @@ QCoro::Task<DailyLog> DailyLogRepository::keptDay(QString rowId, const DayChange
 
 QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::saveDay(DaySave save)
 {
+    auto taking = OwnDayWrites::take(own_, dayKey(save.childId, DailyLogLocalStore::dateStr(save.date)));
+    const OwnDayWrites::Turn turn = co_await std::move(taking);
+    auto saving = saveInTurn(std::move(save));
+    co_return co_await std::move(saving);
+}
+
+QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::saveInTurn(DaySave save)
+{
     const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
+    // A field this device gave a value the save did not start from (a mark
+    // stored since the editor showed the day) is this device's own: the
+    // change goes over it.
+    const QString key = dayKey(save.childId, DailyLogLocalStore::dateStr(save.date));
+    const QJsonObject given = own_->values(key);
+    for (auto it = save.change.to.constBegin(); it != save.change.to.constEnd(); ++it)
+        if (given.contains(it.key()) &&
+            !sameDayValue(it.key(), given.value(it.key()), save.change.from.value(it.key())))
+            save.change.own.insert(it.key(), given.value(it.key()));
+    const OwnDayWrites::Day before = own_->wrote(key, save.change.to);
     auto ahead = queuedWritesAhead();
     const bool behind = co_await std::move(ahead);
     std::optional<DayWrite> sent;
@@ -436,8 +483,18 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::saveDay(DaySave sa
             } catch (...) {
                 failure = std::current_exception();
             }
-            if (failure)
-                rethrowUnlessTransient(failure);
+            if (failure && !isTransient(failure)) {
+                own_->restore(key, save.change.to.keys(), before);
+                std::rethrow_exception(failure);
+            }
+            if (sent)
+                own_->forget(key, sent->kept.keys());
+            // Stored beside a presence another device chose since the day was
+            // shown (not one this device marked): the user is told.
+            if (sent && save.opened && !save.change.to.contains(kIsPresent) &&
+                sent->log.isPresent() != save.opened->isPresent() &&
+                !(given.contains(kIsPresent) && given.value(kIsPresent).toBool() == sent->log.isPresent()))
+                sent->presenceChanged = sent->log.isPresent();
         } else if (save.opened) {
             // Nothing of the log changed: the entries go to the log as it is.
             auto resolving = store_.currentLogId(save.opened->id());

@@ -13,6 +13,7 @@
 #include "app/data/models/daily_log.h"
 #include "app/data/repositories/daily_log_local_store.h"
 #include "app/data/repositories/data_write.h"
+#include "app/data/repositories/own_day_writes.h"
 #include "platform/backend/backend_client.h"
 
 #include <QCoroTask>
@@ -54,6 +55,12 @@ public:
         // the day, which stays; only ever set when the write went out at once.
         QJsonObject kept;
         bool queued = false;
+        // The presence another device stored since the day was shown, when
+        // a save that did not choose one was stored beside it.
+        std::optional<bool> presenceChanged = std::nullopt;
+        // Left unwritten because the presence was chosen here after the
+        // mark the caller named.
+        bool chosenHere = false;
     };
 
     // The one write of a child's day's fields: each goes where the stored
@@ -64,9 +71,11 @@ public:
     // The child marked present (arriving now, when shown without an arrival),
     // or absent, over the day as this device shows it (none: no log). A day
     // shown so already is not written. An absence sends no reason: one stored
-    // stays.
+    // stays. unlessChosenSince: a presence chosen here after that mark of
+    // ownWriteMark stays as chosen.
     QCoro::Task<DayWrite> markPresent(QString childId, QString classId, QDate date, QString schoolId,
-                                      std::optional<DailyLog> shown);
+                                      std::optional<DailyLog> shown,
+                                      std::optional<quint64> unlessChosenSince = std::nullopt);
     QCoro::Task<DayWrite> markAbsent(QString childId, QString classId, QDate date, QString schoolId,
                                      std::optional<DailyLog> shown);
     // The identity of the child's day, for a DayChange.
@@ -76,6 +85,9 @@ public:
                                  const QString &schoolId, const std::optional<DailyLog> &shown);
     static DayChange absentOver(const QString &childId, const QString &classId, const QDate &date,
                                 const QString &schoolId, const std::optional<DailyLog> &shown);
+
+    // The mark of this device's writes of children's days begun so far.
+    quint64 ownWriteMark() const { return own_->mark(); }
 
     // The child's day read anew from the backend, its local copy kept; none
     // when it cannot be read (or there is none).
@@ -135,7 +147,14 @@ private:
     // fails it as unreachable.
     QCoro::Task<QJsonValue> send(platform::backend::QueryBuilder query, OfflineWatch::Use use);
     // A mark over the day as shown; none to write when it changes nothing.
-    QCoro::Task<DayWrite> mark(DayChange change, std::optional<DailyLog> shown);
+    QCoro::Task<DayWrite> mark(DayChange change, std::optional<DailyLog> shown,
+                               std::optional<quint64> unlessChosenSince = std::nullopt);
+    // The day as kept here (with what this device wrote since it was
+    // shown), else as shown.
+    QCoro::Task<DailyLog> localDay(DayChange change, std::optional<DailyLog> shown);
+    // saveDay once this device's earlier writes of the day have ended.
+    QCoro::Task<DayWrite> saveInTurn(DaySave save);
+    static QString dayKey(const QString &childId, const QString &date);
     // A save of the change alone.
     static DaySave saveOf(DayChange change);
     // Sends the change now and answers the day as stored (its local copy
@@ -164,6 +183,7 @@ private:
     DrainOutbox drain_;
     DataWrites writes_;
     std::shared_ptr<OfflineWatch> offline_;
+    std::shared_ptr<OwnDayWrites> own_ = std::make_shared<OwnDayWrites>();
 };
 
 } // namespace zumbel

@@ -398,6 +398,20 @@ QCoro::Task<bool> ChildLogEditor::saveData()
         });
     if (!written)
         co_return false;
+    if (keptChoices(written->kept).isEmpty() && written->presenceChanged) {
+        // Stored beside a presence chosen elsewhere meanwhile: said here,
+        // over the day as stored.
+        action.forWidget([&written](ChildLogEditor &editor) {
+            editor.showStored(written->log);
+            const auto texts = AppLocalizations::of(&editor);
+            const QString key = *written->presenceChanged ? QStringLiteral("dayPresenceChangedPresent")
+                                                          : QStringLiteral("dayPresenceChangedAbsent");
+            if (auto *host = platform::ui::WindowHost::of(&editor))
+                host->showMessage(platform::ui::MessageBarRequest(
+                    texts->format(key, {{QStringLiteral("child"), editor.params_.child.fullName()}})));
+        });
+        co_return false;
+    }
     if (keptChoices(written->kept).isEmpty())
         co_return true;
     // Another device's choice stayed: said here, and the editor shows the day

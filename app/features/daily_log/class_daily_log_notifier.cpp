@@ -75,12 +75,13 @@ QCoro::Task<DailyLogRepository::DayWrite> ClassDailyLogNotifier::markPresent(QSt
 }
 
 QCoro::Task<DailyLogRepository::DayWrite> ClassDailyLogNotifier::markPresent(QString childId, QString schoolId,
-                                                                             std::optional<DailyLog> shown)
+                                                                             std::optional<DailyLog> shown,
+                                                                             std::optional<quint64> unlessChosenSince)
 {
     auto self = shared_from_this(); // kept through the await
     auto repository = ref().container().read(dailyLogRepositoryProvider);
     auto marking = repository->markPresent(childId, classId_.value_or(QString()), date_.value_or(QDateTime()).date(),
-                                           schoolId, shown);
+                                           schoolId, shown, unlessChosenSince);
     DailyLogRepository::DayWrite written = co_await std::move(marking);
     updateInList(written.log);
     co_return written;

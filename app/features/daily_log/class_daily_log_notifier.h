@@ -30,9 +30,11 @@ public:
     // queued) into the list; answers the write. Failures reach the caller.
     QCoro::Task<DailyLogRepository::DayWrite> markPresent(QString childId, QString schoolId);
     // The same over the log the list showed when the choice was made (none:
-    // no log).
+    // no log); a presence chosen on this device after unlessChosenSince (a
+    // mark of the repository's ownWriteMark) stays.
     QCoro::Task<DailyLogRepository::DayWrite> markPresent(QString childId, QString schoolId,
-                                                          std::optional<DailyLog> shown);
+                                                          std::optional<DailyLog> shown,
+                                                          std::optional<quint64> unlessChosenSince = std::nullopt);
 
     // Replaces the child's first log in the list, or appends it; nothing
     // changes while the state is an error or the first load.

@@ -229,8 +229,10 @@ QCoro::Task<void> DailyLogList::markAllPresent()
     const QString classId = data_.classId;
     const QDate day = data_.date.date();
     // Each child is marked over its day as the list showed it when pressed:
-    // one read again during the run (another device's absence, say) stays.
+    // one read again during the run (another device's absence, say) stays,
+    // and so does a presence chosen here since.
     const QList<DailyLog> shown = data_.logs;
+    const quint64 pressed = container_->read(dailyLogRepositoryProvider)->ownWriteMark();
 
     std::optional<AppUser> user;
     try {
@@ -244,8 +246,10 @@ QCoro::Task<void> DailyLogList::markAllPresent()
         co_return;
     auto notifier = classDailyLogNotifierProvider.notifier(*action.container());
     // Children another device marked otherwise since this list was read: left
-    // as stored, and counted.
-    int left = 0;
+    // as stored, and counted; those marked otherwise here since the press are
+    // not marked present either.
+    QStringList left;
+    int chosenHere = 0;
     try {
         for (const Child &child : children) {
             // The notifier writes to the day of its last load, and only a
@@ -257,25 +261,30 @@ QCoro::Task<void> DailyLogList::markAllPresent()
             const auto held = std::find_if(shown.begin(), shown.end(),
                                            [&](const DailyLog &log) { return log.childId() == child.id(); });
             auto marking = notifier->markPresent(child.id(), role->schoolId(),
-                                                 held != shown.end() ? std::optional<DailyLog>(*held) : std::nullopt);
+                                                 held != shown.end() ? std::optional<DailyLog>(*held) : std::nullopt,
+                                                 pressed);
             const DailyLogRepository::DayWrite written = co_await std::move(marking);
             if (written.kept.contains(QStringLiteral("is_present")))
-                ++left;
+                left << child.fullName();
+            else if (written.chosenHere && !written.log.isPresent())
+                ++chosenHere;
         }
     } catch (...) {
         // A failing write ends the run quietly; the children before it stay marked.
         co_return;
     }
-    action.forWidget([left](DailyLogList &list) {
+    action.forWidget([left, chosenHere](DailyLogList &list) {
         if (!list.isVisible())
             return;
         const auto texts = AppLocalizations::of(&list);
         // Those left as another device marked them are not present.
-        const QString count = QString::number(list.data_.children.size() - left);
-        const QString message = left == 0
+        const QString count = QString::number(list.data_.children.size() - left.size() - chosenHere);
+        const QString message = left.isEmpty()
             ? texts->format(QStringLiteral("dailyLogMarkedPresent"), {{QStringLiteral("count"), count}})
             : texts->format(QStringLiteral("dailyLogMarkedPresentLeft"),
-                            {{QStringLiteral("count"), count}, {QStringLiteral("left"), QString::number(left)}});
+                            {{QStringLiteral("count"), count},
+                             {QStringLiteral("left"), QString::number(left.size())},
+                             {QStringLiteral("names"), left.join(QStringLiteral(", "))}});
         if (auto *host = platform::ui::WindowHost::of(&list))
             host->showMessage(platform::ui::MessageBarRequest(message));
     });

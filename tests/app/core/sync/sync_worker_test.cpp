@@ -1,5 +1,7 @@
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/connectivity_providers.h"
+#include "app/core/sync/day_change.h"
+#include "app/core/sync/sync_notices.h"
 #include "app/core/sync/sync_worker.h"
 #include "app/data/repositories/incident_repository.h"
 #include "platform/core/json_reader.h"
@@ -383,6 +385,137 @@ TEST_F(SyncWorkerTest, AWriteRefusedAloneCountsForEveryKind)
         const QByteArray method = row.operation == "update" ? "PATCH" : row.operation == "delete" ? "DELETE" : "POST";
         EXPECT_EQ(probes, QByteArrayList{method}) << "probed with the write's own method alone";
         runTask(outboxOf(answered)->markSuccess(queue.front().id));
+    }
+}
+
+// A change of a child's day that a filter on the way refuses with a page,
+// as an update of a stored day and as the making of a new one: each drain
+// counts it, the fifth sets it aside, and the day queued behind it goes in
+// that same drain.
+TEST_F(SyncWorkerTest, ADayChangeRefusedByAPageIsSetAsideAndTheRestGoOn)
+{
+    struct Case {
+        const char *what;
+        QString refusedDate;
+        bool stored; // a day stored before: the change updates it
+        QByteArray method;
+    };
+    const Case cases[] = {
+        {"update of a stored day", "2024-06-03", true, "PATCH"},
+        {"a new day", "2024-06-04", false, "POST"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString laterDate = c.refusedDate == "2024-06-03" ? "2024-06-05" : "2024-06-06";
+        if (c.stored)
+            insertBackendRow("daily_logs",
+                             QJsonObject{{"child_id", world.childId},
+                                         {"school_id", world.schoolId},
+                                         {"class_id", world.classId},
+                                         {"log_date", c.refusedDate}});
+        auto transport = std::make_shared<RewritingTransport>();
+        const QByteArray marker = c.refusedDate.toUtf8();
+        transport->answer =
+            [&](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+            const bool refused = request.method == c.method &&
+                (request.body.contains(marker) || request.url.toString().toUtf8().contains(marker));
+            if (!refused)
+                return std::nullopt;
+            return RewritingTransport::jsonResponse(403, "<html>Request blocked</html>");
+        };
+        AppTestScope::Options options = scope->restartOptions();
+        options.transport = transport;
+        AppTestScope answered(options);
+        const auto change = [&](const QString &date) {
+            DayChange day;
+            day.day = QJsonObject{{"child_id", world.childId},
+                                  {"school_id", world.schoolId},
+                                  {"class_id", world.classId},
+                                  {"log_date", date}};
+            day.set(QStringLiteral("lunch_status"), QStringLiteral("ate_well"), QJsonValue());
+            return day.payload();
+        };
+        enqueue(answered, "daily_log", "upsert", newUuidV4(), change(c.refusedDate));
+        enqueue(answered, "daily_log", "upsert", newUuidV4(), change(laterDate));
+        auto worker = makeWorker(answered);
+        for (int drain = 1; drain <= OutboxService::kMaxAttempts; ++drain) {
+            SCOPED_TRACE(drain);
+            drainOnce(*worker);
+            const auto queue = queueOf(answered);
+            ASSERT_FALSE(queue.empty());
+            EXPECT_EQ(queue.front().attemptCount, drain);
+            EXPECT_EQ(queue.front().deadLettered, drain == OutboxService::kMaxAttempts);
+            const QJsonArray later = backendRowsWhere(
+                "daily_logs", QStringLiteral("child_id=eq.%1&log_date=eq.%2").arg(world.childId, laterDate));
+            if (drain < OutboxService::kMaxAttempts) {
+                EXPECT_EQ(queue.size(), 2u) << "the day behind it waits";
+                EXPECT_TRUE(later.isEmpty());
+            } else {
+                EXPECT_EQ(queue.size(), 1u) << "the day behind it went in the same drain";
+                ASSERT_EQ(later.size(), 1);
+                EXPECT_EQ(later.at(0).toObject().value("lunch_status").toString(), "ate_well");
+            }
+        }
+        const QJsonArray refused = backendRowsWhere(
+            "daily_logs", QStringLiteral("child_id=eq.%1&log_date=eq.%2").arg(world.childId, c.refusedDate));
+        EXPECT_EQ(refused.isEmpty() ? QJsonValue() : refused.at(0).toObject().value("lunch_status"), QJsonValue())
+            << "never stored";
+        for (const PendingOperation &op : queueOf(answered))
+            runTask(outboxOf(answered)->markSuccess(op.id));
+    }
+}
+
+// A meal chosen offline, then corrected before the drain, while another
+// device stored a value of its own: the banner tells the field only when the
+// last choice is not what stays, and tells it once.
+TEST_F(SyncWorkerTest, AKeptNoticeTellsOnlyTheLastChoiceThatWasNotStored)
+{
+    struct Case {
+        const char *what;
+        QString storedElsewhere;
+        QStringList choices; // in the order this device made them
+        QStringList told; // the values of the notices after the drain
+    };
+    const Case cases[] = {
+        {"corrected to what another device stored", "ate_well", {"ate_some", "ate_well"}, {}},
+        {"corrected to a third value", "ate_none", {"ate_some", "ate_well"}, {"ate_none"}},
+        {"one choice kept out", "ate_none", {"ate_some"}, {"ate_none"}},
+    };
+    int day = 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString date = QStringLiteral("2024-06-%1").arg(day++);
+        insertBackendRow("daily_logs",
+                         QJsonObject{{"child_id", world.childId},
+                                     {"school_id", world.schoolId},
+                                     {"class_id", world.classId},
+                                     {"log_date", date},
+                                     {"lunch_status", c.storedElsewhere}});
+        QJsonValue shown; // the device showed no lunch, then its own choices
+        for (const QString &choice : c.choices) {
+            DayChange change;
+            change.day = QJsonObject{{"child_id", world.childId},
+                                     {"school_id", world.schoolId},
+                                     {"class_id", world.classId},
+                                     {"log_date", date}};
+            change.set(QStringLiteral("lunch_status"), choice, shown);
+            enqueue(*scope, "daily_log", "upsert", newUuidV4(), change.payload());
+            shown = choice;
+        }
+        auto worker = makeWorker(*scope);
+        drainOnce(*worker);
+        EXPECT_TRUE(queueOf(*scope).empty());
+        const QList<KeptNotice> notices = runTask(
+            databaseOf(*scope)->database().run([](platform::sqlite::Connection &db) { return keptNotices(db); }));
+        QStringList told;
+        for (const KeptNotice &notice : notices)
+            if (notice.logDate == date)
+                told << notice.kept.value("lunch_status").toString();
+        EXPECT_EQ(told, c.told);
+        QStringList ids;
+        for (const KeptNotice &notice : notices)
+            ids << notice.id;
+        runTask(dismissKeptNotices(*databaseOf(*scope), ids));
     }
 }
 

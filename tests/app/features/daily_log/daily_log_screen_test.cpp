@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVariantMap>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -74,6 +75,17 @@ struct LogScreen {
         EXPECT_TRUE(waitUntil([&] {
             screen = qobject_cast<DailyLogScreen *>(f.router->currentScreen());
             return screen && screen->isVisible();
+        }));
+        return screen;
+    }
+    // Opens the class's day once its list and these children's tiles are shown.
+    DailyLogScreen *openLoaded(const QString &classId, const QStringList &childIds)
+    {
+        DailyLogScreen *screen = open(classId);
+        EXPECT_TRUE(waitLoaded(screen, classId));
+        EXPECT_TRUE(waitUntil([&] {
+            return std::all_of(childIds.begin(), childIds.end(),
+                               [&](const QString &id) { return tile(id) != nullptr; });
         }));
         return screen;
     }
@@ -766,9 +778,7 @@ TEST(DailyLogScreen, AllPresentLeavesAnAbsenceThatArrivedDuringItsRun)
     AppTestScope::Options options;
     options.transport = holding;
     LogScreen s(day, options);
-    DailyLogScreen *screen = s.open(day.school.classId);
-    ASSERT_TRUE(s.waitLoaded(screen, day.school.classId));
-    ASSERT_TRUE(waitUntil([&] { return s.tile(first) != nullptr && s.tile(day.child.id()) != nullptr; }));
+    s.openLoaded(day.school.classId, {first, day.child.id()});
     auto &container = s.f.scope.container();
     runTask(
         container.read(outboxServiceProvider)

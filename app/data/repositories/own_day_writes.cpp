@@ -1,0 +1,67 @@
+#include "app/data/repositories/own_day_writes.h"
+
+#include <QCoroSignal>
+
+namespace zumbel {
+
+QCoro::Task<OwnDayWrites::Turn> OwnDayWrites::take(std::shared_ptr<OwnDayWrites> writes, QString day)
+{
+    const quint64 ticket = writes->nextTurn_[day]++;
+    while (writes->turnNow_.value(day) != ticket)
+        co_await qCoro(writes.get(), &OwnDayWrites::turnEnded);
+    co_return Turn(nullptr, [writes, day](void *) {
+        quint64 &now = ++writes->turnNow_[day];
+        if (now == writes->nextTurn_.value(day)) {
+            writes->turnNow_.remove(day);
+            writes->nextTurn_.remove(day);
+        }
+        emit writes->turnEnded();
+    });
+}
+
+QJsonObject OwnDayWrites::values(const QString &day) const
+{
+    return since(day, 0);
+}
+
+QJsonObject OwnDayWrites::since(const QString &day, quint64 mark) const
+{
+    QJsonObject fields;
+    const auto &given = given_.value(day);
+    for (auto it = given.constBegin(); it != given.constEnd(); ++it)
+        if (it->mark > mark)
+            fields.insert(it.key(), it->value);
+    return fields;
+}
+
+OwnDayWrites::Day OwnDayWrites::wrote(const QString &day, const QJsonObject &fields)
+{
+    const Day before = given_.value(day);
+    ++count_;
+    auto &given = given_[day];
+    for (auto it = fields.constBegin(); it != fields.constEnd(); ++it)
+        given.insert(it.key(), Given{it.value(), count_});
+    return before;
+}
+
+void OwnDayWrites::restore(const QString &day, const QStringList &fields, const Day &before)
+{
+    auto &given = given_[day];
+    for (const QString &field : fields) {
+        if (before.contains(field))
+            given.insert(field, before.value(field));
+        else
+            given.remove(field);
+    }
+}
+
+void OwnDayWrites::forget(const QString &day, const QStringList &fields)
+{
+    auto &given = given_[day];
+    for (const QString &field : fields)
+        given.remove(field);
+}
+
+} // namespace zumbel
+
+#include "moc_own_day_writes.cpp"

@@ -1,10 +1,12 @@
 #include "app/core/db/database_providers.h"
 
+#include "app/core/backend/backend_providers.h"
 #include "app/core/sync/offline_watch.h"
 
 namespace zumbel {
 
 using namespace platform::state;
+using platform::backend::BackendClient;
 
 const Provider<platform::desktop::AppDirectories> appDirectoriesProvider([](Ref) {
     return platform::desktop::AppDirectories::standard();
@@ -27,14 +29,30 @@ const Provider<std::shared_ptr<EntityCacheService>> entityCacheServiceProvider([
 
 const Provider<std::shared_ptr<OutboxService>> outboxServiceProvider([](Ref ref) {
     auto database = ref.watch(appDatabaseProvider);
-    return std::shared_ptr<OutboxService>(new OutboxService(*database, ref.watch(clockProvider)),
+    BackendClient *client = ref.watch(backendClientProvider);
+    auto account = [client]() -> std::optional<QString> {
+        const QString id = sessionAccountId(*client);
+        return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+    };
+    return std::shared_ptr<OutboxService>(new OutboxService(*database, ref.watch(clockProvider), account),
                                           [database](OutboxService *s) { delete s; });
 });
 
+namespace {
+
+QString watchedAccount(Ref ref)
+{
+    const AsyncValue<QString> account = ref.watch(signedInAccountProvider);
+    return account.valueOrNull() ? *account.valueOrNull() : QString();
+}
+
+} // namespace
+
 const StreamProvider<qint64> outboxPendingCountProvider([](Ref ref, StreamSink<qint64> sink) {
     auto outbox = ref.watch(outboxServiceProvider);
-    auto subscription = std::make_shared<platform::sqlite::Subscription>(outbox->watchPendingCount(
-        [sink](qint64 count) { sink.add(count); }, [sink](std::exception_ptr error) { sink.addError(error); }));
+    auto subscription = std::make_shared<platform::sqlite::Subscription>(
+        outbox->watchPendingCount([sink](qint64 count) { sink.add(count); },
+                                  [sink](std::exception_ptr error) { sink.addError(error); }, watchedAccount(ref)));
     ref.onDispose([subscription, outbox] { subscription->cancel(); });
 });
 
@@ -43,7 +61,7 @@ const StreamProvider<QList<PendingOperation>> outboxSetAsideProvider([](Ref ref,
     auto outbox = ref.watch(outboxServiceProvider);
     auto subscription = std::make_shared<platform::sqlite::Subscription>(
         outbox->watchSetAside([sink](const QList<PendingOperation> &operations) { sink.add(operations); },
-                              [sink](std::exception_ptr error) { sink.addError(error); }));
+                              [sink](std::exception_ptr error) { sink.addError(error); }, watchedAccount(ref)));
     ref.onDispose([subscription, outbox] { subscription->cancel(); });
 });
 

@@ -3,6 +3,8 @@
 #include "app/core/backend/backend_providers.h"
 #include "app/core/sync/offline_watch.h"
 
+#include <QObject>
+
 namespace zumbel {
 
 using namespace platform::state;
@@ -30,12 +32,22 @@ const Provider<std::shared_ptr<EntityCacheService>> entityCacheServiceProvider([
 const Provider<std::shared_ptr<OutboxService>> outboxServiceProvider([](Ref ref) {
     auto database = ref.watch(appDatabaseProvider);
     BackendClient *client = ref.watch(backendClientProvider);
-    auto account = [client]() -> std::optional<QString> {
-        const QString id = sessionAccountId(*client);
+    // A write whose answer fails after its account signed out is queued as
+    // that account's: the one that held the session last, not the next one.
+    auto last = std::make_shared<QString>(sessionAccountId(*client));
+    auto context = std::make_shared<QObject>();
+    QObject::connect(&client->auth(), &platform::backend::AuthClient::authStateChanged, context.get(),
+                     [last](const platform::backend::AuthState &state) {
+                         if (state.session)
+                             *last = state.session->user.id;
+                     });
+    auto account = [client, last]() -> std::optional<QString> {
+        const QString now = sessionAccountId(*client);
+        const QString &id = now.isEmpty() ? *last : now;
         return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
     };
     return std::shared_ptr<OutboxService>(new OutboxService(*database, ref.watch(clockProvider), account),
-                                          [database](OutboxService *s) { delete s; });
+                                          [database, context](OutboxService *s) { delete s; });
 });
 
 namespace {

@@ -91,11 +91,12 @@ QCoro::Task<std::optional<PendingOperation>> OutboxService::nextPending(std::opt
     auto task = db_->database().run([accountId](Connection &c) {
         return c.transaction([&] {
             qint64 claimed = 0;
-            if (accountId) {
+            const Filter unclaimed = Filter::isNull(QStringLiteral("account_id"));
+            // Written only when there is something to claim: every write wakes the queue's watchers.
+            if (accountId && c.count(pendingOperationsDef(), unclaimed) > 0) {
                 PendingOperationsCompanion values;
                 values.accountId = accountId;
-                claimed = c.update(pendingOperationsDef(), values.toRecord(),
-                                   Filter::isNull(QStringLiteral("account_id")));
+                claimed = c.update(pendingOperationsDef(), values.toRecord(), unclaimed);
             }
             const std::vector<Row> rows = c.select(
                 pendingOperationsDef(), Query(notSetAside() && ofAccount(accountId), {asc(QStringLiteral("id"))}, 1));

@@ -153,3 +153,29 @@ TEST(AccountQueue, AKeptNoticeIsShownOnlyToTheAccountThatQueuedTheChange)
     signInAs(scope, world.teacher);
     EXPECT_TRUE(waitUntil([&] { return noticesNow() == 1; }));
 }
+
+// A write whose answer fails only after its account signed out is queued as
+// that account's, not as the next one's.
+TEST(AccountQueue, AWriteQueuedAfterItsAccountSignedOutStaysThatAccounts)
+{
+    const SyncWorld world = classWithChild();
+    TestUser next = signUpUser(QStringLiteral("teacher"));
+    grantRole(next, world.schoolId, QStringLiteral("teacher"), world.classId);
+    AppTestScope scope;
+    signInAs(scope, world.teacher);
+    outboxOf(scope); // made while she is signed in, as the shell makes it
+    signOut(scope);
+    const DayChange change = newDayChange(world.childId, world.classId, QDate(2024, 5, 9), world.schoolId,
+                                          {{"teacher_note", "Answer lost at sign-out"}});
+    enqueue(scope, QStringLiteral("daily_log"), QStringLiteral("upsert"), platform::core::newUuidV4(),
+            change.payload());
+    ASSERT_EQ(queueOf(scope).size(), 1u);
+    EXPECT_EQ(queueOf(scope)[0].accountId, std::optional<QString>(world.teacher.id));
+
+    signInAs(scope, next);
+    auto worker = makeWorker(scope);
+    drainOnce(*worker);
+    EXPECT_TRUE(daysOf(world).isEmpty()) << "sent under the next account";
+    ASSERT_EQ(queueOf(scope).size(), 1u);
+    EXPECT_EQ(queueOf(scope)[0].attemptCount, 0);
+}

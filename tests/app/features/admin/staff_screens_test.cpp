@@ -92,6 +92,19 @@ bool mailHolds(const QString &recipient, const QString &code)
 
 } // namespace
 
+// A headmaster grants no administrator rank by a code either: the backend
+// refuses the code, the form says so and nothing is stored.
+TEST(StaffInvites, AHeadmastersAdministratorCodeIsRefused)
+{
+    StaffScreen screen(QStringLiteral("headmaster"));
+    screen.chooseRole(QStringLiteral("admin"));
+    EXPECT_EQ(screen.generate(), QString());
+    EXPECT_EQ(screen.message(), "Error: Only administrators make administrators");
+    EXPECT_EQ(screen.inModal(QStringLiteral("staffCodeDialogCode")), nullptr);
+    EXPECT_TRUE(
+        serviceSelect(QStringLiteral("staff_invite_codes?school_id=eq.%1").arg(screen.school.schoolId)).isEmpty());
+}
+
 TEST(StaffInvites, GenerateStoresTheChoicesAndMailsOnlyWhenAsked)
 {
     StaffScreen screen;
@@ -410,6 +423,7 @@ TEST(StaffAccess, TheNextAccountReadsItsOwnListsAfterASignOut)
     const auto firstStaff = runTask(c.future(staffRolesProvider(school.schoolId)));
     const auto firstCodes = runTask(c.future(inviteCodesProvider(school.schoolId)));
     EXPECT_TRUE(firstCodes.isEmpty());
+    EXPECT_TRUE(runTask(c.future(staffInvitesProvider(school.schoolId))).isEmpty());
 
     const TestUser teacher = signUpUser(QStringLiteral("teacher"));
     grantRole(teacher, school.schoolId, QStringLiteral("teacher"), school.classId);
@@ -417,6 +431,8 @@ TEST(StaffAccess, TheNextAccountReadsItsOwnListsAfterASignOut)
                                    QStringLiteral("2022-01-05"));
     serviceInsert(QStringLiteral("child_invite_codes"),
                   {{"school_id", school.schoolId}, {"child_id", child}, {"code", "NEXTACC1"}, {"is_used", false}});
+    serviceInsert(QStringLiteral("staff_invite_codes"),
+                  {{"school_id", school.schoolId}, {"code", "NEXT-ACC2"}, {"role", "teacher"}});
 
     runTask(authNotifierProvider.notifier(c)->signOut());
     ASSERT_TRUE(f.waitFor(QStringLiteral("/login")));
@@ -425,6 +441,9 @@ TEST(StaffAccess, TheNextAccountReadsItsOwnListsAfterASignOut)
     const auto codes = runTask(c.future(inviteCodesProvider(school.schoolId)));
     ASSERT_EQ(codes.size(), 1);
     EXPECT_EQ(codes[0].value("code").toString(), "NEXTACC1");
+    const auto staffCodes = runTask(c.future(staffInvitesProvider(school.schoolId)));
+    ASSERT_EQ(staffCodes.size(), 1);
+    EXPECT_EQ(staffCodes[0].value("code").toString(), "NEXT-ACC2");
 
     // The screen shows the list the new account read.
     const QString teacherRow =

@@ -3,6 +3,7 @@
 #include "app/core/db/pending_operations.h"
 #include "app/core/sync/day_change.h"
 #include "app/core/sync/outbox_payload.h"
+#include "app/core/sync/outbox_service.h"
 #include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
 
@@ -53,12 +54,12 @@ namespace {
 // The queued writes of the child's day not set aside, oldest first; from
 // after: those queued after that operation only.
 std::vector<PendingOperation> queuedDayWrites(Connection &c, const QString &childId, const QString &date,
-                                              qint64 after = 0)
+                                              qint64 after = 0, const std::optional<QString> &accountId = std::nullopt)
 {
     std::vector<PendingOperation> writes;
     const Query queued(Filter::eq(QStringLiteral("entity"), QStringLiteral("daily_log")) &&
                            Filter::eq(QStringLiteral("dead_lettered"), toSql(false)) &&
-                           Filter::gt(QStringLiteral("id"), after),
+                           Filter::gt(QStringLiteral("id"), after) && OutboxService::ofAccount(accountId),
                        {asc(QStringLiteral("id"))});
     for (const Row &row : c.select(pendingOperationsDef(), queued)) {
         PendingOperation op = PendingOperation::fromRow(row);
@@ -72,10 +73,11 @@ std::vector<PendingOperation> queuedDayWrites(Connection &c, const QString &chil
 
 } // namespace
 
-QJsonObject queuedDayFields(Connection &c, const QString &childId, const QString &date)
+QJsonObject queuedDayFields(Connection &c, const QString &childId, const QString &date,
+                            const std::optional<QString> &accountId)
 {
     QJsonObject fields;
-    for (const PendingOperation &op : queuedDayWrites(c, childId, date)) {
+    for (const PendingOperation &op : queuedDayWrites(c, childId, date, 0, accountId)) {
         const QJsonObject laid = DayChange::fieldsOf(outboxPayloadOrEmpty(op.payloadJson));
         for (auto it = laid.constBegin(); it != laid.constEnd(); ++it)
             fields.insert(it.key(), it.value());

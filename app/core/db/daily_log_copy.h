@@ -9,6 +9,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <optional>
 
 namespace zumbel {
 
@@ -17,8 +18,10 @@ namespace zumbel {
 DailyLogsCacheCompanion dailyLogCopyRow(const QString &rowId, const QJsonObject &payload);
 
 // The fields that the writes of the child's day still waiting in the outbox
-// (not set aside) lay on it, the later over the earlier.
-QJsonObject queuedDayFields(platform::sqlite::Connection &c, const QString &childId, const QString &date);
+// (not set aside) lay on it, the later over the earlier; with an account,
+// only its writes and those no account has claimed.
+QJsonObject queuedDayFields(platform::sqlite::Connection &c, const QString &childId, const QString &date,
+                            const std::optional<QString> &accountId = std::nullopt);
 
 // After a write of the day was answered: the values another device kept go
 // over the local copies of the day (kept: field -> stored value), then the

@@ -75,7 +75,16 @@ QSet<QString> idsOf(const auto &entries)
 
 } // namespace
 
-DailyLogLocalStore::DailyLogLocalStore(std::shared_ptr<AppDatabase> database) : db_(std::move(database)) { }
+DailyLogLocalStore::DailyLogLocalStore(std::shared_ptr<AppDatabase> database,
+                                       std::function<std::optional<QString>()> account)
+    : db_(std::move(database)), account_(std::move(account))
+{
+}
+
+std::optional<QString> DailyLogLocalStore::account() const
+{
+    return account_ ? account_() : std::nullopt;
+}
 
 QString DailyLogLocalStore::dateStr(const QDate &date)
 {
@@ -109,11 +118,11 @@ QCoro::Task<DailyLog> DailyLogLocalStore::cacheBackendLog(DailyLog log, std::opt
         noteWritten(log.childId(), dateStr(log.logDate()));
 
     auto write = db_->database().run([payload, arrival, older, id = log.id(), childId = log.childId(),
-                                      date = dateStr(log.logDate())](Connection &c) mutable {
+                                      date = dateStr(log.logDate()), account = account()](Connection &c) mutable {
         return c.transaction([&] {
             // This device's writes still queued show over the backend's copy
-            // until they are sent.
-            const QJsonObject queued = queuedDayFields(c, childId, date);
+            // until they are sent; another account's wait unseen for it.
+            const QJsonObject queued = queuedDayFields(c, childId, date, account);
             for (auto it = queued.constBegin(); it != queued.constEnd(); ++it)
                 payload.insert(it.key(), it.value());
             // Read before this device stored a write of the day: the local
@@ -251,12 +260,12 @@ QCoro::Task<QList<DailyLog>> DailyLogLocalStore::readLogs(QString classId, QStri
 
 QCoro::Task<QList<DailyLog>> DailyLogLocalStore::readQueuedLogs(QString classId, QString date, QSet<QString> listed)
 {
-    auto select = db_->database().run([classId, date, listed](Connection &c) {
+    auto select = db_->database().run([classId, date, listed, account = account()](Connection &c) {
         std::vector<DailyLogsCacheData> waiting;
         const Query day(Filter::eq(QStringLiteral("class_id"), classId) && Filter::eq(kLogDate, date));
         for (const Row &row : c.select(dailyLogsCacheDef(), day)) {
             DailyLogsCacheData data = DailyLogsCacheData::fromRow(row);
-            if (!listed.contains(data.childId) && !queuedDayFields(c, data.childId, date).isEmpty())
+            if (!listed.contains(data.childId) && !queuedDayFields(c, data.childId, date, account).isEmpty())
                 waiting.push_back(std::move(data));
         }
         return waiting;

@@ -28,7 +28,10 @@ using QueuedEntryOperations = QHash<QString, QSet<QString>>;
 
 class DailyLogLocalStore {
 public:
-    explicit DailyLogLocalStore(std::shared_ptr<AppDatabase> database);
+    // account: the signed-in account, whose queued writes alone lie over
+    // the days read; empty: every account's.
+    explicit DailyLogLocalStore(std::shared_ptr<AppDatabase> database,
+                                std::function<std::optional<QString>()> account = {});
 
     // "yyyy-MM-dd".
     static QString dateStr(const QDate &date);
@@ -145,7 +148,10 @@ private:
     // DecodeError when the payload lacks child, school or date text.
     static DailyLogsCacheCompanion mergedRow(const QString &rowId, const QJsonObject &merged);
 
+    std::optional<QString> account() const;
+
     std::shared_ptr<AppDatabase> db_;
+    std::function<std::optional<QString>()> account_;
     // The writes of days stored here, counted; the count at each day's last.
     struct Written {
         quint64 count = 0;

@@ -1,5 +1,6 @@
 #include "app/data/repositories/daily_log_repository.h"
 
+#include "app/core/backend/backend_providers.h"
 #include "app/core/sync/duplicate_id.h"
 #include "app/data/models/record_reading.h"
 #include "app/data/repositories/query_rows.h"
@@ -159,7 +160,12 @@ EntryNames entryNames(int kind)
 DailyLogRepository::DailyLogRepository(platform::backend::BackendClient &client, std::shared_ptr<AppDatabase> database,
                                        std::shared_ptr<OutboxService> outbox, UuidGenerator uuid, DrainOutbox drain,
                                        DataWrites writes, std::shared_ptr<OfflineWatch> offline)
-    : client_(&client), clientAlive_(client.lifetime()), outbox_(std::move(outbox)), store_(std::move(database)),
+    : client_(&client), clientAlive_(client.lifetime()), outbox_(std::move(outbox)),
+      store_(std::move(database),
+             [client = client_, alive = clientAlive_] {
+                 const QString account = alive.expired() ? QString() : sessionAccountId(*client);
+                 return account.isEmpty() ? std::nullopt : std::optional<QString>(account);
+             }),
       uuid_(uuid ? std::move(uuid) : UuidGenerator(&platform::core::newUuidV4)), drain_(std::move(drain)),
       writes_(std::move(writes)), offline_(std::move(offline))
 {

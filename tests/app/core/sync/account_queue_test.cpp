@@ -179,3 +179,40 @@ TEST(AccountQueue, AWriteQueuedAfterItsAccountSignedOutStaysThatAccounts)
     ASSERT_EQ(queueOf(scope).size(), 1u);
     EXPECT_EQ(queueOf(scope)[0].attemptCount, 0);
 }
+
+// A colleague of the same class who signs in after a teacher is shown the
+// day as stored, not the teacher's changes still waiting on the device, and
+// her own change goes over that stored day rather than being kept out.
+TEST(AccountQueue, TheNextAccountSeesAndChangesTheStoredDayNotTheQueuedOne)
+{
+    const SyncWorld world = classWithChild();
+    TestUser colleague = signUpUser(QStringLiteral("teacher"));
+    grantRole(colleague, world.schoolId, QStringLiteral("teacher"), world.classId);
+    const QDate day(2024, 5, 10);
+    QJsonObject stored = dailyLogPayload(world, day.toString(Qt::ISODate));
+    stored.insert(QStringLiteral("teacher_note"), QStringLiteral("Stored note"));
+    insertBackendRow(QStringLiteral("daily_logs"), stored);
+
+    AppTestScope scope;
+    signInAs(scope, world.teacher);
+    DayChange queued = DailyLogRepository::dayOf(world.childId, world.classId, day, world.schoolId);
+    queued.set(QStringLiteral("teacher_note"), QStringLiteral("Her unsent note"), QStringLiteral("Stored note"));
+    enqueue(scope, QStringLiteral("daily_log"), QStringLiteral("upsert"), platform::core::newUuidV4(),
+            queued.payload());
+    signOut(scope);
+
+    signInAs(scope, colleague);
+    DailyLogRepository repository(scope.client(), databaseOf(scope), outboxOf(scope), {}, {}, {}, {});
+    std::optional<DailyLog> shown;
+    for (const DailyLog &log : runTask(repository.getLogsForClass(world.classId, day)))
+        if (log.childId() == world.childId)
+            shown = log;
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->teacherNote(), std::optional<QString>(QStringLiteral("Stored note")));
+
+    runTask(repository.changeDay(editChange(world.childId, world.classId, day, world.schoolId, shown,
+                                            {{"teacher_note", "Her colleague's note"}})));
+    const QJsonArray days = daysOf(world);
+    ASSERT_EQ(days.size(), 1);
+    EXPECT_EQ(days[0].toObject().value("teacher_note").toString(), QStringLiteral("Her colleague's note"));
+}

@@ -140,7 +140,9 @@ const AsyncNotifierProvider<AuthNotifier> authNotifierProvider;
 
 const Provider<std::monostate> authStreamSyncProvider([](Ref ref) {
     auto &container = ref.container();
-    ref.listen(authStateStreamProvider, [&container](const AsyncValue<AuthState> *, const AsyncValue<AuthState> &next) {
+    // Since a sign-out, until the next sign-in.
+    auto signedOut = std::make_shared<bool>(false);
+    const auto onAuth = [&container, signedOut](const AsyncValue<AuthState> *, const AsyncValue<AuthState> &next) {
         if (next.isLoading() || next.hasError() || !next.hasValue())
             return;
         auto notifier = authNotifierProvider.notifier(container);
@@ -148,9 +150,15 @@ const Provider<std::monostate> authStreamSyncProvider([](Ref ref) {
         case AuthChangeEvent::SignedOut:
             // Whoever signs in next reads their own lists, not this account's.
             container.read(authRepositoryProvider)->reportAccountChanged();
+            *signedOut = true;
             notifier->clearUser();
             break;
         case AuthChangeEvent::SignedIn:
+            // A screen still open at the sign-out read again with nobody
+            // signed in: what it holds is no account's.
+            if (std::exchange(*signedOut, false))
+                container.read(authRepositoryProvider)->reportAccountChanged();
+            [[fallthrough]];
         case AuthChangeEvent::TokenRefreshed:
             if (!notifier->state().isLoading() && notifier->holdsNoUser())
                 notifier->reload();
@@ -158,7 +166,8 @@ const Provider<std::monostate> authStreamSyncProvider([](Ref ref) {
         default:
             break;
         }
-    });
+    };
+    ref.listen(authStateStreamProvider, onAuth);
     return std::monostate{};
 });
 

@@ -455,3 +455,36 @@ TEST(StaffAccess, TheNextAccountReadsItsOwnListsAfterASignOut)
     f.get<QTabBar>(QStringLiteral("staffTabs"))->setCurrentIndex(1);
     EXPECT_TRUE(waitUntil([&] { return f.find<StaffTile>(QStringLiteral("staffTile_") + teacherRow) != nullptr; }));
 }
+
+// The staff list still open when its account signs out is not read again
+// without an account: the next one to sign in is shown the school's staff.
+TEST(StaffAccess, AStaffListOpenAtSignOutShowsTheNextAccountTheSchoolsStaff)
+{
+    const StaffSchool school = freshStaffSchool(QStringLiteral("admin"));
+    const TestUser next = signUpUser(QStringLiteral("headmaster"));
+    grantRole(next, school.schoolId, QStringLiteral("headmaster"));
+    const auto rowOf = [&](const TestUser &user) {
+        return serviceSelect(QStringLiteral("user_roles?school_id=eq.%1&user_id=eq.%2").arg(school.schoolId, user.id))
+            .first()["id"]
+            .toString();
+    };
+    const QString firstTile = QStringLiteral("staffTile_") + rowOf(school.staff);
+    const QString nextTile = QStringLiteral("staffTile_") + rowOf(next);
+    AdminFixture f;
+    const auto openStaff = [&] {
+        f.router->push(QStringLiteral("/admin/staff"));
+        EXPECT_TRUE(waitUntil([&] { return f.find<QTabBar>(QStringLiteral("staffTabs")) != nullptr; }));
+        f.get<QTabBar>(QStringLiteral("staffTabs"))->setCurrentIndex(1);
+    };
+    f.signInAs(school.staff);
+    openStaff();
+    ASSERT_TRUE(waitUntil([&] { return f.find<StaffTile>(nextTile) != nullptr; }));
+
+    runTask(authNotifierProvider.notifier(f.scope.container())->signOut());
+    ASSERT_TRUE(f.waitFor(QStringLiteral("/login")));
+    f.signInAs(next);
+    openStaff();
+    EXPECT_TRUE(waitUntil([&] { return f.find<StaffTile>(firstTile) != nullptr; }));
+    EXPECT_NE(f.find<StaffTile>(nextTile), nullptr);
+    EXPECT_EQ(runTask(f.scope.container().future(staffRolesProvider(school.schoolId))).size(), 2);
+}

@@ -429,10 +429,13 @@ TEST(StaffAccess, TheNextAccountReadsItsOwnListsAfterASignOut)
     grantRole(teacher, school.schoolId, QStringLiteral("teacher"), school.classId);
     const QString child = addChild(school.schoolId, school.classId, std::nullopt, QStringLiteral("Thandi"),
                                    QStringLiteral("2022-01-05"));
+    // Codes are unique across schools: each run makes its own.
+    const QString childCode = QStringLiteral("NA") + school.schoolId.left(6).toUpper();
+    const QString staffCode = school.schoolId.left(4).toUpper() + QStringLiteral("-") + school.schoolId.mid(4, 4).toUpper();
     serviceInsert(QStringLiteral("child_invite_codes"),
-                  {{"school_id", school.schoolId}, {"child_id", child}, {"code", "NEXTACC1"}, {"is_used", false}});
+                  {{"school_id", school.schoolId}, {"child_id", child}, {"code", childCode}, {"is_used", false}});
     serviceInsert(QStringLiteral("staff_invite_codes"),
-                  {{"school_id", school.schoolId}, {"code", "NEXT-ACC2"}, {"role", "teacher"}});
+                  {{"school_id", school.schoolId}, {"code", staffCode}, {"role", "teacher"}});
 
     runTask(authNotifierProvider.notifier(c)->signOut());
     ASSERT_TRUE(f.waitFor(QStringLiteral("/login")));
@@ -440,10 +443,10 @@ TEST(StaffAccess, TheNextAccountReadsItsOwnListsAfterASignOut)
     EXPECT_EQ(runTask(c.future(staffRolesProvider(school.schoolId))).size(), firstStaff.size() + 1);
     const auto codes = runTask(c.future(inviteCodesProvider(school.schoolId)));
     ASSERT_EQ(codes.size(), 1);
-    EXPECT_EQ(codes[0].value("code").toString(), "NEXTACC1");
+    EXPECT_EQ(codes[0].value("code").toString(), childCode);
     const auto staffCodes = runTask(c.future(staffInvitesProvider(school.schoolId)));
     ASSERT_EQ(staffCodes.size(), 1);
-    EXPECT_EQ(staffCodes[0].value("code").toString(), "NEXT-ACC2");
+    EXPECT_EQ(staffCodes[0].value("code").toString(), staffCode);
 
     // The screen shows the list the new account read.
     const QString teacherRow =

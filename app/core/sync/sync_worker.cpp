@@ -449,9 +449,7 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::send(PendingOperation op, QJsonObj
     std::exception_ptr failure;
     try {
         if (change) {
-            // The whole row: the fields a change compares, and the id it is kept under.
-            auto sending = sendDayChange(*client_, *change, QStringLiteral("*"),
-                                         [](platform::backend::QueryBuilder q) { return q.execute(); });
+            auto sending = sendDayChange(*client_, *change, [](DayRequest request) { return request(); });
             const DayChangeAnswer sent = co_await std::move(sending);
             answer = sent.row ? QJsonValue(*sent.row) : QJsonValue();
             result.change = change;

@@ -401,7 +401,7 @@ TEST_F(SyncWorkerTest, ADayChangeRefusedByAPageIsSetAsideAndTheRestGoOn)
         QByteArray method;
     };
     const Case cases[] = {
-        {"update of a stored day", "2024-06-03", true, "PATCH"},
+        {"update of a stored day", "2024-06-03", true, "POST"},
         {"a new day", "2024-06-04", false, "POST"},
     };
     for (const Case &c : cases) {

@@ -13,6 +13,7 @@
 #include "app/features/daily_log/daily_log_providers.h"
 #include "app/features/daily_log/daily_log_screen.h"
 #include "app/features/daily_log/view_only_log_sheet.h"
+#include "app/features/shell/write_reloads.h"
 #include "platform/backend/network_transport.h"
 #include "platform/core/date_time.h"
 #include "platform/core/errors.h"
@@ -22,13 +23,16 @@
 #include "tests/app/features/daily_log/daily_log_test_support.h"
 #include "tests/app/support/app_screen_fixture.h"
 #include "tests/app/support/holding_transport.h"
+#include "tests/app/support/rewriting_transport.h"
 #include "tests/backend/support/backend_fixture.h"
 #include "tests/support/run_task.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVariantMap>
 #include <algorithm>
 #include <functional>
@@ -760,6 +764,54 @@ TEST(DailyLogScreen, QueuedFieldsShowOverTheBackendsCopyUntilTheyAreSent)
     s.closeTop();
 }
 
+// "All present" writes the whole class in one request, with no read of a
+// child's day before it, and the screens showing the days reload once.
+TEST(DailyLogScreen, AllPresentIsOneWriteOfTheClassAndOneReload)
+{
+    LogDay day = freshLogDay(QStringLiteral("Zola"));
+    openAllWeek(day.school.id);
+    QStringList children{day.child.id()};
+    for (const char *name : {"Abel", "Bea", "Cleo"})
+        children << addChild(day.school.id, day.school.classId, QString::fromLatin1(name));
+    storeLog(day, {{"is_present", false}, {"absence_reason", "Flu"}});
+    auto transport = std::make_shared<RewritingTransport>();
+    QStringList requests;
+    bool counting = false;
+    transport->answer = [&](const platform::backend::HttpRequest &request) {
+        if (counting)
+            requests << QString::fromLatin1(request.method) + u' ' + request.url.path().section(u'/', -1) + u'?' +
+                    request.url.query(QUrl::FullyDecoded);
+        return std::optional<platform::backend::HttpResponse>();
+    };
+    int reports = 0;
+    AppTestScope::Options options;
+    options.transport = transport;
+    options.overrides.push_back(dataWritesProvider.overrideWith([&reports](platform::state::Ref ref) {
+        QPointer<platform::state::ProviderContainer> container(&ref.container());
+        return DataWrites([&reports, container](DataWrite write) {
+            reports += write == DataWrite::dailyLogSaved ? 1 : 0;
+            if (container)
+                reloadAfter(*container, write);
+        });
+    }));
+    LogScreen s(day, options);
+    s.openLoaded(day.school.classId, children);
+    ASSERT_TRUE(waitUntil([&] { return transport->inFlight() == 0; }));
+
+    counting = true;
+    s.f.click("dailyLogAllPresent");
+    ASSERT_TRUE(s.f.waitForMessage("4 children marked present"));
+    ASSERT_TRUE(waitUntil([&] { return transport->inFlight() == 0; }));
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(requests.filter(QStringLiteral("change_days")).size(), 1) << requests.join(u'\n').toStdString();
+    EXPECT_TRUE(requests.filter(QRegularExpression(QStringLiteral("^GET daily_logs\\?.*child_id=eq\\."))).isEmpty())
+        << requests.join(u'\n').toStdString();
+    for (const QString &id : children) {
+        EXPECT_EQ(s.status(id), "In progress") << id.toStdString();
+        EXPECT_TRUE(serviceRows(QStringLiteral("daily_logs"), "child_id=eq." + id).at(0)["is_present"].toBool());
+    }
+}
+
 // "All present" stands for the list as it was when it was pressed: a reload
 // during the run (a queued write sent before the run's first write) that
 // brings in another device's absence does not make that child present.
@@ -769,12 +821,14 @@ TEST(DailyLogScreen, AllPresentLeavesAnAbsenceThatArrivedDuringItsRun)
     openAllWeek(day.school.id);
     const QString first = addChild(day.school.id, day.school.classId, QStringLiteral("Abel"));
     const QString queued = addChild(day.school.id, day.school.classId, QStringLiteral("Bea"));
-    // Holds the run's read of the first child's day, after the drain before
-    // it has sent the queued write and the list has been read again.
-    auto holding = std::make_shared<zumbel::test::HoldingTransport>([&](const platform::backend::HttpRequest &request) {
-        return request.method == "GET" && request.url.path().endsWith("/daily_logs") &&
-            request.url.query(QUrl::FullyDecoded).contains("child_id=eq." + first);
-    });
+    // Holds the run's write of the class before it is sent, after the drain
+    // before it has sent the queued write and the list has been read again.
+    auto holding = std::make_shared<zumbel::test::HoldingTransport>(
+        [&first](const platform::backend::HttpRequest &request) {
+            return request.url.path().endsWith(QStringLiteral("/rpc/change_days")) &&
+                request.body.contains(first.toUtf8());
+        },
+        true);
     AppTestScope::Options options;
     options.transport = holding;
     LogScreen s(day, options);
@@ -814,16 +868,24 @@ TEST(DailyLogScreen, AllPresentAndAChoiceMadeHereMeanwhileKeepTheChoice)
         QString status;
         QJsonObject stored;
     };
-    const auto saveHere = [](std::function<void(ChildLogValues &)> choose) {
-        return [choose](LogScreen &s, const std::optional<DailyLog> &listed) {
+    // The save begun here; while the run holds the day, it ends after the run.
+    using Saving = QCoro::Task<std::optional<DailyLogRepository::DayWrite>>;
+    std::optional<Saving> saving;
+    const auto saveHere = [&saving](std::function<void(ChildLogValues &)> choose) {
+        return [choose, &saving](LogScreen &s, const std::optional<DailyLog> &listed) {
             ChildLogValues values = ChildLogValues::fromLog(listed);
             choose(values);
-            const auto written = runTask(saveChildLog(
+            saving = saveChildLog(
                 &s.f.scope.container(),
-                ChildLogSave{s.day.child, listed, s.day.school.classId, QDateTime::currentDateTime(), values}));
-            ASSERT_TRUE(written.has_value());
-            EXPECT_TRUE(keptChoices(written->kept).isEmpty()) << "nothing told as another device's";
+                ChildLogSave{s.day.child, listed, s.day.school.classId, QDateTime::currentDateTime(), values});
         };
+    };
+    const auto saved = [&saving] {
+        if (!saving)
+            return;
+        const auto written = runTask(std::move(*std::exchange(saving, std::nullopt)));
+        ASSERT_TRUE(written.has_value());
+        EXPECT_TRUE(keptChoices(written->kept).isEmpty()) << "nothing told as another device's";
     };
     const auto absent = saveHere([](ChildLogValues &v) { v.isPresent = false; });
     const Case cases[] = {
@@ -879,12 +941,12 @@ TEST(DailyLogScreen, AllPresentAndAChoiceMadeHereMeanwhileKeepTheChoice)
         const QString first = addChild(day.school.id, day.school.classId, QStringLiteral("Abel"));
         if (c.shownPresent)
             storeLog(day, {{"is_present", true}});
-        // Holds the run's first request, for the first child.
+        // Holds the run's write of the class before it is sent.
         auto holding = std::make_shared<zumbel::test::HoldingTransport>(
-            [first, held = c.when == When::whileHeld](const platform::backend::HttpRequest &request) {
-                return held && request.url.path().endsWith("/daily_logs") &&
-                    request.url.query(QUrl::FullyDecoded).contains("child_id=eq." + first);
-            });
+            [held = c.when == When::whileHeld](const platform::backend::HttpRequest &request) {
+                return held && request.url.path().endsWith(QStringLiteral("/rpc/change_days"));
+            },
+            true);
         AppTestScope::Options options;
         options.transport = holding;
         LogScreen s(day, options);
@@ -897,9 +959,11 @@ TEST(DailyLogScreen, AllPresentAndAChoiceMadeHereMeanwhileKeepTheChoice)
             c.act(s, listed);
             holding->release();
             ASSERT_TRUE(s.f.waitForMessage(c.message));
+            saved();
         } else {
             ASSERT_TRUE(s.f.waitForMessage(c.message));
             c.act(s, listed);
+            saved();
         }
         EXPECT_EQ(s.f.message(), c.message);
         const QJsonObject row = backendLog(day);

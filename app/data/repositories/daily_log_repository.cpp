@@ -514,6 +514,8 @@ DailyLogRepository::markAllPresent(QString classId, QDate date, QString schoolId
             whole = std::current_exception();
         }
         const QueuedEntryOperations queuedBefore = co_await std::move(looking);
+        // The days' local copies are kept side by side: each is a day of its own.
+        std::vector<std::optional<QCoro::Task<DayWrite>>> keeping(writes.size());
         for (std::size_t j = 0; j < writes.size(); ++j) {
             std::exception_ptr failure = whole ? whole : results[qsizetype(j)].failure;
             std::exception_ptr unreadable;
@@ -522,13 +524,14 @@ DailyLogRepository::markAllPresent(QString classId, QDate date, QString schoolId
                 unreadable = std::exchange(failure, nullptr);
             }
             failures[j] = failure;
-            if (failure)
-                continue;
-            auto keeping = keepSent(writes[j].save.change,
-                                    whole || unreadable ? std::nullopt : results[qsizetype(j)].answer, unreadable,
-                                    queuedBefore);
-            sent[j] = co_await std::move(keeping);
+            if (!failure)
+                keeping[j] = keepSent(writes[j].save.change,
+                                      whole || unreadable ? std::nullopt : results[qsizetype(j)].answer, unreadable,
+                                      queuedBefore);
         }
+        for (std::size_t j = 0; j < writes.size(); ++j)
+            if (keeping[j])
+                sent[j] = co_await std::move(*keeping[j]);
     }
     for (std::size_t j = 0; j < writes.size(); ++j) {
         Marked &child = marked[places[qsizetype(j)]];

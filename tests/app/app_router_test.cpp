@@ -1,5 +1,8 @@
 #include "app/app_router.h"
 #include "app/features/auth/auth_providers.h"
+#include "app/features/classes/classes_providers.h"
+#include "app/features/dashboard/dashboard_providers.h"
+#include "app/features/school/school_providers.h"
 #include "app/features/shell/main_shell.h"
 #include "platform/ui/bottom_navigation_bar.h"
 #include "platform/ui/navigation_rail.h"
@@ -274,5 +277,85 @@ TEST(AppRouter, EveryPageOutsideTheMenuHasAWayBackToIt)
                 EXPECT_TRUE(reached) << trail.toStdString();
             }
         }
+    }
+}
+
+// A role given while the user waits: "Check again" lands on the Home a
+// sign-in shows, with the school's figures, classes and menu read under it,
+// also when what she read under an earlier role is still held.
+TEST(AppRouter, CheckAgainAfterARoleIsGivenShowsTheHomeASignInShows)
+{
+    const auto menuOf = [](AppScreenFixture &f) {
+        QStringList labels;
+        for (const auto &d : f.get<platform::ui::NavigationRail>(QStringLiteral("shellRail"))->destinations())
+            labels << d.label;
+        return labels;
+    };
+    for (const bool hadRole : {false, true}) {
+        SCOPED_TRACE(hadRole ? "a class teacher's access removed, then a headmaster's given" : "never had a role");
+        const StaffSchool school = freshStaffSchool(QStringLiteral("admin"));
+        const QString otherClass = createClass(school.schoolId);
+        addChild(school.schoolId, school.classId, std::nullopt, QStringLiteral("Sipho"), QStringLiteral("2022-04-04"));
+        addChild(school.schoolId, otherClass, std::nullopt, QStringLiteral("Lerato"), QStringLiteral("2022-05-05"));
+        const TestUser member = signUpUser(QStringLiteral("waiting"));
+        if (hadRole)
+            grantRole(member, school.schoolId, QStringLiteral("teacher"), school.classId);
+
+        AppScreenFixture f;
+        auto &c = f.scope.container();
+        runTask(authNotifierProvider.notifier(c)->signInWithEmail(member.email, member.password));
+        if (hadRole) {
+            // Home read as her class's teacher; then her access goes.
+            ASSERT_TRUE(f.waitFor(QStringLiteral("/home")));
+            EXPECT_EQ(runTask(c.future(dashboardChildrenCountProvider)), 1);
+            adminSql(
+                QStringLiteral("update public.user_roles set is_active = false where user_id = '%1'").arg(member.id));
+            runTask(authNotifierProvider.notifier(c)->reload());
+        }
+        ASSERT_TRUE(f.waitFor(QStringLiteral("/waiting")));
+        grantRole(member, school.schoolId, QStringLiteral("headmaster"));
+        f.click(QStringLiteral("checkAgainButton"));
+        ASSERT_TRUE(f.waitFor(QStringLiteral("/home")));
+
+        const std::optional<AppUser> user = runTask(c.future(currentUserProvider));
+        ASSERT_TRUE(user.has_value());
+        EXPECT_EQ(user->role(), std::optional<ZumbelRole>(ZumbelRole::headmaster));
+        EXPECT_EQ(user->schoolId(), std::optional<QString>(school.schoolId));
+        EXPECT_EQ(runTask(c.future(dashboardChildrenCountProvider)), 2);
+        EXPECT_EQ(runTask(c.future(schoolClassesProvider)).size(), 2);
+        AppTestScope signedIn;
+        signIn(signedIn, member);
+        EXPECT_EQ(runTask(c.future(schoolModulesProvider)),
+                  runTask(signedIn.container().future(schoolModulesProvider)));
+
+        AppScreenFixture afterSignIn;
+        runTask(authNotifierProvider.notifier(afterSignIn.scope.container())
+                    ->signInWithEmail(member.email, member.password));
+        ASSERT_TRUE(afterSignIn.waitFor(QStringLiteral("/home")));
+        ASSERT_TRUE(waitUntil([&] { return menuOf(f) == menuOf(afterSignIn); }))
+            << menuOf(f).join(", ").toStdString() << " / " << menuOf(afterSignIn).join(", ").toStdString();
+    }
+}
+
+// The waiting screen tells a removed access from an account never added.
+TEST(AppRouter, TheWaitingScreenSaysWhetherAccessWasRemoved)
+{
+    struct Case {
+        const char *name;
+        bool hadRole;
+        const char *explanation;
+    };
+    for (const Case &k :
+         {Case{"never added", false, "Your account has been created, but you haven't been added to a school yet."},
+          Case{"access removed", true, "Your access to the school has been removed."}}) {
+        SCOPED_TRACE(k.name);
+        const TestUser member = signUpUser(QStringLiteral("waiting"));
+        if (k.hadRole)
+            grantRole(member, createSchool(), QStringLiteral("teacher"), {}, false);
+        AppScreenFixture f;
+        runTask(authNotifierProvider.notifier(f.scope.container())->signInWithEmail(member.email, member.password));
+        ASSERT_TRUE(f.waitFor(QStringLiteral("/waiting")));
+        EXPECT_TRUE(waitUntil([&] { return f.shown(QStringLiteral("waitingExplanation")) == k.explanation; }))
+            << f.shown(QStringLiteral("waitingExplanation")).toStdString();
     }
 }

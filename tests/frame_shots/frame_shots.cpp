@@ -117,6 +117,30 @@ void settle(int ms)
     loop.exec();
 }
 
+// The demo administrator, on a client of its own, sets a staff row active or not.
+void setStaffActiveAsAdmin(const QString &url, const QString &key, const QString &roleId, bool active)
+{
+    platform::backend::BackendOptions options;
+    options.url = QUrl(url);
+    options.publishableKey = key;
+    platform::backend::BackendClient::Services services;
+    services.preferences = std::make_shared<platform::backend::MemoryPreferencesStore>();
+    services.secrets = std::make_shared<platform::backend::MemorySecretStore>();
+    platform::backend::BackendClient admin(options, services);
+    // Made outside the coroutine: GCC 12 refuses string literals of QStringLiteral inside one.
+    const QString email = QStringLiteral("admin@demo.zumbel.local");
+    const QString password = QStringLiteral("Demo-Admin-1");
+    const QString table = QStringLiteral("user_roles");
+    const QString id = QStringLiteral("id");
+    const QJsonObject change{{QStringLiteral("is_active"), active}};
+    await([&]() -> QCoro::Task<bool> {
+        co_await admin.start();
+        co_await admin.auth().signInWithPassword(email, password);
+        co_await admin.from(table).update(change).eq(id, roleId).execute();
+        co_return true;
+    }());
+}
+
 struct Shot {
     QString name;
     QString email;
@@ -713,6 +737,44 @@ QList<Shot> dailyLogShots()
                  save->click();
              settle(1500);
          }},
+        // Another device marks a present child absent while the editor is
+        // open on her; the mood chosen here is saved beside the absence, and
+        // the editor says so over the stored day.
+        {"log_editor_presence_changed", email, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->push("/daily-log/" + kFirstClass);
+             settle(1500);
+             DailyLogChildTile *present = nullptr;
+             for (auto *tile : app->findChildren<DailyLogChildTile *>())
+                 if (tile->isVisible() &&
+                     (tile->status() == DailyLogStatus::inProgress || tile->status() == DailyLogStatus::complete)) {
+                     present = tile;
+                     break;
+                 }
+             if (!present)
+                 return;
+             const QString childId = present->objectName().mid(QStringLiteral("dailyLogTile_").size());
+             const auto store = [&](const QJsonObject &columns) {
+                 await(container.read(backendClientProvider)
+                           ->from(QStringLiteral("daily_logs"))
+                           .update(columns)
+                           .eq(QStringLiteral("child_id"), childId)
+                           .eq(QStringLiteral("log_date"), platform::core::formatDate(QDate::currentDate()))
+                           .execute());
+             };
+             // Present with a mood this device does not choose, every time the shot is taken.
+             store({{QStringLiteral("is_present"), true}, {QStringLiteral("arrival_mood"), QStringLiteral("upset")}});
+             QTest::mouseClick(present, Qt::LeftButton);
+             settle(1500);
+             store({{QStringLiteral("is_present"), false},
+                    {QStringLiteral("absence_reason"), QStringLiteral("Sick - parent phoned")}});
+             if (auto *mood = app->findChild<platform::ui::ChoiceBoxes *>(QStringLiteral("arrivalMood")))
+                 if (auto *happy = mood->box(QStringLiteral("happy")))
+                     QTest::mouseClick(happy, Qt::LeftButton);
+             if (auto *save = app->findChild<QAbstractButton *>(QStringLiteral("childLogSave")))
+                 save->click();
+             settle(1500);
+         }},
         // "All present" over a list read before another device marked a child
         // absent: the child stays absent, and the message says how many.
         {"log_all_present_left", email, password, "/home",
@@ -1287,6 +1349,47 @@ int main(int argc, char **argv)
              click(app, "confirmAccept");
              settle(1500);
              setActive(true);
+         }},
+        // Three changes made on this device not sent yet: the sign-out question says so.
+        {"profile_sign_out_waiting", "teacher.ladybirds@demo.zumbel.local", "Demo-Teacher-1", "/home",
+         [click](ProviderContainer &container, ZumbelStaffApp *app) {
+             auto outbox = container.read(outboxServiceProvider);
+             for (int i = 0; i < 3; ++i)
+                 QCoro::waitFor(
+                     outbox->enqueue(QStringLiteral("incident"), QStringLiteral("insert"), platform::core::newUuidV4(),
+                                     QJsonObject{{QStringLiteral("description"), QStringLiteral("Queued")}}));
+             container.read(routerProvider)->go("/profile");
+             settle(900);
+             click(app, "profileSignOutButton");
+             settle(500);
+         }},
+        // The administrator's own row: neither role nor access changes there.
+        {"staff_own_access", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) {
+             container.read(routerProvider)->go("/admin/staff");
+             settle(1200);
+             if (auto *tabs = app->findChild<QTabBar *>(QStringLiteral("staffTabs")))
+                 tabs->setCurrentIndex(1);
+             settle(900);
+             if (auto *tile = app->findChild<QWidget *>(
+                     QStringLiteral("staffTile_d9000000-0000-4000-8000-000000000002")))
+                 QTest::mouseClick(tile, Qt::LeftButton);
+             settle(600);
+         }},
+        // The teacher's access removed and given back while she waits: "Check
+        // again" lands on the Home a sign-in shows.
+        {"home_after_check_again", "teacher.ladybirds@demo.zumbel.local", "Demo-Teacher-1", "/home",
+         [url, key, click](ProviderContainer &container, ZumbelStaffApp *app) {
+             const QString row = QStringLiteral("d9000000-0000-4000-8000-000000000004");
+             setStaffActiveAsAdmin(url, key, row, false);
+             await([&]() -> QCoro::Task<bool> {
+                 co_await authNotifierProvider.notifier(container)->reload();
+                 co_return true;
+             }());
+             settle(900);
+             setStaffActiveAsAdmin(url, key, row, true);
+             click(app, "checkAgainButton");
+             settle(2500);
          }},
         {"log_editor_amber", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",
          [](ProviderContainer &container, ZumbelStaffApp *app) {

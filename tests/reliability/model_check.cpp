@@ -54,15 +54,17 @@ QJsonValue fieldOf(const DayState &state, const QString &field)
 }
 
 // This device's change landing: each field where the stored value is still
-// the one it was changed from, or already the new one; a day without a row
-// is made (not marked unless the change marks it).
+// the one it was changed from, or this device's own last value, or already
+// the new one; a day without a row is made (not marked unless the change
+// marks it).
 void land(DayState &state, const DayChange &change)
 {
     QJsonObject laid;
     bool presenceKept = false;
     for (auto it = change.to.constBegin(); it != change.to.constEnd(); ++it) {
         const QJsonValue now = fieldOf(state, it.key());
-        if (sameDayValue(it.key(), now, change.from.value(it.key())))
+        const bool own = change.own.contains(it.key()) && sameDayValue(it.key(), now, change.own.value(it.key()));
+        if (own || sameDayValue(it.key(), now, change.from.value(it.key())))
             laid.insert(it.key(), it.value());
         else if (it.key() == QLatin1String("is_present") && !sameDayValue(it.key(), now, it.value()))
             presenceKept = true;

@@ -321,6 +321,8 @@ private:
             result.insert("unchanged", true);
             co_return;
         }
+        // Steps run one at a time: the starts journaled are the ones the write takes.
+        change = logs_->withOwnStarts(std::move(change));
         journal_->append({{"step", step_}, {"change", change.payload()}});
         auto writing = logs_->changeDay(change);
         const DailyLogRepository::DayWrite written = co_await std::move(writing);

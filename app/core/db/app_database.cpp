@@ -57,13 +57,30 @@ int AppDatabase::carryOverOutbox(Connection &fresh, Connection &damaged)
     // reach it, and the scan goes on past the ids it hides.
     constexpr int kSkipsPastDamage = 256;
     std::vector<PendingOperation> readable;
+    // A file of an earlier version has no account column: its rows are read
+    // as of no account, as the upgrade would have left them.
+    bool accounts = true;
+    try {
+        accounts = !damaged
+                        .query(QStringLiteral("SELECT name FROM pragma_table_info('pending_operations') "
+                                              "WHERE name = 'account_id'"))
+                        .empty();
+    } catch (const std::exception &) {
+    }
     qint64 after = 0; // ids count from 1
     int skips = 0;
     while (skips <= kSkipsPastDamage) {
         std::vector<Row> rows;
         try {
-            rows = damaged.select(pendingOperationsDef(),
-                                  Query(Filter::gt(QStringLiteral("id"), after), {asc(QStringLiteral("id"))}, 1));
+            if (accounts)
+                rows = damaged.select(pendingOperationsDef(),
+                                      Query(Filter::gt(QStringLiteral("id"), after), {asc(QStringLiteral("id"))}, 1));
+            else
+                rows = damaged.query(
+                    QStringLiteral("SELECT id, created_at, entity, operation, row_id, payload_json, attempt_count, "
+                                   "last_error, last_attempt_at, dead_lettered, NULL AS account_id "
+                                   "FROM pending_operations WHERE id > ? ORDER BY id LIMIT 1"),
+                    {SqlValue(after)});
         } catch (const std::exception &) {
             ++after;
             ++skips;
@@ -99,7 +116,7 @@ int AppDatabase::carryOverOutbox(Connection &fresh, Connection &damaged)
             fresh.insert(pendingOperationsDef(),
                          PendingOperationsCompanion::insert(op.entity, op.operation, op.rowId, op.id, op.createdAt,
                                                             op.payloadJson, op.attemptCount, op.lastError,
-                                                            op.lastAttemptAt, op.deadLettered)
+                                                            op.lastAttemptAt, op.deadLettered, op.accountId)
                              .toRecord());
     });
     return int(readable.size());
@@ -148,6 +165,11 @@ void AppDatabase::onUpgrade(Connection &connection, int from, [[maybe_unused]] i
     // A nap's note, so that a save from the local copy does not drop it.
     if (from >= 2 && from <= 5)
         connection.execute(sleepEntriesCacheDef().addColumnStatement(u"notes"));
+    // Whose each queued write is. Rows queued before stay without one: the
+    // account whose drain first runs after the upgrade takes them (the
+    // session the file was left with, in practice the one that queued them).
+    if (from <= 6)
+        connection.execute(pendingOperationsDef().addColumnStatement(u"account_id"));
 }
 
 QCoro::Task<void> AppDatabase::close()

@@ -1,5 +1,5 @@
 // The application's local SQLite database: one file in the documents
-// directory, eight tables, schema version 6, and the steps that bring an
+// directory, eight tables, schema version 7, and the steps that bring an
 // older file up to it. The file opens with the first statement.
 #pragma once
 
@@ -22,7 +22,7 @@ namespace zumbel {
 
 class AppDatabase {
 public:
-    static constexpr int kSchemaVersion = 6;
+    static constexpr int kSchemaVersion = 7;
     static QString fileName() { return QStringLiteral("zumbel_staff.sqlite"); }
     // The documents directory joined with the file name; throws DatabaseError
     // when no documents directory is known.

@@ -19,9 +19,9 @@ extern const platform::state::Provider<platform::desktop::AppDirectories> appDir
 extern const platform::state::Provider<std::shared_ptr<AppDatabase>> appDatabaseProvider;
 extern const platform::state::Provider<std::shared_ptr<EntityCacheService>> entityCacheServiceProvider;
 extern const platform::state::Provider<std::shared_ptr<OutboxService>> outboxServiceProvider;
-// Operations waiting to be sent (those set aside not counted).
+// The signed-in account's operations waiting to be sent (those set aside not counted).
 extern const platform::state::StreamProvider<qint64> outboxPendingCountProvider;
-// The operations set aside for good, oldest first.
+// The signed-in account's operations set aside for good, oldest first.
 extern const platform::state::StreamProvider<QList<PendingOperation>> outboxSetAsideProvider;
 
 } // namespace zumbel

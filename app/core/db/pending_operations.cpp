@@ -29,6 +29,7 @@ const TableColumns<Data, Companion> &columns()
             column(u"last_attempt_at", &Data::lastAttemptAt, &Companion::lastAttemptAt),
             column(u"dead_lettered", &Data::deadLettered, &Companion::deadLettered,
                    {.sqlDefault = QStringLiteral("0")}),
+            column(u"account_id", &Data::accountId, &Companion::accountId),
         },
         {});
     return table;
@@ -46,11 +47,10 @@ PendingOperation PendingOperation::fromRow(const Row &row)
     return columns().read(row);
 }
 
-PendingOperationsCompanion
-PendingOperationsCompanion::insert(QString entity, QString operation, QString rowId, Field<qint64> id,
-                                   Field<QDateTime> createdAt, Field<std::optional<QString>> payloadJson,
-                                   Field<int> attemptCount, Field<std::optional<QString>> lastError,
-                                   Field<std::optional<QDateTime>> lastAttemptAt, Field<bool> deadLettered)
+PendingOperationsCompanion PendingOperationsCompanion::insert(
+    QString entity, QString operation, QString rowId, Field<qint64> id, Field<QDateTime> createdAt,
+    Field<std::optional<QString>> payloadJson, Field<int> attemptCount, Field<std::optional<QString>> lastError,
+    Field<std::optional<QDateTime>> lastAttemptAt, Field<bool> deadLettered, Field<std::optional<QString>> accountId)
 {
     PendingOperationsCompanion out;
     out.id = std::move(id);
@@ -63,6 +63,7 @@ PendingOperationsCompanion::insert(QString entity, QString operation, QString ro
     out.lastError = std::move(lastError);
     out.lastAttemptAt = std::move(lastAttemptAt);
     out.deadLettered = std::move(deadLettered);
+    out.accountId = std::move(accountId);
     return out;
 }
 

@@ -21,6 +21,9 @@ struct PendingOperation {
     std::optional<QString> lastError;
     std::optional<QDateTime> lastAttemptAt;
     bool deadLettered = false;
+    // The account that queued it: sent only while that account is signed in.
+    // None for an operation queued by a version that did not record it.
+    std::optional<QString> accountId;
 
     static PendingOperation fromRow(const platform::sqlite::Row &row);
     bool operator==(const PendingOperation &) const = default;
@@ -39,7 +42,8 @@ struct PendingOperationsCompanion {
                                              platform::sqlite::Field<int> attemptCount = {},
                                              platform::sqlite::Field<std::optional<QString>> lastError = {},
                                              platform::sqlite::Field<std::optional<QDateTime>> lastAttemptAt = {},
-                                             platform::sqlite::Field<bool> deadLettered = {});
+                                             platform::sqlite::Field<bool> deadLettered = {},
+                                             platform::sqlite::Field<std::optional<QString>> accountId = {});
 
     platform::sqlite::Field<qint64> id;
     platform::sqlite::Field<QDateTime> createdAt;
@@ -51,6 +55,7 @@ struct PendingOperationsCompanion {
     platform::sqlite::Field<std::optional<QString>> lastError;
     platform::sqlite::Field<std::optional<QDateTime>> lastAttemptAt;
     platform::sqlite::Field<bool> deadLettered;
+    platform::sqlite::Field<std::optional<QString>> accountId;
 
     platform::sqlite::InsertRecord toRecord() const;
     bool operator==(const PendingOperationsCompanion &) const = default;

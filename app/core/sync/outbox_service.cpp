@@ -9,7 +9,10 @@ namespace zumbel {
 using namespace platform::sqlite;
 using platform::core::debugLog;
 
-OutboxService::OutboxService(AppDatabase &database, Clock clock) : db_(&database), clock_(std::move(clock)) { }
+OutboxService::OutboxService(AppDatabase &database, Clock clock, Account account)
+    : db_(&database), clock_(std::move(clock)), account_(std::move(account))
+{
+}
 
 PendingOperationsCompanion OutboxService::operation(QString entity, QString operation, QString rowId,
                                                     std::optional<QJsonObject> payload) const
@@ -19,6 +22,8 @@ PendingOperationsCompanion OutboxService::operation(QString entity, QString oper
     if (payload)
         record.payloadJson = std::optional<QString>(QString::fromUtf8(platform::core::toJsonText(*payload)));
     record.createdAt = clock_ ? clock_() : QDateTime::currentDateTimeUtc();
+    if (account_)
+        record.accountId = account_();
     return record;
 }
 
@@ -79,18 +84,41 @@ QCoro::Task<void> OutboxService::markFailed(qint64 id, QString error, int attemp
     co_await task;
 }
 
-QCoro::Task<std::optional<PendingOperation>> OutboxService::nextPending()
+QCoro::Task<std::optional<PendingOperation>> OutboxService::nextPending(std::optional<QString> accountId)
 {
-    const Query query(notSetAside(), {asc(QStringLiteral("id"))});
-    auto task = db_->pendingOperations().selectOne(query);
-    co_return co_await task;
+    // Claimed in the same job as the look: a drain reaches its first send no
+    // later than it would without the claim.
+    auto task = db_->database().run([accountId](Connection &c) {
+        return c.transaction([&] {
+            qint64 claimed = 0;
+            const Filter unclaimed = Filter::isNull(QStringLiteral("account_id"));
+            // Written only when there is something to claim: every write wakes the queue's watchers.
+            if (accountId && c.count(pendingOperationsDef(), unclaimed) > 0) {
+                PendingOperationsCompanion values;
+                values.accountId = accountId;
+                claimed = c.update(pendingOperationsDef(), values.toRecord(), unclaimed);
+            }
+            const std::vector<Row> rows = c.select(
+                pendingOperationsDef(), Query(notSetAside() && ofAccount(accountId), {asc(QStringLiteral("id"))}, 1));
+            return std::make_pair(claimed,
+                                  rows.empty()
+                                      ? std::optional<PendingOperation>()
+                                      : std::optional<PendingOperation>(PendingOperation::fromRow(rows.front())));
+        });
+    });
+    const auto [claimed, next] = co_await std::move(task);
+    if (claimed > 0)
+        debugLog(QStringLiteral("[Outbox] %1 operations queued without an account now belong to the signed-in one")
+                     .arg(claimed));
+    co_return next;
 }
 
 QCoro::Task<bool> OutboxService::hasPending(QStringList entities)
 {
     if (entities.isEmpty())
         co_return false;
-    const Query query(notSetAside() && ofEntities(entities));
+    const std::optional<QString> account = account_ ? account_() : std::nullopt;
+    const Query query(notSetAside() && ofEntities(entities) && ofAccount(account));
     auto task = db_->pendingOperations().selectOne(query);
     const std::optional<PendingOperation> found = co_await std::move(task);
     co_return found.has_value();
@@ -115,21 +143,25 @@ QCoro::Task<qint64> OutboxService::replacePayload(QString entity, QString rowId,
 }
 
 Subscription OutboxService::watchPendingCount(std::function<void(qint64)> onCount,
-                                              std::function<void(std::exception_ptr)> onError)
+                                              std::function<void(std::exception_ptr)> onError,
+                                              std::optional<QString> accountId)
 {
     return db_->database().watch<qint64>(
-        {pendingOperationsDef().name()}, [](Connection &c) { return c.count(pendingOperationsDef(), notSetAside()); },
+        {pendingOperationsDef().name()},
+        [accountId](Connection &c) { return c.count(pendingOperationsDef(), notSetAside() && ofAccount(accountId)); },
         [onCount = std::move(onCount)](const qint64 &count) { onCount(count); }, std::move(onError));
 }
 
 Subscription OutboxService::watchSetAside(std::function<void(QList<PendingOperation>)> onOperations,
-                                          std::function<void(std::exception_ptr)> onError)
+                                          std::function<void(std::exception_ptr)> onError,
+                                          std::optional<QString> accountId)
 {
     return db_->database().watch<QList<PendingOperation>>(
         {pendingOperationsDef().name()},
-        [](Connection &c) {
+        [accountId](Connection &c) {
             QList<PendingOperation> operations;
-            const Query query(Filter::eq(QStringLiteral("dead_lettered"), toSql(true)), {asc(QStringLiteral("id"))});
+            const Query query(Filter::eq(QStringLiteral("dead_lettered"), toSql(true)) && ofAccount(accountId),
+                              {asc(QStringLiteral("id"))});
             for (const Row &row : c.select(pendingOperationsDef(), query))
                 operations.append(PendingOperation::fromRow(row));
             return operations;
@@ -143,6 +175,14 @@ Subscription OutboxService::watchSetAside(std::function<void(QList<PendingOperat
 Filter OutboxService::notSetAside()
 {
     return Filter::eq(QStringLiteral("dead_lettered"), toSql(false));
+}
+
+Filter OutboxService::ofAccount(const std::optional<QString> &accountId)
+{
+    if (!accountId)
+        return {};
+    // Operations not yet claimed count as the account's until a drain claims them.
+    return Filter::eq(QStringLiteral("account_id"), *accountId) || Filter::isNull(QStringLiteral("account_id"));
 }
 
 Filter OutboxService::ofEntities(const QStringList &entities)

@@ -25,8 +25,12 @@ class OutboxService {
 public:
     static constexpr int kMaxAttempts = 5;
 
-    // clock stamps created_at; empty means the device's clock.
-    explicit OutboxService(AppDatabase &database, Clock clock = {});
+    // The signed-in account's id; none while nobody is signed in.
+    using Account = std::function<std::optional<QString>()>;
+
+    // clock stamps created_at; empty means the device's clock. account stamps
+    // each operation with whoever queues it; empty stamps none.
+    explicit OutboxService(AppDatabase &database, Clock clock = {}, Account account = {});
     virtual ~OutboxService() = default;
 
     // Stored once this returns; no payload stores none (not an empty object).
@@ -50,12 +54,15 @@ public:
     // with the operation; the row is not read again.
     QCoro::Task<void> markFailed(qint64 id, QString error, int attemptCount);
 
-    // The next operation to send: not set aside, lowest id. The id follows the
-    // order of enqueueing; created_at does not once the clock is set back.
-    QCoro::Task<std::optional<PendingOperation>> nextPending();
+    // The next operation of the account to send: not set aside, lowest id.
+    // The id follows the order of enqueueing; created_at does not once the
+    // clock is set back. With an account, the operations that name none
+    // (queued by a version that did not record it) become its own first.
+    // None: of any account.
+    QCoro::Task<std::optional<PendingOperation>> nextPending(std::optional<QString> accountId = std::nullopt);
 
-    // Whether an operation of one of the entities waits to be sent (set-aside
-    // operations do not count).
+    // Whether an operation of one of the entities waits to be sent under the
+    // signed-in account (set-aside operations and other accounts' do not count).
     QCoro::Task<bool> hasPending(QStringList entities);
 
     // Whether an operation of the entity for the row is queued, pending or set aside.
@@ -64,24 +71,31 @@ public:
     // wait to be sent (not set aside); answers how many it changed.
     QCoro::Task<qint64> replacePayload(QString entity, QString rowId, QJsonObject payload);
 
-    // The number of operations not set aside, delivered at once and again
-    // after every change of the queue, on the caller's thread.
+    // The number of the account's operations not set aside (any account's
+    // with none), delivered at once and again after every change of the
+    // queue, on the caller's thread.
     platform::sqlite::Subscription watchPendingCount(std::function<void(qint64)> onCount,
-                                                     std::function<void(std::exception_ptr)> onError = {});
+                                                     std::function<void(std::exception_ptr)> onError = {},
+                                                     std::optional<QString> accountId = std::nullopt);
 
-    // The operations set aside, oldest first, delivered at once and again
-    // after every change of the queue, on the caller's thread.
+    // The account's operations set aside (any account's with none), oldest
+    // first, delivered at once and again after every change of the queue, on
+    // the caller's thread.
     platform::sqlite::Subscription watchSetAside(std::function<void(QList<PendingOperation>)> onOperations,
-                                                 std::function<void(std::exception_ptr)> onError = {});
+                                                 std::function<void(std::exception_ptr)> onError = {},
+                                                 std::optional<QString> accountId = std::nullopt);
 
     // Filters on pending_operations: the operations not set aside, and the
     // operations of one of entities (not empty: an empty filter matches all).
     static platform::sqlite::Filter notSetAside();
     static platform::sqlite::Filter ofEntities(const QStringList &entities);
+    // The account's operations and those not yet claimed; none: every operation.
+    static platform::sqlite::Filter ofAccount(const std::optional<QString> &accountId);
 
 private:
     AppDatabase *db_;
     Clock clock_;
+    Account account_;
 };
 
 } // namespace zumbel

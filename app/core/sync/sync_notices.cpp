@@ -1,5 +1,6 @@
 #include "app/core/sync/sync_notices.h"
 
+#include "app/core/backend/backend_providers.h"
 #include "app/core/db/app_database.h"
 #include "app/core/db/daily_log_copy.h"
 #include "app/core/db/database_providers.h"
@@ -13,6 +14,7 @@
 namespace zumbel {
 
 using namespace platform::sqlite;
+using platform::state::AsyncValue;
 
 namespace {
 
@@ -20,7 +22,8 @@ const QString kKeptNotice = QStringLiteral("sync_kept_notice");
 
 } // namespace
 
-void recordKeptNotice(Connection &c, qint64 opId, const DayChange &change, QJsonObject kept)
+void recordKeptNotice(Connection &c, qint64 opId, const DayChange &change, QJsonObject kept,
+                      const std::optional<QString> &accountId)
 {
     // Chosen again since and stored now: no longer told.
     for (const KeptNotice &notice : keptNotices(c)) {
@@ -62,15 +65,19 @@ void recordKeptNotice(Connection &c, qint64 opId, const DayChange &change, QJson
         {QStringLiteral("log_date"), change.logDate()},
         {QStringLiteral("kept"), kept},
     }));
-    row.scopeKey = std::optional<QString>();
+    row.scopeKey = accountId;
     row.updatedAt = QDateTime::currentDateTime();
     c.insertOnConflictUpdate(entityCacheDef(), row.toRecord());
 }
 
-QList<KeptNotice> keptNotices(Connection &c)
+QList<KeptNotice> keptNotices(Connection &c, const std::optional<QString> &accountId)
 {
     QList<KeptNotice> notices;
-    const Query query(Filter::eq(QStringLiteral("entity_type"), kKeptNotice), {asc(QStringLiteral("row_id"))});
+    const Filter ofAccount = accountId
+        ? (Filter::eq(QStringLiteral("scope_key"), *accountId) || Filter::isNull(QStringLiteral("scope_key")))
+        : Filter();
+    const Query query(Filter::eq(QStringLiteral("entity_type"), kKeptNotice) && ofAccount,
+                      {asc(QStringLiteral("row_id"))});
     for (const Row &row : c.select(entityCacheDef(), query)) {
         const EntityCacheData data = EntityCacheData::fromRow(row);
         const QJsonObject payload = outboxPayloadOrEmpty(data.payloadJson);
@@ -97,8 +104,11 @@ QCoro::Task<void> dismissKeptNotices(AppDatabase &database, QStringList ids)
 const platform::state::StreamProvider<QList<KeptNotice>>
     syncKeptNoticesProvider([](platform::state::Ref ref, platform::state::StreamSink<QList<KeptNotice>> sink) {
         auto database = ref.watch(appDatabaseProvider);
+        const AsyncValue<QString> account = ref.watch(signedInAccountProvider);
+        const QString accountId = account.valueOrNull() ? *account.valueOrNull() : QString();
         auto subscription = std::make_shared<Subscription>(database->database().watch<QList<KeptNotice>>(
-            {entityCacheDef().name()}, [](Connection &c) { return keptNotices(c); },
+            {entityCacheDef().name()},
+            [accountId](Connection &c) { return keptNotices(c, std::optional<QString>(accountId)); },
             [sink](const QList<KeptNotice> &notices) { sink.add(notices); },
             [sink](std::exception_ptr error) { sink.addError(error); }));
         ref.onDispose([subscription, database] { subscription->cancel(); });

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace zumbel {
 
@@ -27,17 +28,20 @@ struct KeptNotice {
 };
 
 // Inside the caller's transaction, once the queued change opId was sent
-// (kept: the choices another device's values kept out): a field is told only
-// while the last value this device chose for it is not the one stored. The
-// fields the change stored leave the day's earlier notices, and a field that
-// a later queued change chooses again waits for that change's own answer.
-void recordKeptNotice(platform::sqlite::Connection &c, qint64 opId, const DayChange &change, QJsonObject kept);
-// Oldest first.
-QList<KeptNotice> keptNotices(platform::sqlite::Connection &c);
+// (kept: the choices another device's values kept out), for the account that
+// queued it: a field is told only while the last value this device chose for
+// it is not the one stored. The fields the change stored leave the day's
+// earlier notices, and a field that a later queued change chooses again waits
+// for that change's own answer.
+void recordKeptNotice(platform::sqlite::Connection &c, qint64 opId, const DayChange &change, QJsonObject kept,
+                      const std::optional<QString> &accountId = std::nullopt);
+// The account's, oldest first (a notice recorded without an account is
+// anyone's); none: every notice.
+QList<KeptNotice> keptNotices(platform::sqlite::Connection &c, const std::optional<QString> &accountId = std::nullopt);
 // Removes the notices told of.
 QCoro::Task<void> dismissKeptNotices(AppDatabase &database, QStringList ids);
 
-// The notices not yet dismissed, again after every change.
+// The signed-in account's notices not yet dismissed, again after every change.
 extern const platform::state::StreamProvider<QList<KeptNotice>> syncKeptNoticesProvider;
 
 } // namespace zumbel

@@ -276,8 +276,11 @@ QCoro::Task<void> SyncWorker::drain()
         co_return;
     running_ = true;
     const std::shared_ptr<SyncWorker> keepAlive = weak_from_this().lock();
+    // Only the signed-in account's own writes go; another account's wait on
+    // this device for it to sign in again.
+    const QString account = sessionAccountId(*client_);
     try {
-        auto loop = drainLoop();
+        auto loop = drainLoop(account);
         co_await std::move(loop);
     } catch (const std::exception &e) {
         debugLog(QStringLiteral("[Sync] drain crashed: ") + errorText(e) + QLatin1Char('\n') + typeName(typeid(e)));
@@ -286,6 +289,10 @@ QCoro::Task<void> SyncWorker::drain()
     }
     running_ = false;
     reportSent();
+    // Another account signed in during the drain: its sign-in found this one
+    // running, so its own queue goes now.
+    if (client_->auth().session() && sessionAccountId(*client_) != account)
+        drainDetached();
 }
 
 void SyncWorker::reportSent()
@@ -299,16 +306,20 @@ void SyncWorker::reportSent()
         sent_(entities);
 }
 
-QCoro::Task<void> SyncWorker::drainLoop()
+QCoro::Task<void> SyncWorker::drainLoop(QString account)
 {
     while (true) {
+        // Signed out (or another signed in) meanwhile: the rest waits for its account.
+        if (sessionAccountId(*client_) != account)
+            co_return;
         if (offlineWatch_) {
             auto settling = offlineWatch_->settled();
             co_await std::move(settling);
         }
-        auto nextTask = outbox_->nextPending();
+        auto nextTask = outbox_->nextPending(account);
         const std::optional<PendingOperation> next = co_await std::move(nextTask);
-        if (!next)
+        // Looked again after the wait: no write goes out under the next account's session.
+        if (!next || sessionAccountId(*client_) != account)
             co_return;
         auto dispatchTask = dispatch(*next);
         const Dispatch result = co_await std::move(dispatchTask);
@@ -335,7 +346,7 @@ QCoro::Task<void> SyncWorker::drainLoop()
                                           updatable ? QStringLiteral("update") : QString());
             co_await std::move(done);
             if (result.change) {
-                auto keeping = keepStoredDay(next->id, *result.change, result.kept);
+                auto keeping = keepStoredDay(*next, *result.change, result.kept);
                 co_await std::move(keeping);
             }
             sentEntities_.insert(next->entity);
@@ -535,14 +546,16 @@ QCoro::Task<bool> SyncWorker::takesNoWrite(QString table, QString operation)
     co_return false;
 }
 
-QCoro::Task<void> SyncWorker::keepStoredDay(qint64 opId, DayChange change, QJsonObject kept)
+QCoro::Task<void> SyncWorker::keepStoredDay(PendingOperation op, DayChange change, QJsonObject kept)
 {
     // What another device kept shows in the local copy at once, under what
-    // this device still has queued; the banner names it until tapped.
-    auto task = database_->database().run([opId, change, kept](Connection &c) {
+    // this device still has queued; the banner names it, to the account that
+    // queued the change, until tapped.
+    const qint64 opId = op.id;
+    auto task = database_->database().run([opId, account = op.accountId, change, kept](Connection &c) {
         c.transaction([&] {
             keepStoredDayFields(c, change.childId(), change.logDate(), kept);
-            recordKeptNotice(c, opId, change, keptChoices(kept));
+            recordKeptNotice(c, opId, change, keptChoices(kept), account);
         });
     });
     co_await std::move(task);

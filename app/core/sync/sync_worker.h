@@ -1,4 +1,5 @@
-// Sends the outbox to the backend: one operation at a time, oldest first,
+// Sends the signed-in account's outbox to the backend: one operation at a
+// time, oldest first,
 // removing each that the backend accepts and stopping at the first that it
 // does not. Drains once on start, on every reported connection list that is
 // online, when someone signs in, and on demand; one drain at a time. A
@@ -82,12 +83,12 @@ private:
 
     void onConnectivity(const platform::desktop::ConnectionTypes &types);
     void drainDetached();
-    QCoro::Task<void> drainLoop();
+    QCoro::Task<void> drainLoop(QString account);
     QCoro::Task<void> recordFailure(PendingOperation op, QString error);
     QCoro::Task<Dispatch> dispatch(PendingOperation op);
     QCoro::Task<Dispatch> send(PendingOperation op, QJsonObject payload);
     QCoro::Task<void> rekeyDailyLog(QString localId, QString backendId);
-    QCoro::Task<void> keepStoredDay(qint64 opId, DayChange change, QJsonObject kept);
+    QCoro::Task<void> keepStoredDay(PendingOperation op, DayChange change, QJsonObject kept);
     // A change of a child's day set aside was never stored: what was queued
     // after it, and the local copy, no longer build on it.
     QCoro::Task<void> forgetSetAsideDay(PendingOperation op);

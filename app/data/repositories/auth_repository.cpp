@@ -165,6 +165,19 @@ QCoro::Task<void> AuthRepository::signOut()
     co_await client_->auth().signOut();
 }
 
+QCoro::Task<bool> AuthRepository::hasRemovedRole(QString userId)
+{
+    auto query = client_->from(QStringLiteral("user_roles"))
+                     .select(QStringLiteral("id"))
+                     .eq(QStringLiteral("user_id"), userId)
+                     .eq(QStringLiteral("is_active"), false)
+                     .neq(QStringLiteral("role"), QStringLiteral("parent"))
+                     .limit(1)
+                     .execute();
+    const QJsonValue rows = co_await std::move(query);
+    co_return !rowsOf(rows).isEmpty();
+}
+
 QCoro::Task<std::optional<AppUser>> AuthRepository::signUpWithInvite(QString email, QString password, QString firstName,
                                                                      QString lastName, QString inviteCode)
 {

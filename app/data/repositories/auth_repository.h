@@ -27,6 +27,11 @@ public:
     QCoro::Task<std::optional<AppUser>> signInWithEmail(QString email, QString password);
     QCoro::Task<void> sendPasswordResetEmail(QString email);
     QCoro::Task<void> signOut();
+    // Whether the user holds a school role that an administrator deactivated.
+    QCoro::Task<bool> hasRemovedRole(QString userId);
+    // Everything read for the signed-in account is stale: another account
+    // signs in next, or the account's roles changed.
+    void reportAccountChanged() const { writes_.report(DataWrite::accountChanged); }
 
     // Creates the account, signs it in, writes its profile and redeems the
     // code. A refused code signs the new account out again and throws the

@@ -583,6 +583,15 @@ QCoro::Task<DailyLog> DailyLogRepository::localDay(DayChange change, std::option
     co_return co_await std::move(local);
 }
 
+DayChange DailyLogRepository::withOwnStarts(DayChange change) const
+{
+    const QJsonObject given = own_->values(dayKey(change.childId(), change.logDate()));
+    for (auto it = change.to.constBegin(); it != change.to.constEnd(); ++it)
+        if (given.contains(it.key()) && !sameDayValue(it.key(), given.value(it.key()), change.from.value(it.key())))
+            change.own.insert(it.key(), given.value(it.key()));
+    return change;
+}
+
 QString DailyLogRepository::dayKey(const QString &childId, const QString &date)
 {
     return childId + u'|' + date;
@@ -621,10 +630,7 @@ DailyLogRepository::OwnWrite DailyLogRepository::beginOwnWrite(DaySave save)
     OwnWrite write;
     write.key = dayKey(save.childId, DailyLogLocalStore::dateStr(save.date));
     write.given = own_->values(write.key);
-    for (auto it = save.change.to.constBegin(); it != save.change.to.constEnd(); ++it)
-        if (write.given.contains(it.key()) &&
-            !sameDayValue(it.key(), write.given.value(it.key()), save.change.from.value(it.key())))
-            save.change.own.insert(it.key(), write.given.value(it.key()));
+    save.change = withOwnStarts(std::move(save.change));
     write.before = own_->wrote(write.key, save.change.to);
     write.save = std::move(save);
     return write;

@@ -106,6 +106,10 @@ public:
     static DayChange absentOver(const QString &childId, const QString &classId, const QDate &date,
                                 const QString &schoolId, const std::optional<DailyLog> &shown);
 
+    // The change as a write of it now starts: a field this device last gave
+    // a value other than the one shown goes over that value too.
+    DayChange withOwnStarts(DayChange change) const;
+
     // The mark of this device's writes of children's days begun so far.
     quint64 ownWriteMark() const { return own_->mark(); }
 

@@ -52,6 +52,9 @@ enum class DataWrite {
     inviteCodeRedeemed,
     schoolSaved,
     ownProfileSaved,
+    // Another account signs in next, or the signed-in account's roles
+    // changed: nothing read for it before holds.
+    accountChanged,
     // Back online: whatever another device or a parent changed meanwhile,
     // and whatever failed to read while offline.
     reconnected,

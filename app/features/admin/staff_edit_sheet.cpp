@@ -10,6 +10,7 @@
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/chip_button.h"
 #include "platform/ui/choice_chips.h"
+#include "platform/ui/confirm_dialog.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/modal_entry.h"
 #include "platform/ui/text_label.h"
@@ -143,13 +144,42 @@ QCoro::Task<void> StaffEditSheet::save()
     action.forWidget([](StaffEditSheet &sheet) { sheet.close(); });
 }
 
+bool StaffEditSheet::isOwnRow() const
+{
+    const std::optional<AppUser> user = heldUser(container_->read(authNotifierProvider));
+    return user && row_.map.value(QStringLiteral("user_id")).toString() == user->id();
+}
+
 QCoro::Task<void> StaffEditSheet::toggleAccess()
 {
-    platform::ui::WidgetAction action(this, *container_, saving_);
-    if (!action.started())
+    platform::ui::WidgetAction action(this, *container_);
+    if (isOwnRow() || saving_.isBusy())
+        co_return;
+    const bool removing = row_.isActive();
+    const QString rowId = row_.id();
+    auto staff = container_->read(staffRepositoryProvider);
+    // A removal locks the person out at once: asked first. Restoring is not.
+    if (removing) {
+        auto *host = platform::ui::WindowHost::of(this);
+        if (!host)
+            co_return;
+        const auto texts = container_->read(appLocalizationsProvider);
+        platform::ui::ConfirmRequest request;
+        request.title = texts->text(QStringLiteral("staffRemoveAccess"));
+        request.message = texts->format(QStringLiteral("staffRemoveAccessConfirm"),
+                                        {{QStringLiteral("name"), row_.name(*texts)}});
+        request.confirmLabel = texts->text(QStringLiteral("staffRemoveAccess"));
+        request.cancelLabel = texts->text(QStringLiteral("cancel"));
+        request.confirmStyle = platform::ui::ActionStyle::Destructive;
+        auto asking = platform::ui::ConfirmDialog::ask(host, request);
+        const bool confirmed = co_await std::move(asking);
+        if (!confirmed)
+            co_return;
+    }
+    if (!action.hold(saving_))
         co_return;
     try {
-        auto updating = container_->read(staffRepositoryProvider)->setRoleActive(row_.id(), !row_.isActive());
+        auto updating = staff->setRoleActive(rowId, !removing);
         co_await std::move(updating);
     } catch (...) {
         // A refusal (the last administrator, a row out of reach) must not
@@ -186,10 +216,10 @@ void StaffEditSheet::render()
     const std::optional<ZumbelRole> own = user ? user->role() : std::nullopt;
     const bool grantsAdmin = own == ZumbelRole::superAdmin || own == ZumbelRole::admin;
     roles_->chip(QStringLiteral("admin"))->setVisible(grantsAdmin || row_.role() == QStringLiteral("admin"));
-    const bool ownRow = user && row_.map.value(QStringLiteral("user_id")).toString() == user->id();
+    const bool ownRow = isOwnRow();
     roles_->setEnabled(!ownRow);
     ownRole_->setVisible(ownRow);
-    ownRole_->setText(t("staffOwnRole"));
+    ownRole_->setText(t(ownRow && isActive() ? "staffOwnRoleAndAccess" : "staffOwnRole"));
     ownRole_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
 
     classField_->setVisible(isClassRole());
@@ -197,9 +227,11 @@ void StaffEditSheet::render()
         classField_->show(watcher_->watch(schoolClassesProvider), classId_, t("staffClassAssignment"),
                           t("staffNoSpecificClass"));
     scaffold_.renderSubmit(t("staffSaveChanges"));
-    const QColor accessTone = isActive() ? kWarning : kAccent.darker(120);
+    // Greyed where it cannot be pressed: the own row.
+    const QColor accessTone = ownRow ? colors.textSecondary : (isActive() ? kWarning : kAccent.darker(120));
     access_->setText(t(isActive() ? "staffRemoveAccess" : "staffRestoreAccess"));
-    access_->setEnabled(!saving_.isBusy());
+    // Nobody locks themselves out; the backend refuses it too.
+    access_->setEnabled(!saving_.isBusy() && !ownRow);
     restyle(access_,
             QStringLiteral("QPushButton { color: %1; border: 1.5px solid %1; border-radius: 10px; "
                            "padding: 8px; background: transparent; }")

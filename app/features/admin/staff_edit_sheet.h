@@ -34,6 +34,8 @@ public:
     const std::optional<QString> &classId() const { return classId_; }
     bool isClassRole() const;
     bool isActive() const { return row_.isActive(); }
+    // The signed-in user's own row: neither its role nor its access changes here.
+    bool isOwnRow() const;
     void chooseRole(const QString &role);
     void chooseClass(std::optional<QString> classId) { classId_ = std::move(classId); }
 

@@ -35,9 +35,20 @@ QCoro::Task<std::optional<AppUser>> readCurrentUser(Ref ref)
     co_return user;
 }
 
+QCoro::Task<bool> readAccessRemoved(Ref ref)
+{
+    const std::optional<AppUser> user = heldUser(ref.watch(authNotifierProvider));
+    if (!user || user->hasRole())
+        co_return false;
+    auto repo = ref.read(authRepositoryProvider);
+    const bool removed = co_await repo->hasRemovedRole(user->id());
+    co_return removed;
+}
+
 } // namespace
 
 const FutureProvider<std::optional<AppUser>> currentUserProvider(&readCurrentUser);
+const FutureProvider<bool> accessRemovedProvider(&readAccessRemoved, Lifetime::AutoDispose);
 
 std::optional<AppUser> heldUser(const AsyncValue<std::optional<AppUser>> &state)
 {
@@ -69,9 +80,16 @@ QCoro::Task<void> AuthNotifier::reload()
 {
     auto self = shared_from_this(); // kept through the await
     auto repository = repo();
+    const std::optional<AppUser> before = heldUser(state());
     setState(AsyncValue<std::optional<AppUser>>::loading());
     auto load = guard([repository] { return repository->getCurrentUser(); });
-    setState(co_await std::move(load));
+    AsyncValue<std::optional<AppUser>> loaded = co_await std::move(load);
+    // A role given (or another account) since the last read: what was read
+    // without it is read again before the screens that need it show.
+    const std::optional<AppUser> after = heldUser(loaded);
+    if (after && after->hasRole() && (!before || !before->hasRole() || before->id() != after->id()))
+        repository->reportAccountChanged();
+    setState(std::move(loaded));
 }
 
 QCoro::Task<void> AuthNotifier::signInWithEmail(QString email, QString password)
@@ -128,6 +146,8 @@ const Provider<std::monostate> authStreamSyncProvider([](Ref ref) {
         auto notifier = authNotifierProvider.notifier(container);
         switch (next.value().event) {
         case AuthChangeEvent::SignedOut:
+            // Whoever signs in next reads their own lists, not this account's.
+            container.read(authRepositoryProvider)->reportAccountChanged();
             notifier->clearUser();
             break;
         case AuthChangeEvent::SignedIn:

@@ -15,6 +15,8 @@ extern const platform::state::Provider<std::shared_ptr<AuthRepository>> authRepo
 extern const platform::state::StreamProvider<platform::backend::AuthState> authStateStreamProvider;
 // Read anew on every authentication event.
 extern const platform::state::FutureProvider<std::optional<AppUser>> currentUserProvider;
+// Whether the held user, who has no active role, had one that was deactivated.
+extern const platform::state::FutureProvider<bool> accessRemovedProvider;
 
 class AuthNotifier : public std::enable_shared_from_this<AuthNotifier>,
                      public platform::state::AsyncNotifier<std::optional<AppUser>> {

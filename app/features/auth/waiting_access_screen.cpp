@@ -46,6 +46,7 @@ WaitingAccessScreen::WaitingAccessScreen(platform::state::ProviderContainer &con
     title_->setProperty("textRole", QStringLiteral("headlineSmall"));
     line1_ = new platform::ui::TextLabel(page);
     line2_ = new platform::ui::TextLabel(page);
+    line1_->setObjectName(QStringLiteral("waitingExplanation"));
     for (QLabel *label : {title_, line1_, line2_}) {
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
@@ -105,8 +106,13 @@ void WaitingAccessScreen::render()
     const auto texts = watcher_->watch(appLocalizationsProvider);
     const auto user = heldUser(watcher_->watch(authNotifierProvider));
     title_->setText(texts->text(QStringLiteral("almostThere")));
-    line1_->setText(texts->text(QStringLiteral("waitingExplanation1")));
-    line2_->setText(texts->text(QStringLiteral("waitingExplanation2")));
+    // Told apart only once the backend says so: until then, the usual words.
+    const auto removedValue = watcher_->watch(accessRemovedProvider);
+    const bool removed = removedValue.hasValue() && !removedValue.hasError() && removedValue.value();
+    line1_->setText(
+        texts->text(removed ? QStringLiteral("waitingRemovedExplanation1") : QStringLiteral("waitingExplanation1")));
+    line2_->setText(
+        texts->text(removed ? QStringLiteral("waitingRemovedExplanation2") : QStringLiteral("waitingExplanation2")));
     emailLabel_->setText(texts->text(QStringLiteral("yourRegisteredEmail")));
     checkAgain_->setText(texts->text(QStringLiteral("checkAgain")));
     signOut_->setText(texts->text(QStringLiteral("signOut")));

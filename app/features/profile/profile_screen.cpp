@@ -1,5 +1,6 @@
 #include "app/features/profile/profile_screen.h"
 
+#include "app/core/db/database_providers.h"
 #include "app/core/desktop/desktop_bootstrap.h"
 #include "app/core/router/router_providers.h"
 #include "app/core/widgets/error_bar.h"
@@ -421,11 +422,11 @@ namespace {
 
 // A confirmation whose confirm button is destructive; cancel and dismissal answer false.
 QCoro::Task<bool> askDestructive(WindowHost *host, std::shared_ptr<const AppLocalizations> texts, QString titleKey,
-                                 QString messageKey, QString confirmKey)
+                                 QString message, QString confirmKey)
 {
     platform::ui::ConfirmRequest request;
     request.title = texts->text(titleKey);
-    request.message = texts->text(messageKey);
+    request.message = std::move(message);
     request.confirmLabel = texts->text(confirmKey);
     request.cancelLabel = texts->text(QStringLiteral("cancel"));
     request.confirmStyle = platform::ui::ActionStyle::Destructive;
@@ -443,8 +444,20 @@ QCoro::Task<void> ProfileScreen::confirmSignOut()
         co_return;
     platform::ui::WidgetAction action(this, *container_);
     auto notifier = authNotifierProvider.notifier(*container_);
-    auto asking = askDestructive(host, container_->read(appLocalizationsProvider), QStringLiteral("signOut"),
-                                 QStringLiteral("signOutConfirm"), QStringLiteral("signOut"));
+    const auto texts = container_->read(appLocalizationsProvider);
+    // Changes still queued stay on this device for this account: said how many before it goes.
+    qint64 waiting = 0;
+    try {
+        auto counting = container_->future(outboxPendingCountProvider);
+        waiting = co_await std::move(counting);
+    } catch (...) {
+    }
+    if (!action.widget())
+        co_return;
+    auto asking = askDestructive(host, texts, QStringLiteral("signOut"),
+                                 waiting > 0 ? texts->plural(QStringLiteral("signOutConfirmPending"), waiting)
+                                             : texts->text(QStringLiteral("signOutConfirm")),
+                                 QStringLiteral("signOut"));
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !action.widget())
         co_return;
@@ -463,8 +476,8 @@ QCoro::Task<void> ProfileScreen::deleteAccount()
         co_return;
     platform::ui::WidgetAction action(this, *container_);
     const auto texts = container_->read(appLocalizationsProvider);
-    auto asking = askDestructive(host, texts, QStringLiteral("deleteAccount"), QStringLiteral("deleteAccountWarning"),
-                                 QStringLiteral("delete"));
+    auto asking = askDestructive(host, texts, QStringLiteral("deleteAccount"),
+                                 texts->text(QStringLiteral("deleteAccountWarning")), QStringLiteral("delete"));
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !action.widget())
         co_return;

@@ -2,6 +2,7 @@
 
 #include "app/features/admin/admin_providers.h"
 #include "app/features/announcements/announcement_providers.h"
+#include "app/features/auth/auth_providers.h"
 #include "app/features/billing/billing_providers.h"
 #include "app/features/calendar/calendar_providers.h"
 #include "app/features/children/children_providers.h"
@@ -14,6 +15,7 @@
 #include "app/features/messages/message_providers.h"
 #include "app/features/photos/photo_providers.h"
 #include "app/features/school/school_providers.h"
+#include "app/features/weekly_content/weekly_content_providers.h"
 
 #include <QPointer>
 #include <vector>
@@ -132,6 +134,61 @@ Row afterReconnection()
             one(overdueAssignmentsProvider)};
 }
 
+// Everything held in memory that one account read: the next account, or the
+// same one with other roles, reads its own. What lives for the whole run (the
+// database, the client, the sync worker, the theme and language) stays.
+Row accountReads()
+{
+    return {one(currentUserProvider),
+            one(schoolModulesProvider),
+            one(schoolHolidaysProvider),
+            one(schoolDetailProvider),
+            every(staffInvitesProvider),
+            every(staffRolesProvider),
+            every(inviteCodesProvider),
+            every(auditLogProvider),
+            one(classDailyLogNotifierProvider),
+            every(classLogsProvider),
+            one(incidentsNotifierProvider),
+            every(adminIncidentsListProvider),
+            every(childIncidentsListProvider),
+            every(schoolChildrenProvider),
+            every(classChildrenProvider),
+            every(childDetailProvider),
+            one(visibleChildrenProvider),
+            one(billingSummaryProvider),
+            one(overdueAssignmentsProvider),
+            every(feeAssignmentsProvider),
+            every(paymentsForAssignmentProvider),
+            every(feeAssignmentProvider),
+            one(siblingDiscountRulesProvider),
+            one(billingSettingsProvider),
+            one(feeTemplatesProvider),
+            one(billing::familiesProvider),
+            every(classLogConfigProvider),
+            one(schoolClassesProvider),
+            every(classDetailProvider),
+            one(myClassIdProvider),
+            every(weeklyContentNotifierProvider),
+            one(messageThreadsProvider),
+            every(threadMessagesProvider),
+            every(threadClosedProvider),
+            one(announcementsNotifierProvider),
+            one(staffClearedAnnouncementIdsProvider),
+            one(dashboardChildrenCountProvider),
+            one(dashboardUnreadProvider),
+            one(dashboardIncidentCountProvider),
+            one(dashboardAttendanceProvider),
+            one(schoolPhotosProvider),
+            every(monthEventsProvider),
+            every(monthLogsProvider),
+            every(classBirthdaysProvider),
+            every(staffBirthdaysProvider),
+            every(families::familyChildrenProvider),
+            every(families::familyParentsProvider),
+            every(families::familyAssignmentsProvider)};
+}
+
 // No default: a kind of write added without its row does not compile.
 Row rowFor(DataWrite write)
 {
@@ -203,6 +260,8 @@ Row rowFor(DataWrite write)
     // The calendar shows staff birthdays; the staff lists show names.
     case DataWrite::ownProfileSaved:
         return {every(staffBirthdaysProvider), every(staffRolesProvider)};
+    case DataWrite::accountChanged:
+        return accountReads();
     case DataWrite::reconnected:
         return afterReconnection();
     }

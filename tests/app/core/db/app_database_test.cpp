@@ -22,7 +22,7 @@ using zumbel::test::waitUntil;
 
 namespace {
 
-// The tables as written down for schema version 6: name, column definitions
+// The tables as written down for schema version 7: name, column definitions
 // in order, key columns.
 struct Declared {
     QString name;
@@ -79,7 +79,8 @@ const std::vector<Declared> &declared()
           R"("entity" TEXT NOT NULL)", R"("operation" TEXT NOT NULL)", R"("row_id" TEXT NOT NULL)",
           R"("payload_json" TEXT NULL)", R"("attempt_count" INTEGER NOT NULL DEFAULT 0)", R"("last_error" TEXT NULL)",
           R"("last_attempt_at" INTEGER NULL)",
-          R"("dead_lettered" INTEGER NOT NULL DEFAULT 0 CHECK ("dead_lettered" IN (0, 1)))"},
+          R"("dead_lettered" INTEGER NOT NULL DEFAULT 0 CHECK ("dead_lettered" IN (0, 1)))",
+          R"("account_id" TEXT NULL)"},
          {}},
     };
     return tables;
@@ -195,8 +196,9 @@ void makeFixture(const QString &path, int version)
         createStatement(daily, version < 4 ? without(daily.columns, QStringLiteral("payload_json")) : daily.columns));
     raw.exec(
         createStatement(table(QStringLiteral("incidents_cache")), table(QStringLiteral("incidents_cache")).columns));
-    raw.exec(createStatement(table(QStringLiteral("pending_operations")),
-                             table(QStringLiteral("pending_operations")).columns));
+    const Declared &queue = table(QStringLiteral("pending_operations"));
+    raw.exec(
+        createStatement(queue, version <= 6 ? without(queue.columns, QStringLiteral("account_id")) : queue.columns));
     raw.exec(QStringLiteral(
         "INSERT INTO daily_logs_cache (id, child_id, school_id, class_id, log_date, is_present, updated_at) "
         "VALUES ('log-1', 'child-1', 'school-1', 'class-1', '2025-03-04', 1, 1700000000)"));
@@ -288,14 +290,14 @@ TEST_F(LocalDatabase, AMissingFileBecomesANewDatabase)
             EXPECT_EQ(raw.one(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(t.name)), QStringLiteral("0"));
         }
     }
-    EXPECT_EQ(raw.one(QStringLiteral("PRAGMA user_version")), QStringLiteral("6"));
+    EXPECT_EQ(raw.one(QStringLiteral("PRAGMA user_version")), QStringLiteral("7"));
 }
 
 // Upgrades from every earlier version: each table's stored statement, column
 // order, the rows already there and the version afterwards.
-TEST_F(LocalDatabase, UpgradesEveryEarlierVersionToSix)
+TEST_F(LocalDatabase, UpgradesEveryEarlierVersionToSeven)
 {
-    for (int version : {1, 2, 3, 4, 5}) {
+    for (int version : {1, 2, 3, 4, 5, 6}) {
         SCOPED_TRACE(version);
         QTemporaryDir fresh;
         const QString file = AppDatabase::filePath(fresh.path());
@@ -331,11 +333,15 @@ TEST_F(LocalDatabase, UpgradesEveryEarlierVersionToSix)
                 EXPECT_TRUE(naps.empty());
             }
             EXPECT_EQ(runTask(db.entityCache().select()).size(), version >= 3 ? 1u : 0u);
-            EXPECT_EQ(runTask(db.pendingOperations().select()).size(), 1u);
+            // The queued write stays, of no account until a drain claims it.
+            const auto queued = runTask(db.pendingOperations().select());
+            ASSERT_EQ(queued.size(), 1u);
+            EXPECT_EQ(queued[0].accountId, std::nullopt);
+            EXPECT_EQ(queued[0].payloadJson, std::optional<QString>(QStringLiteral("{\"notes\":\"x\"}")));
             EXPECT_EQ(runTask(db.incidentsCache().select()).size(), 1u);
         }
         RawDb raw(file);
-        EXPECT_EQ(raw.one(QStringLiteral("PRAGMA user_version")), QStringLiteral("6"));
+        EXPECT_EQ(raw.one(QStringLiteral("PRAGMA user_version")), QStringLiteral("7"));
         EXPECT_EQ(userTables(raw).size(), 8);
         for (const Declared &t : declared()) {
             SCOPED_TRACE(t.name.toStdString());
@@ -344,7 +350,7 @@ TEST_F(LocalDatabase, UpgradesEveryEarlierVersionToSix)
                 columns = movedLast(columns, QStringLiteral("payload_json"));
             if (t.name == QStringLiteral("milk_entries_cache") && version >= 2 && version <= 4)
                 columns = movedLast(columns, QStringLiteral("milk_source"));
-            if (t.name == QStringLiteral("sleep_entries_cache") && version >= 2)
+            if (t.name == QStringLiteral("sleep_entries_cache") && version >= 2 && version <= 5)
                 columns = movedLast(columns, QStringLiteral("notes"));
             EXPECT_EQ(raw.one(QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = '%1'").arg(t.name)),
                       storedText(t, columns));
@@ -354,9 +360,9 @@ TEST_F(LocalDatabase, UpgradesEveryEarlierVersionToSix)
     }
 }
 
-TEST_F(LocalDatabase, OpeningVersionSixChangesNothing)
+TEST_F(LocalDatabase, OpeningVersionSevenChangesNothing)
 {
-    makeFixture(path(), 6);
+    makeFixture(path(), 7);
     const QByteArray before = fileBytes(path());
     {
         AppDatabase db(dir.path());
@@ -366,9 +372,9 @@ TEST_F(LocalDatabase, OpeningVersionSixChangesNothing)
     EXPECT_EQ(fileBytes(path()), before);
 }
 
-TEST_F(LocalDatabase, ALaterSchemaIsLeftAloneAndMarkedSix)
+TEST_F(LocalDatabase, ALaterSchemaIsLeftAloneAndMarkedSeven)
 {
-    makeFixture(path(), 7);
+    makeFixture(path(), 8);
     QStringList schemaBefore;
     {
         RawDb raw(path());
@@ -379,7 +385,7 @@ TEST_F(LocalDatabase, ALaterSchemaIsLeftAloneAndMarkedSix)
     openWithApp();
     RawDb raw(path());
     EXPECT_EQ(raw.column(QStringLiteral("SELECT sql FROM sqlite_schema ORDER BY rowid")), schemaBefore);
-    EXPECT_EQ(raw.one(QStringLiteral("PRAGMA user_version")), QStringLiteral("6"));
+    EXPECT_EQ(raw.one(QStringLiteral("PRAGMA user_version")), QStringLiteral("7"));
     EXPECT_EQ(raw.one(QStringLiteral("SELECT COUNT(*) FROM entity_cache")), QStringLiteral("1"));
 }
 
@@ -457,7 +463,7 @@ TEST_F(LocalDatabase, ADamagedFileIsSetAsideAndWorkGoesOn)
             EXPECT_TRUE(lines[0].contains(db.database().damagedFileAside()));
         }
         RawDb raw(file);
-        EXPECT_EQ(raw.one(QStringLiteral("PRAGMA user_version")), QStringLiteral("6"));
+        EXPECT_EQ(raw.one(QStringLiteral("PRAGMA user_version")), QStringLiteral("7"));
         EXPECT_EQ(raw.one(QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
     }
 }

@@ -92,6 +92,19 @@ bool mailHolds(const QString &recipient, const QString &code)
 
 } // namespace
 
+// A headmaster grants no administrator rank by a code either: the backend
+// refuses the code, the form says so and nothing is stored.
+TEST(StaffInvites, AHeadmastersAdministratorCodeIsRefused)
+{
+    StaffScreen screen(QStringLiteral("headmaster"));
+    screen.chooseRole(QStringLiteral("admin"));
+    EXPECT_EQ(screen.generate(), QString());
+    EXPECT_EQ(screen.message(), "Error: Only administrators make administrators");
+    EXPECT_EQ(screen.inModal(QStringLiteral("staffCodeDialogCode")), nullptr);
+    EXPECT_TRUE(
+        serviceSelect(QStringLiteral("staff_invite_codes?school_id=eq.%1").arg(screen.school.schoolId)).isEmpty());
+}
+
 TEST(StaffInvites, GenerateStoresTheChoicesAndMailsOnlyWhenAsked)
 {
     StaffScreen screen;
@@ -259,11 +272,27 @@ TEST(StaffAccess, TilesSaveRemoveAndRestoreAgainstTheStandIn)
     QTest::qWait(50);
     EXPECT_EQ(f.top(), nullptr);
 
-    // Remove access: the row turns inactive and the tile says so.
+    // Remove access asks first: cancelled, nothing changes; confirmed, the
+    // row turns inactive and the tile says so.
     QTest::mouseClick(f.get<StaffTile>(teacherTile), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return f.inModal(QStringLiteral("staffEditAccess")) != nullptr; }));
     EXPECT_EQ(f.inModal<QPushButton>(QStringLiteral("staffEditAccess"))->text(), "Remove Access");
-    QTest::mouseClick(f.inModal<QPushButton>(QStringLiteral("staffEditAccess")), Qt::LeftButton);
+    for (const char *answer : {"confirmCancel", "confirmAccept"}) {
+        SCOPED_TRACE(answer);
+        QTest::mouseClick(f.inModal<QPushButton>(QStringLiteral("staffEditAccess")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return f.inModal(QLatin1String(answer)) != nullptr; }));
+        EXPECT_TRUE(f.inModal<QLabel>(QStringLiteral("dialogMessage"))
+                        ->text()
+                        .endsWith(QStringLiteral(
+                            "'s access to the school? They can no longer sign in to it until an administrator "
+                            "restores it.")));
+        EXPECT_TRUE(roleRow(teacher.id).value("is_active").toBool()) << "removed before the answer";
+        QTest::mouseClick(f.inModal<QPushButton>(QLatin1String(answer)), Qt::LeftButton);
+        if (QLatin1String(answer) == QLatin1String("confirmCancel")) {
+            ASSERT_TRUE(waitUntil([&] { return f.inModal(QStringLiteral("staffEditAccess")) != nullptr; }));
+            EXPECT_TRUE(roleRow(teacher.id).value("is_active").toBool());
+        }
+    }
     ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
     EXPECT_FALSE(roleRow(teacher.id).value("is_active").toBool());
     ASSERT_TRUE(waitUntil([&] {
@@ -324,13 +353,16 @@ TEST(StaffAccess, RoleChangesTheSchoolsRulesRefuseAreNotSaved)
     StaffEditSheet ownSheet(c, roleRow(school.staff.id));
     EXPECT_FALSE(chips(ownSheet)->isEnabled());
     EXPECT_EQ(ownSheet.findChild<QLabel *>(QStringLiteral("staffEditOwnRole"))->text(),
-              "You cannot change your own role.");
+              "You cannot change your own role or remove your own access.");
     // ... and a change to the administrator's row, which the backend leaves
     // untouched without an error, is not taken for saved.
     StaffEditSheet adminSheet(c, roleRow(admin.id));
     adminSheet.chooseRole(QStringLiteral("teacher"));
     runTask(adminSheet.save());
-    runTask(adminSheet.toggleAccess());
+    auto toggling = adminSheet.toggleAccess();
+    ASSERT_TRUE(waitUntil([&] { return f.inModal(QStringLiteral("confirmAccept")) != nullptr; }));
+    QTest::mouseClick(f.inModal<QPushButton>(QStringLiteral("confirmAccept")), Qt::LeftButton);
+    runTask(std::move(toggling));
     // The sheet's writes are refused, not taken for saved.
     const auto staff = c.read(staffRepositoryProvider);
     const QString adminRow = roleRow(admin.id).value("id").toString();
@@ -341,27 +373,85 @@ TEST(StaffAccess, RoleChangesTheSchoolsRulesRefuseAreNotSaved)
     EXPECT_TRUE(kept.value("is_active").toBool());
 }
 
-// The school's only administrator removing their own access is refused in
-// the user's language; the sheet stays open and the row stays active.
-TEST(StaffAccess, TheLastAdministratorIsRefusedByName)
+// Nobody removes their own access, whether or not another administrator
+// remains: the sheet says so and offers no removal, and the backend refuses it.
+TEST(StaffAccess, NobodyRemovesTheirOwnAccess)
+{
+    for (const bool anotherAdministrator : {false, true}) {
+        SCOPED_TRACE(anotherAdministrator ? "another administrator remains" : "the only administrator");
+        const StaffSchool school = freshStaffSchool(QStringLiteral("admin"));
+        if (anotherAdministrator)
+            grantRole(signUpUser(QStringLiteral("admin")), school.schoolId, QStringLiteral("admin"));
+        const QString ownRow = serviceSelect(QStringLiteral("user_roles?school_id=eq.%1&user_id=eq.%2")
+                                                 .arg(school.schoolId, school.staff.id))
+                                   .first()["id"]
+                                   .toString();
+        AdminFixture f;
+        f.signInAs(school.staff);
+        f.router->push(QStringLiteral("/admin/staff"));
+        ASSERT_TRUE(waitUntil([&] { return f.find<QTabBar>(QStringLiteral("staffTabs")) != nullptr; }));
+        f.get<QTabBar>(QStringLiteral("staffTabs"))->setCurrentIndex(1);
+        const QString tile = QStringLiteral("staffTile_") + ownRow;
+        ASSERT_TRUE(waitUntil([&] { return f.find<StaffTile>(tile) != nullptr; }));
+        QTest::mouseClick(f.get<StaffTile>(tile), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return f.inModal(QStringLiteral("staffEditAccess")) != nullptr; }));
+        auto *access = f.inModal<QPushButton>(QStringLiteral("staffEditAccess"));
+        EXPECT_FALSE(access->isEnabled());
+        EXPECT_EQ(f.inModal<QLabel>(QStringLiteral("staffEditOwnRole"))->text(),
+                  "You cannot change your own role or remove your own access.");
+        QTest::mouseClick(access, Qt::LeftButton);
+        runTask(f.inModal<StaffEditSheet>(QStringLiteral("staffEditSheet"))->toggleAccess());
+        EXPECT_EQ(f.inModal(QStringLiteral("confirmAccept")), nullptr);
+
+        // Sent anyway, the backend refuses it.
+        EXPECT_ANY_THROW(runTask(f.scope.container().read(staffRepositoryProvider)->setRoleActive(ownRow, false)));
+        EXPECT_TRUE(serviceSelect(QStringLiteral("user_roles?id=eq.") + ownRow).first()["is_active"].toBool());
+    }
+}
+
+// What one account read of the school is not shown to the next: after a
+// sign-out and a sign-in as another administrator, the staff list and the
+// invite codes are read again, so the rows added meanwhile are there.
+TEST(StaffAccess, TheNextAccountReadsItsOwnListsAfterASignOut)
 {
     const StaffSchool school = freshStaffSchool(QStringLiteral("admin"));
-    const QString ownRow =
-        serviceSelect(QStringLiteral("user_roles?school_id=eq.%1&user_id=eq.%2").arg(school.schoolId, school.staff.id))
-            .first()["id"]
-            .toString();
+    const TestUser next = signUpUser(QStringLiteral("headmaster"));
+    grantRole(next, school.schoolId, QStringLiteral("headmaster"));
     AdminFixture f;
     f.signInAs(school.staff);
+    auto &c = f.scope.container();
+    const auto firstStaff = runTask(c.future(staffRolesProvider(school.schoolId)));
+    const auto firstCodes = runTask(c.future(inviteCodesProvider(school.schoolId)));
+    EXPECT_TRUE(firstCodes.isEmpty());
+    EXPECT_TRUE(runTask(c.future(staffInvitesProvider(school.schoolId))).isEmpty());
+
+    const TestUser teacher = signUpUser(QStringLiteral("teacher"));
+    grantRole(teacher, school.schoolId, QStringLiteral("teacher"), school.classId);
+    const QString child = addChild(school.schoolId, school.classId, std::nullopt, QStringLiteral("Thandi"),
+                                   QStringLiteral("2022-01-05"));
+    serviceInsert(QStringLiteral("child_invite_codes"),
+                  {{"school_id", school.schoolId}, {"child_id", child}, {"code", "NEXTACC1"}, {"is_used", false}});
+    serviceInsert(QStringLiteral("staff_invite_codes"),
+                  {{"school_id", school.schoolId}, {"code", "NEXT-ACC2"}, {"role", "teacher"}});
+
+    runTask(authNotifierProvider.notifier(c)->signOut());
+    ASSERT_TRUE(f.waitFor(QStringLiteral("/login")));
+    f.signInAs(next);
+    EXPECT_EQ(runTask(c.future(staffRolesProvider(school.schoolId))).size(), firstStaff.size() + 1);
+    const auto codes = runTask(c.future(inviteCodesProvider(school.schoolId)));
+    ASSERT_EQ(codes.size(), 1);
+    EXPECT_EQ(codes[0].value("code").toString(), "NEXTACC1");
+    const auto staffCodes = runTask(c.future(staffInvitesProvider(school.schoolId)));
+    ASSERT_EQ(staffCodes.size(), 1);
+    EXPECT_EQ(staffCodes[0].value("code").toString(), "NEXT-ACC2");
+
+    // The screen shows the list the new account read.
+    const QString teacherRow =
+        serviceSelect(QStringLiteral("user_roles?school_id=eq.%1&user_id=eq.%2").arg(school.schoolId, teacher.id))
+            .first()["id"]
+            .toString();
     f.router->push(QStringLiteral("/admin/staff"));
     ASSERT_TRUE(waitUntil([&] { return f.find<QTabBar>(QStringLiteral("staffTabs")) != nullptr; }));
     f.get<QTabBar>(QStringLiteral("staffTabs"))->setCurrentIndex(1);
-    const QString tile = QStringLiteral("staffTile_") + ownRow;
-    ASSERT_TRUE(waitUntil([&] { return f.find<StaffTile>(tile) != nullptr; }));
-    QTest::mouseClick(f.get<StaffTile>(tile), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return f.inModal(QStringLiteral("staffEditAccess")) != nullptr; }));
-    QTest::mouseClick(f.inModal<QPushButton>(QStringLiteral("staffEditAccess")), Qt::LeftButton);
-
-    EXPECT_TRUE(f.waitForMessage("A school keeps at least one administrator: name another administrator first."));
-    EXPECT_NE(f.inModal(QStringLiteral("staffEditAccess")), nullptr);
-    EXPECT_TRUE(serviceSelect(QStringLiteral("user_roles?id=eq.") + ownRow).first()["is_active"].toBool());
+    EXPECT_TRUE(waitUntil([&] { return f.find<StaffTile>(QStringLiteral("staffTile_") + teacherRow) != nullptr; }));
 }

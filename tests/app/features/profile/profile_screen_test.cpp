@@ -1,3 +1,4 @@
+#include "app/core/db/database_providers.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/calendar/calendar_providers.h"
 #include "app/features/profile/change_password_sheet.h"
@@ -5,6 +6,7 @@
 #include "app/features/profile/profile_option_button.h"
 #include "app/features/profile/profile_screen.h"
 #include "app/l10n/locale_notifier.h"
+#include "platform/core/uuid.h"
 #include "platform/ui/date_picker.h"
 #include "shared/theme_mode_notifier.h"
 #include "shared/zumbel_avatar.h"
@@ -345,6 +347,34 @@ TEST(ProfileScreen, SignOutAsksFirst)
     f.clickInModal("confirmAccept");
     EXPECT_TRUE(f.waitFor("/login"));
     EXPECT_FALSE(heldUser(f.state()).has_value());
+}
+
+// Changes this account queued and not yet sent: the question says how many
+// and that they stay for this account; another account's are not counted.
+TEST(ProfileScreen, SignOutSaysHowManyOfTheAccountsChangesWait)
+{
+    ProfileFixture f;
+    // Stays queued, whatever a drain meanwhile makes of it: refused, it keeps waiting.
+    const auto queue = [&](std::optional<QString> account) {
+        PendingOperationsCompanion op = PendingOperationsCompanion::insert(
+            QStringLiteral("incident"), QStringLiteral("insert"), platform::core::newUuidV4());
+        op.payloadJson = std::optional<QString>(QStringLiteral("{\"description\":\"Queued\"}"));
+        op.accountId = std::move(account);
+        runTask(f.scope.container().read(appDatabaseProvider)->pendingOperations().insert(op));
+    };
+    queue(f.user.id);
+    queue(f.user.id);
+    queue(QStringLiteral("another-account"));
+
+    f.click("profileSignOutButton");
+    ASSERT_TRUE(waitUntil([&] { return f.inModal(QStringLiteral("confirmCancel")) != nullptr; }));
+    EXPECT_EQ(f.inModal<QLabel>(QStringLiteral("dialogMessage"))->text(),
+              "2 changes made on this device have not been sent yet. They stay on this device and are sent when you "
+              "sign in here again; nobody else who signs in here sends them. Sign out?");
+    f.clickInModal("confirmCancel");
+    ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
+    EXPECT_EQ(f.router->location(), "/profile");
+    EXPECT_EQ(runTask(f.scope.container().read(appDatabaseProvider)->pendingOperations().select()).size(), 3u);
 }
 
 TEST(ProfileScreen, DeletedAccountCannotSignInAgain)

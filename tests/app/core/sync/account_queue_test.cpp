@@ -1,0 +1,181 @@
+// Accounts sharing one device: what one account queued goes out only under
+// that account, and what a drain tells (kept values, writes set aside) is
+// shown only to it.
+#include "app/core/db/database_providers.h"
+#include "app/core/sync/sync_notices.h"
+#include "app/core/sync/sync_worker.h"
+#include "platform/core/json_reader.h"
+#include "platform/core/uuid.h"
+#include "tests/app/core/sync/sync_test_support.h"
+#include "tests/app/support/day_changes.h"
+#include "tests/app/support/staff_school.h"
+#include "tests/support/run_task.h"
+
+#include <gtest/gtest.h>
+
+using namespace zumbel;
+using namespace zumbel::test;
+
+namespace {
+
+// A teacher of the class with one child in it, as SyncWorld for the payload helpers.
+SyncWorld classWithChild()
+{
+    const StaffSchool school = freshStaffSchool(QStringLiteral("teacher"), true);
+    const QString child = addChild(school.schoolId, school.classId, std::nullopt, QStringLiteral("Lindiwe"),
+                                   QStringLiteral("2022-02-03"));
+    return SyncWorld{school.schoolId, school.classId, child, school.staff};
+}
+
+void signOut(AppTestScope &scope)
+{
+    runTask(scope.client().auth().signOut());
+    ASSERT_FALSE(scope.client().auth().session().has_value());
+}
+
+void drainOnce(SyncWorker &worker)
+{
+    runTask(worker.drain(), std::chrono::seconds(30));
+}
+
+QJsonArray daysOf(const SyncWorld &world)
+{
+    return backendRowsWhere(QStringLiteral("daily_logs"), QStringLiteral("child_id=eq.") + world.childId);
+}
+
+} // namespace
+
+// A teacher's change made on the device waits through another account's
+// sign-in and drains, whoever that is: not sent under it, not refused and
+// set aside, not counted as waiting; it goes when the teacher signs in again.
+TEST(AccountQueue, AnotherAccountsSignInNeitherSendsNorRefusesTheQueue)
+{
+    enum class Next { SameClass, OtherClass, OtherSchool };
+    struct Case {
+        const char *name;
+        Next next;
+    };
+    for (const Case &c :
+         {Case{"a teacher of the same class", Next::SameClass}, Case{"a teacher of another class", Next::OtherClass},
+          Case{"staff of another school", Next::OtherSchool}}) {
+        SCOPED_TRACE(c.name);
+        const SyncWorld world = classWithChild();
+        TestUser next = signUpUser(QStringLiteral("teacher"));
+        switch (c.next) {
+        case Next::SameClass:
+            grantRole(next, world.schoolId, QStringLiteral("teacher"), world.classId);
+            break;
+        case Next::OtherClass:
+            grantRole(next, world.schoolId, QStringLiteral("teacher"), createClass(world.schoolId));
+            break;
+        case Next::OtherSchool:
+            next = freshStaffSchool(QStringLiteral("teacher"), true).staff;
+            break;
+        }
+
+        AppTestScope scope;
+        signInAs(scope, world.teacher);
+        const QDate day(2024, 5, 6);
+        const DayChange change = newDayChange(world.childId, world.classId, day, world.schoolId,
+                                              {{"teacher_note", "Went home with a cough"}});
+        enqueue(scope, QStringLiteral("daily_log"), QStringLiteral("upsert"), platform::core::newUuidV4(),
+                change.payload());
+        signOut(scope);
+
+        signInAs(scope, next);
+        auto worker = makeWorker(scope);
+        // More drains than it takes to set a refused write aside.
+        for (int i = 0; i <= OutboxService::kMaxAttempts; ++i)
+            drainOnce(*worker);
+        EXPECT_TRUE(daysOf(world).isEmpty()) << "sent under another account";
+        const auto waiting = queueOf(scope);
+        ASSERT_EQ(waiting.size(), 1u);
+        EXPECT_EQ(waiting[0].attemptCount, 0);
+        EXPECT_FALSE(waiting[0].deadLettered);
+        EXPECT_EQ(waiting[0].accountId, std::optional<QString>(world.teacher.id));
+        EXPECT_EQ(runTask(scope.container().future(outboxPendingCountProvider)), 0);
+        EXPECT_TRUE(runTask(scope.container().future(outboxSetAsideProvider)).isEmpty());
+
+        signOut(scope);
+        signInAs(scope, world.teacher);
+        drainOnce(*worker);
+        const QJsonArray days = daysOf(world);
+        ASSERT_EQ(days.size(), 1);
+        EXPECT_EQ(days[0].toObject().value("teacher_note").toString(), QStringLiteral("Went home with a cough"));
+        EXPECT_TRUE(queueOf(scope).empty());
+    }
+}
+
+// A write queued before the device recorded whose it was is the first
+// drain's account's, and goes under it only.
+TEST(AccountQueue, AWriteQueuedWithoutAnAccountIsTheFirstDrainersAlone)
+{
+    const SyncWorld world = classWithChild();
+    AppTestScope scope;
+    const DayChange change = newDayChange(world.childId, world.classId, QDate(2024, 5, 7), world.schoolId,
+                                          {{"teacher_note", "Queued by the previous version"}});
+    PendingOperationsCompanion old = PendingOperationsCompanion::insert(
+        QStringLiteral("daily_log"), QStringLiteral("upsert"), platform::core::newUuidV4());
+    old.payloadJson = std::optional<QString>(QString::fromUtf8(platform::core::toJsonText(change.payload())));
+    runTask(databaseOf(scope)->pendingOperations().insert(old));
+
+    signInAs(scope, world.teacher);
+    auto worker = makeWorker(scope);
+    drainOnce(*worker);
+    ASSERT_EQ(daysOf(world).size(), 1);
+    EXPECT_TRUE(queueOf(scope).empty());
+}
+
+// What another device kept of a teacher's change is told to her, not to
+// whoever signs in after her.
+TEST(AccountQueue, AKeptNoticeIsShownOnlyToTheAccountThatQueuedTheChange)
+{
+    const SyncWorld world = classWithChild();
+    TestUser colleague = signUpUser(QStringLiteral("teacher"));
+    grantRole(colleague, world.schoolId, QStringLiteral("teacher"), world.classId);
+
+    AppTestScope scope;
+    signInAs(scope, colleague);
+    DayChange marked;
+    marked.day = QJsonObject{{"child_id", world.childId}, {"log_date", "2024-05-08"}};
+    runTask(databaseOf(scope)->database().run([&](platform::sqlite::Connection &c) {
+        recordKeptNotice(c, 1, marked, QJsonObject{{"arrival_mood", "sad"}}, world.teacher.id);
+    }));
+    auto noticesNow = [&] {
+        const auto value = scope.container().read(syncKeptNoticesProvider);
+        return value.hasValue() && !value.isLoading() ? value.value().size() : qsizetype(-1);
+    };
+    auto subscription = scope.container().listen(syncKeptNoticesProvider, [](const auto *, const auto &) {});
+    ASSERT_TRUE(waitUntil([&] { return noticesNow() >= 0; }));
+    EXPECT_EQ(noticesNow(), 0);
+
+    signOut(scope);
+    signInAs(scope, world.teacher);
+    EXPECT_TRUE(waitUntil([&] { return noticesNow() == 1; }));
+}
+
+// A write whose answer fails only after its account signed out is queued as
+// that account's, not as the next one's.
+TEST(AccountQueue, AWriteQueuedAfterItsAccountSignedOutStaysThatAccounts)
+{
+    const SyncWorld world = classWithChild();
+    TestUser next = signUpUser(QStringLiteral("teacher"));
+    grantRole(next, world.schoolId, QStringLiteral("teacher"), world.classId);
+    AppTestScope scope;
+    signInAs(scope, world.teacher);
+    outboxOf(scope); // made while she is signed in, as the shell makes it
+    signOut(scope);
+    const DayChange change = newDayChange(world.childId, world.classId, QDate(2024, 5, 9), world.schoolId,
+                                          {{"teacher_note", "Answer lost at sign-out"}});
+    enqueue(scope, QStringLiteral("daily_log"), QStringLiteral("upsert"), platform::core::newUuidV4(),
+            change.payload());
+    ASSERT_EQ(queueOf(scope).size(), 1u);
+    EXPECT_EQ(queueOf(scope)[0].accountId, std::optional<QString>(world.teacher.id));
+
+    signInAs(scope, next);
+    auto worker = makeWorker(scope);
+    drainOnce(*worker);
+    EXPECT_TRUE(daysOf(world).isEmpty()) << "sent under the next account";
+    ASSERT_EQ(queueOf(scope).size(), 1u);
+    EXPECT_EQ(queueOf(scope)[0].attemptCount, 0);
+}

@@ -58,13 +58,31 @@ QJsonValue dayNormalized(const QString &field, const QJsonValue &value)
     return value;
 }
 
-// Whether the stored row dayHolds every one of fields.
-bool dayHolds(const QJsonObject &row, const QJsonObject &fields)
+// The fields another device's values keep from the change, decided over the
+// day as stored by the backend's rule; none while a field still holds the
+// value it was chosen over or this device's own (the change is not stored).
+std::optional<QJsonObject> keptOnDay(const DayChange &change, const QJsonObject &row)
 {
-    for (auto it = fields.constBegin(); it != fields.constEnd(); ++it)
-        if (!sameDayValue(it.key(), row.value(it.key()), it.value()))
-            return false;
-    return true;
+    QJsonObject kept;
+    QStringList unsent;
+    for (auto it = change.to.constBegin(); it != change.to.constEnd(); ++it) {
+        const QString &field = it.key();
+        const QJsonValue now = row.value(field);
+        if (sameDayValue(field, now, it.value()))
+            continue;
+        const bool own = change.own.contains(field) && sameDayValue(field, now, change.own.value(field));
+        if (own || sameDayValue(field, now, change.from.value(field)))
+            unsent << field;
+        else
+            kept.insert(field, now.isUndefined() ? QJsonValue() : now);
+    }
+    // An arrival stamped with a presence goes only with it.
+    const QString arrival = QStringLiteral("arrival_time");
+    if (kept.contains(QStringLiteral("is_present")) && unsent.removeAll(arrival) > 0)
+        kept.insert(arrival, row.value(arrival).isUndefined() ? QJsonValue() : row.value(arrival));
+    if (!unsent.isEmpty())
+        return std::nullopt;
+    return kept;
 }
 
 // The status the backend answers a refusal of its code with.
@@ -269,10 +287,10 @@ QCoro::Task<QList<DayChangeResult>> sendDayChanges(platform::backend::BackendCli
         if (!platform::backend::isTransient(lost))
             throw;
     }
-    // The answer was lost: a day that holds what its change chose was stored
-    // (sent again later, the change could meet its starting values anew and
-    // lay itself over a later write of another device); the others fail as
-    // the call did.
+    // The answer was lost: a day whose fields hold what its change chose, or
+    // another device's values the change would keep, is decided (sent again
+    // later, the change could meet its starting values anew and lay itself
+    // over a later write of another device); the others fail as the call did.
     auto reading = readDaysBack(client, changes, send);
     const std::optional<QHash<QString, QJsonObject>> days = co_await std::move(reading);
     if (!days)
@@ -290,8 +308,10 @@ QCoro::Task<QList<DayChangeResult>> sendDayChanges(platform::backend::BackendCli
     for (const DayChange &change : changes) {
         DayChangeResult result;
         const auto day = days->constFind(change.childId() + u'|' + change.logDate());
-        if (day != days->constEnd() && dayHolds(*day, change.to))
-            result.answer = DayChangeAnswer{*day, {}};
+        const std::optional<QJsonObject> kept = day != days->constEnd() ? keptOnDay(change, *day)
+                                                                        : std::optional<QJsonObject>();
+        if (kept)
+            result.answer = DayChangeAnswer{*day, *kept};
         else
             result.failure = notStored;
         results.append(std::move(result));

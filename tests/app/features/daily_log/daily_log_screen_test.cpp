@@ -714,6 +714,88 @@ TEST(DailyLogScreen, AllPresentSaysHowManyItLeftAsAnotherDeviceMarkedThem)
     EXPECT_EQ(backendLog(day).value("absence_reason").toString(), "Chickenpox – mother phoned");
 }
 
+// A write whose answer the gateway loses after the backend decided it, over
+// a day another device changed since it was shown: the day read back tells
+// what that device's value kept, as the answer would have, where the choice
+// was made; nothing waits to be sent and told later.
+TEST(DailyLogScreen, AChoiceWhoseAnswerIsLostIsToldWhatAnotherDeviceKept)
+{
+    struct Case {
+        const char *what;
+        QJsonObject shown; // Zola's day as the list reads it
+        // Another device's change after the list was read, then the choice
+        // made here.
+        QJsonObject elsewhere;
+        std::function<void(LogScreen &)> choose;
+        QString message;
+        QString status;
+        QJsonObject stored;
+    };
+    const auto chooseMood = [](LogScreen &s) {
+        QTest::mouseClick(s.tile(s.day.child.id()), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return s.editorChild() == s.day.child.fullName(); }));
+        auto *editor = s.f.app->host()->topModal()->findChild<ChildLogEditor *>();
+        ASSERT_TRUE(waitUntil(
+            [&] { return editor->findChild<platform::ui::ChoiceBoxes *>("arrivalMood")->selected() == "happy"; }));
+        // Stored elsewhere after the editor read the day.
+        serviceRequest("PATCH",
+                       "/rest/v1/daily_logs?child_id=eq." + s.day.child.id() + "&log_date=eq." +
+                           platform::core::formatDate(s.day.date),
+                       R"({"arrival_mood":"tired"})", {{"Content-Type", "application/json"}});
+        QTest::mouseClick(editor->findChild<platform::ui::ChoiceBoxes *>("arrivalMood")->box("upset"), Qt::LeftButton);
+        s.f.click("childLogSave");
+    };
+    const Case cases[] = {
+        {"All present over a child marked absent elsewhere",
+         {},
+         {{"is_present", false}, {"absence_reason", "Sick - parent phoned"}},
+         [](LogScreen &s) { s.f.click("dailyLogAllPresent"); },
+         "1 children marked present — 1 left as another device marked them: Zola Tester",
+         "Absent",
+         {{"is_present", false}, {"absence_reason", "Sick - parent phoned"}}},
+        {"a mood chosen in the editor over one stored elsewhere",
+         {{"is_present", true}, {"arrival_mood", "happy"}},
+         {},
+         chooseMood,
+         QString::fromUtf8("Zola Tester's arrival mood was set to “Tired” on another device — your change was not "
+                           "saved"),
+         "In progress",
+         {{"is_present", true}, {"arrival_mood", "tired"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LogDay day = freshLogDay(QStringLiteral("Zola"));
+        openAllWeek(day.school.id);
+        const QString abel = addChild(day.school.id, day.school.classId, QStringLiteral("Abel"));
+        if (!c.shown.isEmpty())
+            storeLog(day, c.shown);
+        auto transport = std::make_shared<RewritingTransport>();
+        int lost = 0;
+        transport->rewrite = [&lost](const platform::backend::HttpRequest &request,
+                                     platform::backend::HttpResponse &response) {
+            if (RewritingTransport::isDayChange(request) && lost++ == 0)
+                response = RewritingTransport::jsonResponse(504, "");
+        };
+        AppTestScope::Options options;
+        options.transport = transport;
+        LogScreen s(day, options);
+        s.openLoaded(day.school.classId, {abel, day.child.id()});
+        if (!c.elsewhere.isEmpty())
+            storeLog(day, c.elsewhere);
+
+        c.choose(s);
+        ASSERT_TRUE(s.f.waitForMessage(c.message));
+        EXPECT_EQ(lost, 1);
+        EXPECT_TRUE(pendingOperations(s.f.scope).empty()) << "decided, nothing waits";
+        EXPECT_TRUE(waitUntil([&] { return s.status(day.child.id()) == c.status; }))
+            << s.status(day.child.id()).toStdString();
+        const QJsonObject row = backendLog(day);
+        for (auto it = c.stored.constBegin(); it != c.stored.constEnd(); ++it)
+            EXPECT_EQ(row.value(it.key()), it.value()) << it.key().toStdString();
+        s.closeTop();
+    }
+}
+
 // After a reconnection whose drain stops at a refused write, the list read
 // again and the editor show this device's queued fields, not the backend's
 // older copy.

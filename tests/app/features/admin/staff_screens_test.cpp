@@ -431,7 +431,8 @@ TEST(StaffAccess, TheNextAccountReadsItsOwnListsAfterASignOut)
                                    QStringLiteral("2022-01-05"));
     // Codes are unique across schools: each run makes its own.
     const QString childCode = QStringLiteral("NA") + school.schoolId.left(6).toUpper();
-    const QString staffCode = school.schoolId.left(4).toUpper() + QStringLiteral("-") + school.schoolId.mid(4, 4).toUpper();
+    const QString staffCode = school.schoolId.left(4).toUpper() + QStringLiteral("-") +
+        school.schoolId.mid(4, 4).toUpper();
     serviceInsert(QStringLiteral("child_invite_codes"),
                   {{"school_id", school.schoolId}, {"child_id", child}, {"code", childCode}, {"is_used", false}});
     serviceInsert(QStringLiteral("staff_invite_codes"),

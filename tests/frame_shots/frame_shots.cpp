@@ -656,6 +656,27 @@ QList<Shot> incidentShots()
     };
 }
 
+// The first tile of the open list whose child is present today.
+DailyLogChildTile *firstPresentTile(ZumbelStaffApp *app)
+{
+    for (auto *tile : app->findChildren<DailyLogChildTile *>())
+        if (tile->isVisible() &&
+            (tile->status() == DailyLogStatus::inProgress || tile->status() == DailyLogStatus::complete))
+            return tile;
+    return nullptr;
+}
+
+// Another device's write of the child's day today.
+void storeToday(platform::state::ProviderContainer &container, const QString &childId, const QJsonObject &columns)
+{
+    await(container.read(backendClientProvider)
+              ->from(QStringLiteral("daily_logs"))
+              .update(columns)
+              .eq(QStringLiteral("child_id"), childId)
+              .eq(QStringLiteral("log_date"), platform::core::formatDate(QDate::currentDate()))
+              .execute());
+}
+
 // The daily log of the demo's first class: today's arrivals, a past weekday
 // with its summary sheet, a Saturday and a weekday holiday of this year.
 QList<Shot> dailyLogShots()
@@ -706,23 +727,12 @@ QList<Shot> dailyLogShots()
          [](ProviderContainer &container, ZumbelStaffApp *app) {
              container.read(routerProvider)->push("/daily-log/" + kFirstClass);
              settle(1500);
-             DailyLogChildTile *present = nullptr;
-             for (auto *tile : app->findChildren<DailyLogChildTile *>())
-                 if (tile->isVisible() &&
-                     (tile->status() == DailyLogStatus::inProgress || tile->status() == DailyLogStatus::complete)) {
-                     present = tile;
-                     break;
-                 }
+             DailyLogChildTile *present = firstPresentTile(app);
              if (!present)
                  return;
              const QString childId = present->objectName().mid(QStringLiteral("dailyLogTile_").size());
              const auto storeMood = [&](const QString &mood) {
-                 await(container.read(backendClientProvider)
-                           ->from(QStringLiteral("daily_logs"))
-                           .update(QJsonObject{{QStringLiteral("arrival_mood"), mood}})
-                           .eq(QStringLiteral("child_id"), childId)
-                           .eq(QStringLiteral("log_date"), platform::core::formatDate(QDate::currentDate()))
-                           .execute());
+                 storeToday(container, childId, {{QStringLiteral("arrival_mood"), mood}});
              };
              // The same day every time the shot is taken: the editor opens on
              // "upset", another device stores "tired", this one chooses "unwell".
@@ -744,24 +754,11 @@ QList<Shot> dailyLogShots()
          [](ProviderContainer &container, ZumbelStaffApp *app) {
              container.read(routerProvider)->push("/daily-log/" + kFirstClass);
              settle(1500);
-             DailyLogChildTile *present = nullptr;
-             for (auto *tile : app->findChildren<DailyLogChildTile *>())
-                 if (tile->isVisible() &&
-                     (tile->status() == DailyLogStatus::inProgress || tile->status() == DailyLogStatus::complete)) {
-                     present = tile;
-                     break;
-                 }
+             DailyLogChildTile *present = firstPresentTile(app);
              if (!present)
                  return;
              const QString childId = present->objectName().mid(QStringLiteral("dailyLogTile_").size());
-             const auto store = [&](const QJsonObject &columns) {
-                 await(container.read(backendClientProvider)
-                           ->from(QStringLiteral("daily_logs"))
-                           .update(columns)
-                           .eq(QStringLiteral("child_id"), childId)
-                           .eq(QStringLiteral("log_date"), platform::core::formatDate(QDate::currentDate()))
-                           .execute());
-             };
+             const auto store = [&](const QJsonObject &columns) { storeToday(container, childId, columns); };
              // Present with a mood this device does not choose, every time the shot is taken.
              store({{QStringLiteral("is_present"), true}, {QStringLiteral("arrival_mood"), QStringLiteral("upset")}});
              QTest::mouseClick(present, Qt::LeftButton);

@@ -308,8 +308,13 @@ TEST(ScreenRules, OnlyTheApplicationsProceduresAreCallable)
     QStringList callable;
     for (const QStringList &row : rows)
         callable << row.first();
-    const QStringList endpoints{"delete_parent_and_unlink", "generate_invite_code",   "generate_staff_invite_code",
-                                "redeem_staff_invite_code", "regenerate_family_code", "set_school_setting"};
+    const QStringList endpoints{"change_days",
+                                "delete_parent_and_unlink",
+                                "generate_invite_code",
+                                "generate_staff_invite_code",
+                                "redeem_staff_invite_code",
+                                "regenerate_family_code",
+                                "set_school_setting"};
     EXPECT_EQ(callable, endpoints);
 }
 

@@ -5,6 +5,7 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/features/billing/billing_hub_screen.h"
 #include "app/features/billing/billing_providers.h"
+#include "bench/bench_children.h"
 #include "bench/event_wait.h"
 #include "platform/core/errors.h"
 #include "tests/app/features/billing/billing_rows.h"
@@ -29,16 +30,8 @@ const StaffSchool &billedSchool()
 {
     static const StaffSchool school = [] {
         StaffSchool s = freshStaffSchool(QStringLiteral("admin"));
-        QJsonArray children;
-        for (int i = 0; i < kChildren; ++i)
-            children.append(QJsonObject{{"school_id", s.schoolId},
-                                        {"class_id", s.classId},
-                                        {"first_name", QStringLiteral("Child%1").arg(i)},
-                                        {"last_name", "Bench"},
-                                        {"date_of_birth", "2021-01-01"},
-                                        {"is_active", true}});
         QStringList childIds;
-        for (const QJsonValue &row : serviceInsertMany("children", children))
+        for (const QJsonValue &row : bench::enrolChildren(s, kChildren))
             childIds << row["id"].toString();
         const QDate first = QDate::currentDate().addMonths(-kMonths + 1);
         for (int month = 0; month < kMonths; ++month) {

@@ -6,6 +6,7 @@
 #include "app/features/billing/billing_providers.h"
 #include "app/features/dashboard/dashboard_providers.h"
 #include "app/zumbel_staff_app.h"
+#include "bench/bench_children.h"
 #include "bench/event_wait.h"
 #include "tests/app/support/rewriting_transport.h"
 #include "tests/app/support/staff_school.h"
@@ -36,15 +37,7 @@ StaffSchool largeSchool()
                    R"({"settings":{"modules":{"billing":true,"messages":true}}})",
                    {{"Content-Type", "application/json"}});
     const QString today = QDate::currentDate().toString(Qt::ISODate);
-    QJsonArray children;
-    for (int i = 0; i < kChildren; ++i)
-        children.append(QJsonObject{{"school_id", school.schoolId},
-                                    {"class_id", school.classId},
-                                    {"first_name", QStringLiteral("Child %1").arg(i)},
-                                    {"last_name", "Bench"},
-                                    {"date_of_birth", "2021-01-01"},
-                                    {"is_active", true}});
-    const QJsonArray stored = serviceInsertMany(QStringLiteral("children"), children);
+    const QJsonArray stored = bench::enrolChildren(school, kChildren);
     QJsonArray logs, incidents, assignments;
     const QString fee = serviceInsert(
                             QStringLiteral("fees"),

@@ -5,8 +5,10 @@
 #include "app/data/repositories/device_ids.h"
 #include "tests/app/support/staff_school.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <algorithm>
+#include <functional>
 
 namespace zumbel::reliability {
 
@@ -46,6 +48,30 @@ QJsonValue columnDefault(const QString &field, bool made)
                                                                : QJsonValue();
 }
 
+// "All present" stamps its arrivals when it runs, a moment after the
+// harness journaled the run: such an arrival is known only about.
+const QString kAbout = QStringLiteral("~");
+
+QJsonValue aboutNow(const QJsonValue &stamp)
+{
+    return stamp.isString() ? QJsonValue(kAbout + stamp.toString()) : stamp;
+}
+
+bool sameValue(const QString &field, const QJsonValue &a, const QJsonValue &b)
+{
+    const bool about = a.toString().startsWith(kAbout) || b.toString().startsWith(kAbout);
+    if (field != QLatin1String("arrival_time") || !about)
+        return sameDayValue(field, a, b);
+    const auto when = [](const QJsonValue &v) {
+        QString text = v.toString();
+        if (text.startsWith(kAbout))
+            text.remove(0, kAbout.size());
+        return QDateTime::fromString(text, Qt::ISODateWithMs);
+    };
+    const QDateTime x = when(a), y = when(b);
+    return x.isValid() && y.isValid() && qAbs(x.msecsTo(y)) <= 30000;
+}
+
 QJsonValue fieldOf(const DayState &state, const QString &field)
 {
     if (state.row.contains(field))
@@ -63,10 +89,10 @@ void land(DayState &state, const DayChange &change)
     bool presenceKept = false;
     for (auto it = change.to.constBegin(); it != change.to.constEnd(); ++it) {
         const QJsonValue now = fieldOf(state, it.key());
-        const bool own = change.own.contains(it.key()) && sameDayValue(it.key(), now, change.own.value(it.key()));
-        if (own || sameDayValue(it.key(), now, change.from.value(it.key())))
+        const bool own = change.own.contains(it.key()) && sameValue(it.key(), now, change.own.value(it.key()));
+        if (own || sameValue(it.key(), now, change.from.value(it.key())))
             laid.insert(it.key(), it.value());
-        else if (it.key() == QLatin1String("is_present") && !sameDayValue(it.key(), now, it.value()))
+        else if (it.key() == QLatin1String("is_present") && !sameValue(it.key(), now, it.value()))
             presenceKept = true;
     }
     // An arrival stamped with a presence goes only with it.
@@ -125,7 +151,7 @@ bool holds(const QJsonObject &row, const DayState &state, const QStringList &fie
     if (row.isEmpty() != !state.exists)
         return false;
     for (const QString &field : fields)
-        if (!sameDayValue(field, row.value(field), fieldOf(state, field)))
+        if (!sameValue(field, row.value(field), fieldOf(state, field)))
             return false;
     return true;
 }
@@ -158,6 +184,65 @@ struct Expect {
     QSet<QString> forbidden;
 };
 
+// The key of a step's n-th change of a day: "All present" and the mark
+// racing it are changes of one step.
+int changeKey(int step, int n)
+{
+    return step * 4 + n;
+}
+
+using Apply = std::function<void(const QList<std::pair<int, DayChange>> &, Status, bool)>;
+
+// "All present" on child c's day, and the mark of her racing it: begun first,
+// the mark goes before the run (which passes her by unless the mark was
+// refused); begun after, it goes after the run's write of her day, starting
+// from what the run wrote unless the run's write was refused.
+void allPresent(const RunRecord &run, const Step &step, int c, const Apply &apply)
+{
+    const QJsonObject line = run.journal.value(step.index);
+    const auto changeAt = [&](const QJsonValue &payload) { return DayChange::fromPayload(payload.toObject()); };
+    const auto runAt = [&](const QJsonValue &payload) {
+        std::optional<DayChange> change = changeAt(payload);
+        if (change && change->to.contains(QStringLiteral("arrival_time")))
+            change->to.insert(QStringLiteral("arrival_time"),
+                              aboutNow(change->to.value(QStringLiteral("arrival_time"))));
+        return change;
+    };
+    const Status status = statusOf(run, step.index);
+    const QJsonObject marked = line.value("marked").toObject().value(QString::number(c)).toObject();
+    const Status runStatus = status == Status::Done && marked.value("refused").toBool() ? Status::Refused : status;
+    const std::optional<DayChange> runChange = runAt(line.value("changes").toObject().value(QString::number(c)));
+    const QJsonObject race = step.action.value("race").toObject();
+    const std::optional<DayChange> raceChange = changeAt(line.value("race"));
+    if (race.isEmpty() || race.value("child").toInt() != c || !raceChange) {
+        if (runChange)
+            apply({{changeKey(step.index, 0), *runChange}}, runStatus, marked.value("queued").toBool());
+        return;
+    }
+    const QString raceResult = line.value("race_result").toString();
+    const Status raceStatus = raceResult == QLatin1String("done") ? Status::Done
+        : raceResult == QLatin1String("refused")                  ? Status::Refused
+                                                                  : status;
+    const bool raceQueued = line.value("race_queued").toBool();
+    // Either may have waited for the other's queued write: taken as queued.
+    const bool queued = marked.value("queued").toBool() || raceQueued;
+    if (race.value("first").toBool()) {
+        apply({{changeKey(step.index, 1), *raceChange}}, raceStatus, raceQueued);
+        const std::optional<DayChange> passed = runAt(line.value("raced_run"));
+        if (raceStatus == Status::Refused && passed)
+            apply({{changeKey(step.index, 3), *passed}}, runStatus, queued);
+        else if (runChange)
+            apply({{changeKey(step.index, 0), *runChange}}, runStatus, queued);
+        return;
+    }
+    if (runChange)
+        apply({{changeKey(step.index, 0), *runChange}}, runStatus, queued);
+    QList<std::pair<int, DayChange>> forms{{changeKey(step.index, 1), *raceChange}};
+    if (const std::optional<DayChange> alone = changeAt(line.value("race_alone")))
+        forms.append({changeKey(step.index, 2), *alone});
+    apply(forms, raceStatus, queued);
+}
+
 void checkLogs(const RunRecord &run, const BackendState &backend, QStringList &faults, QHash<QString, QString> &logIds)
 {
     for (const QJsonValue &value : backend.logs) {
@@ -174,11 +259,54 @@ void checkLogs(const RunRecord &run, const BackendState &backend, QStringList &f
         // States the day may be in after each step, this device's waiting
         // changes landing at any moment in queue order.
         QList<DayState> states{DayState()};
+        // One of this device's changes of the day, in one of its alternative
+        // forms (each under its own key): landed at once, queued, or, cut
+        // short, any of these; refused or never made, nothing.
+        const auto apply = [&](const QList<std::pair<int, DayChange>> &alternatives, Status status, bool queued) {
+            for (const auto &[key, change] : alternatives) {
+                changes.insert(key, change);
+                for (auto it = change.to.constBegin(); it != change.to.constEnd(); ++it)
+                    if (!fields.contains(it.key()))
+                        fields << it.key();
+            }
+            QList<DayState> next;
+            for (const DayState &before : states)
+                for (const auto &[key, change] : alternatives) {
+                    if (status == Status::Done && !queued) {
+                        // Sent at once: nothing of the day waited before it.
+                        DayState state = drains(before, changes).last();
+                        land(state, change);
+                        next << state;
+                    } else if (status == Status::Done) {
+                        DayState state = before;
+                        state.queue << key;
+                        next << state;
+                    } else if (status == Status::Interrupted) {
+                        next << before;
+                        DayState waiting = before;
+                        waiting.queue << key;
+                        next << waiting;
+                        for (DayState state : drains(before, changes)) {
+                            land(state, change);
+                            next << state;
+                        }
+                    } else {
+                        next << before;
+                    }
+                }
+            states = distinct(next);
+        };
         for (const Step &step : run.script) {
-            if (step.isFault || step.action.value("child").toInt(-1) != c)
+            if (step.isFault)
                 continue;
             const QString kind = step.action.value("do").toString();
             const QJsonObject line = run.journal.value(step.index);
+            if (kind == QLatin1String("all-present")) {
+                allPresent(run, step, c, apply);
+                continue;
+            }
+            if (step.action.value("child").toInt(-1) != c)
+                continue;
             QList<DayState> next;
             if (kind.startsWith(QLatin1String("other-"))) {
                 const QJsonObject columns = otherLogColumns(step.action);
@@ -199,35 +327,7 @@ void checkLogs(const RunRecord &run, const BackendState &backend, QStringList &f
             const std::optional<DayChange> change = DayChange::fromPayload(line.value("change").toObject());
             if (!change)
                 continue;
-            changes.insert(step.index, *change);
-            for (auto it = change->to.constBegin(); it != change->to.constEnd(); ++it)
-                if (!fields.contains(it.key()))
-                    fields << it.key();
-            const Status status = statusOf(run, step.index);
-            for (const DayState &before : states) {
-                if (status == Status::Done && !line.value("queued").toBool()) {
-                    // Sent at once: nothing of the day waited before it.
-                    DayState state = drains(before, changes).last();
-                    land(state, *change);
-                    next << state;
-                } else if (status == Status::Done) {
-                    DayState state = before;
-                    state.queue << step.index;
-                    next << state;
-                } else if (status == Status::Interrupted) {
-                    next << before;
-                    DayState queued = before;
-                    queued.queue << step.index;
-                    next << queued;
-                    for (DayState state : drains(before, changes)) {
-                        land(state, *change);
-                        next << state;
-                    }
-                } else {
-                    next << before;
-                }
-            }
-            states = distinct(next);
+            apply({{changeKey(step.index, 0), *change}}, statusOf(run, step.index), line.value("queued").toBool());
         }
         QJsonObject row;
         for (const QJsonValue &value : backend.logs)

@@ -336,8 +336,20 @@ QList<Step> makeScript(quint64 seed)
             s.action = saveAction(dice, s.index);
         } else if (roll < 35) {
             s.action = {{"do", "present"}, {"child", dice.below(kChildren)}, {"arrival_mood", orNull(dice, 4, 30)}};
-        } else if (roll < 40) {
+        } else if (roll < 38) {
             s.action = {{"do", "absent"}, {"child", dice.below(kChildren)}};
+        } else if (roll < 41) {
+            s.action = {{"do", "all-present"}};
+            // The teacher marks a child (absent, or present with a mood) just
+            // before the run reaches her, or while it writes her day.
+            if (dice.chance(75)) {
+                const int child = dice.below(kChildren);
+                QJsonObject race = dice.chance(50)
+                    ? QJsonObject{{"do", "absent"}, {"child", child}}
+                    : QJsonObject{{"do", "present"}, {"child", child}, {"arrival_mood", dice.below(4)}};
+                race.insert("first", dice.chance(50));
+                s.action.insert("race", race);
+            }
         } else if (roll < 65 || (roll < 75 && added.isEmpty())) {
             const int kind = dice.below(3);
             s.action = {{"do", "add"},

@@ -35,8 +35,10 @@ struct Step {
     bool isFault = false;
     Fault fault = Fault::NetDown;
     // "do": save, edit (fields saved from an editor opened with no log),
-    // present, absent, add, delete, incident, read (the day's logs as the
-    // list reads them); and, done by another device straight on the backend:
+    // present, absent, all-present (the class, with a "race": a present or
+    // absent mark begun "first", before the run, or after it), add, delete,
+    // incident, read (the day's logs as the list reads them); and, done by
+    // another device straight on the backend:
     // other-delete (an entry), other-absence (a reason on the child's log),
     // other-nap (a nap's note), other-present (an arrival on the child's
     // log), other-arrival (the same, making the day when there is none,

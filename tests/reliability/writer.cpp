@@ -135,6 +135,9 @@ public:
                 const DayChange change = co_await std::move(changing);
                 auto writing = write(change, result);
                 co_await std::move(writing);
+            } else if (kind == QLatin1String("all-present")) {
+                auto marking = allPresent(action, result);
+                co_await std::move(marking);
             } else if (kind == QLatin1String("add")) {
                 auto adding = addEntry(action);
                 const std::optional<QString> id = co_await std::move(adding);
@@ -331,6 +334,102 @@ private:
         result.insert("log_id", written.log.id());
         result.insert("queued", written.queued);
         result.insert("kept", written.kept);
+    }
+
+    // "All present" on the day's children as shown, with a mark of one of
+    // them racing it: begun just before the run (which then passes her by)
+    // or just after (it waits for the run's write of her day). Every change
+    // is journaled before any goes, with the starts each will take.
+    QCoro::Task<void> allPresent(QJsonObject a, QJsonObject &result)
+    {
+        QList<DailyLogRepository::Marking> marking;
+        for (const QString &childId : std::as_const(s_.children)) {
+            auto looking = shownOf(childId);
+            const std::optional<DailyLog> shown = co_await std::move(looking);
+            marking << DailyLogRepository::Marking{childId, shown};
+        }
+        const quint64 pressed = logs_->ownWriteMark();
+        const QJsonObject race = a.value("race").toObject();
+        const bool raceFirst = race.value("first").toBool();
+        std::optional<DayChange> raceChange;
+        if (!race.isEmpty()) {
+            auto changing = changeOf(race);
+            DayChange change = co_await std::move(changing);
+            if (!change.isEmpty())
+                raceChange = logs_->withOwnStarts(std::move(change));
+        }
+        const int raced = race.isEmpty() ? -1 : race.value("child").toInt();
+        QJsonObject changes;
+        std::optional<DayChange> racedRun;
+        for (int c = 0; c < marking.size(); ++c) {
+            const DailyLogRepository::Marking &child = marking[c];
+            DayChange change = DailyLogRepository::presentOver(child.childId, s_.classId, s_.date, s_.schoolId,
+                                                               child.shown);
+            if (change.isEmpty())
+                continue;
+            change = logs_->withOwnStarts(std::move(change));
+            if (c == raced)
+                racedRun = change;
+            // A presence chosen just before the run stands: it passes her by,
+            // unless that mark was refused.
+            if (c != raced || !raceFirst || !raceChange || !raceChange->to.contains(QStringLiteral("is_present")))
+                changes.insert(QString::number(c), change.payload());
+        }
+        QJsonObject line{{"step", step_}, {"changes", changes}};
+        if (racedRun && !changes.contains(QString::number(raced)))
+            line.insert("raced_run", racedRun->payload());
+        if (raceChange) {
+            line.insert("race", raceChange->payload());
+            // Begun after the run, the mark starts from what the run wrote
+            // of her day, unless the run's write was refused.
+            if (!raceFirst && racedRun) {
+                DayChange over = *raceChange;
+                for (auto it = racedRun->to.constBegin(); it != racedRun->to.constEnd(); ++it)
+                    if (over.to.contains(it.key()) && !sameDayValue(it.key(), it.value(), over.from.value(it.key())))
+                        over.own.insert(it.key(), it.value());
+                line.insert("race", over.payload());
+                line.insert("race_alone", raceChange->payload());
+            }
+        }
+        journal_->append(line);
+
+        std::optional<QCoro::Task<DailyLogRepository::DayWrite>> racing;
+        if (raceChange && raceFirst)
+            racing.emplace(logs_->changeDay(*raceChange));
+        auto running = logs_->markAllPresent(s_.classId, s_.date, s_.schoolId, marking, pressed);
+        if (raceChange && !raceFirst)
+            racing.emplace(logs_->changeDay(*raceChange));
+        QJsonObject marked;
+        std::exception_ptr failure;
+        try {
+            const QList<DailyLogRepository::Marked> run = co_await std::move(running);
+            for (int c = 0; c < run.size(); ++c) {
+                const DailyLogRepository::Marked &child = run[c];
+                if (child.written) {
+                    shown_.insert_or_assign(child.written->log.childId(), child.written->log);
+                    logIds_.insert(child.written->log.childId(), child.written->log.id());
+                }
+                marked.insert(
+                    QString::number(c),
+                    QJsonObject{{"refused", bool(child.failure)}, {"queued", child.written && child.written->queued}});
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (racing) {
+            try {
+                const DailyLogRepository::DayWrite written = co_await std::move(*racing);
+                shown_.insert_or_assign(written.log.childId(), written.log);
+                logIds_.insert(written.log.childId(), written.log.id());
+                result.insert("race_result", "done");
+                result.insert("race_queued", written.queued);
+            } catch (const std::exception &e) {
+                result.insert("race_result", "refused");
+            }
+        }
+        result.insert("marked", marked);
+        if (failure)
+            std::rethrow_exception(failure);
     }
 
     // The child's log as the day's list shows it: the one this run saved, or

@@ -85,6 +85,25 @@ QJsonObject queuedDayFields(Connection &c, const QString &childId, const QString
     return fields;
 }
 
+QJsonObject accountDayFields(Connection &c, const QString &childId, const QString &date, const QString &accountId)
+{
+    QJsonObject fields;
+    for (const PendingOperation &op : queuedDayWrites(c, childId, date)) {
+        if (!op.accountId || *op.accountId == accountId)
+            continue;
+        const std::optional<DayChange> change = DayChange::fromPayload(outboxPayloadOrEmpty(op.payloadJson));
+        if (!change)
+            continue;
+        for (auto it = change->to.constBegin(); it != change->to.constEnd(); ++it)
+            if (!fields.contains(it.key()))
+                fields.insert(it.key(), change->from.contains(it.key()) ? change->from.value(it.key()) : QJsonValue());
+    }
+    const QJsonObject own = queuedDayFields(c, childId, date, accountId);
+    for (auto it = own.constBegin(); it != own.constEnd(); ++it)
+        fields.insert(it.key(), it.value());
+    return fields;
+}
+
 void keepStoredDayFields(Connection &c, const QString &childId, const QString &date, const QJsonObject &kept)
 {
     const QJsonObject queued = queuedDayFields(c, childId, date);

@@ -23,6 +23,12 @@ DailyLogsCacheCompanion dailyLogCopyRow(const QString &rowId, const QJsonObject 
 QJsonObject queuedDayFields(platform::sqlite::Connection &c, const QString &childId, const QString &date,
                             const std::optional<QString> &accountId = std::nullopt);
 
+// The fields to lay on the local copy of the child's day for the account to
+// see: what another account changed here and has not sent, as it was before
+// that account's first change; the account's own waiting changes over that.
+QJsonObject accountDayFields(platform::sqlite::Connection &c, const QString &childId, const QString &date,
+                             const QString &accountId);
+
 // After a write of the day was answered: the values another device kept go
 // over the local copies of the day (kept: field -> stored value), then the
 // fields still queued. Runs inside the caller's transaction.

@@ -6,6 +6,7 @@
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 namespace zumbel {
@@ -15,15 +16,14 @@ namespace {
 const QString kDayTable = QStringLiteral("daily_logs");
 const QString kDayChild = QStringLiteral("child_id");
 const QString kDayDate = QStringLiteral("log_date");
-const QString kDayPresent = QStringLiteral("is_present");
 const QString kDayFrom = QStringLiteral("from");
 const QString kDayOwn = QStringLiteral("own");
+// The schema's function that decides and writes a list of changes.
+const QString kDayFunction = QStringLiteral("change_days");
+// The day with its entry lists, as that function answers it.
+const QString kDayColumns = QStringLiteral("*, potty_entries(*), sleep_entries(*), nappy_entries(*), milk_entries(*)");
 // How the previous version named the stored values a write waited for.
 const QString kDayIfStored = QStringLiteral("if_stored");
-
-// How often the day is read again when another device changes it between
-// the read and the write.
-constexpr int kDayRounds = 5;
 
 bool isDayCounter(const QString &field)
 {
@@ -58,91 +58,70 @@ QJsonValue dayNormalized(const QString &field, const QJsonValue &value)
     return value;
 }
 
-std::optional<QJsonObject> firstDayRow(const QJsonValue &answer)
+// The fields another device's values keep from the change, decided over the
+// day as stored by the backend's rule; none while a field still holds the
+// value it was chosen over or this device's own (the change is not stored).
+std::optional<QJsonObject> keptOnDay(const DayChange &change, const QJsonObject &row)
 {
-    if (answer.isObject())
-        return answer.toObject();
-    const QJsonArray rows = answer.toArray();
-    if (rows.isEmpty() || !rows.first().isObject())
+    QJsonObject kept;
+    QStringList unsent;
+    for (auto it = change.to.constBegin(); it != change.to.constEnd(); ++it) {
+        const QString &field = it.key();
+        const QJsonValue now = row.value(field);
+        if (sameDayValue(field, now, it.value()))
+            continue;
+        const bool own = change.own.contains(field) && sameDayValue(field, now, change.own.value(field));
+        if (own || sameDayValue(field, now, change.from.value(field)))
+            unsent << field;
+        else
+            kept.insert(field, now.isUndefined() ? QJsonValue() : now);
+    }
+    // An arrival stamped with a presence goes only with it.
+    const QString arrival = QStringLiteral("arrival_time");
+    if (kept.contains(QStringLiteral("is_present")) && unsent.removeAll(arrival) > 0)
+        kept.insert(arrival, row.value(arrival).isUndefined() ? QJsonValue() : row.value(arrival));
+    if (!unsent.isEmpty())
         return std::nullopt;
-    return rows.first().toObject();
+    return kept;
 }
 
-// Whether the stored row dayHolds every one of fields.
-bool dayHolds(const QJsonObject &row, const QJsonObject &fields)
+// The status the backend answers a refusal of its code with.
+int refusalStatus(const QString &code)
 {
-    for (auto it = fields.constBegin(); it != fields.constEnd(); ++it)
-        if (!sameDayValue(it.key(), row.value(it.key()), it.value()))
-            return false;
-    return true;
+    if (code == QLatin1String("42501"))
+        return 403;
+    if (code == QLatin1String("23505") || code == QLatin1String("23503"))
+        return 409;
+    return 400;
 }
 
-// The condition that the field still dayHolds the value just read, as stored.
-void stillStoredOn(platform::backend::QueryBuilder &query, const QString &field, const QJsonValue &stored)
+// The days of the changes as stored now, by child and date; none when they
+// cannot be read.
+QCoro::Task<std::optional<QHash<QString, QJsonObject>>> readDaysBack(platform::backend::BackendClient &client,
+                                                                     QList<DayChange> changes, DaySend send)
 {
-    if (stored.isNull() || stored.isUndefined() || stored.isBool())
-        query.is(field, stored.isUndefined() ? QJsonValue() : stored);
-    else
-        query.eq(field, stored);
-}
-
-// What one write of a round came to.
-struct DayWritten {
-    // The row written; none when the write matched nothing (or the day read
-    // back does not hold it: the next round decides).
-    std::optional<QJsonObject> row;
-    // The backend answered the write, and it matched no row.
-    bool unmatched = false;
-};
-
-// One write of the round; a lost answer is told from a refusal by the day
-// read back.
-QCoro::Task<DayWritten> writeDayOnce(platform::backend::BackendClient &client, platform::backend::QueryBuilder write,
-                                     QJsonObject fields, QJsonObject day, QString columns, DaySend send)
-{
-    std::exception_ptr lost;
-    try {
-        auto writing = send(std::move(write));
-        const QJsonValue answer = co_await std::move(writing);
-        std::optional<QJsonObject> row = firstDayRow(answer);
-        const bool unmatched = !row;
-        co_return DayWritten{std::move(row), unmatched};
-    } catch (const platform::core::DecodeError &e) {
-        // Taken, its answer unreadable: the row is read below.
-        platform::core::debugLog(QStringLiteral("[DailyLog] stored, but its answer or local copy failed: ") +
-                                 platform::core::errorText(e));
-        lost = std::current_exception();
-    } catch (...) {
-        lost = std::current_exception();
-        if (!platform::backend::isTransient(lost))
-            throw;
+    QStringList children;
+    QStringList dates;
+    for (const DayChange &change : changes) {
+        if (!children.contains(change.childId()))
+            children << change.childId();
+        if (!dates.contains(change.logDate()))
+            dates << change.logDate();
     }
-    // Sent again later, the write's condition could meet its starting values
-    // anew (another device having stored them again since) and lay this
-    // change over that later write.
-    std::optional<QJsonObject> stored;
-    bool read = false;
+    QHash<QString, QJsonObject> days;
     try {
-        auto reading = send(client.from(kDayTable)
-                                .select(columns)
-                                .eq(kDayChild, day.value(kDayChild))
-                                .eq(kDayDate, day.value(kDayDate)));
+        const platform::backend::QueryBuilder query =
+            client.from(kDayTable).select(kDayColumns).in(kDayChild, children).in(kDayDate, dates);
+        auto reading = send([query] { return query.execute(); });
         const QJsonValue answer = co_await std::move(reading);
-        stored = firstDayRow(answer);
-        read = true;
+        for (const QJsonValue &row : answer.toArray()) {
+            const QJsonObject day = row.toObject();
+            days.insert(day.value(kDayChild).toString() + u'|' + day.value(kDayDate).toString(), day);
+        }
     } catch (...) {
-        stored.reset();
+        co_return std::nullopt;
     }
-    if (!read)
-        std::rethrow_exception(lost);
-    if (stored && dayHolds(*stored, fields))
-        co_return DayWritten{stored};
-    // Not stored, and refused by something on the way rather than lost: a
-    // refusal as for any other write, or a filter refusing this change alone
-    // would have it read and sent again for good.
-    if (platform::backend::isRefusalWithoutCode(lost))
-        std::rethrow_exception(lost);
-    co_return DayWritten{};
+    co_return days;
 }
 
 } // namespace
@@ -257,90 +236,96 @@ DayChange DayChange::ofUnsentDay(const QJsonObject &payload)
     return change;
 }
 
-QCoro::Task<DayChangeAnswer> sendDayChange(platform::backend::BackendClient &client, DayChange change, QString columns,
-                                           DaySend send)
+QCoro::Task<QList<DayChangeResult>> sendDayChanges(platform::backend::BackendClient &client, QList<DayChange> changes,
+                                                   DaySend send)
 {
-    // The day as read before a write that the backend answered matching no
-    // row; none while there was no such write.
-    std::optional<std::optional<QJsonObject>> unmatchedOver;
-    for (int round = 0; round < kDayRounds; ++round) {
-        auto reading = send(client.from(kDayTable)
-                                .select(columns)
-                                .eq(kDayChild, change.day.value(kDayChild))
-                                .eq(kDayDate, change.day.value(kDayDate)));
-        QJsonValue read;
-        try {
-            read = co_await std::move(reading);
-        } catch (const platform::core::DecodeError &e) {
-            // Nothing of this change is written yet: unlike a write's
-            // unreadable answer, this one says nothing was stored. An answer
-            // without the backend's word, as a portal's page is.
-            throw platform::core::BackendError(
-                200, QString(), QStringLiteral("the child's day could not be read: ") + platform::core::errorText(e));
-        }
-        const std::optional<QJsonObject> stored = firstDayRow(read);
-        // The same write over the same day matched nothing before: no other
-        // device changed it, the backend's rules keep it from this account
-        // (a child moved to another class since the list was read, say).
-        if (unmatchedOver && *unmatchedOver == stored)
-            throw platform::core::BackendError(403, QStringLiteral("42501"),
-                                               QStringLiteral("the child's day may not be changed from this account"));
-
-        DayChangeAnswer answer;
-        QJsonObject writing;
-        for (auto it = change.to.constBegin(); it != change.to.constEnd(); ++it) {
-            const QString &field = it.key();
-            const QJsonValue now = stored ? stored->value(field) : dayNoneOf(field);
-            if (sameDayValue(field, now, it.value()))
-                continue; // stored already
-            const bool own = change.own.contains(field) && sameDayValue(field, now, change.own.value(field));
-            if (own || sameDayValue(field, now, change.from.value(field)))
-                writing.insert(field, it.value());
-            else
-                answer.kept.insert(field, now.isUndefined() ? QJsonValue() : now);
-        }
-        // An arrival stamped with a presence goes only with it; left out, the
-        // stored arrival stays as a kept value does, and the local copy shows
-        // that one.
-        const QString arrival = QStringLiteral("arrival_time");
-        if (change.to.contains(kDayPresent) && answer.kept.contains(kDayPresent) && writing.contains(arrival)) {
-            writing.remove(arrival);
-            const QJsonValue now = stored ? stored->value(arrival) : QJsonValue();
-            answer.kept.insert(arrival, now.isUndefined() ? QJsonValue() : now);
-        }
-        if (writing.isEmpty()) {
-            answer.row = stored;
-            co_return answer;
-        }
-
-        auto query = client.from(kDayTable);
-        if (!stored) {
-            // A day without a row is not marked: made, it says so itself
-            // rather than take the column's default.
-            QJsonObject row = change.day;
-            row.insert(kDayPresent, QJsonValue());
-            for (auto it = writing.constBegin(); it != writing.constEnd(); ++it)
-                row.insert(it.key(), it.value());
-            query.insertUnlessStored(row, kDayChild + QLatin1Char(',') + kDayDate).select(columns);
-        } else {
-            query.update(writing).eq(kDayChild, change.day.value(kDayChild)).eq(kDayDate, change.day.value(kDayDate));
-            for (auto it = writing.constBegin(); it != writing.constEnd(); ++it)
-                stillStoredOn(query, it.key(), stored->value(it.key()));
-            query.select(columns);
-        }
-        auto write = writeDayOnce(client, std::move(query), writing, change.day, columns, send);
-        DayWritten written = co_await std::move(write);
-        if (written.row) {
-            answer.row = std::move(written.row);
-            co_return answer;
-        }
-        // Changed (or made) by another device between the read and the write,
-        // or kept from this account: the next read tells.
-        unmatchedOver.reset();
-        if (written.unmatched)
-            unmatchedOver = stored;
+    QList<DayChangeResult> results;
+    if (changes.isEmpty())
+        co_return results;
+    QJsonArray sent;
+    for (const DayChange &change : changes) {
+        QJsonObject one{
+            {QStringLiteral("day"), change.day}, {QStringLiteral("to"), change.to}, {kDayFrom, change.from}};
+        if (!change.own.isEmpty())
+            one.insert(kDayOwn, change.own);
+        sent.append(one);
     }
-    throw platform::core::BackendError(0, QString(), QStringLiteral("the child's day kept changing on another device"));
+    std::exception_ptr lost;
+    try {
+        const QJsonObject args{{QStringLiteral("p_changes"), sent}};
+        auto calling = send([&client, args] { return client.rpc(kDayFunction, args); });
+        const QJsonValue answer = co_await std::move(calling);
+        const QJsonArray answers = answer.toArray();
+        if (answers.size() != changes.size())
+            throw platform::core::DecodeError(
+                kDayFunction, QStringLiteral("answered %1 of %2 changes").arg(answers.size()).arg(changes.size()));
+        for (const QJsonValue &each : answers) {
+            const QJsonObject one = each.toObject();
+            DayChangeResult result;
+            if (one.value(QStringLiteral("refused")).isObject()) {
+                const QJsonObject refused = one.value(QStringLiteral("refused")).toObject();
+                const QString code = refused.value(QStringLiteral("code")).toString();
+                result.failure = std::make_exception_ptr(platform::core::BackendError(
+                    refusalStatus(code), code, refused.value(QStringLiteral("message")).toString()));
+            } else {
+                DayChangeAnswer stored;
+                if (one.value(QStringLiteral("row")).isObject())
+                    stored.row = one.value(QStringLiteral("row")).toObject();
+                stored.kept = one.value(QStringLiteral("kept")).toObject();
+                result.answer = std::move(stored);
+            }
+            results.append(std::move(result));
+        }
+        co_return results;
+    } catch (const platform::core::DecodeError &e) {
+        // Taken, its answer unreadable: the days are read below.
+        platform::core::debugLog(QStringLiteral("[DailyLog] stored, but its answer or local copy failed: ") +
+                                 platform::core::errorText(e));
+        lost = std::current_exception();
+    } catch (...) {
+        lost = std::current_exception();
+        if (!platform::backend::isTransient(lost))
+            throw;
+    }
+    // The answer was lost: a day whose fields hold what its change chose, or
+    // another device's values the change would keep, is decided (sent again
+    // later, the change could meet its starting values anew and lay itself
+    // over a later write of another device); the others fail as the call did.
+    auto reading = readDaysBack(client, changes, send);
+    const std::optional<QHash<QString, QJsonObject>> days = co_await std::move(reading);
+    if (!days)
+        std::rethrow_exception(lost);
+    // An unreadable answer over a day without the change is no backend's:
+    // nothing was stored, and the change is sent again later.
+    std::exception_ptr notStored = lost;
+    try {
+        std::rethrow_exception(lost);
+    } catch (const platform::core::DecodeError &e) {
+        notStored = std::make_exception_ptr(platform::core::BackendError(
+            200, QString(), QStringLiteral("the child's day was not changed: ") + platform::core::errorText(e)));
+    } catch (...) {
+    }
+    for (const DayChange &change : changes) {
+        DayChangeResult result;
+        const auto day = days->constFind(change.childId() + u'|' + change.logDate());
+        const std::optional<QJsonObject> kept = day != days->constEnd() ? keptOnDay(change, *day)
+                                                                        : std::optional<QJsonObject>();
+        if (kept)
+            result.answer = DayChangeAnswer{*day, *kept};
+        else
+            result.failure = notStored;
+        results.append(std::move(result));
+    }
+    co_return results;
+}
+
+QCoro::Task<DayChangeAnswer> sendDayChange(platform::backend::BackendClient &client, DayChange change, DaySend send)
+{
+    auto sending = sendDayChanges(client, {std::move(change)}, std::move(send));
+    const QList<DayChangeResult> results = co_await std::move(sending);
+    if (results.first().failure)
+        std::rethrow_exception(results.first().failure);
+    co_return *results.first().answer;
 }
 
 } // namespace zumbel

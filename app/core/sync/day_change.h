@@ -11,8 +11,10 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -75,17 +77,28 @@ struct DayChangeAnswer {
     QJsonObject kept;
 };
 
-// Sends one request and answers its body.
-using DaySend = std::function<QCoro::Task<QJsonValue>(platform::backend::QueryBuilder)>;
+// Runs one request (through whatever watches the connection) and answers
+// its body.
+using DayRequest = std::function<QCoro::Task<QJsonValue>()>;
+using DaySend = std::function<QCoro::Task<QJsonValue>(DayRequest)>;
 
-// Reads the day, then writes the fields whose stored value is still the one
-// they were chosen over (or this device's own), on that condition (a day without a row is made,
-// unless another device makes it first); a day changed between the read and
-// the write is read again. An arrival stamped with a presence goes only with
-// that presence. Failures of send reach the caller; after one that
-// may have lost the answer of a write that landed, the day is read back and,
-// holding the fields written, answered as stored.
-QCoro::Task<DayChangeAnswer> sendDayChange(platform::backend::BackendClient &client, DayChange change, QString columns,
-                                           DaySend send);
+// What one change of a list came to: the day as stored, or the failure that
+// reached it (a refusal of this change alone, or the whole call's).
+struct DayChangeResult {
+    std::optional<DayChangeAnswer> answer;
+    std::exception_ptr failure;
+};
+
+// The changes decided and written by the backend in one request, each field
+// stored where the stored value is still the one it was chosen over (or this
+// device's own), else kept (a day without a row is made); an arrival stamped
+// with a presence goes only with that presence. Answers each change in the
+// order given. A failure of the call reaches the caller; after one that may
+// have lost the answer of a call that landed, the days are read back, and
+// each that holds its change's fields is answered as stored.
+QCoro::Task<QList<DayChangeResult>> sendDayChanges(platform::backend::BackendClient &client, QList<DayChange> changes,
+                                                   DaySend send);
+// One change so: its refusal or the call's failure reaches the caller.
+QCoro::Task<DayChangeAnswer> sendDayChange(platform::backend::BackendClient &client, DayChange change, DaySend send);
 
 } // namespace zumbel

@@ -44,6 +44,8 @@ public:
     // not go out before: the first, landing late, would lay older values over
     // any write sent after it.
     QCoro::Task<void> settled();
+    // Whether settled() would wait.
+    bool unsettled() const { return unsettled_ > 0; }
 
     // The failure send() answers offline.
     static std::exception_ptr offlineFailure();

@@ -113,6 +113,20 @@ QCoro::Task<std::optional<PendingOperation>> OutboxService::nextPending(std::opt
     co_return next;
 }
 
+QCoro::Task<std::vector<PendingOperation>> OutboxService::pendingAfter(std::optional<QString> accountId, qint64 after,
+                                                                       int limit)
+{
+    auto task = db_->database().run([accountId, after, limit](Connection &c) {
+        std::vector<PendingOperation> ops;
+        const Query query(notSetAside() && ofAccount(accountId) && Filter::gt(QStringLiteral("id"), after),
+                          {asc(QStringLiteral("id"))}, limit);
+        for (const Row &row : c.select(pendingOperationsDef(), query))
+            ops.push_back(PendingOperation::fromRow(row));
+        return ops;
+    });
+    co_return co_await std::move(task);
+}
+
 QCoro::Task<bool> OutboxService::hasPending(QStringList entities)
 {
     if (entities.isEmpty())
@@ -139,6 +153,14 @@ QCoro::Task<qint64> OutboxService::replacePayload(QString entity, QString rowId,
     auto task = db_->pendingOperations().update(std::move(values),
                                                 notSetAside() && Filter::eq(QStringLiteral("entity"), entity) &&
                                                     Filter::eq(QStringLiteral("row_id"), rowId));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<qint64> OutboxService::pendingCount()
+{
+    const std::optional<QString> account = account_ ? account_() : std::nullopt;
+    auto task = db_->database().run(
+        [account](Connection &c) { return c.count(pendingOperationsDef(), notSetAside() && ofAccount(account)); });
     co_return co_await std::move(task);
 }
 

@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace zumbel {
 
@@ -60,6 +61,9 @@ public:
     // (queued by a version that did not record it) become its own first.
     // None: of any account.
     QCoro::Task<std::optional<PendingOperation>> nextPending(std::optional<QString> accountId = std::nullopt);
+    // The account's operations to send after the one with id after, in
+    // order, at most limit of them.
+    QCoro::Task<std::vector<PendingOperation>> pendingAfter(std::optional<QString> accountId, qint64 after, int limit);
 
     // Whether an operation of one of the entities waits to be sent under the
     // signed-in account (set-aside operations and other accounts' do not count).
@@ -70,6 +74,10 @@ public:
     // Lays payload over the operations of the entity for the row that still
     // wait to be sent (not set aside); answers how many it changed.
     QCoro::Task<qint64> replacePayload(QString entity, QString rowId, QJsonObject payload);
+
+    // The number of the signed-in account's operations not set aside, as the
+    // queue holds them after every write asked for before.
+    QCoro::Task<qint64> pendingCount();
 
     // The number of the account's operations not set aside (any account's
     // with none), delivered at once and again after every change of the

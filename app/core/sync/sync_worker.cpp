@@ -272,9 +272,14 @@ QCoro::Task<void> SyncWorker::drain()
     // burn their attempts.
     if (!client_->auth().session())
         co_return;
-    if (running_)
+    // Asked while one runs: that one may have looked at the queue already,
+    // so it goes round once more when done.
+    if (running_) {
+        again_ = true;
         co_return;
+    }
     running_ = true;
+    again_ = false;
     const std::shared_ptr<SyncWorker> keepAlive = weak_from_this().lock();
     // Only the signed-in account's own writes go; another account's wait on
     // this device for it to sign in again.
@@ -289,9 +294,10 @@ QCoro::Task<void> SyncWorker::drain()
     }
     running_ = false;
     reportSent();
-    // Another account signed in during the drain: its sign-in found this one
-    // running, so its own queue goes now.
-    if (client_->auth().session() && sessionAccountId(*client_) != account)
+    // Another account signed in during the drain (its sign-in found this one
+    // running, so its own queue goes now), or a write queued after this one
+    // last looked.
+    if (client_->auth().session() && (again_ || sessionAccountId(*client_) != account))
         drainDetached();
 }
 
@@ -321,58 +327,87 @@ QCoro::Task<void> SyncWorker::drainLoop(QString account)
         // Looked again after the wait: no write goes out under the next account's session.
         if (!next || sessionAccountId(*client_) != account)
             co_return;
+        // Changes of children's days queued one after another go in one
+        // request, as "All present" sent them.
+        auto gathering = dayChangesFrom(*next, account);
+        const std::vector<QueuedDay> days = co_await std::move(gathering);
+        if (days.size() > 1) {
+            auto sending = dispatchDays(days);
+            const std::optional<std::vector<Dispatch>> results = co_await std::move(sending);
+            if (results) {
+                // Each day was decided on its own: every answer is kept
+                // before a refusal or a failure ends the drain.
+                bool goOn = true;
+                for (std::size_t k = 0; k < days.size(); ++k) {
+                    auto settling = settle(days[k].op, (*results)[k]);
+                    goOn = co_await std::move(settling) && goOn;
+                }
+                if (!goOn)
+                    co_return;
+                continue;
+            }
+            // Refused as a whole (a page on the way, say): the first goes
+            // alone, as any write, and counts the refusal by itself.
+        }
         auto dispatchTask = dispatch(*next);
         const Dispatch result = co_await std::move(dispatchTask);
-        switch (result.outcome) {
-        case Outcome::Sent: {
-            if (result.backendLogId) {
-                auto rekey = rekeyDailyLog(next->rowId, *result.backendLogId);
-                co_await std::move(rekey);
-            }
-            // A payload replaced during the send goes again; an insert that
-            // went through, as an update of the row it stored. So does an
-            // involved child's row stored before (an answer lost): its message
-            // may have been corrected since.
-            const Kind *kind = kindOf(next->entity);
-            const bool updatable = next->operation == QLatin1String("insert") && kind &&
-                kind->operations.contains(QStringLiteral("update"));
-            const bool corrected = updatable && result.storedBefore && next->entity == QLatin1String("incident_child");
-            if (corrected) {
-                auto again = outbox_->sendAgainAs(next->id, QStringLiteral("update"));
-                co_await std::move(again);
-                break;
-            }
-            auto done = outbox_->markSent(next->id, next->payloadJson,
-                                          updatable ? QStringLiteral("update") : QString());
-            co_await std::move(done);
-            if (result.change) {
-                auto keeping = keepStoredDay(*next, *result.change, result.kept);
-                co_await std::move(keeping);
-            }
-            sentEntities_.insert(next->entity);
-            break;
-        }
-        case Outcome::Declined:
-        case Outcome::Refused: {
-            // Counted whichever drain meets it: a drain before a write is no
-            // exception, or one refusal would hold every later write back.
-            const QString error = result.outcome == Outcome::Declined ? QStringLiteral("dispatch returned false")
-                                                                      : result.error;
-            auto failed = recordFailure(*next, error);
-            co_await std::move(failed);
-            // Set aside, it holds nothing back: the writes behind it go now.
-            if (next->attemptCount + 1 >= OutboxService::kMaxAttempts) {
-                auto forgetting = forgetSetAsideDay(*next);
-                co_await std::move(forgetting);
-                break;
-            }
+        auto settling = settle(*next, result);
+        if (!co_await std::move(settling))
             co_return;
-        }
-        case Outcome::Transient:
-            // Not the operation's fault: it keeps its attempts for answered refusals.
-            co_return;
-        }
     }
+}
+
+QCoro::Task<bool> SyncWorker::settle(PendingOperation op, Dispatch result)
+{
+    switch (result.outcome) {
+    case Outcome::Sent: {
+        if (result.backendLogId) {
+            auto rekey = rekeyDailyLog(op.rowId, *result.backendLogId);
+            co_await std::move(rekey);
+        }
+        // A payload replaced during the send goes again; an insert that
+        // went through, as an update of the row it stored. So does an
+        // involved child's row stored before (an answer lost): its message
+        // may have been corrected since.
+        const Kind *kind = kindOf(op.entity);
+        const bool updatable = op.operation == QLatin1String("insert") && kind &&
+            kind->operations.contains(QStringLiteral("update"));
+        const bool corrected = updatable && result.storedBefore && op.entity == QLatin1String("incident_child");
+        if (corrected) {
+            auto again = outbox_->sendAgainAs(op.id, QStringLiteral("update"));
+            co_await std::move(again);
+            co_return true;
+        }
+        auto done = outbox_->markSent(op.id, op.payloadJson, updatable ? QStringLiteral("update") : QString());
+        co_await std::move(done);
+        if (result.change) {
+            auto keeping = keepStoredDay(op, *result.change, result.kept);
+            co_await std::move(keeping);
+        }
+        sentEntities_.insert(op.entity);
+        co_return true;
+    }
+    case Outcome::Declined:
+    case Outcome::Refused: {
+        // Counted whichever drain meets it: a drain before a write is no
+        // exception, or one refusal would hold every later write back.
+        const QString error = result.outcome == Outcome::Declined ? QStringLiteral("dispatch returned false")
+                                                                  : result.error;
+        auto failed = recordFailure(op, error);
+        co_await std::move(failed);
+        // Set aside, it holds nothing back: the writes behind it go now.
+        if (op.attemptCount + 1 >= OutboxService::kMaxAttempts) {
+            auto forgetting = forgetSetAsideDay(op);
+            co_await std::move(forgetting);
+            co_return true;
+        }
+        co_return false;
+    }
+    case Outcome::Transient:
+        // Not the operation's fault: it keeps its attempts for answered refusals.
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<void> SyncWorker::recordFailure(PendingOperation op, QString error)
@@ -460,9 +495,7 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::send(PendingOperation op, QJsonObj
     std::exception_ptr failure;
     try {
         if (change) {
-            // The whole row: the fields a change compares, and the id it is kept under.
-            auto sending = sendDayChange(*client_, *change, QStringLiteral("*"),
-                                         [](platform::backend::QueryBuilder q) { return q.execute(); });
+            auto sending = sendDayChange(*client_, *change, [](DayRequest request) { return request(); });
             const DayChangeAnswer sent = co_await std::move(sending);
             answer = sent.row ? QJsonValue(*sent.row) : QJsonValue();
             result.change = change;
@@ -485,18 +518,9 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::send(PendingOperation op, QJsonObj
     }
     const bool storedBefore = failure && isInsert && isDuplicateId(failure, kind->table);
     if (failure && !storedBefore) {
-        result.outcome = platform::backend::isTransient(failure) ? Outcome::Transient : Outcome::Refused;
-        result.error = errorText(failure);
-        // Something on the way refused it. A portal or a proxy that refuses
-        // every write (reads let through or not) refuses the probe too, and
-        // costs the write nothing; a filter that refuses this write alone
-        // would hold the queue forever.
-        if (platform::backend::isRefusalWithoutCode(failure)) {
-            auto probing = backendTakesWrites(kind->table, op.operation);
-            if (co_await std::move(probing))
-                result.outcome = Outcome::Refused;
-        }
-        co_return result;
+        auto judging = failed(failure, kind->table, op.operation);
+        Dispatch refused = co_await std::move(judging);
+        co_return refused;
     }
     result.storedBefore = storedBefore;
 
@@ -510,6 +534,104 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::send(PendingOperation op, QJsonObj
     }
     result.outcome = Outcome::Sent;
     co_return result;
+}
+
+QCoro::Task<SyncWorker::Dispatch> SyncWorker::failed(std::exception_ptr failure, QString table, QString operation)
+{
+    Dispatch result;
+    result.outcome = platform::backend::isTransient(failure) ? Outcome::Transient : Outcome::Refused;
+    result.error = errorText(failure);
+    // Something on the way refused it. A portal or a proxy that refuses
+    // every write (reads let through or not) refuses the probe too, and
+    // costs the write nothing; a filter that refuses this write alone
+    // would hold the queue forever.
+    if (platform::backend::isRefusalWithoutCode(failure)) {
+        auto probing = backendTakesWrites(table, operation);
+        if (co_await std::move(probing))
+            result.outcome = Outcome::Refused;
+    }
+    co_return result;
+}
+
+QCoro::Task<std::vector<SyncWorker::QueuedDay>> SyncWorker::dayChangesFrom(PendingOperation first, QString account)
+{
+    std::vector<QueuedDay> days;
+    // The change as dispatch sends it; none for any other operation.
+    const auto changeOf = [](const PendingOperation &op) -> std::optional<DayChange> {
+        if (op.entity != QLatin1String("daily_log") || op.operation != QLatin1String("upsert"))
+            return std::nullopt;
+        try {
+            return DayChange::fromPayload(withInstantOffsets(readOutboxPayload(op.payloadJson)));
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    };
+    const auto dayOf = [](const DayChange &change) { return change.childId() + u'|' + change.logDate(); };
+    std::optional<DayChange> change = changeOf(first);
+    if (!change)
+        co_return days;
+    // The same day twice goes in order, one request after the other.
+    QSet<QString> seen{dayOf(*change)};
+    days.push_back({first, std::move(*change)});
+    auto looking = outbox_->pendingAfter(account, first.id, kDaysPerRequest - 1);
+    const std::vector<PendingOperation> following = co_await std::move(looking);
+    for (const PendingOperation &op : following) {
+        change = changeOf(op);
+        if (!change || seen.contains(dayOf(*change)))
+            break;
+        seen.insert(dayOf(*change));
+        days.push_back({op, std::move(*change)});
+    }
+    co_return days;
+}
+
+QCoro::Task<std::optional<std::vector<SyncWorker::Dispatch>>> SyncWorker::dispatchDays(std::vector<QueuedDay> days)
+{
+    QList<DayChange> changes;
+    for (const QueuedDay &day : days)
+        changes << day.change;
+    std::vector<Dispatch> results(days.size());
+    QList<DayChangeResult> answers;
+    std::exception_ptr whole;
+    try {
+        auto sending = sendDayChanges(*client_, changes, [](DayRequest request) { return request(); });
+        answers = co_await std::move(sending);
+    } catch (...) {
+        whole = std::current_exception();
+    }
+    if (whole) {
+        // Not reached: nothing counts against any of them. Refused as a
+        // whole: none of them answered.
+        if (platform::backend::isTransient(whole) && !platform::backend::isRefusalWithoutCode(whole)) {
+            Dispatch unreached;
+            unreached.outcome = Outcome::Transient;
+            unreached.error = errorText(whole);
+            co_return std::vector<Dispatch>(days.size(), unreached);
+        }
+        co_return std::nullopt;
+    }
+    // A refusal without the backend's code is the way's, not a day's.
+    for (const DayChangeResult &answer : std::as_const(answers))
+        if (answer.failure && platform::backend::isRefusalWithoutCode(answer.failure))
+            co_return std::nullopt;
+    for (std::size_t k = 0; k < days.size(); ++k) {
+        const PendingOperation &op = days[k].op;
+        const std::exception_ptr failure = answers[qsizetype(k)].failure;
+        if (failure) {
+            auto judging = failed(failure, QStringLiteral("daily_logs"), op.operation);
+            results[k] = co_await std::move(judging);
+            continue;
+        }
+        const DayChangeAnswer &answer = *answers[qsizetype(k)].answer;
+        Dispatch &result = results[k];
+        result.change = changes[qsizetype(k)];
+        result.kept = answer.kept;
+        const QString backendId = answer.row ? answer.row->value(QStringLiteral("id")).toString() : QString();
+        if (!backendId.isEmpty() && backendId != op.rowId)
+            result.backendLogId = backendId;
+        debugLog(QStringLiteral("[Sync] daily_log upsert ok (opId=%1)").arg(op.id));
+    }
+    co_return results;
 }
 
 QCoro::Task<bool> SyncWorker::backendTakesWrites(QString table, QString operation)

@@ -49,8 +49,8 @@ public:
     void start();
     // Stops listening; a drain under way runs to its end.
     void stop();
-    // One drain; returns at once while another runs or nobody is signed in.
-    // Never fails.
+    // One drain; returns at once while another runs (which then goes round
+    // once more) or nobody is signed in. Never fails.
     QCoro::Task<void> drain();
     // The drain that a local write runs before it goes out; a refusal it
     // meets counts toward setting the operation aside, as in any drain.
@@ -87,6 +87,20 @@ private:
     QCoro::Task<void> recordFailure(PendingOperation op, QString error);
     QCoro::Task<Dispatch> dispatch(PendingOperation op);
     QCoro::Task<Dispatch> send(PendingOperation op, QJsonObject payload);
+    // What a failed write of operation on table comes to.
+    QCoro::Task<Dispatch> failed(std::exception_ptr failure, QString table, QString operation);
+    struct QueuedDay {
+        PendingOperation op;
+        DayChange change;
+    };
+    // The changes of children's days queued one after another from first on,
+    // each of another day; none when first is no such change.
+    QCoro::Task<std::vector<QueuedDay>> dayChangesFrom(PendingOperation first, QString account);
+    // Those changes sent in one request, each answered on its own; none when
+    // the request was refused as a whole.
+    QCoro::Task<std::optional<std::vector<Dispatch>>> dispatchDays(std::vector<QueuedDay> days);
+    // The answer of a sent operation kept; false when the drain ends there.
+    QCoro::Task<bool> settle(PendingOperation op, Dispatch result);
     QCoro::Task<void> rekeyDailyLog(QString localId, QString backendId);
     QCoro::Task<void> keepStoredDay(PendingOperation op, DayChange change, QJsonObject kept);
     // A change of a child's day set aside was never stored: what was queued
@@ -103,7 +117,11 @@ private:
     std::shared_ptr<OutboxService> outbox_;
     platform::backend::BackendClient *client_;
     std::shared_ptr<platform::desktop::ConnectivitySource> connectivity_;
+    // As many days as a class holds, and more.
+    static constexpr int kDaysPerRequest = 100;
     bool running_ = false;
+    // A drain was asked for while one ran.
+    bool again_ = false;
     // Receives the scheduled start drain; dies with the worker.
     QObject timerContext_;
     // Own the signal connections: deleting one drops its connection.

@@ -3,6 +3,7 @@
 #include "app/core/db/daily_log_copy.h"
 #include "app/core/db/daily_log_moves.h"
 #include "app/core/sync/day_change.h"
+#include "app/core/sync/outbox_service.h"
 #include "platform/core/date_time.h"
 #include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
@@ -63,6 +64,52 @@ std::vector<Data> rowsOf(Connection &c, const TableDef &table, const Query &quer
     for (const Row &row : c.select(table, query))
         out.push_back(Data::fromRow(row));
     return out;
+}
+
+Filter entryWrites()
+{
+    return Filter::eq(QStringLiteral("entity"), QStringLiteral("sleep_entry")) ||
+        Filter::eq(QStringLiteral("entity"), QStringLiteral("nappy_entry")) ||
+        Filter::eq(QStringLiteral("entity"), QStringLiteral("milk_entry"));
+}
+
+// Row id -> operations of the nap, nappy and bottle writes in the outbox.
+QHash<QString, QSet<QString>> entryOperations(Connection &c)
+{
+    QHash<QString, QSet<QString>> waiting;
+    for (const Row &row : c.select(pendingOperationsDef(), Query(OutboxService::notSetAside() && entryWrites())))
+        waiting[row.text(u"row_id")].insert(row.text(u"operation"));
+    return waiting;
+}
+
+// The entries that another account than this one added on the device and has
+// not sent: they wait for it, unseen by this one.
+QSet<QString> othersEntryInserts(Connection &c, const std::optional<QString> &account)
+{
+    QSet<QString> ids;
+    if (!account)
+        return ids;
+    const Filter others = Filter::ne(QStringLiteral("account_id"), *account);
+    const Filter inserts = Filter::eq(QStringLiteral("operation"), QStringLiteral("insert"));
+    for (const Row &row : c.select(pendingOperationsDef(), Query(entryWrites() && others && inserts)))
+        ids.insert(row.text(u"row_id"));
+    return ids;
+}
+
+// The entries whose deletion waits on the device under other accounts only:
+// the stored entry stays shown to this one.
+QSet<QString> othersOnlyDeletes(Connection &c, const std::optional<QString> &account)
+{
+    QSet<QString> others, own;
+    if (!account)
+        return others;
+    const Filter deletes = Filter::eq(QStringLiteral("operation"), QStringLiteral("delete"));
+    for (const Row &row :
+         c.select(pendingOperationsDef(), Query(entryWrites() && deletes && OutboxService::notSetAside()))) {
+        const PendingOperation op = PendingOperation::fromRow(row);
+        (op.accountId && *op.accountId != *account ? others : own).insert(op.rowId);
+    }
+    return others.subtract(own);
 }
 
 QSet<QString> idsOf(const auto &entries)
@@ -247,15 +294,40 @@ QCoro::Task<QList<DailyLog>> DailyLogLocalStore::readLogs(QString classId, QStri
 {
     auto select = db_->dailyLogsCache().select(
         Query(Filter::eq(QStringLiteral("class_id"), classId) && Filter::eq(kLogDate, date), {desc(kLogDate)}));
-    const std::vector<DailyLogsCacheData> rows = co_await std::move(select);
+    std::vector<DailyLogsCacheData> rows = co_await std::move(select);
+    auto seeing = seenByAccount(std::move(rows));
+    const std::vector<DailyLogsCacheData> seen = co_await std::move(seeing);
     QList<DailyLog> logs;
-    logs.reserve(qsizetype(rows.size()));
-    for (const DailyLogsCacheData &row : rows) {
+    logs.reserve(qsizetype(seen.size()));
+    for (const DailyLogsCacheData &row : seen) {
         auto merge = mergePendingEntries(logFromRow(row));
         DailyLog merged = co_await std::move(merge);
         logs.append(std::move(merged));
     }
     co_return logs;
+}
+
+QCoro::Task<std::vector<DailyLogsCacheData>> DailyLogLocalStore::seenByAccount(std::vector<DailyLogsCacheData> rows)
+{
+    const std::optional<QString> who = account();
+    if (!who || rows.empty())
+        co_return rows;
+    // Every day read in one job on the database's thread.
+    auto look = db_->database().run([rows = std::move(rows), who = *who](Connection &c) mutable {
+        for (DailyLogsCacheData &row : rows) {
+            std::optional<QJsonObject> payload = decodeObject(row.payloadJson);
+            if (!payload)
+                continue;
+            const QJsonObject fields = accountDayFields(c, row.childId, row.logDate, who);
+            if (fields.isEmpty())
+                continue;
+            for (auto it = fields.constBegin(); it != fields.constEnd(); ++it)
+                payload->insert(it.key(), it.value());
+            row.payloadJson = QString::fromUtf8(toJsonText(*payload));
+        }
+        return rows;
+    });
+    co_return co_await std::move(look);
 }
 
 QCoro::Task<QList<DailyLog>> DailyLogLocalStore::readQueuedLogs(QString classId, QString date, QSet<QString> listed)
@@ -286,20 +358,28 @@ QCoro::Task<std::optional<DailyLog>> DailyLogLocalStore::readLog(QString rowId)
     const std::optional<DailyLogsCacheData> row = co_await std::move(find);
     if (!row)
         co_return std::nullopt;
-    auto merge = mergePendingEntries(logFromRow(*row));
+    auto seeing = seenByAccount({*row});
+    const std::vector<DailyLogsCacheData> seen = co_await std::move(seeing);
+    auto merge = mergePendingEntries(logFromRow(seen.front()));
     DailyLog merged = co_await std::move(merge);
     co_return std::optional<DailyLog>(std::move(merged));
 }
 
 QCoro::Task<DailyLog> DailyLogLocalStore::mergePendingEntries(DailyLog log)
 {
-    auto select = db_->database().run([logId = log.id()](Connection &c) {
+    auto select = db_->database().run([logId = log.id(), account = account()](Connection &c) {
         const Query query(Filter::eq(kDailyLogId, logId));
+        // Entries another account added here wait unseen until it sends them.
+        const QSet<QString> hidden = othersEntryInserts(c, account);
+        const auto shown = [&](auto rows) {
+            std::erase_if(rows, [&](const auto &row) { return hidden.contains(row.id); });
+            return rows;
+        };
         LocalEntries found;
         found.potty = rowsOf<PottyEntriesCacheData>(c, pottyEntriesCacheDef(), query);
-        found.sleep = rowsOf<SleepEntriesCacheData>(c, sleepEntriesCacheDef(), query);
-        found.nappy = rowsOf<NappyEntriesCacheData>(c, nappyEntriesCacheDef(), query);
-        found.milk = rowsOf<MilkEntriesCacheData>(c, milkEntriesCacheDef(), query);
+        found.sleep = shown(rowsOf<SleepEntriesCacheData>(c, sleepEntriesCacheDef(), query));
+        found.nappy = shown(rowsOf<NappyEntriesCacheData>(c, nappyEntriesCacheDef(), query));
+        found.milk = shown(rowsOf<MilkEntriesCacheData>(c, milkEntriesCacheDef(), query));
         return found;
     });
     const LocalEntries local = co_await std::move(select);
@@ -348,23 +428,6 @@ QCoro::Task<DailyLog> DailyLogLocalStore::mergePendingEntries(DailyLog log)
     co_return DailyLog(std::move(f));
 }
 
-namespace {
-
-// Row id -> operations of the nap, nappy and bottle writes in the outbox.
-QHash<QString, QSet<QString>> entryOperations(Connection &c)
-{
-    QHash<QString, QSet<QString>> waiting;
-    const Filter entries = Filter::eq(QStringLiteral("entity"), QStringLiteral("sleep_entry")) ||
-        Filter::eq(QStringLiteral("entity"), QStringLiteral("nappy_entry")) ||
-        Filter::eq(QStringLiteral("entity"), QStringLiteral("milk_entry"));
-    const Filter notSetAside = Filter::eq(QStringLiteral("dead_lettered"), toSql(false));
-    for (const Row &row : c.select(pendingOperationsDef(), Query(notSetAside && entries)))
-        waiting[row.text(u"row_id")].insert(row.text(u"operation"));
-    return waiting;
-}
-
-} // namespace
-
 QCoro::Task<QueuedEntryOperations> DailyLogLocalStore::queuedEntryOperations()
 {
     auto look = db_->database().run([](Connection &c) { return entryOperations(c); });
@@ -380,38 +443,42 @@ QCoro::Task<DailyLog> DailyLogLocalStore::mergeQueuedEntries(DailyLog log, Queue
     const QSet<QString> milkIds = idsOf(f.milkEntries);
     // Sorted out in one job, so that a drain cannot slip between the look at
     // the outbox and the removal.
-    auto sorting = db_->database().run([logId = log.id(), sleepIds, nappyIds, milkIds, queuedBefore](Connection &c) {
-        return c.transaction([&] {
-            // Queued now or when the backend was asked: a drain may have sent
-            // an operation after the backend answered without it.
-            QueuedEntryOperations waiting = entryOperations(c);
-            for (auto it = queuedBefore.constBegin(); it != queuedBefore.constEnd(); ++it)
-                waiting[it.key()].unite(it.value());
-            const auto queued = [&](const QString &id) {
-                const QSet<QString> ops = waiting.value(id);
-                return ops.contains(QStringLiteral("insert")) || ops.contains(QStringLiteral("update"));
-            };
-            const Query ofLog(Filter::eq(kDailyLogId, logId));
-            LocalEntries kept;
-            const auto sort = [&](const TableDef &table, const QSet<QString> &onBackend, auto &out, auto tag) {
-                using Data = typename decltype(tag)::type;
-                for (Data row : rowsOf<Data>(c, table, ofLog)) {
-                    if (onBackend.contains(row.id) || queued(row.id))
-                        out.push_back(std::move(row));
-                    else
-                        c.remove(table, Filter::eq(kId, row.id));
-                }
-            };
-            sort(sleepEntriesCacheDef(), sleepIds, kept.sleep, std::type_identity<SleepEntriesCacheData>());
-            sort(nappyEntriesCacheDef(), nappyIds, kept.nappy, std::type_identity<NappyEntriesCacheData>());
-            sort(milkEntriesCacheDef(), milkIds, kept.milk, std::type_identity<MilkEntriesCacheData>());
-            QSet<QString> deleting;
-            for (auto it = waiting.constBegin(); it != waiting.constEnd(); ++it)
-                if (it.value().contains(QStringLiteral("delete")))
-                    deleting.insert(it.key());
-            return deleting;
+    auto sorting = db_->database().run(
+        [logId = log.id(), sleepIds, nappyIds, milkIds, queuedBefore, account = account()](Connection &c) {
+            return c.transaction([&] {
+                // Queued now or when the backend was asked: a drain may have sent
+                // an operation after the backend answered without it.
+                QueuedEntryOperations waiting = entryOperations(c);
+                for (auto it = queuedBefore.constBegin(); it != queuedBefore.constEnd(); ++it)
+                    waiting[it.key()].unite(it.value());
+                const auto queued = [&](const QString &id) {
+                    const QSet<QString> ops = waiting.value(id);
+                    return ops.contains(QStringLiteral("insert")) || ops.contains(QStringLiteral("update"));
+                };
+                const Query ofLog(Filter::eq(kDailyLogId, logId));
+                LocalEntries kept;
+                const auto sort = [&](const TableDef &table, const QSet<QString> &onBackend, auto &out, auto tag) {
+                    using Data = typename decltype(tag)::type;
+                    for (Data row : rowsOf<Data>(c, table, ofLog)) {
+                        if (onBackend.contains(row.id) || queued(row.id))
+                            out.push_back(std::move(row));
+                        else
+                            c.remove(table, Filter::eq(kId, row.id));
+                    }
+                };
+                sort(sleepEntriesCacheDef(), sleepIds, kept.sleep, std::type_identity<SleepEntriesCacheData>());
+                sort(nappyEntriesCacheDef(), nappyIds, kept.nappy, std::type_identity<NappyEntriesCacheData>());
+                sort(milkEntriesCacheDef(), milkIds, kept.milk, std::type_identity<MilkEntriesCacheData>());
+                // Another account's deletion waiting on the device hides nothing
+                // from this one.
+                const QSet<QString> othersOnly = othersOnlyDeletes(c, account);
+                QSet<QString> deleting;
+                for (auto it = waiting.constBegin(); it != waiting.constEnd(); ++it)
+                    if (it.value().contains(QStringLiteral("delete")) && !othersOnly.contains(it.key()))
+                        deleting.insert(it.key());
+                return deleting;
+            });
         });
-    });
     const QSet<QString> deleting = co_await std::move(sorting);
     const auto notDeleting = [&](auto &list) {
         list.erase(

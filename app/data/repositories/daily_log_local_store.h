@@ -149,6 +149,9 @@ private:
     static DailyLogsCacheCompanion mergedRow(const QString &rowId, const QJsonObject &merged);
 
     std::optional<QString> account() const;
+    // The local copies as the signed-in account is to see them: another
+    // account's waiting changes not on them, its own on them.
+    QCoro::Task<std::vector<DailyLogsCacheData>> seenByAccount(std::vector<DailyLogsCacheData> rows);
 
     std::shared_ptr<AppDatabase> db_;
     std::function<std::optional<QString>()> account_;

@@ -52,6 +52,19 @@ QCoro::Task<QJsonValue> answerOf(QCoro::Task<QJsonValue> request, bool &stored)
     }
 }
 
+bool isDecodeError(const std::exception_ptr &failure)
+{
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const platform::core::DecodeError &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 // Logged, followed by the error, when a write reached the backend but its
 // answer or its local copy failed.
 const QString kStoredNotRead = QStringLiteral("[DailyLog] stored, but its answer or local copy failed: ");
@@ -176,8 +189,9 @@ QCoro::Task<bool> DailyLogRepository::queuedWritesAhead()
     auto check = outbox_->hasPending(logEntities());
     if (!co_await std::move(check))
         co_return false;
-    // Offline the drain would only wait for the network to fail it.
-    if (!drain_ || (offline_ && offline_->offline()))
+    // Offline the drain would only wait for the network to fail it, and
+    // behind a write given up on, for that write's own end.
+    if (!drain_ || (offline_ && (offline_->offline() || offline_->unsettled())))
         co_return true;
     auto drain = drain_();
     co_await std::move(drain);
@@ -191,6 +205,17 @@ QCoro::Task<QJsonValue> DailyLogRepository::send(platform::backend::QueryBuilder
         throw platform::core::BackendError(0, QString(), QStringLiteral("the backend client has closed"));
     auto sending = sendThrough(offline_.get(), std::move(query), use);
     co_return co_await std::move(sending);
+}
+
+DaySend DailyLogRepository::daySend()
+{
+    return [this](DayRequest request) -> QCoro::Task<QJsonValue> {
+        if (clientAlive_.expired())
+            throw platform::core::BackendError(0, QString(), QStringLiteral("the backend client has closed"));
+        if (!offline_)
+            return request();
+        return offline_->send(std::move(request), OfflineWatch::Use::write);
+    };
 }
 
 const QString &DailyLogRepository::logColumns()
@@ -300,15 +325,22 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::sendChange(DayChan
     std::optional<DayChangeAnswer> answer;
     std::exception_ptr unreadable;
     try {
-        auto sending = sendDayChange(*client_, change, logColumns(), [this](platform::backend::QueryBuilder query) {
-            return send(std::move(query), OfflineWatch::Use::write);
-        });
+        auto sending = sendDayChange(*client_, change, daySend());
         answer = co_await std::move(sending);
     } catch (const platform::core::DecodeError &) {
         // Taken, and neither its answer nor the day read back could be read.
         unreadable = std::current_exception();
     }
     const QueuedEntryOperations queuedBefore = co_await std::move(looking);
+    auto keeping = keepSent(std::move(change), std::move(answer), unreadable, queuedBefore);
+    co_return co_await std::move(keeping);
+}
+
+QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::keepSent(DayChange change,
+                                                                       std::optional<DayChangeAnswer> answer,
+                                                                       std::exception_ptr unreadable,
+                                                                       QueuedEntryOperations queuedBefore)
+{
     QJsonObject kept = answer ? answer->kept : QJsonObject();
     if (answer && answer->row) {
         try {
@@ -421,6 +453,148 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::mark(DayChange cha
     co_return co_await std::move(saving);
 }
 
+QCoro::Task<QList<DailyLogRepository::Marked>>
+DailyLogRepository::markAllPresent(QString classId, QDate date, QString schoolId, QList<Marking> children,
+                                   std::optional<quint64> unlessChosenSince)
+{
+    // One reload for the whole class.
+    const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
+    const QString day = DailyLogLocalStore::dateStr(date);
+    // Each day's turn, taken in one order: another writer of several days
+    // takes them so too.
+    QStringList keys;
+    for (const Marking &child : children)
+        keys << dayKey(child.childId, day);
+    keys.sort();
+    keys.removeDuplicates();
+    std::vector<OwnDayWrites::Turn> turns;
+    for (const QString &key : std::as_const(keys)) {
+        auto taking = OwnDayWrites::take(own_, key);
+        turns.push_back(co_await std::move(taking));
+    }
+
+    QList<Marked> marked(children.size());
+    // The children whose days are written, by their place in children, and
+    // those left as they are (shown so already, or chosen here since: the
+    // later choice stands).
+    QList<qsizetype> places;
+    std::vector<OwnWrite> writes;
+    struct Unwritten {
+        qsizetype place;
+        DayChange change;
+        bool chosenHere;
+    };
+    QList<Unwritten> unwritten;
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        const Marking &child = children[i];
+        DayChange change = presentOver(child.childId, classId, date, schoolId, child.shown);
+        const bool chosenHere = unlessChosenSince &&
+            own_->since(dayKey(child.childId, day), *unlessChosenSince).contains(kIsPresent);
+        if (change.isEmpty() || chosenHere) {
+            unwritten.append(Unwritten{i, std::move(change), chosenHere});
+            continue;
+        }
+        DaySave save = saveOf(std::move(change));
+        save.opened = child.shown;
+        save.offlineLine = QStringLiteral("[DailyLog] offline mark → outbox: ");
+        writes.push_back(beginOwnWrite(std::move(save)));
+        places << i;
+    }
+    bool behind = false;
+    if (!writes.empty()) {
+        auto ahead = queuedWritesAhead();
+        behind = co_await std::move(ahead);
+    }
+    // The days left are answered as kept here once the queue ahead has gone:
+    // its drain may have stored them anew.
+    for (qsizetype k = 0; k < unwritten.size(); ++k) {
+        const qsizetype place = unwritten[k].place;
+        auto local = localDay(unwritten[k].change, children[place].shown);
+        DailyLog log = co_await std::move(local);
+        DayWrite left{std::move(log), {}, false};
+        left.chosenHere = unwritten[k].chosenHere;
+        marked[place].written = std::move(left);
+    }
+    if (writes.empty())
+        co_return marked;
+
+    std::vector<std::optional<DayWrite>> sent(writes.size());
+    std::vector<std::exception_ptr> failures(writes.size());
+    if (!behind) {
+        auto looking = store_.queuedEntryOperations();
+        QList<DayChange> changes;
+        for (const OwnWrite &write : writes) {
+            // A read of the day begun before now is older than what this writes.
+            store_.noteWritten(write.save.childId, day);
+            changes << write.save.change;
+        }
+        QList<DayChangeResult> results;
+        std::exception_ptr whole;
+        try {
+            auto sending = sendDayChanges(*client_, changes, daySend());
+            results = co_await std::move(sending);
+        } catch (...) {
+            whole = std::current_exception();
+        }
+        const QueuedEntryOperations queuedBefore = co_await std::move(looking);
+        // The days' local copies are kept side by side: each is a day of its own.
+        std::vector<std::optional<QCoro::Task<DayWrite>>> keeping(writes.size());
+        for (std::size_t j = 0; j < writes.size(); ++j) {
+            std::exception_ptr failure = whole ? whole : results[qsizetype(j)].failure;
+            std::exception_ptr unreadable;
+            if (isDecodeError(failure)) {
+                // Taken, and neither its answer nor the day read back could be read.
+                unreadable = std::exchange(failure, nullptr);
+            }
+            failures[j] = failure;
+            if (!failure)
+                keeping[j] = keepSent(writes[j].save.change,
+                                      whole || unreadable ? std::nullopt : results[qsizetype(j)].answer, unreadable,
+                                      queuedBefore);
+        }
+        for (std::size_t j = 0; j < writes.size(); ++j)
+            if (keeping[j])
+                sent[j] = co_await std::move(*keeping[j]);
+    }
+    for (std::size_t j = 0; j < writes.size(); ++j) {
+        Marked &child = marked[places[qsizetype(j)]];
+        try {
+            auto ending = endOwnWrite(std::move(writes[j]), std::move(sent[j]), failures[j]);
+            child.written = co_await std::move(ending);
+        } catch (...) {
+            child.failure = std::current_exception();
+        }
+    }
+    auto settling = settleOwnWrites(classId, date, std::move(children), std::move(marked), std::move(turns));
+    co_return co_await std::move(settling);
+}
+
+QCoro::Task<QList<DailyLogRepository::Marked>>
+DailyLogRepository::settleOwnWrites(QString classId, QDate date, QList<Marking> children, QList<Marked> marked,
+                                    std::vector<OwnDayWrites::Turn> turns)
+{
+    // Writes of these days chosen here while the run held them (a child
+    // marked absent in her editor, say) go now, after it; the run answers
+    // each such day as they leave it, and a presence chosen so as chosen here.
+    const quint64 ran = own_->mark();
+    turns.clear();
+    const QString day = DailyLogLocalStore::dateStr(date);
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        const QString key = dayKey(children[i].childId, day);
+        auto taking = OwnDayWrites::take(own_, key);
+        const OwnDayWrites::Turn turn = co_await std::move(taking);
+        const QJsonObject since = own_->since(key, ran);
+        if (since.isEmpty() || marked[i].failure)
+            continue;
+        auto local = localDay(dayOf(children[i].childId, classId, date, QString()), children[i].shown);
+        DailyLog log = co_await std::move(local);
+        DayWrite left{std::move(log), {}, false};
+        left.chosenHere = since.contains(kIsPresent);
+        marked[i].written = std::move(left);
+    }
+    co_return marked;
+}
+
 QCoro::Task<DailyLog> DailyLogRepository::localDay(DayChange change, std::optional<DailyLog> shown)
 {
     auto find = store_.findIdByChildDate(change.childId(), change.logDate());
@@ -471,49 +645,66 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::saveDay(DaySave sa
     co_return co_await std::move(saving);
 }
 
-QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::saveInTurn(DaySave save)
+DailyLogRepository::OwnWrite DailyLogRepository::beginOwnWrite(DaySave save)
 {
-    const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
     // A field this device gave a value the save did not start from (a mark
     // stored since the editor showed the day) is this device's own: the
     // change goes over it.
-    const QString key = dayKey(save.childId, DailyLogLocalStore::dateStr(save.date));
-    const QJsonObject given = own_->values(key);
+    OwnWrite write;
+    write.key = dayKey(save.childId, DailyLogLocalStore::dateStr(save.date));
+    write.given = own_->values(write.key);
     save.change = withOwnStarts(std::move(save.change));
-    const OwnDayWrites::Day before = own_->wrote(key, save.change.to);
+    write.before = own_->wrote(write.key, save.change.to);
+    write.save = std::move(save);
+    return write;
+}
+
+QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::saveInTurn(DaySave save)
+{
+    const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
+    OwnWrite write = beginOwnWrite(std::move(save));
     auto ahead = queuedWritesAhead();
     const bool behind = co_await std::move(ahead);
     std::optional<DayWrite> sent;
     std::exception_ptr failure;
     if (!behind) {
         // A read of the day begun before now is older than what this writes.
-        store_.noteWritten(save.childId, DailyLogLocalStore::dateStr(save.date));
-        if (!save.change.isEmpty()) {
+        store_.noteWritten(write.save.childId, DailyLogLocalStore::dateStr(write.save.date));
+        if (!write.save.change.isEmpty()) {
             try {
-                auto sending = sendChange(save.change);
+                auto sending = sendChange(write.save.change);
                 sent = co_await std::move(sending);
             } catch (...) {
                 failure = std::current_exception();
             }
-            if (failure && !isTransient(failure)) {
-                own_->restore(key, save.change.to.keys(), before);
-                std::rethrow_exception(failure);
-            }
-            if (sent)
-                own_->forget(key, sent->kept.keys());
-            // Stored beside a presence another device chose since the day was
-            // shown (not one this device marked): the user is told.
-            if (sent && save.opened && !save.change.to.contains(kIsPresent) &&
-                sent->log.isPresent() != save.opened->isPresent() &&
-                !(given.contains(kIsPresent) && given.value(kIsPresent).toBool() == sent->log.isPresent()))
-                sent->presenceChanged = sent->log.isPresent();
-        } else if (save.opened) {
+        } else if (write.save.opened) {
             // Nothing of the log changed: the entries go to the log as it is.
-            auto resolving = store_.currentLogId(save.opened->id());
-            DailyLog::Fields f = save.opened->fields();
+            auto resolving = store_.currentLogId(write.save.opened->id());
+            DailyLog::Fields f = write.save.opened->fields();
             f.id = co_await std::move(resolving);
             sent = DayWrite{DailyLog(std::move(f)), {}, false};
         }
+    }
+    auto ending = endOwnWrite(std::move(write), std::move(sent), failure);
+    co_return co_await std::move(ending);
+}
+
+QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::endOwnWrite(OwnWrite write, std::optional<DayWrite> sent,
+                                                                          std::exception_ptr failure)
+{
+    DaySave &save = write.save;
+    const QJsonObject &given = write.given;
+    if (failure && !isTransient(failure)) {
+        own_->restore(write.key, save.change.to.keys(), write.before);
+        std::rethrow_exception(failure);
+    }
+    if (sent && !save.change.isEmpty()) {
+        own_->forget(write.key, sent->kept.keys());
+        // Stored beside a presence another device chose since the day was
+        // shown (not one this device marked): the user is told.
+        if (save.opened && !save.change.to.contains(kIsPresent) && sent->log.isPresent() != save.opened->isPresent() &&
+            !(given.contains(kIsPresent) && given.value(kIsPresent).toBool() == sent->log.isPresent()))
+            sent->presenceChanged = sent->log.isPresent();
     }
     if (!sent) {
         debugLog(save.offlineLine + (failure ? errorText(failure) : kQueuedAhead));

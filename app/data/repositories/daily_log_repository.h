@@ -22,9 +22,11 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zumbel {
 
@@ -78,6 +80,24 @@ public:
                                       std::optional<quint64> unlessChosenSince = std::nullopt);
     QCoro::Task<DayWrite> markAbsent(QString childId, QString classId, QDate date, QString schoolId,
                                      std::optional<DailyLog> shown);
+    // One child of a class marked present at once: its day as this device
+    // shows it (none: no log).
+    struct Marking {
+        QString childId;
+        std::optional<DailyLog> shown;
+    };
+    // What marking one child came to: its write, or the failure that refused
+    // its day alone.
+    struct Marked {
+        std::optional<DayWrite> written;
+        std::exception_ptr failure;
+    };
+    // Each child marked present as markPresent marks it, in one request for
+    // all of them (each in its turn of this device's writes of its day);
+    // answered in the order given. A failure of the whole request reaches the
+    // caller; a transient one queues every change.
+    QCoro::Task<QList<Marked>> markAllPresent(QString classId, QDate date, QString schoolId, QList<Marking> children,
+                                              std::optional<quint64> unlessChosenSince = std::nullopt);
     // The identity of the child's day, for a DayChange.
     static DayChange dayOf(const QString &childId, const QString &classId, const QDate &date, const QString &schoolId);
     // The changes markPresent and markAbsent send.
@@ -150,6 +170,13 @@ private:
     // Sends one request through the offline watch; a client gone meanwhile
     // fails it as unreachable.
     QCoro::Task<QJsonValue> send(platform::backend::QueryBuilder query, OfflineWatch::Use use);
+    // Sends a write of children's days through the offline watch; a client
+    // gone meanwhile fails it as unreachable.
+    DaySend daySend();
+    // The run's answer once the writes of its days chosen here meanwhile have
+    // ended: those days as they left them.
+    QCoro::Task<QList<Marked>> settleOwnWrites(QString classId, QDate date, QList<Marking> children,
+                                               QList<Marked> marked, std::vector<OwnDayWrites::Turn> turns);
     // A mark over the day as shown; none to write when it changes nothing.
     QCoro::Task<DayWrite> mark(DayChange change, std::optional<DailyLog> shown,
                                std::optional<quint64> unlessChosenSince = std::nullopt);
@@ -158,12 +185,30 @@ private:
     QCoro::Task<DailyLog> localDay(DayChange change, std::optional<DailyLog> shown);
     // saveDay once this device's earlier writes of the day have ended.
     QCoro::Task<DayWrite> saveInTurn(DaySave save);
+    // A save in its turn, with this device's values of the day before it.
+    struct OwnWrite {
+        DaySave save;
+        QString key;
+        QJsonObject given;
+        OwnDayWrites::Day before;
+    };
+    // The save's fields noted as this device's own, its change going over
+    // what this device gave them before.
+    OwnWrite beginOwnWrite(DaySave save);
+    // The save once sent (none: not sent, or left for the queue): a refusal
+    // takes back its own values and reaches the caller; an unsent save is
+    // queued; the entries follow the day.
+    QCoro::Task<DayWrite> endOwnWrite(OwnWrite write, std::optional<DayWrite> sent, std::exception_ptr failure);
     static QString dayKey(const QString &childId, const QString &date);
     // A save of the change alone.
     static DaySave saveOf(DayChange change);
     // Sends the change now and answers the day as stored (its local copy
     // kept); a failure reaches the caller.
     QCoro::Task<DayWrite> sendChange(DayChange change);
+    // The day as the backend answered the change (none, or unreadable: as
+    // written here), its local copy kept.
+    QCoro::Task<DayWrite> keepSent(DayChange change, std::optional<DayChangeAnswer> answer,
+                                   std::exception_ptr unreadable, QueuedEntryOperations queuedBefore);
     // The save written locally and queued in one transaction: its change
     // (none when it changes nothing) and every entry.
     QCoro::Task<DayWrite> queueDay(DaySave save);

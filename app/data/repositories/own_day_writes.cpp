@@ -15,8 +15,25 @@ QCoro::Task<OwnDayWrites::Turn> OwnDayWrites::take(std::shared_ptr<OwnDayWrites>
             writes->turnNow_.remove(day);
             writes->nextTurn_.remove(day);
         }
-        emit writes->turnEnded();
+        writes->tellTurnEnded();
     });
+}
+
+void OwnDayWrites::tellTurnEnded()
+{
+    // Once for every turn ended in the same pass of the event loop: each
+    // waiter's wait for the signal takes one queued call, and a second one
+    // queued before it resumed would reach a wait already over.
+    if (telling_)
+        return;
+    telling_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            telling_ = false;
+            emit turnEnded();
+        },
+        Qt::QueuedConnection);
 }
 
 QJsonObject OwnDayWrites::values(const QString &day) const

@@ -48,6 +48,9 @@ signals:
     void turnEnded();
 
 private:
+    void tellTurnEnded();
+
+    bool telling_ = false;
     QHash<QString, Day> given_;
     QHash<QString, quint64> nextTurn_;
     QHash<QString, quint64> turnNow_;

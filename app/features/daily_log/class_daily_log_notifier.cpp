@@ -87,10 +87,38 @@ QCoro::Task<DailyLogRepository::DayWrite> ClassDailyLogNotifier::markPresent(QSt
     co_return written;
 }
 
+QCoro::Task<QList<DailyLogRepository::Marked>>
+ClassDailyLogNotifier::markAllPresent(QString schoolId, QList<DailyLogRepository::Marking> children,
+                                      std::optional<quint64> unlessChosenSince)
+{
+    auto self = shared_from_this(); // kept through the await
+    auto repository = ref().container().read(dailyLogRepositoryProvider);
+    const std::optional<QString> classId = classId_;
+    const std::optional<QDateTime> date = date_;
+    auto marking = repository->markAllPresent(classId.value_or(QString()), date.value_or(QDateTime()).date(),
+                                              std::move(schoolId), std::move(children), unlessChosenSince);
+    QList<DailyLogRepository::Marked> marked = co_await std::move(marking);
+    if (classId_ == classId && date_ == date) {
+        QList<DailyLog> logs;
+        for (const DailyLogRepository::Marked &child : marked)
+            if (child.written)
+                logs << child.written->log;
+        updateInList(logs);
+    }
+    co_return marked;
+}
+
 void ClassDailyLogNotifier::updateInList(const DailyLog &log)
 {
+    updateInList(QList<DailyLog>{log});
+}
+
+void ClassDailyLogNotifier::updateInList(const QList<DailyLog> &logs)
+{
+    if (logs.isEmpty())
+        return;
     ++changes_;
-    putSinceLoad_.append(log);
+    putSinceLoad_.append(logs);
     auto element = liveElement<AsyncElement<QList<DailyLog>>>();
     if (!element)
         return;
@@ -100,7 +128,8 @@ void ClassDailyLogNotifier::updateInList(const DailyLog &log)
     if (current.hasError() || !current.hasValue())
         return;
     QList<DailyLog> next = current.value();
-    putIn(next, log);
+    for (const DailyLog &log : logs)
+        putIn(next, log);
     setState(AsyncValue<QList<DailyLog>>::data(std::move(next)));
 }
 

@@ -36,9 +36,19 @@ public:
                                                           std::optional<DailyLog> shown,
                                                           std::optional<quint64> unlessChosenSince = std::nullopt);
 
+    // The children marked present so, in one write of the class; the days
+    // written are put into the list at once, unless the list moved to
+    // another class or day meanwhile. A failure of the whole write reaches
+    // the caller.
+    QCoro::Task<QList<DailyLogRepository::Marked>> markAllPresent(QString schoolId,
+                                                                  QList<DailyLogRepository::Marking> children,
+                                                                  std::optional<quint64> unlessChosenSince);
+
     // Replaces the child's first log in the list, or appends it; nothing
     // changes while the state is an error or the first load.
     void updateInList(const DailyLog &log);
+    // The same for several children's logs, shown at once.
+    void updateInList(const QList<DailyLog> &logs);
 
     const std::optional<QString> &classId() const { return classId_; }
     const std::optional<QDateTime> &date() const { return date_; }

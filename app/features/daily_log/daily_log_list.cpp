@@ -245,32 +245,39 @@ QCoro::Task<void> DailyLogList::markAllPresent()
     if (!role || !action.container())
         co_return;
     auto notifier = classDailyLogNotifierProvider.notifier(*action.container());
+    // The notifier writes to the day of its last load, and only a loaded list
+    // says how each child is shown: a day changed or a list emptied meanwhile
+    // ends the run.
+    const bool sameDay = notifier->classId() == classId && notifier->date() && notifier->date()->date() == day;
+    if (!sameDay || !notifier->hasLoaded(classId, day))
+        co_return;
+    QList<DailyLogRepository::Marking> marking;
+    for (const Child &child : children) {
+        const auto held = std::find_if(shown.begin(), shown.end(),
+                                       [&](const DailyLog &log) { return log.childId() == child.id(); });
+        marking << DailyLogRepository::Marking{child.id(),
+                                               held != shown.end() ? std::optional<DailyLog>(*held) : std::nullopt};
+    }
     // Children another device marked otherwise since this list was read: left
     // as stored, and counted; those marked otherwise here since the press are
     // not marked present either.
     QStringList left;
     int chosenHere = 0;
     try {
-        for (const Child &child : children) {
-            // The notifier writes to the day of its last load, and only a
-            // loaded list says how each child is shown: a day changed or a
-            // list emptied meanwhile ends the run.
-            const bool sameDay = notifier->classId() == classId && notifier->date() && notifier->date()->date() == day;
-            if (!action.container() || !sameDay || !notifier->hasLoaded(classId, day))
+        auto writing = notifier->markAllPresent(role->schoolId(), std::move(marking), pressed);
+        const QList<DailyLogRepository::Marked> marked = co_await std::move(writing);
+        for (qsizetype i = 0; i < marked.size(); ++i) {
+            // A refused child ends the run quietly; the others stay marked.
+            if (marked[i].failure)
                 co_return;
-            const auto held = std::find_if(shown.begin(), shown.end(),
-                                           [&](const DailyLog &log) { return log.childId() == child.id(); });
-            auto marking = notifier->markPresent(child.id(), role->schoolId(),
-                                                 held != shown.end() ? std::optional<DailyLog>(*held) : std::nullopt,
-                                                 pressed);
-            const DailyLogRepository::DayWrite written = co_await std::move(marking);
+            const DailyLogRepository::DayWrite &written = *marked[i].written;
             if (written.kept.contains(QStringLiteral("is_present")))
-                left << child.fullName();
+                left << children[i].fullName();
             else if (written.chosenHere && !written.log.isPresent())
                 ++chosenHere;
         }
     } catch (...) {
-        // A failing write ends the run quietly; the children before it stay marked.
+        // A failing write ends the run quietly.
         co_return;
     }
     action.forWidget([left, chosenHere](DailyLogList &list) {

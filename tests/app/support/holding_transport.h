@@ -1,6 +1,7 @@
 // A transport over Qt's network that holds the backend's answer to the first
 // request a test names until the test releases it: the request has reached
-// the backend, its answer has not reached the application.
+// the backend, its answer has not reached the application (or, held before
+// sending, the request has not reached the backend yet).
 #pragma once
 
 #include "platform/backend/http_transport.h"
@@ -14,7 +15,8 @@ namespace zumbel::test {
 class HoldingTransport final : public platform::backend::HttpTransport {
 public:
     using Match = std::function<bool(const platform::backend::HttpRequest &)>;
-    explicit HoldingTransport(Match holds);
+    // beforeSending: the request is held before it reaches the backend.
+    explicit HoldingTransport(Match holds, bool beforeSending = false);
 
     QCoro::Task<platform::backend::HttpResponse> send(platform::backend::HttpRequest request) override;
     // True once the held request has been answered by the backend.
@@ -22,8 +24,11 @@ public:
     void release();
 
 private:
+    QCoro::Task<void> waitForRelease();
+
     platform::backend::NetworkTransport network_;
     Match holds_;
+    bool beforeSending_ = false;
     QObject gate_;
     bool matched_ = false;
     bool holding_ = false;

@@ -37,6 +37,11 @@ bool RewritingTransport::isTable(const HttpRequest &request, const QByteArray &m
     return request.method == method && request.url.path().endsWith(QStringLiteral("/rest/v1/") + table);
 }
 
+bool RewritingTransport::isDayChange(const HttpRequest &request)
+{
+    return request.method == "POST" && request.url.path().endsWith(QStringLiteral("/rest/v1/rpc/change_days"));
+}
+
 HttpResponse RewritingTransport::jsonResponse(int status, const QByteArray &body)
 {
     HttpResponse response;

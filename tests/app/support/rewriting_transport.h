@@ -34,6 +34,8 @@ public:
 
     // True for a request of method on the REST table (e.g. "POST", "milk_entries").
     static bool isTable(const platform::backend::HttpRequest &request, const QByteArray &method, const QString &table);
+    // True for a write of children's days (the backend's change_days).
+    static bool isDayChange(const platform::backend::HttpRequest &request);
     static platform::backend::HttpResponse jsonResponse(int status, const QByteArray &body);
 
 private:

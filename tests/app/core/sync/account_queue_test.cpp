@@ -4,6 +4,7 @@
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/sync_notices.h"
 #include "app/core/sync/sync_worker.h"
+#include "app/data/repositories/daily_log_repository.h"
 #include "platform/core/json_reader.h"
 #include "platform/core/uuid.h"
 #include "tests/app/core/sync/sync_test_support.h"
@@ -25,6 +26,23 @@ SyncWorld classWithChild()
     const QString child = addChild(school.schoolId, school.classId, std::nullopt, QStringLiteral("Lindiwe"),
                                    QStringLiteral("2022-02-03"));
     return SyncWorld{school.schoolId, school.classId, child, school.staff};
+}
+
+// Another teacher of the world's class.
+TestUser colleagueIn(const SyncWorld &world)
+{
+    TestUser colleague = signUpUser(QStringLiteral("teacher"));
+    grantRole(colleague, world.schoolId, QStringLiteral("teacher"), world.classId);
+    return colleague;
+}
+
+// The child's day stored on the backend, with a note when given; its id.
+QString storeDay(const SyncWorld &world, const QDate &day, const std::optional<QString> &note = std::nullopt)
+{
+    QJsonObject stored = dailyLogPayload(world, day.toString(Qt::ISODate));
+    if (note)
+        stored.insert(QStringLiteral("teacher_note"), *note);
+    return insertBackendRow(QStringLiteral("daily_logs"), stored).value("id").toString();
 }
 
 void signOut(AppTestScope &scope)
@@ -131,8 +149,7 @@ TEST(AccountQueue, AWriteQueuedWithoutAnAccountIsTheFirstDrainersAlone)
 TEST(AccountQueue, AKeptNoticeIsShownOnlyToTheAccountThatQueuedTheChange)
 {
     const SyncWorld world = classWithChild();
-    TestUser colleague = signUpUser(QStringLiteral("teacher"));
-    grantRole(colleague, world.schoolId, QStringLiteral("teacher"), world.classId);
+    const TestUser colleague = colleagueIn(world);
 
     AppTestScope scope;
     signInAs(scope, colleague);
@@ -159,8 +176,7 @@ TEST(AccountQueue, AKeptNoticeIsShownOnlyToTheAccountThatQueuedTheChange)
 TEST(AccountQueue, AWriteQueuedAfterItsAccountSignedOutStaysThatAccounts)
 {
     const SyncWorld world = classWithChild();
-    TestUser next = signUpUser(QStringLiteral("teacher"));
-    grantRole(next, world.schoolId, QStringLiteral("teacher"), world.classId);
+    const TestUser next = colleagueIn(world);
     AppTestScope scope;
     signInAs(scope, world.teacher);
     outboxOf(scope); // made while she is signed in, as the shell makes it
@@ -186,12 +202,9 @@ TEST(AccountQueue, AWriteQueuedAfterItsAccountSignedOutStaysThatAccounts)
 TEST(AccountQueue, TheNextAccountSeesAndChangesTheStoredDayNotTheQueuedOne)
 {
     const SyncWorld world = classWithChild();
-    TestUser colleague = signUpUser(QStringLiteral("teacher"));
-    grantRole(colleague, world.schoolId, QStringLiteral("teacher"), world.classId);
+    const TestUser colleague = colleagueIn(world);
     const QDate day(2024, 5, 10);
-    QJsonObject stored = dailyLogPayload(world, day.toString(Qt::ISODate));
-    stored.insert(QStringLiteral("teacher_note"), QStringLiteral("Stored note"));
-    insertBackendRow(QStringLiteral("daily_logs"), stored);
+    storeDay(world, day, QStringLiteral("Stored note"));
 
     AppTestScope scope;
     signInAs(scope, world.teacher);
@@ -215,4 +228,114 @@ TEST(AccountQueue, TheNextAccountSeesAndChangesTheStoredDayNotTheQueuedOne)
     const QJsonArray days = daysOf(world);
     ASSERT_EQ(days.size(), 1);
     EXPECT_EQ(days[0].toObject().value("teacher_note").toString(), QStringLiteral("Her colleague's note"));
+}
+
+// A teacher's nappy added and nap deleted on the device wait for her: the
+// colleague signing in next is shown the day's entries as stored (online;
+// the device's copy shows no entry of hers either), and the teacher finds
+// hers again and sends them.
+TEST(AccountQueue, TheNextAccountIsShownTheStoredEntriesNotTheQueuedOnes)
+{
+    const SyncWorld world = classWithChild();
+    const TestUser colleague = colleagueIn(world);
+    const QDate day(2024, 5, 13);
+    const QString logId = storeDay(world, day);
+    const QString nap = platform::core::newUuidV4(), nappy = platform::core::newUuidV4();
+    insertBackendRow(QStringLiteral("sleep_entries"), sleepPayload(world, nap, logId));
+    insertBackendRow(QStringLiteral("nappy_entries"), nappyPayload(world, nappy, logId));
+
+    const auto entriesOf = [&](AppTestScope &scope) {
+        DailyLogRepository repository(scope.client(), databaseOf(scope), outboxOf(scope), {}, {}, {}, {});
+        QStringList ids;
+        for (const DailyLog &log : runTask(repository.getLogsForClass(world.classId, day)))
+            if (log.childId() == world.childId) {
+                for (const SleepEntry &e : log.sleepEntries())
+                    ids << e.id();
+                for (const NappyEntry &e : log.nappyEntries())
+                    ids << e.id();
+            }
+        ids.sort();
+        return ids;
+    };
+    const auto sorted = [](QStringList ids) {
+        ids.sort();
+        return ids;
+    };
+
+    AppTestScope scope;
+    signInAs(scope, world.teacher);
+    ASSERT_EQ(entriesOf(scope), sorted({nap, nappy}));
+    QString added;
+    {
+        AppTestScope offline(unreachableOptions(scope));
+        DailyLogRepository repository(offline.client(), databaseOf(offline), outboxOf(offline), {}, {}, {}, {});
+        added = runTask(repository.addNappyEntry(world.childId, logId, QDateTime(day, QTime(9, 30)), NappyType::dirty,
+                                                 std::nullopt))
+                    .id();
+        runTask(repository.deleteSleepEntry(nap));
+        EXPECT_TRUE(entriesOf(offline).contains(added)) << "her own, from the device's copy";
+    }
+    signOut(scope);
+
+    signInAs(scope, colleague);
+    EXPECT_EQ(entriesOf(scope), sorted({nap, nappy})) << "online";
+    {
+        AppTestScope offline(unreachableOptions(scope));
+        EXPECT_FALSE(entriesOf(offline).contains(added)) << "the device's copy";
+    }
+    signOut(scope);
+
+    signInAs(scope, world.teacher);
+    EXPECT_EQ(entriesOf(scope), sorted({nappy, added})) << "hers again before sending";
+    drainOnce(*makeWorker(scope));
+    EXPECT_TRUE(backendRows(QStringLiteral("sleep_entries"), nap).isEmpty());
+    EXPECT_EQ(backendRows(QStringLiteral("nappy_entries"), added).size(), 1);
+    EXPECT_EQ(entriesOf(scope), sorted({nappy, added}));
+}
+
+// The device's copy of a day (read offline) shows each account its own: a
+// colleague sees the note as stored, not the teacher's unsent one, and the
+// teacher finds hers again after the colleague has read the day.
+TEST(AccountQueue, TheDevicesCopyOfADayShowsEachAccountItsOwnChanges)
+{
+    const SyncWorld world = classWithChild();
+    const TestUser colleague = colleagueIn(world);
+    const QDate day(2024, 5, 14);
+    storeDay(world, day, QStringLiteral("Stored note"));
+
+    const auto noteOf = [&](AppTestScope &scope) {
+        DailyLogRepository repository(scope.client(), databaseOf(scope), outboxOf(scope), {}, {}, {}, {});
+        for (const DailyLog &log : runTask(repository.getLogsForClass(world.classId, day)))
+            if (log.childId() == world.childId)
+                return log.teacherNote().value_or(QString());
+        return QStringLiteral("(no day)");
+    };
+    const auto offlineNoteOf = [&](AppTestScope &scope) {
+        AppTestScope offline(unreachableOptions(scope));
+        return noteOf(offline);
+    };
+
+    AppTestScope scope;
+    signInAs(scope, world.teacher);
+    ASSERT_EQ(noteOf(scope), QStringLiteral("Stored note"));
+    {
+        AppTestScope offline(unreachableOptions(scope));
+        DailyLogRepository repository(offline.client(), databaseOf(offline), outboxOf(offline), {}, {}, {}, {});
+        std::optional<DailyLog> shown;
+        for (const DailyLog &log : runTask(repository.getLogsForClass(world.classId, day)))
+            shown = log;
+        const auto written = runTask(repository.changeDay(editChange(world.childId, world.classId, day, world.schoolId,
+                                                                     shown, {{"teacher_note", "Her unsent note"}})));
+        ASSERT_TRUE(written.queued);
+        EXPECT_EQ(noteOf(offline), QStringLiteral("Her unsent note"));
+    }
+    signOut(scope);
+
+    signInAs(scope, colleague);
+    EXPECT_EQ(offlineNoteOf(scope), QStringLiteral("Stored note")) << "the colleague, from the copy";
+    EXPECT_EQ(noteOf(scope), QStringLiteral("Stored note")) << "the colleague, online";
+    signOut(scope);
+
+    signInAs(scope, world.teacher);
+    EXPECT_EQ(offlineNoteOf(scope), QStringLiteral("Her unsent note")) << "the teacher again, from the copy";
 }

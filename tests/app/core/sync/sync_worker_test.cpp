@@ -4,10 +4,13 @@
 #include "app/core/sync/sync_notices.h"
 #include "app/core/sync/sync_worker.h"
 #include "app/data/repositories/incident_repository.h"
+#include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
 #include "platform/core/uuid.h"
 #include "tests/app/core/sync/sync_test_support.h"
+#include "tests/app/support/day_changes.h"
 #include "tests/app/support/rewriting_transport.h"
+#include "tests/app/support/staff_school.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_task.h"
 
@@ -401,7 +404,7 @@ TEST_F(SyncWorkerTest, ADayChangeRefusedByAPageIsSetAsideAndTheRestGoOn)
         QByteArray method;
     };
     const Case cases[] = {
-        {"update of a stored day", "2024-06-03", true, "PATCH"},
+        {"update of a stored day", "2024-06-03", true, "POST"},
         {"a new day", "2024-06-04", false, "POST"},
     };
     for (const Case &c : cases) {
@@ -702,11 +705,91 @@ TEST_F(SyncWorkerTest, ConcurrentDrainsAreSingleFlight)
     runTask(std::move(late));
     runTask(std::move(first), std::chrono::seconds(30));
 
-    EXPECT_FALSE(worker->running());
+    // The drain asked for during it goes round once more, and finds nothing.
+    EXPECT_TRUE(waitUntil([&] { return !worker->running(); }, std::chrono::seconds(20)));
     EXPECT_TRUE(queueOf(*scope).empty());
     EXPECT_EQ(syncLines(log).size(), 4);
     for (const QString &id : ids)
         EXPECT_EQ(backendRows("incidents", id).size(), 1);
+}
+
+// The network comes back while a drain's request is failing: that drain ends
+// on the failure, and the drain the online list asked for runs after it
+// rather than being lost to it.
+TEST_F(SyncWorkerTest, ADrainAskedForWhileOneIsFailingRunsAfterIt)
+{
+    auto transport = std::make_shared<RewritingTransport>();
+    AppTestScope::Options options = scope->restartOptions();
+    options.transport = transport;
+    AppTestScope app(options);
+    const QString incident = newUuidV4();
+    enqueue(app, "incident", "insert", incident, incidentPayload(world, incident));
+    auto worker = makeWorker(app);
+    bool failed = false;
+    transport->answer =
+        [&](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+        if (failed || !RewritingTransport::isTable(request, "POST", QStringLiteral("incidents")))
+            return std::nullopt;
+        failed = true;
+        EXPECT_TRUE(worker->drain().isReady()) << "a drain asked for during another returns at once";
+        throw platform::core::BackendError(0, QStringLiteral("network"), QStringLiteral("Connection refused"));
+    };
+    drainOnce(*worker);
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(waitUntil([&] { return queueOf(app).empty() && !worker->running(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(backendRows("incidents", incident).size(), 1);
+}
+
+// Changes of several children's days queued one after another (an offline
+// "All present") go in one request; each day is decided on its own, so one
+// the account may not write is refused alone and the others are sent.
+TEST_F(SyncWorkerTest, QueuedChangesOfSeveralDaysGoInOneRequest)
+{
+    struct Case {
+        const char *what;
+        bool strangerAmongThem; // the second child is of another school
+    };
+    for (const Case &c : {Case{"children of the class", false}, Case{"one child of another school", true}}) {
+        SCOPED_TRACE(c.what);
+        const QString second = c.strangerAmongThem
+            ? addChild(freshStaffSchool(QStringLiteral("teacher")).schoolId, std::nullopt, std::nullopt,
+                       QStringLiteral("Stranger"), QStringLiteral("2022-01-01"))
+            : addChild(world.schoolId, world.classId, std::nullopt, QStringLiteral("Second"),
+                       QStringLiteral("2022-01-01"));
+        const QString third = addChild(world.schoolId, world.classId, std::nullopt, QStringLiteral("Third"),
+                                       QStringLiteral("2022-01-01"));
+        auto transport = std::make_shared<RewritingTransport>();
+        int dayRequests = 0;
+        transport->answer = [&](const platform::backend::HttpRequest &request) {
+            dayRequests += RewritingTransport::isDayChange(request) ? 1 : 0;
+            return std::optional<platform::backend::HttpResponse>();
+        };
+        AppTestScope::Options options = scope->restartOptions();
+        options.transport = transport;
+        AppTestScope app(options);
+        const QDate day(2024, 6, 10);
+        for (const QString &child : {world.childId, second, third})
+            enqueue(app, "daily_log", "upsert", newUuidV4(),
+                    newDayChange(child, world.classId, day, world.schoolId).payload());
+        drainOnce(*makeWorker(app));
+
+        EXPECT_EQ(dayRequests, 1);
+        const auto stored = [&](const QString &child) {
+            return backendRowsWhere("daily_logs", QStringLiteral("child_id=eq.%1&log_date=eq.2024-06-10").arg(child))
+                       .size() == 1;
+        };
+        EXPECT_TRUE(stored(world.childId));
+        EXPECT_TRUE(stored(third)) << "the day after a refused one is still sent";
+        EXPECT_EQ(stored(second), !c.strangerAmongThem);
+        const auto queue = queueOf(app);
+        if (c.strangerAmongThem) {
+            ASSERT_EQ(queue.size(), 1u);
+            EXPECT_EQ(queue[0].attemptCount, 1) << "the refused day counts alone";
+            runTask(outboxOf(app)->markSuccess(queue[0].id));
+        } else {
+            EXPECT_TRUE(queue.empty());
+        }
+    }
 }
 
 // A local database failure ends the drain with its line and lets the next

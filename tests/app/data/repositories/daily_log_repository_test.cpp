@@ -359,6 +359,57 @@ TEST(DailyLogRepository, OnlineWritesLandLocallyAndOnTheBackendWithoutQueuing)
     EXPECT_EQ(localLogs(*scope).size(), 1u);
 }
 
+// A class marked present in one write: each child's day is decided alone
+// (another device's absence stays, a child this account may not write fails
+// alone); offline each day is queued as its own change.
+TEST(DailyLogRepository, MarkingAClassPresentDecidesEachChildAlone)
+{
+    const Day day = freshDay();
+    const TestSchool other = freshSchool();
+    const QString stranger = addChild(other.id, other.classId, QStringLiteral("Zed"));
+    // Stored after this device showed the first child without a day.
+    storeElsewhere(day, {{"is_present", false}, {"absence_reason", "Flu"}});
+    for (const bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "offline" : "online");
+        auto online = signedInScope(day);
+        std::unique_ptr<AppTestScope> away;
+        if (offline)
+            away = std::make_unique<AppTestScope>(offlineOptions(*online));
+        AppTestScope &scope = offline ? *away : *online;
+        auto repo = repository(scope);
+        QList<DailyLogRepository::Marking> children{{day.first, std::nullopt}, {day.second, std::nullopt}};
+        if (!offline)
+            children.insert(1, {stranger, std::nullopt});
+        const QList<DailyLogRepository::Marked> marked = runTask(
+            repo.markAllPresent(day.school.classId, day.date, day.school.id, children));
+        ASSERT_EQ(marked.size(), children.size());
+        const DailyLogRepository::Marked &second = marked.last();
+        ASSERT_TRUE(second.written.has_value());
+        EXPECT_TRUE(second.written->log.isPresent());
+        EXPECT_EQ(second.written->queued, offline);
+        if (offline) {
+            EXPECT_EQ(pendingOperations(scope).size(), 2u);
+            continue;
+        }
+        ASSERT_TRUE(marked[0].written.has_value());
+        EXPECT_EQ(marked[0].written->kept.value("is_present"), QJsonValue(false));
+        EXPECT_FALSE(marked[0].written->log.isPresent());
+        ASSERT_TRUE(marked[1].failure);
+        try {
+            std::rethrow_exception(marked[1].failure);
+        } catch (const platform::core::BackendError &e) {
+            EXPECT_EQ(e.code(), "42501");
+        }
+        EXPECT_TRUE(pendingOperations(scope).empty());
+        const QJsonArray rows = serviceRows("daily_logs", "child_id=eq." + day.first);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_FALSE(rows.at(0)["is_present"].toBool());
+        EXPECT_EQ(rows.at(0)["absence_reason"].toString(), "Flu");
+        EXPECT_TRUE(serviceRows("daily_logs", "child_id=eq." + day.second).at(0)["is_present"].toBool());
+        EXPECT_TRUE(serviceRows("daily_logs", "child_id=eq." + stranger).isEmpty());
+    }
+}
+
 TEST(DailyLogRepository, RefusedWritesReachTheCallerAndAreNotQueued)
 {
     const Day day = freshDay();
@@ -797,7 +848,8 @@ TEST(DailyLogRepository, AWriteTheBackendStoredIsNotReportedAsFailed)
             }));
         if (!c.answer.isEmpty())
             transport->rewrite = [&c, &tableOf](const auto &request, auto &response) {
-                if (RewritingTransport::isTable(request, "POST", tableOf[c.table]))
+                if (c.table == 0 ? RewritingTransport::isDayChange(request)
+                                 : RewritingTransport::isTable(request, "POST", tableOf[c.table]))
                     response.body = c.answer;
             };
         LogCapture log;
@@ -987,15 +1039,12 @@ TEST(DailyLogRepository, QueuedArrivalsLeaveWhatAnotherDeviceStored)
             AppTestScope scope(offline);
             c.queue(scope, day);
         } else {
-            // The day is read; its write finds no answer, nor does the read back.
+            // Its write finds no answer, nor does the read back.
             AppTestScope scope(online);
-            int requests = 0;
             transport->answer =
-                [&requests](
-                    const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
-                if (RewritingTransport::isTable(request, "GET", QStringLiteral("daily_logs")) && ++requests == 1)
-                    return std::nullopt;
-                if (request.url.path().endsWith(QLatin1String("/daily_logs")))
+                [](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+                if (RewritingTransport::isDayChange(request) ||
+                    request.url.path().endsWith(QLatin1String("/daily_logs")))
                     return RewritingTransport::jsonResponse(503, "");
                 return std::nullopt;
             };
@@ -1025,10 +1074,11 @@ TEST(DailyLogRepository, QueuedArrivalsLeaveWhatAnotherDeviceStored)
     }
 }
 
-// Online, a day another device makes between this device's read of it and
-// its write keeps what that device stored in every field both changed: the
-// arrival, its mood; the answer is the day as stored and names what stayed.
-TEST(DailyLogRepository, ADayMadeElsewhereBetweenTheReadAndTheWriteKeepsItsFields)
+// Online, a day another device makes after this device showed it without one
+// and before its write keeps what that device stored in every field both
+// changed: the arrival, its mood; the answer is the day as stored and names
+// what stayed.
+TEST(DailyLogRepository, ADayMadeElsewhereBeforeTheWriteKeepsItsFields)
 {
     struct Case {
         const char *what;
@@ -1061,19 +1111,21 @@ TEST(DailyLogRepository, ADayMadeElsewhereBetweenTheReadAndTheWriteKeepsItsField
         AppTestScope scope(options);
 
         const QDateTime quarterTo8(day.date, QTime(7, 45));
-        int reads = 0;
-        transport->rewrite = [&](const platform::backend::HttpRequest &request, platform::backend::HttpResponse &) {
-            if (!RewritingTransport::isTable(request, "GET", QStringLiteral("daily_logs")) || ++reads != 1)
-                return;
-            // Read without a row; the reception desk marks the child before the write.
+        int writes = 0;
+        transport->answer =
+            [&](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+            if (!RewritingTransport::isDayChange(request) || ++writes != 1)
+                return std::nullopt;
+            // The reception desk marks the child just before the write arrives.
             storeElsewhere(day,
                            {{"is_present", true},
                             {"arrival_time", platform::core::formatInstant(quarterTo8)},
                             {"arrival_mood", "happy"}});
+            return std::nullopt;
         };
         DailyLogRepository repo = repository(scope);
         const DailyLogRepository::DayWrite written = c.write(repo, day);
-        transport->rewrite = {};
+        transport->answer = {};
 
         const QJsonArray rows = serviceRows("daily_logs", "child_id=eq." + day.first);
         ASSERT_EQ(rows.size(), 1);
@@ -1271,13 +1323,12 @@ struct RewrittenScope {
         if (const DailyLog *log = logOf(listed, day.first))
             shown = *log;
     }
-    // From now on the backend's answers to the day's requests of the method
-    // arrive as body.
-    void answer(const QByteArray &method, const QByteArray &body)
+    // From now on the backend's answers to the writes of the day arrive as body.
+    void answerWrites(const QByteArray &body)
     {
-        transport->rewrite = [method, body](const platform::backend::HttpRequest &request,
-                                            platform::backend::HttpResponse &response) {
-            if (RewritingTransport::isTable(request, method, QStringLiteral("daily_logs")))
+        transport->rewrite = [body](const platform::backend::HttpRequest &request,
+                                    platform::backend::HttpResponse &response) {
+            if (RewritingTransport::isDayChange(request))
                 response.body = body;
         };
     }
@@ -1295,7 +1346,7 @@ TEST(DailyLogRepository, AWriteWhoseAnswerCannotBeReadIsAnsweredByTheDayReadBack
     ASSERT_TRUE(rewritten.shown.has_value());
     AppTestScope &scope = rewritten.scope;
     const DailyLog shown = *rewritten.shown;
-    rewritten.answer("PATCH", "<html>stored</html>");
+    rewritten.answerWrites("<html>stored</html>");
     const DailyLog marked =
         runTask(repository(scope).markPresent(day.first, day.school.classId, day.date, day.school.id, shown)).log;
     EXPECT_TRUE(marked.isPresent());
@@ -1304,9 +1355,10 @@ TEST(DailyLogRepository, AWriteWhoseAnswerCannotBeReadIsAnsweredByTheDayReadBack
     EXPECT_TRUE(pendingOperations(scope).empty());
 }
 
-// A change whose day cannot be read before it is written was not stored: it
-// is queued and goes with the next drain, instead of being answered as saved.
-TEST(DailyLogRepository, AChangeWhoseDayCannotBeReadFirstIsQueuedNotAnsweredAsStored)
+// A change answered by something on the way with a page the backend never
+// wrote, the day read back without it, was not stored: it is queued and goes
+// with the next drain, instead of being answered as saved.
+TEST(DailyLogRepository, AChangeAnsweredByAPageAndNotStoredIsQueuedNotAnsweredAsStored)
 {
     const Day day = freshDay();
     storeElsewhere(day, {{"is_present", true}});
@@ -1314,8 +1366,16 @@ TEST(DailyLogRepository, AChangeWhoseDayCannotBeReadFirstIsQueuedNotAnsweredAsSt
     ASSERT_TRUE(rewritten.shown.has_value());
     AppTestScope &scope = rewritten.scope;
     const DailyLog shown = *rewritten.shown;
-    // Every read of the day, the first of the change included, is cut short.
-    rewritten.answer("GET", "[{\"id\": ");
+    // The write never reaches the backend: a portal answers it.
+    rewritten.transport->answer =
+        [](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+        if (!RewritingTransport::isDayChange(request))
+            return std::nullopt;
+        platform::backend::HttpResponse page;
+        page.status = 200;
+        page.body = "<html>Sign in to the network</html>";
+        return page;
+    };
     const DayChange note = editChange(day.first, day.school.classId, day.date, day.school.id, shown,
                                       {{"teacher_note", "Painted"}});
     const DailyLogRepository::DayWrite written = runTask(repository(scope).changeDay(note));
@@ -1324,7 +1384,7 @@ TEST(DailyLogRepository, AChangeWhoseDayCannotBeReadFirstIsQueuedNotAnsweredAsSt
     EXPECT_EQ(pendingOperations(scope).size(), 1u);
     EXPECT_TRUE(serviceRows("daily_logs", "child_id=eq." + day.first).at(0)["teacher_note"].isNull());
 
-    rewritten.transport->rewrite = {};
+    rewritten.transport->answer = {};
     drainOnce(scope);
     EXPECT_TRUE(pendingOperations(scope).empty());
     EXPECT_EQ(serviceRows("daily_logs", "child_id=eq." + day.first).at(0)["teacher_note"].toString(), "Painted");
@@ -1343,9 +1403,9 @@ TEST(DailyLogRepository, ADayKeptOnlyHereGoesBeforeItsEntryWithoutLayingItselfOv
     bool written = false;
     rewritten.transport->rewrite = [&written](const platform::backend::HttpRequest &request,
                                               platform::backend::HttpResponse &response) {
-        if (!RewritingTransport::isTable(request, "GET", QStringLiteral("daily_logs")))
-            written = written || RewritingTransport::isTable(request, "POST", QStringLiteral("daily_logs"));
-        if (written && request.url.path().endsWith(QStringLiteral("/daily_logs")))
+        written = written || RewritingTransport::isDayChange(request);
+        if (written &&
+            (RewritingTransport::isDayChange(request) || request.url.path().endsWith(QStringLiteral("/daily_logs"))))
             response.body = "[{\"id\": ";
     };
     const DailyLog marked = runTask(repository(scope).markPresent(day.first, day.school.classId, day.date,
@@ -1459,7 +1519,7 @@ TEST(DailyLogRepository, AnEditStoredWithItsAnswerLostIsShownAndNotSentAgainOver
         int lost = 0;
         transport->rewrite = [&lost](const platform::backend::HttpRequest &request,
                                      platform::backend::HttpResponse &response) {
-            if (!RewritingTransport::isTable(request, "PATCH", QStringLiteral("daily_logs")) || lost++ > 0)
+            if (!RewritingTransport::isDayChange(request) || lost++ > 0)
                 return;
             response = RewritingTransport::jsonResponse(504, "");
         };
@@ -1529,7 +1589,7 @@ TEST(DailyLogRepository, AQueuedEditWhoseAnswerIsLostIsNotSentAgainOverALaterVal
         int lost = 0;
         transport->rewrite = [&lost](const platform::backend::HttpRequest &request,
                                      platform::backend::HttpResponse &response) {
-            if (RewritingTransport::isTable(request, "PATCH", QStringLiteral("daily_logs")) && lost++ == 0)
+            if (RewritingTransport::isDayChange(request) && lost++ == 0)
                 response = RewritingTransport::jsonResponse(504, "");
         };
         drainOnce(scope);

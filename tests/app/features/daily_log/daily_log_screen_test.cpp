@@ -13,6 +13,7 @@
 #include "app/features/daily_log/daily_log_providers.h"
 #include "app/features/daily_log/daily_log_screen.h"
 #include "app/features/daily_log/view_only_log_sheet.h"
+#include "app/features/shell/write_reloads.h"
 #include "platform/backend/network_transport.h"
 #include "platform/core/date_time.h"
 #include "platform/core/errors.h"
@@ -22,13 +23,16 @@
 #include "tests/app/features/daily_log/daily_log_test_support.h"
 #include "tests/app/support/app_screen_fixture.h"
 #include "tests/app/support/holding_transport.h"
+#include "tests/app/support/rewriting_transport.h"
 #include "tests/backend/support/backend_fixture.h"
 #include "tests/support/run_task.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVariantMap>
 #include <algorithm>
 #include <functional>
@@ -710,6 +714,88 @@ TEST(DailyLogScreen, AllPresentSaysHowManyItLeftAsAnotherDeviceMarkedThem)
     EXPECT_EQ(backendLog(day).value("absence_reason").toString(), "Chickenpox – mother phoned");
 }
 
+// A write whose answer the gateway loses after the backend decided it, over
+// a day another device changed since it was shown: the day read back tells
+// what that device's value kept, as the answer would have, where the choice
+// was made; nothing waits to be sent and told later.
+TEST(DailyLogScreen, AChoiceWhoseAnswerIsLostIsToldWhatAnotherDeviceKept)
+{
+    struct Case {
+        const char *what;
+        QJsonObject shown; // Zola's day as the list reads it
+        // Another device's change after the list was read, then the choice
+        // made here.
+        QJsonObject elsewhere;
+        std::function<void(LogScreen &)> choose;
+        QString message;
+        QString status;
+        QJsonObject stored;
+    };
+    const auto chooseMood = [](LogScreen &s) {
+        QTest::mouseClick(s.tile(s.day.child.id()), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return s.editorChild() == s.day.child.fullName(); }));
+        auto *editor = s.f.app->host()->topModal()->findChild<ChildLogEditor *>();
+        ASSERT_TRUE(waitUntil(
+            [&] { return editor->findChild<platform::ui::ChoiceBoxes *>("arrivalMood")->selected() == "happy"; }));
+        // Stored elsewhere after the editor read the day.
+        serviceRequest("PATCH",
+                       "/rest/v1/daily_logs?child_id=eq." + s.day.child.id() + "&log_date=eq." +
+                           platform::core::formatDate(s.day.date),
+                       R"({"arrival_mood":"tired"})", {{"Content-Type", "application/json"}});
+        QTest::mouseClick(editor->findChild<platform::ui::ChoiceBoxes *>("arrivalMood")->box("upset"), Qt::LeftButton);
+        s.f.click("childLogSave");
+    };
+    const Case cases[] = {
+        {"All present over a child marked absent elsewhere",
+         {},
+         {{"is_present", false}, {"absence_reason", "Sick - parent phoned"}},
+         [](LogScreen &s) { s.f.click("dailyLogAllPresent"); },
+         "1 children marked present — 1 left as another device marked them: Zola Tester",
+         "Absent",
+         {{"is_present", false}, {"absence_reason", "Sick - parent phoned"}}},
+        {"a mood chosen in the editor over one stored elsewhere",
+         {{"is_present", true}, {"arrival_mood", "happy"}},
+         {},
+         chooseMood,
+         QString::fromUtf8("Zola Tester's arrival mood was set to “Tired” on another device — your change was not "
+                           "saved"),
+         "In progress",
+         {{"is_present", true}, {"arrival_mood", "tired"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LogDay day = freshLogDay(QStringLiteral("Zola"));
+        openAllWeek(day.school.id);
+        const QString abel = addChild(day.school.id, day.school.classId, QStringLiteral("Abel"));
+        if (!c.shown.isEmpty())
+            storeLog(day, c.shown);
+        auto transport = std::make_shared<RewritingTransport>();
+        int lost = 0;
+        transport->rewrite = [&lost](const platform::backend::HttpRequest &request,
+                                     platform::backend::HttpResponse &response) {
+            if (RewritingTransport::isDayChange(request) && lost++ == 0)
+                response = RewritingTransport::jsonResponse(504, "");
+        };
+        AppTestScope::Options options;
+        options.transport = transport;
+        LogScreen s(day, options);
+        s.openLoaded(day.school.classId, {abel, day.child.id()});
+        if (!c.elsewhere.isEmpty())
+            storeLog(day, c.elsewhere);
+
+        c.choose(s);
+        ASSERT_TRUE(s.f.waitForMessage(c.message));
+        EXPECT_EQ(lost, 1);
+        EXPECT_TRUE(pendingOperations(s.f.scope).empty()) << "decided, nothing waits";
+        EXPECT_TRUE(waitUntil([&] { return s.status(day.child.id()) == c.status; }))
+            << s.status(day.child.id()).toStdString();
+        const QJsonObject row = backendLog(day);
+        for (auto it = c.stored.constBegin(); it != c.stored.constEnd(); ++it)
+            EXPECT_EQ(row.value(it.key()), it.value()) << it.key().toStdString();
+        s.closeTop();
+    }
+}
+
 // After a reconnection whose drain stops at a refused write, the list read
 // again and the editor show this device's queued fields, not the backend's
 // older copy.
@@ -760,6 +846,54 @@ TEST(DailyLogScreen, QueuedFieldsShowOverTheBackendsCopyUntilTheyAreSent)
     s.closeTop();
 }
 
+// "All present" writes the whole class in one request, with no read of a
+// child's day before it, and the screens showing the days reload once.
+TEST(DailyLogScreen, AllPresentIsOneWriteOfTheClassAndOneReload)
+{
+    LogDay day = freshLogDay(QStringLiteral("Zola"));
+    openAllWeek(day.school.id);
+    QStringList children{day.child.id()};
+    for (const char *name : {"Abel", "Bea", "Cleo"})
+        children << addChild(day.school.id, day.school.classId, QString::fromLatin1(name));
+    storeLog(day, {{"is_present", false}, {"absence_reason", "Flu"}});
+    auto transport = std::make_shared<RewritingTransport>();
+    QStringList requests;
+    bool counting = false;
+    transport->answer = [&](const platform::backend::HttpRequest &request) {
+        if (counting)
+            requests << QString::fromLatin1(request.method) + u' ' + request.url.path().section(u'/', -1) + u'?' +
+                    request.url.query(QUrl::FullyDecoded);
+        return std::optional<platform::backend::HttpResponse>();
+    };
+    int reports = 0;
+    AppTestScope::Options options;
+    options.transport = transport;
+    options.overrides.push_back(dataWritesProvider.overrideWith([&reports](platform::state::Ref ref) {
+        QPointer<platform::state::ProviderContainer> container(&ref.container());
+        return DataWrites([&reports, container](DataWrite write) {
+            reports += write == DataWrite::dailyLogSaved ? 1 : 0;
+            if (container)
+                reloadAfter(*container, write);
+        });
+    }));
+    LogScreen s(day, options);
+    s.openLoaded(day.school.classId, children);
+    ASSERT_TRUE(waitUntil([&] { return transport->inFlight() == 0; }));
+
+    counting = true;
+    s.f.click("dailyLogAllPresent");
+    ASSERT_TRUE(s.f.waitForMessage("4 children marked present"));
+    ASSERT_TRUE(waitUntil([&] { return transport->inFlight() == 0; }));
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(requests.filter(QStringLiteral("change_days")).size(), 1) << requests.join(u'\n').toStdString();
+    EXPECT_TRUE(requests.filter(QRegularExpression(QStringLiteral("^GET daily_logs\\?.*child_id=eq\\."))).isEmpty())
+        << requests.join(u'\n').toStdString();
+    for (const QString &id : children) {
+        EXPECT_EQ(s.status(id), "In progress") << id.toStdString();
+        EXPECT_TRUE(serviceRows(QStringLiteral("daily_logs"), "child_id=eq." + id).at(0)["is_present"].toBool());
+    }
+}
+
 // "All present" stands for the list as it was when it was pressed: a reload
 // during the run (a queued write sent before the run's first write) that
 // brings in another device's absence does not make that child present.
@@ -769,12 +903,14 @@ TEST(DailyLogScreen, AllPresentLeavesAnAbsenceThatArrivedDuringItsRun)
     openAllWeek(day.school.id);
     const QString first = addChild(day.school.id, day.school.classId, QStringLiteral("Abel"));
     const QString queued = addChild(day.school.id, day.school.classId, QStringLiteral("Bea"));
-    // Holds the run's read of the first child's day, after the drain before
-    // it has sent the queued write and the list has been read again.
-    auto holding = std::make_shared<zumbel::test::HoldingTransport>([&](const platform::backend::HttpRequest &request) {
-        return request.method == "GET" && request.url.path().endsWith("/daily_logs") &&
-            request.url.query(QUrl::FullyDecoded).contains("child_id=eq." + first);
-    });
+    // Holds the run's write of the class before it is sent, after the drain
+    // before it has sent the queued write and the list has been read again.
+    auto holding = std::make_shared<zumbel::test::HoldingTransport>(
+        [&first](const platform::backend::HttpRequest &request) {
+            return request.url.path().endsWith(QStringLiteral("/rpc/change_days")) &&
+                request.body.contains(first.toUtf8());
+        },
+        true);
     AppTestScope::Options options;
     options.transport = holding;
     LogScreen s(day, options);
@@ -814,16 +950,24 @@ TEST(DailyLogScreen, AllPresentAndAChoiceMadeHereMeanwhileKeepTheChoice)
         QString status;
         QJsonObject stored;
     };
-    const auto saveHere = [](std::function<void(ChildLogValues &)> choose) {
-        return [choose](LogScreen &s, const std::optional<DailyLog> &listed) {
+    // The save begun here; while the run holds the day, it ends after the run.
+    using Saving = QCoro::Task<std::optional<DailyLogRepository::DayWrite>>;
+    std::optional<Saving> saving;
+    const auto saveHere = [&saving](std::function<void(ChildLogValues &)> choose) {
+        return [choose, &saving](LogScreen &s, const std::optional<DailyLog> &listed) {
             ChildLogValues values = ChildLogValues::fromLog(listed);
             choose(values);
-            const auto written = runTask(saveChildLog(
+            saving = saveChildLog(
                 &s.f.scope.container(),
-                ChildLogSave{s.day.child, listed, s.day.school.classId, QDateTime::currentDateTime(), values}));
-            ASSERT_TRUE(written.has_value());
-            EXPECT_TRUE(keptChoices(written->kept).isEmpty()) << "nothing told as another device's";
+                ChildLogSave{s.day.child, listed, s.day.school.classId, QDateTime::currentDateTime(), values});
         };
+    };
+    const auto saved = [&saving] {
+        if (!saving)
+            return;
+        const auto written = runTask(std::move(*std::exchange(saving, std::nullopt)));
+        ASSERT_TRUE(written.has_value());
+        EXPECT_TRUE(keptChoices(written->kept).isEmpty()) << "nothing told as another device's";
     };
     const auto absent = saveHere([](ChildLogValues &v) { v.isPresent = false; });
     const Case cases[] = {
@@ -879,12 +1023,12 @@ TEST(DailyLogScreen, AllPresentAndAChoiceMadeHereMeanwhileKeepTheChoice)
         const QString first = addChild(day.school.id, day.school.classId, QStringLiteral("Abel"));
         if (c.shownPresent)
             storeLog(day, {{"is_present", true}});
-        // Holds the run's first request, for the first child.
+        // Holds the run's write of the class before it is sent.
         auto holding = std::make_shared<zumbel::test::HoldingTransport>(
-            [first, held = c.when == When::whileHeld](const platform::backend::HttpRequest &request) {
-                return held && request.url.path().endsWith("/daily_logs") &&
-                    request.url.query(QUrl::FullyDecoded).contains("child_id=eq." + first);
-            });
+            [held = c.when == When::whileHeld](const platform::backend::HttpRequest &request) {
+                return held && request.url.path().endsWith(QStringLiteral("/rpc/change_days"));
+            },
+            true);
         AppTestScope::Options options;
         options.transport = holding;
         LogScreen s(day, options);
@@ -897,9 +1041,11 @@ TEST(DailyLogScreen, AllPresentAndAChoiceMadeHereMeanwhileKeepTheChoice)
             c.act(s, listed);
             holding->release();
             ASSERT_TRUE(s.f.waitForMessage(c.message));
+            saved();
         } else {
             ASSERT_TRUE(s.f.waitForMessage(c.message));
             c.act(s, listed);
+            saved();
         }
         EXPECT_EQ(s.f.message(), c.message);
         const QJsonObject row = backendLog(day);
@@ -1000,4 +1146,35 @@ TEST(DailyLogScreen, AnAbsenceQueuedAfterAnOfflineRunIsStoredByTheDrain)
         EXPECT_TRUE(waitUntil([&] { return s->status(day.child.id()) == "Absent"; }))
             << s->status(day.child.id()).toStdString();
     }
+}
+
+// A child shown present whose mood, chosen here earlier, waits in the outbox
+// while another device stores another: "All present" sends the queue first,
+// and the list then shows her day as stored, not the copy read before.
+TEST(DailyLogScreen, AllPresentShowsAChildItLeftAsTheQueueAheadOfItStoredHer)
+{
+    LogDay day = freshLogDay(QStringLiteral("Zola"));
+    openAllWeek(day.school.id);
+    const QString first = addChild(day.school.id, day.school.classId, QStringLiteral("Abel"));
+    const QString logId = storeLog(day, {{"is_present", true}});
+    LogScreen s(day);
+    DailyLogScreen *screen = s.openLoaded(day.school.classId, {first, day.child.id()});
+    DayChange mood = DailyLogRepository::dayOf(day.child.id(), day.school.classId, day.date, day.school.id);
+    mood.set(QStringLiteral("arrival_mood"), QStringLiteral("tired"), QJsonValue());
+    runTask(s.f.scope.container()
+                .read(outboxServiceProvider)
+                ->enqueue(QStringLiteral("daily_log"), QStringLiteral("upsert"), logId, mood.payload()));
+    serviceRequest("PATCH", "/rest/v1/daily_logs?id=eq." + logId, R"({"arrival_mood":"upset"})",
+                   {{"Content-Type", "application/json"}});
+
+    s.f.click("dailyLogAllPresent");
+    ASSERT_TRUE(s.f.waitForMessage("2 children marked present"));
+    ASSERT_TRUE(waitUntil([&] { return pendingOperations(s.f.scope).empty(); }));
+    EXPECT_EQ(backendLog(day).value("arrival_mood").toString(), "upset");
+    const auto shownMood = [&] {
+        const std::optional<DailyLog> shown = screen->list()->logFor(day.child.id());
+        return shown ? shown->arrivalMood() : std::nullopt;
+    };
+    EXPECT_TRUE(waitUntil([&] { return shownMood() == ArrivalMood::upset; })) << "the list shows the mood as stored";
+    EXPECT_EQ(shownMood(), ArrivalMood::upset);
 }

@@ -445,10 +445,12 @@ QCoro::Task<void> ProfileScreen::confirmSignOut()
     platform::ui::WidgetAction action(this, *container_);
     auto notifier = authNotifierProvider.notifier(*container_);
     const auto texts = container_->read(appLocalizationsProvider);
-    // Changes still queued stay on this device for this account: said how many before it goes.
+    // Changes still queued stay on this device for this account: said how
+    // many before it goes, counting one queued a moment ago too.
     qint64 waiting = 0;
     try {
-        auto counting = container_->future(outboxPendingCountProvider);
+        const auto outbox = container_->read(outboxServiceProvider);
+        auto counting = outbox->pendingCount();
         waiting = co_await std::move(counting);
     } catch (...) {
     }

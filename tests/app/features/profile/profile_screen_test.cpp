@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace zumbel;
 using namespace zumbel::test;
@@ -338,12 +339,13 @@ TEST(ProfileScreen, SignOutAsksFirst)
 {
     ProfileFixture f;
     f.click("profileSignOutButton");
-    ASSERT_NE(f.top(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return f.inModal(QStringLiteral("confirmCancel")) != nullptr; }));
     f.clickInModal("confirmCancel");
     ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
     EXPECT_EQ(f.router->location(), "/profile");
 
     f.click("profileSignOutButton");
+    ASSERT_TRUE(waitUntil([&] { return f.inModal(QStringLiteral("confirmAccept")) != nullptr; }));
     f.clickInModal("confirmAccept");
     EXPECT_TRUE(f.waitFor("/login"));
     EXPECT_FALSE(heldUser(f.state()).has_value());
@@ -351,22 +353,29 @@ TEST(ProfileScreen, SignOutAsksFirst)
 
 // Changes this account queued and not yet sent: the question says how many
 // and that they stay for this account; another account's are not counted.
+// Queued a moment before the press, still being written, they count too.
 TEST(ProfileScreen, SignOutSaysHowManyOfTheAccountsChangesWait)
 {
     ProfileFixture f;
+    // The count the window shows elsewhere is known before the changes come.
+    auto shown = f.scope.container().listen(outboxPendingCountProvider, [](auto *, const auto &) {});
+    ASSERT_TRUE(waitUntil([&] { return f.scope.container().read(outboxPendingCountProvider).hasValue(); }));
     // Stays queued, whatever a drain meanwhile makes of it: refused, it keeps waiting.
+    std::vector<QCoro::Task<qint64>> writes;
     const auto queue = [&](std::optional<QString> account) {
         PendingOperationsCompanion op = PendingOperationsCompanion::insert(
             QStringLiteral("incident"), QStringLiteral("insert"), platform::core::newUuidV4());
         op.payloadJson = std::optional<QString>(QStringLiteral("{\"description\":\"Queued\"}"));
         op.accountId = std::move(account);
-        runTask(f.scope.container().read(appDatabaseProvider)->pendingOperations().insert(op));
+        writes.push_back(f.scope.container().read(appDatabaseProvider)->pendingOperations().insert(op));
     };
     queue(f.user.id);
     queue(f.user.id);
     queue(QStringLiteral("another-account"));
 
     f.click("profileSignOutButton");
+    for (QCoro::Task<qint64> &write : writes)
+        runTask(std::move(write));
     ASSERT_TRUE(waitUntil([&] { return f.inModal(QStringLiteral("confirmCancel")) != nullptr; }));
     EXPECT_EQ(f.inModal<QLabel>(QStringLiteral("dialogMessage"))->text(),
               "2 changes made on this device have not been sent yet. They stay on this device and are sent when you "

@@ -500,19 +500,26 @@ TEST_F(RealtimeSocket, ChannelsMovedToAnAccountByATokenCountAgainstItsLimit)
     EXPECT_EQ(get(refused, "payload.status").toString(), "error");
     EXPECT_TRUE(get(refused, "payload.response.reason").toString().contains("too many channels"));
 
-    // Leaving a moved channel gives its place back to the account.
+    // Leaving a moved channel gives its place back to the account. Which
+    // socket's channels were moved first depends on how their frames
+    // interleaved: any socket may hold the survivors.
     QString moved;
-    for (int i = 0; i < kMaxChannelsPerSocket && moved.isEmpty(); ++i) {
-        const QString topic = "realtime:c" + QString::number(i);
-        bool gone = false;
-        for (const QJsonObject &f : std::as_const(sockets.front()->frames))
-            gone |= f["topic"].toString() == topic && f["event"].toString() == "phx_close";
-        if (!gone)
-            moved = topic;
+    RawSocket *holder = nullptr;
+    for (const auto &s : sockets) {
+        for (int i = 0; i < kMaxChannelsPerSocket && moved.isEmpty(); ++i) {
+            const QString topic = "realtime:c" + QString::number(i);
+            bool gone = false;
+            for (const QJsonObject &f : std::as_const(s->frames))
+                gone |= f["topic"].toString() == topic && f["event"].toString() == "phx_close";
+            if (!gone) {
+                moved = topic;
+                holder = s.get();
+            }
+        }
     }
-    ASSERT_FALSE(moved.isEmpty());
-    sockets.front()->send(moved, "phx_leave", {}, "leave", moved.mid(10));
-    sockets.front()->await(moved, "phx_reply", "leave");
+    ASSERT_NE(holder, nullptr);
+    holder->send(moved, "phx_leave", {}, "leave", moved.mid(10));
+    holder->await(moved, "phx_reply", "leave");
     EXPECT_EQ(get(extra.join("realtime:extra", "y", staff.accessToken), "payload.status").toString(), "ok");
 }
 

@@ -41,6 +41,7 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -83,6 +84,8 @@ struct ResentFixture : ProxySlot, FamilyFixture {
                 lost = true;
             }
         };
+        transport->rewrite = [this](const platform::backend::HttpRequest &request,
+                                    platform::backend::HttpResponse &response) { holdLateRead(request, response); };
         transport->answer = [this, method, table, armed = false](const platform::backend::HttpRequest &request) mutable
             -> std::optional<platform::backend::HttpResponse> {
             if (!armed && RewritingTransport::isTable(request, method, table)) {
@@ -90,20 +93,30 @@ struct ResentFixture : ProxySlot, FamilyFixture {
                 proxy.arm(FaultProxy::OneShot::KillAfterApply);
                 return std::nullopt;
             }
-            for (const QString &heldTable : std::as_const(holding)) {
-                if (!cut || !request.url.path().endsWith("/rest/v1/" + heldTable))
-                    continue;
-                if (request.method == "GET")
-                    return heldRead;
-                if (lost && !keepHolding) {
-                    holding.clear();
-                    break;
-                }
-            }
+            if (!cut || !isHeld(request))
+                return std::nullopt;
+            if (request.method == "GET")
+                return heldRead;
+            if (lost && !keepHolding)
+                holding.clear();
             return std::nullopt;
         };
     }
     void releaseReads() { holding.clear(); }
+    bool isHeld(const platform::backend::HttpRequest &request) const
+    {
+        return std::any_of(holding.cbegin(), holding.cend(),
+                           [&](const QString &table) { return request.url.path().endsWith("/rest/v1/" + table); });
+    }
+    // A read sent before the cut and answered after it would show the
+    // record: it is held too.
+    bool holdLateRead(const platform::backend::HttpRequest &request, platform::backend::HttpResponse &response) const
+    {
+        if (!cut || request.method != "GET" || !isHeld(request))
+            return false;
+        response = heldRead;
+        return true;
+    }
     // The next write of method on table reaches the backend, and something
     // on the way answers it with page instead of the backend's answer. Reads
     // of the held tables get that page too until the next write to one of
@@ -119,7 +132,7 @@ struct ResentFixture : ProxySlot, FamilyFixture {
         transport->rewrite = [this, method, table, page,
                               armed = false](const platform::backend::HttpRequest &request,
                                              platform::backend::HttpResponse &response) mutable {
-            if (armed || !RewritingTransport::isTable(request, method, table))
+            if (holdLateRead(request, response) || armed || !RewritingTransport::isTable(request, method, table))
                 return;
             armed = true;
             response = page;
@@ -128,14 +141,11 @@ struct ResentFixture : ProxySlot, FamilyFixture {
         };
         transport->answer =
             [this](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
-            for (const QString &heldTable : std::as_const(holding)) {
-                if (!cut || !request.url.path().endsWith("/rest/v1/" + heldTable))
-                    continue;
-                if (request.method == "GET")
-                    return heldRead;
-                holding.clear();
-                break;
-            }
+            if (!cut || !isHeld(request))
+                return std::nullopt;
+            if (request.method == "GET")
+                return heldRead;
+            holding.clear();
             return std::nullopt;
         };
     }

@@ -25,8 +25,9 @@ const QString kKeptNotice = QStringLiteral("sync_kept_notice");
 void recordKeptNotice(Connection &c, qint64 opId, const DayChange &change, QJsonObject kept,
                       const std::optional<QString> &accountId)
 {
-    // Chosen again since and stored now: no longer told.
-    for (const KeptNotice &notice : keptNotices(c)) {
+    // Chosen again since and stored now: no longer told. Only this account's
+    // notices: another account's choices are answered to it.
+    for (const KeptNotice &notice : keptNotices(c, accountId)) {
         if (notice.childId != change.childId() || notice.logDate != change.logDate())
             continue;
         QJsonObject still = notice.kept;
@@ -50,8 +51,9 @@ void recordKeptNotice(Connection &c, qint64 opId, const DayChange &change, QJson
                    })));
         c.update(entityCacheDef(), values, noticeRow);
     }
-    // Chosen again in a change still queued: that one's answer tells.
-    const QJsonObject chosenLater = queuedDayFields(c, change.childId(), change.logDate());
+    // Chosen again in a change of this account still queued: that one's
+    // answer tells.
+    const QJsonObject chosenLater = queuedDayFields(c, change.childId(), change.logDate(), accountId);
     for (auto it = chosenLater.constBegin(); it != chosenLater.constEnd(); ++it)
         kept.remove(it.key());
     if (kept.isEmpty())

@@ -11,6 +11,7 @@
 #include "app/core/sync/offline_watch.h"
 #include "app/core/sync/outbox_payload.h"
 #include "app/core/sync/outbox_service.h"
+#include "app/core/sync/own_day_writes.h"
 #include "app/core/sync/sync_notices.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/transient.h"
@@ -683,6 +684,13 @@ QCoro::Task<void> SyncWorker::keepStoredDay(PendingOperation op, DayChange chang
         });
     });
     co_await std::move(task);
+    if (own_ && !kept.isEmpty()) {
+        QJsonObject sent;
+        for (auto it = kept.constBegin(); it != kept.constEnd(); ++it)
+            if (change.to.contains(it.key()))
+                sent.insert(it.key(), change.to.value(it.key()));
+        own_->forgetKept(OwnDayWrites::dayOf(change.childId(), change.logDate()), sent);
+    }
     if (!kept.isEmpty())
         debugLog(QStringLiteral("[Sync] kept by another device (opId=%1): %2")
                      .arg(opId)
@@ -700,6 +708,8 @@ QCoro::Task<void> SyncWorker::forgetSetAsideDay(PendingOperation op)
         c.transaction([&] { forgetSetAsideDayChange(c, id, change); });
     });
     co_await std::move(task);
+    if (own_)
+        own_->forgetKept(OwnDayWrites::dayOf(change->childId(), change->logDate()), change->to);
 }
 
 QCoro::Task<void> SyncWorker::rekeyDailyLog(QString localId, QString backendId)
@@ -715,6 +725,7 @@ const platform::state::Provider<std::shared_ptr<SyncWorker>> syncWorkerProvider(
                                                ref.watch(connectivitySourceProvider));
     worker->reportSentTo(ref.read(drainSentProvider));
     worker->waitForGivenUp(ref.watch(offlineWatchProvider));
+    worker->forgetUnlandedIn(ref.watch(ownDayWritesProvider));
     worker->start();
     ref.onDispose([worker] { worker->stop(); });
     return worker;

@@ -28,6 +28,7 @@ namespace zumbel {
 
 class AppDatabase;
 class OfflineWatch;
+class OwnDayWrites;
 class OutboxService;
 
 namespace platform::backend {
@@ -65,6 +66,9 @@ public:
     // A write that the watch gave up on may still land: no operation goes out
     // before it has ended.
     void waitForGivenUp(std::shared_ptr<OfflineWatch> watch) { offlineWatch_ = std::move(watch); }
+    // A value this device queued that never landed (kept out, set aside) is
+    // no longer its own: a later write does not take it for what it wrote.
+    void forgetUnlandedIn(std::shared_ptr<OwnDayWrites> own) { own_ = std::move(own); }
 
 private:
     enum class Outcome { Sent, Declined, Refused, Transient };
@@ -130,6 +134,7 @@ private:
     Sent sent_;
     QSet<QString> sentEntities_;
     std::shared_ptr<OfflineWatch> offlineWatch_;
+    std::shared_ptr<OwnDayWrites> own_;
 };
 
 // Whom the worker of syncWorkerProvider tells what its drains sent; nobody

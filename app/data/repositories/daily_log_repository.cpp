@@ -172,7 +172,8 @@ EntryNames entryNames(int kind)
 
 DailyLogRepository::DailyLogRepository(platform::backend::BackendClient &client, std::shared_ptr<AppDatabase> database,
                                        std::shared_ptr<OutboxService> outbox, UuidGenerator uuid, DrainOutbox drain,
-                                       DataWrites writes, std::shared_ptr<OfflineWatch> offline)
+                                       DataWrites writes, std::shared_ptr<OfflineWatch> offline,
+                                       std::shared_ptr<OwnDayWrites> own)
     : client_(&client), clientAlive_(client.lifetime()), outbox_(std::move(outbox)),
       store_(std::move(database),
              [client = client_, alive = clientAlive_] {
@@ -180,7 +181,8 @@ DailyLogRepository::DailyLogRepository(platform::backend::BackendClient &client,
                  return account.isEmpty() ? std::nullopt : std::optional<QString>(account);
              }),
       uuid_(uuid ? std::move(uuid) : UuidGenerator(&platform::core::newUuidV4)), drain_(std::move(drain)),
-      writes_(std::move(writes)), offline_(std::move(offline))
+      writes_(std::move(writes)), offline_(std::move(offline)),
+      own_(own ? std::move(own) : std::make_shared<OwnDayWrites>())
 {
 }
 
@@ -433,6 +435,7 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::mark(DayChange cha
                                                                    std::optional<quint64> unlessChosenSince)
 {
     const QString key = dayKey(change.childId(), change.logDate());
+    const std::optional<QString> by = signedIn();
     auto taking = OwnDayWrites::take(own_, key);
     const OwnDayWrites::Turn turn = co_await std::move(taking);
     // Shown so already, or chosen here since (the later choice stands):
@@ -449,6 +452,7 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::mark(DayChange cha
     DaySave save = saveOf(std::move(change));
     save.opened = std::move(shown);
     save.offlineLine = QStringLiteral("[DailyLog] offline mark → outbox: ");
+    save.account = by;
     auto saving = saveInTurn(std::move(save));
     co_return co_await std::move(saving);
 }
@@ -460,6 +464,7 @@ DailyLogRepository::markAllPresent(QString classId, QDate date, QString schoolId
     // One reload for the whole class.
     const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
     const QString day = DailyLogLocalStore::dateStr(date);
+    const std::optional<QString> by = signedIn();
     // Each day's turn, taken in one order: another writer of several days
     // takes them so too.
     QStringList keys;
@@ -497,13 +502,14 @@ DailyLogRepository::markAllPresent(QString classId, QDate date, QString schoolId
         DaySave save = saveOf(std::move(change));
         save.opened = child.shown;
         save.offlineLine = QStringLiteral("[DailyLog] offline mark → outbox: ");
+        save.account = by;
         writes.push_back(beginOwnWrite(std::move(save)));
         places << i;
     }
     bool behind = false;
     if (!writes.empty()) {
         auto ahead = queuedWritesAhead();
-        behind = co_await std::move(ahead);
+        behind = co_await std::move(ahead) || (by && by != signedIn());
     }
     // The days left are answered as kept here once the queue ahead has gone:
     // its drain may have stored them anew.
@@ -615,9 +621,15 @@ DayChange DailyLogRepository::withOwnStarts(DayChange change) const
     return change;
 }
 
+std::optional<QString> DailyLogRepository::signedIn() const
+{
+    const QString account = clientAlive_.expired() ? QString() : sessionAccountId(*client_);
+    return account.isEmpty() ? std::nullopt : std::optional<QString>(account);
+}
+
 QString DailyLogRepository::dayKey(const QString &childId, const QString &date)
 {
-    return childId + u'|' + date;
+    return OwnDayWrites::dayOf(childId, date);
 }
 
 QCoro::Task<DailyLog> DailyLogRepository::keptDay(QString rowId, const DayChange &change, std::optional<DailyLog> base)
@@ -639,6 +651,8 @@ QCoro::Task<DailyLog> DailyLogRepository::keptDay(QString rowId, const DayChange
 
 QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::saveDay(DaySave save)
 {
+    if (!save.account)
+        save.account = signedIn();
     auto taking = OwnDayWrites::take(own_, dayKey(save.childId, DailyLogLocalStore::dateStr(save.date)));
     const OwnDayWrites::Turn turn = co_await std::move(taking);
     auto saving = saveInTurn(std::move(save));
@@ -664,7 +678,8 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::saveInTurn(DaySave
     const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
     OwnWrite write = beginOwnWrite(std::move(save));
     auto ahead = queuedWritesAhead();
-    const bool behind = co_await std::move(ahead);
+    // Its account signed out while it waited: queued for that account.
+    const bool behind = co_await std::move(ahead) || (write.save.account && write.save.account != signedIn());
     std::optional<DayWrite> sent;
     std::exception_ptr failure;
     if (!behind) {
@@ -852,8 +867,13 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::queueDay(DaySave s
 
     auto write = store_.writeQueuedDay(
         std::move(day),
-        [outbox = outbox_](QString entity, QString operation, QString rowId, std::optional<QJsonObject> payload) {
-            return outbox->operation(std::move(entity), std::move(operation), std::move(rowId), std::move(payload));
+        [outbox = outbox_, account = save.account](QString entity, QString operation, QString rowId,
+                                                   std::optional<QJsonObject> payload) {
+            PendingOperationsCompanion record = outbox->operation(std::move(entity), std::move(operation),
+                                                                  std::move(rowId), std::move(payload));
+            if (account)
+                record.accountId = account;
+            return record;
         });
     const QString rowId = co_await std::move(write);
     auto kept = keptDay(rowId, save.change, save.opened);

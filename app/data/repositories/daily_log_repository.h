@@ -10,10 +10,10 @@
 #include "app/core/sync/day_change.h"
 #include "app/core/sync/offline_watch.h"
 #include "app/core/sync/outbox_service.h"
+#include "app/core/sync/own_day_writes.h"
 #include "app/data/models/daily_log.h"
 #include "app/data/repositories/daily_log_local_store.h"
 #include "app/data/repositories/data_write.h"
-#include "app/data/repositories/own_day_writes.h"
 #include "platform/backend/backend_client.h"
 
 #include <QCoroTask>
@@ -40,9 +40,12 @@ public:
     // uuid empty: version 4 UUIDs. drain empty: writes behind queued ones
     // wait for the worker's next drain. While offline says the program is
     // offline, writes queue and reads answer from the local tables at once.
+    // own: the device's record of its writes of children's days, shared with
+    // the drain (one of this repository's own when none).
     DailyLogRepository(platform::backend::BackendClient &client, std::shared_ptr<AppDatabase> database,
                        std::shared_ptr<OutboxService> outbox, UuidGenerator uuid = {}, DrainOutbox drain = {},
-                       DataWrites writes = {}, std::shared_ptr<OfflineWatch> offline = {});
+                       DataWrites writes = {}, std::shared_ptr<OfflineWatch> offline = {},
+                       std::shared_ptr<OwnDayWrites> own = {});
 
     // The class's logs of the date with their entries; answered from the
     // local tables when the backend read fails for any reason.
@@ -137,6 +140,10 @@ public:
         DayChange change;
         // Logged, followed by the error, when the change is queued.
         QString offlineLine = QStringLiteral("[DailyLog] upsertLog offline → outbox: ");
+        // The account the save was made under (the signed-in one when none):
+        // signed out before its turn came, it is queued for that account,
+        // never sent under the next.
+        std::optional<QString> account;
         QList<SleepEntry> goneSleeps, newSleeps, keptSleeps;
         QList<NappyEntry> goneNappies, newNappies, keptNappies;
         QList<MilkEntry> goneMilks, newMilks, keptMilks; // new: ids are made here
@@ -200,6 +207,8 @@ private:
     // queued; the entries follow the day.
     QCoro::Task<DayWrite> endOwnWrite(OwnWrite write, std::optional<DayWrite> sent, std::exception_ptr failure);
     static QString dayKey(const QString &childId, const QString &date);
+    // The signed-in account; none when nobody is.
+    std::optional<QString> signedIn() const;
     // A save of the change alone.
     static DaySave saveOf(DayChange change);
     // Sends the change now and answers the day as stored (its local copy
@@ -232,7 +241,7 @@ private:
     DrainOutbox drain_;
     DataWrites writes_;
     std::shared_ptr<OfflineWatch> offline_;
-    std::shared_ptr<OwnDayWrites> own_ = std::make_shared<OwnDayWrites>();
+    std::shared_ptr<OwnDayWrites> own_;
 };
 
 } // namespace zumbel

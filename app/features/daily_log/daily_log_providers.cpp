@@ -3,6 +3,7 @@
 #include "app/core/backend/backend_providers.h"
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/offline_watch.h"
+#include "app/core/sync/own_day_writes.h"
 #include "app/core/sync/sync_worker.h"
 #include "platform/core/uuid.h"
 
@@ -30,7 +31,7 @@ const Provider<std::shared_ptr<DailyLogRepository>> dailyLogRepositoryProvider([
     return std::make_shared<DailyLogRepository>(
         *ref.watch(backendClientProvider), ref.watch(appDatabaseProvider), ref.watch(outboxServiceProvider),
         &platform::core::newUuidV4, [container] { return drainThroughWorker(container); }, ref.read(dataWritesProvider),
-        ref.watch(offlineWatchProvider));
+        ref.watch(offlineWatchProvider), ref.watch(ownDayWritesProvider));
 });
 
 const Provider<std::shared_ptr<SupplyRequestsRepository>> supplyRequestsRepositoryProvider([](Ref ref) {

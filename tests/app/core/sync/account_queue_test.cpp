@@ -5,10 +5,12 @@
 #include "app/core/sync/sync_notices.h"
 #include "app/core/sync/sync_worker.h"
 #include "app/data/repositories/daily_log_repository.h"
+#include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
 #include "platform/core/uuid.h"
 #include "tests/app/core/sync/sync_test_support.h"
 #include "tests/app/support/day_changes.h"
+#include "tests/app/support/holding_transport.h"
 #include "tests/app/support/staff_school.h"
 #include "tests/support/run_task.h"
 
@@ -338,4 +340,101 @@ TEST(AccountQueue, TheDevicesCopyOfADayShowsEachAccountItsOwnChanges)
 
     signInAs(scope, world.teacher);
     EXPECT_EQ(offlineNoteOf(scope), QStringLiteral("Her unsent note")) << "the teacher again, from the copy";
+}
+
+// Another device's note kept out of the teacher's queued change is told to
+// her, though a colleague's change of the same note waits on the device: that
+// one is answered to the colleague.
+TEST(AccountQueue, AColleaguesQueuedChangeDoesNotSilenceHerKeptNotice)
+{
+    const SyncWorld world = classWithChild();
+    const TestUser colleague = colleagueIn(world);
+    const QDate day(2024, 5, 16);
+    // Both changes start from "Stored note"; another device has stored its own since.
+    storeDay(world, day, QStringLiteral("Another device's note"));
+    const auto change = [&](const QString &note) {
+        DayChange c = DailyLogRepository::dayOf(world.childId, world.classId, day, world.schoolId);
+        c.set(QStringLiteral("teacher_note"), note, QStringLiteral("Stored note"));
+        return c.payload();
+    };
+
+    AppTestScope scope;
+    signInAs(scope, world.teacher);
+    enqueue(scope, QStringLiteral("daily_log"), QStringLiteral("upsert"), platform::core::newUuidV4(),
+            change(QStringLiteral("Her note")));
+    signOut(scope);
+    signInAs(scope, colleague);
+    enqueue(scope, QStringLiteral("daily_log"), QStringLiteral("upsert"), platform::core::newUuidV4(),
+            change(QStringLiteral("Her colleague's note")));
+    signOut(scope);
+
+    signInAs(scope, world.teacher);
+    drainOnce(*makeWorker(scope));
+    ASSERT_EQ(daysOf(world)[0].toObject().value("teacher_note").toString(), QStringLiteral("Another device's note"));
+    const QList<KeptNotice> told = runTask(databaseOf(scope)->database().run(
+        [&](platform::sqlite::Connection &c) { return keptNotices(c, world.teacher.id); }));
+    ASSERT_EQ(told.size(), 1) << "her note was kept out by another device's";
+    EXPECT_TRUE(told[0].kept.contains(QStringLiteral("teacher_note")));
+}
+
+// "All present" pressed while an earlier save of one of its days is still
+// answering, and the teacher signs out and another account signs in before
+// its turn comes: her class write is not sent under the next account's
+// session, nor lost; it waits for her and goes with her next drain.
+TEST(AccountQueue, AClassWriteWaitingForItsTurnIsNotSentUnderTheNextAccount)
+{
+    const SyncWorld world = classWithChild();
+    const TestUser next = freshStaffSchool(QStringLiteral("teacher"), true).staff;
+    const QDate day = QDate::currentDate();
+    QJsonObject stored = dailyLogPayload(world, day.toString(Qt::ISODate));
+    stored.insert(QStringLiteral("is_present"), false);
+    stored.remove(QStringLiteral("arrival_time"));
+    insertBackendRow(QStringLiteral("daily_logs"), stored);
+
+    auto holding = std::make_shared<HoldingTransport>([](const platform::backend::HttpRequest &request) {
+        return request.method == "POST" && request.url.path().endsWith("/rpc/change_days");
+    });
+    AppTestScope::Options options;
+    options.transport = holding;
+    AppTestScope scope(options);
+    signInAs(scope, world.teacher);
+    DailyLogRepository repository(scope.client(), databaseOf(scope), outboxOf(scope), {}, {}, {}, {});
+    std::optional<DailyLog> shown;
+    for (const DailyLog &log : runTask(repository.getLogsForClass(world.classId, day)))
+        if (log.childId() == world.childId)
+            shown = log;
+    ASSERT_TRUE(shown.has_value());
+
+    auto saving = repository.changeDay(
+        editChange(world.childId, world.classId, day, world.schoolId, shown, {{"teacher_note", "Tired today"}}));
+    ASSERT_TRUE(waitUntil([&] { return holding->holding(); }));
+    auto marking = repository.markAllPresent(world.classId, day, world.schoolId,
+                                             {DailyLogRepository::Marking{world.childId, shown}});
+    signOut(scope);
+    signInAs(scope, next);
+    holding->release();
+    runTask(std::move(saving));
+    QList<DailyLogRepository::Marked> marked;
+    try {
+        marked = runTask(std::move(marking));
+    } catch (...) {
+        ADD_FAILURE() << "the class write failed as a whole";
+    }
+    ASSERT_EQ(marked.size(), 1);
+    ASSERT_FALSE(marked[0].failure) << platform::core::errorText(marked[0].failure).toStdString();
+    ASSERT_TRUE(marked[0].written.has_value());
+    EXPECT_TRUE(marked[0].written->queued);
+    EXPECT_FALSE(marked[0].written->kept.contains(QStringLiteral("is_present")))
+        << "answered as if another device kept her child's presence";
+    const std::vector<PendingOperation> queued = queueOf(scope);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].accountId, std::optional<QString>(world.teacher.id)) << "queued for her";
+    EXPECT_FALSE(daysOf(world)[0].toObject().value("is_present").toBool()) << "nothing sent under the next account";
+    signOut(scope);
+
+    signInAs(scope, world.teacher);
+    drainOnce(*makeWorker(scope));
+    const QJsonObject day0 = daysOf(world)[0].toObject();
+    EXPECT_EQ(day0.value("teacher_note").toString(), QStringLiteral("Tired today"));
+    EXPECT_TRUE(day0.value("is_present").toBool()) << "her press, sent with her drain";
 }

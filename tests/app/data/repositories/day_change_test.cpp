@@ -4,11 +4,13 @@
 // user is told. The same at once over a stale list and from the queue.
 #include "app/core/db/database_providers.h"
 #include "app/core/sync/day_change.h"
+#include "app/core/sync/own_day_writes.h"
 #include "app/core/sync/sync_notices.h"
 #include "app/core/sync/sync_worker.h"
 #include "app/data/repositories/daily_log_repository.h"
 #include "platform/backend/transient.h"
 #include "platform/core/date_time.h"
+#include "platform/core/uuid.h"
 #include "platform/desktop/fake_connectivity_source.h"
 #include "tests/app/data/repositories/repository_test_support.h"
 #include "tests/app/support/day_changes.h"
@@ -44,7 +46,8 @@ DailyLogRepository repository(AppTestScope &scope)
 {
     auto &container = scope.container();
     return DailyLogRepository(scope.client(), container.read(appDatabaseProvider),
-                              container.read(outboxServiceProvider));
+                              container.read(outboxServiceProvider), {}, {}, {}, {},
+                              container.read(ownDayWritesProvider));
 }
 
 // Stores fields on the child's day as another device does, making the day
@@ -456,4 +459,40 @@ TEST(DayChange, AReadAnsweredAfterAWriteOfTheDayLeavesTheLocalCopyAsWritten)
     ASSERT_TRUE(local.has_value());
     EXPECT_EQ(local->arrivalMood(), ArrivalMood::upset) << "the local copy holds the day as written";
     EXPECT_EQ(local->sleepEntries().size(), 1) << "and the nap the write added";
+}
+
+// A value this device queued that the drain kept out (another device's
+// stayed) never landed: it is not this device's own. When another device
+// later stores that same value, a change made here over the list shown keeps
+// the other device's value and tells the user.
+TEST(DayChange, AValueADrainKeptOutIsNoLongerThisDevicesOwn)
+{
+    const Day day = freshDay();
+    storeElsewhere(day, {{"is_present", true}});
+    AppTestScope online;
+    signIn(online, day.school.admin);
+    DailyLogRepository repo = repository(online);
+    // A write waiting ahead: the next write of the day queues behind it.
+    runTask(online.container()
+                .read(outboxServiceProvider)
+                ->enqueue(QStringLiteral("milk_entry"), QStringLiteral("delete"), platform::core::newUuidV4()));
+
+    const std::optional<DailyLog> first = listed(online, day);
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(runTask(repo.saveDay(editorSave(day, first, {{"lunch_status", "ate_well"}}))).queued);
+    storeElsewhere(day, {{"lunch_status", "ate_some"}});
+    drainOnce(online);
+    ASSERT_TRUE(pendingOperations(online).empty());
+    ASSERT_EQ(storedDay(day).value("lunch_status").toString(), "ate_some") << "kept out by the drain";
+
+    const std::optional<DailyLog> shown = listed(online, day);
+    ASSERT_TRUE(shown.has_value());
+    ASSERT_EQ(shown->toUpsertMap().value("lunch_status").toString(), "ate_some");
+    // The other device corrects its choice after this device's list was read.
+    storeElsewhere(day, {{"lunch_status", "ate_well"}});
+
+    const DailyLogRepository::DayWrite written = runTask(
+        repo.saveDay(editorSave(day, shown, {{"lunch_status", "ate_none"}})));
+    EXPECT_EQ(storedDay(day).value("lunch_status").toString(), "ate_well") << "the other device's later value stays";
+    EXPECT_TRUE(written.kept.contains("lunch_status")) << "and the user is told";
 }

@@ -4,6 +4,8 @@
 // never takes it for another device's.
 #pragma once
 
+#include "platform/state/state.h"
+
 #include <QCoroTask>
 #include <QHash>
 #include <QJsonObject>
@@ -43,6 +45,12 @@ public:
     void restore(const QString &day, const QStringList &fields, const Day &before);
     // Fields whose value here never landed: another device's stayed.
     void forget(const QString &day, const QStringList &fields);
+    // The same, for a queued change a drain answered as kept: a field is
+    // forgotten only while its value here is still the one that change sent.
+    void forgetKept(const QString &day, const QJsonObject &sent);
+
+    // The key of a child's day.
+    static QString dayOf(const QString &childId, const QString &date);
 
 signals:
     void turnEnded();
@@ -56,5 +64,9 @@ private:
     QHash<QString, quint64> turnNow_;
     quint64 count_ = 0;
 };
+
+// The device's one record of its writes of children's days, shared by the
+// screens' writes and the outbox's drain.
+extern const platform::state::Provider<std::shared_ptr<OwnDayWrites>> ownDayWritesProvider;
 
 } // namespace zumbel

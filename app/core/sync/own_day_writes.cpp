@@ -1,4 +1,6 @@
-#include "app/data/repositories/own_day_writes.h"
+#include "app/core/sync/own_day_writes.h"
+
+#include "app/core/sync/day_change.h"
 
 #include <QCoroSignal>
 
@@ -78,6 +80,28 @@ void OwnDayWrites::forget(const QString &day, const QStringList &fields)
     for (const QString &field : fields)
         given.remove(field);
 }
+
+void OwnDayWrites::forgetKept(const QString &day, const QJsonObject &sent)
+{
+    const auto found = given_.find(day);
+    if (found == given_.end())
+        return;
+    for (auto it = sent.constBegin(); it != sent.constEnd(); ++it) {
+        const auto field = found->find(it.key());
+        // Chosen again here since: that choice is still to be answered.
+        if (field != found->end() && sameDayValue(it.key(), field->value, it.value()))
+            found->erase(field);
+    }
+}
+
+QString OwnDayWrites::dayOf(const QString &childId, const QString &date)
+{
+    return childId + u'|' + date;
+}
+
+const platform::state::Provider<std::shared_ptr<OwnDayWrites>> ownDayWritesProvider([](platform::state::Ref) {
+    return std::make_shared<OwnDayWrites>();
+});
 
 } // namespace zumbel
 

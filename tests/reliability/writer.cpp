@@ -3,6 +3,7 @@
 #include "app/core/db/app_database.h"
 #include "app/core/sync/entity_cache_service.h"
 #include "app/core/sync/outbox_service.h"
+#include "app/core/sync/own_day_writes.h"
 #include "app/core/sync/sync_worker.h"
 #include "app/data/repositories/daily_log_repository.h"
 #include "app/data/repositories/incident_repository.h"
@@ -97,10 +98,13 @@ public:
             *database_, [this] { return QDateTime::currentDateTime().addSecs(clockOffset_); });
         cache_ = std::make_shared<EntityCacheService>(*database_);
         worker_ = std::make_shared<SyncWorker>(database_, outbox_, *client_, connectivity_);
+        // One record of the device's writes of a day, as the program shares it.
+        auto own = std::make_shared<OwnDayWrites>();
+        worker_->forgetUnlandedIn(own);
         auto ids = [this] { return stepId(s_.schoolId, step_, counter_++); };
         std::weak_ptr<SyncWorker> weak = worker_;
-        logs_ = std::make_unique<DailyLogRepository>(*client_, database_, outbox_, ids,
-                                                     [weak] { return drainBefore(weak); });
+        logs_ = std::make_unique<DailyLogRepository>(
+            *client_, database_, outbox_, ids, [weak] { return drainBefore(weak); }, DataWrites(), nullptr, own);
         incidents_ = std::make_unique<IncidentsRepository>(*client_, database_, outbox_, cache_, ids);
         messages_ = std::make_unique<MessageRepository>(*client_, cache_);
     }

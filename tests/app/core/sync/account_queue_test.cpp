@@ -63,6 +63,16 @@ QJsonArray daysOf(const SyncWorld &world)
     return backendRowsWhere(QStringLiteral("daily_logs"), QStringLiteral("child_id=eq.") + world.childId);
 }
 
+// The world's child's day as the class's list shows it; none without one.
+std::optional<DailyLog> listedDay(DailyLogRepository &repository, const SyncWorld &world, const QDate &day)
+{
+    std::optional<DailyLog> shown;
+    for (const DailyLog &log : runTask(repository.getLogsForClass(world.classId, day)))
+        if (log.childId() == world.childId)
+            shown = log;
+    return shown;
+}
+
 } // namespace
 
 // A teacher's change made on the device waits through another account's
@@ -218,10 +228,7 @@ TEST(AccountQueue, TheNextAccountSeesAndChangesTheStoredDayNotTheQueuedOne)
 
     signInAs(scope, colleague);
     DailyLogRepository repository(scope.client(), databaseOf(scope), outboxOf(scope), {}, {}, {}, {});
-    std::optional<DailyLog> shown;
-    for (const DailyLog &log : runTask(repository.getLogsForClass(world.classId, day)))
-        if (log.childId() == world.childId)
-            shown = log;
+    const std::optional<DailyLog> shown = listedDay(repository, world, day);
     ASSERT_TRUE(shown.has_value());
     EXPECT_EQ(shown->teacherNote(), std::optional<QString>(QStringLiteral("Stored note")));
 
@@ -399,10 +406,7 @@ TEST(AccountQueue, AClassWriteWaitingForItsTurnIsNotSentUnderTheNextAccount)
     AppTestScope scope(options);
     signInAs(scope, world.teacher);
     DailyLogRepository repository(scope.client(), databaseOf(scope), outboxOf(scope), {}, {}, {}, {});
-    std::optional<DailyLog> shown;
-    for (const DailyLog &log : runTask(repository.getLogsForClass(world.classId, day)))
-        if (log.childId() == world.childId)
-            shown = log;
+    const std::optional<DailyLog> shown = listedDay(repository, world, day);
     ASSERT_TRUE(shown.has_value());
 
     auto saving = repository.changeDay(

@@ -506,8 +506,23 @@ DailyLogRepository::markAllPresent(QString classId, QDate date, QString schoolId
         writes.push_back(beginOwnWrite(std::move(save)));
         places << i;
     }
+    // A child shown present already goes with the write as a look at her
+    // day, asking nothing to be written: marked otherwise on another device
+    // since the list was read, she comes back as stored and is named.
+    QList<qsizetype> looked;
+    QList<DayChange> looks;
+    for (qsizetype k = 0; k < unwritten.size(); ++k) {
+        if (!unwritten[k].change.isEmpty() || unwritten[k].chosenHere)
+            continue;
+        const Marking &child = children[unwritten[k].place];
+        DayChange look = dayOf(child.childId, classId, date, schoolId);
+        look.to.insert(kIsPresent, true);
+        look.from.insert(kIsPresent, true);
+        looked << k;
+        looks << look;
+    }
     bool behind = false;
-    if (!writes.empty()) {
+    if (!writes.empty() || !looks.isEmpty()) {
         auto ahead = queuedWritesAhead();
         behind = co_await std::move(ahead) || (by && by != signedIn());
     }
@@ -521,7 +536,7 @@ DailyLogRepository::markAllPresent(QString classId, QDate date, QString schoolId
         left.chosenHere = unwritten[k].chosenHere;
         marked[place].written = std::move(left);
     }
-    if (writes.empty())
+    if (writes.empty() && (looks.isEmpty() || behind))
         co_return marked;
 
     std::vector<std::optional<DayWrite>> sent(writes.size());
@@ -533,6 +548,10 @@ DailyLogRepository::markAllPresent(QString classId, QDate date, QString schoolId
             // A read of the day begun before now is older than what this writes.
             store_.noteWritten(write.save.childId, day);
             changes << write.save.change;
+        }
+        for (const DayChange &look : std::as_const(looks)) {
+            store_.noteWritten(look.childId(), day);
+            changes << look;
         }
         QList<DayChangeResult> results;
         std::exception_ptr whole;
@@ -561,6 +580,15 @@ DailyLogRepository::markAllPresent(QString classId, QDate date, QString schoolId
         for (std::size_t j = 0; j < writes.size(); ++j)
             if (keeping[j])
                 sent[j] = co_await std::move(*keeping[j]);
+        // A look that failed or came back without the day leaves the day as
+        // kept here.
+        for (qsizetype k = 0; k < looks.size() && !whole; ++k) {
+            const DayChangeResult &result = results[qsizetype(writes.size()) + k];
+            if (result.failure || !result.answer || !result.answer->row)
+                continue;
+            auto keepingLook = keepSent(looks[k], result.answer, nullptr, queuedBefore);
+            marked[unwritten[looked[k]].place].written = co_await std::move(keepingLook);
+        }
     }
     for (std::size_t j = 0; j < writes.size(); ++j) {
         Marked &child = marked[places[qsizetype(j)]];

@@ -692,26 +692,45 @@ TEST(DailyLogScreen, TheEditorsReadAnsweredBeforeItsSaveDoesNotUndoItInTheList)
 }
 
 // "All present" over a list read before another device marked a child
-// absent leaves that child absent and says how many it left; the children it
+// absent, whether the list showed her unmarked or present: she stays absent,
+// is named as left, and the list shows her day as stored; the children it
 // counts as marked present are the others.
 TEST(DailyLogScreen, AllPresentSaysHowManyItLeftAsAnotherDeviceMarkedThem)
 {
-    LogDay day = freshLogDay(QStringLiteral("Sick"));
-    openAllWeek(day.school.id);
-    const QString well = addChild(day.school.id, day.school.classId, QStringLiteral("Well"));
-    const QString also = addChild(day.school.id, day.school.classId, QStringLiteral("Also"));
-    LogScreen s(day);
-    DailyLogScreen *screen = s.open(day.school.classId);
-    ASSERT_TRUE(s.waitLoaded(screen, day.school.classId));
-    ASSERT_TRUE(waitUntil([&] { return s.tile(well) != nullptr && s.tile(also) != nullptr; }));
-    storeLog(day, {{"is_present", false}, {"absence_reason", "Chickenpox – mother phoned"}});
+    const struct {
+        const char *shownAs;
+        QJsonObject shown;
+    } cases[] = {{"unmarked", {}}, {"present", {{"is_present", true}}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shownAs);
+        LogDay day = freshLogDay(QStringLiteral("Sick"));
+        openAllWeek(day.school.id);
+        const QString well = addChild(day.school.id, day.school.classId, QStringLiteral("Well"));
+        const QString also = addChild(day.school.id, day.school.classId, QStringLiteral("Also"));
+        if (!c.shown.isEmpty())
+            storeLog(day, c.shown);
+        LogScreen s(day);
+        DailyLogScreen *screen = s.open(day.school.classId);
+        ASSERT_TRUE(s.waitLoaded(screen, day.school.classId));
+        ASSERT_TRUE(waitUntil([&] { return s.tile(well) != nullptr && s.tile(also) != nullptr; }));
+        const QJsonObject absent{{"is_present", false}, {"absence_reason", "Chickenpox – mother phoned"}};
+        if (c.shown.isEmpty())
+            storeLog(day, absent);
+        else
+            serviceRequest("PATCH",
+                           "/rest/v1/daily_logs?child_id=eq." + day.child.id() + "&log_date=eq." +
+                               platform::core::formatDate(day.date),
+                           QJsonDocument(absent).toJson(QJsonDocument::Compact),
+                           {{"Content-Type", "application/json"}});
 
-    s.f.click("dailyLogAllPresent");
-    ASSERT_TRUE(s.f.waitForMessage("2 children marked present — 1 left as another device marked them"));
-    EXPECT_TRUE(waitUntil([&] { return s.status(well) == "In progress" && s.status(also) == "In progress"; }));
-    EXPECT_EQ(s.status(day.child.id()), "Absent") << "the list shows the day as stored";
-    EXPECT_FALSE(backendLog(day).value("is_present").toBool());
-    EXPECT_EQ(backendLog(day).value("absence_reason").toString(), "Chickenpox – mother phoned");
+        s.f.click("dailyLogAllPresent");
+        ASSERT_TRUE(s.f.waitForMessage("2 children marked present — 1 left as another device marked them: " +
+                                       day.child.fullName()));
+        EXPECT_TRUE(waitUntil([&] { return s.status(well) == "In progress" && s.status(also) == "In progress"; }));
+        EXPECT_TRUE(waitUntil([&] { return s.status(day.child.id()) == "Absent"; })) << "the day as stored";
+        EXPECT_FALSE(backendLog(day).value("is_present").toBool());
+        EXPECT_EQ(backendLog(day).value("absence_reason").toString(), "Chickenpox – mother phoned");
+    }
 }
 
 // A write whose answer the gateway loses after the backend decided it, over

@@ -120,6 +120,12 @@ void GenerateForm::render()
     for (const QString &role : offeredStaffRoles())
         labels.insert(role, localizedRole(*texts, role));
     roles_->setLabels(labels);
+    // Only administrators make administrators, by a code as by a role change.
+    const std::optional<AppUser> user = heldUser(watcher_->watch(authNotifierProvider));
+    const bool grantsAdmin = makesAdministrators(user ? user->role() : std::nullopt);
+    roles_->chip(QStringLiteral("admin"))->setVisible(grantsAdmin);
+    if (!grantsAdmin && role_ == QLatin1String("admin"))
+        role_ = QStringLiteral("teacher");
     roles_->setSelected(role_);
     button_->setIcon(KitIcons::icon(QStringLiteral("add"), 18, Qt::white));
     button_->setBusy(generating_.isBusy());

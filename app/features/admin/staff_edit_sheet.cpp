@@ -213,8 +213,7 @@ void StaffEditSheet::render()
     // Only administrators make administrators, and nobody changes their own
     // role; the backend holds the same rules.
     const std::optional<AppUser> user = heldUser(watcher_->watch(authNotifierProvider));
-    const std::optional<ZumbelRole> own = user ? user->role() : std::nullopt;
-    const bool grantsAdmin = own == ZumbelRole::superAdmin || own == ZumbelRole::admin;
+    const bool grantsAdmin = makesAdministrators(user ? user->role() : std::nullopt);
     roles_->chip(QStringLiteral("admin"))->setVisible(grantsAdmin || row_.role() == QStringLiteral("admin"));
     const bool ownRow = isOwnRow();
     roles_->setEnabled(!ownRow);

@@ -20,6 +20,11 @@ bool isClassRole(const QString &role)
     return role == QLatin1String("teacher") || role == QLatin1String("temp_teacher");
 }
 
+bool makesAdministrators(std::optional<ZumbelRole> role)
+{
+    return role == ZumbelRole::superAdmin || role == ZumbelRole::admin;
+}
+
 QString localizedRole(const AppLocalizations &texts, const QString &role)
 {
     static const QHash<QString, QString> keys{

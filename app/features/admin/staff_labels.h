@@ -1,6 +1,8 @@
 // The role labels and expiry lines both staff tabs share.
 #pragma once
 
+#include "app/data/models/zumbel_role.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QJsonObject>
@@ -15,6 +17,9 @@ class AppLocalizations;
 // The roles a code can be made for or a row changed to, in offer order.
 const QStringList &offeredStaffRoles();
 bool isClassRole(const QString &role);
+// Whether an account of the role may make administrators (by a code or a
+// role change); the backend holds the same rule.
+bool makesAdministrators(std::optional<ZumbelRole> role);
 
 // The label of a role's wire string in the current language; any other
 // string as it stands.

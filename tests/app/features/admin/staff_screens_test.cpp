@@ -92,17 +92,19 @@ bool mailHolds(const QString &recipient, const QString &code)
 
 } // namespace
 
-// A headmaster grants no administrator rank by a code either: the backend
-// refuses the code, the form says so and nothing is stored.
-TEST(StaffInvites, AHeadmastersAdministratorCodeIsRefused)
+// A headmaster grants no administrator rank by a code either: the form offers
+// her no Administrator code (the backend refuses one too); an administrator
+// is offered one.
+TEST(StaffInvites, OnlyAnAdministratorIsOfferedAnAdministratorCode)
 {
-    StaffScreen screen(QStringLiteral("headmaster"));
-    screen.chooseRole(QStringLiteral("admin"));
-    EXPECT_EQ(screen.generate(), QString());
-    EXPECT_EQ(screen.message(), "Error: Only administrators make administrators");
-    EXPECT_EQ(screen.inModal(QStringLiteral("staffCodeDialogCode")), nullptr);
-    EXPECT_TRUE(
-        serviceSelect(QStringLiteral("staff_invite_codes?school_id=eq.%1").arg(screen.school.schoolId)).isEmpty());
+    for (const auto &[role, offered] : {std::pair{"headmaster", false}, std::pair{"admin", true}}) {
+        SCOPED_TRACE(role);
+        StaffScreen screen(QString::fromLatin1(role));
+        auto *chips = screen.get<platform::ui::ChoiceChips>(QStringLiteral("staffGenerateRoles"));
+        ASSERT_TRUE(waitUntil([&] { return chips->chip(QStringLiteral("headmaster"))->isVisibleTo(&screen.window); }));
+        EXPECT_TRUE(
+            waitUntil([&] { return chips->chip(QStringLiteral("admin"))->isVisibleTo(&screen.window) == offered; }));
+    }
 }
 
 TEST(StaffInvites, GenerateStoresTheChoicesAndMailsOnlyWhenAsked)

@@ -855,6 +855,9 @@ QList<Shot> adminShots()
         {"adm_hub", email, password, "/home",
          [](ProviderContainer &container, ZumbelStaffApp *) { container.read(routerProvider)->go("/admin"); }},
         {"adm_staff_codes", email, password, "/home", push("/admin/staff")},
+        // A headmaster's form: no Administrator code offered.
+        {"adm_staff_codes_headmaster", "headmaster@demo.zumbel.local", "Demo-Headmaster-1", "/home",
+         push("/admin/staff")},
         {"adm_staff_dialog", email, password, "/home",
          [push](ProviderContainer &container, ZumbelStaffApp *app) {
              push("/admin/staff")(container, app);

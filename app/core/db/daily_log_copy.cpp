@@ -85,6 +85,17 @@ QJsonObject queuedDayFields(Connection &c, const QString &childId, const QString
     return fields;
 }
 
+QJsonObject queuedDayFieldsAfter(Connection &c, const QString &childId, const QString &date, qint64 after)
+{
+    QJsonObject fields;
+    for (const PendingOperation &op : queuedDayWrites(c, childId, date, after)) {
+        const QJsonObject laid = DayChange::fieldsOf(outboxPayloadOrEmpty(op.payloadJson));
+        for (auto it = laid.constBegin(); it != laid.constEnd(); ++it)
+            fields.insert(it.key(), it.value());
+    }
+    return fields;
+}
+
 QJsonObject accountDayFields(Connection &c, const QString &childId, const QString &date, const QString &accountId)
 {
     QJsonObject fields;

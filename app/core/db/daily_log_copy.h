@@ -23,6 +23,11 @@ DailyLogsCacheCompanion dailyLogCopyRow(const QString &rowId, const QJsonObject 
 QJsonObject queuedDayFields(platform::sqlite::Connection &c, const QString &childId, const QString &date,
                             const std::optional<QString> &accountId = std::nullopt);
 
+// The fields the writes of the day queued after the operation after (not set
+// aside, of any account) still lay on it.
+QJsonObject queuedDayFieldsAfter(platform::sqlite::Connection &c, const QString &childId, const QString &date,
+                                 qint64 after);
+
 // The fields to lay on the local copy of the child's day for the account to
 // see: what another account changed here and has not sent, as it was before
 // that account's first change; the account's own waiting changes over that.

@@ -678,19 +678,18 @@ QCoro::Task<void> SyncWorker::keepStoredDay(PendingOperation op, DayChange chang
     // queued the change, until tapped.
     const qint64 opId = op.id;
     auto task = database_->database().run([opId, account = op.accountId, change, kept](Connection &c) {
-        c.transaction([&] {
+        return c.transaction([&] {
             keepStoredDayFields(c, change.childId(), change.logDate(), kept);
             recordKeptNotice(c, opId, change, keptChoices(kept), account);
+            return queuedDayFieldsAfter(c, change.childId(), change.logDate(), opId);
         });
     });
-    co_await std::move(task);
-    if (own_ && !kept.isEmpty()) {
-        QJsonObject sent;
-        for (auto it = kept.constBegin(); it != kept.constEnd(); ++it)
-            if (change.to.contains(it.key()))
-                sent.insert(it.key(), change.to.value(it.key()));
-        own_->forgetKept(OwnDayWrites::dayOf(change.childId(), change.logDate()), sent);
-    }
+    const QJsonObject later = co_await std::move(task);
+    QJsonObject unlanded;
+    for (auto it = kept.constBegin(); it != kept.constEnd(); ++it)
+        if (change.to.contains(it.key()))
+            unlanded.insert(it.key(), change.to.value(it.key()));
+    forgetUnlanded(change, unlanded, later);
     if (!kept.isEmpty())
         debugLog(QStringLiteral("[Sync] kept by another device (opId=%1): %2")
                      .arg(opId)
@@ -705,11 +704,25 @@ QCoro::Task<void> SyncWorker::forgetSetAsideDay(PendingOperation op)
     if (!change)
         co_return;
     auto task = database_->database().run([id = op.id, change = *change](Connection &c) {
-        c.transaction([&] { forgetSetAsideDayChange(c, id, change); });
+        return c.transaction([&] {
+            forgetSetAsideDayChange(c, id, change);
+            return queuedDayFieldsAfter(c, change.childId(), change.logDate(), id);
+        });
     });
-    co_await std::move(task);
-    if (own_)
-        own_->forgetKept(OwnDayWrites::dayOf(change->childId(), change->logDate()), change->to);
+    const QJsonObject later = co_await std::move(task);
+    forgetUnlanded(*change, change->to, later);
+}
+
+void SyncWorker::forgetUnlanded(const DayChange &change, QJsonObject unlanded, const QJsonObject &later)
+{
+    if (!own_)
+        return;
+    // A field a later queued change gives again is still this device's to
+    // send: that change's answer decides it.
+    for (auto it = later.constBegin(); it != later.constEnd(); ++it)
+        unlanded.remove(it.key());
+    if (!unlanded.isEmpty())
+        own_->forgetKept(OwnDayWrites::dayOf(change.childId(), change.logDate()), unlanded);
 }
 
 QCoro::Task<void> SyncWorker::rekeyDailyLog(QString localId, QString backendId)

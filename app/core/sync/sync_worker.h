@@ -110,6 +110,9 @@ private:
     // A change of a child's day set aside was never stored: what was queued
     // after it, and the local copy, no longer build on it.
     QCoro::Task<void> forgetSetAsideDay(PendingOperation op);
+    // The values of a change's fields that never landed, but for those a
+    // later queued change gives, are no longer this device's own.
+    void forgetUnlanded(const DayChange &change, QJsonObject unlanded, const QJsonObject &later);
     // Whether the backend itself answers a write to the table now, one that
     // changes nothing: of the operation's own method, else of another.
     QCoro::Task<bool> backendTakesWrites(QString table, QString operation);

@@ -496,3 +496,50 @@ TEST(DayChange, AValueADrainKeptOutIsNoLongerThisDevicesOwn)
     EXPECT_EQ(storedDay(day).value("lunch_status").toString(), "ate_well") << "the other device's later value stays";
     EXPECT_TRUE(written.kept.contains("lunch_status")) << "and the user is told";
 }
+
+// A presence this device queued and the drain kept out, chosen here again in
+// a later queued change that the same drain stores: the stored presence is
+// this device's own. An editor opened before those marks neither tells the
+// user another device chose it nor loses its own change of it as kept.
+TEST(DayChange, APresenceChosenAgainInTheQueueStaysThisDevicesOwnWhenAnEarlierOneIsKept)
+{
+    struct Case {
+        const char *name;
+        QJsonObject fields;
+    };
+    const QList<Case> cases{{"a note", {{"teacher_note", "Sleepy"}}}, {"an absence", {{"is_present", false}}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Day day = freshDay();
+        storeElsewhere(day, {{"is_present", QJsonValue()}, {"teacher_note", QJsonValue()}});
+        AppTestScope online;
+        signIn(online, day.school.admin);
+        DailyLogRepository repo = repository(online);
+        const std::optional<DailyLog> opened = listed(online, day); // the editor opens: unmarked
+        ASSERT_TRUE(opened.has_value());
+        ASSERT_FALSE(opened->toUpsertMap().value("is_present").toBool());
+        // A write waiting ahead: the marks queue behind it.
+        runTask(online.container()
+                    .read(outboxServiceProvider)
+                    ->enqueue(QStringLiteral("milk_entry"), QStringLiteral("delete"), platform::core::newUuidV4()));
+        ASSERT_TRUE(
+            runTask(repo.markPresent(day.child, day.school.classId, day.date, day.school.id, listed(online, day)))
+                .queued);
+        storeElsewhere(day, {{"is_present", false}}); // another device marks her absent
+        ASSERT_TRUE(
+            runTask(repo.markAbsent(day.child, day.school.classId, day.date, day.school.id, listed(online, day)))
+                .queued);
+        ASSERT_TRUE(
+            runTask(repo.markPresent(day.child, day.school.classId, day.date, day.school.id, listed(online, day)))
+                .queued);
+        drainOnce(online);
+        ASSERT_TRUE(pendingOperations(online).empty());
+        ASSERT_TRUE(storedDay(day).value("is_present").toBool()) << "her last mark landed";
+
+        const DailyLogRepository::DayWrite written = runTask(repo.saveDay(editorSave(day, opened, c.fields)));
+        EXPECT_FALSE(written.presenceChanged.has_value()) << "the presence stored is this device's own";
+        EXPECT_FALSE(written.kept.contains("is_present")) << "this device's own presence is not another device's";
+        if (c.fields.contains("is_present"))
+            EXPECT_FALSE(storedDay(day).value("is_present").toBool()) << "the editor's absence goes over her own mark";
+    }
+}

@@ -539,7 +539,8 @@ TEST(DayChange, APresenceChosenAgainInTheQueueStaysThisDevicesOwnWhenAnEarlierOn
         const DailyLogRepository::DayWrite written = runTask(repo.saveDay(editorSave(day, opened, c.fields)));
         EXPECT_FALSE(written.presenceChanged.has_value()) << "the presence stored is this device's own";
         EXPECT_FALSE(written.kept.contains("is_present")) << "this device's own presence is not another device's";
-        if (c.fields.contains("is_present"))
+        if (c.fields.contains("is_present")) {
             EXPECT_FALSE(storedDay(day).value("is_present").toBool()) << "the editor's absence goes over her own mark";
+        }
     }
 }

@@ -32,35 +32,23 @@ function(zumbel_warnings target)
   endif()
 endfunction()
 
-# A build for a test run (CI's): measured on one unit, debug information is a
-# third of the compile time and most of the link time, and -O2's passes over
-# -O1 another sixth; a test run uses neither. What only a person runs
-# (benchmarks, the gallery, the screenshot tools) is left out of `all`.
-option(ZUMBEL_TEST_BUILD "Build for a test run: -O1, no debug information, only what ctest runs" $ENV{CI})
-if(ZUMBEL_TEST_BUILD)
-  # GCC's uninitialised-use guesses depend on the optimiser; at -O1 they flag
-  # std::optional's storage. The -O2 build keeps them.
-  add_compile_options(-O1 -g0 -Wno-maybe-uninitialized)
-endif()
-
-# Units of eight source files: most of a file's compile time is the headers
-# and the templates they instantiate, which a unit then compiles once (a
-# quarter of the time, measured on eight screens). Names local to a file must
-# then be unique within its target. GCC takes every file of a unit for a
+# One build for every purpose: the program, CI's test run and a developer's
+# build compile every target in the same units of eight source files, with the
+# same precompiled headers, so CI's build proves the README's by construction;
+# only the optimisation and debug information follow the build type (Quick, the
+# default, is -O1 without debug information). Most of a file's compile time is
+# the headers and the templates they instantiate, which a unit then compiles
+# once (a quarter of the time, measured on eight screens). Names local to a file
+# must then be unique within its target. GCC takes every file of a unit for a
 # header and warns of anonymous types in coroutine frames.
-option(ZUMBEL_UNITY_BUILD "Compile each target's files eight at a time" ${ZUMBEL_TEST_BUILD})
-if(ZUMBEL_UNITY_BUILD)
-  set(CMAKE_UNITY_BUILD ON)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
-  add_compile_options(-Wno-subobject-linkage)
+set(CMAKE_UNITY_BUILD ON)
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+add_compile_options(-Wno-subobject-linkage)
+if(CMAKE_BUILD_TYPE STREQUAL "Quick")
+  # GCC's uninitialised-use guesses depend on the optimiser; at -O1 they flag
+  # std::optional's storage. The -O2 builds keep them.
+  add_compile_options(-Wno-maybe-uninitialized)
 endif()
-
-# A person's tool: built by `all` except in a test build.
-function(zumbel_tool target)
-  if(ZUMBEL_TEST_BUILD)
-    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
-  endif()
-endfunction()
 
 # mold links the test programs, each the whole application, several times faster than ld.
 find_program(ZUMBEL_MOLD mold)

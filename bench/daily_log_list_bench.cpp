@@ -24,7 +24,7 @@ using namespace zumbel;
 namespace {
 
 // Counts the paints the tiles receive.
-struct PaintCounter : QObject {
+struct TilePaintCounter : QObject {
     int tiles = 0;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -82,7 +82,7 @@ void buildAndShowList(benchmark::State &state, bool inScrollView)
     }
     window.show();
     QApplication::processEvents();
-    PaintCounter painted;
+    TilePaintCounter painted;
     qApp->installEventFilter(&painted);
     const auto buildAndShow = [&] {
         QList<Child> sorted = children;

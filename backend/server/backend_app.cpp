@@ -129,6 +129,7 @@ void BackendApp::start()
     context_->urlSigningKey = ObjectStore::signingKeyFor(secrets.jwtSecret);
     context_->signedUrlSeconds = options_.signedUrlSeconds;
     context_->realtimeTimeoutSeconds = options_.realtimeTimeoutSeconds;
+    context_->realtimePruneSeconds = options_.realtimePruneSeconds;
     auto reloadConn = connectSchema();
     context_->catalog.set(Catalog::load(*reloadConn));
     realtime_ = std::make_unique<RealtimeHub>(*context_, sessionOf("zumbel_backend realtime"));

@@ -19,7 +19,6 @@ namespace zumbel::backend {
 
 namespace {
 
-constexpr int kPruneIntervalMs = 60 * 1000;
 constexpr int kRetryIntervalMs = 1000;
 
 QString queryValue(const QList<std::pair<QString, QString>> &query, const QString &key, bool *present)
@@ -49,7 +48,7 @@ RealtimeHub::RealtimeHub(ServerContext &context, std::function<std::unique_ptr<P
     : QObject(parent), context_(context), connect_(std::move(connect))
 {
     pruneTimer_ = new QTimer(this);
-    pruneTimer_->setInterval(kPruneIntervalMs);
+    pruneTimer_->setInterval(context_.realtimePruneSeconds * 1000);
     QObject::connect(pruneTimer_, &QTimer::timeout, this, &RealtimeHub::prune);
     retryTimer_ = new QTimer(this);
     retryTimer_->setSingleShot(true);

@@ -45,6 +45,7 @@ struct ServerContext {
     QByteArray urlSigningKey; // signs the storage links
     int signedUrlSeconds = 900; // lifetime of a storage link
     int realtimeTimeoutSeconds = 60; // a socket silent this long is closed
+    int realtimePruneSeconds = 60; // how often old changes are deleted
 };
 
 // Who a request runs as: the database role and the claims SQL sees.

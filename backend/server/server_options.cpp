@@ -21,7 +21,8 @@ QString serverUsage()
 {
     return QStringLiteral("usage: zumbel_backend --data-dir DIR [--port N] [--database-url URL] [--seed-demo]\n"
                           "                      [--publishable-key KEY] [--time-zone ZONE] [--jwt-expiry SECONDS]\n"
-                          "                      [--realtime-timeout SECONDS] [--signed-url-expiry SECONDS]\n"
+                          "                      [--realtime-timeout SECONDS] [--realtime-prune-every SECONDS]\n"
+                          "                      [--signed-url-expiry SECONDS]\n"
                           "                      [--workers N] [--connections-per-address N]\n"
                           "                      [--sql-dir DIR] [--seed-dir DIR]\n"
                           "       zumbel_backend --help\n"
@@ -91,6 +92,9 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
         } else if (arg == QLatin1String("--realtime-timeout")) {
             if (!number(1, 24 * 3600, &options.realtimeTimeoutSeconds))
                 return fail(QStringLiteral("--realtime-timeout needs seconds (1 to 86400)"));
+        } else if (arg == QLatin1String("--realtime-prune-every")) {
+            if (!number(1, 24 * 3600, &options.realtimePruneSeconds))
+                return fail(QStringLiteral("--realtime-prune-every needs seconds (1 to 86400)"));
         } else if (arg == QLatin1String("--signed-url-expiry")) {
             if (!number(1, 7 * 24 * 3600, &options.signedUrlSeconds))
                 return fail(QStringLiteral("--signed-url-expiry needs seconds (1 to 604800)"));

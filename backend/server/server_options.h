@@ -18,6 +18,7 @@ struct ServerOptions {
     QString timeZone = QStringLiteral("UTC"); // the sessions' zone, as the hosted service's
     int jwtExpirySeconds = 3600;
     int realtimeTimeoutSeconds = 60; // a realtime socket silent this long is closed
+    int realtimePruneSeconds = 60; // how often changes older than five minutes are deleted
     int signedUrlSeconds = 900; // lifetime of a signed storage link
     int workers = 0; // 0: one per core, at least 4
     // Held at once by one client address; 0: defaultConnectionsPerAddress under the descriptor limit.

@@ -33,13 +33,22 @@ cases=(
   'fail|QPointer<Screen> self(this);\nWidgetAction action(this, *container_);\nco_await pause();\nint x = 0;\nint y = 0;\naction.forData(reload);'
   'fail|QPointer<Screen> self(this);\nQPointer<ProviderContainer> container(container_);\nco_await pause();\nif (!self)\n    co_return;\ncontainer->invalidate(p);'
 )
-mkdir -p "$work/tree/app/features/a"
-printf 'class Screen : public QWidget {\n    ProviderContainer *container_;\n};\n' >"$work/tree/app/features/a/screen.h"
-for case in "${cases[@]}"; do
-  IFS='|' read -r expected snippet <<<"$case"
-  file=app/features/a/screen.cpp
-  printf 'QCoro::Task<void> Screen::act()\n{\n%b\n}\n' "$snippet" >"$work/tree/$file"
-  if out=$("$check" "$work/tree" 2>&1); then
+# A tree per case, all checked by one interpreter.
+file=app/features/a/screen.cpp
+trees=()
+for i in "${!cases[@]}"; do
+  IFS='|' read -r expected snippet <<<"${cases[$i]}"
+  tree="$work/tree$i"
+  mkdir -p "$tree/app/features/a"
+  printf 'class Screen : public QWidget {\n    ProviderContainer *container_;\n};\n' >"$tree/app/features/a/screen.h"
+  printf 'QCoro::Task<void> Screen::act()\n{\n%b\n}\n' "$snippet" >"$tree/$file"
+  trees+=("$tree")
+done
+python3 "$(dirname "$0")/run_on_each.py" "$check" "${trees[@]}"
+for i in "${!cases[@]}"; do
+  IFS='|' read -r expected snippet <<<"${cases[$i]}"
+  out=$(cat "$work/tree$i.out")
+  if [ "$(cat "$work/tree$i.rc")" -eq 0 ]; then
     [ "$expected" = pass ] || fail "'$snippet' passed"
   elif [ "$expected" = pass ]; then
     fail "'$snippet' failed: $out"
@@ -52,8 +61,8 @@ done
 
 # A free coroutine with a raw container parameter, used after its await.
 printf 'QCoro::Task<void> load(ProviderContainer *container)\n{\n    co_await pause();\n    container->read(p);\n}\n' \
-  >"$work/tree/app/features/a/screen.cpp"
-out=$("$check" "$work/tree" 2>&1) && fail "a raw container parameter used after the await passed"
+  >"$work/tree0/app/features/a/screen.cpp"
+out=$("$check" "$work/tree0" 2>&1) && fail "a raw container parameter used after the await passed"
 grep -q "^app/features/a/screen.cpp:4: " <<<"$out" || fail "the parameter's use not reported at line 4: $out"
 
 [ "$failed" -eq 0 ] && echo "check-awaits: all cases as expected"

@@ -108,13 +108,22 @@ cases=(
   'pass|app/features/a/a.cpp|// The product name: the same in every language.\nbrand->setText(QStringLiteral("Zumbel"));'
   'pass|platform/ui/k.cpp|button->setText(QStringLiteral("Close"));\nint x = 0;'
 )
-for case in "${cases[@]}"; do
-  IFS='|' read -r expected file snippet header <<<"$case"
-  rm -rf "$work/tree"
-  mkdir -p "$work/tree/$(dirname "$file")"
-  printf '// a source file\n%b\n' "$snippet" >"$work/tree/$file"
-  [ -z "$header" ] || printf '// the header beside it\n%b\n' "$header" >"$work/tree/${file%.*}.h"
-  if out=$("$check" "$work/tree" 2>&1); then
+# A tree per case, all checked by one interpreter (starting one per case was
+# most of this test's time).
+trees=()
+for i in "${!cases[@]}"; do
+  IFS='|' read -r expected file snippet header <<<"${cases[$i]}"
+  tree="$work/tree$i"
+  mkdir -p "$tree/$(dirname "$file")"
+  printf '// a source file\n%b\n' "$snippet" >"$tree/$file"
+  [ -z "$header" ] || printf '// the header beside it\n%b\n' "$header" >"$tree/${file%.*}.h"
+  trees+=("$tree")
+done
+python3 "$(dirname "$0")/run_on_each.py" "$check" "${trees[@]}"
+for i in "${!cases[@]}"; do
+  IFS='|' read -r expected file snippet header <<<"${cases[$i]}"
+  out=$(cat "$work/tree$i.out")
+  if [ "$(cat "$work/tree$i.rc")" -eq 0 ]; then
     [ "$expected" = pass ] || fail "$file: '$snippet' passed"
   elif [ "$expected" = pass ]; then
     fail "$file: '$snippet' failed: $out"

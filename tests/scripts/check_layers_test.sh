@@ -33,14 +33,22 @@ cases=(
   'app/features/auth/login_field.h|#include "app/app_router.h"'
   'app/app_router.h|#include "runner/main.cpp"'
 )
-for case in "${cases[@]}"; do
-  file=${case%%|*}
-  include=${case#*|}
-  rm -rf "$work/tree"
-  cp -r "$fixture" "$work/tree"
-  echo "$include" >>"$work/tree/$file"
-  line=$(wc -l <"$work/tree/$file")
-  if out=$("$check" "$work/tree" 2>&1); then
+# A tree per case, all checked by one interpreter.
+trees=()
+for i in "${!cases[@]}"; do
+  file=${cases[$i]%%|*}
+  include=${cases[$i]#*|}
+  cp -r "$fixture" "$work/tree$i"
+  echo "$include" >>"$work/tree$i/$file"
+  trees+=("$work/tree$i")
+done
+python3 "$(dirname "$0")/run_on_each.py" "$check" "${trees[@]}"
+for i in "${!cases[@]}"; do
+  file=${cases[$i]%%|*}
+  include=${cases[$i]#*|}
+  line=$(wc -l <"$work/tree$i/$file")
+  out=$(cat "$work/tree$i.out")
+  if [ "$(cat "$work/tree$i.rc")" -eq 0 ]; then
     fail "$file: $include passed"
   elif ! grep -q "^$file:$line: " <<<"$out"; then
     fail "$file: $include not reported at $file:$line: $out"

@@ -41,6 +41,7 @@ AppTestScope::AppTestScope(Options options) : options_(std::move(options))
     platform::backend::BackendOptions backendOptions;
     backendOptions.url = options_.url;
     backendOptions.publishableKey = backend().publishableKey;
+    backendOptions.realtime = options_.realtime;
     platform::backend::BackendClient::Services services;
     services.preferences = options_.preferences;
     services.secrets = options_.secrets;

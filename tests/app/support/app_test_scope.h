@@ -32,6 +32,7 @@ public:
         std::shared_ptr<platform::desktop::FakeConnectivitySource> connectivity;
         // Languages the "system" prefers (English by default, so texts are predictable).
         QStringList systemLanguages = {QStringLiteral("en")};
+        platform::backend::RealtimeSettings realtime{}; // the product's unless the test changes it
     };
 
     AppTestScope();

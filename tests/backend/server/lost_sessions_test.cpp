@@ -38,15 +38,16 @@ constexpr auto kSchema = "zumbel_backend schema";
 // request, in a zone other than UTC.
 class OwnServer {
 public:
-    OwnServer() : cluster(PgTestCluster::create())
+    explicit OwnServer(const QStringList &extra = {}) : cluster(PgTestCluster::create())
     {
         QFile roles(clusterRolesFile());
         roles.open(QIODevice::ReadOnly);
         cluster.superuserSql(roles.readAll());
         const QByteArray url = cluster.createOwnedDatabase("zumbel_owner", "owner-secret-82", "zumbel");
         info = BackendProcess::start(QDir::temp().filePath(QStringLiteral("zumbel-lost-sessions-%1").arg(::getpid())),
-                                     {QStringLiteral("--workers"), QStringLiteral("1"), QStringLiteral("--time-zone"),
-                                      QStringLiteral("Africa/Johannesburg")},
+                                     QStringList{QStringLiteral("--workers"), QStringLiteral("1"),
+                                                 QStringLiteral("--time-zone"), QStringLiteral("Africa/Johannesburg")} +
+                                         extra,
                                      url);
         admin = cluster.superuser("zumbel");
     }
@@ -265,7 +266,8 @@ TEST(LostSessions, RequestsAndRealtimeOutliveTheirDatabaseSessions)
 // runs, and is delivered once it ends, without another change to wake it.
 TEST(LostSessions, AChangeAnnouncedWhileOldOnesArePrunedIsDelivered)
 {
-    OwnServer server;
+    // Pruning every second rather than every minute.
+    OwnServer server({QStringLiteral("--realtime-prune-every"), QStringLiteral("1")});
     const QString run = uniqueName("pruned");
     const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
@@ -280,8 +282,7 @@ TEST(LostSessions, AChangeAnnouncedWhileOldOnesArePrunedIsDelivered)
                     "1");
     ASSERT_EQ(get(subscriber.await(topic, "phx_reply", "1"), "payload.status").toString(), "ok");
 
-    // An old change whose row is held: the next pruning waits for it (it
-    // runs once a minute).
+    // An old change whose row is held: the next pruning waits for it.
     const QByteArray old = server.admin
                                ->exec("insert into private.realtime_changes (table_name, operation, primary_key,"
                                       " committed_at) values ('zt_gated', 'INSERT', '{}', now() - interval '1 hour')"
@@ -290,7 +291,7 @@ TEST(LostSessions, AChangeAnnouncedWhileOldOnesArePrunedIsDelivered)
     auto holder = server.cluster.superuser("zumbel");
     holder->exec("begin");
     holder->exec("select from private.realtime_changes where id = $1 for update", {PgParam::text(old)});
-    ASSERT_TRUE(waitUntil([&] { return server.waitingOnLock(kRealtime); }, 90s));
+    ASSERT_TRUE(waitUntil([&] { return server.waitingOnLock(kRealtime); }, 30s));
     const HttpReply r = server.call("POST", "/rest/v1/zt_gated", compact({{"run", run}, {"body", "while pruning"}}));
     ASSERT_EQ(r.status, 201) << r.body.constData();
     holder->exec("rollback");

@@ -67,6 +67,8 @@ struct RejoinSchool {
         server.call(service, "POST", QStringLiteral("/rest/v1/message_thread_participants"),
                     {{"thread_id", thread}, {"user_id", parent.id}});
         options.url = QUrl(server.info().apiUrl);
+        // Reconnects tried at once and often: the test waits for the server, not for the back-off.
+        options.realtime.retryDelays = {std::chrono::milliseconds(100)};
         app = std::make_unique<AppScreenFixture>(options);
         runTask(authNotifierProvider.notifier(app->scope.container())->signInWithEmail(staff.email, staff.password));
         app->waitFor(QStringLiteral("/home"));

@@ -84,7 +84,7 @@ TEST(DemoSeed, LoadsOnceAndRepeatsAsANoOp)
         "0");
     EXPECT_EQ(session.execOk("select count(*) from public.staff_invite_codes where not is_used and expires_at > now()")
                   .text(),
-              "2");
+              "3");
 }
 
 TEST(DemoSeed, DemoAccountsSeeTheirShareThroughTheAccessRules)

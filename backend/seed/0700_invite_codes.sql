@@ -20,7 +20,11 @@ values
      'headmaster', null, null, now() - interval '3 days', false,
      (select id from auth.users where email = 'superadmin@demo.zumbel.local'), null, null, now() - interval '10 days'),
     -- An administrator's code: listed to the administrators, never to the headmaster.
-    ('e8000000-0000-4000-8000-000000000005', 'd1000000-0000-4000-8000-000000000001', 'DEMO-ADM1',
+    -- Its text is drawn when the school is seeded, not written here: a text
+    -- anyone can read in these files would make anyone who signs up with the
+    -- address an administrator.
+    ('e8000000-0000-4000-8000-000000000005', 'd1000000-0000-4000-8000-000000000001',
+     private.random_code(4) || '-' || private.random_code(4),
      'admin', null, 'new.admin@demo.zumbel.local', now() + interval '7 days', false,
      (select id from auth.users where email = 'admin@demo.zumbel.local'), null, null, now() - interval '3 hours')
 on conflict (id) do nothing;

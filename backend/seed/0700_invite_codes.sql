@@ -29,6 +29,11 @@ values
      (select id from auth.users where email = 'admin@demo.zumbel.local'), null, null, now() - interval '3 hours')
 on conflict (id) do nothing;
 
+-- Seeded before its text was drawn: drawn now, while nobody has taken it.
+update public.staff_invite_codes
+set code = private.random_code(4) || '-' || private.random_code(4)
+where id = 'e8000000-0000-4000-8000-000000000005' and code = 'DEMO-ADM1' and not is_used;
+
 update public.staff_invite_codes
 set expires_at = now() + interval '7 days'
 where id in ('e8000000-0000-4000-8000-000000000001', 'e8000000-0000-4000-8000-000000000002',

@@ -1,5 +1,5 @@
 -- Demo staff invite codes (open, addressed, used, expired) and parent invite
--- codes. The two open staff codes are kept valid on every run, so a fresh
+-- codes. The three open staff codes are kept valid on every run, so a fresh
 -- sign-up can always use them.
 
 insert into public.staff_invite_codes
@@ -18,12 +18,26 @@ values
      now() - interval '27 days'),
     ('e8000000-0000-4000-8000-000000000004', 'd1000000-0000-4000-8000-000000000001', 'DEMO-EXP1',
      'headmaster', null, null, now() - interval '3 days', false,
-     (select id from auth.users where email = 'superadmin@demo.zumbel.local'), null, null, now() - interval '10 days')
+     (select id from auth.users where email = 'superadmin@demo.zumbel.local'), null, null, now() - interval '10 days'),
+    -- An administrator's code: listed to the administrators, never to the headmaster.
+    -- Its text is drawn when the school is seeded, not written here: a text
+    -- anyone can read in these files would make anyone who signs up with the
+    -- address an administrator.
+    ('e8000000-0000-4000-8000-000000000005', 'd1000000-0000-4000-8000-000000000001',
+     private.random_code(4) || '-' || private.random_code(4),
+     'admin', null, 'new.admin@demo.zumbel.local', now() + interval '7 days', false,
+     (select id from auth.users where email = 'admin@demo.zumbel.local'), null, null, now() - interval '3 hours')
 on conflict (id) do nothing;
+
+-- Seeded before its text was drawn: drawn now, while nobody has taken it.
+update public.staff_invite_codes
+set code = private.random_code(4) || '-' || private.random_code(4)
+where id = 'e8000000-0000-4000-8000-000000000005' and code = 'DEMO-ADM1' and not is_used;
 
 update public.staff_invite_codes
 set expires_at = now() + interval '7 days'
-where id in ('e8000000-0000-4000-8000-000000000001', 'e8000000-0000-4000-8000-000000000002')
+where id in ('e8000000-0000-4000-8000-000000000001', 'e8000000-0000-4000-8000-000000000002',
+             'e8000000-0000-4000-8000-000000000005')
   and not is_used and expires_at < now() + interval '1 day';
 
 insert into public.child_invite_codes (id, school_id, child_id, code, created_by, expires_at, is_used, created_at)

@@ -895,10 +895,12 @@ QList<Shot> adminShots()
          [push](ProviderContainer &container, ZumbelStaffApp *app) {
              push("/admin/staff")(container, app);
              settle(900);
+             const auto texts = container.read(appLocalizationsProvider);
              if (auto *form = app->findChild<QWidget *>(QStringLiteral("staffGenerateForm")))
-                 showCreateErrorBar(form, *container.read(appLocalizationsProvider),
+                 showCreateErrorBar(form, *texts,
                                     std::make_exception_ptr(platform::core::BackendError(
-                                        0, QStringLiteral("network"), QStringLiteral("Connection closed"))));
+                                        0, QStringLiteral("network"), QStringLiteral("Connection closed"))),
+                                    true, texts->text(QStringLiteral("staffGenerateButton")));
          }},
         {"adm_parent_codes", email, password, "/home", push("/admin/invite-codes")},
         {"adm_audit", email, password, "/home", push("/admin/audit")},
@@ -1091,6 +1093,33 @@ static QList<Shot> invoiceRunShots()
              if (!screen)
                  return;
              screen->setBillingPeriod(month);
+             generateAndShow(app, screen);
+         }},
+        // A month long past whose tuition was billed, the registration fee
+        // ticked for the first time: its lines are due six days from today,
+        // as every line written once the month has lines, and the result
+        // says so.
+        {"generate_invoices_late_template", super, superPassword, "/home",
+         [openGenerate, generateAndShow](ProviderContainer &container, ZumbelStaffApp *app) {
+             static int run = 0;
+             const QString school = QStringLiteral("d1000000-0000-4000-8000-000000000001");
+             const QDate today = QDate::currentDate().addMonths(-60 - run++);
+             const QDate month(today.year(), today.month(), 1);
+             auto repository = container.read(billingRepositoryProvider);
+             QList<FeeTemplate> tuition;
+             for (const FeeTemplate &t : await(repository->getFeeTemplates(school)))
+                 if (t.id().startsWith(QStringLiteral("e3000000-")) && t.isActive() &&
+                     t.category() == FeeCategory::tuition)
+                     tuition.append(t);
+             await(repository->generateInvoices(month, month.addDays(6), school, tuition));
+             auto *screen = openGenerate(container, app);
+             if (!screen)
+                 return;
+             screen->setBillingPeriod(month);
+             settle(300);
+             if (auto *registration = app->findChild<QAbstractButton *>(
+                     QStringLiteral("generateTemplate_e3000000-0000-4000-8000-000000000004")))
+                 registration->click();
              generateAndShow(app, screen);
          }},
         // A second Ladybirds tuition meets children billed already, and the

@@ -54,7 +54,8 @@ QString errorMessage(const AppLocalizations &texts, std::exception_ptr failure)
     return texts.format(QStringLiteral("errorWith"), {{QStringLiteral("error"), failureText(texts, failure)}});
 }
 
-std::optional<QString> createOutcomeMessage(const AppLocalizations &texts, std::exception_ptr failure)
+std::optional<QString> createOutcomeMessage(const AppLocalizations &texts, std::exception_ptr failure,
+                                            const QString &button)
 {
     if (auto stored = storedEarlierMessage(texts, failure))
         return stored;
@@ -62,12 +63,14 @@ std::optional<QString> createOutcomeMessage(const AppLocalizations &texts, std::
         return std::nullopt;
     platform::core::debugLog(QStringLiteral("[Connection] create may have been stored: ") +
                              platform::core::errorText(failure));
+    if (!button.isEmpty())
+        return texts.format(QStringLiteral("createMayHaveBeenSavedPress"), {{QStringLiteral("button"), button}});
     return texts.text(QStringLiteral("createMayHaveBeenSaved"));
 }
 
-QString createFailureMessage(const AppLocalizations &texts, std::exception_ptr failure)
+QString createFailureMessage(const AppLocalizations &texts, std::exception_ptr failure, const QString &button)
 {
-    if (auto message = createOutcomeMessage(texts, failure))
+    if (auto message = createOutcomeMessage(texts, failure, button))
         return *message;
     return errorMessage(texts, failure);
 }
@@ -91,9 +94,10 @@ void showErrorBar(const QWidget *from, const AppLocalizations &texts, std::excep
     showBar(from, errorMessage(texts, std::move(failure)), floating);
 }
 
-void showCreateErrorBar(const QWidget *from, const AppLocalizations &texts, std::exception_ptr failure, bool floating)
+void showCreateErrorBar(const QWidget *from, const AppLocalizations &texts, std::exception_ptr failure, bool floating,
+                        const QString &button)
 {
-    showBar(from, createFailureMessage(texts, std::move(failure)), floating);
+    showBar(from, createFailureMessage(texts, std::move(failure), button), floating);
 }
 
 } // namespace zumbel

@@ -24,12 +24,14 @@ QString errorMessage(const AppLocalizations &texts, std::exception_ptr failure);
 // have been stored all the same (its answer lost, or replaced by something on
 // the way): that it may have been, and that pressing again in the form
 // finishes it safely; or what a press that kept earlier values says. None
-// for other failures.
-std::optional<QString> createOutcomeMessage(const AppLocalizations &texts, std::exception_ptr failure);
+// for other failures. button: the label of the form's button as the user
+// sees it, named in the message ("Create" when none is given).
+std::optional<QString> createOutcomeMessage(const AppLocalizations &texts, std::exception_ptr failure,
+                                            const QString &button = {});
 // createOutcomeMessage, else errorMessage.
-QString createFailureMessage(const AppLocalizations &texts, std::exception_ptr failure);
+QString createFailureMessage(const AppLocalizations &texts, std::exception_ptr failure, const QString &button = {});
 void showErrorBar(const QWidget *from, const AppLocalizations &texts, std::exception_ptr failure, bool floating = true);
 void showCreateErrorBar(const QWidget *from, const AppLocalizations &texts, std::exception_ptr failure,
-                        bool floating = true);
+                        bool floating = true, const QString &button = {});
 
 } // namespace zumbel

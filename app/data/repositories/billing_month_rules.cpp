@@ -188,4 +188,9 @@ QDate lateDueDate(const QDate &periodStart, const QDate &monthDue, const QDate &
     return std::max(monthDue, billedOn.addDays(time));
 }
 
+QDate linesDueDate(const QDate &periodStart, const QDate &monthDue, const QDate &billedOn, bool monthHasLines)
+{
+    return monthHasLines ? lateDueDate(periodStart, monthDue, billedOn) : monthDue;
+}
+
 } // namespace zumbel::billing_month

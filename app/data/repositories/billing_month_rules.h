@@ -84,4 +84,10 @@ QHash<QString, double> newLineDiscounts(const QList<BilledChild> &ranked, const 
 // is never overdue on the day it is billed.
 QDate lateDueDate(const QDate &periodStart, const QDate &monthDue, const QDate &billedOn);
 
+// The due date of every line a run writes into a month, whichever template
+// bills it (a template billed for the first time included): the month's own
+// date, monthDue, on the month's first run, while the month has no lines;
+// once it has, lateDueDate of the day they are billed.
+QDate linesDueDate(const QDate &periodStart, const QDate &monthDue, const QDate &billedOn, bool monthHasLines);
+
 } // namespace zumbel::billing_month

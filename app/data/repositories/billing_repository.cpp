@@ -517,8 +517,12 @@ QCoro::Task<BillingRepository::GenerationResult> BillingRepository::generateInvo
     const QDate periodStart(billingMonth.year(), billingMonth.month(), 1);
     const QDate periodEnd = periodStart.addMonths(1).addDays(-1);
     const QString label = periodLabel(billingMonth);
-    // Lines billed once the month has lines are due no earlier than this.
-    const QDate lateDue = lateDueDate(periodStart, dueDate, billedOn.isValid() ? billedOn : QDate::currentDate());
+    // Read before this run writes: its own lines make no later run of it.
+    auto linesRead = monthHasLines(schoolId, periodStart);
+    const bool monthBilled = co_await std::move(linesRead);
+    // Every line this run writes, whichever template bills it, is due then.
+    const QDate linesDue = linesDueDate(periodStart, dueDate, billedOn.isValid() ? billedOn : QDate::currentDate(),
+                                        monthBilled);
     const bool billsTuition = std::any_of(templates.cbegin(), templates.cend(),
                                           [](const FeeTemplate &t) { return t.category() == FeeCategory::tuition; });
     // A child has one tuition line a month: whoever has one (another
@@ -554,8 +558,9 @@ QCoro::Task<BillingRepository::GenerationResult> BillingRepository::generateInvo
         // The fee this run's lines go under.
         std::optional<MonthFee> target;
         if (fees.isEmpty()) {
-            // The month's first fee is stored even when it bills nobody.
-            auto insert = storeFee(dueDate);
+            // The template's first fee of the month is stored even when it
+            // bills nobody.
+            auto insert = storeFee(linesDue);
             target = co_await std::move(insert);
             if (!target)
                 continue;
@@ -576,7 +581,7 @@ QCoro::Task<BillingRepository::GenerationResult> BillingRepository::generateInvo
             siblings = co_await std::move(siblingsRead);
         }
         QSet<QString> ours;
-        bool late = false;
+        bool late = monthBilled;
         for (;;) {
             const QList<BilledChild> ranked = rankChildren(
                 withBilledChildren(childRows, activeIds, {billed.children, siblings.children}));
@@ -589,21 +594,22 @@ QCoro::Task<BillingRepository::GenerationResult> BillingRepository::generateInvo
             if (newcomers.isEmpty())
                 break;
             if (!target) {
-                // Under the month's fee due soonest, but not before the late
-                // date: a line billed late is never overdue at once.
-                late = true;
+                // Under the month's fee due soonest, but not before the
+                // lines' date: a line billed late is never overdue at once.
                 for (const MonthFee &fee : std::as_const(fees))
-                    if (fee.periodStart == periodStart && fee.dueDate >= lateDue &&
+                    if (fee.periodStart == periodStart && fee.dueDate >= linesDue &&
                         (!target || fee.dueDate < target->dueDate))
                         target = fee;
             }
             if (!target) {
-                auto insert = storeFee(lateDue);
+                auto insert = storeFee(linesDue);
                 target = co_await std::move(insert);
                 if (!target)
                     break;
             }
-            late = late || !billed.isEmpty();
+            // The template's children billed before: the late ones are named.
+            const bool namesThem = !billed.isEmpty();
+            late = late || namesThem;
             const QHash<QString, double> discountOf = newLineDiscounts(
                 ranked, newcomers, heldDiscounts(ranked, newcomers, billed.live, siblings.lines, ownTuition),
                 discounts);
@@ -630,9 +636,10 @@ QCoro::Task<BillingRepository::GenerationResult> BillingRepository::generateInvo
             if (tuition)
                 tuitionBilled.unite(stored);
             if (late && !stored.isEmpty()) {
-                for (const BilledChild &child : ranked)
-                    if (stored.contains(child.id))
-                        outcome.billedLate.append(child.name);
+                if (namesThem)
+                    for (const BilledChild &child : ranked)
+                        if (stored.contains(child.id))
+                            outcome.billedLate.append(child.name);
                 outcome.lateDueDate = target->dueDate;
             }
             if (stored.size() == lines.size())
@@ -799,6 +806,25 @@ QCoro::Task<std::optional<BillingRepository::MonthFee>> BillingRepository::inser
     stored.ownRow = id == stored.id;
     stored.id = id;
     co_return stored;
+}
+
+QCoro::Task<bool> BillingRepository::monthHasLines(QString schoolId, QDate periodStart)
+{
+    auto feesRead = fetchRows(client_->from(kFees)
+                                  .select(QStringLiteral("id"))
+                                  .eq(QStringLiteral("school_id"), schoolId)
+                                  .gte(QStringLiteral("billing_period_start"), formatDate(periodStart))
+                                  .lt(QStringLiteral("billing_period_start"), formatDate(periodStart.addMonths(1))));
+    const QJsonArray fees = co_await std::move(feesRead);
+    if (fees.isEmpty())
+        co_return false;
+    QStringList feeIds;
+    for (const QJsonValue &row : fees)
+        feeIds.append(JsonReader(row.toObject(), kFees).string(QStringLiteral("id")));
+    auto linesRead = fetchRows(
+        client_->from(kAssignments).select(QStringLiteral("id")).in(QStringLiteral("fee_id"), feeIds).limit(1));
+    const QJsonArray lines = co_await std::move(linesRead);
+    co_return !lines.isEmpty();
 }
 
 QCoro::Task<QList<BillingRepository::MonthFee>> BillingRepository::monthFees(QString schoolId, QString templateId,

@@ -122,8 +122,10 @@ public:
         // cancelled: that key is taken, so they are not billed again.
         int cancelled = 0;
         // Children billed under a month that had lines of the template
-        // already, by name, and the due date of their lines.
+        // already, by name.
         QStringList billedLate;
+        // The due date of the lines this run wrote once the month had lines
+        // (under this template or another); none on the month's first run.
         QDate lateDueDate;
     };
     // What a run of invoice generation did for the month.
@@ -141,10 +143,11 @@ public:
     // Bills every listed template for the month of billingMonth, the month's
     // first lines due on dueDate. A month billed before bills the active
     // children the template applies to that have no line under its fees yet,
-    // at the sibling positions their family's billed lines leave free, and
-    // due no earlier than billing_month::lateDueDate of billedOn (today when
-    // none): under a fee of the month's own, due then, when the month's fee
-    // is due earlier. An all-classes tuition template leaves out the children
+    // at the sibling positions their family's billed lines leave free. Once
+    // the month has lines, every line written, a template's first included,
+    // is due no earlier than billing_month::lateDueDate of billedOn (today
+    // when none): under a fee of the month's own, due then, when the month's
+    // fee is due earlier. An all-classes tuition template leaves out the children
     // of classes with an active tuition template of their own, and a child
     // has at most one tuition line for a month, whichever template and
     // whichever run billed it.
@@ -194,6 +197,8 @@ private:
     QCoro::Task<QSet<QString>> insertLines(QString feeId, QJsonArray lines, bool ownFee);
     // Removes a fee row this run stored; a failure is only logged.
     QCoro::Task<void> takeBackFee(QString feeId);
+    // Whether the school's month has an invoice line under any template.
+    QCoro::Task<bool> monthHasLines(QString schoolId, QDate periodStart);
     // The classes with an active tuition template of their own; read only
     // when an all-classes tuition template is to be billed.
     QCoro::Task<QSet<QString>> classesWithOwnTuition(QString schoolId, QList<FeeTemplate> templates);

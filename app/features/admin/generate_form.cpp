@@ -150,6 +150,10 @@ QCoro::Task<void> GenerateForm::generate()
     auto repository = container_->read(staffRepositoryProvider);
     const auto user = container_->read(currentUserProvider);
     const std::optional<AppUser> held = user.hasValue() ? user.value() : std::nullopt;
+    const Request request{role, classId_, email};
+    if (sentWith_ && *sentWith_ != request)
+        codeId_ = newCreateId();
+    sentWith_ = request;
 
     QString code;
     try {
@@ -158,11 +162,14 @@ QCoro::Task<void> GenerateForm::generate()
         code = co_await std::move(generating);
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](GenerateForm &form) {
-            showCreateErrorBar(&form, *texts, failure);
+            showCreateErrorBar(&form, *texts, failure, true, texts->text(QStringLiteral("staffGenerateButton")));
         });
         co_return;
     }
-    action.forWidget([](GenerateForm &form) { form.codeId_ = newCreateId(); });
+    action.forWidget([](GenerateForm &form) {
+        form.codeId_ = newCreateId();
+        form.sentWith_.reset();
+    });
 
     // The mail is a courtesy: the code stands whether or not it goes out.
     bool emailSent = false;

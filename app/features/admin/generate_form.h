@@ -46,9 +46,18 @@ private:
     QString role_ = QStringLiteral("teacher");
     std::optional<QString> classId_;
     platform::ui::ActionFlag generating_{[this](bool) { render(); }};
-    // The code this form makes next: pressed again after a lost answer, the
-    // same code, not a second one.
+    // The code this form makes next: pressed again after a lost answer with
+    // the same role, class and address, the same code, not a second one.
     QString codeId_ = newCreateId();
+    // What codeId_ was sent with: other values are another code, under a new
+    // id, for the code stored may have been handed out already.
+    struct Request {
+        QString role;
+        std::optional<QString> classId;
+        QString email;
+        bool operator==(const Request &) const = default;
+    };
+    std::optional<Request> sentWith_;
 
     QLabel *icon_;
     QLabel *heading_;

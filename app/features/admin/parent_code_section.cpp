@@ -164,7 +164,8 @@ QCoro::Task<void> ParentCodeSection::generate()
         }
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](ParentCodeSection &section) {
-            showCreateErrorBar(&section, *texts, failure, false);
+            showCreateErrorBar(&section, *texts, failure, false,
+                               texts->text(QStringLiteral("parentCodesGenerateButton")));
         });
     }
 }

@@ -61,17 +61,21 @@ bool replacesAllClasses(const FeeTemplate &feeTemplate, const QList<FeeTemplate>
 }
 
 // "Sunflowers tuition: 1 new invoice · billed late, due 30 June 2027: Emma
-// Botha · 7 children already billed".
+// Botha · 7 children already billed", or for a template first billed once the
+// month had lines, "Trip: 2 new invoices · billed after the month's first
+// invoices, due 24 December 2026".
 QString templateResultText(const BillingRepository::TemplateResult &done, const AppLocalizations &texts)
 {
     QStringList parts;
     if (done.created > 0)
         parts << texts.plural(QStringLiteral("genInvTemplateCreated"), done.created);
+    const QString lateDue = kDateLocale.toString(done.lateDueDate, QStringLiteral("d MMMM yyyy"));
     if (!done.billedLate.isEmpty())
         parts << texts.format(
             QStringLiteral("genInvTemplateLate"),
-            {{QStringLiteral("date"), kDateLocale.toString(done.lateDueDate, QStringLiteral("d MMMM yyyy"))},
-             {QStringLiteral("names"), done.billedLate.join(QStringLiteral(", "))}});
+            {{QStringLiteral("date"), lateDue}, {QStringLiteral("names"), done.billedLate.join(QStringLiteral(", "))}});
+    else if (done.created > 0 && done.lateDueDate.isValid()) // the template's first lines of the month
+        parts << texts.format(QStringLiteral("genInvTemplateFirstLate"), {{QStringLiteral("date"), lateDue}});
     if (done.alreadyBilled > 0)
         parts << texts.plural(QStringLiteral("genInvTemplateBilled"), done.alreadyBilled);
     if (done.tuitionElsewhere > 0)

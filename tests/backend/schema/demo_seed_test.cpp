@@ -84,7 +84,29 @@ TEST(DemoSeed, LoadsOnceAndRepeatsAsANoOp)
         "0");
     EXPECT_EQ(session.execOk("select count(*) from public.staff_invite_codes where not is_used and expires_at > now()")
                   .text(),
-              "2");
+              "3");
+}
+
+// A code's text is a rank waiting to be taken: the demo administrator's code
+// is drawn when the school is seeded, never a text anyone can read in the
+// seed files (whoever signs up with its address would be an administrator).
+TEST(DemoSeed, NoAdministratorCodeIsReadInTheSeedFiles)
+{
+    PgSession session = SchemaCluster::shared().freshDatabase();
+    const QJsonArray accounts = QJsonDocument::fromJson(QByteArray::fromStdString(SchemaCluster::sourceFile(
+                                                            "backend/seed/demo_accounts.json")))
+                                    .array();
+    for (const QJsonValue &value : accounts)
+        session.execOk("insert into auth.users (email, encrypted_password) values ($1, 'x')",
+                       {value.toObject().value("email").toString().toStdString()});
+    SchemaCluster::runSqlFolder(session, "backend/seed");
+
+    const PgResult codes = session.execOk(
+        "select code from public.staff_invite_codes where role = 'admin' and not is_used and expires_at > now()");
+    ASSERT_FALSE(codes.rows.empty());
+    const std::string seed = SchemaCluster::sourceFile("backend/seed/0700_invite_codes.sql");
+    for (std::size_t i = 0; i < codes.rows.size(); ++i)
+        EXPECT_EQ(seed.find(codes.text(i, 0)), std::string::npos) << codes.text(i, 0) << " is written in the seed";
 }
 
 TEST(DemoSeed, DemoAccountsSeeTheirShareThroughTheAccessRules)

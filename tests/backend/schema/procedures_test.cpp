@@ -179,6 +179,102 @@ TEST_F(RemoteProcedures, GenerateStaffInviteCodeRefusals)
     EXPECT_EQ(execOk("select 1 from public.staff_invite_codes").affected, 2) << "a refused call wrote a code";
 }
 
+// Pressed again under its id, a code is answered only to the same request: a
+// code perhaps handed out already never changes its rank, class or address.
+TEST_F(RemoteProcedures, AStoredStaffCodeNeverChangesItsRank)
+{
+    const std::string id = "0b000000-0000-4000-8000-00000000c0de";
+    const std::string press = "select public.generate_staff_invite_code(p_school_id => '{S1}', p_role => $1, "
+                              "p_class_id => $2, p_invited_email => $3, p_code_id => '" +
+        id + "')";
+    m_fixture->beginAs("adm1");
+    const PgResult first = exec(press, {std::string("teacher"), AccessFixture::id("C1a"), std::string("a@x.test")});
+    ASSERT_TRUE(first.ok) << first.message;
+    execOk("commit");
+    const std::string code = first.text();
+
+    struct Case {
+        const char *what;
+        const char *role;
+        Param klass;
+        Param email;
+        const char *sqlState; // "" answers the stored code
+    };
+    const Case cases[] = {
+        {"the same request", "teacher", AccessFixture::id("C1a"), std::string(" A@X.test "), ""},
+        {"another role", "headmaster", {}, std::string("a@x.test"), "22023"},
+        {"another role, same class", "temp_teacher", AccessFixture::id("C1a"), std::string("a@x.test"), "22023"},
+        {"another class", "teacher", AccessFixture::id("C1b"), std::string("a@x.test"), "22023"},
+        {"no class", "teacher", {}, std::string("a@x.test"), "22023"},
+        {"another address", "teacher", AccessFixture::id("C1a"), std::string("b@x.test"), "22023"},
+        {"an administrator's rank", "admin", {}, {}, "22023"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const PgResult again = m_fixture->as("adm1", press, {std::string(c.role), c.klass, c.email});
+        EXPECT_EQ(again.sqlState, c.sqlState) << again.message;
+        if (!*c.sqlState) {
+            EXPECT_EQ(again.text(), code);
+        }
+        const PgResult stored = execOk("select code, role, class_id = '{C1a}', invited_email "
+                                       "from public.staff_invite_codes where id = '" +
+                                       id + "'");
+        ASSERT_EQ(stored.rows.size(), 1u);
+        EXPECT_EQ(stored.text(0, 0), code);
+        EXPECT_EQ(stored.text(0, 1), "teacher");
+        EXPECT_EQ(stored.text(0, 2), "t");
+        EXPECT_EQ(stored.text(0, 3), "a@x.test");
+    }
+    // Other values under a new id: a new code.
+    const PgResult other = m_fixture->as(
+        "adm1", "select public.generate_staff_invite_code(p_school_id => '{S1}', p_role => 'headmaster')");
+    ASSERT_TRUE(other.ok) << other.message;
+    EXPECT_NE(other.text(), code);
+}
+
+// A code grants its rank only while its maker may grant it: an administrator's
+// code made by a headmaster (as before the procedure refused it), or by an
+// administrator who is no longer one, is no code.
+TEST_F(RemoteProcedures, RedeemingAsksWhetherTheMakerMayStillGrantTheRank)
+{
+    execOk("insert into public.staff_invite_codes (school_id, code, role, created_by) values "
+           "('{S1}', 'HEAD-ADM1', 'admin', '{head1}'), ('{S1}', 'ADMN-ADM1', 'admin', '{adm1}'), "
+           "('{S1}', 'ADMN-TCH1', 'teacher', '{adm1}'), ('{S1}', 'HEAD-HDM1', 'headmaster', '{head1}'), "
+           "('{S1}', 'EXAD-TCH1', 'teacher', '{ex1}'), ('{S1}', 'TCHR-TCH1', 'teacher', '{t1a}'), "
+           "('{S1}', 'SUPR-ADM1', 'admin', '{sa1}'), ('{S1}', 'SRVC-ADM1', 'admin', null)");
+    struct Case {
+        const char *code;
+        bool demoted; // adm1 made headmaster before the code is redeemed
+        const char *granted; // the role granted, null when refused
+    };
+    const Case cases[] = {
+        {"HEAD-ADM1", false, nullptr},  {"ADMN-ADM1", false, "admin"},      {"ADMN-ADM1", true, nullptr},
+        {"ADMN-TCH1", true, "teacher"}, {"HEAD-HDM1", false, "headmaster"}, {"EXAD-TCH1", false, nullptr},
+        {"TCHR-TCH1", false, nullptr},  {"SUPR-ADM1", false, "admin"},      {"SRVC-ADM1", false, "admin"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.code) + (c.demoted ? " after its maker became headmaster" : ""));
+        if (c.demoted)
+            execOk("update public.user_roles set role = 'headmaster' where user_id = '{adm1}'");
+        m_fixture->beginAs("nobody");
+        const PgResult answer = exec(
+            "select r ->> 'success', r ->> 'error' from public.redeem_staff_invite_code($1) as r", {c.code});
+        ASSERT_TRUE(answer.ok) << answer.message;
+        EXPECT_EQ(answer.text(0, 0), c.granted ? "true" : "false");
+        const PgResult roles = exec("select role from public.user_roles where user_id = auth.uid()");
+        if (c.granted) {
+            ASSERT_EQ(roles.rows.size(), 1u);
+            EXPECT_EQ(roles.text(), c.granted);
+        } else {
+            EXPECT_EQ(answer.text(0, 1), "Invalid invite code");
+            EXPECT_EQ(roles.rows.size(), 0u) << "a refused code granted a role";
+        }
+        m_fixture->rollback();
+        if (c.demoted)
+            execOk("update public.user_roles set role = 'admin' where user_id = '{adm1}'");
+    }
+}
+
 TEST_F(RemoteProcedures, GenerateInviteCodeGivesAnUnusedParentCode)
 {
     m_fixture->beginAs("t1a");

@@ -749,8 +749,13 @@ TEST(BillingMonthRules, ALateLinesDueDate)
         {"billed before the month began", QDate(2026, 12, 7), QDate(2026, 11, 20), QDate(2026, 12, 7)},
         {"due on the month's first day: a day on", QDate(2026, 12, 1), QDate(2026, 12, 17), QDate(2026, 12, 18)},
     };
-    for (const Row &row : rows)
+    for (const Row &row : rows) {
         EXPECT_EQ(billing_month::lateDueDate(december, row.monthDue, row.billedOn), row.due) << row.what;
+        // Every line written once the month has lines goes by it; the
+        // month's first run bills on the month's date.
+        EXPECT_EQ(billing_month::linesDueDate(december, row.monthDue, row.billedOn, true), row.due) << row.what;
+        EXPECT_EQ(billing_month::linesDueDate(december, row.monthDue, row.billedOn, false), row.monthDue) << row.what;
+    }
 }
 
 // A third run asking the same later date bills under that date's fee; lines

@@ -202,7 +202,8 @@ TEST(ParentCodes, PressedAgainAfterALostAnswerStoresOneCodeAndShowsIt)
     QTest::mouseClick(f.get<QPushButton>(QStringLiteral("parentCodeGenerate")), Qt::LeftButton);
     // Stored, its answer lost: told that it may have been.
     ASSERT_TRUE(f.waitForMessage(QStringLiteral("The connection dropped before the answer came — it may have been "
-                                                "saved. Press Create again here to finish safely.")));
+                                                "saved. Press “Generate Code” again here, without changing anything, "
+                                                "to finish safely.")));
     const QString codesOfMia = QStringLiteral("child_invite_codes?child_id=eq.") + mia;
     ASSERT_EQ(serviceSelect(codesOfMia).size(), 1) << "stored all the same";
 

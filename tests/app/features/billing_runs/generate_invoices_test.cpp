@@ -7,6 +7,7 @@
 #include "app/features/billing/billing_providers.h"
 #include "app/features/billing/generate_invoices_parts.h"
 #include "app/features/billing/generate_invoices_screen.h"
+#include "app/features/families/families_providers.h"
 #include "platform/ui/date_picker.h"
 #include "platform/ui/month_calendar.h"
 #include "tests/app/features/billing/billing_rows.h"
@@ -341,15 +342,18 @@ TEST(GenerateInvoices, RunAgainBillsOnlyWhatTheMonthLacksAndSaysWhy)
     addChild(schoolId, run.school.classId, std::nullopt, "Ben", "2022-03-03");
     run.tick(trip);
     run.generate();
-    // Ben is billed late where the month has lines: due six days after he
-    // is billed, as the month's lines were after its start, or on the 7th
-    // when that is later.
+    // Ben is billed late where the month has lines, and so is the Trip,
+    // billed for the first time: due six days after they are billed, as the
+    // month's lines were after its start, or on the 7th when that is later.
     const QDate lateDue = std::max(billingDueDate(QDate::currentDate(), 7), QDate::currentDate().addDays(6));
     const QString due = "billed late, due " + dayText(lateDue) + ": Ben Test";
     EXPECT_EQ(run.banner("generateResult"),
               "Done! 4 invoices generated successfully.\nTuition: 1 new invoice · " + due +
-                  " · 1 child already billed\nTrip: 2 new invoices\nArt: 1 new invoice · " + due +
-                  " · 1 child already billed");
+                  " · 1 child already billed\nTrip: 2 new invoices · billed after the month's first invoices, due " +
+                  dayText(lateDue) + "\nArt: 1 new invoice · " + due + " · 1 child already billed");
+    for (const QJsonValue &fee :
+         serviceSelect("fees?select=due_date&school_id=eq." + schoolId + "&template_id=eq." + trip))
+        EXPECT_EQ(fee["due_date"].toString(), lateDue.toString(Qt::ISODate)) << "the Trip's lines";
     EXPECT_EQ(run.lines().size(), 6);
 
     // Ben's trip cancelled: not billed again, and said so.
@@ -419,6 +423,63 @@ TEST(GenerateInvoices, ALineBilledAfterTheDueDayIsNotOverdueOnTheDayItIsBilled)
         EXPECT_EQ(summary.overdueCount(), 1);
         EXPECT_DOUBLE_EQ(summary.overdueAmount(), 1500);
         EXPECT_EQ(summary.pendingCount(), 1);
+    }
+}
+
+// A template ticked for the first time after the due day of a month already
+// billed: its lines are due as any line written once the month has lines,
+// not on the month's past date, so they are overdue nowhere on the day they
+// are billed, and the result names their date.
+TEST(GenerateInvoices, ATemplateFirstBilledAfterTheDueDayIsNotOverdueOnTheDayItIsBilled)
+{
+    struct Row {
+        const char *language;
+        const char *trip;
+        QString line; // the template's result line, %1 its due date
+    };
+    const Row rows[] = {
+        {"en", "Trip", "Trip: 1 new invoice · billed after the month's first invoices, due %1"},
+        {"af", "Uitstappie", "Uitstappie: 1 nuwe faktuur · gefaktureer ná die maand se eerste fakture, verval %1"},
+    };
+    const QDate today = QDate::currentDate();
+    const QDate lastMonth = firstOfMonth(today).addMonths(-1); // its due day, the 7th, is past
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.language);
+        GenerateRun run(QStringLiteral("admin"), QString::fromLatin1(row.language));
+        const QString schoolId = run.school.schoolId;
+        const QString family = addFamily(schoolId, "The Naidoos");
+        addChild(schoolId, run.school.classId, family, "Mia", "2021-02-02");
+        const QString tuition = addTemplate(schoolId, "Tuition", 1500, "tuition");
+        const QString trip = addTemplate(schoolId, row.trip, 80, "once_off");
+        run.open();
+        run.screen()->setBillingPeriod(lastMonth);
+        run.generate();
+        run.tick(trip);
+        run.tick(tuition);
+        ASSERT_EQ(run.selected(), QSet<QString>{trip});
+        run.generate();
+        const QDate due = today.addDays(6);
+        EXPECT_EQ(run.banner("generateResult").section('\n', 1), QString(row.line).arg(dayText(due)));
+        const QJsonArray fees = serviceSelect("fees?select=due_date&template_id=eq." + trip);
+        ASSERT_EQ(fees.size(), 1);
+        EXPECT_EQ(fees.at(0)["due_date"].toString(), due.toString(Qt::ISODate));
+
+        // The overdue list, the figures of the hub and Home and the family
+        // page hold the month's tuition as overdue, the trip as not.
+        auto &c = run.f.scope.container();
+        QStringList overdue;
+        for (const FeeAssignmentWithDetails &line : runTask(c.future(overdueAssignmentsProvider)))
+            overdue << line.feeName().section(QStringLiteral(" — "), 0, 0);
+        EXPECT_EQ(overdue, QStringList{"Tuition"});
+        const BillingSummary summary = runTask(c.future(billingSummaryProvider));
+        EXPECT_EQ(summary.overdueCount(), 1);
+        EXPECT_DOUBLE_EQ(summary.overdueAmount(), 1500);
+        EXPECT_EQ(summary.pendingCount(), 1);
+        QHash<QString, int> daysOverdue;
+        for (const FeeAssignmentWithDetails &line : runTask(c.future(families::familyAssignmentsProvider(family))))
+            daysOverdue.insert(line.feeName().section(QStringLiteral(" — "), 0, 0), line.daysOverdue());
+        EXPECT_EQ(daysOverdue.value(QString::fromUtf8(row.trip), -1), 0) << "the family page";
+        EXPECT_GT(daysOverdue.value("Tuition"), 0) << "the family page";
     }
 }
 

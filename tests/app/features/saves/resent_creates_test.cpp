@@ -722,17 +722,24 @@ const QString kMayHaveBeenSaved = QStringLiteral(
     "The connection dropped before the answer came — it may have been saved. Press Create again here to finish "
     "safely.");
 
+// The same, naming the form's own button.
+QString mayHaveBeenSavedPressing(const QString &button)
+{
+    return "The connection dropped before the answer came — it may have been saved. Press “" + button +
+        "” again here, without changing anything, to finish safely.";
+}
+
 // The answer lost, then pressed again in the form still open, which says the
-// create may have been stored, or (reopen) the form dismissed, opened anew and
-// pressed: one record, listed once.
-void createOnce(const CreateCase &c, bool reopen)
+// create may have been stored (told), or (reopen) the form dismissed, opened
+// anew and pressed: one record, listed once.
+void createOnce(const CreateCase &c, bool reopen, const QString &told = kMayHaveBeenSaved)
 {
     ResentFixture f(QString::fromLatin1(c.role));
     openLosingTheAnswer(f, c);
     if (testing::Test::HasFatalFailure())
         return;
     if (!reopen && !c.queuedWhenUnreachable) {
-        EXPECT_TRUE(f.waitForMessage(kMayHaveBeenSaved));
+        EXPECT_TRUE(f.waitForMessage(told)) << f.message().toStdString();
         EXPECT_NE(f.button(c.button), nullptr) << "the form stays open";
     }
     if (reopen) {
@@ -785,7 +792,7 @@ TEST(ResentCreates, DismissedAfterTheAnswerWasLostTheListsShowTheRecord)
 
 TEST(ResentCreates, AParentCodeWhoseAnswerWasLostIsStoredOnce)
 {
-    createOnce(ownId(parentCodeCase()), false);
+    createOnce(ownId(parentCodeCase()), false, mayHaveBeenSavedPressing("Generate Code"));
 }
 
 // However its answer went missing after the backend stored it, a staff code
@@ -821,7 +828,8 @@ TEST(ResentCreates, AStaffCodeWhoseAnswerWentMissingIsStoredOnce)
         f.click(c.button);
         ASSERT_TRUE(waitUntil([&] { return f.cut; })) << "the answer went missing";
         ASSERT_TRUE(f.settled());
-        EXPECT_TRUE(f.waitForMessage(kMayHaveBeenSaved)) << f.message().toStdString();
+        // Named as the button reads.
+        EXPECT_TRUE(f.waitForMessage(mayHaveBeenSavedPressing("Generate Invite Code"))) << f.message().toStdString();
         ASSERT_EQ(c.stored(f), 1) << "stored although the answer went missing";
         ASSERT_NE(f.button(c.button), nullptr) << "the form stays open";
         f.click(c.button);
@@ -829,6 +837,38 @@ TEST(ResentCreates, AStaffCodeWhoseAnswerWentMissingIsStoredOnce)
         EXPECT_TRUE(f.settled());
         EXPECT_EQ(c.stored(f), 1);
     }
+}
+
+// A staff code whose answer went missing may have been handed out already: a
+// press with another role is another code, and the code stored keeps its role.
+TEST(ResentCreates, AStaffCodePressedAgainWithAnotherRoleIsANewCodeAndTheFirstKeepsItsRole)
+{
+    const CreateCase c = ownId(staffCodeCase()); // a headmaster's code
+    ResentFixture f(QString::fromLatin1(c.role));
+    c.open(f);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    ASSERT_TRUE(f.settled());
+    f.loseNextAnswer(c.method, c.table);
+    f.click(c.button);
+    ASSERT_TRUE(waitUntil([&] { return f.cut; })) << "the answer went missing";
+    ASSERT_TRUE(f.settled());
+    ASSERT_TRUE(f.waitForMessage(mayHaveBeenSavedPressing("Generate Invite Code"))) << f.message().toStdString();
+    const QString codes = "staff_invite_codes?select=code,role&school_id=eq." + f.school.schoolId + "&order=created_at";
+    const QJsonArray first = serviceSelect(codes);
+    ASSERT_EQ(first.size(), 1);
+
+    QTest::mouseClick(f.get<platform::ui::ChoiceChips>("staffGenerateRoles")->chip("teacher"), Qt::LeftButton);
+    f.click(c.button);
+    ASSERT_TRUE(waitUntil([&] { return f.inModal<QLabel>("staffCodeDialogCode") != nullptr; }))
+        << f.message().toStdString();
+    const QString shown = f.inModal<QLabel>("staffCodeDialogCode")->text();
+    const QJsonArray stored = serviceSelect(codes);
+    ASSERT_EQ(stored.size(), 2) << "a new code, not the first rewritten";
+    EXPECT_EQ(stored.at(0)["code"].toString(), first.at(0)["code"].toString());
+    EXPECT_EQ(stored.at(0)["role"].toString(), "headmaster");
+    EXPECT_EQ(stored.at(1)["code"].toString(), shown);
+    EXPECT_EQ(stored.at(1)["role"].toString(), "teacher");
+    EXPECT_NE(shown, first.at(0)["code"].toString());
 }
 
 // The backend can be reached again when the answer is lost: the id is read

@@ -381,49 +381,66 @@ QCoro::Task<bool> ChildLogEditor::saveData()
     if (!action.started())
         co_return false;
     ChildLogSave save{params_.child, params_.log, params_.classId, params_.date, values()};
-    std::optional<DailyLogRepository::DayWrite> written;
-    std::exception_ptr failure;
-    try {
-        auto saving = saveChildLog(container_, std::move(save));
-        written = co_await std::move(saving);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        action.forWidget([&failure](ChildLogEditor &editor) {
-            const auto texts = AppLocalizations::of(&editor);
-            if (auto *host = platform::ui::WindowHost::of(&editor))
-                host->showMessage(platform::ui::MessageBarRequest(texts->format(
-                    QStringLiteral("dailyLogErrorSaving"), {{QStringLiteral("error"), failureText(*texts, failure)}})));
-        });
-    if (!written)
-        co_return false;
-    if (keptChoices(written->kept).isEmpty() && written->presenceChanged) {
-        // Stored beside a presence chosen elsewhere meanwhile: said here,
-        // over the day as stored.
+    while (true) {
+        const ChildLogValues sent = save.values;
+        std::optional<DailyLogRepository::DayWrite> written;
+        std::exception_ptr failure;
+        try {
+            auto saving = saveChildLog(container_, std::move(save));
+            written = co_await std::move(saving);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            action.forWidget([&failure](ChildLogEditor &editor) {
+                const auto texts = AppLocalizations::of(&editor);
+                if (auto *host = platform::ui::WindowHost::of(&editor))
+                    host->showMessage(platform::ui::MessageBarRequest(
+                        texts->format(QStringLiteral("dailyLogErrorSaving"),
+                                      {{QStringLiteral("error"), failureText(*texts, failure)}})));
+            });
+        if (!written)
+            co_return false;
+        if (keptChoices(written->kept).isEmpty() && written->presenceChanged) {
+            // Stored beside a presence chosen elsewhere meanwhile: said here,
+            // over the day as stored.
+            action.forWidget([&written](ChildLogEditor &editor) {
+                editor.showStored(written->log);
+                const auto texts = AppLocalizations::of(&editor);
+                const QString key = *written->presenceChanged ? QStringLiteral("dayPresenceChangedPresent")
+                                                              : QStringLiteral("dayPresenceChangedAbsent");
+                if (auto *host = platform::ui::WindowHost::of(&editor))
+                    host->showMessage(platform::ui::MessageBarRequest(
+                        texts->format(key, {{QStringLiteral("child"), editor.params_.child.fullName()}})));
+            });
+            co_return false;
+        }
+        if (keptChoices(written->kept).isEmpty()) {
+            // The controls stay live while a save runs: what was changed meanwhile
+            // is saved over what was just stored before the editor goes.
+            std::optional<ChildLogSave> again;
+            action.forWidget([&written, &sent, &again](ChildLogEditor &editor) {
+                editor.params_.log = written->log;
+                if (editor.values() != sent)
+                    again = ChildLogSave{editor.params_.child, written->log, editor.params_.classId,
+                                         editor.params_.date, editor.values()};
+            });
+            if (!again)
+                co_return true;
+            save = std::move(*again);
+            continue;
+        }
+        // Another device's choice stayed: said here, and the editor shows the day
+        // as stored, so that choosing again from it writes over it.
         action.forWidget([&written](ChildLogEditor &editor) {
             editor.showStored(written->log);
-            const auto texts = AppLocalizations::of(&editor);
-            const QString key = *written->presenceChanged ? QStringLiteral("dayPresenceChangedPresent")
-                                                          : QStringLiteral("dayPresenceChangedAbsent");
+            const QStringList lines = dayKeptLines(*AppLocalizations::of(&editor), editor.params_.child.fullName(),
+                                                   keptChoices(written->kept));
             if (auto *host = platform::ui::WindowHost::of(&editor))
-                host->showMessage(platform::ui::MessageBarRequest(
-                    texts->format(key, {{QStringLiteral("child"), editor.params_.child.fullName()}})));
+                host->showMessage(platform::ui::MessageBarRequest(lines.join(QLatin1Char('\n'))));
         });
         co_return false;
     }
-    if (keptChoices(written->kept).isEmpty())
-        co_return true;
-    // Another device's choice stayed: said here, and the editor shows the day
-    // as stored, so that choosing again from it writes over it.
-    action.forWidget([&written](ChildLogEditor &editor) {
-        editor.showStored(written->log);
-        const QStringList lines = dayKeptLines(*AppLocalizations::of(&editor), editor.params_.child.fullName(),
-                                               keptChoices(written->kept));
-        if (auto *host = platform::ui::WindowHost::of(&editor))
-            host->showMessage(platform::ui::MessageBarRequest(lines.join(QLatin1Char('\n'))));
-    });
-    co_return false;
 }
 
 void ChildLogEditor::showStored(const DailyLog &stored)

@@ -10,6 +10,7 @@
 #include "platform/ui/counter_tile.h"
 #include "tests/app/features/daily_log/daily_log_test_support.h"
 #include "tests/app/support/app_screen_fixture.h"
+#include "tests/app/support/holding_transport.h"
 #include "tests/app/support/rewriting_transport.h"
 #include "tests/support/log_capture.h"
 
@@ -461,6 +462,43 @@ TEST(ChildLogEditor, AnUnchangedSaveOverADayStoredElsewhereKeepsItsFields)
             }
         }
     }
+}
+
+// Next pressed, then a breakfast chosen while the save's answer is on its
+// way: the choice is stored before the editor moves to the next child.
+TEST(ChildLogEditor, AChoiceMadeWhileNextSavesIsStoredBeforeTheEditorMovesOn)
+{
+    const LogDay day = freshLogDay();
+    storeLog(day, {{"is_present", true}, {"lunch_status", "ate_some"}});
+    AppTestScope::Options options;
+    auto holding = std::make_shared<HoldingTransport>(
+        [](const platform::backend::HttpRequest &request) { return RewritingTransport::isDayChange(request); });
+    options.transport = holding;
+    EditorFixture e(std::move(options));
+    signIn(e.f.scope, day.school.admin);
+    ASSERT_TRUE(e.f.waitFor("/home"));
+    const std::optional<DailyLog> listed = listedLog(e.f.scope, day);
+    ASSERT_TRUE(listed.has_value());
+
+    int moved = 0;
+    ChildLogEditor::Params params = paramsOf(day.child, listed, day.school.classId);
+    params.onNext = [&] { ++moved; };
+    params.position = 1;
+    params.count = 2;
+    e.open(params);
+    QTest::mouseClick(e.get<platform::ui::ChoiceBoxes>("lunchChips")->box("ate_well"), Qt::LeftButton);
+    e.click("childLogNext");
+    ASSERT_TRUE(waitUntil([&] { return holding->holding(); }));
+    ASSERT_TRUE(e.editor->isSaving());
+    QTest::mouseClick(e.get<platform::ui::ChoiceBoxes>("breakfastChips")->box("ate_none"), Qt::LeftButton);
+    EXPECT_EQ(e.editor->values().breakfast, MealStatus::ateNone) << "the choice is shown";
+    holding->release();
+
+    ASSERT_TRUE(waitUntil([&] { return e.f.app->host()->modalCount() == 0; }));
+    EXPECT_EQ(moved, 1);
+    const QJsonObject stored = backendLog(day);
+    EXPECT_EQ(stored.value("lunch_status").toString(), "ate_well");
+    EXPECT_EQ(stored.value("breakfast_status").toString(), "ate_none") << "what was shown is what is stored";
 }
 
 // A nappy's type being chosen in its sheet is an edit under way: the stored

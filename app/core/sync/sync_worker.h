@@ -6,7 +6,9 @@
 // refusal counts toward setting an operation aside when it is the backend's
 // own answer, or an answer without its code while the backend answers a read
 // (something on the way refuses that write alone); a failure to connect, a
-// server error or a portal that refuses everything costs nothing.
+// server error or a portal that refuses everything costs nothing. A write
+// refused on the way alone waits for the next drain with the writes that
+// build on it; the others go on in the same drain.
 #pragma once
 
 #include "app/core/db/pending_operations.h"
@@ -23,6 +25,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace zumbel {
 
@@ -83,6 +87,11 @@ private:
         // another device's values kept (field -> stored value).
         std::optional<DayChange> change;
         QJsonObject kept;
+        // Refused by an answer (the backend's, or something's on the way),
+        // not for what the operation holds.
+        bool answered = false;
+        // Refused on the way, this write alone: the backend takes others.
+        bool refusedOnTheWay = false;
     };
 
     void onConnectivity(const platform::desktop::ConnectionTypes &types);
@@ -97,14 +106,26 @@ private:
         PendingOperation op;
         DayChange change;
     };
+    // The writes a drain leaves for the next one: those refused on the way
+    // alone, and the later writes of the rows and days they write.
+    struct Passed {
+        QSet<qint64> ids;
+        QSet<QString> rows;
+        bool holds(const PendingOperation &op) const;
+        void add(const PendingOperation &op);
+    };
+    // The account's next operation to send, but for those passed over (and
+    // those that build on them, which join them).
+    QCoro::Task<std::pair<std::optional<PendingOperation>, Passed>> nextToSend(QString account, Passed passed);
     // The changes of children's days queued one after another from first on,
-    // each of another day; none when first is no such change.
-    QCoro::Task<std::vector<QueuedDay>> dayChangesFrom(PendingOperation first, QString account);
+    // each of another day and none passed over; none when first is no such change.
+    QCoro::Task<std::vector<QueuedDay>> dayChangesFrom(PendingOperation first, QString account, Passed passed);
     // Those changes sent in one request, each answered on its own; none when
     // the request was refused as a whole.
     QCoro::Task<std::optional<std::vector<Dispatch>>> dispatchDays(std::vector<QueuedDay> days);
-    // The answer of a sent operation kept; false when the drain ends there.
-    QCoro::Task<bool> settle(PendingOperation op, Dispatch result);
+    enum class Then { goOn, stop, passOver };
+    // The answer of a sent operation kept, and what the drain does next.
+    QCoro::Task<Then> settle(PendingOperation op, Dispatch result);
     QCoro::Task<void> rekeyDailyLog(QString localId, QString backendId);
     QCoro::Task<void> keepStoredDay(PendingOperation op, DayChange change, QJsonObject kept);
     // A change of a child's day set aside was never stored: what was queued

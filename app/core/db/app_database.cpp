@@ -2,6 +2,8 @@
 
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
+#include "platform/sqlite/filter.h"
+#include "platform/sqlite/insert_record.h"
 #include "platform/sqlite/temp_directory.h"
 
 #include <QDir>
@@ -18,11 +20,12 @@ QString AppDatabase::filePath(const QString &documentsDirectory)
     return QDir(documentsDirectory).filePath(fileName());
 }
 
-AppDatabase::AppDatabase(QString documentsDirectory)
+AppDatabase::AppDatabase(QString documentsDirectory, QString accountAtOpen)
     : db_([&] {
           setTemporaryDirectoryOnce(QDir::tempPath());
-          Database::Options options{[dir = std::move(documentsDirectory)] { return filePath(dir); },
-                                    &AppDatabase::migrate};
+          Database::Options options{
+              [dir = std::move(documentsDirectory)] { return filePath(dir); },
+              [account = std::move(accountAtOpen)](Connection &connection) { migrate(connection, account); }};
           options.moveDamagedAside = true;
           options.salvage = &AppDatabase::carryOverOutbox;
           return std::make_unique<Database>(std::move(options));
@@ -122,7 +125,7 @@ int AppDatabase::carryOverOutbox(Connection &fresh, Connection &damaged)
     return int(readable.size());
 }
 
-void AppDatabase::migrate(Connection &connection)
+void AppDatabase::migrate(Connection &connection, const QString &accountAtOpen)
 {
     const int stored = connection.userVersion();
     if (stored == kSchemaVersion)
@@ -133,7 +136,7 @@ void AppDatabase::migrate(Connection &connection)
         if (stored == 0)
             onCreate(connection);
         else
-            onUpgrade(connection, stored, kSchemaVersion);
+            onUpgrade(connection, stored, kSchemaVersion, accountAtOpen);
         connection.setUserVersion(kSchemaVersion);
     });
 }
@@ -144,7 +147,7 @@ void AppDatabase::onCreate(Connection &connection)
         connection.execute(table->createStatement());
 }
 
-void AppDatabase::onUpgrade(Connection &connection, int from, [[maybe_unused]] int to)
+void AppDatabase::onUpgrade(Connection &connection, int from, [[maybe_unused]] int to, const QString &accountAtOpen)
 {
     // A file of a later schema is left as it is.
     if (from > kSchemaVersion)
@@ -165,11 +168,18 @@ void AppDatabase::onUpgrade(Connection &connection, int from, [[maybe_unused]] i
     // A nap's note, so that a save from the local copy does not drop it.
     if (from >= 2 && from <= 5)
         connection.execute(sleepEntriesCacheDef().addColumnStatement(u"notes"));
-    // Whose each queued write is. Rows queued before stay without one: the
-    // account whose drain first runs after the upgrade takes them (the
-    // session the file was left with, in practice the one that queued them).
-    if (from <= 6)
+    // Whose each queued write is. Rows queued before are the account the
+    // file was left signed in with, in practice the one that queued them.
+    // With nobody signed in they stay without one: sent under whoever may
+    // write them, and no account's refusal counts against them.
+    if (from <= 6) {
         connection.execute(pendingOperationsDef().addColumnStatement(u"account_id"));
+        if (!accountAtOpen.isEmpty()) {
+            InsertRecord owner;
+            owner.set(QStringLiteral("account_id"), accountAtOpen);
+            connection.update(pendingOperationsDef(), owner, Filter::isNull(QStringLiteral("account_id")));
+        }
+    }
 }
 
 QCoro::Task<void> AppDatabase::close()

@@ -471,6 +471,12 @@ QCoro::Task<SyncWorker::Then> SyncWorker::settle(PendingOperation op, Dispatch r
     }
     case Outcome::Declined:
     case Outcome::Refused: {
+        // Of no account (queued before accounts were recorded): another
+        // account may write what this one may not, so nothing counts.
+        if (result.answered && (!op.accountId || op.accountId->isEmpty())) {
+            debugLog(QStringLiteral("[Sync] op %1 of no account refused; kept for another account").arg(op.id));
+            co_return Then::passOver;
+        }
         // Counted whichever drain meets it: a drain before a write is no
         // exception, or one refusal would hold every later write back.
         const QString error = result.outcome == Outcome::Declined ? QStringLiteral("dispatch returned false")

@@ -120,12 +120,17 @@ public:
     // when it cannot be read (or there is none).
     QCoro::Task<std::optional<DailyLog>> readDay(QString childId, QDate date);
 
+    // account: whose write it is (a save's entries are the save's, though its
+    // session ended meanwhile); none: the signed-in account's. Another
+    // account's write is queued for it, not sent under this session.
     QCoro::Task<MilkEntry> addMilkEntry(QString childId, QString dailyLogId, QDateTime entryTime,
-                                        std::optional<int> amountMl, MilkSource source, std::optional<QString> notes);
+                                        std::optional<int> amountMl, MilkSource source, std::optional<QString> notes,
+                                        std::optional<QString> account = std::nullopt);
     QCoro::Task<NappyEntry> addNappyEntry(QString childId, QString dailyLogId, QDateTime entryTime, NappyType type,
-                                          std::optional<QString> notes);
+                                          std::optional<QString> notes, std::optional<QString> account = std::nullopt);
     QCoro::Task<SleepEntry> startSleepAtTime(QString childId, QString dailyLogId, QDateTime start,
-                                             std::optional<QDateTime> end, std::optional<QString> notes);
+                                             std::optional<QDateTime> end, std::optional<QString> notes,
+                                             std::optional<QString> account = std::nullopt);
 
     // One save of a child's day from the editor: the log's fields as one
     // change, then per kind (naps, nappy changes, bottles) the entries removed
@@ -161,9 +166,10 @@ public:
     QCoro::Task<void> keepLocally(QString childId, QString dailyLogId, QList<SleepEntry> sleeps,
                                   QList<NappyEntry> nappies, QList<MilkEntry> milks);
 
-    QCoro::Task<void> deleteMilkEntry(QString id);
-    QCoro::Task<void> deleteNappyEntry(QString id);
-    QCoro::Task<void> deleteSleepEntry(QString id);
+    // account: as for the additions.
+    QCoro::Task<void> deleteMilkEntry(QString id, std::optional<QString> account = std::nullopt);
+    QCoro::Task<void> deleteNappyEntry(QString id, std::optional<QString> account = std::nullopt);
+    QCoro::Task<void> deleteSleepEntry(QString id, std::optional<QString> account = std::nullopt);
 
     // The embedded entry lists every log read asks for.
     static const QString &logColumns();
@@ -226,12 +232,16 @@ private:
     // Queues the log that an entry is added to when only this device has it and
     // no write of it is queued (one cut short before it could queue), so
     // that the entry does not wait for a log that never comes.
-    QCoro::Task<void> queueUnsentLog(QString logId);
+    QCoro::Task<void> queueUnsentLog(QString logId, std::optional<QString> account);
     // The backend's row, or none when a transient failure queued the insert or
     // the insert was stored with an answer that could not be read.
-    QCoro::Task<std::optional<QJsonObject>> insertEntryOrQueue(EntryKind kind, QString offlineLine, QJsonObject map);
+    QCoro::Task<std::optional<QJsonObject>> insertEntryOrQueue(EntryKind kind, QString offlineLine, QJsonObject map,
+                                                               std::optional<QString> account);
     QCoro::Task<void> removeLocalEntry(EntryKind kind, QString id);
-    QCoro::Task<void> deleteEntry(EntryKind kind, QString id);
+    QCoro::Task<void> deleteEntry(EntryKind kind, QString id, std::optional<QString> account);
+    // Queued for account when given, else for the signed-in one.
+    QCoro::Task<void> enqueueFor(std::optional<QString> account, QString entity, QString operation, QString rowId,
+                                 std::optional<QJsonObject> payload = std::nullopt);
 
     platform::backend::BackendClient *client_;
     std::weak_ptr<const void> clientAlive_;

@@ -333,7 +333,7 @@ TEST_F(LocalDatabase, UpgradesEveryEarlierVersionToSeven)
                 EXPECT_TRUE(naps.empty());
             }
             EXPECT_EQ(runTask(db.entityCache().select()).size(), version >= 3 ? 1u : 0u);
-            // The queued write stays, of no account until a drain claims it.
+            // The queued write stays, of no account: nobody was signed in.
             const auto queued = runTask(db.pendingOperations().select());
             ASSERT_EQ(queued.size(), 1u);
             EXPECT_EQ(queued[0].accountId, std::nullopt);
@@ -370,6 +370,22 @@ TEST_F(LocalDatabase, OpeningVersionSevenChangesNothing)
         EXPECT_EQ(runTask(db.entityCache().select()).size(), 1u);
     }
     EXPECT_EQ(fileBytes(path()), before);
+}
+
+// The writes a file of an earlier version queued are the account signed in
+// as it is upgraded; a current file's writes of no account stay so.
+TEST_F(LocalDatabase, AnUpgradeGivesTheQueuedWritesToTheAccountSignedIn)
+{
+    for (int version : {1, 6, 7}) {
+        SCOPED_TRACE(version);
+        QTemporaryDir fresh;
+        makeFixture(AppDatabase::filePath(fresh.path()), version);
+        AppDatabase db(fresh.path(), QStringLiteral("teacher-1"));
+        const auto queued = runTask(db.pendingOperations().select());
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(queued[0].accountId,
+                  version < 7 ? std::optional<QString>(QStringLiteral("teacher-1")) : std::optional<QString>());
+    }
 }
 
 TEST_F(LocalDatabase, ALaterSchemaIsLeftAloneAndMarkedSeven)

@@ -300,6 +300,20 @@ QCoro::Task<void> SyncWorker::drainBeforeWrite()
 
 QCoro::Task<void> SyncWorker::drain()
 {
+    auto task = drainFrom(Passed());
+    co_await std::move(task);
+}
+
+QCoro::Task<void> SyncWorker::drainBehindPassedOver()
+{
+    if (lastPassed_.ids.isEmpty() || !client_->auth().session() || sessionAccountId(*client_) != lastPassedAccount_)
+        co_return;
+    auto task = drainFrom(lastPassed_);
+    co_await std::move(task);
+}
+
+QCoro::Task<void> SyncWorker::drainFrom(Passed passed)
+{
     // Sent with only the publishable key, the writes would be refused and
     // burn their attempts.
     if (!client_->auth().session())
@@ -317,7 +331,7 @@ QCoro::Task<void> SyncWorker::drain()
     // this device for it to sign in again.
     const QString account = sessionAccountId(*client_);
     try {
-        auto loop = drainLoop(account);
+        auto loop = drainLoop(account, std::move(passed));
         co_await std::move(loop);
     } catch (const std::exception &e) {
         debugLog(QStringLiteral("[Sync] drain crashed: ") + errorText(e) + QLatin1Char('\n') + typeName(typeid(e)));
@@ -385,9 +399,16 @@ QCoro::Task<std::pair<std::optional<PendingOperation>, SyncWorker::Passed>> Sync
     }
 }
 
-QCoro::Task<void> SyncWorker::drainLoop(QString account)
+QCoro::Task<void> SyncWorker::drainLoop(QString account, Passed passed)
 {
-    Passed passed;
+    lastPassed_ = Passed();
+    lastPassedAccount_ = account;
+    // Kept however the drain ends.
+    struct Keep {
+        Passed &passed;
+        Passed &last;
+        ~Keep() { last = passed; }
+    } keep{passed, lastPassed_};
     while (true) {
         // Signed out (or another signed in) meanwhile: the rest waits for its account.
         if (sessionAccountId(*client_) != account)

@@ -60,6 +60,11 @@ public:
     // The drain that a local write runs before it goes out; a refusal it
     // meets counts toward setting the operation aside, as in any drain.
     QCoro::Task<void> drainBeforeWrite();
+    // A drain for a write just queued behind writes the last drain passed
+    // over: they are not tried again in it (their next drain does), and it
+    // sends the write unless it builds on them. Nothing when the last drain
+    // passed nothing over (what waits then is held by a write it stopped at).
+    QCoro::Task<void> drainBehindPassedOver();
 
     bool running() const { return running_; }
 
@@ -96,7 +101,6 @@ private:
 
     void onConnectivity(const platform::desktop::ConnectionTypes &types);
     void drainDetached();
-    QCoro::Task<void> drainLoop(QString account);
     QCoro::Task<void> recordFailure(PendingOperation op, QString error);
     QCoro::Task<Dispatch> dispatch(PendingOperation op);
     QCoro::Task<Dispatch> send(PendingOperation op, QJsonObject payload);
@@ -114,6 +118,9 @@ private:
         bool holds(const PendingOperation &op) const;
         void add(const PendingOperation &op);
     };
+    // A drain passing over those of passed from the start.
+    QCoro::Task<void> drainFrom(Passed passed);
+    QCoro::Task<void> drainLoop(QString account, Passed passed);
     // The account's next operation to send, but for those passed over (and
     // those that build on them, which join them).
     QCoro::Task<std::pair<std::optional<PendingOperation>, Passed>> nextToSend(QString account, Passed passed);
@@ -150,6 +157,9 @@ private:
     bool running_ = false;
     // A drain was asked for while one ran.
     bool again_ = false;
+    // What the last drain passed over, and under which account.
+    Passed lastPassed_;
+    QString lastPassedAccount_;
     // Receives the scheduled start drain; dies with the worker.
     QObject timerContext_;
     // Own the signal connections: deleting one drops its connection.

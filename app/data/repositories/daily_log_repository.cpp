@@ -173,7 +173,7 @@ EntryNames entryNames(int kind)
 DailyLogRepository::DailyLogRepository(platform::backend::BackendClient &client, std::shared_ptr<AppDatabase> database,
                                        std::shared_ptr<OutboxService> outbox, UuidGenerator uuid, DrainOutbox drain,
                                        DataWrites writes, std::shared_ptr<OfflineWatch> offline,
-                                       std::shared_ptr<OwnDayWrites> own)
+                                       std::shared_ptr<OwnDayWrites> own, DrainOutbox drainBehind)
     : client_(&client), clientAlive_(client.lifetime()), outbox_(std::move(outbox)),
       store_(std::move(database),
              [client = client_, alive = clientAlive_] {
@@ -182,7 +182,7 @@ DailyLogRepository::DailyLogRepository(platform::backend::BackendClient &client,
              }),
       uuid_(uuid ? std::move(uuid) : UuidGenerator(&platform::core::newUuidV4)), drain_(std::move(drain)),
       writes_(std::move(writes)), offline_(std::move(offline)),
-      own_(own ? std::move(own) : std::make_shared<OwnDayWrites>())
+      own_(own ? std::move(own) : std::make_shared<OwnDayWrites>()), drainBehind_(std::move(drainBehind))
 {
 }
 
@@ -199,6 +199,14 @@ QCoro::Task<bool> DailyLogRepository::queuedWritesAhead()
     co_await std::move(drain);
     auto again = outbox_->hasPending(logEntities());
     co_return co_await std::move(again);
+}
+
+void DailyLogRepository::drainQueuedBehind()
+{
+    if (!drainBehind_ || (offline_ && (offline_->offline() || offline_->unsettled())))
+        return;
+    // Runs on by itself, as the worker's own drains do.
+    drainBehind_();
 }
 
 QCoro::Task<QJsonValue> DailyLogRepository::send(platform::backend::QueryBuilder query, OfflineWatch::Use use)
@@ -752,7 +760,10 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::endOwnWrite(OwnWri
     if (!sent) {
         debugLog(save.offlineLine + (failure ? errorText(failure) : kQueuedAhead));
         auto queue = queueDay(std::move(save));
-        co_return co_await std::move(queue);
+        DayWrite queued = co_await std::move(queue);
+        if (!failure)
+            drainQueuedBehind();
+        co_return queued;
     }
 
     DayWrite written = std::move(*sent);
@@ -973,6 +984,8 @@ QCoro::Task<std::optional<QJsonObject>> DailyLogRepository::insertEntryOrQueue(E
     debugLog(offlineLine + (behind ? kQueuedAhead : errorText(failure)));
     auto queue = enqueueFor(account, names.entity, kInsert, id, map);
     co_await std::move(queue);
+    if (behind)
+        drainQueuedBehind();
     co_return std::optional<QJsonObject>();
 }
 
@@ -1104,6 +1117,8 @@ QCoro::Task<void> DailyLogRepository::deleteEntry(EntryKind kind, QString id, st
     debugLog(names.deleteLine + (behind ? kQueuedAhead : errorText(failure)));
     auto queue = enqueueFor(account, names.entity, kDelete, id);
     co_await std::move(queue);
+    if (behind)
+        drainQueuedBehind();
 }
 
 QCoro::Task<void> DailyLogRepository::enqueueFor(std::optional<QString> account, QString entity, QString operation,

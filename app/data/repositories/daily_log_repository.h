@@ -41,11 +41,13 @@ public:
     // wait for the worker's next drain. While offline says the program is
     // offline, writes queue and reads answer from the local tables at once.
     // own: the device's record of its writes of children's days, shared with
-    // the drain (one of this repository's own when none).
+    // the drain (one of this repository's own when none). drainBehind: the
+    // drain for a write queued behind writes the last drain passed over
+    // (the sync worker's drainBehindPassedOver); empty: none.
     DailyLogRepository(platform::backend::BackendClient &client, std::shared_ptr<AppDatabase> database,
                        std::shared_ptr<OutboxService> outbox, UuidGenerator uuid = {}, DrainOutbox drain = {},
                        DataWrites writes = {}, std::shared_ptr<OfflineWatch> offline = {},
-                       std::shared_ptr<OwnDayWrites> own = {});
+                       std::shared_ptr<OwnDayWrites> own = {}, DrainOutbox drainBehind = {});
 
     // The class's logs of the date with their entries; answered from the
     // local tables when the backend read fails for any reason.
@@ -180,6 +182,10 @@ private:
 
     // True when daily-log writes still wait in the outbox after a drain.
     QCoro::Task<bool> queuedWritesAhead();
+    // A write just queued behind those: when the drain before it passed
+    // writes over, a drain is asked for that sends it unless it builds on
+    // them (nothing else would send it before the next write).
+    void drainQueuedBehind();
     // Sends one request through the offline watch; a client gone meanwhile
     // fails it as unreachable.
     QCoro::Task<QJsonValue> send(platform::backend::QueryBuilder query, OfflineWatch::Use use);
@@ -252,6 +258,7 @@ private:
     DataWrites writes_;
     std::shared_ptr<OfflineWatch> offline_;
     std::shared_ptr<OwnDayWrites> own_;
+    DrainOutbox drainBehind_;
 };
 
 } // namespace zumbel

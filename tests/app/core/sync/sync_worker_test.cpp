@@ -4,6 +4,7 @@
 #include "app/core/sync/sync_notices.h"
 #include "app/core/sync/sync_worker.h"
 #include "app/data/repositories/incident_repository.h"
+#include "app/features/daily_log/daily_log_providers.h"
 #include "app/features/shell/sync_pending_banner.h"
 #include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
@@ -466,6 +467,70 @@ TEST_F(SyncWorkerTest, ADayChangeRefusedByAPageHoldsNothingAndIsSetAsideAfterIts
             return banner.text().startsWith("Nomsa ") &&
                 banner.text().endsWith("'s breakfast could not be sent and was set aside");
         })) << banner.text().toStdString();
+        for (const PendingOperation &op : queueOf(answered))
+            runTask(outboxOf(answered)->markSuccess(op.id));
+    }
+}
+
+// A write the drain passes over stays queued: one refused on the way (a
+// filter's page) and one from before the update that this account may not
+// write. A teacher's change of another day made meanwhile, online, is stored
+// without a further drain being asked for.
+TEST_F(SyncWorkerTest, AChangeMadeWhileAWriteIsPassedOverIsStoredWithoutAnotherDrain)
+{
+    struct Case {
+        const char *what;
+        QString waitingDate;
+        bool ofNoAccount; // queued before accounts were recorded, of a child this account may not write
+        QString laterDate;
+    };
+    const Case cases[] = {
+        {"refused on the way by a page", "2024-07-01", false, "2024-07-02"},
+        {"from before the update, not this account's to write", "2024-07-03", true, "2024-07-04"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto transport = std::make_shared<RewritingTransport>();
+        const QByteArray marker = c.waitingDate.toUtf8();
+        transport->answer =
+            [&](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+            if (c.ofNoAccount || request.method != "POST" || !request.body.contains(marker))
+                return std::nullopt;
+            return RewritingTransport::jsonResponse(403, "<html>Request blocked</html>");
+        };
+        AppTestScope::Options options = scope->restartOptions();
+        options.transport = transport;
+        AppTestScope answered(options);
+        const QString child = c.ofNoAccount ? newUuidV4() : world.childId;
+        DayChange waiting = DailyLogRepository::dayOf(child, world.classId,
+                                                      QDate::fromString(c.waitingDate, Qt::ISODate), world.schoolId);
+        waiting.set(QStringLiteral("breakfast_status"), QStringLiteral("ate_well"), QJsonValue());
+        const QString waitingRow = newUuidV4();
+        PendingOperationsCompanion record = outboxOf(answered)->operation(
+            QStringLiteral("daily_log"), QStringLiteral("upsert"), waitingRow, waiting.payload());
+        if (c.ofNoAccount)
+            record.accountId = std::optional<QString>();
+        runTask(databaseOf(answered)->pendingOperations().insert(std::move(record)));
+
+        // The program's worker, its drains on start and on the queue done.
+        auto worker = answered.container().read(syncWorkerProvider);
+        drainOnce(*worker);
+        ASSERT_TRUE(waitUntil([&] { return !worker->running(); }));
+        ASSERT_EQ(queueOf(answered).size(), 1u);
+        EXPECT_EQ(queueOf(answered).front().attemptCount == 0, c.ofNoAccount) << "refused on the way, it counts";
+
+        auto repository = answered.container().read(dailyLogRepositoryProvider);
+        const QDate later = QDate::fromString(c.laterDate, Qt::ISODate);
+        runTask(repository->changeDay(
+            newDayChange(world.childId, world.classId, later, world.schoolId, {{"breakfast_status", "ate_some"}})));
+        const auto stored = [&] {
+            const QJsonArray rows = backendRowsWhere(
+                "daily_logs", QStringLiteral("child_id=eq.%1&log_date=eq.%2").arg(world.childId, c.laterDate));
+            return rows.size() == 1 && rows.at(0).toObject().value("breakfast_status").toString() == "ate_some";
+        };
+        EXPECT_TRUE(waitUntil(stored)) << "left in the queue behind the write passed over";
+        ASSERT_TRUE(waitUntil([&] { return queueOf(answered).size() == 1u; }));
+        EXPECT_EQ(queueOf(answered).front().rowId, waitingRow) << "the write passed over waits";
         for (const PendingOperation &op : queueOf(answered))
             runTask(outboxOf(answered)->markSuccess(op.id));
     }

@@ -87,6 +87,39 @@ LogSection *entrySection(QWidget *parent, const QString &name, const QString &ti
     return section;
 }
 
+// The day as stored, with what was changed in the editor while its save ran
+// (from sent to now) laid over it: those changes were never part of the save.
+ChildLogValues madeOver(const ChildLogValues &stored, const ChildLogValues &sent, const ChildLogValues &now)
+{
+    ChildLogValues v = stored;
+    const auto take = [&](auto ChildLogValues::*field) {
+        if (now.*field != sent.*field)
+            v.*field = now.*field;
+    };
+    take(&ChildLogValues::isPresent);
+    take(&ChildLogValues::mood);
+    take(&ChildLogValues::dayMood);
+    take(&ChildLogValues::moodNotes);
+    take(&ChildLogValues::dayMoodNotes);
+    take(&ChildLogValues::breakfast);
+    take(&ChildLogValues::morningSnack);
+    take(&ChildLogValues::lunch);
+    take(&ChildLogValues::afternoonSnack);
+    take(&ChildLogValues::note);
+    take(&ChildLogValues::pottyNotes);
+    take(&ChildLogValues::accidentsNotes);
+    take(&ChildLogValues::sleeps);
+    take(&ChildLogValues::nappies);
+    take(&ChildLogValues::milks);
+    take(&ChildLogValues::nappyPees);
+    take(&ChildLogValues::nappyPoos);
+    take(&ChildLogValues::pottyPees);
+    take(&ChildLogValues::pottyPoos);
+    take(&ChildLogValues::pottyAccidents);
+    take(&ChildLogValues::sunscreenApplied);
+    return v;
+}
+
 } // namespace
 
 ChildLogEditor::ChildLogEditor(ProviderContainer &container, Params params, QWidget *parent)
@@ -404,8 +437,8 @@ QCoro::Task<bool> ChildLogEditor::saveData()
         if (keptChoices(written->kept).isEmpty() && written->presenceChanged) {
             // Stored beside a presence chosen elsewhere meanwhile: said here,
             // over the day as stored.
-            action.forWidget([&written](ChildLogEditor &editor) {
-                editor.showStored(written->log);
+            action.forWidget([&written, &sent](ChildLogEditor &editor) {
+                editor.showStored(written->log, sent);
                 const auto texts = AppLocalizations::of(&editor);
                 const QString key = *written->presenceChanged ? QStringLiteral("dayPresenceChangedPresent")
                                                               : QStringLiteral("dayPresenceChangedAbsent");
@@ -432,8 +465,8 @@ QCoro::Task<bool> ChildLogEditor::saveData()
         }
         // Another device's choice stayed: said here, and the editor shows the day
         // as stored, so that choosing again from it writes over it.
-        action.forWidget([&written](ChildLogEditor &editor) {
-            editor.showStored(written->log);
+        action.forWidget([&written, &sent](ChildLogEditor &editor) {
+            editor.showStored(written->log, sent);
             const QStringList lines = dayKeptLines(*AppLocalizations::of(&editor), editor.params_.child.fullName(),
                                                    keptChoices(written->kept));
             if (auto *host = platform::ui::WindowHost::of(&editor))
@@ -443,10 +476,10 @@ QCoro::Task<bool> ChildLogEditor::saveData()
     }
 }
 
-void ChildLogEditor::showStored(const DailyLog &stored)
+void ChildLogEditor::showStored(const DailyLog &stored, const std::optional<ChildLogValues> &sent)
 {
     params_.log = stored;
-    values_ = ChildLogValues::fromLog(stored);
+    values_ = sent ? madeOver(ChildLogValues::fromLog(stored), *sent, values()) : ChildLogValues::fromLog(stored);
     rebuildSections();
     render();
 }

@@ -359,6 +359,35 @@ TEST(DailyLogRepository, OnlineWritesLandLocallyAndOnTheBackendWithoutQueuing)
     EXPECT_EQ(localLogs(*scope).size(), 1u);
 }
 
+// A class of more children than one call of the backend takes: every
+// child's day is marked present, none refused for the size of the class.
+TEST(DailyLogRepository, MarkingALargeClassPresentStoresEveryDay)
+{
+    const Day day = freshDay();
+    QJsonArray rows;
+    for (int k = 0; k < 101; ++k)
+        rows.append(QJsonObject{{"school_id", day.school.id},
+                                {"class_id", day.school.classId},
+                                {"first_name", QStringLiteral("Child%1").arg(k)},
+                                {"last_name", "Tester"},
+                                {"date_of_birth", "2022-05-17"}});
+    QList<DailyLogRepository::Marking> children;
+    for (const QJsonValue &child : serviceInsert("children", rows))
+        children.append({child.toObject().value("id").toString(), std::nullopt});
+    auto scope = signedInScope(day);
+    auto repo = repository(*scope);
+    const QList<DailyLogRepository::Marked> marked = runTask(
+        repo.markAllPresent(day.school.classId, day.date, day.school.id, children));
+    ASSERT_EQ(marked.size(), children.size());
+    for (const DailyLogRepository::Marked &child : marked) {
+        EXPECT_FALSE(child.failure);
+        ASSERT_TRUE(child.written.has_value());
+        EXPECT_TRUE(child.written->log.isPresent());
+    }
+    EXPECT_TRUE(pendingOperations(*scope).empty());
+    EXPECT_EQ(serviceRows("daily_logs", "class_id=eq." + day.school.classId + "&is_present=eq.true").size(), 101);
+}
+
 // A class marked present in one write: each child's day is decided alone
 // (another device's absence stays, a child this account may not write fails
 // alone); offline each day is queued as its own change.

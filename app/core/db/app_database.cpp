@@ -25,9 +25,11 @@ AppDatabase::AppDatabase(QString documentsDirectory, QString accountAtOpen)
           setTemporaryDirectoryOnce(QDir::tempPath());
           Database::Options options{
               [dir = std::move(documentsDirectory)] { return filePath(dir); },
-              [account = std::move(accountAtOpen)](Connection &connection) { migrate(connection, account); }};
+              [account = accountAtOpen](Connection &connection) { migrate(connection, account); }};
           options.moveDamagedAside = true;
-          options.salvage = &AppDatabase::carryOverOutbox;
+          options.salvage = [account = std::move(accountAtOpen)](Connection &fresh, Connection &damaged) {
+              return carryOverOutbox(fresh, damaged, account);
+          };
           return std::make_unique<Database>(std::move(options));
       }()),
       dailyLogsCache_(*db_, dailyLogsCacheDef()), pottyEntriesCache_(*db_, pottyEntriesCacheDef()),
@@ -54,14 +56,15 @@ const std::vector<const TableDef *> &AppDatabase::allSchemaEntities()
     return tables;
 }
 
-int AppDatabase::carryOverOutbox(Connection &fresh, Connection &damaged)
+int AppDatabase::carryOverOutbox(Connection &fresh, Connection &damaged, const QString &accountAtOpen)
 {
     // One row at a time in id order: a damaged page fails only the reads that
     // reach it, and the scan goes on past the ids it hides.
     constexpr int kSkipsPastDamage = 256;
     std::vector<PendingOperation> readable;
     // A file of an earlier version has no account column: its rows are read
-    // as of no account, as the upgrade would have left them.
+    // as the upgrade would have left them, the account's signed in as the
+    // file opens (of no account with nobody).
     bool accounts = true;
     try {
         accounts = !damaged
@@ -109,6 +112,8 @@ int AppDatabase::carryOverOutbox(Connection &fresh, Connection &damaged)
             ++skips;
             continue;
         }
+        if (op && !accounts && !accountAtOpen.isEmpty())
+            op->accountId = accountAtOpen;
         if (op)
             readable.push_back(std::move(*op));
         after = id;

@@ -46,8 +46,10 @@ public:
     // the version, all in one transaction.
     static void migrate(platform::sqlite::Connection &connection, const QString &accountAtOpen = {});
     // Carries the outbox rows that can still be read from a damaged file
-    // into the fresh one that took its place; answers how many.
-    static int carryOverOutbox(platform::sqlite::Connection &fresh, platform::sqlite::Connection &damaged);
+    // into the fresh one that took its place; answers how many. Those of a
+    // file of an earlier version become accountAtOpen's, as its upgrade does.
+    static int carryOverOutbox(platform::sqlite::Connection &fresh, platform::sqlite::Connection &damaged,
+                               const QString &accountAtOpen = {});
     static void onCreate(platform::sqlite::Connection &connection);
     static void onUpgrade(platform::sqlite::Connection &connection, int from, int to,
                           const QString &accountAtOpen = {});

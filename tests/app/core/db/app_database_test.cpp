@@ -592,6 +592,37 @@ TEST_F(LocalDatabase, TheOutboxCarriedOverFromADamagedFileEndsWhateverItAnswers)
     EXPECT_EQ(rows, (QStringList{"log-1", "nap-2"}));
 }
 
+// The outbox of a damaged file of the version before accounts were recorded
+// is carried over as its upgrade would have left it: the rows of the account
+// signed in as it opens, of no account with nobody.
+TEST_F(LocalDatabase, TheOutboxCarriedOverFromAnEarlierVersionIsTheAccountSignedIns)
+{
+    for (const QString &account : {QStringLiteral("teacher-1"), QString()}) {
+        SCOPED_TRACE(account.toStdString());
+        QTemporaryDir here;
+        const QString earlierPath = QDir(here.path()).filePath(QStringLiteral("earlier.db"));
+        {
+            RawDb raw(earlierPath);
+            raw.exec(
+                QStringLiteral("CREATE TABLE pending_operations (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "created_at INTEGER NOT NULL, entity TEXT NOT NULL, operation TEXT NOT NULL, "
+                               "row_id TEXT NOT NULL, payload_json TEXT, attempt_count INTEGER NOT NULL DEFAULT 0, "
+                               "last_error TEXT, last_attempt_at INTEGER, dead_lettered INTEGER NOT NULL DEFAULT 0)"));
+            raw.exec(QStringLiteral("INSERT INTO pending_operations (created_at, entity, operation, row_id) "
+                                    "VALUES (1700000000, 'daily_log', 'upsert', 'log-1')"));
+        }
+        auto earlier = platform::sqlite::Connection::open(earlierPath);
+        auto fresh = platform::sqlite::Connection::open(QDir(here.path()).filePath(QStringLiteral("fresh.db")));
+        fresh->execute(pendingOperationsDef().createStatement());
+
+        ASSERT_EQ(AppDatabase::carryOverOutbox(*fresh, *earlier, account), 1);
+        const auto rows = fresh->select(pendingOperationsDef());
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(PendingOperation::fromRow(rows.front()).accountId,
+                  account.isEmpty() ? std::optional<QString>() : std::optional<QString>(account));
+    }
+}
+
 TEST_F(LocalDatabase, NoDocumentsDirectoryFailsEveryStatement)
 {
     AppDatabase db(QString{});

@@ -151,8 +151,10 @@ QCoro::Task<qint64> OutboxService::replacePayload(QString entity, QString rowId,
 QCoro::Task<qint64> OutboxService::pendingCount()
 {
     const std::optional<QString> account = account_ ? account_() : std::nullopt;
+    // Those of no account are not the account's own: any that may write them sends them.
+    const Filter own = account ? Filter::eq(QStringLiteral("account_id"), *account) : Filter();
     auto task = db_->database().run(
-        [account](Connection &c) { return c.count(pendingOperationsDef(), notSetAside() && ofAccount(account)); });
+        [own](Connection &c) { return c.count(pendingOperationsDef(), notSetAside() && own); });
     co_return co_await std::move(task);
 }
 

@@ -77,8 +77,9 @@ public:
     // wait to be sent (not set aside); answers how many it changed.
     QCoro::Task<qint64> replacePayload(QString entity, QString rowId, QJsonObject payload);
 
-    // The number of the signed-in account's operations not set aside, as the
-    // queue holds them after every write asked for before.
+    // The number of the signed-in account's own operations not set aside (not
+    // those of no account), as the queue holds them after every write asked
+    // for before.
     QCoro::Task<qint64> pendingCount();
 
     // The number of the account's operations not set aside (any account's

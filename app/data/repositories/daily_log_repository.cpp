@@ -209,6 +209,15 @@ void DailyLogRepository::drainQueuedBehind()
     drainBehind_();
 }
 
+void DailyLogRepository::drainAfterRefusal(const std::exception_ptr &failure)
+{
+    if (!drain_ || !platform::backend::isRefusalWithoutCode(failure) ||
+        (offline_ && (offline_->offline() || offline_->unsettled())))
+        return;
+    // Runs on by itself, as the worker's own drains do.
+    drain_();
+}
+
 QCoro::Task<QJsonValue> DailyLogRepository::send(platform::backend::QueryBuilder query, OfflineWatch::Use use)
 {
     if (clientAlive_.expired())
@@ -601,12 +610,17 @@ DailyLogRepository::markAllPresent(QString classId, QDate date, QString schoolId
     for (std::size_t j = 0; j < writes.size(); ++j) {
         Marked &child = marked[places[qsizetype(j)]];
         try {
-            auto ending = endOwnWrite(std::move(writes[j]), std::move(sent[j]), failures[j]);
+            auto ending = endOwnWrite(std::move(writes[j]), std::move(sent[j]), failures[j], false);
             child.written = co_await std::move(ending);
         } catch (...) {
             child.failure = std::current_exception();
         }
     }
+    for (const std::exception_ptr &failure : failures)
+        if (platform::backend::isRefusalWithoutCode(failure)) {
+            drainAfterRefusal(failure);
+            break;
+        }
     auto settling = settleOwnWrites(classId, date, std::move(children), std::move(marked), std::move(turns));
     co_return co_await std::move(settling);
 }
@@ -741,7 +755,8 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::saveInTurn(DaySave
 }
 
 QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::endOwnWrite(OwnWrite write, std::optional<DayWrite> sent,
-                                                                          std::exception_ptr failure)
+                                                                          std::exception_ptr failure,
+                                                                          bool drainIfRefused)
 {
     DaySave &save = write.save;
     const QJsonObject &given = write.given;
@@ -763,6 +778,8 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::endOwnWrite(OwnWri
         DayWrite queued = co_await std::move(queue);
         if (!failure)
             drainQueuedBehind();
+        else if (drainIfRefused)
+            drainAfterRefusal(failure);
         co_return queued;
     }
 
@@ -986,6 +1003,8 @@ QCoro::Task<std::optional<QJsonObject>> DailyLogRepository::insertEntryOrQueue(E
     co_await std::move(queue);
     if (behind)
         drainQueuedBehind();
+    else
+        drainAfterRefusal(failure);
     co_return std::optional<QJsonObject>();
 }
 
@@ -1119,6 +1138,8 @@ QCoro::Task<void> DailyLogRepository::deleteEntry(EntryKind kind, QString id, st
     co_await std::move(queue);
     if (behind)
         drainQueuedBehind();
+    else
+        drainAfterRefusal(failure);
 }
 
 QCoro::Task<void> DailyLogRepository::enqueueFor(std::optional<QString> account, QString entity, QString operation,

@@ -186,6 +186,11 @@ private:
     // writes over, a drain is asked for that sends it unless it builds on
     // them (nothing else would send it before the next write).
     void drainQueuedBehind();
+    // A write just queued because something on the way refused it alone (a
+    // page, an answer without the backend's code): a drain is asked for at
+    // once, which counts the refusal and sends what was queued beside it,
+    // instead of holding them until the next connection change or tap.
+    void drainAfterRefusal(const std::exception_ptr &failure);
     // Sends one request through the offline watch; a client gone meanwhile
     // fails it as unreachable.
     QCoro::Task<QJsonValue> send(platform::backend::QueryBuilder query, OfflineWatch::Use use);
@@ -217,7 +222,10 @@ private:
     // The save once sent (none: not sent, or left for the queue): a refusal
     // takes back its own values and reaches the caller; an unsent save is
     // queued; the entries follow the day.
-    QCoro::Task<DayWrite> endOwnWrite(OwnWrite write, std::optional<DayWrite> sent, std::exception_ptr failure);
+    // drainIfRefused: a write queued for a refusal on the way asks for a
+    // drain (a class write asks once, for all its days).
+    QCoro::Task<DayWrite> endOwnWrite(OwnWrite write, std::optional<DayWrite> sent, std::exception_ptr failure,
+                                      bool drainIfRefused = true);
     static QString dayKey(const QString &childId, const QString &date);
     // The signed-in account; none when nobody is.
     std::optional<QString> signedIn() const;

@@ -12,6 +12,7 @@
 #include "tests/support/run_task.h"
 
 #include <QJsonDocument>
+#include <QTest>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -1417,6 +1418,46 @@ TEST(DailyLogRepository, AChangeAnsweredByAPageAndNotStoredIsQueuedNotAnsweredAs
     drainOnce(scope);
     EXPECT_TRUE(pendingOperations(scope).empty());
     EXPECT_EQ(serviceRows("daily_logs", "child_id=eq." + day.first).at(0)["teacher_note"].toString(), "Painted");
+}
+
+// Something on the way refusing one child's day with a page, in a write of
+// the class: the days are queued and a drain goes at once, so the other
+// child's day is stored without a connection change or a tap on the banner,
+// and the refusal is counted on the one refused.
+TEST(DailyLogRepository, AClassWriteRefusedOnTheWayForOneChildStoresTheOthersAtOnce)
+{
+    const Day day = freshDay();
+    RewrittenScope rewritten(day);
+    AppTestScope &scope = rewritten.scope;
+    const QByteArray filtered = day.first.toUtf8();
+    rewritten.transport->answer =
+        [filtered](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+        if (!RewritingTransport::isDayChange(request) || !request.body.contains(filtered))
+            return std::nullopt;
+        platform::backend::HttpResponse page;
+        page.status = 403;
+        page.body = "<html>Blocked by the school's filter</html>";
+        return page;
+    };
+    auto &container = scope.container();
+    auto worker = idleWorker(scope);
+    DailyLogRepository repo(scope.client(), container.read(appDatabaseProvider), container.read(outboxServiceProvider),
+                            {}, [worker] { return worker->drainBeforeWrite(); });
+    const QList<DailyLogRepository::Marking> children{{day.first, std::nullopt}, {day.second, std::nullopt}};
+    const QList<DailyLogRepository::Marked> marked = runTask(
+        repo.markAllPresent(day.school.classId, day.date, day.school.id, children));
+    ASSERT_EQ(marked.size(), 2);
+    EXPECT_TRUE(marked.at(0).written && marked.at(0).written->queued);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !worker->running(); }, 30000));
+
+    const QJsonArray second = serviceRows("daily_logs", "child_id=eq." + day.second);
+    ASSERT_EQ(second.size(), 1) << "the other child's day waited";
+    EXPECT_TRUE(second.at(0)["is_present"].toBool());
+    EXPECT_TRUE(serviceRows("daily_logs", "child_id=eq." + day.first).isEmpty());
+    const std::vector<PendingOperation> pending = pendingOperations(scope);
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending.at(0).attemptCount, 1);
+    EXPECT_FALSE(pending.at(0).deadLettered);
 }
 
 // A mark stored whose answer and day read back could not be read leaves a

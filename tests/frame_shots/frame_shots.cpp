@@ -46,6 +46,7 @@
 #include "platform/backend/memory_preferences_store.h"
 #include "platform/backend/memory_secret_store.h"
 #include "platform/core/date_time.h"
+#include "platform/core/json_reader.h"
 #include "platform/core/stored_with_earlier_values.h"
 #include "platform/core/uuid.h"
 #include "platform/desktop/fake_connectivity_source.h"
@@ -641,6 +642,23 @@ QList<Shot> incidentShots()
                                       QJsonObject{{QStringLiteral("arrival_mood"), QStringLiteral("tired")}});
                  }));
              settle(600);
+         }},
+        // A write queued before the update, with nobody signed in since, that
+        // this account cannot store: the banner tells that it waits.
+        {"sync_before_update", email, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *) {
+             const QList<Child> all = await(container.future(visibleChildrenProvider));
+             if (all.isEmpty())
+                 return;
+             const QString id = platform::core::newUuidV4();
+             PendingOperationsCompanion op = PendingOperationsCompanion::insert(QStringLiteral("incident_child"),
+                                                                                QStringLiteral("insert"), id);
+             const QJsonObject row{{QStringLiteral("id"), id},
+                                   {QStringLiteral("incident_id"), platform::core::newUuidV4()},
+                                   {QStringLiteral("child_id"), all.at(0).id()}};
+             op.payloadJson = std::optional<QString>(QString::fromUtf8(platform::core::toJsonText(row)));
+             QCoro::waitFor(container.read(appDatabaseProvider)->pendingOperations().insert(std::move(op)));
+             settle(1500);
          }},
         // A queued write refused for the fifth time, set aside: the banner says so.
         {"sync_set_aside", email, password, "/home",

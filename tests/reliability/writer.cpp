@@ -1,5 +1,6 @@
 #include "tests/reliability/writer.h"
 
+#include "app/core/backend/backend_providers.h"
 #include "app/core/db/app_database.h"
 #include "app/core/sync/entity_cache_service.h"
 #include "app/core/sync/outbox_service.h"
@@ -94,8 +95,13 @@ public:
         connectivity_ = std::make_shared<platform::desktop::FakeConnectivitySource>();
         database_ = std::make_shared<AppDatabase>(s_.dir);
         // The clock can be set back (a fault of its own): queue order must not follow it.
+        // Each write queued as the signed-in account's, as the program queues it.
         outbox_ = std::make_shared<OutboxService>(
-            *database_, [this] { return QDateTime::currentDateTime().addSecs(clockOffset_); });
+            *database_, [this] { return QDateTime::currentDateTime().addSecs(clockOffset_); },
+            [this]() -> std::optional<QString> {
+                const QString account = sessionAccountId(*client_);
+                return account.isEmpty() ? std::nullopt : std::optional<QString>(account);
+            });
         cache_ = std::make_shared<EntityCacheService>(*database_);
         worker_ = std::make_shared<SyncWorker>(database_, outbox_, *client_, connectivity_);
         // One record of the device's writes of a day, as the program shares it.

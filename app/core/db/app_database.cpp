@@ -2,6 +2,8 @@
 
 #include "platform/core/debug_log.h"
 #include "platform/core/errors.h"
+#include "platform/sqlite/filter.h"
+#include "platform/sqlite/insert_record.h"
 #include "platform/sqlite/temp_directory.h"
 
 #include <QDir>
@@ -18,13 +20,16 @@ QString AppDatabase::filePath(const QString &documentsDirectory)
     return QDir(documentsDirectory).filePath(fileName());
 }
 
-AppDatabase::AppDatabase(QString documentsDirectory)
+AppDatabase::AppDatabase(QString documentsDirectory, QString accountAtOpen)
     : db_([&] {
           setTemporaryDirectoryOnce(QDir::tempPath());
-          Database::Options options{[dir = std::move(documentsDirectory)] { return filePath(dir); },
-                                    &AppDatabase::migrate};
+          Database::Options options{
+              [dir = std::move(documentsDirectory)] { return filePath(dir); },
+              [account = accountAtOpen](Connection &connection) { migrate(connection, account); }};
           options.moveDamagedAside = true;
-          options.salvage = &AppDatabase::carryOverOutbox;
+          options.salvage = [account = std::move(accountAtOpen)](Connection &fresh, Connection &damaged) {
+              return carryOverOutbox(fresh, damaged, account);
+          };
           return std::make_unique<Database>(std::move(options));
       }()),
       dailyLogsCache_(*db_, dailyLogsCacheDef()), pottyEntriesCache_(*db_, pottyEntriesCacheDef()),
@@ -51,14 +56,15 @@ const std::vector<const TableDef *> &AppDatabase::allSchemaEntities()
     return tables;
 }
 
-int AppDatabase::carryOverOutbox(Connection &fresh, Connection &damaged)
+int AppDatabase::carryOverOutbox(Connection &fresh, Connection &damaged, const QString &accountAtOpen)
 {
     // One row at a time in id order: a damaged page fails only the reads that
     // reach it, and the scan goes on past the ids it hides.
     constexpr int kSkipsPastDamage = 256;
     std::vector<PendingOperation> readable;
     // A file of an earlier version has no account column: its rows are read
-    // as of no account, as the upgrade would have left them.
+    // as the upgrade would have left them, the account's signed in as the
+    // file opens (of no account with nobody).
     bool accounts = true;
     try {
         accounts = !damaged
@@ -106,6 +112,8 @@ int AppDatabase::carryOverOutbox(Connection &fresh, Connection &damaged)
             ++skips;
             continue;
         }
+        if (op && !accounts && !accountAtOpen.isEmpty())
+            op->accountId = accountAtOpen;
         if (op)
             readable.push_back(std::move(*op));
         after = id;
@@ -122,7 +130,7 @@ int AppDatabase::carryOverOutbox(Connection &fresh, Connection &damaged)
     return int(readable.size());
 }
 
-void AppDatabase::migrate(Connection &connection)
+void AppDatabase::migrate(Connection &connection, const QString &accountAtOpen)
 {
     const int stored = connection.userVersion();
     if (stored == kSchemaVersion)
@@ -133,7 +141,7 @@ void AppDatabase::migrate(Connection &connection)
         if (stored == 0)
             onCreate(connection);
         else
-            onUpgrade(connection, stored, kSchemaVersion);
+            onUpgrade(connection, stored, kSchemaVersion, accountAtOpen);
         connection.setUserVersion(kSchemaVersion);
     });
 }
@@ -144,7 +152,7 @@ void AppDatabase::onCreate(Connection &connection)
         connection.execute(table->createStatement());
 }
 
-void AppDatabase::onUpgrade(Connection &connection, int from, [[maybe_unused]] int to)
+void AppDatabase::onUpgrade(Connection &connection, int from, [[maybe_unused]] int to, const QString &accountAtOpen)
 {
     // A file of a later schema is left as it is.
     if (from > kSchemaVersion)
@@ -165,11 +173,18 @@ void AppDatabase::onUpgrade(Connection &connection, int from, [[maybe_unused]] i
     // A nap's note, so that a save from the local copy does not drop it.
     if (from >= 2 && from <= 5)
         connection.execute(sleepEntriesCacheDef().addColumnStatement(u"notes"));
-    // Whose each queued write is. Rows queued before stay without one: the
-    // account whose drain first runs after the upgrade takes them (the
-    // session the file was left with, in practice the one that queued them).
-    if (from <= 6)
+    // Whose each queued write is. Rows queued before are the account the
+    // file was left signed in with, in practice the one that queued them.
+    // With nobody signed in they stay without one: sent under whoever may
+    // write them, and no account's refusal counts against them.
+    if (from <= 6) {
         connection.execute(pendingOperationsDef().addColumnStatement(u"account_id"));
+        if (!accountAtOpen.isEmpty()) {
+            InsertRecord owner;
+            owner.set(QStringLiteral("account_id"), accountAtOpen);
+            connection.update(pendingOperationsDef(), owner, Filter::isNull(QStringLiteral("account_id")));
+        }
+    }
 }
 
 QCoro::Task<void> AppDatabase::close()

@@ -29,7 +29,9 @@ public:
     static QString filePath(const QString &documentsDirectory);
 
     // Starts the database worker at once; nothing touches the file yet.
-    explicit AppDatabase(QString documentsDirectory);
+    // accountAtOpen: who is signed in as the file opens; the writes a file of
+    // an earlier version queued (which name no account) become its own.
+    explicit AppDatabase(QString documentsDirectory, QString accountAtOpen = {});
     ~AppDatabase();
     AppDatabase(const AppDatabase &) = delete;
     AppDatabase &operator=(const AppDatabase &) = delete;
@@ -42,12 +44,15 @@ public:
     // Runs on the worker when the file opens: reads the stored version and,
     // unless it is current, runs creation (0) or the upgrade steps and writes
     // the version, all in one transaction.
-    static void migrate(platform::sqlite::Connection &connection);
+    static void migrate(platform::sqlite::Connection &connection, const QString &accountAtOpen = {});
     // Carries the outbox rows that can still be read from a damaged file
-    // into the fresh one that took its place; answers how many.
-    static int carryOverOutbox(platform::sqlite::Connection &fresh, platform::sqlite::Connection &damaged);
+    // into the fresh one that took its place; answers how many. Those of a
+    // file of an earlier version become accountAtOpen's, as its upgrade does.
+    static int carryOverOutbox(platform::sqlite::Connection &fresh, platform::sqlite::Connection &damaged,
+                               const QString &accountAtOpen = {});
     static void onCreate(platform::sqlite::Connection &connection);
-    static void onUpgrade(platform::sqlite::Connection &connection, int from, int to);
+    static void onUpgrade(platform::sqlite::Connection &connection, int from, int to,
+                          const QString &accountAtOpen = {});
 
     DailyLogsCacheTable &dailyLogsCache() { return dailyLogsCache_; }
     PottyEntriesCacheTable &pottyEntriesCache() { return pottyEntriesCache_; }

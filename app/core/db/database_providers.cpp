@@ -15,7 +15,14 @@ const Provider<platform::desktop::AppDirectories> appDirectoriesProvider([](Ref)
 });
 
 const Provider<std::shared_ptr<AppDatabase>> appDatabaseProvider([](Ref ref) {
-    auto database = std::make_shared<AppDatabase>(ref.watch(appDirectoriesProvider).documents);
+    // Read once, as the program starts with the session it was left with;
+    // without a backend client (the local database alone) nobody is.
+    QString account;
+    try {
+        account = sessionAccountId(*ref.read(backendClientProvider));
+    } catch (const std::exception &) {
+    }
+    auto database = std::make_shared<AppDatabase>(ref.watch(appDirectoriesProvider).documents, account);
     // Closed and its worker joined here, not when the last holder lets go: a
     // task never resumed may hold it to the end of the run.
     ref.onDispose([database] { database->shutDown(); });
@@ -74,6 +81,13 @@ const StreamProvider<QList<PendingOperation>> outboxSetAsideProvider([](Ref ref,
     auto subscription = std::make_shared<platform::sqlite::Subscription>(
         outbox->watchSetAside([sink](const QList<PendingOperation> &operations) { sink.add(operations); },
                               [sink](std::exception_ptr error) { sink.addError(error); }, watchedAccount(ref)));
+    ref.onDispose([subscription, outbox] { subscription->cancel(); });
+});
+
+const StreamProvider<qint64> outboxOfNoAccountCountProvider([](Ref ref, StreamSink<qint64> sink) {
+    auto outbox = ref.watch(outboxServiceProvider);
+    auto subscription = std::make_shared<platform::sqlite::Subscription>(outbox->watchOfNoAccountCount(
+        [sink](qint64 count) { sink.add(count); }, [sink](std::exception_ptr error) { sink.addError(error); }));
     ref.onDispose([subscription, outbox] { subscription->cancel(); });
 });
 

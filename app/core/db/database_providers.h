@@ -24,4 +24,8 @@ extern const platform::state::StreamProvider<qint64> outboxPendingCountProvider;
 // The signed-in account's operations set aside for good, oldest first.
 extern const platform::state::StreamProvider<QList<PendingOperation>> outboxSetAsideProvider;
 
+// How many of the pending operations are of no account: queued before the
+// update, with nobody signed in since.
+extern const platform::state::StreamProvider<qint64> outboxOfNoAccountCountProvider;
+
 } // namespace zumbel

@@ -236,8 +236,14 @@ DayChange DayChange::ofUnsentDay(const QJsonObject &payload)
     return change;
 }
 
-QCoro::Task<QList<DayChangeResult>> sendDayChanges(platform::backend::BackendClient &client, QList<DayChange> changes,
-                                                   DaySend send)
+namespace {
+
+// As many days as one call of the backend takes; a longer list is refused whole.
+constexpr qsizetype kDaysPerCall = 100;
+
+// sendDayChanges for at most kDaysPerCall changes, in one call.
+QCoro::Task<QList<DayChangeResult>> sendDayChangesInOneCall(platform::backend::BackendClient &client,
+                                                            QList<DayChange> changes, DaySend send)
 {
     QList<DayChangeResult> results;
     if (changes.isEmpty())
@@ -315,6 +321,37 @@ QCoro::Task<QList<DayChangeResult>> sendDayChanges(platform::backend::BackendCli
         else
             result.failure = notStored;
         results.append(std::move(result));
+    }
+    co_return results;
+}
+
+} // namespace
+
+QCoro::Task<QList<DayChangeResult>> sendDayChanges(platform::backend::BackendClient &client, QList<DayChange> changes,
+                                                   DaySend send)
+{
+    if (changes.size() <= kDaysPerCall) {
+        auto sending = sendDayChangesInOneCall(client, std::move(changes), std::move(send));
+        co_return co_await std::move(sending);
+    }
+    // A class of more days goes in calls of the most the backend takes; a
+    // failed call fails its own days.
+    QList<DayChangeResult> results;
+    for (qsizetype from = 0; from < changes.size(); from += kDaysPerCall) {
+        const QList<DayChange> part = changes.mid(from, kDaysPerCall);
+        std::exception_ptr failure;
+        try {
+            auto sending = sendDayChangesInOneCall(client, part, send);
+            results << co_await std::move(sending);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            for (qsizetype k = 0; k < part.size(); ++k) {
+                DayChangeResult failed;
+                failed.failure = failure;
+                results.append(std::move(failed));
+            }
     }
     co_return results;
 }

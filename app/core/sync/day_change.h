@@ -95,7 +95,9 @@ struct DayChangeResult {
 // with a presence goes only with that presence. Answers each change in the
 // order given. A failure of the call reaches the caller; after one that may
 // have lost the answer of a call that landed, the days are read back, and
-// each that holds its change's fields is answered as stored.
+// each that holds its change's fields is answered as stored. More changes
+// than one call takes (100) go in several calls, a failed one failing its
+// own changes.
 QCoro::Task<QList<DayChangeResult>> sendDayChanges(platform::backend::BackendClient &client, QList<DayChange> changes,
                                                    DaySend send);
 // One change so: its refusal or the call's failure reaches the caller.

@@ -35,6 +35,16 @@ QCoro::Task<void> OutboxService::enqueue(QString entity, QString operation, QStr
     debugLog(QStringLiteral("[Outbox] enqueued %1/%2 rowId=%3").arg(entity, operation, rowId));
 }
 
+QCoro::Task<void> OutboxService::enqueueFor(QString accountId, QString entity, QString operation, QString rowId,
+                                            std::optional<QJsonObject> payload)
+{
+    PendingOperationsCompanion record = this->operation(entity, operation, rowId, std::move(payload));
+    record.accountId = std::optional<QString>(std::move(accountId));
+    auto task = db_->pendingOperations().insert(std::move(record));
+    co_await task;
+    debugLog(QStringLiteral("[Outbox] enqueued %1/%2 rowId=%3").arg(entity, operation, rowId));
+}
+
 QCoro::Task<void> OutboxService::markSuccess(qint64 id)
 {
     auto task = db_->pendingOperations().remove(Filter::eq(QStringLiteral("id"), id));
@@ -86,31 +96,13 @@ QCoro::Task<void> OutboxService::markFailed(qint64 id, QString error, int attemp
 
 QCoro::Task<std::optional<PendingOperation>> OutboxService::nextPending(std::optional<QString> accountId)
 {
-    // Claimed in the same job as the look: a drain reaches its first send no
-    // later than it would without the claim.
     auto task = db_->database().run([accountId](Connection &c) {
-        return c.transaction([&] {
-            qint64 claimed = 0;
-            const Filter unclaimed = Filter::isNull(QStringLiteral("account_id"));
-            // Written only when there is something to claim: every write wakes the queue's watchers.
-            if (accountId && c.count(pendingOperationsDef(), unclaimed) > 0) {
-                PendingOperationsCompanion values;
-                values.accountId = accountId;
-                claimed = c.update(pendingOperationsDef(), values.toRecord(), unclaimed);
-            }
-            const std::vector<Row> rows = c.select(
-                pendingOperationsDef(), Query(notSetAside() && ofAccount(accountId), {asc(QStringLiteral("id"))}, 1));
-            return std::make_pair(claimed,
-                                  rows.empty()
-                                      ? std::optional<PendingOperation>()
-                                      : std::optional<PendingOperation>(PendingOperation::fromRow(rows.front())));
-        });
+        const std::vector<Row> rows = c.select(
+            pendingOperationsDef(), Query(notSetAside() && ofAccount(accountId), {asc(QStringLiteral("id"))}, 1));
+        return rows.empty() ? std::optional<PendingOperation>()
+                            : std::optional<PendingOperation>(PendingOperation::fromRow(rows.front()));
     });
-    const auto [claimed, next] = co_await std::move(task);
-    if (claimed > 0)
-        debugLog(QStringLiteral("[Outbox] %1 operations queued without an account now belong to the signed-in one")
-                     .arg(claimed));
-    co_return next;
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<std::vector<PendingOperation>> OutboxService::pendingAfter(std::optional<QString> accountId, qint64 after,
@@ -159,8 +151,10 @@ QCoro::Task<qint64> OutboxService::replacePayload(QString entity, QString rowId,
 QCoro::Task<qint64> OutboxService::pendingCount()
 {
     const std::optional<QString> account = account_ ? account_() : std::nullopt;
+    // Those of no account are not the account's own: any that may write them sends them.
+    const Filter own = account ? Filter::eq(QStringLiteral("account_id"), *account) : Filter();
     auto task = db_->database().run(
-        [account](Connection &c) { return c.count(pendingOperationsDef(), notSetAside() && ofAccount(account)); });
+        [own](Connection &c) { return c.count(pendingOperationsDef(), notSetAside() && own); });
     co_return co_await std::move(task);
 }
 
@@ -171,6 +165,17 @@ Subscription OutboxService::watchPendingCount(std::function<void(qint64)> onCoun
     return db_->database().watch<qint64>(
         {pendingOperationsDef().name()},
         [accountId](Connection &c) { return c.count(pendingOperationsDef(), notSetAside() && ofAccount(accountId)); },
+        [onCount = std::move(onCount)](const qint64 &count) { onCount(count); }, std::move(onError));
+}
+
+Subscription OutboxService::watchOfNoAccountCount(std::function<void(qint64)> onCount,
+                                                  std::function<void(std::exception_ptr)> onError)
+{
+    return db_->database().watch<qint64>(
+        {pendingOperationsDef().name()},
+        [](Connection &c) {
+            return c.count(pendingOperationsDef(), notSetAside() && Filter::isNull(QStringLiteral("account_id")));
+        },
         [onCount = std::move(onCount)](const qint64 &count) { onCount(count); }, std::move(onError));
 }
 
@@ -203,7 +208,8 @@ Filter OutboxService::ofAccount(const std::optional<QString> &accountId)
 {
     if (!accountId)
         return {};
-    // Operations not yet claimed count as the account's until a drain claims them.
+    // Operations of no account (queued before accounts were recorded, with
+    // nobody signed in since) go under whichever account may write them.
     return Filter::eq(QStringLiteral("account_id"), *accountId) || Filter::isNull(QStringLiteral("account_id"));
 }
 

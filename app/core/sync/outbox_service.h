@@ -38,6 +38,9 @@ public:
     // Virtual so that tests can make the queue fail part-way.
     virtual QCoro::Task<void> enqueue(QString entity, QString operation, QString rowId,
                                       std::optional<QJsonObject> payload = std::nullopt);
+    // As enqueue, for the account given rather than the signed-in one.
+    QCoro::Task<void> enqueueFor(QString accountId, QString entity, QString operation, QString rowId,
+                                 std::optional<QJsonObject> payload = std::nullopt);
     // The row enqueue stores, stamped now: for writers that queue it inside
     // their own transaction, together with the local writes it carries.
     PendingOperationsCompanion operation(QString entity, QString operation, QString rowId,
@@ -57,9 +60,8 @@ public:
 
     // The next operation of the account to send: not set aside, lowest id.
     // The id follows the order of enqueueing; created_at does not once the
-    // clock is set back. With an account, the operations that name none
-    // (queued by a version that did not record it) become its own first.
-    // None: of any account.
+    // clock is set back. The operations that name no account are any
+    // account's to send. None: of any account.
     QCoro::Task<std::optional<PendingOperation>> nextPending(std::optional<QString> accountId = std::nullopt);
     // The account's operations to send after the one with id after, in
     // order, at most limit of them.
@@ -75,8 +77,9 @@ public:
     // wait to be sent (not set aside); answers how many it changed.
     QCoro::Task<qint64> replacePayload(QString entity, QString rowId, QJsonObject payload);
 
-    // The number of the signed-in account's operations not set aside, as the
-    // queue holds them after every write asked for before.
+    // The number of the signed-in account's own operations not set aside (not
+    // those of no account), as the queue holds them after every write asked
+    // for before.
     QCoro::Task<qint64> pendingCount();
 
     // The number of the account's operations not set aside (any account's
@@ -85,6 +88,12 @@ public:
     platform::sqlite::Subscription watchPendingCount(std::function<void(qint64)> onCount,
                                                      std::function<void(std::exception_ptr)> onError = {},
                                                      std::optional<QString> accountId = std::nullopt);
+
+    // The number of operations of no account not set aside (queued before
+    // accounts were recorded), delivered at once and again after every
+    // change of the queue, on the caller's thread.
+    platform::sqlite::Subscription watchOfNoAccountCount(std::function<void(qint64)> onCount,
+                                                         std::function<void(std::exception_ptr)> onError = {});
 
     // The account's operations set aside (any account's with none), oldest
     // first, delivered at once and again after every change of the queue, on
@@ -97,7 +106,7 @@ public:
     // operations of one of entities (not empty: an empty filter matches all).
     static platform::sqlite::Filter notSetAside();
     static platform::sqlite::Filter ofEntities(const QStringList &entities);
-    // The account's operations and those not yet claimed; none: every operation.
+    // The account's operations and those of no account; none: every operation.
     static platform::sqlite::Filter ofAccount(const std::optional<QString> &accountId);
 
 private:

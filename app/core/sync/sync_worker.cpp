@@ -21,6 +21,7 @@
 
 #include <QJsonArray>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <typeinfo>
 
@@ -207,6 +208,36 @@ void rekeyOn(Connection &c, const QString &localId, const QString &backendId)
     c.remove(dailyLogsCacheDef(), Filter::eq(QStringLiteral("id"), localId));
 }
 
+// The rows and days a write writes, as later writes name them: one of those
+// goes only after it.
+QStringList writtenBy(const PendingOperation &op)
+{
+    QStringList keys{op.entity + u'|' + op.rowId};
+    if (op.entity == QLatin1String("daily_log")) {
+        keys << QStringLiteral("log|") + op.rowId;
+        const QJsonObject payload = outboxPayloadOrEmpty(op.payloadJson);
+        if (const std::optional<DayChange> change = DayChange::fromPayload(payload))
+            keys << QStringLiteral("day|") + change->childId() + u'|' + change->logDate();
+        else
+            keys << QStringLiteral("day|") + payload.value(QStringLiteral("child_id")).toString() + u'|' +
+                    payload.value(QStringLiteral("log_date")).toString();
+    }
+    return keys;
+}
+
+// writtenBy, and the rows the write builds on: an entry's daily log, an
+// involved child's incident.
+QStringList touchedBy(const PendingOperation &op)
+{
+    QStringList keys = writtenBy(op);
+    const QJsonObject payload = outboxPayloadOrEmpty(op.payloadJson);
+    if (const QJsonValue log = payload.value(QStringLiteral("daily_log_id")); log.isString())
+        keys << QStringLiteral("log|") + log.toString();
+    if (const QJsonValue incident = payload.value(QStringLiteral("incident_id")); incident.isString())
+        keys << QStringLiteral("incident|") + incident.toString();
+    return keys;
+}
+
 } // namespace
 
 SyncWorker::SyncWorker(std::shared_ptr<AppDatabase> database, std::shared_ptr<OutboxService> outbox,
@@ -269,6 +300,20 @@ QCoro::Task<void> SyncWorker::drainBeforeWrite()
 
 QCoro::Task<void> SyncWorker::drain()
 {
+    auto task = drainFrom(Passed());
+    co_await std::move(task);
+}
+
+QCoro::Task<void> SyncWorker::drainBehindPassedOver()
+{
+    if (lastPassed_.ids.isEmpty() || !client_->auth().session() || sessionAccountId(*client_) != lastPassedAccount_)
+        co_return;
+    auto task = drainFrom(lastPassed_);
+    co_await std::move(task);
+}
+
+QCoro::Task<void> SyncWorker::drainFrom(Passed passed)
+{
     // Sent with only the publishable key, the writes would be refused and
     // burn their attempts.
     if (!client_->auth().session())
@@ -286,7 +331,7 @@ QCoro::Task<void> SyncWorker::drain()
     // this device for it to sign in again.
     const QString account = sessionAccountId(*client_);
     try {
-        auto loop = drainLoop(account);
+        auto loop = drainLoop(account, std::move(passed));
         co_await std::move(loop);
     } catch (const std::exception &e) {
         debugLog(QStringLiteral("[Sync] drain crashed: ") + errorText(e) + QLatin1Char('\n') + typeName(typeid(e)));
@@ -313,8 +358,57 @@ void SyncWorker::reportSent()
         sent_(entities);
 }
 
-QCoro::Task<void> SyncWorker::drainLoop(QString account)
+bool SyncWorker::Passed::holds(const PendingOperation &op) const
 {
+    if (ids.contains(op.id))
+        return true;
+    const QStringList keys = touchedBy(op);
+    return std::any_of(keys.cbegin(), keys.cend(), [this](const QString &key) { return rows.contains(key); });
+}
+
+void SyncWorker::Passed::add(const PendingOperation &op)
+{
+    ids.insert(op.id);
+    for (const QString &key : writtenBy(op))
+        rows.insert(key);
+}
+
+QCoro::Task<std::pair<std::optional<PendingOperation>, SyncWorker::Passed>> SyncWorker::nextToSend(QString account,
+                                                                                                   Passed passed)
+{
+    auto nextTask = outbox_->nextPending(account);
+    std::optional<PendingOperation> next = co_await std::move(nextTask);
+    if (!next || !passed.holds(*next))
+        co_return std::make_pair(std::move(next), std::move(passed));
+    passed.add(*next);
+    qint64 after = next->id;
+    while (true) {
+        // At least one of these is not passed over, when there are that many.
+        const int limit = int(passed.ids.size()) + 1;
+        auto looking = outbox_->pendingAfter(account, after, limit);
+        const std::vector<PendingOperation> ops = co_await std::move(looking);
+        for (const PendingOperation &op : ops) {
+            after = op.id;
+            if (!passed.holds(op))
+                co_return std::make_pair(std::optional<PendingOperation>(op), std::move(passed));
+            // Built on what waits: it waits too, and so does what builds on it.
+            passed.add(op);
+        }
+        if (int(ops.size()) < limit)
+            co_return std::make_pair(std::optional<PendingOperation>(), std::move(passed));
+    }
+}
+
+QCoro::Task<void> SyncWorker::drainLoop(QString account, Passed passed)
+{
+    lastPassed_ = Passed();
+    lastPassedAccount_ = account;
+    // Kept however the drain ends.
+    struct Keep {
+        Passed &passed;
+        Passed &last;
+        ~Keep() { last = passed; }
+    } keep{passed, lastPassed_};
     while (true) {
         // Signed out (or another signed in) meanwhile: the rest waits for its account.
         if (sessionAccountId(*client_) != account)
@@ -323,14 +417,15 @@ QCoro::Task<void> SyncWorker::drainLoop(QString account)
             auto settling = offlineWatch_->settled();
             co_await std::move(settling);
         }
-        auto nextTask = outbox_->nextPending(account);
-        const std::optional<PendingOperation> next = co_await std::move(nextTask);
+        auto nextTask = nextToSend(account, passed);
+        auto [next, nowPassed] = co_await std::move(nextTask);
+        passed = std::move(nowPassed);
         // Looked again after the wait: no write goes out under the next account's session.
         if (!next || sessionAccountId(*client_) != account)
             co_return;
         // Changes of children's days queued one after another go in one
         // request, as "All present" sent them.
-        auto gathering = dayChangesFrom(*next, account);
+        auto gathering = dayChangesFrom(*next, account, passed);
         const std::vector<QueuedDay> days = co_await std::move(gathering);
         if (days.size() > 1) {
             auto sending = dispatchDays(days);
@@ -341,24 +436,31 @@ QCoro::Task<void> SyncWorker::drainLoop(QString account)
                 bool goOn = true;
                 for (std::size_t k = 0; k < days.size(); ++k) {
                     auto settling = settle(days[k].op, (*results)[k]);
-                    goOn = co_await std::move(settling) && goOn;
+                    const Then then = co_await std::move(settling);
+                    if (then == Then::passOver)
+                        passed.add(days[k].op);
+                    goOn = then != Then::stop && goOn;
                 }
                 if (!goOn)
                     co_return;
                 continue;
             }
             // Refused as a whole (a page on the way, say): the first goes
-            // alone, as any write, and counts the refusal by itself.
+            // alone, as any write, and counts the refusal by itself; the
+            // others go together after it.
         }
         auto dispatchTask = dispatch(*next);
         const Dispatch result = co_await std::move(dispatchTask);
         auto settling = settle(*next, result);
-        if (!co_await std::move(settling))
+        const Then then = co_await std::move(settling);
+        if (then == Then::stop)
             co_return;
+        if (then == Then::passOver)
+            passed.add(*next);
     }
 }
 
-QCoro::Task<bool> SyncWorker::settle(PendingOperation op, Dispatch result)
+QCoro::Task<SyncWorker::Then> SyncWorker::settle(PendingOperation op, Dispatch result)
 {
     switch (result.outcome) {
     case Outcome::Sent: {
@@ -377,7 +479,7 @@ QCoro::Task<bool> SyncWorker::settle(PendingOperation op, Dispatch result)
         if (corrected) {
             auto again = outbox_->sendAgainAs(op.id, QStringLiteral("update"));
             co_await std::move(again);
-            co_return true;
+            co_return Then::goOn;
         }
         auto done = outbox_->markSent(op.id, op.payloadJson, updatable ? QStringLiteral("update") : QString());
         co_await std::move(done);
@@ -386,10 +488,16 @@ QCoro::Task<bool> SyncWorker::settle(PendingOperation op, Dispatch result)
             co_await std::move(keeping);
         }
         sentEntities_.insert(op.entity);
-        co_return true;
+        co_return Then::goOn;
     }
     case Outcome::Declined:
     case Outcome::Refused: {
+        // Of no account (queued before accounts were recorded): another
+        // account may write what this one may not, so nothing counts.
+        if (result.answered && (!op.accountId || op.accountId->isEmpty())) {
+            debugLog(QStringLiteral("[Sync] op %1 of no account refused; kept for another account").arg(op.id));
+            co_return Then::passOver;
+        }
         // Counted whichever drain meets it: a drain before a write is no
         // exception, or one refusal would hold every later write back.
         const QString error = result.outcome == Outcome::Declined ? QStringLiteral("dispatch returned false")
@@ -400,15 +508,17 @@ QCoro::Task<bool> SyncWorker::settle(PendingOperation op, Dispatch result)
         if (op.attemptCount + 1 >= OutboxService::kMaxAttempts) {
             auto forgetting = forgetSetAsideDay(op);
             co_await std::move(forgetting);
-            co_return true;
+            co_return Then::goOn;
         }
-        co_return false;
+        // Refused on the way, it alone: tried again at the next drain, and
+        // the writes that do not build on it go now.
+        co_return result.refusedOnTheWay ? Then::passOver : Then::stop;
     }
     case Outcome::Transient:
         // Not the operation's fault: it keeps its attempts for answered refusals.
-        co_return false;
+        co_return Then::stop;
     }
-    co_return true;
+    co_return Then::goOn;
 }
 
 QCoro::Task<void> SyncWorker::recordFailure(PendingOperation op, QString error)
@@ -542,19 +652,23 @@ QCoro::Task<SyncWorker::Dispatch> SyncWorker::failed(std::exception_ptr failure,
     Dispatch result;
     result.outcome = platform::backend::isTransient(failure) ? Outcome::Transient : Outcome::Refused;
     result.error = errorText(failure);
+    result.answered = true;
     // Something on the way refused it. A portal or a proxy that refuses
     // every write (reads let through or not) refuses the probe too, and
     // costs the write nothing; a filter that refuses this write alone
     // would hold the queue forever.
     if (platform::backend::isRefusalWithoutCode(failure)) {
         auto probing = backendTakesWrites(table, operation);
-        if (co_await std::move(probing))
+        if (co_await std::move(probing)) {
             result.outcome = Outcome::Refused;
+            result.refusedOnTheWay = true;
+        }
     }
     co_return result;
 }
 
-QCoro::Task<std::vector<SyncWorker::QueuedDay>> SyncWorker::dayChangesFrom(PendingOperation first, QString account)
+QCoro::Task<std::vector<SyncWorker::QueuedDay>> SyncWorker::dayChangesFrom(PendingOperation first, QString account,
+                                                                           Passed passed)
 {
     std::vector<QueuedDay> days;
     // The change as dispatch sends it; none for any other operation.
@@ -577,6 +691,9 @@ QCoro::Task<std::vector<SyncWorker::QueuedDay>> SyncWorker::dayChangesFrom(Pendi
     auto looking = outbox_->pendingAfter(account, first.id, kDaysPerRequest - 1);
     const std::vector<PendingOperation> following = co_await std::move(looking);
     for (const PendingOperation &op : following) {
+        // What waits for the next drain ends the run: what follows it may build on it.
+        if (passed.holds(op))
+            break;
         change = changeOf(op);
         if (!change || seen.contains(dayOf(*change)))
             break;

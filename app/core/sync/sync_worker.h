@@ -6,7 +6,9 @@
 // refusal counts toward setting an operation aside when it is the backend's
 // own answer, or an answer without its code while the backend answers a read
 // (something on the way refuses that write alone); a failure to connect, a
-// server error or a portal that refuses everything costs nothing.
+// server error or a portal that refuses everything costs nothing. A write
+// refused on the way alone waits for the next drain with the writes that
+// build on it; the others go on in the same drain.
 #pragma once
 
 #include "app/core/db/pending_operations.h"
@@ -23,6 +25,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace zumbel {
 
@@ -56,6 +60,11 @@ public:
     // The drain that a local write runs before it goes out; a refusal it
     // meets counts toward setting the operation aside, as in any drain.
     QCoro::Task<void> drainBeforeWrite();
+    // A drain for a write just queued behind writes the last drain passed
+    // over: they are not tried again in it (their next drain does), and it
+    // sends the write unless it builds on them. Nothing when the last drain
+    // passed nothing over (what waits then is held by a write it stopped at).
+    QCoro::Task<void> drainBehindPassedOver();
 
     bool running() const { return running_; }
 
@@ -83,11 +92,15 @@ private:
         // another device's values kept (field -> stored value).
         std::optional<DayChange> change;
         QJsonObject kept;
+        // Refused by an answer (the backend's, or something's on the way),
+        // not for what the operation holds.
+        bool answered = false;
+        // Refused on the way, this write alone: the backend takes others.
+        bool refusedOnTheWay = false;
     };
 
     void onConnectivity(const platform::desktop::ConnectionTypes &types);
     void drainDetached();
-    QCoro::Task<void> drainLoop(QString account);
     QCoro::Task<void> recordFailure(PendingOperation op, QString error);
     QCoro::Task<Dispatch> dispatch(PendingOperation op);
     QCoro::Task<Dispatch> send(PendingOperation op, QJsonObject payload);
@@ -97,14 +110,29 @@ private:
         PendingOperation op;
         DayChange change;
     };
+    // The writes a drain leaves for the next one: those refused on the way
+    // alone, and the later writes of the rows and days they write.
+    struct Passed {
+        QSet<qint64> ids;
+        QSet<QString> rows;
+        bool holds(const PendingOperation &op) const;
+        void add(const PendingOperation &op);
+    };
+    // A drain passing over those of passed from the start.
+    QCoro::Task<void> drainFrom(Passed passed);
+    QCoro::Task<void> drainLoop(QString account, Passed passed);
+    // The account's next operation to send, but for those passed over (and
+    // those that build on them, which join them).
+    QCoro::Task<std::pair<std::optional<PendingOperation>, Passed>> nextToSend(QString account, Passed passed);
     // The changes of children's days queued one after another from first on,
-    // each of another day; none when first is no such change.
-    QCoro::Task<std::vector<QueuedDay>> dayChangesFrom(PendingOperation first, QString account);
+    // each of another day and none passed over; none when first is no such change.
+    QCoro::Task<std::vector<QueuedDay>> dayChangesFrom(PendingOperation first, QString account, Passed passed);
     // Those changes sent in one request, each answered on its own; none when
     // the request was refused as a whole.
     QCoro::Task<std::optional<std::vector<Dispatch>>> dispatchDays(std::vector<QueuedDay> days);
-    // The answer of a sent operation kept; false when the drain ends there.
-    QCoro::Task<bool> settle(PendingOperation op, Dispatch result);
+    enum class Then { goOn, stop, passOver };
+    // The answer of a sent operation kept, and what the drain does next.
+    QCoro::Task<Then> settle(PendingOperation op, Dispatch result);
     QCoro::Task<void> rekeyDailyLog(QString localId, QString backendId);
     QCoro::Task<void> keepStoredDay(PendingOperation op, DayChange change, QJsonObject kept);
     // A change of a child's day set aside was never stored: what was queued
@@ -129,6 +157,9 @@ private:
     bool running_ = false;
     // A drain was asked for while one ran.
     bool again_ = false;
+    // What the last drain passed over, and under which account.
+    Passed lastPassed_;
+    QString lastPassedAccount_;
     // Receives the scheduled start drain; dies with the worker.
     QObject timerContext_;
     // Own the signal connections: deleting one drops its connection.

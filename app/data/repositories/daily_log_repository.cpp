@@ -173,7 +173,7 @@ EntryNames entryNames(int kind)
 DailyLogRepository::DailyLogRepository(platform::backend::BackendClient &client, std::shared_ptr<AppDatabase> database,
                                        std::shared_ptr<OutboxService> outbox, UuidGenerator uuid, DrainOutbox drain,
                                        DataWrites writes, std::shared_ptr<OfflineWatch> offline,
-                                       std::shared_ptr<OwnDayWrites> own)
+                                       std::shared_ptr<OwnDayWrites> own, DrainOutbox drainBehind)
     : client_(&client), clientAlive_(client.lifetime()), outbox_(std::move(outbox)),
       store_(std::move(database),
              [client = client_, alive = clientAlive_] {
@@ -182,7 +182,7 @@ DailyLogRepository::DailyLogRepository(platform::backend::BackendClient &client,
              }),
       uuid_(uuid ? std::move(uuid) : UuidGenerator(&platform::core::newUuidV4)), drain_(std::move(drain)),
       writes_(std::move(writes)), offline_(std::move(offline)),
-      own_(own ? std::move(own) : std::make_shared<OwnDayWrites>())
+      own_(own ? std::move(own) : std::make_shared<OwnDayWrites>()), drainBehind_(std::move(drainBehind))
 {
 }
 
@@ -199,6 +199,23 @@ QCoro::Task<bool> DailyLogRepository::queuedWritesAhead()
     co_await std::move(drain);
     auto again = outbox_->hasPending(logEntities());
     co_return co_await std::move(again);
+}
+
+void DailyLogRepository::drainQueuedBehind()
+{
+    if (!drainBehind_ || (offline_ && (offline_->offline() || offline_->unsettled())))
+        return;
+    // Runs on by itself, as the worker's own drains do.
+    drainBehind_();
+}
+
+void DailyLogRepository::drainAfterRefusal(const std::exception_ptr &failure)
+{
+    if (!drain_ || !platform::backend::isRefusalWithoutCode(failure) ||
+        (offline_ && (offline_->offline() || offline_->unsettled())))
+        return;
+    // Runs on by itself, as the worker's own drains do.
+    drain_();
 }
 
 QCoro::Task<QJsonValue> DailyLogRepository::send(platform::backend::QueryBuilder query, OfflineWatch::Use use)
@@ -593,12 +610,17 @@ DailyLogRepository::markAllPresent(QString classId, QDate date, QString schoolId
     for (std::size_t j = 0; j < writes.size(); ++j) {
         Marked &child = marked[places[qsizetype(j)]];
         try {
-            auto ending = endOwnWrite(std::move(writes[j]), std::move(sent[j]), failures[j]);
+            auto ending = endOwnWrite(std::move(writes[j]), std::move(sent[j]), failures[j], false);
             child.written = co_await std::move(ending);
         } catch (...) {
             child.failure = std::current_exception();
         }
     }
+    for (const std::exception_ptr &failure : failures)
+        if (platform::backend::isRefusalWithoutCode(failure)) {
+            drainAfterRefusal(failure);
+            break;
+        }
     auto settling = settleOwnWrites(classId, date, std::move(children), std::move(marked), std::move(turns));
     co_return co_await std::move(settling);
 }
@@ -733,7 +755,8 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::saveInTurn(DaySave
 }
 
 QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::endOwnWrite(OwnWrite write, std::optional<DayWrite> sent,
-                                                                          std::exception_ptr failure)
+                                                                          std::exception_ptr failure,
+                                                                          bool drainIfRefused)
 {
     DaySave &save = write.save;
     const QJsonObject &given = write.given;
@@ -752,7 +775,12 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::endOwnWrite(OwnWri
     if (!sent) {
         debugLog(save.offlineLine + (failure ? errorText(failure) : kQueuedAhead));
         auto queue = queueDay(std::move(save));
-        co_return co_await std::move(queue);
+        DayWrite queued = co_await std::move(queue);
+        if (!failure)
+            drainQueuedBehind();
+        else if (drainIfRefused)
+            drainAfterRefusal(failure);
+        co_return queued;
     }
 
     DayWrite written = std::move(*sent);
@@ -765,14 +793,14 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::endOwnWrite(OwnWri
     QList<SleepEntry> sleeps = save.keptSleeps;
     for (const SleepEntry &gone : save.goneSleeps) {
         try {
-            auto remove = deleteSleepEntry(gone.id());
+            auto remove = deleteSleepEntry(gone.id(), save.account);
             co_await std::move(remove);
         } catch (...) {
         }
     }
     for (const SleepEntry &e : save.newSleeps) {
         try {
-            auto add = startSleepAtTime(save.childId, logId, e.sleepStart(), e.sleepEnd(), e.notes());
+            auto add = startSleepAtTime(save.childId, logId, e.sleepStart(), e.sleepEnd(), e.notes(), save.account);
             sleeps << co_await std::move(add);
         } catch (...) {
             failed(QStringLiteral("sleep"));
@@ -781,14 +809,14 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::endOwnWrite(OwnWri
     QList<NappyEntry> nappies = save.keptNappies;
     for (const NappyEntry &gone : save.goneNappies) {
         try {
-            auto remove = deleteNappyEntry(gone.id());
+            auto remove = deleteNappyEntry(gone.id(), save.account);
             co_await std::move(remove);
         } catch (...) {
         }
     }
     for (const NappyEntry &e : save.newNappies) {
         try {
-            auto add = addNappyEntry(save.childId, logId, e.entryTime(), e.type(), e.notes());
+            auto add = addNappyEntry(save.childId, logId, e.entryTime(), e.type(), e.notes(), save.account);
             nappies << co_await std::move(add);
         } catch (...) {
             failed(QStringLiteral("nappy"));
@@ -797,14 +825,15 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::endOwnWrite(OwnWri
     QList<MilkEntry> milks = save.keptMilks;
     for (const MilkEntry &gone : save.goneMilks) {
         try {
-            auto remove = deleteMilkEntry(gone.id());
+            auto remove = deleteMilkEntry(gone.id(), save.account);
             co_await std::move(remove);
         } catch (...) {
         }
     }
     for (const MilkEntry &e : save.newMilks) {
         try {
-            auto add = addMilkEntry(save.childId, logId, e.entryTime(), e.amountMl(), e.source(), e.notes());
+            auto add = addMilkEntry(save.childId, logId, e.entryTime(), e.amountMl(), e.source(), e.notes(),
+                                    save.account);
             milks << co_await std::move(add);
         } catch (...) {
             failed(QStringLiteral("milk"));
@@ -914,7 +943,7 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::queueDay(DaySave s
 
 // ---- Entries -----------------------------------------------------------------------------
 
-QCoro::Task<void> DailyLogRepository::queueUnsentLog(QString logId)
+QCoro::Task<void> DailyLogRepository::queueUnsentLog(QString logId, std::optional<QString> account)
 {
     auto read = store_.localOnlyPayload(logId);
     std::optional<QJsonObject> payload = co_await std::move(read);
@@ -925,20 +954,22 @@ QCoro::Task<void> DailyLogRepository::queueUnsentLog(QString logId)
         co_return;
     debugLog(QStringLiteral("[DailyLog] log never queued → outbox: ") + logId);
     // Sent as a change over no log: what another device stored since stays.
-    auto queue = outbox_->enqueue(QStringLiteral("daily_log"), kUpsert, logId,
-                                  DayChange::ofUnsentDay(*payload).payload());
+    auto queue = enqueueFor(account, QStringLiteral("daily_log"), kUpsert, logId,
+                            DayChange::ofUnsentDay(*payload).payload());
     co_await std::move(queue);
 }
 
 QCoro::Task<std::optional<QJsonObject>> DailyLogRepository::insertEntryOrQueue(EntryKind kind, QString offlineLine,
-                                                                               QJsonObject map)
+                                                                               QJsonObject map,
+                                                                               std::optional<QString> account)
 {
     const EntryNames names = entryNames(int(kind));
     const QString id = map.value(QStringLiteral("id")).toString();
-    auto unsent = queueUnsentLog(map.value(QStringLiteral("daily_log_id")).toString());
+    auto unsent = queueUnsentLog(map.value(QStringLiteral("daily_log_id")).toString(), account);
     co_await std::move(unsent);
     auto ahead = queuedWritesAhead();
-    const bool behind = co_await std::move(ahead);
+    // Its account signed out meanwhile: queued for it, not sent under the next session.
+    const bool behind = co_await std::move(ahead) || (account && account != signedIn());
     // A drain may have moved the log onto its backend id; the entry's local
     // row names the log as it is now.
     auto lookUp = store_.entryLogId(*names.cacheTable, id);
@@ -968,14 +999,18 @@ QCoro::Task<std::optional<QJsonObject>> DailyLogRepository::insertEntryOrQueue(E
         }
     }
     debugLog(offlineLine + (behind ? kQueuedAhead : errorText(failure)));
-    auto queue = outbox_->enqueue(names.entity, kInsert, id, map);
+    auto queue = enqueueFor(account, names.entity, kInsert, id, map);
     co_await std::move(queue);
+    if (behind)
+        drainQueuedBehind();
+    else
+        drainAfterRefusal(failure);
     co_return std::optional<QJsonObject>();
 }
 
 QCoro::Task<MilkEntry> DailyLogRepository::addMilkEntry(QString childId, QString dailyLogId, QDateTime entryTime,
                                                         std::optional<int> amountMl, MilkSource source,
-                                                        std::optional<QString> notes)
+                                                        std::optional<QString> notes, std::optional<QString> account)
 {
     const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
     // The caller may hold an id that the log has since moved from.
@@ -987,13 +1022,15 @@ QCoro::Task<MilkEntry> DailyLogRepository::addMilkEntry(QString childId, QString
     auto write = store_.putMilkEntry(id, childId, dailyLogId, time, wireString(source), amountMl, notes);
     co_await std::move(write);
 
-    auto sent = insertEntryOrQueue(EntryKind::milk, QStringLiteral("[DailyLog] addMilkEntry offline → outbox: "), map);
+    auto sent = insertEntryOrQueue(EntryKind::milk, QStringLiteral("[DailyLog] addMilkEntry offline → outbox: "), map,
+                                   std::move(account));
     const std::optional<QJsonObject> row = co_await std::move(sent);
     co_return entryOr(row, MilkEntry(id, entryTime, amountMl, source, notes));
 }
 
 QCoro::Task<NappyEntry> DailyLogRepository::addNappyEntry(QString childId, QString dailyLogId, QDateTime entryTime,
-                                                          NappyType type, std::optional<QString> notes)
+                                                          NappyType type, std::optional<QString> notes,
+                                                          std::optional<QString> account)
 {
     const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
     // The caller may hold an id that the log has since moved from.
@@ -1005,14 +1042,15 @@ QCoro::Task<NappyEntry> DailyLogRepository::addNappyEntry(QString childId, QStri
     auto write = store_.putNappyEntry(id, childId, dailyLogId, time, wireString(type), notes);
     co_await std::move(write);
 
-    auto sent = insertEntryOrQueue(EntryKind::nappy, QStringLiteral("[DailyLog] addNappyEntry offline → outbox: "),
-                                   map);
+    auto sent = insertEntryOrQueue(EntryKind::nappy, QStringLiteral("[DailyLog] addNappyEntry offline → outbox: "), map,
+                                   std::move(account));
     const std::optional<QJsonObject> row = co_await std::move(sent);
     co_return entryOr(row, NappyEntry(id, entryTime, type, notes));
 }
 
 QCoro::Task<SleepEntry> DailyLogRepository::startSleepAtTime(QString childId, QString dailyLogId, QDateTime start,
-                                                             std::optional<QDateTime> end, std::optional<QString> notes)
+                                                             std::optional<QDateTime> end, std::optional<QString> notes,
+                                                             std::optional<QString> account)
 {
     const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
     // The caller may hold an id that the log has since moved from.
@@ -1026,7 +1064,7 @@ QCoro::Task<SleepEntry> DailyLogRepository::startSleepAtTime(QString childId, QS
     co_await std::move(write);
 
     auto sent = insertEntryOrQueue(EntryKind::sleep, QStringLiteral("[DailyLog] startSleepAtTime offline → outbox: "),
-                                   map);
+                                   map, std::move(account));
     const std::optional<QJsonObject> row = co_await std::move(sent);
     co_return entryOr(row, SleepEntry(id, start, end, notes));
 }
@@ -1073,7 +1111,7 @@ QCoro::Task<void> DailyLogRepository::removeLocalEntry(EntryKind kind, QString i
     }
 }
 
-QCoro::Task<void> DailyLogRepository::deleteEntry(EntryKind kind, QString id)
+QCoro::Task<void> DailyLogRepository::deleteEntry(EntryKind kind, QString id, std::optional<QString> account)
 {
     const auto reported = writes_.reporting(DataWrite::dailyLogSaved);
     const EntryNames names = entryNames(int(kind));
@@ -1081,7 +1119,8 @@ QCoro::Task<void> DailyLogRepository::deleteEntry(EntryKind kind, QString id)
     co_await std::move(local);
 
     auto ahead = queuedWritesAhead();
-    const bool behind = co_await std::move(ahead);
+    // Its account signed out meanwhile: queued for it, not sent under the next session.
+    const bool behind = co_await std::move(ahead) || (account && account != signedIn());
     std::exception_ptr failure;
     if (!behind) {
         try {
@@ -1095,25 +1134,42 @@ QCoro::Task<void> DailyLogRepository::deleteEntry(EntryKind kind, QString id)
         rethrowUnlessTransient(failure);
     }
     debugLog(names.deleteLine + (behind ? kQueuedAhead : errorText(failure)));
-    auto queue = outbox_->enqueue(names.entity, kDelete, id);
+    auto queue = enqueueFor(account, names.entity, kDelete, id);
     co_await std::move(queue);
+    if (behind)
+        drainQueuedBehind();
+    else
+        drainAfterRefusal(failure);
 }
 
-QCoro::Task<void> DailyLogRepository::deleteMilkEntry(QString id)
+QCoro::Task<void> DailyLogRepository::enqueueFor(std::optional<QString> account, QString entity, QString operation,
+                                                 QString rowId, std::optional<QJsonObject> payload)
 {
-    auto remove = deleteEntry(EntryKind::milk, id);
+    if (account) {
+        auto queue = outbox_->enqueueFor(*account, std::move(entity), std::move(operation), std::move(rowId),
+                                         std::move(payload));
+        co_await std::move(queue);
+    } else {
+        auto queue = outbox_->enqueue(std::move(entity), std::move(operation), std::move(rowId), std::move(payload));
+        co_await std::move(queue);
+    }
+}
+
+QCoro::Task<void> DailyLogRepository::deleteMilkEntry(QString id, std::optional<QString> account)
+{
+    auto remove = deleteEntry(EntryKind::milk, id, std::move(account));
     co_await std::move(remove);
 }
 
-QCoro::Task<void> DailyLogRepository::deleteNappyEntry(QString id)
+QCoro::Task<void> DailyLogRepository::deleteNappyEntry(QString id, std::optional<QString> account)
 {
-    auto remove = deleteEntry(EntryKind::nappy, id);
+    auto remove = deleteEntry(EntryKind::nappy, id, std::move(account));
     co_await std::move(remove);
 }
 
-QCoro::Task<void> DailyLogRepository::deleteSleepEntry(QString id)
+QCoro::Task<void> DailyLogRepository::deleteSleepEntry(QString id, std::optional<QString> account)
 {
-    auto remove = deleteEntry(EntryKind::sleep, id);
+    auto remove = deleteEntry(EntryKind::sleep, id, std::move(account));
     co_await std::move(remove);
 }
 

@@ -41,11 +41,13 @@ public:
     // wait for the worker's next drain. While offline says the program is
     // offline, writes queue and reads answer from the local tables at once.
     // own: the device's record of its writes of children's days, shared with
-    // the drain (one of this repository's own when none).
+    // the drain (one of this repository's own when none). drainBehind: the
+    // drain for a write queued behind writes the last drain passed over
+    // (the sync worker's drainBehindPassedOver); empty: none.
     DailyLogRepository(platform::backend::BackendClient &client, std::shared_ptr<AppDatabase> database,
                        std::shared_ptr<OutboxService> outbox, UuidGenerator uuid = {}, DrainOutbox drain = {},
                        DataWrites writes = {}, std::shared_ptr<OfflineWatch> offline = {},
-                       std::shared_ptr<OwnDayWrites> own = {});
+                       std::shared_ptr<OwnDayWrites> own = {}, DrainOutbox drainBehind = {});
 
     // The class's logs of the date with their entries; answered from the
     // local tables when the backend read fails for any reason.
@@ -120,12 +122,17 @@ public:
     // when it cannot be read (or there is none).
     QCoro::Task<std::optional<DailyLog>> readDay(QString childId, QDate date);
 
+    // account: whose write it is (a save's entries are the save's, though its
+    // session ended meanwhile); none: the signed-in account's. Another
+    // account's write is queued for it, not sent under this session.
     QCoro::Task<MilkEntry> addMilkEntry(QString childId, QString dailyLogId, QDateTime entryTime,
-                                        std::optional<int> amountMl, MilkSource source, std::optional<QString> notes);
+                                        std::optional<int> amountMl, MilkSource source, std::optional<QString> notes,
+                                        std::optional<QString> account = std::nullopt);
     QCoro::Task<NappyEntry> addNappyEntry(QString childId, QString dailyLogId, QDateTime entryTime, NappyType type,
-                                          std::optional<QString> notes);
+                                          std::optional<QString> notes, std::optional<QString> account = std::nullopt);
     QCoro::Task<SleepEntry> startSleepAtTime(QString childId, QString dailyLogId, QDateTime start,
-                                             std::optional<QDateTime> end, std::optional<QString> notes);
+                                             std::optional<QDateTime> end, std::optional<QString> notes,
+                                             std::optional<QString> account = std::nullopt);
 
     // One save of a child's day from the editor: the log's fields as one
     // change, then per kind (naps, nappy changes, bottles) the entries removed
@@ -161,9 +168,10 @@ public:
     QCoro::Task<void> keepLocally(QString childId, QString dailyLogId, QList<SleepEntry> sleeps,
                                   QList<NappyEntry> nappies, QList<MilkEntry> milks);
 
-    QCoro::Task<void> deleteMilkEntry(QString id);
-    QCoro::Task<void> deleteNappyEntry(QString id);
-    QCoro::Task<void> deleteSleepEntry(QString id);
+    // account: as for the additions.
+    QCoro::Task<void> deleteMilkEntry(QString id, std::optional<QString> account = std::nullopt);
+    QCoro::Task<void> deleteNappyEntry(QString id, std::optional<QString> account = std::nullopt);
+    QCoro::Task<void> deleteSleepEntry(QString id, std::optional<QString> account = std::nullopt);
 
     // The embedded entry lists every log read asks for.
     static const QString &logColumns();
@@ -174,6 +182,15 @@ private:
 
     // True when daily-log writes still wait in the outbox after a drain.
     QCoro::Task<bool> queuedWritesAhead();
+    // A write just queued behind those: when the drain before it passed
+    // writes over, a drain is asked for that sends it unless it builds on
+    // them (nothing else would send it before the next write).
+    void drainQueuedBehind();
+    // A write just queued because something on the way refused it alone (a
+    // page, an answer without the backend's code): a drain is asked for at
+    // once, which counts the refusal and sends what was queued beside it,
+    // instead of holding them until the next connection change or tap.
+    void drainAfterRefusal(const std::exception_ptr &failure);
     // Sends one request through the offline watch; a client gone meanwhile
     // fails it as unreachable.
     QCoro::Task<QJsonValue> send(platform::backend::QueryBuilder query, OfflineWatch::Use use);
@@ -205,7 +222,10 @@ private:
     // The save once sent (none: not sent, or left for the queue): a refusal
     // takes back its own values and reaches the caller; an unsent save is
     // queued; the entries follow the day.
-    QCoro::Task<DayWrite> endOwnWrite(OwnWrite write, std::optional<DayWrite> sent, std::exception_ptr failure);
+    // drainIfRefused: a write queued for a refusal on the way asks for a
+    // drain (a class write asks once, for all its days).
+    QCoro::Task<DayWrite> endOwnWrite(OwnWrite write, std::optional<DayWrite> sent, std::exception_ptr failure,
+                                      bool drainIfRefused = true);
     static QString dayKey(const QString &childId, const QString &date);
     // The signed-in account; none when nobody is.
     std::optional<QString> signedIn() const;
@@ -226,12 +246,16 @@ private:
     // Queues the log that an entry is added to when only this device has it and
     // no write of it is queued (one cut short before it could queue), so
     // that the entry does not wait for a log that never comes.
-    QCoro::Task<void> queueUnsentLog(QString logId);
+    QCoro::Task<void> queueUnsentLog(QString logId, std::optional<QString> account);
     // The backend's row, or none when a transient failure queued the insert or
     // the insert was stored with an answer that could not be read.
-    QCoro::Task<std::optional<QJsonObject>> insertEntryOrQueue(EntryKind kind, QString offlineLine, QJsonObject map);
+    QCoro::Task<std::optional<QJsonObject>> insertEntryOrQueue(EntryKind kind, QString offlineLine, QJsonObject map,
+                                                               std::optional<QString> account);
     QCoro::Task<void> removeLocalEntry(EntryKind kind, QString id);
-    QCoro::Task<void> deleteEntry(EntryKind kind, QString id);
+    QCoro::Task<void> deleteEntry(EntryKind kind, QString id, std::optional<QString> account);
+    // Queued for account when given, else for the signed-in one.
+    QCoro::Task<void> enqueueFor(std::optional<QString> account, QString entity, QString operation, QString rowId,
+                                 std::optional<QJsonObject> payload = std::nullopt);
 
     platform::backend::BackendClient *client_;
     std::weak_ptr<const void> clientAlive_;
@@ -242,6 +266,7 @@ private:
     DataWrites writes_;
     std::shared_ptr<OfflineWatch> offline_;
     std::shared_ptr<OwnDayWrites> own_;
+    DrainOutbox drainBehind_;
 };
 
 } // namespace zumbel

@@ -87,6 +87,39 @@ LogSection *entrySection(QWidget *parent, const QString &name, const QString &ti
     return section;
 }
 
+// The day as stored, with what was changed in the editor while its save ran
+// (from sent to now) laid over it: those changes were never part of the save.
+ChildLogValues madeOver(const ChildLogValues &stored, const ChildLogValues &sent, const ChildLogValues &now)
+{
+    ChildLogValues v = stored;
+    const auto take = [&](auto ChildLogValues::*field) {
+        if (now.*field != sent.*field)
+            v.*field = now.*field;
+    };
+    take(&ChildLogValues::isPresent);
+    take(&ChildLogValues::mood);
+    take(&ChildLogValues::dayMood);
+    take(&ChildLogValues::moodNotes);
+    take(&ChildLogValues::dayMoodNotes);
+    take(&ChildLogValues::breakfast);
+    take(&ChildLogValues::morningSnack);
+    take(&ChildLogValues::lunch);
+    take(&ChildLogValues::afternoonSnack);
+    take(&ChildLogValues::note);
+    take(&ChildLogValues::pottyNotes);
+    take(&ChildLogValues::accidentsNotes);
+    take(&ChildLogValues::sleeps);
+    take(&ChildLogValues::nappies);
+    take(&ChildLogValues::milks);
+    take(&ChildLogValues::nappyPees);
+    take(&ChildLogValues::nappyPoos);
+    take(&ChildLogValues::pottyPees);
+    take(&ChildLogValues::pottyPoos);
+    take(&ChildLogValues::pottyAccidents);
+    take(&ChildLogValues::sunscreenApplied);
+    return v;
+}
+
 } // namespace
 
 ChildLogEditor::ChildLogEditor(ProviderContainer &container, Params params, QWidget *parent)
@@ -381,55 +414,72 @@ QCoro::Task<bool> ChildLogEditor::saveData()
     if (!action.started())
         co_return false;
     ChildLogSave save{params_.child, params_.log, params_.classId, params_.date, values()};
-    std::optional<DailyLogRepository::DayWrite> written;
-    std::exception_ptr failure;
-    try {
-        auto saving = saveChildLog(container_, std::move(save));
-        written = co_await std::move(saving);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        action.forWidget([&failure](ChildLogEditor &editor) {
-            const auto texts = AppLocalizations::of(&editor);
+    while (true) {
+        const ChildLogValues sent = save.values;
+        std::optional<DailyLogRepository::DayWrite> written;
+        std::exception_ptr failure;
+        try {
+            auto saving = saveChildLog(container_, std::move(save));
+            written = co_await std::move(saving);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            action.forWidget([&failure](ChildLogEditor &editor) {
+                const auto texts = AppLocalizations::of(&editor);
+                if (auto *host = platform::ui::WindowHost::of(&editor))
+                    host->showMessage(platform::ui::MessageBarRequest(
+                        texts->format(QStringLiteral("dailyLogErrorSaving"),
+                                      {{QStringLiteral("error"), failureText(*texts, failure)}})));
+            });
+        if (!written)
+            co_return false;
+        if (keptChoices(written->kept).isEmpty() && written->presenceChanged) {
+            // Stored beside a presence chosen elsewhere meanwhile: said here,
+            // over the day as stored.
+            action.forWidget([&written, &sent](ChildLogEditor &editor) {
+                editor.showStored(written->log, sent);
+                const auto texts = AppLocalizations::of(&editor);
+                const QString key = *written->presenceChanged ? QStringLiteral("dayPresenceChangedPresent")
+                                                              : QStringLiteral("dayPresenceChangedAbsent");
+                if (auto *host = platform::ui::WindowHost::of(&editor))
+                    host->showMessage(platform::ui::MessageBarRequest(
+                        texts->format(key, {{QStringLiteral("child"), editor.params_.child.fullName()}})));
+            });
+            co_return false;
+        }
+        if (keptChoices(written->kept).isEmpty()) {
+            // The controls stay live while a save runs: what was changed meanwhile
+            // is saved over what was just stored before the editor goes.
+            std::optional<ChildLogSave> again;
+            action.forWidget([&written, &sent, &again](ChildLogEditor &editor) {
+                editor.params_.log = written->log;
+                if (editor.values() != sent)
+                    again = ChildLogSave{editor.params_.child, written->log, editor.params_.classId,
+                                         editor.params_.date, editor.values()};
+            });
+            if (!again)
+                co_return true;
+            save = std::move(*again);
+            continue;
+        }
+        // Another device's choice stayed: said here, and the editor shows the day
+        // as stored, so that choosing again from it writes over it.
+        action.forWidget([&written, &sent](ChildLogEditor &editor) {
+            editor.showStored(written->log, sent);
+            const QStringList lines = dayKeptLines(*AppLocalizations::of(&editor), editor.params_.child.fullName(),
+                                                   keptChoices(written->kept));
             if (auto *host = platform::ui::WindowHost::of(&editor))
-                host->showMessage(platform::ui::MessageBarRequest(texts->format(
-                    QStringLiteral("dailyLogErrorSaving"), {{QStringLiteral("error"), failureText(*texts, failure)}})));
-        });
-    if (!written)
-        co_return false;
-    if (keptChoices(written->kept).isEmpty() && written->presenceChanged) {
-        // Stored beside a presence chosen elsewhere meanwhile: said here,
-        // over the day as stored.
-        action.forWidget([&written](ChildLogEditor &editor) {
-            editor.showStored(written->log);
-            const auto texts = AppLocalizations::of(&editor);
-            const QString key = *written->presenceChanged ? QStringLiteral("dayPresenceChangedPresent")
-                                                          : QStringLiteral("dayPresenceChangedAbsent");
-            if (auto *host = platform::ui::WindowHost::of(&editor))
-                host->showMessage(platform::ui::MessageBarRequest(
-                    texts->format(key, {{QStringLiteral("child"), editor.params_.child.fullName()}})));
+                host->showMessage(platform::ui::MessageBarRequest(lines.join(QLatin1Char('\n'))));
         });
         co_return false;
     }
-    if (keptChoices(written->kept).isEmpty())
-        co_return true;
-    // Another device's choice stayed: said here, and the editor shows the day
-    // as stored, so that choosing again from it writes over it.
-    action.forWidget([&written](ChildLogEditor &editor) {
-        editor.showStored(written->log);
-        const QStringList lines = dayKeptLines(*AppLocalizations::of(&editor), editor.params_.child.fullName(),
-                                               keptChoices(written->kept));
-        if (auto *host = platform::ui::WindowHost::of(&editor))
-            host->showMessage(platform::ui::MessageBarRequest(lines.join(QLatin1Char('\n'))));
-    });
-    co_return false;
 }
 
-void ChildLogEditor::showStored(const DailyLog &stored)
+void ChildLogEditor::showStored(const DailyLog &stored, const std::optional<ChildLogValues> &sent)
 {
     params_.log = stored;
-    values_ = ChildLogValues::fromLog(stored);
+    values_ = sent ? madeOver(ChildLogValues::fromLog(stored), *sent, values()) : ChildLogValues::fromLog(stored);
     rebuildSections();
     render();
 }

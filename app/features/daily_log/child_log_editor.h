@@ -78,7 +78,9 @@ private:
     // stored now (online; offline the list's copy stands).
     QCoro::Task<void> readStoredDay();
     // The day as stored takes the place of what was edited.
-    void showStored(const DailyLog &stored);
+    // sent: the values of the save that answered with it; what was changed
+    // in the editor since stays over the day shown.
+    void showStored(const DailyLog &stored, const std::optional<ChildLogValues> &sent = std::nullopt);
     // The present child's sections built anew on values_.
     void rebuildSections();
 

@@ -24,6 +24,15 @@ QCoro::Task<void> drainThroughWorker(QPointer<ProviderContainer> container)
     co_await std::move(draining);
 }
 
+QCoro::Task<void> drainBehindThroughWorker(QPointer<ProviderContainer> container)
+{
+    if (!container)
+        co_return;
+    auto worker = container->read(syncWorkerProvider);
+    auto draining = worker->drainBehindPassedOver();
+    co_await std::move(draining);
+}
+
 } // namespace
 
 const Provider<std::shared_ptr<DailyLogRepository>> dailyLogRepositoryProvider([](Ref ref) {
@@ -31,7 +40,8 @@ const Provider<std::shared_ptr<DailyLogRepository>> dailyLogRepositoryProvider([
     return std::make_shared<DailyLogRepository>(
         *ref.watch(backendClientProvider), ref.watch(appDatabaseProvider), ref.watch(outboxServiceProvider),
         &platform::core::newUuidV4, [container] { return drainThroughWorker(container); }, ref.read(dataWritesProvider),
-        ref.watch(offlineWatchProvider), ref.watch(ownDayWritesProvider));
+        ref.watch(offlineWatchProvider), ref.watch(ownDayWritesProvider),
+        [container] { return drainBehindThroughWorker(container); });
 });
 
 const Provider<std::shared_ptr<SupplyRequestsRepository>> supplyRequestsRepositoryProvider([](Ref ref) {

@@ -89,9 +89,16 @@ void SyncPendingBanner::render()
     const auto onlineValue = watcher_->watch(connectivityOnlineProvider);
     const auto setAsideValue = watcher_->watch(outboxSetAsideProvider);
     const auto keptValue = watcher_->watch(syncKeptNoticesProvider);
+    const auto ofNoAccountValue = watcher_->watch(outboxOfNoAccountCountProvider);
     // Loading or failed values read as nothing pending and online.
     const qint64 pending = countValue.hasValue() && !countValue.hasError() ? countValue.value() : 0;
     const bool online = onlineValue.hasValue() && !onlineValue.hasError() ? onlineValue.value() : true;
+    const qint64 ofNoAccount = ofNoAccountValue.hasValue() && !ofNoAccountValue.hasError() ? ofNoAccountValue.value()
+                                                                                           : 0;
+    // Whoever signs in is told that changes from before the update wait.
+    const QString beforeUpdate = ofNoAccount > 0
+        ? QLatin1Char('\n') + texts->plural(QStringLiteral("pendingFromBeforeUpdate"), ofNoAccount)
+        : QString();
     const QList<PendingOperation> setAside = setAsideValue.hasValue() && !setAsideValue.hasError()
         ? setAsideValue.value()
         : QList<PendingOperation>();
@@ -125,13 +132,13 @@ void SyncPendingBanner::render()
         mode_ = QStringLiteral("pending");
         target = kAmber;
         foreground = kAmberText;
-        text_->setText(texts->plural(QStringLiteral("pendingSync"), pending));
+        text_->setText(texts->plural(QStringLiteral("pendingSync"), pending) + beforeUpdate);
         hint_->setText(texts->text(QStringLiteral("tapToRetry")));
     } else {
         mode_ = QStringLiteral("offline");
         target = kGrey;
         text_->setText(pending == 0 ? texts->text(QStringLiteral("offlineShowingCache"))
-                                    : texts->plural(QStringLiteral("offlineQueued"), pending));
+                                    : texts->plural(QStringLiteral("offlineQueued"), pending) + beforeUpdate);
     }
     setVisible(mode_ != QStringLiteral("online"));
     spinner_->setVisible(mode_ == QStringLiteral("pending"));

@@ -138,5 +138,44 @@ TEST_F(DayChanges, ARefusedDayLeavesTheOthersDecided)
     EXPECT_EQ(m_fixture->as("anon", "select public.change_days($1::jsonb)", {payload}).sqlState, "42501");
 }
 
+// A list longer than any the program sends is refused before a day is read;
+// one of the program's largest is answered whole, in the order sent.
+TEST_F(DayChanges, AnOversizedCallIsRefusedAndAFullOneAnswered)
+{
+    const std::string today = exec("select current_date::text").text();
+    const std::string one = change("k1a", "C1a", today, R"("to":{"day_mood":"tired"},"from":{})");
+    std::string oversized = "[" + one;
+    for (int k = 1; k < 10000; ++k)
+        oversized += "," + one;
+    oversized += "]";
+    m_fixture->beginAs("t1a");
+    // A guard, not a measure: read and decided day by day, the list would hold the test for hours.
+    execOk("set local statement_timeout = '60s'");
+    const PgResult refused = exec("select public.change_days($1::jsonb)", {oversized});
+    EXPECT_EQ(refused.sqlState, "54000") << refused.message;
+    EXPECT_NE(refused.message.find("100"), std::string::npos) << refused.message;
+    m_fixture->rollback();
+    EXPECT_EQ(exec("select 1 from public.daily_logs where child_id = '{k1a}' and day_mood = 'tired'").affected, 0);
+
+    // Latest date first: the days are decided in another order than sent.
+    std::string full = "[";
+    for (int k = 99; k >= 0; --k) {
+        const std::string date = exec("select (current_date + $1::int)::text", {std::to_string(k)}).text();
+        full += change("k1a", "C1a", date, R"("to":{"day_mood":"tired"},"from":{})") + (k ? "," : "]");
+    }
+    m_fixture->beginAs("t1a");
+    const PgResult answer = exec(
+        "select jsonb_array_length(r), r -> 0 -> 'row' ->> 'log_date', r -> 99 -> 'row' ->> 'log_date', "
+        "(select count(*) from jsonb_array_elements(r) e where e -> 'row' ->> 'day_mood' = 'tired'), "
+        "current_date + 99 from public.change_days($1::jsonb) r",
+        {full});
+    ASSERT_TRUE(answer.ok) << answer.message;
+    EXPECT_EQ(answer.text(0, 0), "100");
+    EXPECT_EQ(answer.text(0, 1), answer.text(0, 4));
+    EXPECT_EQ(answer.text(0, 2), today);
+    EXPECT_EQ(answer.text(0, 3), "100");
+    m_fixture->rollback();
+}
+
 } // namespace
 } // namespace zumbel::backend::schema_test

@@ -333,7 +333,7 @@ TEST_F(LocalDatabase, UpgradesEveryEarlierVersionToSeven)
                 EXPECT_TRUE(naps.empty());
             }
             EXPECT_EQ(runTask(db.entityCache().select()).size(), version >= 3 ? 1u : 0u);
-            // The queued write stays, of no account until a drain claims it.
+            // The queued write stays, of no account: nobody was signed in.
             const auto queued = runTask(db.pendingOperations().select());
             ASSERT_EQ(queued.size(), 1u);
             EXPECT_EQ(queued[0].accountId, std::nullopt);
@@ -370,6 +370,22 @@ TEST_F(LocalDatabase, OpeningVersionSevenChangesNothing)
         EXPECT_EQ(runTask(db.entityCache().select()).size(), 1u);
     }
     EXPECT_EQ(fileBytes(path()), before);
+}
+
+// The writes a file of an earlier version queued are the account signed in
+// as it is upgraded; a current file's writes of no account stay so.
+TEST_F(LocalDatabase, AnUpgradeGivesTheQueuedWritesToTheAccountSignedIn)
+{
+    for (int version : {1, 6, 7}) {
+        SCOPED_TRACE(version);
+        QTemporaryDir fresh;
+        makeFixture(AppDatabase::filePath(fresh.path()), version);
+        AppDatabase db(fresh.path(), QStringLiteral("teacher-1"));
+        const auto queued = runTask(db.pendingOperations().select());
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(queued[0].accountId,
+                  version < 7 ? std::optional<QString>(QStringLiteral("teacher-1")) : std::optional<QString>());
+    }
 }
 
 TEST_F(LocalDatabase, ALaterSchemaIsLeftAloneAndMarkedSeven)
@@ -574,6 +590,37 @@ TEST_F(LocalDatabase, TheOutboxCarriedOverFromADamagedFileEndsWhateverItAnswers)
     for (const platform::sqlite::Row &row : fresh->select(pendingOperationsDef()))
         rows << PendingOperation::fromRow(row).rowId;
     EXPECT_EQ(rows, (QStringList{"log-1", "nap-2"}));
+}
+
+// The outbox of a damaged file of the version before accounts were recorded
+// is carried over as its upgrade would have left it: the rows of the account
+// signed in as it opens, of no account with nobody.
+TEST_F(LocalDatabase, TheOutboxCarriedOverFromAnEarlierVersionIsTheAccountSignedIns)
+{
+    for (const QString &account : {QStringLiteral("teacher-1"), QString()}) {
+        SCOPED_TRACE(account.toStdString());
+        QTemporaryDir here;
+        const QString earlierPath = QDir(here.path()).filePath(QStringLiteral("earlier.db"));
+        {
+            RawDb raw(earlierPath);
+            raw.exec(
+                QStringLiteral("CREATE TABLE pending_operations (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "created_at INTEGER NOT NULL, entity TEXT NOT NULL, operation TEXT NOT NULL, "
+                               "row_id TEXT NOT NULL, payload_json TEXT, attempt_count INTEGER NOT NULL DEFAULT 0, "
+                               "last_error TEXT, last_attempt_at INTEGER, dead_lettered INTEGER NOT NULL DEFAULT 0)"));
+            raw.exec(QStringLiteral("INSERT INTO pending_operations (created_at, entity, operation, row_id) "
+                                    "VALUES (1700000000, 'daily_log', 'upsert', 'log-1')"));
+        }
+        auto earlier = platform::sqlite::Connection::open(earlierPath);
+        auto fresh = platform::sqlite::Connection::open(QDir(here.path()).filePath(QStringLiteral("fresh.db")));
+        fresh->execute(pendingOperationsDef().createStatement());
+
+        ASSERT_EQ(AppDatabase::carryOverOutbox(*fresh, *earlier, account), 1);
+        const auto rows = fresh->select(pendingOperationsDef());
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(PendingOperation::fromRow(rows.front()).accountId,
+                  account.isEmpty() ? std::optional<QString>() : std::optional<QString>(account));
+    }
 }
 
 TEST_F(LocalDatabase, NoDocumentsDirectoryFailsEveryStatement)

@@ -5,6 +5,7 @@
 #include "app/core/sync/sync_notices.h"
 #include "app/core/sync/sync_worker.h"
 #include "app/data/repositories/daily_log_repository.h"
+#include "app/features/shell/sync_pending_banner.h"
 #include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
 #include "platform/core/uuid.h"
@@ -71,6 +72,48 @@ std::optional<DailyLog> listedDay(DailyLogRepository &repository, const SyncWorl
         if (log.childId() == world.childId)
             shown = log;
     return shown;
+}
+
+// The world's teacher signed in, her first write of children's days held on
+// its way back, and her repository.
+struct HeldDays {
+    std::shared_ptr<HoldingTransport> holding = std::make_shared<HoldingTransport>(
+        [](const platform::backend::HttpRequest &request) {
+            return request.method == "POST" && request.url.path().endsWith("/rpc/change_days");
+        });
+    std::unique_ptr<AppTestScope> scope;
+    std::unique_ptr<DailyLogRepository> repository;
+
+    explicit HeldDays(const SyncWorld &world)
+    {
+        AppTestScope::Options options;
+        options.transport = holding;
+        scope = std::make_unique<AppTestScope>(options);
+        signInAs(*scope, world.teacher);
+        repository = std::make_unique<DailyLogRepository>(scope->client(), databaseOf(*scope), outboxOf(*scope));
+    }
+};
+
+// Options of a restart over a file of the schema before accounts were
+// recorded, holding a queued change for each date of the world's child, left
+// signed in as who (nobody when none).
+AppTestScope::Options fileOfThePreviousVersion(const SyncWorld &world, const QList<QDate> &dates,
+                                               const std::optional<TestUser> &who)
+{
+    AppTestScope before;
+    if (who)
+        signInAs(before, *who);
+    for (const QDate &date : dates) {
+        const DayChange change = newDayChange(world.childId, world.classId, date, world.schoolId,
+                                              {{"teacher_note", "Queued by the previous version"}});
+        enqueue(before, QStringLiteral("daily_log"), QStringLiteral("upsert"), platform::core::newUuidV4(),
+                change.payload());
+    }
+    runTask(databaseOf(before)->database().run([](platform::sqlite::Connection &c) {
+        c.execute(QStringLiteral("ALTER TABLE pending_operations DROP COLUMN account_id"));
+        c.setUserVersion(6);
+    }));
+    return before.restartOptions();
 }
 
 } // namespace
@@ -398,25 +441,20 @@ TEST(AccountQueue, AClassWriteWaitingForItsTurnIsNotSentUnderTheNextAccount)
     stored.remove(QStringLiteral("arrival_time"));
     insertBackendRow(QStringLiteral("daily_logs"), stored);
 
-    auto holding = std::make_shared<HoldingTransport>([](const platform::backend::HttpRequest &request) {
-        return request.method == "POST" && request.url.path().endsWith("/rpc/change_days");
-    });
-    AppTestScope::Options options;
-    options.transport = holding;
-    AppTestScope scope(options);
-    signInAs(scope, world.teacher);
-    DailyLogRepository repository(scope.client(), databaseOf(scope), outboxOf(scope), {}, {}, {}, {});
+    HeldDays held(world);
+    AppTestScope &scope = *held.scope;
+    DailyLogRepository &repository = *held.repository;
     const std::optional<DailyLog> shown = listedDay(repository, world, day);
     ASSERT_TRUE(shown.has_value());
 
     auto saving = repository.changeDay(
         editChange(world.childId, world.classId, day, world.schoolId, shown, {{"teacher_note", "Tired today"}}));
-    ASSERT_TRUE(waitUntil([&] { return holding->holding(); }));
+    ASSERT_TRUE(waitUntil([&] { return held.holding->holding(); }));
     auto marking = repository.markAllPresent(world.classId, day, world.schoolId,
                                              {DailyLogRepository::Marking{world.childId, shown}});
     signOut(scope);
     signInAs(scope, next);
-    holding->release();
+    held.holding->release();
     runTask(std::move(saving));
     QList<DailyLogRepository::Marked> marked;
     try {
@@ -441,4 +479,109 @@ TEST(AccountQueue, AClassWriteWaitingForItsTurnIsNotSentUnderTheNextAccount)
     const QJsonObject day0 = daysOf(world)[0].toObject();
     EXPECT_EQ(day0.value("teacher_note").toString(), QStringLiteral("Tired today"));
     EXPECT_TRUE(day0.value("is_present").toBool()) << "her press, sent with her drain";
+}
+
+// Changes queued by the previous version. Updated while a teacher was
+// signed in, they are hers: the next account neither sends nor refuses them.
+// Updated with nobody signed in, an account that may not write them is told
+// they wait and cannot refuse them away. Either way they go under the
+// teacher.
+TEST(AccountQueue, ChangesFromBeforeTheUpdateGoOnlyUnderAnAccountThatMayWriteThem)
+{
+    const SyncWorld world = classWithChild();
+    const SyncWorld elsewhere = classWithChild();
+    const TestUser colleague = colleagueIn(world);
+    struct Case {
+        const char *what;
+        std::optional<TestUser> atUpdate;
+        TestUser next;
+        QString banner; // what the next account is told
+    };
+    const Case cases[] = {
+        {"signed in as the update ran", world.teacher, colleague, ""},
+        {"nobody signed in as the update ran", std::nullopt, elsewhere.teacher,
+         "2 changes pending sync\n2 changes from before the update are waiting"},
+    };
+    int date = 13;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<QDate> dates{QDate(2024, 5, date), QDate(2024, 5, date + 1)};
+        date += 2;
+        AppTestScope scope(fileOfThePreviousVersion(world, dates, c.atUpdate));
+        ASSERT_EQ(queueOf(scope).size(), 2u);
+        for (const PendingOperation &op : queueOf(scope))
+            EXPECT_EQ(op.accountId, c.atUpdate ? std::optional<QString>(c.atUpdate->id) : std::nullopt);
+
+        if (scope.client().auth().session())
+            signOut(scope);
+        signInAs(scope, c.next);
+        auto worker = makeWorker(scope);
+        for (int drain = 1; drain <= OutboxService::kMaxAttempts + 1; ++drain)
+            drainOnce(*worker);
+        const QJsonArray days = daysOf(world);
+        for (const QJsonValue &day : days)
+            EXPECT_FALSE(dates.contains(QDate::fromString(day.toObject().value("log_date").toString(), Qt::ISODate)))
+                << "sent under the next account";
+        ASSERT_EQ(queueOf(scope).size(), 2u);
+        for (const PendingOperation &op : queueOf(scope)) {
+            EXPECT_EQ(op.attemptCount, 0) << "another account's refusal counts for nothing";
+            EXPECT_FALSE(op.deadLettered);
+        }
+        if (!c.banner.isEmpty()) {
+            SyncPendingBanner banner(scope.container());
+            EXPECT_TRUE(waitUntil([&] { return banner.text() == c.banner; })) << banner.text().toStdString();
+        }
+
+        signOut(scope);
+        signInAs(scope, world.teacher);
+        drainOnce(*worker);
+        EXPECT_EQ(daysOf(world).size(), days.size() + 2);
+        EXPECT_TRUE(queueOf(scope).empty());
+    }
+}
+
+// A save whose session ends while its day is on its way: its nap goes to the
+// outbox as the saving teacher's, not under the next account's session.
+TEST(AccountQueue, TheEntriesOfASaveKeepItsAccount)
+{
+    const SyncWorld world = classWithChild();
+    const TestUser next = freshStaffSchool(QStringLiteral("teacher"), true).staff;
+    const QDate day = QDate::currentDate();
+    insertBackendRow(QStringLiteral("daily_logs"), dailyLogPayload(world, day.toString(Qt::ISODate)));
+
+    HeldDays held(world);
+    AppTestScope &scope = *held.scope;
+    DailyLogRepository &repository = *held.repository;
+    const std::optional<DailyLog> shown = listedDay(repository, world, day);
+    ASSERT_TRUE(shown.has_value());
+
+    DailyLogRepository::DaySave save;
+    save.childId = world.childId;
+    save.classId = world.classId;
+    save.schoolId = world.schoolId;
+    save.date = day;
+    save.opened = shown;
+    save.change = editChange(world.childId, world.classId, day, world.schoolId, shown, {{"teacher_note", "Napped"}});
+    const QDateTime start(day, QTime(12, 0));
+    save.newSleeps << SleepEntry(QString(), start, start.addSecs(3600), std::nullopt);
+    auto saving = repository.saveDay(std::move(save));
+    ASSERT_TRUE(waitUntil([&] { return held.holding->holding(); }));
+    signOut(scope);
+    signInAs(scope, next);
+    held.holding->release();
+    runTask(std::move(saving));
+
+    const std::vector<PendingOperation> queued = queueOf(scope);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].entity, QStringLiteral("sleep_entry"));
+    EXPECT_EQ(queued[0].accountId, std::optional<QString>(world.teacher.id)) << "queued for her";
+    EXPECT_TRUE(
+        backendRowsWhere(QStringLiteral("sleep_entries"), QStringLiteral("child_id=eq.") + world.childId).isEmpty())
+        << "sent under the next account";
+
+    signOut(scope);
+    signInAs(scope, world.teacher);
+    drainOnce(*makeWorker(scope));
+    EXPECT_EQ(backendRowsWhere(QStringLiteral("sleep_entries"), QStringLiteral("child_id=eq.") + world.childId).size(),
+              1);
 }

@@ -4,6 +4,8 @@
 #include "app/core/sync/sync_notices.h"
 #include "app/core/sync/sync_worker.h"
 #include "app/data/repositories/incident_repository.h"
+#include "app/features/daily_log/daily_log_providers.h"
+#include "app/features/shell/sync_pending_banner.h"
 #include "platform/core/errors.h"
 #include "platform/core/json_reader.h"
 #include "platform/core/uuid.h"
@@ -392,24 +394,23 @@ TEST_F(SyncWorkerTest, AWriteRefusedAloneCountsForEveryKind)
 }
 
 // A change of a child's day that a filter on the way refuses with a page,
-// as an update of a stored day and as the making of a new one: each drain
-// counts it, the fifth sets it aside, and the day queued behind it goes in
-// that same drain.
-TEST_F(SyncWorkerTest, ADayChangeRefusedByAPageIsSetAsideAndTheRestGoOn)
+// as an update of a stored day and as the making of a new one, queued first
+// of three: the two days behind it go in the first drain, the refused one is
+// counted once a drain and set aside at the fifth, and the banner names it.
+TEST_F(SyncWorkerTest, ADayChangeRefusedByAPageHoldsNothingAndIsSetAsideAfterItsTries)
 {
     struct Case {
         const char *what;
         QString refusedDate;
         bool stored; // a day stored before: the change updates it
-        QByteArray method;
+        QStringList laterDates;
     };
     const Case cases[] = {
-        {"update of a stored day", "2024-06-03", true, "POST"},
-        {"a new day", "2024-06-04", false, "POST"},
+        {"update of a stored day", "2024-06-03", true, {"2024-06-05", "2024-06-07"}},
+        {"a new day", "2024-06-04", false, {"2024-06-06", "2024-06-08"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const QString laterDate = c.refusedDate == "2024-06-03" ? "2024-06-05" : "2024-06-06";
         if (c.stored)
             insertBackendRow("daily_logs",
                              QJsonObject{{"child_id", world.childId},
@@ -420,7 +421,7 @@ TEST_F(SyncWorkerTest, ADayChangeRefusedByAPageIsSetAsideAndTheRestGoOn)
         const QByteArray marker = c.refusedDate.toUtf8();
         transport->answer =
             [&](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
-            const bool refused = request.method == c.method &&
+            const bool refused = request.method == "POST" &&
                 (request.body.contains(marker) || request.url.toString().toUtf8().contains(marker));
             if (!refused)
                 return std::nullopt;
@@ -435,34 +436,101 @@ TEST_F(SyncWorkerTest, ADayChangeRefusedByAPageIsSetAsideAndTheRestGoOn)
                                   {"school_id", world.schoolId},
                                   {"class_id", world.classId},
                                   {"log_date", date}};
-            day.set(QStringLiteral("lunch_status"), QStringLiteral("ate_well"), QJsonValue());
+            day.set(QStringLiteral("breakfast_status"), QStringLiteral("ate_well"), QJsonValue());
             return day.payload();
         };
         enqueue(answered, "daily_log", "upsert", newUuidV4(), change(c.refusedDate));
-        enqueue(answered, "daily_log", "upsert", newUuidV4(), change(laterDate));
+        for (const QString &date : c.laterDates)
+            enqueue(answered, "daily_log", "upsert", newUuidV4(), change(date));
         auto worker = makeWorker(answered);
         for (int drain = 1; drain <= OutboxService::kMaxAttempts; ++drain) {
             SCOPED_TRACE(drain);
             drainOnce(*worker);
             const auto queue = queueOf(answered);
-            ASSERT_FALSE(queue.empty());
+            ASSERT_EQ(queue.size(), 1u) << "the days behind it went in the first drain";
             EXPECT_EQ(queue.front().attemptCount, drain);
             EXPECT_EQ(queue.front().deadLettered, drain == OutboxService::kMaxAttempts);
-            const QJsonArray later = backendRowsWhere(
-                "daily_logs", QStringLiteral("child_id=eq.%1&log_date=eq.%2").arg(world.childId, laterDate));
-            if (drain < OutboxService::kMaxAttempts) {
-                EXPECT_EQ(queue.size(), 2u) << "the day behind it waits";
-                EXPECT_TRUE(later.isEmpty());
-            } else {
-                EXPECT_EQ(queue.size(), 1u) << "the day behind it went in the same drain";
-                ASSERT_EQ(later.size(), 1);
-                EXPECT_EQ(later.at(0).toObject().value("lunch_status").toString(), "ate_well");
+            for (const QString &date : c.laterDates) {
+                const QJsonArray later = backendRowsWhere(
+                    "daily_logs", QStringLiteral("child_id=eq.%1&log_date=eq.%2").arg(world.childId, date));
+                ASSERT_EQ(later.size(), 1) << date.toStdString();
+                EXPECT_EQ(later.at(0).toObject().value("breakfast_status").toString(), "ate_well");
             }
         }
         const QJsonArray refused = backendRowsWhere(
             "daily_logs", QStringLiteral("child_id=eq.%1&log_date=eq.%2").arg(world.childId, c.refusedDate));
-        EXPECT_EQ(refused.isEmpty() ? QJsonValue() : refused.at(0).toObject().value("lunch_status"), QJsonValue())
+        EXPECT_EQ(refused.isEmpty() ? QJsonValue() : refused.at(0).toObject().value("breakfast_status"), QJsonValue())
             << "never stored";
+
+        SyncPendingBanner banner(answered.container());
+        EXPECT_TRUE(waitUntil([&] {
+            return banner.text().startsWith("Nomsa ") &&
+                banner.text().endsWith("'s breakfast could not be sent and was set aside");
+        })) << banner.text().toStdString();
+        for (const PendingOperation &op : queueOf(answered))
+            runTask(outboxOf(answered)->markSuccess(op.id));
+    }
+}
+
+// A write the drain passes over stays queued: one refused on the way (a
+// filter's page) and one from before the update that this account may not
+// write. A teacher's change of another day made meanwhile, online, is stored
+// without a further drain being asked for.
+TEST_F(SyncWorkerTest, AChangeMadeWhileAWriteIsPassedOverIsStoredWithoutAnotherDrain)
+{
+    struct Case {
+        const char *what;
+        QString waitingDate;
+        bool ofNoAccount; // queued before accounts were recorded, of a child this account may not write
+        QString laterDate;
+    };
+    const Case cases[] = {
+        {"refused on the way by a page", "2024-07-01", false, "2024-07-02"},
+        {"from before the update, not this account's to write", "2024-07-03", true, "2024-07-04"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto transport = std::make_shared<RewritingTransport>();
+        const QByteArray marker = c.waitingDate.toUtf8();
+        transport->answer =
+            [&](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+            if (c.ofNoAccount || request.method != "POST" || !request.body.contains(marker))
+                return std::nullopt;
+            return RewritingTransport::jsonResponse(403, "<html>Request blocked</html>");
+        };
+        AppTestScope::Options options = scope->restartOptions();
+        options.transport = transport;
+        AppTestScope answered(options);
+        const QString child = c.ofNoAccount ? newUuidV4() : world.childId;
+        DayChange waiting = DailyLogRepository::dayOf(child, world.classId,
+                                                      QDate::fromString(c.waitingDate, Qt::ISODate), world.schoolId);
+        waiting.set(QStringLiteral("breakfast_status"), QStringLiteral("ate_well"), QJsonValue());
+        const QString waitingRow = newUuidV4();
+        PendingOperationsCompanion record = outboxOf(answered)->operation(
+            QStringLiteral("daily_log"), QStringLiteral("upsert"), waitingRow, waiting.payload());
+        if (c.ofNoAccount)
+            record.accountId = std::optional<QString>();
+        runTask(databaseOf(answered)->pendingOperations().insert(std::move(record)));
+
+        // The program's worker, its drains on start and on the queue done.
+        auto worker = answered.container().read(syncWorkerProvider);
+        drainOnce(*worker);
+        ASSERT_TRUE(waitUntil([&] { return !worker->running(); }));
+        ASSERT_EQ(queueOf(answered).size(), 1u);
+        EXPECT_EQ(queueOf(answered).front().attemptCount == 0, c.ofNoAccount) << "refused on the way, it counts";
+
+        auto repository = answered.container().read(dailyLogRepositoryProvider);
+        const QDate later = QDate::fromString(c.laterDate, Qt::ISODate);
+        runTask(repository->changeDay(
+            newDayChange(world.childId, world.classId, later, world.schoolId, {{"breakfast_status", "ate_some"}})));
+        const auto stored = [&] {
+            const QJsonArray rows = backendRowsWhere(
+                "daily_logs", QStringLiteral("child_id=eq.%1&log_date=eq.%2").arg(world.childId, c.laterDate));
+            return rows.size() == 1 && rows.at(0).toObject().value("breakfast_status").toString() == "ate_some";
+        };
+        EXPECT_TRUE(waitUntil(stored)) << "left in the queue behind the write passed over";
+        ASSERT_TRUE(waitUntil([&] { return queueOf(answered).size() == 1u; }));
+        EXPECT_EQ(queueOf(answered).front().rowId, waitingRow) << "the write passed over waits";
         for (const PendingOperation &op : queueOf(answered))
             runTask(outboxOf(answered)->markSuccess(op.id));
     }

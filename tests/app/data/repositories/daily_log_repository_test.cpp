@@ -12,6 +12,7 @@
 #include "tests/support/run_task.h"
 
 #include <QJsonDocument>
+#include <QTest>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -357,6 +358,35 @@ TEST(DailyLogRepository, OnlineWritesLandLocallyAndOnTheBackendWithoutQueuing)
     EXPECT_TRUE(pendingOperations(*scope).empty());
     EXPECT_TRUE(log.linesStartingWith(kLine).isEmpty()) << log.lines().join('\n').toStdString();
     EXPECT_EQ(localLogs(*scope).size(), 1u);
+}
+
+// A class of more children than one call of the backend takes: every
+// child's day is marked present, none refused for the size of the class.
+TEST(DailyLogRepository, MarkingALargeClassPresentStoresEveryDay)
+{
+    const Day day = freshDay();
+    QJsonArray rows;
+    for (int k = 0; k < 101; ++k)
+        rows.append(QJsonObject{{"school_id", day.school.id},
+                                {"class_id", day.school.classId},
+                                {"first_name", QStringLiteral("Child%1").arg(k)},
+                                {"last_name", "Tester"},
+                                {"date_of_birth", "2022-05-17"}});
+    QList<DailyLogRepository::Marking> children;
+    for (const QJsonValue &child : serviceInsert("children", rows))
+        children.append({child.toObject().value("id").toString(), std::nullopt});
+    auto scope = signedInScope(day);
+    auto repo = repository(*scope);
+    const QList<DailyLogRepository::Marked> marked = runTask(
+        repo.markAllPresent(day.school.classId, day.date, day.school.id, children));
+    ASSERT_EQ(marked.size(), children.size());
+    for (const DailyLogRepository::Marked &child : marked) {
+        EXPECT_FALSE(child.failure);
+        ASSERT_TRUE(child.written.has_value());
+        EXPECT_TRUE(child.written->log.isPresent());
+    }
+    EXPECT_TRUE(pendingOperations(*scope).empty());
+    EXPECT_EQ(serviceRows("daily_logs", "class_id=eq." + day.school.classId + "&is_present=eq.true").size(), 101);
 }
 
 // A class marked present in one write: each child's day is decided alone
@@ -1388,6 +1418,46 @@ TEST(DailyLogRepository, AChangeAnsweredByAPageAndNotStoredIsQueuedNotAnsweredAs
     drainOnce(scope);
     EXPECT_TRUE(pendingOperations(scope).empty());
     EXPECT_EQ(serviceRows("daily_logs", "child_id=eq." + day.first).at(0)["teacher_note"].toString(), "Painted");
+}
+
+// Something on the way refusing one child's day with a page, in a write of
+// the class: the days are queued and a drain goes at once, so the other
+// child's day is stored without a connection change or a tap on the banner,
+// and the refusal is counted on the one refused.
+TEST(DailyLogRepository, AClassWriteRefusedOnTheWayForOneChildStoresTheOthersAtOnce)
+{
+    const Day day = freshDay();
+    RewrittenScope rewritten(day);
+    AppTestScope &scope = rewritten.scope;
+    const QByteArray filtered = day.first.toUtf8();
+    rewritten.transport->answer =
+        [filtered](const platform::backend::HttpRequest &request) -> std::optional<platform::backend::HttpResponse> {
+        if (!RewritingTransport::isDayChange(request) || !request.body.contains(filtered))
+            return std::nullopt;
+        platform::backend::HttpResponse page;
+        page.status = 403;
+        page.body = "<html>Blocked by the school's filter</html>";
+        return page;
+    };
+    auto &container = scope.container();
+    auto worker = idleWorker(scope);
+    DailyLogRepository repo(scope.client(), container.read(appDatabaseProvider), container.read(outboxServiceProvider),
+                            {}, [worker] { return worker->drainBeforeWrite(); });
+    const QList<DailyLogRepository::Marking> children{{day.first, std::nullopt}, {day.second, std::nullopt}};
+    const QList<DailyLogRepository::Marked> marked = runTask(
+        repo.markAllPresent(day.school.classId, day.date, day.school.id, children));
+    ASSERT_EQ(marked.size(), 2);
+    EXPECT_TRUE(marked.at(0).written && marked.at(0).written->queued);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !worker->running(); }, 30000));
+
+    const QJsonArray second = serviceRows("daily_logs", "child_id=eq." + day.second);
+    ASSERT_EQ(second.size(), 1) << "the other child's day waited";
+    EXPECT_TRUE(second.at(0)["is_present"].toBool());
+    EXPECT_TRUE(serviceRows("daily_logs", "child_id=eq." + day.first).isEmpty());
+    const std::vector<PendingOperation> pending = pendingOperations(scope);
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending.at(0).attemptCount, 1);
+    EXPECT_FALSE(pending.at(0).deadLettered);
 }
 
 // A mark stored whose answer and day read back could not be read leaves a

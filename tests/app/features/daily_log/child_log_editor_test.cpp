@@ -10,7 +10,9 @@
 #include "platform/ui/counter_tile.h"
 #include "tests/app/features/daily_log/daily_log_test_support.h"
 #include "tests/app/support/app_screen_fixture.h"
+#include "tests/app/support/holding_transport.h"
 #include "tests/app/support/rewriting_transport.h"
+#include "tests/backend/support/backend_fixture.h"
 #include "tests/support/log_capture.h"
 
 #include <QCoroSignal>
@@ -461,6 +463,79 @@ TEST(ChildLogEditor, AnUnchangedSaveOverADayStoredElsewhereKeepsItsFields)
             }
         }
     }
+}
+
+// Next pressed, then a breakfast chosen while the save's answer is on its
+// way: the choice is stored before the editor moves to the next child.
+TEST(ChildLogEditor, AChoiceMadeWhileNextSavesIsStoredBeforeTheEditorMovesOn)
+{
+    const LogDay day = freshLogDay();
+    storeLog(day, {{"is_present", true}, {"lunch_status", "ate_some"}});
+    AppTestScope::Options options;
+    auto holding = std::make_shared<HoldingTransport>(
+        [](const platform::backend::HttpRequest &request) { return RewritingTransport::isDayChange(request); });
+    options.transport = holding;
+    EditorFixture e(std::move(options));
+    signIn(e.f.scope, day.school.admin);
+    ASSERT_TRUE(e.f.waitFor("/home"));
+    const std::optional<DailyLog> listed = listedLog(e.f.scope, day);
+    ASSERT_TRUE(listed.has_value());
+
+    int moved = 0;
+    ChildLogEditor::Params params = paramsOf(day.child, listed, day.school.classId);
+    params.onNext = [&] { ++moved; };
+    params.position = 1;
+    params.count = 2;
+    e.open(params);
+    QTest::mouseClick(e.get<platform::ui::ChoiceBoxes>("lunchChips")->box("ate_well"), Qt::LeftButton);
+    e.click("childLogNext");
+    ASSERT_TRUE(waitUntil([&] { return holding->holding(); }));
+    ASSERT_TRUE(e.editor->isSaving());
+    QTest::mouseClick(e.get<platform::ui::ChoiceBoxes>("breakfastChips")->box("ate_none"), Qt::LeftButton);
+    EXPECT_EQ(e.editor->values().breakfast, MealStatus::ateNone) << "the choice is shown";
+    holding->release();
+
+    ASSERT_TRUE(waitUntil([&] { return e.f.app->host()->modalCount() == 0; }));
+    EXPECT_EQ(moved, 1);
+    const QJsonObject stored = backendLog(day);
+    EXPECT_EQ(stored.value("lunch_status").toString(), "ate_well");
+    EXPECT_EQ(stored.value("breakfast_status").toString(), "ate_none") << "what was shown is what is stored";
+}
+
+// A save whose lunch another device changed while it was on its way, and a
+// breakfast chosen meanwhile: the editor shows the day as stored with the
+// breakfast still chosen, and saving again stores it.
+TEST(ChildLogEditor, AChoiceMadeWhileASaveIsKeptOutStaysChosen)
+{
+    const LogDay day = freshLogDay();
+    const QString logId = storeLog(day, {{"is_present", true}, {"lunch_status", "ate_some"}});
+    AppTestScope::Options options;
+    auto holding = std::make_shared<HoldingTransport>(
+        [](const platform::backend::HttpRequest &request) { return RewritingTransport::isDayChange(request); }, true);
+    options.transport = holding;
+    EditorFixture e(std::move(options));
+    signIn(e.f.scope, day.school.admin);
+    ASSERT_TRUE(e.f.waitFor("/home"));
+    const std::optional<DailyLog> listed = listedLog(e.f.scope, day);
+    ASSERT_TRUE(listed.has_value());
+
+    e.open(paramsOf(day.child, listed, day.school.classId));
+    QTest::mouseClick(e.get<platform::ui::ChoiceBoxes>("lunchChips")->box("ate_well"), Qt::LeftButton);
+    e.click("childLogSave");
+    ASSERT_TRUE(waitUntil([&] { return holding->holding(); }));
+    const HttpReply elsewhere = serviceRequest("PATCH", QStringLiteral("/rest/v1/daily_logs?id=eq.") + logId,
+                                               R"({"lunch_status":"ate_none"})");
+    ASSERT_LT(elsewhere.status, 300) << elsewhere.body.toStdString();
+    QTest::mouseClick(e.get<platform::ui::ChoiceBoxes>("breakfastChips")->box("ate_none"), Qt::LeftButton);
+    holding->release();
+
+    ASSERT_TRUE(waitUntil([&] { return !e.editor->isSaving() && e.editor->values().lunch == MealStatus::ateNone; }));
+    EXPECT_EQ(e.f.app->host()->modalCount(), 1) << "the editor stays to show what was kept";
+    EXPECT_EQ(e.editor->values().breakfast, MealStatus::ateNone) << "the choice made meanwhile is still shown";
+    e.click("childLogSave");
+    ASSERT_TRUE(waitUntil([&] { return e.f.app->host()->modalCount() == 0; }));
+    EXPECT_EQ(backendLog(day).value("breakfast_status").toString(), "ate_none") << "and stored";
+    EXPECT_EQ(backendLog(day).value("lunch_status").toString(), "ate_none");
 }
 
 // A nappy's type being chosen in its sheet is an edit under way: the stored

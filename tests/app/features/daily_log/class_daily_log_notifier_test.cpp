@@ -50,9 +50,9 @@ private:
 };
 
 // Holds the answer of the first daily-log read until released.
-class HoldingTransport : public platform::backend::HttpTransport {
+class ReleasedTransport : public platform::backend::HttpTransport {
 public:
-    explicit HoldingTransport(std::shared_ptr<HttpTransport> real) : real_(std::move(real)) { }
+    explicit ReleasedTransport(std::shared_ptr<HttpTransport> real) : real_(std::move(real)) { }
     QCoro::Task<platform::backend::HttpResponse> send(platform::backend::HttpRequest request) override
     {
         const bool hold = !held_ && (anyMethod_ || request.method == "GET") &&
@@ -153,7 +153,7 @@ TEST(ClassDailyLogNotifier, OnlyTheLatestOfOverlappingLoadsSetsTheList)
                                          {"school_id", school.id},
                                          {"class_id", school.classId},
                                          {"log_date", platform::core::formatDate(tuesday)}}});
-    auto holding = std::make_shared<HoldingTransport>(
+    auto holding = std::make_shared<ReleasedTransport>(
         std::make_shared<platform::backend::NetworkTransport>(std::chrono::seconds(5)));
     AppTestScope::Options options;
     options.transport = holding;
@@ -193,7 +193,7 @@ TEST(ClassDailyLogNotifier, AnOperationWhoseContainerEndsMeanwhileEndsQuietly)
         co_await std::move(writing);
     };
     for (const auto &[what, operation] : cases) {
-        auto holding = std::make_shared<HoldingTransport>(
+        auto holding = std::make_shared<ReleasedTransport>(
             std::make_shared<platform::backend::NetworkTransport>(std::chrono::seconds(5)));
         holding->passAll();
         AppTestScope::Options options;
@@ -320,7 +320,7 @@ TEST(ClassDailyLogNotifier, ALogPutInWhileTheListIsReadAgainStaysOverTheOlderRea
                               {"class_id", school.classId},
                               {"log_date", platform::core::formatDate(day.date())},
                               {"is_present", false}});
-    auto holding = std::make_shared<HoldingTransport>(
+    auto holding = std::make_shared<ReleasedTransport>(
         std::make_shared<platform::backend::NetworkTransport>(std::chrono::seconds(5)));
     holding->passAll();
     AppTestScope::Options options;

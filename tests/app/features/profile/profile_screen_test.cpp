@@ -352,8 +352,9 @@ TEST(ProfileScreen, SignOutAsksFirst)
 }
 
 // Changes this account queued and not yet sent: the question says how many
-// and that they stay for this account; another account's are not counted.
-// Queued a moment before the press, still being written, they count too.
+// and that they stay for this account; another account's are not counted,
+// nor those from before the update (any account that may write them sends
+// them). Queued a moment before the press, still being written, they count too.
 TEST(ProfileScreen, SignOutSaysHowManyOfTheAccountsChangesWait)
 {
     ProfileFixture f;
@@ -372,6 +373,7 @@ TEST(ProfileScreen, SignOutSaysHowManyOfTheAccountsChangesWait)
     queue(f.user.id);
     queue(f.user.id);
     queue(QStringLiteral("another-account"));
+    queue(std::nullopt);
 
     f.click("profileSignOutButton");
     for (QCoro::Task<qint64> &write : writes)
@@ -383,7 +385,7 @@ TEST(ProfileScreen, SignOutSaysHowManyOfTheAccountsChangesWait)
     f.clickInModal("confirmCancel");
     ASSERT_TRUE(waitUntil([&] { return f.top() == nullptr; }));
     EXPECT_EQ(f.router->location(), "/profile");
-    EXPECT_EQ(runTask(f.scope.container().read(appDatabaseProvider)->pendingOperations().select()).size(), 3u);
+    EXPECT_EQ(runTask(f.scope.container().read(appDatabaseProvider)->pendingOperations().select()).size(), 4u);
 }
 
 TEST(ProfileScreen, DeletedAccountCannotSignInAgain)

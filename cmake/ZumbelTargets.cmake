@@ -111,11 +111,9 @@ function(zumbel_test target)
 endfunction()
 
 # Points every AUTOMOC target at cmake/moc.sh.in, which runs moc without the
-# compiler's own include folders. Called once all targets exist.
+# compiler's own include folders, in the Linux build and the Windows one alike.
+# Called once all targets exist.
 function(zumbel_fast_moc)
-  if(CMAKE_CROSSCOMPILING)
-    return()
-  endif()
   get_target_property(ZUMBEL_REAL_MOC Qt6::moc LOCATION)
   set(ZUMBEL_MOC_DROPPED "${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES}")
   set(wrapper ${PROJECT_BINARY_DIR}/zumbel_moc.sh)

@@ -918,7 +918,7 @@ QList<Shot> adminShots()
                  showCreateErrorBar(form, *texts,
                                     std::make_exception_ptr(platform::core::BackendError(
                                         0, QStringLiteral("network"), QStringLiteral("Connection closed"))),
-                                    true, texts->text(QStringLiteral("staffGenerateButton")));
+                                    texts->text(QStringLiteral("staffGenerateButton")));
          }},
         {"adm_parent_codes", email, password, "/home", push("/admin/invite-codes")},
         {"adm_audit", email, password, "/home", push("/admin/audit")},
@@ -1255,7 +1255,8 @@ static QList<Shot> familyShots()
                 name->setText(surname);
             if (auto *text = sheet->findChild<QPlainTextEdit *>(QStringLiteral("createFamilyNotes")))
                 text->setPlainText(notes);
-            showCreateErrorBar(sheet, *container.read(appLocalizationsProvider), failure);
+            const auto texts = container.read(appLocalizationsProvider);
+            showCreateErrorBar(sheet, *texts, failure, texts->text(QStringLiteral("createFamily")));
         };
     };
     return {
@@ -1473,10 +1474,12 @@ int main(int argc, char **argv)
          [](ProviderContainer &container, ZumbelStaffApp *app) {
              openLogEditor(container, app, kFirstClass, QStringLiteral("d4000000-0000-4000-8000-000000000001"), false,
                            true);
+             const auto texts = container.read(appLocalizationsProvider);
              app->host()->showMessage(platform::ui::MessageBarRequest(
-                 createFailureMessage(*container.read(appLocalizationsProvider),
+                 createFailureMessage(*texts,
                                       std::make_exception_ptr(platform::core::BackendError(
-                                          0, QStringLiteral("network"), QStringLiteral("Connection closed"))))));
+                                          0, QStringLiteral("network"), QStringLiteral("Connection closed"))),
+                                      texts->text(QStringLiteral("supplySendRequest")))));
          }},
         // The demo's first announcement cleared on this device, so the past section shows.
         {"announcements", "admin@demo.zumbel.local", "Demo-Admin-1", "/home",

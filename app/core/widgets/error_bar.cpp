@@ -63,9 +63,8 @@ std::optional<QString> createOutcomeMessage(const AppLocalizations &texts, std::
         return std::nullopt;
     platform::core::debugLog(QStringLiteral("[Connection] create may have been stored: ") +
                              platform::core::errorText(failure));
-    if (!button.isEmpty())
-        return texts.format(QStringLiteral("createMayHaveBeenSavedPress"), {{QStringLiteral("button"), button}});
-    return texts.text(QStringLiteral("createMayHaveBeenSaved"));
+    Q_ASSERT(!button.isEmpty());
+    return texts.format(QStringLiteral("createMayHaveBeenSavedPress"), {{QStringLiteral("button"), button}});
 }
 
 QString createFailureMessage(const AppLocalizations &texts, std::exception_ptr failure, const QString &button)
@@ -94,8 +93,8 @@ void showErrorBar(const QWidget *from, const AppLocalizations &texts, std::excep
     showBar(from, errorMessage(texts, std::move(failure)), floating);
 }
 
-void showCreateErrorBar(const QWidget *from, const AppLocalizations &texts, std::exception_ptr failure, bool floating,
-                        const QString &button)
+void showCreateErrorBar(const QWidget *from, const AppLocalizations &texts, std::exception_ptr failure,
+                        const QString &button, bool floating)
 {
     showBar(from, createFailureMessage(texts, std::move(failure), button), floating);
 }

@@ -22,16 +22,17 @@ QString failureText(const AppLocalizations &texts, std::exception_ptr failure);
 QString errorMessage(const AppLocalizations &texts, std::exception_ptr failure);
 // What the form of a create says of a failure after which the create may
 // have been stored all the same (its answer lost, or replaced by something on
-// the way): that it may have been, and that pressing again in the form
-// finishes it safely; or what a press that kept earlier values says. None
-// for other failures. button: the label of the form's button as the user
-// sees it, named in the message ("Create" when none is given).
+// the way): that it may have been, and that pressing its button again in the
+// form finishes it safely; or what a press that kept earlier values says.
+// None for other failures. button: the label of the button that was pressed,
+// as it reads (an icon-only button: its action in words); the message names
+// it, so every form says which.
 std::optional<QString> createOutcomeMessage(const AppLocalizations &texts, std::exception_ptr failure,
-                                            const QString &button = {});
+                                            const QString &button);
 // createOutcomeMessage, else errorMessage.
-QString createFailureMessage(const AppLocalizations &texts, std::exception_ptr failure, const QString &button = {});
+QString createFailureMessage(const AppLocalizations &texts, std::exception_ptr failure, const QString &button);
 void showErrorBar(const QWidget *from, const AppLocalizations &texts, std::exception_ptr failure, bool floating = true);
 void showCreateErrorBar(const QWidget *from, const AppLocalizations &texts, std::exception_ptr failure,
-                        bool floating = true, const QString &button = {});
+                        const QString &button, bool floating = true);
 
 } // namespace zumbel

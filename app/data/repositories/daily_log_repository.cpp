@@ -74,6 +74,7 @@ const QString kQueuedAhead = QStringLiteral("earlier writes of the daily log are
 
 const QString kIsPresent = QStringLiteral("is_present");
 const QString kArrivalTime = QStringLiteral("arrival_time");
+const QString kAbsenceReason = QStringLiteral("absence_reason");
 
 // The entries' rows as sent; the log's id may be set later.
 QJsonObject milkMap(const QString &id, const QString &childId, const QString &dailyLogId, const QString &time,
@@ -428,6 +429,10 @@ DayChange DailyLogRepository::absentOver(const QString &childId, const QString &
 {
     DayChange change = dayOf(childId, classId, date, schoolId);
     change.set(kIsPresent, false, shownDayValue(shown, kIsPresent));
+    // A reason shown is one given for an earlier absence ("All present"
+    // keeps it): this one has none yet. A child shown absent already keeps hers.
+    if (!change.isEmpty())
+        change.set(kAbsenceReason, QJsonValue(), shownDayValue(shown, kAbsenceReason));
     return change;
 }
 
@@ -436,7 +441,9 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::markPresent(QStrin
                                                                           std::optional<DailyLog> shown,
                                                                           std::optional<quint64> unlessChosenSince)
 {
-    auto marking = mark(presentOver(childId, classId, date, schoolId, shown), std::move(shown), unlessChosenSince);
+    // Made before shown is moved into the mark: arguments go in no set order.
+    DayChange change = presentOver(childId, classId, date, schoolId, shown);
+    auto marking = mark(std::move(change), std::move(shown), unlessChosenSince);
     co_return co_await std::move(marking);
 }
 
@@ -444,7 +451,8 @@ QCoro::Task<DailyLogRepository::DayWrite> DailyLogRepository::markAbsent(QString
                                                                          QString schoolId,
                                                                          std::optional<DailyLog> shown)
 {
-    auto marking = mark(absentOver(childId, classId, date, schoolId, shown), std::move(shown));
+    DayChange change = absentOver(childId, classId, date, schoolId, shown);
+    auto marking = mark(std::move(change), std::move(shown));
     co_return co_await std::move(marking);
 }
 

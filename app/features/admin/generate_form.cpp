@@ -162,7 +162,7 @@ QCoro::Task<void> GenerateForm::generate()
         code = co_await std::move(generating);
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](GenerateForm &form) {
-            showCreateErrorBar(&form, *texts, failure, true, texts->text(QStringLiteral("staffGenerateButton")));
+            showCreateErrorBar(&form, *texts, failure, texts->text(QStringLiteral("staffGenerateButton")));
         });
         co_return;
     }

@@ -164,8 +164,8 @@ QCoro::Task<void> ParentCodeSection::generate()
         }
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](ParentCodeSection &section) {
-            showCreateErrorBar(&section, *texts, failure, false,
-                               texts->text(QStringLiteral("parentCodesGenerateButton")));
+            showCreateErrorBar(&section, *texts, failure, texts->text(QStringLiteral("parentCodesGenerateButton")),
+                               false);
         });
     }
 }

@@ -478,7 +478,7 @@ QCoro::Task<void> CreateAnnouncementScreen::submit()
             } catch (...) {
             }
             platform::ui::MessageBarRequest request(
-                createOutcomeMessage(*texts, failure)
+                createOutcomeMessage(*texts, failure, texts->text(QStringLiteral("createAnnouncementSend")))
                     .value_or(texts->text(QStringLiteral("createAnnouncementError")) + reason));
             request.background = kRose;
             request.foreground = QColor(0x3A, 0x10, 0x10);

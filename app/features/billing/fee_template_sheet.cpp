@@ -371,7 +371,7 @@ void FeeTemplateSheet::afterWrite(const platform::ui::WidgetAction<FeeTemplateSh
         action.forWidget([failure, created](FeeTemplateSheet &sheet) {
             const auto texts = sheet.container_->read(appLocalizationsProvider);
             if (created)
-                showCreateErrorBar(&sheet, *texts, failure);
+                showCreateErrorBar(&sheet, *texts, failure, texts->text(QStringLiteral("feeCreateTemplate")));
             else
                 showErrorBar(&sheet, *texts, failure);
         });

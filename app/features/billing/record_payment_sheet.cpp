@@ -216,7 +216,8 @@ QCoro::Task<void> RecordPaymentSheet::submit()
         co_await std::move(recording);
     } catch (...) {
         action.forWidget([failure = std::current_exception()](RecordPaymentSheet &sheet) {
-            showCreateErrorBar(&sheet, *sheet.container_->read(appLocalizationsProvider), failure);
+            const auto texts = sheet.container_->read(appLocalizationsProvider);
+            showCreateErrorBar(&sheet, *texts, failure, texts->text(QStringLiteral("invoiceRecordPayment")));
         });
         co_return;
     }

@@ -317,8 +317,9 @@ QCoro::Task<void> EventFormSheet::save()
         }
     } catch (...) {
         action.forWidget([&texts, editing, failure = std::current_exception()](EventFormSheet &sheet) {
-            const std::optional<QString> told = editing ? storedEarlierMessage(*texts, failure)
-                                                        : createOutcomeMessage(*texts, failure);
+            const std::optional<QString> told = editing
+                ? storedEarlierMessage(*texts, failure)
+                : createOutcomeMessage(*texts, failure, texts->text(QStringLiteral("eventAddToCalendar")));
             WindowHost::of(&sheet)->showMessage(platform::ui::MessageBarRequest(told.value_or(
                 texts->format(QStringLiteral("calendarError"), {{"error", failureText(*texts, failure)}}))));
         });

@@ -147,8 +147,8 @@ AddChildScreen::AddChildScreen(ProviderContainer &container, std::optional<QStri
     column->addStretch();
 
     connect(bar_, &PageTitleBar::backPressed, this, [this] { container_->read(routerProvider)->pop(); });
-    connect(save_, &QPushButton::clicked, this, [this] { submit(); });
-    connect(add_, &QPushButton::clicked, this, [this] { submit(); });
+    connect(save_, &QPushButton::clicked, this, [this] { submit(QStringLiteral("save")); });
+    connect(add_, &QPushButton::clicked, this, [this] { submit(QStringLiteral("addChild")); });
     connect(dobTile_, &QPushButton::clicked, this, [this] { pickDob(); });
     connect(class_, &QComboBox::activated, this, [this](int index) { classId_ = class_->itemData(index).toString(); });
     render();
@@ -250,7 +250,7 @@ QCoro::Task<void> AddChildScreen::pickDob()
     render();
 }
 
-QCoro::Task<void> AddChildScreen::submit()
+QCoro::Task<void> AddChildScreen::submit(QString button)
 {
     if (!validate())
         co_return;
@@ -287,8 +287,8 @@ QCoro::Task<void> AddChildScreen::submit()
         auto creating = repository->createChild(fields, createId);
         child = co_await std::move(creating);
     } catch (...) {
-        action.forWidget([&texts, failure = std::current_exception()](AddChildScreen &screen) {
-            screen.showBar(createFailureMessage(*texts, failure));
+        action.forWidget([&texts, &button, failure = std::current_exception()](AddChildScreen &screen) {
+            screen.showBar(createFailureMessage(*texts, failure, texts->text(button)));
         });
         co_return;
     }

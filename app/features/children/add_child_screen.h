@@ -42,7 +42,9 @@ public:
     // Where the picker opens, always: three years before today.
     static QDate pickerInitialDate() { return QDate::currentDate().addDays(-1095); }
 
-    QCoro::Task<void> submit();
+    // button: the catalogue key of the pressed button's label, which a
+    // failure's message names.
+    QCoro::Task<void> submit(QString button);
     QCoro::Task<void> pickDob();
 
 private:

@@ -176,7 +176,7 @@ void LinkToFamilySheet::finish(std::exception_ptr failure, bool created)
     render();
     const auto texts = container_->read(appLocalizationsProvider);
     if (failure && created)
-        showCreateErrorBar(this, *texts, failure);
+        showCreateErrorBar(this, *texts, failure, texts->text(QStringLiteral("createAndLink")));
     else if (failure)
         showErrorBar(this, *texts, failure);
     else

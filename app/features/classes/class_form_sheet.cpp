@@ -377,7 +377,7 @@ QCoro::Task<void> ClassFormSheet::save()
     if (failure) {
         action.forWidget([&](ClassFormSheet &sheet) {
             if (isNew)
-                showCreateErrorBar(&sheet, *texts, failure);
+                showCreateErrorBar(&sheet, *texts, failure, texts->text(QStringLiteral("createClass")));
             else
                 showErrorBar(&sheet, *texts, failure);
         });

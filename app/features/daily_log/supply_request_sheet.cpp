@@ -345,8 +345,11 @@ QCoro::Task<void> SupplyRequestSheet::submit()
     const auto texts = AppLocalizations::of(this);
     if (failure) {
         // Perhaps stored: each request keeps its id, so sending again here stores none twice.
+        // Named as the button read when pressed: by the number of items chosen.
+        const QString button = texts->text(chosen.size() < 2 ? QStringLiteral("supplySendRequest")
+                                                             : QStringLiteral("supplySendRequests"));
         showMessage(this, nullptr,
-                    createOutcomeMessage(*texts, failure)
+                    createOutcomeMessage(*texts, failure, button)
                         .value_or(texts->format(QStringLiteral("supplyError"),
                                                 {{QStringLiteral("error"), failureText(*texts, failure)}})));
         sending_ = false;

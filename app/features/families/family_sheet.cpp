@@ -125,7 +125,7 @@ QCoro::Task<void> FamilySheet::create()
         family = co_await std::move(creating);
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](FamilySheet &sheet) {
-            showCreateErrorBar(&sheet, *texts, failure);
+            showCreateErrorBar(&sheet, *texts, failure, texts->text(QStringLiteral("createFamily")));
         });
         co_return;
     }

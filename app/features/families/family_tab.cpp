@@ -396,7 +396,7 @@ QCoro::Task<void> FamilyTab::createNewFamily()
         family = co_await std::move(creating);
     } catch (...) {
         action.forWidget([&texts, failure = std::current_exception()](FamilyTab &tab) {
-            showCreateErrorBar(&tab, *texts, failure);
+            showCreateErrorBar(&tab, *texts, failure, texts->text(QStringLiteral("createNewFamily")));
         });
         co_return;
     }

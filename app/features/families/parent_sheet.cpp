@@ -210,7 +210,7 @@ QCoro::Task<void> ParentSheet::save()
             if (sheet.record_)
                 showErrorBar(&sheet, *texts, failure);
             else
-                showCreateErrorBar(&sheet, *texts, failure);
+                showCreateErrorBar(&sheet, *texts, failure, texts->text(QStringLiteral("addParent")));
         });
         co_return;
     }

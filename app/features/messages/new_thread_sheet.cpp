@@ -225,7 +225,7 @@ QCoro::Task<void> NewThreadSheet::send()
         action.forWidget([&texts, failure = std::current_exception()](NewThreadSheet &sheet) {
             if (auto *host = platform::ui::WindowHost::of(&sheet))
                 host->showMessage(
-                    {createOutcomeMessage(*texts, failure)
+                    {createOutcomeMessage(*texts, failure, texts->text(QStringLiteral("messagesSend")))
                          .value_or(texts->text(QStringLiteral("messagesErrorPrefix")) + failureText(*texts, failure))});
         });
     }

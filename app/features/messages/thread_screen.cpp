@@ -333,8 +333,9 @@ QCoro::Task<void> ThreadScreen::send()
             screen.input_->field()->setPlainText(text);
         if (auto *host = platform::ui::WindowHost::of(&screen)) {
             const auto texts = AppLocalizations::of(&screen);
+            // The send arrow has no words: the message names its action.
             platform::ui::MessageBarRequest request(
-                createOutcomeMessage(*texts, failure)
+                createOutcomeMessage(*texts, failure, texts->text(QStringLiteral("messagesSend")))
                     .value_or(texts->text(QStringLiteral("threadFailedToSend")) + failureText(*texts, failure)));
             request.background = kErrorRed;
             host->showMessage(request);

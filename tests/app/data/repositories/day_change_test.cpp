@@ -173,6 +173,14 @@ TEST(DayChange, EveryPathAndFieldLandsOnlyOverWhatItShowedAndTellsWhatStayed)
          "is_present",
          false,
          {{"is_present", true}, {"arrival_time", quarterTo8}}},
+        // Made present by "All present", which kept the reason of her absence.
+        {"editor",
+         "absence, an earlier absence's reason shown",
+         {{"is_present", true}, {"absence_reason", "Sick"}},
+         editorAbsent(),
+         "absence_reason",
+         QJsonValue(),
+         {{"absence_reason", "Flu - mother phoned"}}},
         {"editor",
          "arrival",
          {},
@@ -264,11 +272,11 @@ TEST(DayChange, EveryPathAndFieldLandsOnlyOverWhatItShowedAndTellsWhatStayed)
                 if (kept) {
                     EXPECT_TRUE(sameDayValue(row.field, stored.value(row.field), row.same.value(row.field)))
                         << "another device's value stays: " << storedText.toStdString();
-                } else if (!row.chosen.isNull()) {
+                } else if (row.field == QLatin1String("arrival_time")) {
+                    EXPECT_FALSE(stored.value(row.field).isNull()) << "the arrival is stamped";
+                } else {
                     EXPECT_TRUE(sameDayValue(row.field, stored.value(row.field), row.chosen))
                         << "stored: " << storedText.toStdString();
-                } else {
-                    EXPECT_FALSE(stored.value(row.field).isNull()) << "the arrival is stamped";
                 }
                 if (meanwhile == Meanwhile::OtherField) {
                     EXPECT_EQ(stored.value("day_mood_notes"), other.value("day_mood_notes")) << "left as stored";

@@ -356,6 +356,70 @@ TEST(DailyLogScreen, AllPresentMarksOnlyThoseNotPresentOnlineAndOffline)
     }
 }
 
+// A child absent with a reason whom "All present" made present keeps the
+// reason in her day; marked absent again in her editor, she has none: it was
+// the earlier absence's. Online, and offline until the drain stores it.
+TEST(DailyLogScreen, MarkedAbsentAgainAfterAllPresentTheEarlierReasonIsGone)
+{
+    for (const bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "offline, then drained" : "online");
+        LogDay day = freshLogDay(QStringLiteral("Zola"));
+        openAllWeek(day.school.id);
+        storeLog(day, {{"is_present", false}, {"absence_reason", "Sick"}});
+        const QString child = day.child.id();
+        auto online = std::make_unique<LogScreen>(day);
+        online->openLoaded(day.school.classId, {child});
+        runTask(online->f.scope.container().future(currentUserProvider));
+        EXPECT_EQ(online->tile(child)->subtitle(), "Sick");
+        online->f.click("dailyLogAllPresent");
+        ASSERT_TRUE(online->f.waitForMessage("1 children marked present"));
+        ASSERT_TRUE(waitUntil([&] { return online->status(child) == "In progress"; }));
+        EXPECT_TRUE(backendLog(day).value("is_present").toBool());
+        EXPECT_EQ(backendLog(day).value("absence_reason").toString(), "Sick") << "All present keeps the reason";
+
+        std::unique_ptr<LogScreen> away;
+        if (offline) {
+            const AppTestScope::Options options = offlineOptions(online->f.scope);
+            online.reset();
+            away = std::make_unique<LogScreen>(day, options, false);
+            away->openLoaded(day.school.classId, {child});
+        }
+        LogScreen &s = offline ? *away : *online;
+        QTest::mouseClick(s.tile(child), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return s.editorChild() == day.child.fullName(); }));
+        s.f.click("attendanceAbsent");
+        s.f.click("childLogSave");
+        ASSERT_TRUE(waitUntil([&] { return s.status(child) == "Absent"; }));
+        EXPECT_EQ(s.tile(child)->subtitle(), "Marked absent");
+        if (offline) {
+            const std::vector<PendingOperation> queued = pendingOperations(s.f.scope);
+            ASSERT_EQ(queued.size(), 1u);
+            const QJsonObject payload = jsonObject(queued[0].payloadJson);
+            EXPECT_TRUE(payload.contains("absence_reason") && payload.value("absence_reason").isNull())
+                << queued[0].payloadJson.value_or(QString()).toStdString();
+        }
+        const std::optional<DailyLog> kept = listedLog(s.f.scope, day);
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_FALSE(kept->isPresent());
+        EXPECT_EQ(kept->absenceReason(), std::nullopt) << "the local copy";
+
+        if (offline) {
+            // The program started again, the backend reachable.
+            const AppTestScope::Options back = s.f.scope.restartOptions();
+            away.reset();
+            online = std::make_unique<LogScreen>(day, back, false);
+            runTask(online->f.scope.container().read(syncWorkerProvider)->drain(), std::chrono::seconds(60));
+            ASSERT_TRUE(waitUntil([&] { return pendingOperations(online->f.scope).empty(); }));
+            online->openLoaded(day.school.classId, {child});
+            EXPECT_TRUE(waitUntil([&] { return online->status(child) == "Absent"; }));
+            EXPECT_EQ(online->tile(child)->subtitle(), "Marked absent");
+        }
+        const QJsonObject stored = backendLog(day);
+        EXPECT_FALSE(stored.value("is_present").toBool());
+        EXPECT_TRUE(stored.value("absence_reason").isNull()) << stored.value("absence_reason").toString().toStdString();
+    }
+}
+
 // The list was read before another device wrote the child's day; what this
 // device then writes leaves what it did not decide as stored there.
 TEST(DailyLogScreen, WritesFromAStaleListLeaveWhatAnotherDeviceStored)

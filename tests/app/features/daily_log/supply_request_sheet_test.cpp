@@ -17,10 +17,10 @@ using namespace zumbel::test;
 
 namespace {
 
-// What the sheet says when its requests may have been stored.
+// What the sheet says when its request (one item) may have been stored.
 const QString kMayHaveBeenSaved = QStringLiteral(
-    "The connection dropped before the answer came — it may have been saved. Press Create again here to finish "
-    "safely.");
+    "The connection dropped before the answer came — it may have been saved. Press “Send Request” again here, "
+    "without changing anything, to finish safely.");
 
 struct SheetFixture {
     // The bodies of the inserts into supply_requests.
@@ -154,6 +154,32 @@ TEST(SupplyRequestSheet, PressedAgainAfterALostAnswerStoresEachRequestOnce)
         items << row.toObject().value("item").toString();
     items.sort();
     EXPECT_EQ(items, QStringList({"nappies", "sunscreen"}));
+}
+
+// The button reads by the number of items chosen, and so does the message
+// after a lost answer.
+TEST(SupplyRequestSheet, ALostAnswerIsToldNamingTheButtonAsItRead)
+{
+    const struct {
+        QList<SupplyItem> items;
+        QString button;
+    } cases[] = {
+        {{SupplyItem::nappies}, "Send Request"},
+        {{SupplyItem::nappies, SupplyItem::sunscreen}, "Send Requests"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button.toStdString());
+        const LogDay day = freshLogDay();
+        SheetFixture s(day);
+        for (SupplyItem item : c.items)
+            s.choose(item);
+        s.answersToLose = 1;
+        QTest::mouseClick(s.send(), Qt::LeftButton);
+        EXPECT_TRUE(
+            s.f->waitForMessage("The connection dropped before the answer came — it may have been saved. Press “" +
+                                c.button + "” again here, without changing anything, to finish safely."));
+        EXPECT_EQ(s.send()->text(), c.button);
+    }
 }
 
 // Pressed again after a lost answer with what it asks changed: what was

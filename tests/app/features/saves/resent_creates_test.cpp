@@ -21,12 +21,16 @@
 #include "app/features/children/children_providers.h"
 #include "app/features/children/link_to_family_sheet.h"
 #include "app/features/classes/classes_providers.h"
+#include "app/features/daily_log/supply_request_sheet.h"
 #include "app/features/families/families_providers.h"
 #include "app/features/incidents/incident_providers.h"
 #include "app/features/messages/message_providers.h"
+#include "app/l10n/locale_notifier.h"
 #include "platform/core/stored_with_earlier_values.h"
 #include "platform/ui/chip_button.h"
 #include "platform/ui/choice_chips.h"
+#include "platform/ui/modal_sheet.h"
+#include "platform/ui/multi_select_chips.h"
 #include "tests/app/features/families/family_fixture.h"
 #include "tests/reliability/fault_proxy.h"
 
@@ -453,6 +457,40 @@ CreateCase announcementCase(const char *name, bool withPhoto = false)
             }};
 }
 
+// A child added from its page, pressed by button (the form's own, or the
+// title bar's Save).
+CreateCase childCase(const char *name, const QString &button)
+{
+    return {
+        name,
+        "admin",
+        [](ResentFixture &f) { f.keepLoaded(schoolChildrenProvider(f.school.schoolId)); },
+        [](ResentFixture &f) {
+            if (f.top())
+                escape(f);
+            f.router->go("/home");
+            f.router->push("/add-child?classId=" + f.school.classId);
+            AddChildScreen *screen = nullptr;
+            ASSERT_TRUE(
+                waitUntil([&] { return (screen = f.find<AddChildScreen>("addChildScreen")) && screen->isVisible(); }));
+            f.typeInto("addChildFirstName", "Zinzi");
+            f.typeInto("addChildLastName", "Mokoena");
+            SchoolScreenFixture::choose(f.get<QComboBox>("addChildGender"), "Female");
+            screen->pickDob();
+            f.pickDate(QDate::currentDate().addYears(-3));
+            ASSERT_TRUE(waitUntil([&] { return screen->dateOfBirth().has_value(); }));
+        },
+        button,
+        "POST",
+        "children",
+        back,
+        [](ResentFixture &f) { return count("children?school_id=eq." + f.school.schoolId + "&first_name=eq.Zinzi"); },
+        [](ResentFixture &f) {
+            return f.listed(schoolChildrenProvider(f.school.schoolId),
+                            [](const Child &c) { return c.firstName() == "Zinzi"; });
+        }};
+}
+
 std::vector<CreateCase> createCases()
 {
     return {
@@ -480,28 +518,7 @@ std::vector<CreateCase> createCases()
          }},
         reloading(classCase("class, its answer lost", "classes")),
         reloading(classCase("class, its sections' answer lost", "class_daily_log_config")),
-        {"child", "admin", [](ResentFixture &f) { f.keepLoaded(schoolChildrenProvider(f.school.schoolId)); },
-         [](ResentFixture &f) {
-             if (f.top())
-                 escape(f);
-             f.router->go("/home");
-             f.router->push("/add-child?classId=" + f.school.classId);
-             AddChildScreen *screen = nullptr;
-             ASSERT_TRUE(
-                 waitUntil([&] { return (screen = f.find<AddChildScreen>("addChildScreen")) && screen->isVisible(); }));
-             f.typeInto("addChildFirstName", "Zinzi");
-             f.typeInto("addChildLastName", "Mokoena");
-             SchoolScreenFixture::choose(f.get<QComboBox>("addChildGender"), "Female");
-             screen->pickDob();
-             f.pickDate(QDate::currentDate().addYears(-3));
-             ASSERT_TRUE(waitUntil([&] { return screen->dateOfBirth().has_value(); }));
-         },
-         "addChildSubmit", "POST", "children", back,
-         [](ResentFixture &f) { return count("children?school_id=eq." + f.school.schoolId + "&first_name=eq.Zinzi"); },
-         [](ResentFixture &f) {
-             return f.listed(schoolChildrenProvider(f.school.schoolId),
-                             [](const Child &c) { return c.firstName() == "Zinzi"; });
-         }},
+        childCase("child", "addChildSubmit"),
         {"family", "admin", [](ResentFixture &f) { f.keepLoaded(families::familiesProvider); },
          [](ResentFixture &f) {
              openSheet(f, "/families", "familiesScreen", "familiesAdd", "createFamilySurname");
@@ -694,6 +711,50 @@ CreateCase staffCodeCase()
             }};
 }
 
+// "Create New Family" on the Family tab of a child who has none.
+CreateCase familyTabCase()
+{
+    return {"family from a child's Family tab",
+            "admin",
+            [](ResentFixture &f) { f.row = f.child(std::nullopt, "Sipho"); },
+            [](ResentFixture &f) {
+                auto *profile = f.open<ChildProfileScreen>("/child/" + f.row, "childProfileScreen");
+                ASSERT_NE(profile, nullptr);
+                ASSERT_TRUE(waitUntil([&] { return profile->tabBar()->count() == 2 && f.find("familyTab"); }));
+                profile->tabBar()->setCurrentIndex(1);
+                ASSERT_TRUE(waitUntil([&] { return f.button("familyTabCreate") != nullptr; }));
+            },
+            "familyTabCreate",
+            "POST",
+            "families",
+            back,
+            [](ResentFixture &f) { return count("families?school_id=eq." + f.school.schoolId); },
+            {}};
+}
+
+// A child's supply requests, one item chosen: each request keeps an id of its own.
+CreateCase supplyCase()
+{
+    return ownId({"supply request",
+                  "admin",
+                  [](ResentFixture &f) { f.row = f.child(std::nullopt, "Ava"); },
+                  [](ResentFixture &f) {
+                      auto *sheet = new SupplyRequestSheet(f.scope.container(), f.row, f.school.schoolId,
+                                                           f.app->host());
+                      (new platform::ui::ModalSheet(f.app->host(), sheet))->open();
+                      ASSERT_TRUE(waitUntil([&] { return !sheet->isLoading(); }));
+                      QTest::mouseClick(sheet->findChild<platform::ui::MultiSelectChips *>("supplyItems")
+                                            ->chip(wireString(SupplyItem::nappies)),
+                                        Qt::LeftButton);
+                  },
+                  "supplySend",
+                  "POST",
+                  "supply_requests",
+                  escape,
+                  [](ResentFixture &f) { return count("supply_requests?child_id=eq." + f.row); },
+                  {}});
+}
+
 const CreateCase &caseNamed(const std::vector<CreateCase> &cases, const char *name)
 {
     const auto found = std::find_if(cases.cbegin(), cases.cend(),
@@ -717,29 +778,69 @@ bool closedAsASuccess(ResentFixture &f, const CreateCase &c)
     return f.button(c.button) == nullptr;
 }
 
-// What a form says when its create may have been stored.
-const QString kMayHaveBeenSaved = QStringLiteral(
-    "The connection dropped before the answer came — it may have been saved. Press Create again here to finish "
-    "safely.");
-
-// The same, naming the form's own button.
+// What a form says when its create may have been stored, naming its button
+// as the button reads.
 QString mayHaveBeenSavedPressing(const QString &button)
 {
     return "The connection dropped before the answer came — it may have been saved. Press “" + button +
         "” again here, without changing anything, to finish safely.";
 }
 
+QString mayHaveBeenSavedPressingInAfrikaans(const QString &button)
+{
+    return "Die verbinding het weggeval voordat die antwoord gekom het — dit is dalk gestoor. Druk weer hier op “" +
+        button + "”, sonder om iets te verander, om veilig klaar te maak.";
+}
+
+// How each form's button reads, by its object name: an icon alone by its action.
+struct ButtonLabel {
+    QString en;
+    QString af;
+};
+
+ButtonLabel labelOf(const QString &button)
+{
+    static const QHash<QString, ButtonLabel> labels{
+        {"newThreadSend", {"Send", "Stuur"}},
+        {"threadSend", {"Send", "Stuur"}},
+        {"classFormSave", {"Create Class", "Skep klas"}},
+        {"addChildSubmit", {"Add Child", "Voeg kind by"}},
+        {"addChildSave", {"Save", "Stoor"}},
+        {"createFamilySubmit", {"Create Family", "Skep familie"}},
+        {"linkFamilyCreate", {"Create & Link", "Skep & koppel"}},
+        {"familyTabCreate", {"Create New Family", "Skep nuwe familie"}},
+        {"parentSubmit", {"Add Parent", "Voeg ouer by"}},
+        {"eventSaveButton", {"Add to Calendar", "Voeg by kalender"}},
+        {"sendAnnouncementButton", {"Send", "Stuur"}},
+        {"feeSubmit", {"Create Template", "Skep sjabloon"}},
+        {"paymentSubmit", {"Record Payment", "Teken betaling aan"}},
+        {"supplySend", {"Send Request", "Stuur versoek"}},
+        {"parentCodeGenerate", {"Generate Code", "Genereer kode"}},
+        {"staffGenerateButton", {"Generate Invite Code", "Genereer uitnodigingskode"}},
+    };
+    const auto found = labels.constFind(button);
+    if (found == labels.cend())
+        throw std::logic_error("no label for " + button.toStdString());
+    return *found;
+}
+
+// What the case's form says in English when its create may have been stored.
+QString mayHaveBeenSaved(const CreateCase &c)
+{
+    return mayHaveBeenSavedPressing(labelOf(c.button).en);
+}
+
 // The answer lost, then pressed again in the form still open, which says the
-// create may have been stored (told), or (reopen) the form dismissed, opened
-// anew and pressed: one record, listed once.
-void createOnce(const CreateCase &c, bool reopen, const QString &told = kMayHaveBeenSaved)
+// create may have been stored, or (reopen) the form dismissed, opened anew
+// and pressed: one record, listed once.
+void createOnce(const CreateCase &c, bool reopen)
 {
     ResentFixture f(QString::fromLatin1(c.role));
     openLosingTheAnswer(f, c);
     if (testing::Test::HasFatalFailure())
         return;
     if (!reopen && !c.queuedWhenUnreachable) {
-        EXPECT_TRUE(f.waitForMessage(told)) << f.message().toStdString();
+        EXPECT_TRUE(f.waitForMessage(mayHaveBeenSaved(c))) << f.message().toStdString();
         EXPECT_NE(f.button(c.button), nullptr) << "the form stays open";
     }
     if (reopen) {
@@ -760,6 +861,45 @@ TEST(ResentCreates, PressedAgainAfterTheAnswerWasLostOneRecord)
         createOnce(c, false);
         if (testing::Test::HasFatalFailure())
             return;
+    }
+}
+
+// Every form whose create may meet a lost answer says to press its button
+// again, named as the button reads, in English and in Afrikaans.
+TEST(ResentCreates, TheMessageAfterALostAnswerNamesTheFormsButtonAsItReads)
+{
+    std::vector<CreateCase> forms;
+    QStringList buttons;
+    for (CreateCase &c : createCases()) {
+        // One case a form; a create queued when unreachable has nothing to tell.
+        if (c.queuedWhenUnreachable || buttons.contains(c.button))
+            continue;
+        buttons << c.button;
+        forms.push_back(std::move(c));
+    }
+    forms.push_back(childCase("child, by the title bar's Save", "addChildSave"));
+    forms.push_back(familyTabCase());
+    forms.push_back(supplyCase());
+    forms.push_back(ownId(parentCodeCase()));
+    forms.push_back(ownId(staffCodeCase()));
+    struct Language {
+        const char *code;
+        QString ButtonLabel::*label;
+        QString (*told)(const QString &button);
+    };
+    const Language languages[] = {{"en", &ButtonLabel::en, mayHaveBeenSavedPressing},
+                                  {"af", &ButtonLabel::af, mayHaveBeenSavedPressingInAfrikaans}};
+    for (const Language &language : languages) {
+        SCOPED_TRACE(language.code);
+        for (const CreateCase &c : forms) {
+            SCOPED_TRACE(c.name);
+            ResentFixture f(QString::fromLatin1(c.role));
+            runTask(localeProvider.notifier(f.scope.container())->setLocale(QString::fromLatin1(language.code)));
+            openLosingTheAnswer(f, c);
+            if (testing::Test::HasFatalFailure())
+                return;
+            EXPECT_TRUE(f.waitForMessage(language.told(labelOf(c.button).*language.label)));
+        }
     }
 }
 
@@ -792,7 +932,7 @@ TEST(ResentCreates, DismissedAfterTheAnswerWasLostTheListsShowTheRecord)
 
 TEST(ResentCreates, AParentCodeWhoseAnswerWasLostIsStoredOnce)
 {
-    createOnce(ownId(parentCodeCase()), false, mayHaveBeenSavedPressing("Generate Code"));
+    createOnce(ownId(parentCodeCase()), false);
 }
 
 // However its answer went missing after the backend stored it, a staff code
@@ -928,7 +1068,7 @@ TEST(ResentCreates, AnAnswerReplacedByAPageIsToldAsUnknownAndAFormOpenedAnewStor
             f.answerNextWithPage(c.method, c.table, answer, c.held);
             QTest::mouseClick(f.button(c.button), Qt::LeftButton);
             ASSERT_TRUE(waitUntil([&] { return f.cut; })) << "the write was answered by the page";
-            EXPECT_TRUE(f.waitForMessage(kMayHaveBeenSaved));
+            EXPECT_TRUE(f.waitForMessage(mayHaveBeenSaved(c)));
             EXPECT_FALSE(f.message().contains("html", Qt::CaseInsensitive)) << f.message().toStdString();
             ASSERT_TRUE(f.settled());
             ASSERT_NE(f.button(c.button), nullptr) << "the form stays open";

@@ -429,10 +429,9 @@ DayChange DailyLogRepository::absentOver(const QString &childId, const QString &
 {
     DayChange change = dayOf(childId, classId, date, schoolId);
     change.set(kIsPresent, false, shownDayValue(shown, kIsPresent));
-    // A reason shown is one given for an earlier absence ("All present"
-    // keeps it): this one has none yet. A child shown absent already keeps hers.
-    if (!change.isEmpty())
-        change.set(kAbsenceReason, QJsonValue(), shownDayValue(shown, kAbsenceReason));
+    // A mark of absence gives no reason, so one shown goes with it: given for an
+    // earlier absence ("All present" keeps it), or for this one before the mark.
+    change.set(kAbsenceReason, QJsonValue(), shownDayValue(shown, kAbsenceReason));
     return change;
 }
 

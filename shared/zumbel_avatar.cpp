@@ -5,6 +5,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/pause.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/spinner.h"
 #include "platform/ui/window_host.h"
@@ -80,8 +81,9 @@ QWidget *sourceSheet()
         {ZumbelAvatar::Source::Gallery, {"photo_library", "Choose from Gallery"}},
     };
     for (const auto &[source, row] : rows) {
-        auto *button = new QPushButton(KitIcons::icon(QLatin1String(row.first), 24, QColor(0x6B, 0x7C, 0x6D)),
-                                       QLatin1String(row.second), content);
+        auto *button = new QPushButton(content);
+        button->setIcon(KitIcons::icon(QLatin1String(row.first), 24, QColor(0x6B, 0x7C, 0x6D)));
+        platform::ui::setButtonText(button, QLatin1String(row.second));
         button->setObjectName(source == ZumbelAvatar::Source::Camera ? QStringLiteral("avatarSourceCamera")
                                                                      : QStringLiteral("avatarSourceGallery"));
         button->setProperty("variant", QStringLiteral("sheetRow"));

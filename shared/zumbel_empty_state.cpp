@@ -2,6 +2,7 @@
 
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/modal_dialog.h"
 #include "platform/ui/text_label.h"
 #include "shared/zumbel_fonts.h"
@@ -45,7 +46,8 @@ ZumbelEmptyState::ZumbelEmptyState(const QString &icon, const QString &title, co
     outer->addWidget(subtitle_);
     if (actionLabel && onAction_) {
         outer->addSpacing(20);
-        action_ = new QPushButton(*actionLabel, this);
+        action_ = new QPushButton(this);
+        platform::ui::setButtonText(action_, *actionLabel);
         action_->setObjectName(QStringLiteral("emptyStateAction"));
         platform::ui::styleAction(action_, platform::ui::ActionStyle::Filled);
         action_->setIconSize(QSize(18, 18));
@@ -64,7 +66,7 @@ void ZumbelEmptyState::setTexts(const QString &title, const QString &subtitle, s
     title_->setText(title);
     subtitle_->setText(subtitle);
     if (action_ && actionLabel)
-        action_->setText(*actionLabel);
+        platform::ui::setButtonText(action_, *actionLabel);
 }
 
 void ZumbelEmptyState::restyle()

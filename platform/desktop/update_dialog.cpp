@@ -1,6 +1,7 @@
 #include "platform/desktop/update_dialog.h"
 
 #include "platform/ui/elided_text_label.h"
+#include "platform/ui/mnemonic_texts.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -48,14 +49,14 @@ UpdateDialog::UpdateDialog(const AppcastItem &item, const QString &currentVersio
 
     auto *buttons = new QDialogButtonBox(this);
     if (isWebLink(item.downloadUrl)) {
-        download_ = buttons->addButton(QStringLiteral("Download"), QDialogButtonBox::AcceptRole);
+        download_ = ui::addDialogButton(buttons, QStringLiteral("Download"), QDialogButtonBox::AcceptRole);
         ui::setPlainToolTip(download_, item.downloadUrl.toString());
         connect(download_, &QPushButton::clicked, this, [this] {
             openLink(item_.downloadUrl);
             accept();
         });
     }
-    QPushButton *later = buttons->addButton(QStringLiteral("Remind me later"), QDialogButtonBox::RejectRole);
+    QPushButton *later = ui::addDialogButton(buttons, QStringLiteral("Remind me later"), QDialogButtonBox::RejectRole);
     connect(later, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(520, 400);

@@ -1,5 +1,6 @@
 #include "platform/ui/async_view.h"
 
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/modal_dialog.h"
 #include "platform/ui/spinner.h"
 #include "platform/ui/text_label.h"
@@ -145,7 +146,7 @@ void AsyncView::showData(bool reloading)
 void AsyncView::retext()
 {
     if (auto *host = WindowHost::of(this))
-        retry_->setText(host->texts().retry);
+        setButtonText(retry_, host->texts().retry);
 }
 
 void AsyncView::changeEvent(QEvent *event)

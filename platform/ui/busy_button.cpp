@@ -1,5 +1,6 @@
 #include "platform/ui/busy_button.h"
 
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/spinner.h"
 
 #include <QPointer>
@@ -7,8 +8,9 @@
 namespace zumbel::platform::ui {
 
 BusyButton::BusyButton(const QString &text, ActionStyle style, QWidget *parent)
-    : QPushButton(text, parent), spinner_(new Spinner(this, 20, 2.5))
+    : QPushButton(parent), spinner_(new Spinner(this, 20, 2.5))
 {
+    setButtonText(this, text);
     styleAction(this, style);
     spinner_->hide();
 }
@@ -23,13 +25,13 @@ void BusyButton::setBusy(bool busy)
         // Keeps its width while the label makes room for the spinner.
         setMinimumWidth(width());
         idleText_ = text();
-        setText(QString());
+        QPushButton::setText(QString());
         spinner_->setColor(palette().color(QPalette::ButtonText));
         spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
         spinner_->show();
     } else {
         spinner_->hide();
-        setText(idleText_);
+        QPushButton::setText(idleText_);
         setMinimumWidth(0);
     }
 }

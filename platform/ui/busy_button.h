@@ -1,5 +1,6 @@
 // A button that shows a spinner and refuses clicks while its work runs, and
-// is usable again afterwards whatever the outcome.
+// is usable again afterwards whatever the outcome. Its text shows as written,
+// "&" included: it is set with setButtonText (platform/ui/mnemonic_texts.h).
 #pragma once
 
 #include "platform/ui/modal_dialog.h"
@@ -15,6 +16,9 @@ class BusyButton : public QPushButton {
     Q_OBJECT
 public:
     explicit BusyButton(const QString &text = {}, ActionStyle style = ActionStyle::Filled, QWidget *parent = nullptr);
+
+    // Would take a lone "&" for a shortcut mark; setButtonText shows it.
+    void setText(const QString &) = delete;
 
     bool isBusy() const { return busy_; }
     void setBusy(bool busy);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -17,7 +18,7 @@ constexpr int kGap = 6;
 
 ChipButton::ChipButton(const QString &label, QWidget *parent) : QAbstractButton(parent)
 {
-    setText(label);
+    setButtonText(this, label);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -57,7 +58,7 @@ QFont ChipButton::labelFont() const
 QSize ChipButton::sizeHint() const
 {
     const QFontMetrics fm(labelFont());
-    int w = kPadH * 2 + fm.horizontalAdvance(text());
+    int w = kPadH * 2 + fm.size(Qt::TextShowMnemonic, text()).width();
     const bool leading = !iconName_.isEmpty() || (showCheckmark_ && isChecked());
     if (leading)
         w += kIcon + kGap;
@@ -90,7 +91,8 @@ void ChipButton::paintEvent(QPaintEvent *)
     }
     p.setFont(labelFont());
     p.setPen(text);
-    p.drawText(QRect(x, 0, width() - x - kPadH + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, this->text());
+    p.drawText(QRect(x, 0, width() - x - kPadH + 1, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic,
+               this->text());
 }
 
 void ChipButton::enterEvent(QEnterEvent *event)

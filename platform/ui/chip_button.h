@@ -1,5 +1,6 @@
 // One chip: a pill with an optional symbol and a label; selectable chips show
-// a check mark and the selected fill.
+// a check mark and the selected fill. The label shows as written, "&"
+// included: it is set with setButtonText (platform/ui/mnemonic_texts.h).
 #pragma once
 
 #include <QAbstractButton>
@@ -12,6 +13,9 @@ class ChipButton : public QAbstractButton {
     Q_OBJECT
 public:
     explicit ChipButton(const QString &label, QWidget *parent = nullptr);
+
+    // Would take a lone "&" for a shortcut mark; setButtonText shows it.
+    void setText(const QString &) = delete;
 
     // Material symbol name shown before the label.
     void setIconName(const QString &name);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/chip_button.h"
 #include "platform/ui/flow_layout.h"
+#include "platform/ui/mnemonic_texts.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -78,7 +79,7 @@ void ChipGroup::setLabels(const QHash<QString, QString> &labels)
     for (int i = 0; i < options_.size(); ++i) {
         if (labels.contains(options_[i].key)) {
             options_[i].label = labels.value(options_[i].key);
-            chips_[i]->setText(options_[i].label);
+            setButtonText(chips_[i], options_[i].label);
             chips_[i]->updateGeometry();
         }
     }

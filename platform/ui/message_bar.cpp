@@ -1,5 +1,6 @@
 #include "platform/ui/message_bar.h"
 
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/text_label.h"
 
 #include <QEvent>
@@ -24,7 +25,8 @@ MessageBar::MessageBar(WindowHost *host, MessageBarRequest request)
     label_->setText(request_.text);
     layout->addWidget(label_, 1);
     if (!request_.actionLabel.isEmpty() && request_.onAction) {
-        action_ = new QPushButton(request_.actionLabel, this);
+        action_ = new QPushButton(this);
+        setButtonText(action_, request_.actionLabel);
         action_->setObjectName(QStringLiteral("messageBarAction"));
         action_->setProperty("variant", QStringLiteral("text"));
         action_->setCursor(Qt::PointingHandCursor);

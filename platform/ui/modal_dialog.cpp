@@ -1,5 +1,6 @@
 #include "platform/ui/modal_dialog.h"
 
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/text_label.h"
 
 #include <QFrame>
@@ -86,7 +87,8 @@ QLabel *ModalDialog::addMessage(const QString &text)
 QPushButton *ModalDialog::addAction(const QString &label, ActionStyle style, std::function<void()> onPressed,
                                     std::optional<QColor> color)
 {
-    auto *button = new QPushButton(label, panel_);
+    auto *button = new QPushButton(panel_);
+    setButtonText(button, label);
     styleAction(button, style, color);
     connect(button, &QPushButton::clicked, this, [onPressed = std::move(onPressed)] {
         if (onPressed)
@@ -110,7 +112,7 @@ void ModalDialog::relabel()
         return;
     for (auto &[button, label] : kitLabels_)
         if (button)
-            button->setText(label(host()->texts()));
+            setButtonText(button, label(host()->texts()));
     layoutPanel();
 }
 

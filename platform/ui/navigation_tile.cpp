@@ -3,6 +3,7 @@
 #include "platform/ui/badge.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 
 #include <QPainter>
 
@@ -16,7 +17,7 @@ constexpr int kIconBox = 40;
 NavigationTile::NavigationTile(const QString &title, QWidget *parent) : QAbstractButton(parent), badge_(new Badge(this))
 {
     setObjectName(QStringLiteral("navigationTile"));
-    setText(title);
+    setTitle(title);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     badge_->hide();
@@ -24,7 +25,8 @@ NavigationTile::NavigationTile(const QString &title, QWidget *parent) : QAbstrac
 
 void NavigationTile::setTitle(const QString &title)
 {
-    setText(title);
+    title_ = title;
+    setButtonText(this, title);
     update();
 }
 
@@ -90,13 +92,13 @@ void NavigationTile::paintEvent(QPaintEvent *)
     p.setFont(titleFont);
     p.setPen(c.textPrimary);
     if (subtitle_.isEmpty()) {
-        p.drawText(QRect(x, 0, right - x, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   tf.elidedText(text(), Qt::ElideRight, right - x));
+        p.drawText(QRect(x, 0, right - x, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic,
+                   tf.elidedText(text(), Qt::ElideRight, right - x, Qt::TextShowMnemonic));
     } else {
         const int total = tf.height() + 2 + sf.height();
         const int top = (height() - total) / 2;
-        p.drawText(QRect(x, top, right - x, tf.height()), Qt::AlignLeft,
-                   tf.elidedText(text(), Qt::ElideRight, right - x));
+        p.drawText(QRect(x, top, right - x, tf.height()), Qt::AlignLeft | Qt::TextShowMnemonic,
+                   tf.elidedText(text(), Qt::ElideRight, right - x, Qt::TextShowMnemonic));
         p.setFont(subFont);
         p.setPen(c.textSecondary);
         p.drawText(QRect(x, top + tf.height() + 2, right - x, sf.height()), Qt::AlignLeft,

@@ -1,5 +1,6 @@
 // A tappable row: a symbol in a tinted rounded square, a title with an
-// optional subtitle, an optional badge and a chevron.
+// optional subtitle, an optional badge and a chevron. The title shows as
+// written, "&" included.
 #pragma once
 
 #include <QAbstractButton>
@@ -15,7 +16,9 @@ public:
     explicit NavigationTile(const QString &title = {}, QWidget *parent = nullptr);
 
     void setTitle(const QString &title);
-    QString title() const { return text(); }
+    QString title() const { return title_; }
+    // Would take a lone "&" for a shortcut mark; setTitle shows it.
+    void setText(const QString &) = delete;
     void setSubtitle(const QString &subtitle);
     QString subtitle() const { return subtitle_; }
     void setIconName(const QString &name, std::optional<QColor> accent = std::nullopt);
@@ -31,6 +34,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QString title_;
     QString subtitle_;
     QString iconName_;
     std::optional<QColor> accent_;

@@ -393,6 +393,39 @@ const QList<PhotoTaggedChild> kLadybirds{{"d4000000-0000-4000-8000-000000000001"
                                          {"d4000000-0000-4000-8000-000000000002", "Lia"},
                                          {"d4000000-0000-4000-8000-000000000004", "Zanele"}};
 
+// The face box editor on the demo's faces picture with Aarav's and Lia's
+// faces boxed, and Zanele's boxed too when all, or her drag in progress.
+void showFaceBoxEditor(platform::state::ProviderContainer &container, ZumbelStaffApp *app, bool all)
+{
+    platform::state::ProviderContainer *scope = &container;
+    QFile file(facesPicture("zumbel_shot_editor.jpg"));
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    container.read(routerProvider)->pushScreen([scope, bytes]() -> QWidget * {
+        return new BoundingBoxEditor(*scope, bytes, kLadybirds);
+    });
+    settle(800);
+    auto *canvas = app->findChild<FaceBoxCanvas *>();
+    if (!canvas)
+        return;
+    const QRectF area = canvas->area();
+    const auto at = [&](double x, double y) {
+        return (area.topLeft() + QPointF(x * area.width() / 900, y * area.height() / 600)).toPoint();
+    };
+    QList<QPoint> centres{{180, 260}, {450, 300}};
+    if (all)
+        centres << QPoint(720, 250);
+    for (const QPoint centre : centres) {
+        QTest::mousePress(canvas, Qt::LeftButton, {}, at(centre.x() - 100, centre.y() - 115));
+        QTest::mouseMove(canvas, at(centre.x() + 100, centre.y() + 115));
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, at(centre.x() + 100, centre.y() + 115));
+    }
+    if (!all) {
+        QTest::mousePress(canvas, Qt::LeftButton, {}, at(620, 135));
+        QTest::mouseMove(canvas, at(810, 330));
+    }
+}
+
 // The photo screens of the demo school, as its administrator sees them.
 QList<Shot> photoShots()
 {
@@ -442,32 +475,12 @@ QList<Shot> photoShots()
              if (auto *tag = app->findChild<QPushButton *>(QStringLiteral("tagChildrenButton")))
                  tag->click();
          }},
+        // Two faces boxed, the third drag still in progress.
         {"photos_editor", admin, password, "/home",
-         [](ProviderContainer &container, ZumbelStaffApp *app) {
-             ProviderContainer *scope = &container;
-             QFile file(facesPicture("zumbel_shot_editor.jpg"));
-             file.open(QIODevice::ReadOnly);
-             const QByteArray bytes = file.readAll();
-             container.read(routerProvider)->pushScreen([scope, bytes]() -> QWidget * {
-                 return new BoundingBoxEditor(*scope, bytes, kLadybirds);
-             });
-             settle(800);
-             auto *canvas = app->findChild<FaceBoxCanvas *>();
-             if (!canvas)
-                 return;
-             const QRectF area = canvas->area();
-             const auto at = [&](double x, double y) {
-                 return (area.topLeft() + QPointF(x * area.width() / 900, y * area.height() / 600)).toPoint();
-             };
-             for (const QPoint centre : {QPoint(180, 260), QPoint(450, 300)}) {
-                 QTest::mousePress(canvas, Qt::LeftButton, {}, at(centre.x() - 100, centre.y() - 115));
-                 QTest::mouseMove(canvas, at(centre.x() + 100, centre.y() + 115));
-                 QTest::mouseRelease(canvas, Qt::LeftButton, {}, at(centre.x() + 100, centre.y() + 115));
-             }
-             // The third drag still in progress.
-             QTest::mousePress(canvas, Qt::LeftButton, {}, at(620, 135));
-             QTest::mouseMove(canvas, at(810, 330));
-         }},
+         [](ProviderContainer &container, ZumbelStaffApp *app) { showFaceBoxEditor(container, app, false); }},
+        // Every face boxed: "Process & Upload".
+        {"photos_editor_ready", admin, password, "/home",
+         [](ProviderContainer &container, ZumbelStaffApp *app) { showFaceBoxEditor(container, app, true); }},
         // Zanele's copy as stored: Aarav and Lia blurred.
         {"photos_copy", admin, password, "/home",
          [](ProviderContainer &container, ZumbelStaffApp *app) {
@@ -1596,6 +1609,17 @@ int main(int argc, char **argv)
          [allergyChild](ProviderContainer &container, ZumbelStaffApp *app) {
              const Child child = allergyChild(container);
              LinkToFamilySheet::open(&container, app->host(), child.id(), child.fullName());
+         }},
+        // A new family's name typed in: "Create & Link".
+        {"link_family_new", admin, adminPassword, "/home",
+         [allergyChild](ProviderContainer &container, ZumbelStaffApp *app) {
+             const Child child = allergyChild(container);
+             LinkToFamilySheet::open(&container, app->host(), child.id(), child.fullName());
+             settle(600);
+             if (auto *toNew = app->findChild<QPushButton *>(QStringLiteral("linkFamilyToNew")))
+                 toNew->click();
+             if (auto *name = app->findChild<QLineEdit *>(QStringLiteral("linkFamilyName")))
+                 name->setText(QStringLiteral("Smith & Jones"));
          }},
         {"manage_children", admin, adminPassword, "/home",
          [](ProviderContainer &container, ZumbelStaffApp *) { container.read(routerProvider)->go("/admin/children"); }},

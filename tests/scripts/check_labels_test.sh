@@ -107,6 +107,44 @@ cases=(
   'pass|app/features/a/a.cpp|const QString name = QStringLiteral("attendance%1Count").arg(kind);\nchip->setObjectName(name);'
   'pass|app/features/a/a.cpp|// The product name: the same in every language.\nbrand->setText(QStringLiteral("Zumbel"));'
   'pass|platform/ui/k.cpp|button->setText(QStringLiteral("Close"));\nint x = 0;'
+  # Widgets that read "&" as a shortcut mark take their texts through the kit.
+  'pass|app/features/a/a.cpp|auto *save = new QPushButton(parent);\nplatform::ui::setButtonText(save, texts->text(QStringLiteral("save")));'
+  'pass|app/features/a/a.cpp|tabs_->addTab(QString());\nplatform::ui::setTabText(tabs_, 0, child.fullName());'
+  'pass|app/features/a/a.cpp|save_->setText(QString());\nedit_->setText({});|QPushButton *save_;\nQAction *edit_;'
+  'pass|app/features/a/a.cpp|auto *save = new QPushButton(this);\nauto *menu = new QMenu(save);'
+  'pass|app/features/a/a.cpp|auto *view = new QPushButton(KitIcons::icon(name), QString(), parent);\nint x = 0;'
+  'pass|app/features/a/a.cpp|name_->setText(child.fullName());\ncard_->setTitle(t("details"));|QLabel *name_;\nSectionCard *card_;'
+  'pass|app/features/a/a.cpp|field_->addAction(KitIcons::icon(name), QLineEdit::LeadingPosition);\nmenu_->addAction(edit_);|QLineEdit *field_;\nQMenu *menu_;\nQAction *edit_;'
+  'pass|app/features/a/a.cpp|void Banner::setText(const QString &text)\n{ text_->setText(text); }|class Banner : public QFrame {\n    QLabel *text_;\n};'
+  'pass|app/features/a/a.cpp|label->setBuddy(field);\nplatform::ui::setBuddyLabelText(label, t("name"));'
+  'pass|platform/ui/mnemonic_texts.cpp|void f(QAbstractButton *button) { button->setText(text); }\nint x = 0;'
+  # A name is what its last declaration before the use says.
+  'pass|app/features/a/a.cpp|void f() { auto *b = new QPushButton(this); }\nvoid g() { QLabel *b = label(); b->setText(name); }'
+  'fail|app/features/a/a.cpp|save_->setText(texts->text(QStringLiteral("save")));\nint x = 0;|QPushButton *save_ = nullptr;'
+  'fail|app/features/a/a.cpp|auto *chip = new QToolButton(parent); chip->setText(child.fullName());\nint x = 0;'
+  'fail|app/features/a/a.cpp|chips_[i]->setText(name);\nint x = 0;|QList<QRadioButton *> chips_;'
+  'fail|app/features/a/a.cpp|window->findChild<QCheckBox *>(QStringLiteral("consent"))->setText(t("consent"));\nint x = 0;'
+  'fail|app/features/a/a.cpp|edit_->setText(texts.text(QStringLiteral("edit")));\nint x = 0;|QAction *edit_;'
+  # Our own buttons count as what they derive from, however far down.
+  'fail|app/features/a/a.cpp|next_->setText(label);\nint x = 0;|class NavButton : public QPushButton {\n};\nclass DayButton : public NavButton {\n};\nDayButton *next_;'
+  'fail|app/features/a/a.cpp|void NavButton::setLabel(const QString &label) { setText(label); }\nint x = 0;|class NavButton : public QPushButton {\n};'
+  'fail|app/features/a/a.cpp|void NavButton::relabel() { QPushButton::setText(label_); }\nint x = 0;|class NavButton : public QPushButton {\n};'
+  # Tabs, menus, group boxes, button boxes and labels with a buddy.
+  'fail|app/features/a/a.cpp|tabs_->setTabText(0, texts->text(QStringLiteral("details")));\nint x = 0;'
+  'fail|app/features/a/a.cpp|tabs->addTab(page, child.fullName());\nint x = 0;'
+  'fail|app/features/a/a.cpp|QAction *edit = menu_->addAction(texts->text(QStringLiteral("edit")));\nint x = 0;|QMenu *menu_;'
+  'fail|app/features/a/a.cpp|void f(const QString &label) { menu_->addAction(KitIcons::icon(name), label); }\nint x = 0;|QMenu *menu_;'
+  'fail|app/features/a/a.cpp|menu_->setTitle(child.fullName());\nint x = 0;|QMenu *menu_;'
+  'fail|app/features/a/a.cpp|box_->setTitle(t("details"));\nint x = 0;|QGroupBox *box_;'
+  'fail|platform/desktop/d.cpp|buttons_->addButton(QStringLiteral("Download"), QDialogButtonBox::AcceptRole);\nint x = 0;|QDialogButtonBox *buttons_;'
+  'fail|app/features/a/a.cpp|name->setBuddy(field); name->setText(child.fullName());\nint x = 0;'
+  # Qt's widgets made with their text.
+  'fail|app/features/a/a.cpp|auto *save = new QPushButton(texts->text(QStringLiteral("save")), parent);\nint x = 0;'
+  'fail|app/features/a/a.cpp|auto *view = new QPushButton(KitIcons::icon(name), texts.text(QStringLiteral("view")), parent);\nint x = 0;'
+  'fail|app/features/a/a.cpp|QCheckBox consent(child.fullName(), this);\nint x = 0;'
+  'fail|app/features/a/a.cpp|auto action = std::make_unique<QAction>(t("edit"), this);\nint x = 0;'
+  'fail|app/features/a/a.cpp|auto *menu = new QMenu(texts->text(QStringLiteral("more")));\nint x = 0;'
+  'fail|app/features/a/a.cpp|Nav::Nav(const QString &label, QWidget *parent) : QPushButton(label, parent)\n{\n}'
 )
 # A tree per case, all checked by one interpreter (starting one per case was
 # most of this test's time).

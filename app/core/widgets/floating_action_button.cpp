@@ -3,6 +3,7 @@
 #include "app/core/widgets/theme_colors.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 
 #include <QEvent>
 
@@ -19,7 +20,7 @@ FloatingActionButton::FloatingActionButton(const QString &iconName, QWidget *par
 
 void FloatingActionButton::setLabel(const QString &label)
 {
-    setText(label);
+    platform::ui::setButtonText(this, label);
     place();
 }
 
@@ -43,7 +44,7 @@ void FloatingActionButton::place()
     if (!host)
         return;
     ensurePolished();
-    const int width = fontMetrics().horizontalAdvance(text()) + iconSize().width() + 56;
+    const int width = fontMetrics().size(Qt::TextShowMnemonic, text()).width() + iconSize().width() + 56;
     setGeometry(host->width() - width - 20, host->height() - 52 - 20, width, 52);
     raise();
 }

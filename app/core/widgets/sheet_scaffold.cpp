@@ -2,6 +2,7 @@
 
 #include "app/core/widgets/theme_colors.h"
 #include "platform/ui/busy_button.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/modal_entry.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/widget_action.h"
@@ -102,7 +103,7 @@ void SheetScaffold::renderSubmit(const QString &text) const
 {
     submit_->setBusy(flag_->isBusy());
     if (!submit_->isBusy())
-        submit_->setText(text);
+        platform::ui::setButtonText(submit_, text);
 }
 
 void SheetScaffold::closeWith(const QWidget *widget, std::any result)

@@ -15,6 +15,7 @@
 #include "platform/ui/choice_chips.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 
@@ -130,7 +131,7 @@ void GenerateForm::render()
     button_->setIcon(KitIcons::icon(QStringLiteral("add"), 18, Qt::white));
     button_->setBusy(generating_.isBusy());
     if (!button_->isBusy())
-        button_->setText(t("staffGenerateButton"));
+        platform::ui::setButtonText(button_, t("staffGenerateButton"));
 
     // Only the teacher roles take a class.
     classField_->setVisible(isClassRole(role_));

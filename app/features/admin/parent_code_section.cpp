@@ -10,6 +10,7 @@
 #include "platform/core/uuid.h"
 #include "platform/ui/busy_button.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 
@@ -182,7 +183,7 @@ void ParentCodeSection::render()
     explain_->setText(t("parentCodesExplain"));
     explain_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
     const std::optional<Child> child = chosenChild();
-    selector_->setText(child ? child->fullName() : t("parentCodesTapToSelect"));
+    platform::ui::setButtonText(selector_, child ? child->fullName() : t("parentCodesTapToSelect"));
     restyle(selector_,
             QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; border-radius: 10px; "
                            "background: %1; color: %2; border: none; }")
@@ -190,7 +191,7 @@ void ParentCodeSection::render()
     button_->setIcon(KitIcons::icon(QStringLiteral("vpn_key"), 18, Qt::white));
     button_->setBusy(generating_.isBusy());
     if (!button_->isBusy())
-        button_->setText(t("parentCodesGenerateButton"));
+        platform::ui::setButtonText(button_, t("parentCodesGenerateButton"));
     button_->setEnabled(selected_.has_value() && !generating_.isBusy());
     result_->setVisible(code_.has_value());
     restyle(result_, QStringLiteral("#parentCodeResult { background: rgba(157,196,156,0.15); border-radius: 12px; }"));

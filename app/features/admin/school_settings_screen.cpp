@@ -15,6 +15,7 @@
 #include "app/features/school/school_providers.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/modal_entry.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/pull_to_refresh.h"
@@ -176,7 +177,7 @@ void SchoolSettingsScreen::render()
     writer_->setSchool(school_);
 
     detailsHeading_->setText(t("schoolDetailsHeading"));
-    edit_->setText(t("schoolEdit"));
+    platform::ui::setButtonText(edit_, t("schoolEdit"));
     for (int i = 0; i < infoRows_.size(); ++i) {
         const QString value = rowText(school_, QString::fromLatin1(kInfoKeys[i])).value_or(QString());
         const bool shown = i == 0 || !value.isEmpty();
@@ -197,7 +198,7 @@ void SchoolSettingsScreen::render()
     for (int day = 1; day <= 7; ++day) {
         QPushButton *chip = dayChips_[day - 1];
         const bool on = shown.operatingDays().contains(day);
-        chip->setText(t(kDayKeys[day - 1]));
+        platform::ui::setButtonText(chip, t(kDayKeys[day - 1]));
         chip->setProperty("on", on);
         chip->setIcon(KitIcons::icon(on ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"), 16,
                                      on ? brand : colors.textHint));

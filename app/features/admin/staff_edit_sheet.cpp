@@ -12,6 +12,7 @@
 #include "platform/ui/choice_chips.h"
 #include "platform/ui/confirm_dialog.h"
 #include "platform/ui/kit_colors.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/modal_entry.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
@@ -228,7 +229,7 @@ void StaffEditSheet::render()
     scaffold_.renderSubmit(t("staffSaveChanges"));
     // Greyed where it cannot be pressed: the own row.
     const QColor accessTone = ownRow ? colors.textSecondary : (isActive() ? kWarning : kAccent.darker(120));
-    access_->setText(t(isActive() ? "staffRemoveAccess" : "staffRestoreAccess"));
+    platform::ui::setButtonText(access_, t(isActive() ? "staffRemoveAccess" : "staffRestoreAccess"));
     // Nobody locks themselves out; the backend refuses it too.
     access_->setEnabled(!saving_.isBusy() && !ownRow);
     restyle(access_,

@@ -10,6 +10,7 @@
 #include "app/features/admin/invite_codes_tab.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/l10n/locale_resolution.h"
+#include "platform/ui/mnemonic_texts.h"
 
 #include <QStackedWidget>
 #include <QTabBar>
@@ -50,8 +51,8 @@ void StaffInviteScreen::render()
 {
     const auto texts = watcher_->watch(appLocalizationsProvider);
     bar_->setTitle(texts->text(QStringLiteral("adminStaffManagement")));
-    tabs_->setTabText(0, texts->text(QStringLiteral("staffTabInviteCodes")));
-    tabs_->setTabText(1, texts->text(QStringLiteral("staffTabCurrentStaff")));
+    platform::ui::setTabText(tabs_, 0, texts->text(QStringLiteral("staffTabInviteCodes")));
+    platform::ui::setTabText(tabs_, 1, texts->text(QStringLiteral("staffTabCurrentStaff")));
     const ZumbelAdaptiveColors colors = themeColors(this);
     restyle(tabs_,
             QStringLiteral("QTabBar { background: transparent; border: none; }"

@@ -7,6 +7,7 @@
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/modal_entry.h"
 #include "platform/ui/status_pill.h"
 #include "platform/ui/text_label.h"
@@ -134,7 +135,8 @@ AnnouncementDetail::AnnouncementDetail(platform::state::ProviderContainer &conta
 QPushButton *AnnouncementDetail::actionButton(const QString &name, const QString &icon, const QString &text,
                                               Action action, const QColor &color)
 {
-    auto *button = new QPushButton(KitIcons::icon(icon, 18, color), text, this);
+    auto *button = new QPushButton(KitIcons::icon(icon, 18, color), QString(), this);
+    platform::ui::setButtonText(button, text);
     button->setObjectName(name);
     button->setProperty("variant", QStringLiteral("outlined"));
     button->setCursor(Qt::PointingHandCursor);

@@ -13,6 +13,7 @@
 #include "platform/core/errors.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/spinner.h"
@@ -204,7 +205,7 @@ void AnnouncementsScreen::render()
 
     title_->setText(texts->text(QStringLiteral("announcementsTitle")));
     refreshButton_->setIcon(KitIcons::icon(QStringLiteral("refresh"), 22, colors.textPrimary));
-    newButton_->setText(texts->text(QStringLiteral("announcementsNew")));
+    platform::ui::setButtonText(newButton_, texts->text(QStringLiteral("announcementsNew")));
     newButton_->setIcon(KitIcons::icon(QStringLiteral("add"), 20, kit.onBrand));
     newButton_->setVisible(user && user->hasRole());
     placeNewButton();

@@ -15,6 +15,7 @@
 #include "platform/ui/image_picker.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/switch_row.h"
 #include "platform/ui/text_label.h"
@@ -312,7 +313,7 @@ void CreateAnnouncementScreen::render()
         classBox_->setPlaceholderText(text("createAnnouncementClassHint"));
         classBox_->setCurrentIndex(selectedClassId_ ? classBox_->findData(*selectedClassId_) : -1);
     }
-    send_->setText(submitting_.isBusy() ? QString() : text("createAnnouncementSend"));
+    platform::ui::setButtonText(send_, submitting_.isBusy() ? QString() : text("createAnnouncementSend"));
     send_->setIcon(submitting_.isBusy() ? QIcon() : KitIcons::icon(QStringLiteral("send"), 18, kit.onBrand));
 }
 
@@ -362,7 +363,8 @@ QCoro::Task<void> CreateAnnouncementScreen::showPhotoSourceSheet()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(8, 8, 8, 24);
     auto row = [&](const QString &name, const QString &icon, const QString &label, Source source) {
-        auto *button = new QPushButton(KitIcons::icon(icon, 22, colors.textPrimary), label, content);
+        auto *button = new QPushButton(KitIcons::icon(icon, 22, colors.textPrimary), QString(), content);
+        platform::ui::setButtonText(button, label);
         button->setObjectName(name);
         button->setProperty("variant", QStringLiteral("text"));
         button->setStyleSheet(QStringLiteral("text-align: left; padding: 14px 16px;"));

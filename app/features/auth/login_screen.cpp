@@ -9,6 +9,7 @@
 #include "app/features/auth/login_validation.h"
 #include "app/features/auth/sign_up_screen.h"
 #include "app/l10n/locale_resolution.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/widget_action.h"
 #include "platform/ui/window_host.h"
 
@@ -84,11 +85,11 @@ void LoginScreen::render()
     password_->setLabel(texts->text(QStringLiteral("password")).toUpper());
     password_->setHint(texts->text(QStringLiteral("passwordHint")));
     password_->setError(message(passwordErrorKey_));
-    forgot_->setText(texts->text(QStringLiteral("forgotPassword")));
+    platform::ui::setButtonText(forgot_, texts->text(QStringLiteral("forgotPassword")));
     signInButton_->setLabel(texts->text(QStringLiteral("signIn")));
     signInButton_->setBusy(busy_);
     invitePrompt_->setText(texts->text(QStringLiteral("haveInviteCode")));
-    signUp_->setText(texts->text(QStringLiteral("signUp")));
+    platform::ui::setButtonText(signUp_, texts->text(QStringLiteral("signUp")));
 }
 
 bool LoginScreen::validate()

@@ -1,5 +1,6 @@
 #include "app/features/auth/login_submit_button.h"
 
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/spinner.h"
 
 namespace zumbel {
@@ -18,14 +19,14 @@ void LoginSubmitButton::setLabel(const QString &label)
 {
     label_ = label;
     if (!busy_)
-        setText(label);
+        platform::ui::setButtonText(this, label);
 }
 
 void LoginSubmitButton::setBusy(bool busy)
 {
     busy_ = busy;
     setEnabled(!busy);
-    setText(busy ? QString() : label_);
+    platform::ui::setButtonText(this, busy ? QString() : label_);
     ring_->setVisible(busy);
 }
 

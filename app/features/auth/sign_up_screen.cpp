@@ -15,6 +15,7 @@
 #include "platform/core/errors.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/section_card.h"
 #include "platform/ui/text_label.h"
 
@@ -173,7 +174,7 @@ void SignUpScreen::render()
     createButton_->setLabel(texts->text(QStringLiteral("createAccount")));
     createButton_->setBusy(busy_);
     signInPrompt_->setText(texts->text(QStringLiteral("alreadyHaveAccount")));
-    signIn_->setText(texts->text(QStringLiteral("signInLink")));
+    platform::ui::setButtonText(signIn_, texts->text(QStringLiteral("signInLink")));
 }
 
 void SignUpScreen::changeEvent(QEvent *event)

@@ -3,6 +3,7 @@
 #include "app/features/auth/auth_providers.h"
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/section_card.h"
 #include "platform/ui/text_label.h"
 
@@ -114,8 +115,8 @@ void WaitingAccessScreen::render()
     line2_->setText(
         texts->text(removed ? QStringLiteral("waitingRemovedExplanation2") : QStringLiteral("waitingExplanation2")));
     emailLabel_->setText(texts->text(QStringLiteral("yourRegisteredEmail")));
-    checkAgain_->setText(texts->text(QStringLiteral("checkAgain")));
-    signOut_->setText(texts->text(QStringLiteral("signOut")));
+    platform::ui::setButtonText(checkAgain_, texts->text(QStringLiteral("checkAgain")));
+    platform::ui::setButtonText(signOut_, texts->text(QStringLiteral("signOut")));
     const QColor iconColor = checkAgain_->palette().color(QPalette::ButtonText);
     checkAgain_->setIcon(KitIcons::icon(QStringLiteral("refresh"), 18, iconColor));
 

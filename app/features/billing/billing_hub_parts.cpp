@@ -148,7 +148,7 @@ void BillingActionButton::paintEvent(QPaintEvent *)
     painter.setFont(f);
     painter.setPen(colors.textPrimary);
     painter.drawText(QRect(4, icon.bottom() + 6, width() - 8, height() - icon.bottom() - 10),
-                     Qt::AlignHCenter | Qt::AlignTop, text());
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, text());
 }
 
 } // namespace zumbel

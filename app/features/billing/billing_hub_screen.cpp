@@ -9,6 +9,7 @@
 #include "app/features/billing/billing_providers.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale_resolution.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/navigation_tile.h"
 #include "platform/ui/pull_to_refresh.h"
 #include "shared/rand_format.h"
@@ -173,10 +174,10 @@ void BillingHubScreen::render()
     actionsHeading_->setHeading(t("billingActions"));
     actionsHeading_->setVisible(actions);
     actions_->setVisible(actions);
-    generate_->setText(t("billingGenerateInvoices"));
-    viewOverdue_->setText(t("billingViewOverdue"));
+    platform::ui::setButtonText(generate_, t("billingGenerateInvoices"));
+    platform::ui::setButtonText(viewOverdue_, t("billingViewOverdue"));
     viewOverdue_->setBadgeCount(overdueLines);
-    viewInvoices_->setText(t("billingViewInvoices"));
+    platform::ui::setButtonText(viewInvoices_, t("billingViewInvoices"));
 
     manageHeading_->setHeading(t("billingManage"));
     invoicesTile_->setTitle(t("billingInvoices"));

@@ -12,6 +12,7 @@
 #include "platform/ui/busy_button.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/section_card.h"
 #include "platform/ui/spinner.h"
 #include "platform/ui/text_label.h"
@@ -266,8 +267,8 @@ void BillingSettingsScreen::render()
     const auto texts = watcher_->watch(appLocalizationsProvider);
     const auto t = [&texts](const QString &key) { return texts->text(key); };
     bar_->setTitle(t(QStringLiteral("billingSettingsTitle")));
-    barSave_->setText(t(QStringLiteral("billingSave")));
-    save_->setText(t(QStringLiteral("billingSaveSettings")));
+    platform::ui::setButtonText(barSave_, t(QStringLiteral("billingSave")));
+    platform::ui::setButtonText(save_, t(QStringLiteral("billingSaveSettings")));
 
     const auto settings = watcher_->watch(billingSettingsProvider);
     const auto rules = watcher_->watch(siblingDiscountRulesProvider);
@@ -279,7 +280,7 @@ void BillingSettingsScreen::render()
     barSave_->setEnabled(loaded_ && !saving_.isBusy());
     save_->setEnabled(loaded_ && !saving_.isBusy());
     barSave_->setVisible(settings.hasValue());
-    stack_->retryButton()->setText(t(QStringLiteral("retry")));
+    platform::ui::setButtonText(stack_->retryButton(), t(QStringLiteral("retry")));
     // Either read failed before the form held the stored values: the form is
     // not shown (its defaults are not what is stored), the error and a retry are.
     if (!loaded_ && (settings.hasError() || rules.hasError())) {
@@ -387,7 +388,7 @@ void BillingSettingsScreen::renderLadder(const AppLocalizations &texts)
         }
         ladderColumn_->addWidget(line);
     }
-    addRank_->setText(QStringLiteral("+  ") + texts.text(QStringLiteral("billingAddRank")));
+    platform::ui::setButtonText(addRank_, QStringLiteral("+  ") + texts.text(QStringLiteral("billingAddRank")));
     addRank_->setEnabled(ladder_.size() < kMaxRanks);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/ui/field_prefix.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/switch_row.h"
 #include "platform/ui/text_label.h"
@@ -343,7 +344,7 @@ void FeeTemplateSheet::render()
     active_->setTitle(t("feeActive"));
     active_->setSubtitle(t("feeActiveNote"));
     scaffold_.renderSubmit(template_ ? t("feeSaveChanges") : t("feeCreateTemplate"));
-    delete_->setText(t("feeDeleteTemplate"));
+    platform::ui::setButtonText(delete_, t("feeDeleteTemplate"));
     delete_->setEnabled(!saving_.isBusy());
     restyle(delete_,
             QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 12px; "

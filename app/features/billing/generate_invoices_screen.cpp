@@ -14,6 +14,7 @@
 #include "platform/ui/confirm_dialog.h"
 #include "platform/ui/date_picker.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/spinner.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
@@ -310,7 +311,7 @@ void GenerateInvoicesScreen::render()
     preview_->restyleBanner();
     resultBanner_->restyleBanner();
 
-    generateButton_->setText(generating_.isBusy() ? t("genInvGenerating") : t("genInvTitle"));
+    platform::ui::setButtonText(generateButton_, generating_.isBusy() ? t("genInvGenerating") : t("genInvTitle"));
     // While generating, a blank icon keeps the ring's place before the label.
     QPixmap blank(18, 18);
     blank.fill(Qt::transparent);
@@ -324,7 +325,7 @@ void GenerateInvoicesScreen::render()
         const int group = 18 + 6 + generateButton_->fontMetrics().horizontalAdvance(generateButton_->text());
         spinner_->move((generateButton_->width() - group) / 2, (generateButton_->height() - 18) / 2);
     }
-    viewInvoices_->setText(t("genInvViewInvoices"));
+    platform::ui::setButtonText(viewInvoices_, t("genInvViewInvoices"));
     viewInvoices_->setVisible(result_.has_value());
     restyle(emptyTemplates_,
             QStringLiteral("background: %1; color: %2; border-radius: 12px; padding: 20px; "

@@ -18,6 +18,7 @@
 #include "platform/ui/confirm_dialog.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/spinner.h"
 #include "platform/ui/text_label.h"
@@ -222,13 +223,13 @@ void InvoiceDetailScreen::render()
     record_->setVisible(manage && status != FeeAssignmentStatus::paid && status != FeeAssignmentStatus::cancelled);
     record_->setEnabled(!paying_.isBusy());
     cancel_->setVisible(manage && status == FeeAssignmentStatus::pending);
-    record_->setText(t("invoiceRecordPayment"));
+    platform::ui::setButtonText(record_, t("invoiceRecordPayment"));
     record_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("payments"), 20, QColor(Qt::white)));
     restyle(record_,
             QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px; "
                            "font-size: 15px; font-weight: 700; } QPushButton:disabled { background: %2; }")
                 .arg(kInvoiceGreen.name(), platform::ui::withOpacity(kInvoiceGreen, 0.5).name(QColor::HexArgb)));
-    cancel_->setText(t("invoiceCancel"));
+    platform::ui::setButtonText(cancel_, t("invoiceCancel"));
     restyle(cancel_,
             QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 12px; "
                            "background: transparent; font-weight: 600; }")

@@ -11,6 +11,7 @@
 #include "platform/ui/confirm_dialog.h"
 #include "platform/ui/field_prefix.h"
 #include "platform/ui/kit_colors.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
@@ -175,7 +176,7 @@ void RecordPaymentSheet::render()
                                        kInvoiceGreen.name(),
                                        platform::ui::withOpacity(kInvoiceGreen, 0.2).name(QColor::HexArgb));
     for (int i = 0; i < methods_.size(); ++i) {
-        methods_[i]->setText(localizedPaymentMethod(*texts, kMethods[i]));
+        platform::ui::setButtonText(methods_[i], localizedPaymentMethod(*texts, kMethods[i]));
         methods_[i]->setChecked(kMethods[i] == method_);
         restyle(methods_[i], chipStyle);
     }

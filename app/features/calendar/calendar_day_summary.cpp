@@ -5,6 +5,7 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/text_label.h"
 #include "shared/shimmer_list.h"
 
@@ -118,9 +119,10 @@ QWidget *CalendarDaySummary::attendanceCard(const Day &day)
     chips->addWidget(presentChip, 1);
     chips->addWidget(absentChip, 1);
     column->addLayout(chips);
-    auto *open = new QPushButton(
-        texts->format(QStringLiteral("calendarOpenDailyLog"), {{"date", texts->locale().toString(day.day, "d MMM")}}),
-        card);
+    auto *open = new QPushButton(card);
+    platform::ui::setButtonText(
+        open,
+        texts->format(QStringLiteral("calendarOpenDailyLog"), {{"date", texts->locale().toString(day.day, "d MMM")}}));
     open->setObjectName(QStringLiteral("calendarOpenDailyLog"));
     open->setProperty("variant", QStringLiteral("filled"));
     open->setIcon(KitIcons::icon(QStringLiteral("edit_note"), 18, colors.onBrand));

@@ -5,6 +5,7 @@
 #include "platform/ui/elided_text_label.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/text_label.h"
 
 #include <QHBoxLayout>
@@ -79,9 +80,9 @@ EventTile::EventTile(const CalendarEvent &event, bool administrator, QWidget *pa
         menu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
         menu_->setIcon(KitIcons::icon(QStringLiteral("more_vert"), 20, colors.textSecondary));
         auto *menu = new QMenu(menu_);
-        QAction *edit = menu->addAction(texts->text(QStringLiteral("calendarEdit")));
+        QAction *edit = platform::ui::addMenuAction(menu, texts->text(QStringLiteral("calendarEdit")));
         edit->setData(QStringLiteral("edit"));
-        QAction *remove = menu->addAction(texts->text(QStringLiteral("calendarDelete")));
+        QAction *remove = platform::ui::addMenuAction(menu, texts->text(QStringLiteral("calendarDelete")));
         remove->setData(QStringLiteral("delete"));
         remove->setIcon(KitIcons::icon(QStringLiteral("delete_outline"), 18, KitColors::of(this).danger()));
         connect(edit, &QAction::triggered, this, [this] { emit editRequested(event_); });
@@ -183,8 +184,9 @@ EmptyDay::EmptyDay(const QDate &day, const QString &classId, QWidget *parent) : 
     notice->setText(texts->text(QStringLiteral("calendarNoLogRecorded")));
     if (classId.isEmpty())
         return;
-    auto *start = new QPushButton(
-        texts->format(QStringLiteral("calendarStartLog"), {{"date", texts->locale().toString(day, "d MMM")}}), this);
+    auto *start = new QPushButton(this);
+    platform::ui::setButtonText(
+        start, texts->format(QStringLiteral("calendarStartLog"), {{"date", texts->locale().toString(day, "d MMM")}}));
     start->setObjectName(QStringLiteral("emptyDayStartLog"));
     start->setIcon(KitIcons::icon(QStringLiteral("add"), 18, KitColors::of(this).onBrand));
     start->setProperty("variant", QStringLiteral("filled"));

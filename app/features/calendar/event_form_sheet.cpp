@@ -10,6 +10,7 @@
 #include "platform/ui/date_picker.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/multi_select_chips.h"
 #include "platform/ui/switch_row.h"
@@ -204,8 +205,8 @@ void EventFormSheet::render()
     const auto boxText = [&](const QString &label, const QDate &date) {
         return label + QLatin1Char('\n') + locale.toString(date, QStringLiteral("d MMM yyyy"));
     };
-    startBox_->setText(boxText(texts->text(QStringLiteral("eventStart")), start_));
-    endBox_->setText(boxText(texts->text(QStringLiteral("eventEnd")), end_));
+    platform::ui::setButtonText(startBox_, boxText(texts->text(QStringLiteral("eventStart")), start_));
+    platform::ui::setButtonText(endBox_, boxText(texts->text(QStringLiteral("eventEnd")), end_));
     const bool span = end_ != start_;
     const QString boxStyle = QStringLiteral("QPushButton { text-align: left; padding: 8px 14px; background: %1; "
                                             "border: 1.5px solid %2; border-radius: 12px; color: %3; }");

@@ -18,6 +18,7 @@
 #include "platform/ui/busy_button.h"
 #include "platform/ui/date_picker.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/switch_row.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
@@ -171,12 +172,12 @@ void AddChildScreen::render()
                         .arg(fieldColors.inputFill.name(), fieldColors.textPrimary.name()));
     const auto colors = themeColors(this);
     bar_->setTitle(t("addChild"));
-    save_->setText(t("save"));
+    platform::ui::setButtonText(save_, t("save"));
     for (platform::ui::BusyButton *button : {save_, add_}) {
         button->setBusy(saving_.isBusy());
         button->setEnabled(!saving_.isBusy());
     }
-    add_->setText(t("addChild"));
+    platform::ui::setButtonText(add_, t("addChild"));
     for (QLabel *label : sections_)
         zumbel::restyle(label,
                         QStringLiteral("font-size: 12px; font-weight: 800; letter-spacing: 1px; color: %1;")

@@ -6,6 +6,7 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/section_card.h"
 #include "platform/ui/text_label.h"
 
@@ -254,7 +255,8 @@ void ChildDetailsTab::setChild(const Child &child, const AppLocalizations &texts
     auto *buttons = new QHBoxLayout();
     buttons->setSpacing(10);
     const auto action = [&](const char *name, const char *label, const char *icon, const QColor &color) {
-        auto *button = new QPushButton(t(label), actions);
+        auto *button = new QPushButton(actions);
+        platform::ui::setButtonText(button, t(label));
         button->setObjectName(QString::fromLatin1(name));
         button->setCursor(Qt::PointingHandCursor);
         button->setIcon(KitIcons::icon(QString::fromLatin1(icon), 18, color.darker(130)));

@@ -17,6 +17,7 @@
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/spinner.h"
 #include "platform/ui/status_pill.h"
 #include "platform/ui/text_label.h"
@@ -199,7 +200,7 @@ void ChildProfileScreen::render()
                         .arg(withOpacity(green, 0.22).name(QColor::HexArgb)));
     back_->setIcon(KitIcons::icon(QStringLiteral("arrow_back"), 24, colors.textPrimary));
     edit_->setVisible(canEdit_);
-    edit_->setText(texts->text(QStringLiteral("edit")));
+    platform::ui::setButtonText(edit_, texts->text(QStringLiteral("edit")));
     edit_->setIcon(KitIcons::icon(QStringLiteral("edit"), 20, colors.textPrimary));
 
     // The avatar's editability and callback are fixed at construction: make it
@@ -237,8 +238,8 @@ void ChildProfileScreen::render()
                                                texts->text(QStringLiteral("allergy")), QStringLiteral("warning_amber"),
                                                red, colors, chips_));
 
-    tabs_->setTabText(0, texts->text(QStringLiteral("details")));
-    tabs_->setTabText(1, texts->text(QStringLiteral("family")));
+    platform::ui::setTabText(tabs_, 0, texts->text(QStringLiteral("details")));
+    platform::ui::setTabText(tabs_, 1, texts->text(QStringLiteral("family")));
     zumbel::restyle(tabs_,
                     QStringLiteral("QTabBar::tab { padding: 12px; font-size: 14px; font-weight: 700; color: %1; "
                                    "border: none; border-bottom: 3px solid transparent; background: transparent; }"

@@ -10,6 +10,7 @@
 #include "platform/core/errors.h"
 #include "platform/ui/busy_button.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/widget_action.h"
@@ -152,17 +153,17 @@ void LinkToFamilySheet::render()
         families_->setCurrentIndex(selectedFamily_ ? families_->findData(*selectedFamily_) : -1);
         families_->setPlaceholderText(t("selectExistingFamily"));
     }
-    link_->setText(t("linkToFamily"));
+    platform::ui::setButtonText(link_, t("linkToFamily"));
     link_->setBusy(saving_);
     link_->setEnabled(selectedFamily_.has_value() && !saving_);
-    toNew_->setText(t("orCreateNewFamily"));
+    platform::ui::setButtonText(toNew_, t("orCreateNewFamily"));
     nameLabel_->setText(t("familyName"));
     name_->setPlaceholderText(t("familyNameHint"));
-    create_->setText(t("createAndLink"));
+    platform::ui::setButtonText(create_, t("createAndLink"));
     create_->setBusy(saving_);
     create_->setEnabled(!saving_);
-    toExisting_->setText(t("backToExistingFamilies"));
-    skip_->setText(t("skipForNow"));
+    platform::ui::setButtonText(toExisting_, t("backToExistingFamilies"));
+    platform::ui::setButtonText(skip_, t("skipForNow"));
 }
 
 void LinkToFamilySheet::closeWith(bool linked)

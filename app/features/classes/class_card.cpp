@@ -5,6 +5,7 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/status_pill.h"
 #include "platform/ui/text_label.h"
 
@@ -105,8 +106,8 @@ void ClassCard::setClass(const SchoolClass &schoolClass, int position, const App
     // "children" for every count, one included.
     children_->setText(texts.format(QStringLiteral("nChildren"),
                                     {{QStringLiteral("count"), QString::number(schoolClass.childCount())}}));
-    logToday_->setText(texts.text(QStringLiteral("logToday")));
-    weeklyPlan_->setText(texts.text(QStringLiteral("weeklyPlan")));
+    platform::ui::setButtonText(logToday_, texts.text(QStringLiteral("logToday")));
+    platform::ui::setButtonText(weeklyPlan_, texts.text(QStringLiteral("weeklyPlan")));
     restyle();
 }
 

@@ -15,6 +15,7 @@
 #include "platform/core/errors.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/status_pill.h"
 #include "platform/ui/text_label.h"
 #include "shared/shimmer_card.h"
@@ -207,13 +208,13 @@ void ClassDetailScreen::render()
     capacityPill_->setInk(paint.pill);
     capacityPill_->setText(texts->format(QStringLiteral("nCapacity"),
                                          {{QStringLiteral("capacity"), QString::number(capacity.value_or(0))}}));
-    logToday_->setText(texts->text(QStringLiteral("logToday")));
+    platform::ui::setButtonText(logToday_, texts->text(QStringLiteral("logToday")));
     logToday_->setIcon(KitIcons::icon(QStringLiteral("edit_note"), 20, paint.logTodayText));
     zumbel::restyle(logToday_,
                     QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
                                    "border-radius: 14px; font-weight: 700; }")
                         .arg(paint.logTodayFill.name(), paint.logTodayText.name()));
-    weeklyPlan_->setText(texts->text(QStringLiteral("weeklyPlan")));
+    platform::ui::setButtonText(weeklyPlan_, texts->text(QStringLiteral("weeklyPlan")));
     weeklyPlan_->setIcon(KitIcons::icon(QStringLiteral("event_note"), 20, paint.planText));
     zumbel::restyle(weeklyPlan_,
                     QStringLiteral("QPushButton { background: %1; color: %2; border: none; "

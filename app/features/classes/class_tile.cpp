@@ -5,6 +5,7 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/status_pill.h"
 #include "platform/ui/text_label.h"
 
@@ -89,8 +90,8 @@ void ClassTile::setClass(const SchoolClass &schoolClass, const QColor &color, co
     capacity_->setInk(ink.capacity);
     menu_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("more_vert"), 22, colors.textSecondary));
     zumbel::restyle(menu_, QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-    edit_->setText(texts.text(QStringLiteral("edit")));
-    delete_->setText(texts.text(QStringLiteral("delete")));
+    platform::ui::setActionText(edit_, texts.text(QStringLiteral("edit")));
+    platform::ui::setActionText(delete_, texts.text(QStringLiteral("delete")));
 }
 
 void ClassTile::mouseReleaseEvent(QMouseEvent *event)

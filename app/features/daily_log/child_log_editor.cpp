@@ -19,6 +19,7 @@
 #include "platform/ui/choice_boxes.h"
 #include "platform/ui/counter_tile.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/switch_row.h"
 #include "platform/ui/window_host.h"
@@ -39,7 +40,8 @@ namespace {
 
 QPushButton *addButton(const QString &name, const QString &label, QWidget *parent)
 {
-    auto *button = new QPushButton(label, parent);
+    auto *button = new QPushButton(parent);
+    platform::ui::setButtonText(button, label);
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
     const QColor green = daily_log_palette::green();
@@ -200,10 +202,9 @@ void ChildLogEditor::buildSections()
     presentSections_ = buildPresentSections();
     list_->addWidget(presentSections_);
 
-    // "&" would mark a shortcut letter on a button.
     save_ = scaffold_.addSubmit(
         QStringLiteral("childLogSave"), saving_, [this] { saveAndClose(); }, 48);
-    save_->setText(t("dailyLogSaveAndClose").replace('&', QStringLiteral("&&")));
+    platform::ui::setButtonText(save_, t("dailyLogSaveAndClose"));
     save_->setIcon(platform::ui::KitIcons::icon(QStringLiteral("check"), 18, Qt::white));
 }
 

@@ -4,6 +4,7 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/spinner.h"
 #include "platform/ui/text_label.h"
 #include "shared/zumbel_adaptive_colors.h"
@@ -34,7 +35,7 @@ ChildLogNavButton::ChildLogNavButton(const QString &iconName, bool iconFirst, QW
 
 void ChildLogNavButton::setLabel(const QString &label)
 {
-    setText(label);
+    platform::ui::setButtonText(this, label);
     setMinimumWidth(fontMetrics().horizontalAdvance(label) + 56);
     update();
 }
@@ -61,7 +62,7 @@ void ChildLogNavButton::paintEvent(QPaintEvent *)
     QFont f = font();
     f.setBold(true);
     p.setFont(f);
-    const int textWidth = QFontMetrics(f).horizontalAdvance(text());
+    const int textWidth = QFontMetrics(f).size(Qt::TextShowMnemonic, text()).width();
     const int iconSize = 20;
     const int total = iconSize + 4 + textWidth;
     int x = (width() - total) / 2;
@@ -71,7 +72,7 @@ void ChildLogNavButton::paintEvent(QPaintEvent *)
                                       : QRect(x, 0, textWidth, height());
     KitIcons::paint(p, iconRect, iconName_, ink);
     p.setPen(ink);
-    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, text());
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, text());
 }
 
 ChildLogSheetHandle::ChildLogSheetHandle(const Child &child, std::function<void()> onPrev, std::function<void()> onNext,

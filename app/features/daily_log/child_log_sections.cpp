@@ -7,6 +7,7 @@
 #include "platform/ui/counter_tile.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/text_label.h"
 #include "shared/zumbel_adaptive_colors.h"
 
@@ -108,8 +109,9 @@ void LogSection::addContent(QLayout *content)
 
 AttendanceButton::AttendanceButton(const QString &name, const QString &label, const QString &iconName,
                                    const QColor &color, QWidget *parent)
-    : QPushButton(label, parent), iconName_(iconName), color_(color)
+    : QPushButton(parent), iconName_(iconName), color_(color)
 {
+    platform::ui::setButtonText(this, label);
     setObjectName(name);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(48);

@@ -12,6 +12,7 @@
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/message_bar.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
 #include "shared/zumbel_empty_state.h"
@@ -308,7 +309,7 @@ void DailyLogList::restyle()
     markAll_->findChild<QLabel *>(QStringLiteral("markAllIcon"))
         ->setPixmap(KitIcons::pixmap(QStringLiteral("groups"), 22, colors.textSecondary, devicePixelRatioF()));
     markAllHint_->setText(texts->text(QStringLiteral("dailyLogTapHint")));
-    allPresent_->setText(texts->text(QStringLiteral("dailyLogAllPresent")));
+    platform::ui::setButtonText(allPresent_, texts->text(QStringLiteral("dailyLogAllPresent")));
     allPresent_->setIcon(KitIcons::icon(QStringLiteral("check"), 18, Qt::white));
     viewOnly_->findChild<QLabel *>(QStringLiteral("viewOnlyIcon"))
         ->setPixmap(KitIcons::pixmap(QStringLiteral("visibility"), 20, colors.textSecondary, devicePixelRatioF()));

@@ -4,6 +4,7 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/time_picker.h"
@@ -64,9 +65,8 @@ QCoro::Task<std::optional<NappyType>> chooseNappyType(QWidget *from)
     column->setContentsMargins(16, 4, 16, 24);
     const auto c = ZumbelAdaptiveColors::of(from);
     for (NappyType type : {NappyType::wet, NappyType::dirty, NappyType::both, NappyType::dry}) {
-        // "&" would mark a shortcut letter on a button.
-        const QString label = nappyTypeLabel(from, type).replace('&', QStringLiteral("&&"));
-        auto *line = new QPushButton(nappyEmoji(type) + QStringLiteral("   ") + label, content);
+        auto *line = new QPushButton(content);
+        platform::ui::setButtonText(line, nappyEmoji(type) + QStringLiteral("   ") + nappyTypeLabel(from, type));
         line->setObjectName(QStringLiteral("nappyType_") + wireString(type));
         line->setFlat(true);
         line->setMinimumHeight(44);
@@ -320,7 +320,8 @@ MilkSessionRow::MilkSessionRow(MilkSession record, QWidget *parent)
     sourceLine->setContentsMargins(0, 0, 0, 0);
     sourceLine->setSpacing(8);
     for (MilkSource s : {MilkSource::breast, MilkSource::formula, MilkSource::unspecified}) {
-        auto *choice = new QPushButton(milkSourceLabel(this, s), sources);
+        auto *choice = new QPushButton(sources);
+        platform::ui::setButtonText(choice, milkSourceLabel(this, s));
         choice->setObjectName(QStringLiteral("milkSource_") + wireString(s));
         choice->setCheckable(true);
         choice->setCursor(Qt::PointingHandCursor);

@@ -3,6 +3,7 @@
 #include "app/features/daily_log/supply_request_sheet.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/window_host.h"
 #include "shared/zumbel_adaptive_colors.h"
@@ -16,7 +17,7 @@ SupplyRequestButton::SupplyRequestButton(platform::state::ProviderContainer &con
     setObjectName(QStringLiteral("supplyRequestButton"));
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(40);
-    setText(AppLocalizations::of(this)->text(QStringLiteral("supplyRequestTitle")));
+    platform::ui::setButtonText(this, AppLocalizations::of(this)->text(QStringLiteral("supplyRequestTitle")));
     const auto c = ZumbelAdaptiveColors::of(this);
     setIcon(platform::ui::KitIcons::icon(QStringLiteral("inventory_2"), 18, c.textPrimary));
     setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 10px; "

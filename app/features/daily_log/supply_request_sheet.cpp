@@ -10,6 +10,7 @@
 #include "platform/ui/busy_button.h"
 #include "platform/ui/elided_text_label.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/modal_entry.h"
 #include "platform/ui/multi_select_chips.h"
 #include "platform/ui/spinner.h"
@@ -220,7 +221,8 @@ void SupplyRequestSheet::refreshSend()
 {
     const auto texts = AppLocalizations::of(this);
     const int n = int(items_->selected().size());
-    send_->setText(texts->text(n < 2 ? QStringLiteral("supplySendRequest") : QStringLiteral("supplySendRequests")));
+    platform::ui::setButtonText(
+        send_, texts->text(n < 2 ? QStringLiteral("supplySendRequest") : QStringLiteral("supplySendRequests")));
     send_->setBusy(sending_);
     send_->setEnabled(n > 0 && !sending_);
 }

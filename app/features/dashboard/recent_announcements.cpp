@@ -6,6 +6,7 @@
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/elided_text_label.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/text_label.h"
 
 #include <QHBoxLayout>
@@ -87,7 +88,8 @@ RecentAnnouncements::RecentAnnouncements(platform::state::ProviderContainer &con
     auto *heading = new platform::ui::TextLabel(texts->text(QStringLiteral("dashboardRecentNotices")), this);
     heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
     headingRow->addWidget(heading, 1);
-    auto *seeAll = new QPushButton(texts->text(QStringLiteral("dashboardSeeAll")), this);
+    auto *seeAll = new QPushButton(this);
+    platform::ui::setButtonText(seeAll, texts->text(QStringLiteral("dashboardSeeAll")));
     seeAll->setObjectName(QStringLiteral("dashboardSeeAll"));
     seeAll->setProperty("variant", QStringLiteral("text"));
     seeAll->setCursor(Qt::PointingHandCursor);

@@ -5,6 +5,7 @@
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/elided_text_label.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/spinner.h"
 #include "platform/ui/text_label.h"
 #include "shared/zumbel_avatar.h"
@@ -168,7 +169,8 @@ QWidget *DetailParts::sectionHeader(const QString &title, const QString &actionL
                          box),
                    1);
     if (!actionLabel.isEmpty() && action) {
-        auto *button = new QPushButton(KitIcons::icon(QStringLiteral("add"), 18, kDeepGreen), actionLabel, box);
+        auto *button = new QPushButton(KitIcons::icon(QStringLiteral("add"), 18, kDeepGreen), QString(), box);
+        platform::ui::setButtonText(button, actionLabel);
         button->setObjectName(actionName);
         button->setProperty("variant", QStringLiteral("text"));
         button->setCursor(Qt::PointingHandCursor);

@@ -16,6 +16,7 @@
 #include "platform/ui/busy_button.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/spinner.h"
 #include "platform/ui/text_label.h"
@@ -312,8 +313,8 @@ void FamilyTab::renderTree(const AppLocalizations &texts)
         }
     }
     column_->addSpacing(24);
-    auto *view = new QPushButton(KitIcons::icon(QStringLiteral("people"), 18, kDeepGreen),
-                                 texts.text(QStringLiteral("viewFullFamilyProfile")), content_);
+    auto *view = new QPushButton(KitIcons::icon(QStringLiteral("people"), 18, kDeepGreen), QString(), content_);
+    platform::ui::setButtonText(view, texts.text(QStringLiteral("viewFullFamilyProfile")));
     view->setObjectName(QStringLiteral("familyTabViewFamily"));
     view->setProperty("variant", QStringLiteral("text"));
     view->setCursor(Qt::PointingHandCursor);
@@ -342,8 +343,8 @@ void FamilyTab::renderNoFamily(const AppLocalizations &texts)
         // Held loaded so the link sheet finds the families when it opens.
         watcher_->watch(familiesProvider);
         column_->addSpacing(12);
-        auto *link = new QPushButton(KitIcons::icon(QStringLiteral("link"), 18, Qt::white),
-                                     texts.text(QStringLiteral("linkToFamily")), content_);
+        auto *link = new QPushButton(KitIcons::icon(QStringLiteral("link"), 18, Qt::white), QString(), content_);
+        platform::ui::setButtonText(link, texts.text(QStringLiteral("linkToFamily")));
         link->setObjectName(QStringLiteral("familyTabLink"));
         link->setMinimumHeight(48);
         auto *create = new platform::ui::BusyButton(texts.text(QStringLiteral("createNewFamily")),

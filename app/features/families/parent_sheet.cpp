@@ -13,6 +13,7 @@
 #include "platform/backend/backend_client.h"
 #include "platform/ui/choice_chips.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
@@ -167,7 +168,7 @@ void ParentSheet::render()
                 relations_->setLabels({{option.key, option.label}});
         relations_->setSelected(relationship_);
     }
-    emergency_->setText(t("emergency"));
+    platform::ui::setButtonText(emergency_, t("emergency"));
     emergencyLine_->setText(t("emergencyLine"));
     restyle(emergencyLine_, QStringLiteral("font-size: 12px; color: %1;").arg(colors.textSecondary.name()));
     scaffold_.renderSubmit(record_ ? t("saveChanges") : t("addParent"));

@@ -11,6 +11,7 @@
 #include "platform/core/errors.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/widget_action.h"
 #include "shared/zumbel_empty_state.h"
@@ -78,7 +79,7 @@ void ChildIncidentsScreen::render()
 {
     const auto texts = watcher_->watch(appLocalizationsProvider);
     appBar_->setTitle(texts->format(QStringLiteral("childIncidentsTitle"), {{QStringLiteral("name"), childName_}}));
-    reportButton_->setText(texts->text(QStringLiteral("incidentReportTitle")));
+    platform::ui::setButtonText(reportButton_, texts->text(QStringLiteral("incidentReportTitle")));
     placeFloatingButton(reportButton_);
 
     const auto rows = watcher_->watch(childIncidentsListProvider(childId_));

@@ -17,6 +17,7 @@
 #include "platform/ui/date_picker.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/multi_select_chips.h"
 #include "platform/ui/switch_row.h"
 #include "platform/ui/text_label.h"
@@ -316,11 +317,11 @@ void IncidentReportScreen::render()
     firstAid_->setSubtitle(texts->text(QStringLiteral("incidentFirstAidQuestion")));
     for (InvolvedChildCard *card : involved_)
         card->retext(*texts);
-    addInvolved_->setText(texts->text(QStringLiteral("incidentAddInvolvedChild")));
+    platform::ui::setButtonText(addInvolved_, texts->text(QStringLiteral("incidentAddInvolvedChild")));
     addInvolved_->setIcon(KitIcons::icon(QStringLiteral("person_add"), 20, colors.textPrimary));
     witness_->setPlaceholderText(texts->text(QStringLiteral("incidentWitnessExample")));
     if (!submit_->isBusy())
-        submit_->setText(texts->text(QStringLiteral("incidentSubmitReport")));
+        platform::ui::setButtonText(submit_, texts->text(QStringLiteral("incidentSubmitReport")));
 }
 
 void IncidentReportScreen::renderChildField(const AppLocalizations &texts)

@@ -13,6 +13,7 @@
 #include "platform/ui/choice_chips.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/search_field.h"
 #include "platform/ui/text_label.h"
@@ -169,7 +170,7 @@ void IncidentsListScreen::render()
     const auto texts = watcher_->watch(appLocalizationsProvider);
     const KitColors colors = KitColors::of(this);
     appBar_->setTitle(texts->text(QStringLiteral("incidentReports")));
-    newButton_->setText(texts->text(QStringLiteral("newIncident")));
+    platform::ui::setButtonText(newButton_, texts->text(QStringLiteral("newIncident")));
     newButton_->setIcon(KitIcons::icon(QStringLiteral("add"), 20, colors.onBrand));
     placeFloatingButton(newButton_);
     search_->setPlaceholderText(texts->text(QStringLiteral("incidentSearchByChild")));
@@ -264,9 +265,10 @@ void IncidentsListScreen::buildList(const AppLocalizations &texts, const QList<Q
         addHeader(texts.text(QStringLiteral("noIncidentsToday")));
     }
     if (!groups.older.isEmpty() && !showOlder_) {
-        auto *older = new QPushButton(texts.format(QStringLiteral("incidentsShowOlder"),
-                                                   {{QStringLiteral("count"), QString::number(groups.olderCount)}}),
-                                      listContent_);
+        auto *older = new QPushButton(listContent_);
+        platform::ui::setButtonText(older,
+                                    texts.format(QStringLiteral("incidentsShowOlder"),
+                                                 {{QStringLiteral("count"), QString::number(groups.olderCount)}}));
         older->setObjectName(QStringLiteral("showOlderButton"));
         older->setProperty("variant", QStringLiteral("text"));
         older->setIcon(KitIcons::icon(QStringLiteral("history"), 18, KitColors::of(this).textSecondary));

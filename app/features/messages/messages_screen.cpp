@@ -11,6 +11,7 @@
 #include "app/l10n/locale_resolution.h"
 #include "platform/ui/async_view.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/spinner.h"
@@ -97,7 +98,7 @@ void MessagesScreen::render()
 {
     const auto texts = watcher_->watch(appLocalizationsProvider);
     appBar_->title()->setText(texts->text(QStringLiteral("messagesTitle")));
-    newMessage_->setText(texts->text(QStringLiteral("messagesNewMessage")));
+    platform::ui::setButtonText(newMessage_, texts->text(QStringLiteral("messagesNewMessage")));
     newMessage_->adjustSize();
     empty_->setTexts(texts->text(QStringLiteral("messagesNoMessagesYet")),
                      texts->text(QStringLiteral("messagesStartConversation")));

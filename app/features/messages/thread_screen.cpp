@@ -17,6 +17,7 @@
 #include "platform/ui/auto_grow_text_edit.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/spinner.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
@@ -199,7 +200,8 @@ void ThreadScreen::render()
                                          .arg(css(closed ? kErrorRed : colors.textSecondary)));
     appBar_->status()->show();
     menu_->setIcon(KitIcons::icon(QStringLiteral("more_vert"), 24, colors.textPrimary));
-    menuAction_->setText(
+    platform::ui::setActionText(
+        menuAction_,
         texts->text(closed ? QStringLiteral("threadReopenConversation") : QStringLiteral("threadCloseConversation")));
     menuAction_->setIcon(
         KitIcons::icon(closed ? QStringLiteral("lock_open") : QStringLiteral("lock"), 20, colors.textPrimary));

@@ -9,6 +9,7 @@
 #include "platform/ui/confirm_dialog.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/spinner.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/window_host.h"
@@ -173,7 +174,7 @@ void BoundingBoxEditor::render()
     setPalette(black);
     title_->setText(texts->text(QStringLiteral("photosTagFaces")));
     title_->setStyleSheet(QStringLiteral("color: white; font-size: 18px; font-weight: 600;"));
-    skip_->setText(texts->text(QStringLiteral("photosSkip")));
+    platform::ui::setButtonText(skip_, texts->text(QStringLiteral("photosSkip")));
     skip_->setStyleSheet(QStringLiteral("QPushButton { color: rgba(255,255,255,0.7); background: transparent;"
                                         " border: none; font-weight: 600; padding: 8px 12px; }"));
     body_->setCurrentIndex(decoded_ ? 1 : 0);
@@ -195,10 +196,10 @@ void BoundingBoxEditor::render()
         chips_[i]->setLook(active == id, state_.boxes().contains(id));
     }
     if (state_.boxes().isEmpty()) {
-        process_->setText(texts->text(QStringLiteral("photosDrawBoxesToContinue")));
+        platform::ui::setButtonText(process_, texts->text(QStringLiteral("photosDrawBoxesToContinue")));
         process_->setEnabled(false);
     } else if (state_.allBoxed()) {
-        process_->setText(texts->text(QStringLiteral("photosProcessUpload")));
+        platform::ui::setButtonText(process_, texts->text(QStringLiteral("photosProcessUpload")));
         process_->setEnabled(true);
     } else {
         // A copy with a tagged child left unboxed would show that child unblurred.
@@ -206,8 +207,9 @@ void BoundingBoxEditor::render()
         for (const PhotoTaggedChild &child : state_.children())
             if (!state_.boxes().contains(child.id))
                 missing << child.firstName;
-        process_->setText(texts->format(QStringLiteral("photosMissingBoxes"),
-                                        {{QStringLiteral("names"), missing.join(QStringLiteral(", "))}}));
+        platform::ui::setButtonText(process_,
+                                    texts->format(QStringLiteral("photosMissingBoxes"),
+                                                  {{QStringLiteral("names"), missing.join(QStringLiteral(", "))}}));
         process_->setEnabled(false);
     }
     process_->setIcon(

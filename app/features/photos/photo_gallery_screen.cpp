@@ -14,6 +14,7 @@
 #include "platform/ui/confirm_dialog.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/network_image_view.h"
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/text_label.h"
@@ -197,7 +198,7 @@ void PhotoGalleryScreen::render()
     const KitColors colors = KitColors::of(this);
     title_->setText(texts->text(QStringLiteral("photosTitle")));
     back_->setIcon(KitIcons::icon(QStringLiteral("arrow_back"), 24, colors.textPrimary));
-    shareButton_->setText(texts->text(QStringLiteral("photosSharePhotos")));
+    platform::ui::setButtonText(shareButton_, texts->text(QStringLiteral("photosSharePhotos")));
     shareButton_->setIcon(KitIcons::icon(QStringLiteral("add_photo_alternate"), 20, colors.onBrand));
     // Watched so that the delete action follows the signed-in user.
     watcher_->watch(authNotifierProvider);

@@ -15,6 +15,7 @@
 #include "platform/ui/image_picker.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/switch_row.h"
 #include "platform/ui/text_label.h"
@@ -395,9 +396,9 @@ void PhotoUploadScreen::render()
     selectedCount_->setText(texts->plural(QStringLiteral("photosSelectedCount"), files_.size()));
     selectedCount_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
 
-    camera_->setText(texts->text(QStringLiteral("photosCamera")));
+    platform::ui::setButtonText(camera_, texts->text(QStringLiteral("photosCamera")));
     camera_->setIcon(KitIcons::icon(QStringLiteral("photo_camera"), 20, colors.textPrimary));
-    gallery_->setText(texts->text(QStringLiteral("photosGallery")));
+    platform::ui::setButtonText(gallery_, texts->text(QStringLiteral("photosGallery")));
     gallery_->setIcon(KitIcons::icon(QStringLiteral("photo_library"), 20, colors.textPrimary));
     captionLabel_->setText(texts->text(QStringLiteral("photosCaptionLabel")));
     caption_->setPlaceholderText(texts->text(QStringLiteral("photosCaptionHint")));
@@ -415,12 +416,13 @@ void PhotoUploadScreen::render()
     progress_->setRange(0, std::max(total, 1));
     progress_->setValue(processed_);
     if (uploading_) {
-        uploadButton_->setText(texts->format(QStringLiteral("photosUploading"),
-                                             {{QStringLiteral("done"), QString::number(processed_)},
-                                              {QStringLiteral("total"), QString::number(total)}}));
+        platform::ui::setButtonText(uploadButton_,
+                                    texts->format(QStringLiteral("photosUploading"),
+                                                  {{QStringLiteral("done"), QString::number(processed_)},
+                                                   {QStringLiteral("total"), QString::number(total)}}));
         uploadButton_->setIcon(KitIcons::icon(QStringLiteral("hourglass_top"), 20, colors.textHint));
     } else {
-        uploadButton_->setText(texts->plural(QStringLiteral("photosUploadButton"), total));
+        platform::ui::setButtonText(uploadButton_, texts->plural(QStringLiteral("photosUploadButton"), total));
         uploadButton_->setIcon(
             KitIcons::icon(QStringLiteral("cloud_upload"), 20, total > 0 ? colors.onBrand : colors.textHint));
     }
@@ -450,7 +452,7 @@ void PhotoUploadScreen::renderTags(const AppLocalizations &texts)
                 continue;
             auto *chip = new QToolButton(tagChips_);
             chip->setObjectName(QStringLiteral("taggedChip_") + child.id());
-            chip->setText(child.fullName());
+            platform::ui::setButtonText(chip, child.fullName());
             chip->setIcon(KitIcons::icon(QStringLiteral("cancel"), 16, colors.textSecondary));
             chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             chip->setLayoutDirection(Qt::RightToLeft);
@@ -466,7 +468,8 @@ void PhotoUploadScreen::renderTags(const AppLocalizations &texts)
         }
     }
     tagChips_->setVisible(!tagged_.isEmpty());
-    tagButton_->setText(
+    platform::ui::setButtonText(
+        tagButton_,
         texts.text(tagged_.isEmpty() ? QStringLiteral("photosTagChildren") : QStringLiteral("photosAddMoreChildren")));
     tagButton_->setIcon(KitIcons::icon(QStringLiteral("person_add"), 20, colors.textPrimary));
 }

@@ -3,6 +3,7 @@
 #include "app/core/widgets/sheet_scaffold.h"
 #include "app/l10n/app_localizations.h"
 #include "platform/ui/kit_colors.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/search_field.h"
 #include "platform/ui/text_label.h"
 #include "shared/zumbel_avatar.h"
@@ -46,10 +47,12 @@ TagChildrenSheet::TagChildrenSheet(const AppLocalizations &texts, QList<Child> c
     scaffold.addAbove(search_);
 
     auto *actions = new QHBoxLayout;
-    auto *all = new QPushButton(texts.text(QStringLiteral("photosSelectAllVisible")), this);
+    auto *all = new QPushButton(this);
+    platform::ui::setButtonText(all, texts.text(QStringLiteral("photosSelectAllVisible")));
     all->setObjectName(QStringLiteral("tagSheetSelectAll"));
     all->setFlat(true);
-    auto *clear = new QPushButton(texts.text(QStringLiteral("photosClearAll")), this);
+    auto *clear = new QPushButton(this);
+    platform::ui::setButtonText(clear, texts.text(QStringLiteral("photosClearAll")));
     clear->setObjectName(QStringLiteral("tagSheetClearAll"));
     clear->setFlat(true);
     actions->addWidget(all);
@@ -112,8 +115,9 @@ void TagChildrenSheet::render()
     count_->setText(texts_->format(QStringLiteral("photosSheetSelected"),
                                    {{QStringLiteral("count"), QString::number(selected_.size())}}));
     count_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.textSecondary.name()));
-    done_->setText(texts_->format(QStringLiteral("photosDoneTagged"),
-                                  {{QStringLiteral("count"), QString::number(selected_.size())}}));
+    platform::ui::setButtonText(done_,
+                                texts_->format(QStringLiteral("photosDoneTagged"),
+                                               {{QStringLiteral("count"), QString::number(selected_.size())}}));
     while (QLayoutItem *item = listColumn_->takeAt(0)) {
         if (QWidget *widget = item->widget())
             widget->deleteLater();

@@ -3,6 +3,7 @@
 #include "app/features/profile/profile_option_button.h"
 #include "app/l10n/locale_notifier.h"
 #include "app/l10n/locale_resolution.h"
+#include "platform/ui/mnemonic_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,9 +41,9 @@ void LanguageSelectorCard::render()
     const auto texts = watcher_->watch(appLocalizationsProvider);
     const std::optional<QString> chosen = watcher_->watch(localeProvider);
     setTitle(texts->text(QStringLiteral("language")));
-    english_->setText(texts->text(QStringLiteral("languageEnglish")));
-    afrikaans_->setText(texts->text(QStringLiteral("languageAfrikaans")));
-    system_->setText(texts->text(QStringLiteral("languageSystem")));
+    platform::ui::setButtonText(english_, texts->text(QStringLiteral("languageEnglish")));
+    platform::ui::setButtonText(afrikaans_, texts->text(QStringLiteral("languageAfrikaans")));
+    platform::ui::setButtonText(system_, texts->text(QStringLiteral("languageSystem")));
     english_->setSelected(chosen == QStringLiteral("en"));
     afrikaans_->setSelected(chosen == QStringLiteral("af"));
     system_->setSelected(!chosen.has_value());

@@ -90,7 +90,7 @@ void ProfileOptionButton::paintEvent(QPaintEvent *)
     }
     p.setFont(ZumbelFonts::font(12, progress_ > 0.5 ? 700 : 600));
     p.setPen(foreground);
-    p.drawText(QRectF(4, 44, width() - 8, 18), Qt::AlignCenter, text());
+    p.drawText(QRectF(4, 44, width() - 8, 18), Qt::AlignCenter | Qt::TextShowMnemonic, text());
 }
 
 } // namespace zumbel

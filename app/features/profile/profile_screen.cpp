@@ -18,6 +18,7 @@
 #include "platform/ui/confirm_dialog.h"
 #include "platform/ui/date_picker.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/navigation_tile.h"
 #include "platform/ui/section_card.h"
 #include "platform/ui/spinner.h"
@@ -272,9 +273,9 @@ void ProfileScreen::render()
     securityLabel_->setText(texts->text(QStringLiteral("security")).toUpper());
     changePassword_->setTitle(texts->text(QStringLiteral("changePassword")));
     changePassword_->setSubtitle(texts->text(QStringLiteral("updateAccountPassword")));
-    checkUpdates_->setText(texts->text(QStringLiteral("checkForUpdates")));
-    signOut_->setText(texts->text(QStringLiteral("signOut")));
-    deleteAccount_->setText(texts->text(QStringLiteral("deleteAccount")));
+    platform::ui::setButtonText(checkUpdates_, texts->text(QStringLiteral("checkForUpdates")));
+    platform::ui::setButtonText(signOut_, texts->text(QStringLiteral("signOut")));
+    platform::ui::setButtonText(deleteAccount_, texts->text(QStringLiteral("deleteAccount")));
 }
 
 void ProfileScreen::startEditing()

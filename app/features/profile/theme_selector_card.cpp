@@ -2,6 +2,7 @@
 
 #include "app/features/profile/profile_option_button.h"
 #include "app/l10n/locale_resolution.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "shared/theme_mode_notifier.h"
 
 #include <QHBoxLayout>
@@ -52,9 +53,9 @@ void ThemeSelectorCard::render()
     const auto texts = watcher_->watch(appLocalizationsProvider);
     const ThemeMode mode = watcher_->watch(themeModeProvider);
     setTitle(texts->text(QStringLiteral("appTheme")));
-    light_->setText(texts->text(QStringLiteral("themeLight")));
-    system_->setText(texts->text(QStringLiteral("themeSystem")));
-    dark_->setText(texts->text(QStringLiteral("themeDark")));
+    platform::ui::setButtonText(light_, texts->text(QStringLiteral("themeLight")));
+    platform::ui::setButtonText(system_, texts->text(QStringLiteral("themeSystem")));
+    platform::ui::setButtonText(dark_, texts->text(QStringLiteral("themeDark")));
     light_->setSelected(mode == ThemeMode::Light);
     system_->setSelected(mode == ThemeMode::System);
     dark_->setSelected(mode == ThemeMode::Dark);

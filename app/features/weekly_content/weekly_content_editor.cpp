@@ -11,6 +11,7 @@
 #include "platform/ui/busy_button.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
+#include "platform/ui/mnemonic_texts.h"
 #include "platform/ui/section_card.h"
 #include "platform/ui/window_host.h"
 
@@ -134,7 +135,7 @@ void WeeklyContentEditor::retext()
     activities_->setHint(texts->text(QStringLiteral("weeklyAddActivity")));
     goals_->setHint(texts->text(QStringLiteral("weeklyAddLearningGoal")));
     notes_->setPlaceholderText(texts->text(QStringLiteral("weeklyNotesHint")));
-    saveButton_->setText(texts->text(QStringLiteral("weeklySaveWeek")));
+    platform::ui::setButtonText(saveButton_, texts->text(QStringLiteral("weeklySaveWeek")));
     saveButton_->setIcon(KitIcons::icon(QStringLiteral("save"), 20, KitColors::of(this).onBrand));
 }
 

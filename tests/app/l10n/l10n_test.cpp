@@ -60,6 +60,25 @@ TEST(AppLocalizations, BothCataloguesHoldTheSameKeysOfTheSameKind)
     }
 }
 
+// The kit doubles "&" for the widgets that would take it for a shortcut mark;
+// a catalogue holds it as users read it, so a doubled one would show twice.
+TEST(AppLocalizations, TextsHoldTheirAmpersandsAsUsersReadThem)
+{
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("af")}) {
+        const QJsonObject catalogue = loadCatalogue(language);
+        ASSERT_FALSE(catalogue.isEmpty());
+        for (auto it = catalogue.begin(); it != catalogue.end(); ++it) {
+            const QStringList texts = it.value().isObject()
+                ? QStringList{it.value()[QStringLiteral("one")].toString(),
+                              it.value()[QStringLiteral("other")].toString()}
+                : QStringList{it.value().toString()};
+            for (const QString &text : texts)
+                EXPECT_FALSE(text.contains(QStringLiteral("&&")))
+                    << language.toStdString() << ": " << it.key().toStdString();
+        }
+    }
+}
+
 TEST(AppLocalizations, PluralsAndSharedTexts)
 {
     struct Row {

@@ -5,6 +5,7 @@
 #include "app/features/photos/face_child_chip.h"
 #include "tests/app/features/photos/photo_screen_fixture.h"
 #include "tests/platform/image/photo_samples.h"
+#include "tests/support/shortcut_marks.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -147,7 +148,8 @@ TEST(FaceBoxEditor, DrawsBoxesLabelsTheButtonAndAnswersWithACopy)
     EXPECT_FALSE(fx.button()->isEnabled());
     fx.dragInArea({300, 100}, {360, 160});
     EXPECT_TRUE(fx.hint().endsWith("All children boxed!") || fx.editor->state().allBoxed());
-    EXPECT_EQ(fx.button()->text(), "Process & Upload");
+    EXPECT_EQ(shownText(fx.button()->text()), "Process & Upload");
+    EXPECT_TRUE(fx.button()->shortcut().isEmpty());
 
     const FaceBoxes drawn = fx.editor->state().boxes();
     QTest::mouseClick(fx.button(), Qt::LeftButton);

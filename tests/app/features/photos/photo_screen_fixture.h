@@ -6,6 +6,7 @@
 #include "platform/ui/modal_entry.h"
 #include "tests/app/support/app_screen_fixture.h"
 #include "tests/app/support/staff_school.h"
+#include "tests/support/shortcut_marks.h"
 
 #include <QPushButton>
 
@@ -23,13 +24,13 @@ struct PhotoScreenFixture : AppScreenFixture {
     {
         return top() ? top()->findChild<T *>(name) : nullptr;
     }
-    // Clicks the top modal's button with exactly this label.
+    // Clicks the top modal's button that shows exactly this label.
     bool clickInModal(const QString &label)
     {
         if (!waitUntil([&] { return top() != nullptr; }))
             return false;
         for (QPushButton *button : top()->findChildren<QPushButton *>())
-            if (button->text() == label && button->isVisible()) {
+            if (shownText(button->text()) == label && button->isVisible()) {
                 QTest::mouseClick(button, Qt::LeftButton);
                 return true;
             }

@@ -3,7 +3,8 @@
 // closed again, with the theme and the language switched on the way (with a
 // sheet open, after every screen is built, while a load is in flight, after
 // signing out). Under the sanitizers it shows that none of it reaches a widget
-// or a provider that is gone.
+// or a provider that is gone. The same tour, in English and in Afrikaans, finds
+// no button, tab, action or menu whose "&" would mark a shortcut letter.
 #include "app/features/auth/auth_providers.h"
 #include "app/features/shell/main_shell.h"
 #include "app/l10n/app_localizations.h"
@@ -14,9 +15,11 @@
 #include "tests/app/support/holding_transport.h"
 #include "tests/app/support/staff_school.h"
 #include "tests/backend/support/backend_fixture.h"
+#include "tests/support/shortcut_marks.h"
 
 #include <QPushButton>
 #include <QTest>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -73,7 +76,7 @@ const Stop &stopOf(int branch)
 
 // A school with every module on and something on every screen: a family, two
 // children of the class (a birthday today), an event today, a notice and a
-// thread with a message.
+// thread with a message; the class and the family named with "&".
 struct TourSchool {
     StaffSchool school;
     QString familyId;
@@ -87,9 +90,13 @@ TourSchool schoolWithData(const Role &role)
         QByteArray(R"({"settings":{"modules":{"billing":true,"messages":true,"photos":true}}})"),
         {{"Content-Type", "application/json"}});
     EXPECT_TRUE(patched.status >= 200 && patched.status < 300) << patched.status;
+    const HttpReply renamed = serviceRequest("PATCH", "/rest/v1/classes?id=eq." + school.classId,
+                                             QByteArray(R"({"name":"Bees & Ants"})"),
+                                             {{"Content-Type", "application/json"}});
+    EXPECT_TRUE(renamed.status >= 200 && renamed.status < 300) << renamed.status;
     const QDate today = QDate::currentDate();
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    const QString family = addFamily(school.schoolId, QStringLiteral("Naidoo"));
+    const QString family = addFamily(school.schoolId, QStringLiteral("Naidoo & Smith"));
     const QString ava = addChild(school.schoolId, school.classId, family, QStringLiteral("Ava"),
                                  today.addYears(-4).toString(Qt::ISODate));
     addChild(school.schoolId, school.classId, std::nullopt, QStringLiteral("Ben"),
@@ -184,6 +191,36 @@ struct TourFixture : HeldRead, AppScreenFixture {
         return action;
     }
 
+    // Opens the stop's main sheet or page; *shown is then the screen it opened
+    // from, and stays null where the role is offered none.
+    void openMain(const Stop &stop, QWidget **shown)
+    {
+        *shown = nullptr;
+        QWidget *action = mainAction(stop);
+        if (!action)
+            return;
+        *shown = router->currentScreen();
+        // A card opens from its upper part; its buttons sit at the bottom.
+        const QPoint spot = stop.branch == 1 && !role.classBound ? QPoint(action->width() / 2, 30)
+                                                                 : action->rect().center();
+        QTest::mouseClick(action, Qt::LeftButton, {}, spot);
+        ASSERT_TRUE(waitUntil([&] { return host()->modalCount() > 0 || router->currentScreen() != *shown; }))
+            << "nothing opened";
+    }
+
+    // Closes what openMain opened, back on shown.
+    void closeMain(QWidget *shown)
+    {
+        if (host()->modalCount() > 0) {
+            host()->dismissAllModals();
+            ASSERT_TRUE(waitUntil([&] { return host()->modalCount() == 0; }));
+        } else {
+            ASSERT_TRUE(router->canPop());
+            router->pop();
+            ASSERT_TRUE(waitUntil([&] { return router->currentScreen() == shown; }));
+        }
+    }
+
     void setTheme(ThemeMode mode) { runTask(themeModeProvider.notifier(scope.container())->setMode(mode)); }
 
     void setLanguage(const QString &code)
@@ -225,28 +262,15 @@ TEST_P(ScreenTour, EveryDestinationAndItsMainSheetWithThemeAndLanguageSwitchedOn
         ASSERT_TRUE(f.waitFor(stop.location));
         QWidget *screen = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (screen = f.find<QWidget>(stop.screen)) && screen->isVisible(); }));
-        QWidget *action = f.mainAction(stop);
-        if (!action)
+        QWidget *shown = nullptr;
+        ASSERT_NO_FATAL_FAILURE(f.openMain(stop, &shown));
+        if (!shown)
             continue;
-        QWidget *const shown = f.router->currentScreen();
-        // A card opens from its upper part; its buttons sit at the bottom.
-        const QPoint spot = stop.branch == 1 && !f.role.classBound ? QPoint(action->width() / 2, 30)
-                                                                   : action->rect().center();
-        QTest::mouseClick(action, Qt::LeftButton, {}, spot);
-        ASSERT_TRUE(waitUntil([&] { return f.host()->modalCount() > 0 || f.router->currentScreen() != shown; }))
-            << "nothing opened";
-        if (f.host()->modalCount() > 0) {
-            if (!std::exchange(switchedWithASheetOpen, true)) {
-                f.setTheme(ThemeMode::Dark);
-                f.setLanguage(QStringLiteral("af"));
-            }
-            f.host()->dismissAllModals();
-            ASSERT_TRUE(waitUntil([&] { return f.host()->modalCount() == 0; }));
-        } else {
-            ASSERT_TRUE(f.router->canPop());
-            f.router->pop();
-            ASSERT_TRUE(waitUntil([&] { return f.router->currentScreen() == shown; }));
+        if (f.host()->modalCount() > 0 && !std::exchange(switchedWithASheetOpen, true)) {
+            f.setTheme(ThemeMode::Dark);
+            f.setLanguage(QStringLiteral("af"));
         }
+        ASSERT_NO_FATAL_FAILURE(f.closeMain(shown));
         ASSERT_TRUE(f.waitFor(stop.location));
     }
     EXPECT_TRUE(switchedWithASheetOpen);
@@ -291,6 +315,39 @@ TEST_P(ScreenTour, EveryDestinationAndItsMainSheetWithThemeAndLanguageSwitchedOn
     ASSERT_TRUE(f.waitFor("/login"));
     f.setTheme(ThemeMode::Dark);
     f.setLanguage(QStringLiteral("af"));
+}
+
+// Each screen of the tour and the sheet or page it opens, in both languages:
+// every button, check box, radio button, tab, action and menu shows its "&"
+// (in a fixed text or a stored name) instead of taking the letter after it
+// for a shortcut.
+TEST_P(ScreenTour, NoButtonTabActionOrMenuTakesAnAmpersandForAShortcutMark)
+{
+    using ::testing::IsEmpty;
+    TourFixture f(GetParam());
+    ASSERT_TRUE(waitUntil([&] { return f.branches() == f.role.branches; }));
+    for (const char *language : {"en", "af"}) {
+        f.setLanguage(QString::fromLatin1(language));
+        for (int branch : f.role.branches) {
+            const Stop &stop = stopOf(branch);
+            SCOPED_TRACE(stop.location.toStdString() + ", " + language);
+            f.go(branch);
+            ASSERT_TRUE(f.waitFor(stop.location));
+            ASSERT_TRUE(waitUntil([&] {
+                auto *screen = f.find<QWidget>(stop.screen);
+                return screen && screen->isVisible();
+            }));
+            EXPECT_THAT(textsMarkingShortcuts(&f.window), IsEmpty());
+            QWidget *shown = nullptr;
+            ASSERT_NO_FATAL_FAILURE(f.openMain(stop, &shown));
+            if (!shown)
+                continue;
+            EXPECT_THAT(textsMarkingShortcuts(&f.window), IsEmpty()) << "with its sheet or page open";
+            ASSERT_NO_FATAL_FAILURE(f.closeMain(shown));
+        }
+        // The shell keeps each destination's screen: all of them, loaded by now.
+        EXPECT_THAT(textsMarkingShortcuts(&f.window), IsEmpty()) << "every screen built, in " << language;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStaffRole, ScreenTour,

@@ -18,6 +18,8 @@ const QString kDayChild = QStringLiteral("child_id");
 const QString kDayDate = QStringLiteral("log_date");
 const QString kDayFrom = QStringLiteral("from");
 const QString kDayOwn = QStringLiteral("own");
+const QString kDayPresent = QStringLiteral("is_present");
+const QString kDayReason = QStringLiteral("absence_reason");
 // The schema's function that decides and writes a list of changes.
 const QString kDayFunction = QStringLiteral("change_days");
 // The day with its entry lists, as that function answers it.
@@ -58,6 +60,12 @@ QJsonValue dayNormalized(const QString &field, const QJsonValue &value)
     return value;
 }
 
+// Whether the field is stored only with the change's presence.
+bool goesWithPresence(const DayChange &change, const QString &field)
+{
+    return field == kDayReason && change.to.contains(kDayPresent);
+}
+
 // The fields another device's values keep from the change, decided over the
 // day as stored by the backend's rule; none while a field still holds the
 // value it was chosen over or this device's own (the change is not stored).
@@ -71,14 +79,16 @@ std::optional<QJsonObject> keptOnDay(const DayChange &change, const QJsonObject 
         if (sameDayValue(field, now, it.value()))
             continue;
         const bool own = change.own.contains(field) && sameDayValue(field, now, change.own.value(field));
-        if (own || sameDayValue(field, now, change.from.value(field)))
+        // A reason sent with the presence is stored only with it: the
+        // presence tells whether the change is stored.
+        if (!goesWithPresence(change, field) && (own || sameDayValue(field, now, change.from.value(field))))
             unsent << field;
         else
             kept.insert(field, now.isUndefined() ? QJsonValue() : now);
     }
     // An arrival stamped with a presence goes only with it.
     const QString arrival = QStringLiteral("arrival_time");
-    if (kept.contains(QStringLiteral("is_present")) && unsent.removeAll(arrival) > 0)
+    if (kept.contains(kDayPresent) && unsent.removeAll(arrival) > 0)
         kept.insert(arrival, row.value(arrival).isUndefined() ? QJsonValue() : row.value(arrival));
     if (!unsent.isEmpty())
         return std::nullopt;
@@ -175,6 +185,17 @@ void DayChange::set(const QString &field, const QJsonValue &value, const QJsonVa
     }
     to.insert(field, value);
     from.insert(field, shown.isUndefined() ? QJsonValue() : shown);
+}
+
+void DayChange::setAbsenceReason(const QJsonValue &reason, const QJsonValue &shown)
+{
+    own.remove(kDayReason);
+    to.remove(kDayReason);
+    from.remove(kDayReason);
+    if (!to.contains(kDayPresent))
+        return;
+    to.insert(kDayReason, reason);
+    from.insert(kDayReason, shown.isUndefined() ? QJsonValue() : shown);
 }
 
 QJsonObject DayChange::payload() const

@@ -42,6 +42,10 @@ struct DayChange {
     // Sets one field: to value, from what was shown; a field shown as it is
     // chosen changes nothing and is left out.
     void set(const QString &field, const QJsonValue &value, const QJsonValue &shown);
+    // Sets the reason of the presence chosen (none chosen: nothing), sent
+    // even where shown so (a blank reason): stored as any field, but only
+    // where the presence is; elsewhere the day's reason stays.
+    void setAbsenceReason(const QJsonValue &reason, const QJsonValue &shown);
     bool isEmpty() const { return to.isEmpty(); }
 
     // As queued: the day, the fields chosen, "from", and "own" when there is one.

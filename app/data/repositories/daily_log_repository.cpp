@@ -429,9 +429,10 @@ DayChange DailyLogRepository::absentOver(const QString &childId, const QString &
 {
     DayChange change = dayOf(childId, classId, date, schoolId);
     change.set(kIsPresent, false, shownDayValue(shown, kIsPresent));
-    // A mark of absence gives no reason, so one shown goes with it: given for an
-    // earlier absence ("All present" keeps it), or for this one before the mark.
-    change.set(kAbsenceReason, QJsonValue(), shownDayValue(shown, kAbsenceReason));
+    // This absence has no reason: one shown was an earlier absence's ("All
+    // present" keeps it). The reason goes only with the presence: a child
+    // shown absent already keeps hers.
+    change.setAbsenceReason(QJsonValue(), shownDayValue(shown, kAbsenceReason));
     return change;
 }
 

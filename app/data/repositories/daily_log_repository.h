@@ -76,8 +76,9 @@ public:
     // refusal reaches the caller.
     QCoro::Task<DayWrite> changeDay(DayChange change);
     // The child marked present (arriving now, when shown without an arrival),
-    // or absent (any reason shown cleared), over the day as this device shows
-    // it (none: no log). A day shown so already is not written. unlessChosenSince: a presence chosen here after that
+    // or absent (with no reason: one shown was an earlier absence's), over
+    // the day as this device shows it (none: no log). A day shown so already
+    // is not written. unlessChosenSince: a presence chosen here after that
     // mark of ownWriteMark stays as chosen.
     QCoro::Task<DayWrite> markPresent(QString childId, QString classId, QDate date, QString schoolId,
                                       std::optional<DailyLog> shown,

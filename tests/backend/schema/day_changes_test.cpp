@@ -72,6 +72,21 @@ TEST_F(DayChanges, EachFieldIsStoredOrKeptAsTheRuleSays)
         {"the arrival goes with the presence", "is_present = null, arrival_time = null",
          R"("to":{"is_present":true,"arrival_time":"2026-01-05T07:00:00Z"},"from":{"is_present":null,"arrival_time":null})",
          "{}", "is_present and arrival_time = '2026-01-05T07:00:00Z'"},
+        {"an absence takes the reason shown with it", "is_present = true, absence_reason = 'Sick'",
+         R"("to":{"is_present":false,"absence_reason":null},"from":{"is_present":true,"absence_reason":"Sick"})", "{}",
+         "not is_present and absence_reason is null"},
+        {"a blank reason goes with it too", "is_present = true, absence_reason = '  '",
+         R"("to":{"is_present":false,"absence_reason":null},"from":{"is_present":true,"absence_reason":"  "})", "{}",
+         "not is_present and absence_reason is null"},
+        {"a reason stored elsewhere since stays with the absence", "is_present = true, absence_reason = 'Flu'",
+         R"("to":{"is_present":false,"absence_reason":null},"from":{"is_present":true,"absence_reason":null})",
+         R"({"absence_reason":"Flu"})", "not is_present and absence_reason = 'Flu'"},
+        {"a day stored absent already keeps the reason shown", "is_present = false, absence_reason = 'Sick'",
+         R"("to":{"is_present":false,"absence_reason":null},"from":{"is_present":true,"absence_reason":"Sick"})",
+         R"({"absence_reason":"Sick"})", "not is_present and absence_reason = 'Sick'"},
+        {"a reason goes only with its presence", "is_present = null, absence_reason = 'Flu'",
+         R"("to":{"is_present":false,"absence_reason":null},"from":{"is_present":true,"absence_reason":"Flu"})",
+         R"({"is_present":null,"absence_reason":"Flu"})", "is_present is null and absence_reason = 'Flu'"},
         {"a day without a row is made, unmarked but for the change", "breakfast_status = null",
          R"("to":{"breakfast_status":"ate_some"},"from":{"breakfast_status":null})", "{}",
          "is_present is null and breakfast_status = 'ate_some' and class_id = '{C1a}'", true},
@@ -79,7 +94,8 @@ TEST_F(DayChanges, EachFieldIsStoredOrKeptAsTheRuleSays)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         execOk(std::string("update public.daily_logs set is_present = true, arrival_time = null, "
-                           "breakfast_status = null, nappy_pees = 0, teacher_note = null where id = '{L1a}'"));
+                           "absence_reason = null, breakfast_status = null, nappy_pees = 0, teacher_note = null "
+                           "where id = '{L1a}'"));
         execOk(std::string("update public.daily_logs set ") + c.stored + " where id = '{L1a}'");
         execOk("delete from public.daily_logs where child_id = '{k1a}' and log_date = current_date + 1");
         const std::string date =

@@ -567,7 +567,8 @@ TEST(DailyLogRepository, OfflineWritesAreQueuedAndReachTheBackendAfterReconnecti
             {"nappy_entry", "insert", nappy,
              sorted({"id", "child_id", "daily_log_id", "entry_time", "nappy_type", "notes"})},
             {"nappy_entry", "delete", nappy, {}},
-            {"daily_log", "upsert", second, sorted(identity + QStringList{"is_present"})},
+            // An absence gives its reason, none, with the presence.
+            {"daily_log", "upsert", second, sorted(identity + QStringList{"is_present", "absence_reason"})},
         };
         const auto ops = pendingOperations(scope);
         ASSERT_EQ(ops.size(), std::size(expected));

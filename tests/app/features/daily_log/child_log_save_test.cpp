@@ -150,7 +150,7 @@ TEST(ChildLogSave, WritesTheEditedDayOnTheBackend)
              EXPECT_EQ(row.value("absence_reason").toString(), "Sick");
              EXPECT_TRUE(row.value("arrival_time").isNull());
          }},
-        {"absent saved unchanged: marked absent again, the reason cleared, nothing else written",
+        {"absent saved unchanged: the reason stays",
          [](const LogDay &day) {
              storeLog(day, {{"is_present", false}, {"absence_reason", "Sick"}, {"teacher_note", "kept"}});
          },
@@ -158,10 +158,10 @@ TEST(ChildLogSave, WritesTheEditedDayOnTheBackend)
          [](const LogDay &day, const DailyLog &saved, const DailyLog &listed) {
              const QJsonObject row = backendLog(day);
              EXPECT_FALSE(row.value("is_present").toBool());
-             EXPECT_TRUE(row.value("absence_reason").isNull());
+             EXPECT_EQ(row.value("absence_reason").toString(), "Sick");
              EXPECT_EQ(row.value("teacher_note").toString(), "kept");
-             EXPECT_FALSE(saved.absenceReason().has_value());
-             EXPECT_FALSE(listed.absenceReason().has_value());
+             EXPECT_EQ(saved.absenceReason(), QStringLiteral("Sick"));
+             EXPECT_EQ(listed.absenceReason(), QStringLiteral("Sick"));
          }},
         {"present set to Absent: only the attendance is written",
          [](const LogDay &day) {

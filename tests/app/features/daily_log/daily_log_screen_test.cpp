@@ -420,6 +420,104 @@ TEST(DailyLogScreen, MarkedAbsentAgainAfterAllPresentTheEarlierReasonIsGone)
     }
 }
 
+// A reason stored on another device after this one showed the day (absent
+// "Sick" there, then "All present" there, which keeps the reason) is not one
+// this mark of absence chose over: it outlives the mark, and the user is told
+// of it as of any value another device kept, online over the editor's read
+// and offline until the drain. A blank reason shown goes with the mark: the
+// tile says "Marked absent".
+TEST(DailyLogScreen, AReasonStoredElsewhereSinceOutlivesAMarkOfAbsenceAndIsTold)
+{
+    const QJsonObject sick{{"is_present", false}, {"absence_reason", "Sick"}};
+    const QJsonObject allPresent{{"is_present", true}};
+    struct Case {
+        const char *what;
+        QJsonObject shown; // stored before this device reads the day
+        QList<QJsonObject> elsewhere; // stored on another device after it did, in turn
+        bool offline;
+        const char *reason; // stored after the mark; none: no reason
+    };
+    const Case cases[] = {
+        {"absent 'Sick', then All present, elsewhere after the editor read the day",
+         allPresent,
+         {sick, allPresent},
+         false,
+         "Sick"},
+        {"absent 'Sick', then All present, elsewhere while this device was offline",
+         allPresent,
+         {sick, allPresent},
+         true,
+         "Sick"},
+        {"a blank reason kept by All present", {{"is_present", true}, {"absence_reason", "  "}}, {}, false, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LogDay day = freshLogDay(QStringLiteral("Zola"));
+        openAllWeek(day.school.id);
+        const QString logId = storeLog(day, c.shown);
+        const QString child = day.child.id();
+        LogScreen s(day);
+        DailyLogScreen *screen = s.openLoaded(day.school.classId, {child});
+        runTask(s.f.scope.container().future(currentUserProvider));
+        const auto storeElsewhere = [&] {
+            for (const QJsonObject &fields : c.elsewhere)
+                serviceRequest("PATCH", "/rest/v1/daily_logs?id=eq." + logId,
+                               QJsonDocument(fields).toJson(QJsonDocument::Compact),
+                               {{"Content-Type", "application/json"}});
+        };
+        if (c.offline) {
+            s.f.scope.connectivity().setTypes({ConnectionType::None});
+            storeElsewhere();
+        }
+        ListUpdates read(s.f.scope);
+        QTest::mouseClick(s.tile(child), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return s.editorChild() == day.child.fullName(); }));
+        if (!c.offline) {
+            ASSERT_TRUE(read.waitFor(1)) << "the editor's read of the day";
+            storeElsewhere();
+        }
+        ListUpdates saved(s.f.scope);
+        s.f.click("attendanceAbsent");
+        s.f.click("childLogSave");
+        ASSERT_TRUE(saved.waitFor(1));
+        ASSERT_TRUE(waitUntil(
+            [&] { return s.f.app->host()->topModal() == nullptr || s.f.message().contains("absence reason"); }));
+        bool told = s.f.message().contains("absence reason");
+
+        if (c.offline) {
+            auto worker = s.f.scope.container().read(syncWorkerProvider);
+            const quint64 builds = s.notifier()->builds();
+            s.f.scope.connectivity().setTypes({ConnectionType::Wifi});
+            ASSERT_TRUE(waitUntil([&] {
+                return s.notifier()->builds() > builds && s.loaded(screen, day.school.classId) && !worker->running();
+            }));
+            runTask(worker->drain(), std::chrono::seconds(60));
+            ASSERT_TRUE(pendingOperations(s.f.scope).empty());
+            const QList<KeptNotice> named = runTask(database(s.f.scope).database().run(
+                [](platform::sqlite::Connection &conn) { return keptNotices(conn); }));
+            told = std::any_of(named.begin(), named.end(),
+                               [](const KeptNotice &n) { return n.kept.contains("absence_reason"); });
+            // The day read again, as after any reconnection.
+            ListUpdates again(s.f.scope);
+            runTask(s.notifier()->load(day.school.classId, screen->selectedDate()));
+            ASSERT_TRUE(again.waitFor(1));
+        }
+
+        const QJsonObject stored = backendLog(day);
+        EXPECT_FALSE(stored.value("is_present").toBool());
+        ASSERT_TRUE(waitUntil([&] { return s.status(child) == "Absent"; }));
+        if (c.reason) {
+            EXPECT_EQ(stored.value("absence_reason").toString(), c.reason);
+            EXPECT_EQ(s.tile(child)->subtitle(), c.reason);
+            EXPECT_TRUE(told) << "the reason outlived the mark of absence, and nobody was told it was another device's";
+        } else {
+            EXPECT_TRUE(stored.value("absence_reason").isNull());
+            EXPECT_EQ(s.tile(child)->subtitle(), "Marked absent");
+        }
+        s.closeTop();
+    }
+}
+
 // The list was read before another device wrote the child's day; what this
 // device then writes leaves what it did not decide as stored there.
 TEST(DailyLogScreen, WritesFromAStaleListLeaveWhatAnotherDeviceStored)

@@ -93,6 +93,13 @@ QStringList dayKeptLines(const AppLocalizations &texts, const QString &childName
             continue;
         }
         const QString value = valueText(texts, field, it.value());
+        // A reason goes with a mark of absence unchosen: one given elsewhere
+        // stays, and nothing of the user's was lost.
+        if (field == QLatin1String("absence_reason") && !value.isEmpty()) {
+            lines << texts.format(QStringLiteral("dayKeptReason"),
+                                  {{child, childName}, {QStringLiteral("value"), value}});
+            continue;
+        }
         if (value.isEmpty())
             lines << texts.format(QStringLiteral("dayKeptCleared"),
                                   {{child, childName}, {QStringLiteral("field"), dayFieldName(texts, field)}});

@@ -2,6 +2,7 @@
 
 #include "app/features/messages/message_styles.h"
 #include "platform/ui/auto_grow_text_edit.h"
+#include "platform/ui/elided_text_label.h"
 #include "platform/ui/kit_colors.h"
 #include "platform/ui/kit_icons.h"
 #include "platform/ui/spinner.h"
@@ -72,6 +73,12 @@ void ThreadInputBar::setSending(bool sending)
 void ThreadInputBar::setHint(const QString &hint)
 {
     field_->setPlaceholderText(hint);
+}
+
+void ThreadInputBar::setSendLabel(const QString &label)
+{
+    platform::ui::setPlainToolTip(send_, label);
+    send_->setAccessibleName(label);
 }
 
 void ThreadInputBar::paintButton(const QColor &fill)

@@ -24,6 +24,9 @@ public:
     void setSending(bool sending);
     bool isSending() const { return sending_; }
     void setHint(const QString &hint);
+    // What the send arrow does, in words: its tooltip and accessible name,
+    // which a message after a lost answer names.
+    void setSendLabel(const QString &label);
 
 signals:
     void sendPressed();

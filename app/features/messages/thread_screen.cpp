@@ -215,6 +215,7 @@ void ThreadScreen::render()
     closedText_->setText(texts->text(QStringLiteral("threadConversationClosed")));
     closedText_->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(css(colors.textSecondary)));
     input_->setHint(texts->text(QStringLiteral("threadWriteMessageHint")));
+    input_->setSendLabel(texts->text(QStringLiteral("messagesSend")));
 
     emptyLabel_->setText(texts->text(QStringLiteral("messagesNoMessagesYet")));
     emptyLabel_->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(css(colors.textHint)));

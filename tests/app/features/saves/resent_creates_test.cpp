@@ -33,6 +33,7 @@
 #include "platform/ui/multi_select_chips.h"
 #include "tests/app/features/families/family_fixture.h"
 #include "tests/reliability/fault_proxy.h"
+#include "tests/support/shortcut_marks.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -866,6 +867,15 @@ TEST(ResentCreates, PressedAgainAfterTheAnswerWasLostOneRecord)
 
 // Every form whose create may meet a lost answer says to press its button
 // again, named as the button reads, in English and in Afrikaans.
+// What the form's button reads: its text as drawn, or the name of an arrow
+// without words.
+QString readsAs(const QWidget *button)
+{
+    const auto *pressable = qobject_cast<const QAbstractButton *>(button);
+    const QString text = pressable ? test::shownText(pressable->text()) : QString();
+    return text.isEmpty() ? button->accessibleName() : text;
+}
+
 TEST(ResentCreates, TheMessageAfterALostAnswerNamesTheFormsButtonAsItReads)
 {
     std::vector<CreateCase> forms;
@@ -898,7 +908,11 @@ TEST(ResentCreates, TheMessageAfterALostAnswerNamesTheFormsButtonAsItReads)
             openLosingTheAnswer(f, c);
             if (testing::Test::HasFatalFailure())
                 return;
-            EXPECT_TRUE(f.waitForMessage(language.told(labelOf(c.button).*language.label)));
+            const QString label = labelOf(c.button).*language.label;
+            EXPECT_TRUE(f.waitForMessage(language.told(label)));
+            const QWidget *pressed = f.button(c.button);
+            ASSERT_NE(pressed, nullptr) << "the form stays open";
+            EXPECT_EQ(readsAs(pressed), label) << "the button the message names";
         }
     }
 }

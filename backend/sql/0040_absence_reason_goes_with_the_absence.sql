@@ -1,16 +1,14 @@
--- A mark of absence sends the reason it gives (none) with the presence, and
--- the reason goes only with that presence.
+-- A mark of absence sends the reason it gives (none) with the presence.
 --
 -- A child absent "Sick" whom "All present" made present keeps the reason in
 -- her day; marked absent again, she was stored absent "Sick", a reason nobody
 -- gave for this absence: the mark sent only the presence. The program now
--- sends the reason too, from the one it showed, under the same rule as every
--- field (stored where the day still holds what was shown, else kept and
--- told). Like an arrival, the reason is written only where the presence is:
--- a day stored absent already, or whose presence another device changed,
--- keeps its reason (answered as kept where it differs), so a mark never
--- clears the reason of an absence it did not make. Otherwise as 0038: the
--- same arguments, answers and rules.
+-- sends the reason too, from the one it showed, under the rule of every field
+-- (stored where the day still holds what was shown, else kept and told), and
+-- change_days lets it go only with its presence, as the arrival: where
+-- another device stored another presence, the reason stays and is answered as
+-- kept. A blank reason stored is written as the none chosen. Otherwise as
+-- 0038: the same arguments, answers and rules.
 
 create or replace function public.change_days(p_changes jsonb)
 returns jsonb
@@ -107,20 +105,19 @@ begin
                     v_kept := v_kept || jsonb_build_object('arrival_time',
                                                            coalesce(v_stored -> 'arrival_time', 'null'::jsonb));
                 end if;
-                -- A reason sent with a presence goes only with it: where the
-                -- presence is not written (stored so already, or kept), the
-                -- stored reason stays, answered as kept where it differs.
-                -- Where it is, a blank reason (none, as compared) goes too.
-                if v_to ? 'is_present' and v_to ? 'absence_reason' and not (v_writing ? 'is_present') then
-                    v_writing := v_writing - 'absence_reason';
-                    v_kept := v_kept - 'absence_reason';
-                    v_now := coalesce(v_stored -> 'absence_reason', 'null'::jsonb);
-                    if access.day_field_value('absence_reason', v_now)
-                       <> access.day_field_value('absence_reason', v_to -> 'absence_reason') then
-                        v_kept := v_kept || jsonb_build_object('absence_reason', v_now);
+                -- So does a reason sent with a presence; and a blank one
+                -- stored (none, as compared) is written as the none chosen.
+                if v_to ? 'is_present' and v_to ? 'absence_reason' then
+                    if v_kept ? 'is_present' then
+                        if v_writing ? 'absence_reason' then
+                            v_writing := v_writing - 'absence_reason';
+                            v_kept := v_kept || jsonb_build_object('absence_reason',
+                                                                   coalesce(v_stored -> 'absence_reason', 'null'::jsonb));
+                        end if;
+                    elsif not (v_kept ? 'absence_reason')
+                          and coalesce(v_stored -> 'absence_reason', 'null'::jsonb) <> v_to -> 'absence_reason' then
+                        v_writing := v_writing || jsonb_build_object('absence_reason', v_to -> 'absence_reason');
                     end if;
-                elsif v_to ? 'is_present' and v_to ? 'absence_reason' and not (v_kept ? 'absence_reason') then
-                    v_writing := v_writing || jsonb_build_object('absence_reason', v_to -> 'absence_reason');
                 end if;
 
                 if v_writing = '{}'::jsonb then

@@ -20,6 +20,7 @@ const QString kDayFrom = QStringLiteral("from");
 const QString kDayOwn = QStringLiteral("own");
 const QString kDayPresent = QStringLiteral("is_present");
 const QString kDayReason = QStringLiteral("absence_reason");
+const QString kDayArrival = QStringLiteral("arrival_time");
 // The schema's function that decides and writes a list of changes.
 const QString kDayFunction = QStringLiteral("change_days");
 // The day with its entry lists, as that function answers it.
@@ -60,12 +61,6 @@ QJsonValue dayNormalized(const QString &field, const QJsonValue &value)
     return value;
 }
 
-// Whether the field is stored only with the change's presence.
-bool goesWithPresence(const DayChange &change, const QString &field)
-{
-    return field == kDayReason && change.to.contains(kDayPresent);
-}
-
 // The fields another device's values keep from the change, decided over the
 // day as stored by the backend's rule; none while a field still holds the
 // value it was chosen over or this device's own (the change is not stored).
@@ -79,17 +74,15 @@ std::optional<QJsonObject> keptOnDay(const DayChange &change, const QJsonObject 
         if (sameDayValue(field, now, it.value()))
             continue;
         const bool own = change.own.contains(field) && sameDayValue(field, now, change.own.value(field));
-        // A reason sent with the presence is stored only with it: the
-        // presence tells whether the change is stored.
-        if (!goesWithPresence(change, field) && (own || sameDayValue(field, now, change.from.value(field))))
+        if (own || sameDayValue(field, now, change.from.value(field)))
             unsent << field;
         else
             kept.insert(field, now.isUndefined() ? QJsonValue() : now);
     }
-    // An arrival stamped with a presence goes only with it.
-    const QString arrival = QStringLiteral("arrival_time");
-    if (kept.contains(kDayPresent) && unsent.removeAll(arrival) > 0)
-        kept.insert(arrival, row.value(arrival).isUndefined() ? QJsonValue() : row.value(arrival));
+    // An arrival stamped with a presence, and a reason sent with one, go only with it.
+    for (const QString &with : {kDayArrival, kDayReason})
+        if (kept.contains(kDayPresent) && unsent.removeAll(with) > 0)
+            kept.insert(with, row.value(with).isUndefined() ? QJsonValue() : row.value(with));
     if (!unsent.isEmpty())
         return std::nullopt;
     return kept;
@@ -142,10 +135,12 @@ const QStringList &dayIdentityKeys()
     return keys;
 }
 
-QJsonObject keptChoices(QJsonObject kept)
+QJsonObject dayChoices(QJsonObject fields)
 {
-    kept.remove(QStringLiteral("arrival_time"));
-    return kept;
+    fields.remove(kDayArrival);
+    if (fields.contains(kDayPresent))
+        fields.remove(kDayReason);
+    return fields;
 }
 
 bool sameDayValue(const QString &field, const QJsonValue &a, const QJsonValue &b)

@@ -43,8 +43,8 @@ struct DayChange {
     // chosen changes nothing and is left out.
     void set(const QString &field, const QJsonValue &value, const QJsonValue &shown);
     // Sets the reason of the presence chosen (none chosen: nothing), sent
-    // even where shown so (a blank reason): stored as any field, but only
-    // where the presence is; elsewhere the day's reason stays.
+    // even where shown so (a blank reason): stored as any field, but never
+    // where another device's presence is kept, as the arrival.
     void setAbsenceReason(const QJsonValue &reason, const QJsonValue &shown);
     bool isEmpty() const { return to.isEmpty(); }
 
@@ -61,9 +61,10 @@ struct DayChange {
     static DayChange ofUnsentDay(const QJsonObject &payload);
 };
 
-// Of the fields another device's values kept, those a user chose and is told
-// of: the arrival time is stamped, not chosen.
-QJsonObject keptChoices(QJsonObject kept);
+// Of the fields of a change (another device's values kept, or a write set
+// aside), those a user chose and is told of: the arrival time is stamped,
+// and a reason beside a presence goes with it, neither chosen.
+QJsonObject dayChoices(QJsonObject fields);
 
 // The day's identity columns.
 const QStringList &dayIdentityKeys();

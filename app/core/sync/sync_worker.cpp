@@ -797,7 +797,7 @@ QCoro::Task<void> SyncWorker::keepStoredDay(PendingOperation op, DayChange chang
     auto task = database_->database().run([opId, account = op.accountId, change, kept](Connection &c) {
         return c.transaction([&] {
             keepStoredDayFields(c, change.childId(), change.logDate(), kept);
-            recordKeptNotice(c, opId, change, keptChoices(kept), account);
+            recordKeptNotice(c, opId, change, dayChoices(kept), account);
             return queuedDayFieldsAfter(c, change.childId(), change.logDate(), opId);
         });
     });

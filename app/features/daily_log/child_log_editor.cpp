@@ -435,7 +435,7 @@ QCoro::Task<bool> ChildLogEditor::saveData()
             });
         if (!written)
             co_return false;
-        if (keptChoices(written->kept).isEmpty() && written->presenceChanged) {
+        if (dayChoices(written->kept).isEmpty() && written->presenceChanged) {
             // Stored beside a presence chosen elsewhere meanwhile: said here,
             // over the day as stored.
             action.forWidget([&written, &sent](ChildLogEditor &editor) {
@@ -449,7 +449,7 @@ QCoro::Task<bool> ChildLogEditor::saveData()
             });
             co_return false;
         }
-        if (keptChoices(written->kept).isEmpty()) {
+        if (dayChoices(written->kept).isEmpty()) {
             // The controls stay live while a save runs: what was changed meanwhile
             // is saved over what was just stored before the editor goes.
             std::optional<ChildLogSave> again;
@@ -469,7 +469,7 @@ QCoro::Task<bool> ChildLogEditor::saveData()
         action.forWidget([&written, &sent](ChildLogEditor &editor) {
             editor.showStored(written->log, sent);
             const QStringList lines = dayKeptLines(*AppLocalizations::of(&editor), editor.params_.child.fullName(),
-                                                   keptChoices(written->kept));
+                                                   dayChoices(written->kept));
             if (auto *host = platform::ui::WindowHost::of(&editor))
                 host->showMessage(platform::ui::MessageBarRequest(lines.join(QLatin1Char('\n'))));
         });

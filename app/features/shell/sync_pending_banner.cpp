@@ -197,7 +197,7 @@ QString SyncPendingBanner::noticeText(const AppLocalizations &texts, const QList
             else if (op.entity == QLatin1String("milk_entry"))
                 what = texts.text(QStringLiteral("syncSetAsideBottle"));
             else {
-                const QStringList fields = DayChange::fieldsOf(outboxPayloadOrEmpty(op.payloadJson)).keys();
+                const QStringList fields = dayChoices(DayChange::fieldsOf(outboxPayloadOrEmpty(op.payloadJson))).keys();
                 QStringList named;
                 for (const QString &field : fields)
                     named << dayFieldName(texts, field);

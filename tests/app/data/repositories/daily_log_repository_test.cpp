@@ -1167,7 +1167,7 @@ TEST(DailyLogRepository, ADayMadeElsewhereBeforeTheWriteKeepsItsFields)
             EXPECT_EQ(rows.at(0)[it.key()], it.value()) << it.key().toStdString();
         EXPECT_EQ(written.log.arrivalTime(), quarterTo8) << "the answer is the day as stored";
         EXPECT_EQ(written.log.arrivalMood(), ArrivalMood::happy);
-        EXPECT_EQ(keptChoices(written.kept).keys(), c.kept);
+        EXPECT_EQ(dayChoices(written.kept).keys(), c.kept);
         EXPECT_FALSE(written.queued);
         EXPECT_TRUE(pendingOperations(scope).empty());
     }

@@ -287,8 +287,8 @@ TEST(DayChange, EveryPathAndFieldLandsOnlyOverWhatItShowedAndTellsWhatStayed)
                 // Told where the choice was made, or on the banner after the drain.
                 const bool told = kept && row.told;
                 if (written) {
-                    EXPECT_EQ(keptChoices(written->kept).contains(row.field), told);
-                    EXPECT_EQ(keptChoices(written->kept).size(), told ? 1 : 0);
+                    EXPECT_EQ(dayChoices(written->kept).contains(row.field), told);
+                    EXPECT_EQ(dayChoices(written->kept).size(), told ? 1 : 0);
                     if (told) {
                         EXPECT_TRUE(sameDayValue(row.field, written->kept.value(row.field), row.same.value(row.field)));
                     }

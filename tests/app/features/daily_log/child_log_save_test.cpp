@@ -415,7 +415,7 @@ TEST(ChildLogSave, ASaveKeepsWhatAnotherDeviceStoredMeanwhile)
         c.edit(values);
         const std::optional<DailyLogRepository::DayWrite> written = writeOn(*scope, day, opened, values);
         ASSERT_TRUE(written.has_value());
-        EXPECT_TRUE(keptChoices(written->kept).isEmpty())
+        EXPECT_TRUE(dayChoices(written->kept).isEmpty())
             << "nothing kept that the save chose: " << QJsonDocument(written->kept).toJson().toStdString();
         const QJsonObject row = backendLog(day);
         for (auto it = c.expected.constBegin(); it != c.expected.constEnd(); ++it)

@@ -1152,7 +1152,7 @@ TEST(DailyLogScreen, AllPresentAndAChoiceMadeHereMeanwhileKeepTheChoice)
             return;
         const auto written = runTask(std::move(*std::exchange(saving, std::nullopt)));
         ASSERT_TRUE(written.has_value());
-        EXPECT_TRUE(keptChoices(written->kept).isEmpty()) << "nothing told as another device's";
+        EXPECT_TRUE(dayChoices(written->kept).isEmpty()) << "nothing told as another device's";
     };
     const auto absent = saveHere([](ChildLogValues &v) { v.isPresent = false; });
     const Case cases[] = {

@@ -1,7 +1,9 @@
 #include "app/core/db/database_providers.h"
 #include "app/core/router/router_providers.h"
 #include "app/core/sync/connectivity_providers.h"
+#include "app/core/sync/day_change.h"
 #include "app/core/sync/sync_notices.h"
+#include "app/data/repositories/daily_log_repository.h"
 #include "app/features/auth/auth_providers.h"
 #include "app/features/children/children_providers.h"
 #include "app/features/classes/class_log_config_providers.h"
@@ -491,6 +493,72 @@ TEST(MainShell, TheBannerNamesTheChildAndTheChangeSetAsideOrKeptOut)
                    }))
                 .isEmpty();
         })) << "told once";
+    }
+}
+
+// A mark of absence is told as what the user chose, the attendance: set
+// aside, it names no absence reason beside it, and kept out by a presence
+// another device stored, it names no reason of an absence that is not there.
+TEST(MainShell, AMarkOfAbsenceIsToldAsTheAttendanceAlone)
+{
+    struct Case {
+        const char *what;
+        bool setAside; // else kept out
+        QString text;
+    };
+    const Case cases[] = {
+        {"set aside", true, QString::fromUtf8("Mia Botha's attendance could not be sent and was set aside")},
+        {"kept out by a presence stored elsewhere", false,
+         QString::fromUtf8("Mia Botha was marked present on another device — your change was not saved")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Child::Fields mia;
+        mia.id = platform::core::newUuidV4();
+        mia.schoolId = QStringLiteral("school");
+        mia.firstName = QStringLiteral("Mia");
+        mia.lastName = QStringLiteral("Botha");
+        AppTestScope::Options options;
+        options.systemLanguages = {QStringLiteral("en")};
+        options.overrides.push_back(visibleChildrenProvider.overrideWith(
+            [mia](platform::state::Ref) -> QCoro::Task<QList<Child>> { co_return QList<Child>{Child(mia)}; }));
+        AppTestScope scope(options);
+        auto &container = scope.container();
+        const QDate today = QDate::currentDate();
+        // Shown present with the reason of an earlier absence ("All present"
+        // keeps it), or without a log.
+        const DailyLog shown = DailyLog::fromMap(QJsonObject{{"id", platform::core::newUuidV4()},
+                                                             {"child_id", mia.id},
+                                                             {"school_id", "school"},
+                                                             {"class_id", "class"},
+                                                             {"log_date", platform::core::formatDate(today)},
+                                                             {"is_present", true},
+                                                             {"absence_reason", "Sick"}});
+        const DayChange marked = DailyLogRepository::absentOver(
+            mia.id, QStringLiteral("class"), today, QStringLiteral("school"),
+            c.setAside ? std::optional<DailyLog>(shown) : std::optional<DailyLog>());
+        runTask(container.read(appDatabaseProvider)->database().run([&](platform::sqlite::Connection &db) {
+            db.transaction([&] {
+                if (c.setAside) {
+                    PendingOperationsCompanion op = PendingOperationsCompanion::insert(
+                        QStringLiteral("daily_log"), QStringLiteral("upsert"), platform::core::newUuidV4());
+                    op.payloadJson = std::optional<QString>(
+                        QString::fromUtf8(platform::core::toJsonText(marked.payload())));
+                    op.attemptCount = 5;
+                    op.deadLettered = true;
+                    db.insert(pendingOperationsDef(), op.toRecord());
+                } else {
+                    // As the drain records what another device kept: she was
+                    // marked present there after an absence given "Sick".
+                    recordKeptNotice(db, 9, marked,
+                                     dayChoices(QJsonObject{{"is_present", true},
+                                                            {"absence_reason", "Sick"},
+                                                            {"arrival_time", "2026-01-05T07:00:00Z"}}));
+                }
+            });
+        }));
+        SyncPendingBanner banner(container);
+        EXPECT_TRUE(waitUntil([&] { return banner.text() == c.text; })) << banner.text().toStdString();
     }
 }
 

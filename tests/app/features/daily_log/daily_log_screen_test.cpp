@@ -510,10 +510,11 @@ TEST(DailyLogScreen, AReasonStoredElsewhereSinceOutlivesAMarkOfAbsenceAndIsTold)
             EXPECT_EQ(stored.value("absence_reason").toString(), c.reason);
             EXPECT_EQ(s.tile(child)->subtitle(), c.reason);
             EXPECT_TRUE(told) << "the reason outlived the mark of absence, and nobody was told it was another device's";
-            if (!c.offline)
+            if (!c.offline) {
                 EXPECT_EQ(s.f.message(),
                           day.child.fullName() + QStringLiteral("'s absence reason “") + c.reason +
                               QStringLiteral("” was given on another device and stays"));
+            }
         } else {
             EXPECT_TRUE(stored.value("absence_reason").isNull());
             EXPECT_EQ(s.tile(child)->subtitle(), "Marked absent");

@@ -426,6 +426,42 @@ TEST(MainShell, TheSetAsideNoticeGoesWhenTappedUntilAnotherIsSetAside)
     }
 }
 
+namespace {
+
+// Mia Botha, a child of "school".
+Child::Fields miaBotha()
+{
+    Child::Fields mia;
+    mia.id = platform::core::newUuidV4();
+    mia.schoolId = QStringLiteral("school");
+    mia.firstName = QStringLiteral("Mia");
+    mia.lastName = QStringLiteral("Botha");
+    return mia;
+}
+
+// A scope speaking language in which child is the only child seen.
+AppTestScope::Options seeingOnly(const Child::Fields &child, const char *language)
+{
+    AppTestScope::Options options;
+    options.systemLanguages = {QString::fromLatin1(language)};
+    options.overrides.push_back(visibleChildrenProvider.overrideWith(
+        [child](platform::state::Ref) -> QCoro::Task<QList<Child>> { co_return QList<Child>{Child(child)}; }));
+    return options;
+}
+
+// A queued write the outbox gave up on after its last attempt.
+void insertSetAside(platform::sqlite::Connection &db, const QString &entity, const QString &kind,
+                    const QJsonObject &payload)
+{
+    PendingOperationsCompanion op = PendingOperationsCompanion::insert(entity, kind, platform::core::newUuidV4());
+    op.payloadJson = std::optional<QString>(QString::fromUtf8(platform::core::toJsonText(payload)));
+    op.attemptCount = 5;
+    op.deadLettered = true;
+    db.insert(pendingOperationsDef(), op.toRecord());
+}
+
+} // namespace
+
 // After a drain the banner names the child and the change of each write set
 // aside, and each queued change another device's value kept out, with the
 // value kept, in the page's language; a tap dismisses them for good.
@@ -448,16 +484,8 @@ TEST(MainShell, TheBannerNamesTheChildAndTheChangeSetAsideOrKeptOut)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.language);
-        Child::Fields mia;
-        mia.id = platform::core::newUuidV4();
-        mia.schoolId = QStringLiteral("school");
-        mia.firstName = QStringLiteral("Mia");
-        mia.lastName = QStringLiteral("Botha");
-        AppTestScope::Options options;
-        options.systemLanguages = {QString::fromLatin1(c.language)};
-        options.overrides.push_back(visibleChildrenProvider.overrideWith(
-            [mia](platform::state::Ref) -> QCoro::Task<QList<Child>> { co_return QList<Child>{Child(mia)}; }));
-        AppTestScope scope(options);
+        const Child::Fields mia = miaBotha();
+        AppTestScope scope(seeingOnly(mia, c.language));
         auto &container = scope.container();
         const QString date = platform::core::formatDate(QDate::currentDate());
         const QJsonObject day{{"child_id", mia.id}, {"school_id", "school"}, {"class_id", "class"}, {"log_date", date}};
@@ -470,14 +498,8 @@ TEST(MainShell, TheBannerNamesTheChildAndTheChangeSetAsideOrKeptOut)
         marked.day = day;
         runTask(container.read(appDatabaseProvider)->database().run([&](platform::sqlite::Connection &db) {
             db.transaction([&] {
-                for (const auto &[entity, payload] : {std::pair{"daily_log", lunch}, std::pair{"sleep_entry", nap}}) {
-                    PendingOperationsCompanion op = PendingOperationsCompanion::insert(
-                        QString::fromLatin1(entity), QStringLiteral("insert"), platform::core::newUuidV4());
-                    op.payloadJson = std::optional<QString>(QString::fromUtf8(platform::core::toJsonText(payload)));
-                    op.attemptCount = 5;
-                    op.deadLettered = true;
-                    db.insert(pendingOperationsDef(), op.toRecord());
-                }
+                for (const auto &[entity, payload] : {std::pair{"daily_log", lunch}, std::pair{"sleep_entry", nap}})
+                    insertSetAside(db, QString::fromLatin1(entity), QStringLiteral("insert"), payload);
                 recordKeptNotice(db, 9, marked, QJsonObject{{"is_present", false}});
             });
         }));
@@ -513,16 +535,8 @@ TEST(MainShell, AMarkOfAbsenceIsToldAsTheAttendanceAlone)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Child::Fields mia;
-        mia.id = platform::core::newUuidV4();
-        mia.schoolId = QStringLiteral("school");
-        mia.firstName = QStringLiteral("Mia");
-        mia.lastName = QStringLiteral("Botha");
-        AppTestScope::Options options;
-        options.systemLanguages = {QStringLiteral("en")};
-        options.overrides.push_back(visibleChildrenProvider.overrideWith(
-            [mia](platform::state::Ref) -> QCoro::Task<QList<Child>> { co_return QList<Child>{Child(mia)}; }));
-        AppTestScope scope(options);
+        const Child::Fields mia = miaBotha();
+        AppTestScope scope(seeingOnly(mia, "en"));
         auto &container = scope.container();
         const QDate today = QDate::currentDate();
         // Shown present with the reason of an earlier absence ("All present"
@@ -540,13 +554,7 @@ TEST(MainShell, AMarkOfAbsenceIsToldAsTheAttendanceAlone)
         runTask(container.read(appDatabaseProvider)->database().run([&](platform::sqlite::Connection &db) {
             db.transaction([&] {
                 if (c.setAside) {
-                    PendingOperationsCompanion op = PendingOperationsCompanion::insert(
-                        QStringLiteral("daily_log"), QStringLiteral("upsert"), platform::core::newUuidV4());
-                    op.payloadJson = std::optional<QString>(
-                        QString::fromUtf8(platform::core::toJsonText(marked.payload())));
-                    op.attemptCount = 5;
-                    op.deadLettered = true;
-                    db.insert(pendingOperationsDef(), op.toRecord());
+                    insertSetAside(db, QStringLiteral("daily_log"), QStringLiteral("upsert"), marked.payload());
                 } else {
                     // As the drain records what another device kept: she was
                     // marked present there after an absence given "Sick".

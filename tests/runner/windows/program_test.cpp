@@ -45,9 +45,18 @@ Finished runProgram(const std::wstring &arguments,
     std::wstring commandLine = L"\"" + program + L"\"" + arguments;
     PROCESS_INFORMATION process{};
     Finished finished;
-    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                          &process)) {
-        ADD_FAILURE() << "cannot start the program: " << ::GetLastError();
+    // Wine, on a busy machine, now and then loses a new process before it
+    // starts (ERROR_INTERNAL_ERROR): the program never ran, so it is started again.
+    bool started = false;
+    DWORD startError = 0;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                   &startup, &process);
+        if (!started && (startError = ::GetLastError()) != ERROR_INTERNAL_ERROR)
+            break;
+    }
+    if (!started) {
+        ADD_FAILURE() << "cannot start the program: " << startError;
         ::CloseHandle(errorFile);
         return finished;
     }
